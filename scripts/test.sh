@@ -26,7 +26,7 @@ KVT_TEST_PROGRAM="$root/build/release/bin/kvt" KVT_E2E_REQUIRED=1 \
 # The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer.
 bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
-  "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*'
+  "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*'
 # The web server's listener, connections and proxy client, all threaded.
 KVT_TEST_DIR="$root/projects/LIBKVTCLIENT/tests" "$root/build/tsan/bin/kvt_libkvtclient_tests"
 bash "$root/scripts/fuzz.sh"

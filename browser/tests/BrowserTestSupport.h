@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -85,6 +86,12 @@ struct OperationRun {
 inline std::vector<OperationRun>& Runs() {
     static std::vector<OperationRun> runs;
     return runs;
+}
+
+// Guards Runs() while operations record: controllers are read side by side.
+inline std::mutex& RunsMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 inline std::vector<OperationRun> RunsOf(const std::string& operation) {
@@ -203,6 +210,7 @@ private:
             run.arguments.emplace_back(it->second.first, it->second.second.ToString());
             run.actions.push_back(static_cast<int>(it->first));
         }
+        std::lock_guard<std::mutex> lock(RunsMutex());
         Runs().push_back(run);
         return Core::OperationReturn();
     }

@@ -143,8 +143,7 @@ std::optional<DiskRef> MachineState::LiveDisk(const std::string& key, bool lockA
     for (std::size_t a = 0; a < adapters.size() && found.empty(); ++a) {
         // A key starts with its adapter's id and "&".
         const std::string& id = adapters[a].id;
-        if (key.size() > id.size() && key.compare(0, id.size(), id) == 0 &&
-            key[id.size()] == '&') {
+        if (key.size() > id.size() && key.compare(0, id.size(), id) == 0 && key[id.size()] == '&') {
             std::unique_lock<std::mutex> adapterLock;
             if (lockAdapter) adapterLock = std::unique_lock<std::mutex>(adapterMutexes[a]);
             LiveDisksOf(a, found, &key);

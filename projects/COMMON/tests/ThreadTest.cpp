@@ -53,6 +53,26 @@ TEST(SynchronizationTest, ProcessMutexIsReentrantAndScoped) {
     std::lock_guard<ProcessMutex> guard(mutex);  // works with the standard guards
 }
 
+TEST(SynchronizationTest, ALoanLetsOnlyItsThreadThroughAMutexTheLenderHolds) {
+    ProcessMutex lent, kept;
+    ScopedMutexLock<ProcessMutex> holdLent(lent);
+    ScopedMutexLock<ProcessMutex> holdKept(kept);
+    auto helper = std::async(std::launch::async, [&] {
+        Common::Synchronization::MutexLoan loan({&lent});
+        bool through = lent.TryLock();
+        {
+            ScopedMutexLock<ProcessMutex> nested(lent);  // would wait forever without the loan
+            through = through && Common::Synchronization::MutexLoan::Covers(&lent);
+        }
+        lent.Unlock();
+        return through && !kept.TryLock() && !Common::Synchronization::MutexLoan::Covers(&kept);
+    });
+    EXPECT_TRUE(helper.get()) << "the lent mutex passes, the other one still excludes";
+    EXPECT_FALSE(OtherThreadGetsIn(lent)) << "a thread without the loan still waits";
+    EXPECT_FALSE(Common::Synchronization::MutexLoan::Covers(&lent))
+        << "the lender's own thread has no loan";
+}
+
 // A body that waits until released, then counts the runs that reached their end.
 class Gate : public Threadable {
 public:

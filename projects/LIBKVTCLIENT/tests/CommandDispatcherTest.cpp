@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -27,6 +29,8 @@
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/VisitorDebugXML.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/tests/BrowserTestSupport.h"
 #include "platform/src/FakeClock.h"
@@ -274,6 +278,60 @@ std::string Members(const std::string& json) {
          it != std::sregex_iterator(); ++it)
         names += (*it)[1].str() + " ";
     return names;
+}
+
+// A policy of its own, answering as the base does: its passes read one controller at a time.
+class ControllersInTurn : public Core::Device::ReenumeratePredicate {};
+
+// The default machine's tree as the start-up pass reads it (the storage library started): its
+// debug dump and the commands sent, by adapter, without their sequence numbers.
+std::string StartUpTreeAndCommands(sim::Machine& machine, bool inTurn) {
+    const Common::shared_ptr<Core::Device> root = Schema::ModRoot::Create();
+    ControllersInTurn turns;
+    Core::Device::ReenumeratePredicate sideBySide;
+    root->Reenumerate(inTurn ? static_cast<Core::Device::ReenumeratePredicate&>(turns)
+                             : sideBySide);
+    Common::shared_ptr<Common::OutputStreamToBuffer> dump(new Common::OutputStreamToBuffer());
+    VisitorDebugXML(dump).visit(*root);
+    std::map<std::string, std::string> byAdapter;
+    for (sim::CommandRecord record : machine.Log().Records()) {
+        // An NVMe command block carries the addresses of this process's buffers.
+        if (record.nvmeOpcode) record.cdb.clear();
+        const std::string line = record.Describe();
+        byAdapter[record.adapter] += line.substr(line.find(' ') + 1) + "\n";
+    }
+    std::string all = dump->GetString();
+    for (const auto& [adapter, lines] : byAdapter) all += "== " + adapter + "\n" + lines;
+    return all;
+}
+
+TEST_F(OnDefaultMachine, TheStartUpPassReadsTheControllersSideBySideToTheSameTreeAndCommands) {
+    // The fresh processes run this body again up to their part: they take the folder from the
+    // environment the first one set.
+    constexpr char kFolder[] = "KVT_TEST_SIDE_BY_SIDE_FOLDER";
+    if (!std::getenv(kFolder)) {
+        const std::string made = std::filesystem::temp_directory_path() /
+                                 ("kvt-side-by-side-" + std::to_string(::getpid()));
+        ::setenv(kFolder, made.c_str(), 1);
+    }
+    const std::string folder = std::getenv(kFolder);
+    std::filesystem::create_directories(folder);
+    for (const bool inTurn : {true, false}) {
+        InFreshProcess([&] {
+            StartStorageLibrary();
+            std::ofstream(folder + (inTurn ? "/turns" : "/side"))
+                << StartUpTreeAndCommands(*machine_, inTurn);
+        });
+    }
+    const auto read = [&](const char* name) {
+        std::ifstream file(folder + name);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string turns = read("/turns"), side = read("/side");
+    std::filesystem::remove_all(folder);
+    ::unsetenv(kFolder);
+    ASSERT_NE(std::string::npos, turns.find("== ctl2")) << "both controllers were read";
+    EXPECT_TRUE(turns == side) << "the trees or the commands sent differ";
 }
 
 TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {

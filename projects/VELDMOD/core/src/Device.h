@@ -32,6 +32,14 @@
 // (Core::ReenumerationMutex), a tree's mutex, debug log. Reenumerate and PerformOperation take the
 // reenumeration mutex before the tree mutex, so an operation may reenumerate; a caller that holds a
 // tree mutex across such calls takes the reenumeration mutex first.
+//
+// Side by side: when the policy allows it (ReenumeratePredicate::AllowsSideBySide), consecutive
+// children that answer ReadsBesideSiblings (controllers) go through the top-down, bottom-up and
+// write-operation passes on helper threads, at most one per processor, while the reenumerating
+// thread waits; the association pass stays on that thread. The helpers borrow the reenumeration
+// and tree mutexes it holds (Common::Synchronization::MutexLoan), so operations on two such
+// subtrees run at once: an operation reads and changes only its own subtree, and guards with a
+// mutex of its own any process-wide state it keeps. Results keep the order a run in turn gives.
 #pragma once
 
 #include <cstddef>

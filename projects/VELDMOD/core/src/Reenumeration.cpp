@@ -159,8 +159,7 @@ void PassChildren(const std::vector<Common::shared_ptr<Device>>& children,
         }
         const std::vector<Common::shared_ptr<Device>> batch(children.begin() + i,
                                                             children.begin() + end);
-        RunSideBySide(batch, pass, {treeMutex.Get(), ReenumerationMutex.Get()},
-                      results);
+        RunSideBySide(batch, pass, {treeMutex.Get(), ReenumerationMutex.Get()}, results);
         i = end;
     }
 }
@@ -348,11 +347,12 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     }
 
     if (!policy.VisitDevice(self, true)) return;
-    PassChildren(ChildHandles(), mutex_, policy,
-                 [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
-                     child->TopDownPass(child, policy, context, out);
-                 },
-                 results);
+    PassChildren(
+        ChildHandles(), mutex_, policy,
+        [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
+            child->TopDownPass(child, policy, context, out);
+        },
+        results);
 }
 
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
@@ -381,11 +381,12 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
                           OperationReturnList& results) {
     TreeLock lock(*this);
     if (policy.VisitDevice(self, true))
-        PassChildren(ChildHandles(), mutex_, policy,
-                     [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
-                         child->BottomUpPass(child, policy, context, out);
-                     },
-                     results);
+        PassChildren(
+            ChildHandles(), mutex_, policy,
+            [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
+                child->BottomUpPass(child, policy, context, out);
+            },
+            results);
     for (const auto& prototype : Prototypes()) {
         if (!prototype || prototype->GetKind() != DeviceOperation::KIND_READ) continue;
         // A read the top-down pass refused has no object on the device: it is asked (and run,
@@ -408,11 +409,12 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
     if (!policy.VisitDevice(self, true)) return;
     OperationReturnList none;
-    PassChildren(ChildHandles(), mutex_, policy,
-                 [&](const Common::shared_ptr<Device>& child, OperationReturnList&) {
-                     child->WriteOperationPass(child, policy);
-                 },
-                 none);
+    PassChildren(
+        ChildHandles(), mutex_, policy,
+        [&](const Common::shared_ptr<Device>& child, OperationReturnList&) {
+            child->WriteOperationPass(child, policy);
+        },
+        none);
 }
 
 void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,

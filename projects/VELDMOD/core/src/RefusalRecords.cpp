@@ -86,7 +86,8 @@ RefusalRecord ShareRefusalRecord(const AttributeSource& record) {
 
 std::size_t RefusalRecordTableSize() {
     std::size_t size = 0;
-    for (std::size_t shard = 0; shard < kRefusalShards; ++shard) size += RefusalRecords(shard).Size();
+    for (std::size_t shard = 0; shard < kRefusalShards; ++shard)
+        size += RefusalRecords(shard).Size();
     return size;
 }
 

@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/VisitorDebugXML.h"
 #include "VELDMOD/core/tests/StubTree.h"
 #include "tests/support/Golden.h"
@@ -364,6 +367,98 @@ TEST_F(Reenumeration, TellsTheEventPublisherAboutEachReenumeratedDevice) {
     Core::GlobalDeviceEventPublisher->Unsubscribe(subscriber);
     ReenumerateAll();
     EXPECT_EQ((Strings{rootId_, "CTL:c0"}), subscriber->seen);
+}
+
+// Controllers "s0".."s3" that read beside each other, each with a partner association and three
+// drives, then an adapter that does not.
+void ScriptSideBySide() {
+    std::vector<Spec> top;
+    for (int c = 0; c < 4; ++c) {
+        const std::string key = "s" + std::to_string(c);
+        top.push_back(
+            Spec{"controller", key, {{stubtree::ATTR_NAME_STUB_BESIDE, AttributeValue("1")}}});
+        std::vector<Spec> drives;
+        for (int d = 0; d < 3; ++d)
+            drives.push_back(stubtree::DriveSpec(key + "d" + std::to_string(d)));
+        Hardware::Get().SetChildren(key, drives);
+        Hardware::Get().SetPartners(key, ASSOCIATION_DATA_DRIVE, {key + "d0", key + "d2"});
+    }
+    top.push_back(Spec{"adapter", "a0", {}});
+    Hardware::Get().SetChildren("", top);
+}
+
+// What a reenumeration gave: its results (operation and device, in order), the events of each
+// device in order, and the tree it left.
+struct PassOutcome {
+    Strings results, tree;
+    std::map<std::string, Strings> eventsByDevice;
+    std::size_t threads = 0;
+};
+
+// Runs a reenumeration of root and collects what it gave, root's id written as "<root>".
+PassOutcome RunPass(const shared_ptr<Device>& root, Device::ReenumeratePredicate& policy) {
+    const OperationReturnList results = root->Reenumerate(policy);
+    const std::string rootId = root->GetUniqueId();
+    const auto plain = [&](std::string text) {
+        for (std::size_t at = text.find(rootId); at != std::string::npos; at = text.find(rootId))
+            text.replace(at, rootId.size(), "<root>");
+        return text;
+    };
+    PassOutcome outcome;
+    for (auto it = results.Begin(); it != results.End(); ++it)
+        outcome.results.push_back(plain(it->GetAttributeString(ATTR_NAME_OPERATION_NAME) + "@" +
+                                        it->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
+    for (const std::string& event : Hardware::Get().TakeEvents()) {
+        const std::size_t at = event.find('@');
+        const std::size_t end = event.find(' ', at);
+        outcome.eventsByDevice[event.substr(at + 1, end - at - 1)].push_back(plain(event));
+    }
+    outcome.threads = Hardware::Get().TakeThreadCount();
+    Core::DeviceFinder finder(root);
+    Core::DeviceList all;
+    finder.FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        std::string line = (*it)->GetUniqueId() + ":";
+        for (const std::string& name : stubtree::OperationNames(**it)) line += " " + name;
+        for (auto a = (*it)->AssociationsBegin(); a != (*it)->AssociationsEnd(); ++a)
+            for (auto d = (*a)->DevicesBegin(); d != (*a)->DevicesEnd(); ++d)
+                line += " " + (*a)->GetName() + ">" + (*d)->GetUniqueId();
+        outcome.tree.push_back(plain(line));
+    }
+    return outcome;
+}
+
+// A policy of its own, answering as the base does: its passes run one device at a time.
+class InTurnPolicy : public Device::ReenumeratePredicate {};
+
+TEST_F(Reenumeration, SiblingsThatReadBesideEachOtherGoSideBySideWithTheSameOutcome) {
+    ScriptSideBySide();
+    const shared_ptr<Device> inTurnRoot = Schema::ModRoot::Create();
+    InTurnPolicy inTurn;
+    Device::ReenumeratePredicate everything;
+    for (const char* pass : {"a new tree", "a tree found again"}) {
+        SCOPED_TRACE(pass);
+        const PassOutcome serial = RunPass(inTurnRoot, inTurn);
+        EXPECT_EQ(1u, serial.threads) << "a derived policy keeps every pass on the calling thread";
+        ASSERT_EQ(1u + 4u + 12u + 1u, serial.eventsByDevice.size())
+            << "root, 4 controllers, 12 drives, adapter";
+        const PassOutcome sideBySide = RunPass(root_, everything);
+        if (std::thread::hardware_concurrency() > 1) {
+            EXPECT_LT(1u, sideBySide.threads) << "the controllers went to helper threads";
+        }
+        EXPECT_EQ(serial.results, sideBySide.results) << "results in the order of a run in turn";
+        EXPECT_EQ(serial.eventsByDevice, sideBySide.eventsByDevice);
+        EXPECT_EQ(serial.tree, sideBySide.tree);
+    }
+}
+
+TEST_F(Reenumeration, ListsMadeBeforeASideBySidePassHoldTheDevicesItAdded) {
+    ScriptSideBySide();
+    Core::TypeSnapshotScope scope;
+    EXPECT_TRUE(Core::TypeSnapshot::Of(root_, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)->empty());
+    ReenumerateAll();
+    EXPECT_EQ(12u, Core::TypeSnapshot::Of(root_, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)->size())
+        << "the helpers' insertions count on the thread that waited for them";
 }
 
 std::string ReadFile(const std::string& path) {

@@ -20,7 +20,9 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,8 @@ inline constexpr char ATTR_NAME_STUB_KEY[] = "ATTR_NAME_STUB_KEY";
 inline constexpr char ATTR_NAME_STUB_REFUSE[] = "ATTR_NAME_STUB_REFUSE";
 inline constexpr char ATTR_NAME_STUB_MODE[] = "ATTR_NAME_STUB_MODE";
 inline constexpr char ATTR_NAME_STUB_ARGUMENTS[] = "ATTR_NAME_STUB_ARGUMENTS";
+// A device that carries it reads beside its siblings that carry it too.
+inline constexpr char ATTR_NAME_STUB_BESIDE[] = "ATTR_NAME_STUB_BESIDE";
 inline constexpr char ATTR_VALUE_STUB_MODE_FAST[] = "ATTR_VALUE_STUB_MODE_FAST";
 inline constexpr char ATTR_VALUE_STUB_MODE_SLOW[] = "ATTR_VALUE_STUB_MODE_SLOW";
 inline constexpr char ATTR_VALUE_STUB_MODE_FAIL[] = "ATTR_VALUE_STUB_MODE_FAIL";
@@ -93,6 +97,7 @@ public:
         readings_.Clear();
         partners_.Clear();
         events_.clear();
+        threads_.clear();
         recording_ = true;
     }
     void SetChildren(const std::string& parentKey, std::vector<Spec> children) {
@@ -133,7 +138,16 @@ public:
     }
     void Record(const std::string& event) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (recording_) events_.push_back(event);
+        if (!recording_) return;
+        events_.push_back(event);
+        threads_.insert(std::this_thread::get_id());
+    }
+    // How many threads recorded events since the last call.
+    std::size_t TakeThreadCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t count = threads_.size();
+        threads_.clear();
+        return count;
     }
     // The log so far, emptied.
     std::vector<std::string> TakeEvents() {
@@ -150,6 +164,7 @@ private:
     Common::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>
         partners_;
     std::vector<std::string> events_;
+    std::set<std::thread::id> threads_;
     bool recording_ = true;
 };
 
@@ -181,6 +196,7 @@ public:
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
         return Core::AcceptVisitor<StubVisitor<Kind>>(*this, visitor);
     }
+    bool ReadsBesideSiblings() override { return this->HasAttribute(ATTR_NAME_STUB_BESIDE); }
 
 private:
     // The identity, fixed at construction (also published as ATTR_NAME_STUB_KEY).

@@ -2,8 +2,8 @@
 
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <set>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
