@@ -146,7 +146,7 @@ void PackedStringTable::Clear() {
 
 PackedStringTable::Entry PackedStringTable::At(std::size_t i) const {
     const Slot& slot = slots_[i];
-    return {KeyOf(slot), std::string_view(bytes_).substr(slot.textAt, slot.textLength)};
+    return {KeyOf(slot), TextOf(slot)};
 }
 
 std::optional<std::string_view> PackedStringTable::Find(std::string_view key) const {
@@ -154,7 +154,7 @@ std::optional<std::string_view> PackedStringTable::Find(std::string_view key) co
         slots_.begin(), slots_.end(), key,
         [this](const Slot& slot, std::string_view wanted) { return KeyOf(slot) < wanted; });
     if (found == slots_.end() || KeyOf(*found) != key) return std::nullopt;
-    return std::string_view(bytes_).substr(found->textAt, found->textLength);
+    return TextOf(*found);
 }
 
 bool PackedStringTable::Load(std::string content) {
@@ -184,7 +184,6 @@ bool PackedStringTable::Load(std::string content) {
             }
             slots_.push_back({static_cast<std::uint32_t>(written),
                               static_cast<std::uint32_t>(key.size()),
-                              static_cast<std::uint32_t>(written + key.size()),
                               static_cast<std::uint32_t>(text.size())});
             written += size;
         });

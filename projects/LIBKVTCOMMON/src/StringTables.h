@@ -52,14 +52,16 @@ public:
     bool Load(std::string content);
 
 private:
-    struct Slot {
+    struct Slot {  // the text follows its key in bytes_
         std::uint32_t keyAt;
         std::uint32_t keyLength;
-        std::uint32_t textAt;
         std::uint32_t textLength;
     };
     std::string_view KeyOf(const Slot& slot) const {
         return std::string_view(bytes_).substr(slot.keyAt, slot.keyLength);
+    }
+    std::string_view TextOf(const Slot& slot) const {
+        return std::string_view(bytes_).substr(slot.keyAt + slot.keyLength, slot.textLength);
     }
     std::string bytes_;
     std::vector<Slot> slots_;
