@@ -40,7 +40,7 @@ std::uint16_t StartServer(IPServer& server) {
 
 // Reads exactly count bytes; false when the server closed or failed first.
 bool ReadExactly(int socket, std::size_t count) {
-    static thread_local char buffer[65536];
+    char buffer[65536];  // not thread_local: every thread of the bench would carry it
     while (count > 0) {
         const long n = Platform::ReceiveBytes(socket, buffer, std::min(sizeof buffer, count));
         if (n <= 0) return false;

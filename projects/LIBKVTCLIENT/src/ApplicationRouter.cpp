@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/AppDataDispatcher.h"
@@ -34,17 +35,18 @@ int CodePageOf(const std::string& language) {
     return 1252;
 }
 
-// Reads strings/<folder>/StringMap_<language>_versioned.json into table, replacing only.
-void ReadLanguageFile(const std::string& root, const std::string& folder,
-                      const std::string& language, KVTCOMMON::StringTable& table) {
-    if (language == "en") return;  // the base tables are English
-    const KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(
+// The text of strings/<folder>/StringMap_<language>_versioned.json; none for English (the base
+// tables are English) or when it does not open.
+std::optional<std::string> ReadLanguageFile(const std::string& root, const std::string& folder,
+                                            const std::string& language) {
+    if (language == "en") return std::nullopt;
+    KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(
         KVTCOMMON::GetStringsFolder(root), folder + "/StringMap_" + language + "_versioned.json");
     if (file.kind != KVTCOMMON::BeneathKind::File) {
         KVTCOMMON::PrintOpenError(file.error != 0 ? file.error : EISDIR);
-        return;
+        return std::nullopt;
     }
-    KVTCOMMON::JSONFileHandler(file.content).Process(table, false);
+    return std::move(file.content);
 }
 
 int StringMapRoad(const std::string& root, KVTCOMMON::AppDataResponseAcceptor& acceptor) {
@@ -65,18 +67,21 @@ int StringMapRoad(const std::string& root, KVTCOMMON::AppDataResponseAcceptor& a
 
     KVTCOMMON::StringTables& tables = KVTCOMMON::GetStringTables();
     if (tables.hBase.Empty()) KVTCOMMON::ReloadStringTables(root);
-    tables.hReply = tables.hBase;
-    ReadLanguageFile(root, "Vantor", fileLanguage, tables.hReply);
+    // The reply is the base table under this request's replacements, which alone are copied.
+    tables.hReply.Clear();
+    if (auto text = ReadLanguageFile(root, "Vantor", fileLanguage))
+        KVTCOMMON::JSONFileHandler(std::move(*text)).Process(tables.hBase, tables.hReply);
     const std::string& updatesFile = GetModuleState().updatesFile;
     if (!updatesFile.empty()) {
         KVTCOMMON::CSVFileHandler updates(updatesFile);
         if (updates.Open(CodePageOf(fileLanguage))) updates.Process(tables.hReply);
     }
-    ReadLanguageFile(root, "OEM", fileLanguage, tables.m);
+    if (auto text = ReadLanguageFile(root, "OEM", fileLanguage))
+        KVTCOMMON::JSONFileHandler(std::move(*text)).Process(tables.m, false);
 
     Common::OutputStream& stream = acceptor.GetStream();
     stream.WriteText("\xEF\xBB\xBF{\n\"h\":");
-    KVTCOMMON::WriteStringTableJSON(tables.hReply, stream);
+    KVTCOMMON::WriteStringTableJSON(tables.hBase, tables.hReply, stream);
     stream.WriteText(",\n\"m\":");
     KVTCOMMON::WriteStringTableJSON(tables.m, stream);
     stream.WriteText("\n}\n");

@@ -109,7 +109,7 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     EXPECT_EQ(registered_, "kvt offline");
     EXPECT_TRUE(KVTSDL::IsInitialized());
     EXPECT_EQ(KVTCOMMON::GetLanguageState().current, "de");
-    EXPECT_EQ(KVTCOMMON::GetStringTables().hBase["STR_A"], "Alpha");
+    EXPECT_EQ(KVTCOMMON::GetStringTables().hBase.Find("STR_A"), "Alpha");
     char token[64];
     EXPECT_TRUE(KVTCLIENT::GetAccessToken(token, sizeof token));
 

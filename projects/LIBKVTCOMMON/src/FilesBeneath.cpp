@@ -84,6 +84,8 @@ BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePa
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
     result.modifiedTime = static_cast<long long>(st.st_mtim.tv_sec);
+    // Its size, so the text is one block of that size rather than the last of a doubling series.
+    if (st.st_size > 0) result.content.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);

@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "LIBKVTCOMMON/src/FilesBeneath.h"
 #include "LIBKVTCOMMON/src/Paths.h"
@@ -61,7 +63,7 @@ bool IsUpdateKey(const std::string& key) {
 }
 
 // Bytes below 0x20 that EscapeText leaves as they are, as \u00XX.
-std::string EscapeControlBytes(const std::string& text) {
+std::string EscapeControlBytes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -77,7 +79,7 @@ std::string EscapeControlBytes(const std::string& text) {
     return out;
 }
 
-std::size_t UTF8SequenceLength(const std::string& text, std::size_t at) {
+std::size_t UTF8SequenceLength(std::string_view text, std::size_t at) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = b(at);
     if (lead < 0x80) return 1;
@@ -103,7 +105,107 @@ std::size_t UTF8SequenceLength(const std::string& text, std::size_t at) {
     return length;
 }
 
+// Calls take(key, text, readTo) for each entry line of a table file's text, in file order; false
+// when the text has no line. A line is what ends with a line feed (a CR before it is dropped, as
+// a file read in text mode gives it) or the rest of the text; lines of two bytes or fewer, with
+// the line feed, are skipped. The line is copied before take runs: take may overwrite the text
+// below readTo, the offset of the next line.
+template <class Take>
+bool ForEachTableEntry(std::string_view content, Take&& take) {
+    const std::size_t mark = content.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    content.remove_prefix(mark);
+    if (content.empty()) return false;
+    std::string key, text;
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t end = content.find('\n', start);
+        const bool fed = end != std::string_view::npos;
+        if (!fed) end = content.size();
+        std::string_view raw = content.substr(start, end - start);
+        start = end + 1;
+        if (fed && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (raw.size() + (fed ? 1 : 0) <= 2) continue;
+        if (!ParseJSONLine(SanitizeUTF8(raw), key, text) || key == kSentinel) continue;
+        take(key, text, mark + std::min(start, content.size()));
+    }
+    return true;
+}
+
+// One "key":"text" member; those after the first begin with the comma and line feed.
+void WriteTableEntry(Common::OutputStream& stream, bool first, std::string_view key,
+                     std::string_view text) {
+    stream.WriteString((first ? "\"" : ",\n\"") + EscapeControlBytes(key) + "\":\"" +
+                       EscapeControlBytes(EscapeText(text)) + "\"");
+}
+
 }  // namespace
+
+void PackedStringTable::Clear() {
+    bytes_ = std::string();
+    slots_ = std::vector<Slot>();
+}
+
+PackedStringTable::Entry PackedStringTable::At(std::size_t i) const {
+    const Slot& slot = slots_[i];
+    return {KeyOf(slot), TextOf(slot)};
+}
+
+std::optional<std::string_view> PackedStringTable::Find(std::string_view key) const {
+    const auto found = std::lower_bound(
+        slots_.begin(), slots_.end(), key,
+        [this](const Slot& slot, std::string_view wanted) { return KeyOf(slot) < wanted; });
+    if (found == slots_.end() || KeyOf(*found) != key) return std::nullopt;
+    return TextOf(*found);
+}
+
+bool PackedStringTable::Load(std::string content) {
+    Clear();
+    slots_.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
+    // Key and text are written over the lines already read, which are always longer unless
+    // invalid bytes widened them; from a line they would overtake on, they go to a buffer aside.
+    std::string aside;
+    bool inPlace = true;
+    std::size_t written = 0;
+    constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+    const bool any = ForEachTableEntry(
+        content, [&](const std::string& key, const std::string& text, std::size_t readTo) {
+            const std::size_t size = key.size() + text.size();
+            if (written + size > kMaxOffset) return;  // no table file is that large
+            if (inPlace && written + size > readTo) {
+                aside.reserve(content.size() + size);
+                aside.assign(content, 0, written);
+                inPlace = false;
+            }
+            if (inPlace) {
+                key.copy(content.data() + written, key.size());
+                text.copy(content.data() + written + key.size(), text.size());
+            } else {
+                aside += key;
+                aside += text;
+            }
+            slots_.push_back({static_cast<std::uint32_t>(written),
+                              static_cast<std::uint32_t>(key.size()),
+                              static_cast<std::uint32_t>(text.size())});
+            written += size;
+        });
+    if (inPlace) {
+        content.resize(written);
+        bytes_ = std::move(content);
+    } else {
+        bytes_ = std::move(aside);
+    }
+    // Key order; of a key given twice, the later line (the larger offset) is kept.
+    std::sort(slots_.begin(), slots_.end(), [this](const Slot& a, const Slot& b) {
+        const int order = KeyOf(a).compare(KeyOf(b));
+        return order != 0 ? order < 0 : a.keyAt < b.keyAt;
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (i + 1 == slots_.size() || KeyOf(slots_[i]) != KeyOf(slots_[i + 1]))
+            slots_[kept++] = slots_[i];
+    slots_.resize(kept);
+    if (slots_.capacity() - kept > kept / 8) slots_.shrink_to_fit();
+    return any;
+}
 
 StringTables& GetStringTables() {
     static StringTables* tables = new StringTables();
@@ -121,8 +223,8 @@ std::string StripQuotes(const std::string& text) {
     return text.substr(first + 1, last - first - 1);
 }
 
-std::string EscapeText(const std::string& text) {
-    std::string out = text;
+std::string EscapeText(std::string_view text) {
+    std::string out(text);
     ReplaceAll(out, "\\", "\\\\");
     ReplaceAll(out, "\"", "\\\"");
     ReplaceAll(out, "\r", "\\r");
@@ -141,7 +243,7 @@ std::string UnescapeText(const std::string& text) {
     return out;
 }
 
-std::string SanitizeUTF8(const std::string& text) {
+std::string SanitizeUTF8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -184,22 +286,25 @@ std::string CodePageToUTF8(const std::string& text, int codePage) {
 }
 
 bool JSONFileHandler::Process(StringTable& table, bool addNew) {
-    std::string content = content_;
-    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
-    const Common::vector<std::string> lines = SplitLines(content);
-    for (const std::string& raw : lines) {
-        if (raw.size() <= 2) continue;
-        std::string line = SanitizeUTF8(raw);
-        if (line.back() == '\n') line.pop_back();
-        std::string key, text;
-        if (!ParseJSONLine(line, key, text) || key == kSentinel) continue;
-        auto found = table.Find(key);
-        if (found != table.End())
-            found->second = text;
-        else if (addNew)
-            table.Insert(key, text);
-    }
-    return !lines.Empty();
+    return ForEachTableEntry(content_,
+                             [&](const std::string& key, const std::string& text, std::size_t) {
+                                 auto found = table.Find(key);
+                                 if (found != table.End())
+                                     found->second = text;
+                                 else if (addNew)
+                                     table.Insert(key, text);
+                             });
+}
+
+bool JSONFileHandler::Process(const PackedStringTable& base, StringTable& overlay) {
+    return ForEachTableEntry(content_,
+                             [&](const std::string& key, const std::string& text, std::size_t) {
+                                 auto found = overlay.Find(key);
+                                 if (found != overlay.End())
+                                     found->second = text;
+                                 else if (base.Contains(key))
+                                     overlay.Insert(key, text);
+                             });
 }
 
 CSVFileHandler::~CSVFileHandler() {
@@ -239,13 +344,37 @@ bool CSVFileHandler::Process(StringTable& table) {
 
 bool WriteStringTableJSON(const StringTable& table, Common::OutputStream& stream) {
     stream.WriteText("{\n");
-    std::size_t left = table.Size();
+    bool first = true;
     for (const auto& [key, text] : table) {
-        --left;
-        stream.WriteString("\"" + EscapeControlBytes(key) + "\":\"" +
-                           EscapeControlBytes(EscapeText(text)) + (left > 0 ? "\",\n" : "\"\n"));
+        WriteTableEntry(stream, first, key, text);
+        first = false;
     }
-    stream.WriteText("}");
+    stream.WriteText(first ? "}" : "\n}");
+    return true;
+}
+
+bool WriteStringTableJSON(const PackedStringTable& base, const StringTable& overlay,
+                          Common::OutputStream& stream) {
+    stream.WriteText("{\n");
+    bool first = true;
+    auto write = [&](std::string_view key, std::string_view text) {
+        WriteTableEntry(stream, first, key, text);
+        first = false;
+    };
+    auto over = overlay.Begin();
+    for (std::size_t i = 0; i < base.Size(); ++i) {
+        const PackedStringTable::Entry entry = base.At(i);
+        for (; over != overlay.End() && std::string_view(over->first) < entry.key; ++over)
+            write(over->first, over->second);
+        if (over != overlay.End() && over->first == entry.key) {
+            write(entry.key, over->second);
+            ++over;
+        } else {
+            write(entry.key, entry.text);
+        }
+    }
+    for (; over != overlay.End(); ++over) write(over->first, over->second);
+    stream.WriteText(first ? "}" : "\n}");
     return true;
 }
 
@@ -260,6 +389,16 @@ void LoadStringTable(StringTable& table, const std::string& htmlRoot, const std:
         return;
     }
     JSONFileHandler(file.content).Process(table, true);
+}
+
+void LoadStringTable(PackedStringTable& table, const std::string& htmlRoot,
+                     const std::string& fileName) {
+    BeneathFile file = ReadBeneath(GetStringsFolder(htmlRoot), fileName);
+    if (file.kind != BeneathKind::File) {
+        PrintOpenError(file.error != 0 ? file.error : EISDIR);
+        return;
+    }
+    table.Load(std::move(file.content));
 }
 
 void ReloadStringTables(const std::string& htmlRoot) {

@@ -86,6 +86,55 @@ TEST(StringTableFile, WrittenAsValidJSONAndReadBack) {
     EXPECT_EQ(ToJSON(StringTable()), "{\n}");
 }
 
+// The packed table reads a file as the map does, and written under an overlay it gives what the
+// map with the overlay's entries applied gives.
+TEST(StringTableFile, PackedTableMatchesTheMap) {
+    const std::string file =
+        "\xEF\xBB\xBF{\r\n"
+        "\"STR_B\" : [12, \"indexed, with comma\"],\n"
+        "\"STR_A\":\"plain \\\"q\\\"\",\r\n"
+        "\"STR_C\":[no close\n"
+        "\"STR_LAST_STRING_SENTINEL\":\"x\",\n"
+        "\"STR_D\":\"first\",\n"
+        "\"STR_D\":\"second\",\n"
+        "\"STR_F\":\"tail\"";
+    // Invalid bytes widen a line past what it takes in the file: the rest is packed aside.
+    const std::string widened = "{\n\"STR_W\":\"\xFF\xFF\xFF\xFF\xFF\",\n" + file.substr(3);
+    for (const std::string& content : {file, widened, std::string("")}) {
+        StringTable map;
+        const bool mapRead = JSONFileHandler(content).Process(map, true);
+        PackedStringTable packed;
+        EXPECT_EQ(packed.Load(content), mapRead);
+        EXPECT_EQ(packed.Size(), map.Size());
+        EXPECT_EQ(ToJSON(map), [&] {
+            Common::OutputStreamToBuffer out;
+            WriteStringTableJSON(packed, StringTable(), out);
+            return out.GetString();
+        }());
+        for (const auto& [key, text] : map) EXPECT_EQ(packed.Find(key), text) << key;
+        EXPECT_FALSE(packed.Find("STR_C").has_value());
+        EXPECT_FALSE(packed.Find("STR_LAST_STRING_SENTINEL").has_value());
+        if (map.Empty()) continue;
+        EXPECT_EQ(packed.Find("STR_D"), "second");
+        EXPECT_EQ(packed.At(0).key, "STR_A");
+
+        // A language file replaces base keys only; an updates file may add: before, between and
+        // after the base keys.
+        StringTable overlay;
+        JSONFileHandler("{\n\"STR_D\":\"ersetzt\",\n\"STR_E\":\"neu\"\n}\n")
+            .Process(packed, overlay);
+        EXPECT_EQ(overlay.Size(), 1u);
+        overlay.Insert("STR_0", "before");
+        overlay.Insert("STR_E", "between");
+        overlay.Insert("STR_Z", "after");
+        StringTable merged = map;
+        for (const auto& [key, text] : overlay) merged.Insert(key, text);
+        Common::OutputStreamToBuffer out;
+        WriteStringTableJSON(packed, overlay, out);
+        EXPECT_EQ(out.GetString(), ToJSON(merged));
+    }
+}
+
 TEST(StringTableFile, EscapingRoundTrip) {
     EXPECT_EQ(EscapeText("a\\b\"c\rd\ne\tf"), "a\\\\b\\\"c\\rd\\ne\\tf");
     EXPECT_EQ(UnescapeText("a\\\\b\\\"c\\rd\\ne\\tf"), "a\\b\"c\rd\ne\tf");
@@ -127,7 +176,7 @@ TEST(StringTableFiles, ReloadReadsBeneathTheStringsFolder) {
     EXPECT_EQ(GetStringsFolder(root), folder.Path() + "/HTML/strings");
     GetStringTables().hReply.Insert("stale", "x");
     ReloadStringTables(root);
-    EXPECT_EQ(GetStringTables().hBase["STR_H"], "h");
+    EXPECT_EQ(GetStringTables().hBase.Find("STR_H"), "h");
     EXPECT_EQ(GetStringTables().m["STR_M"], "m");
     EXPECT_TRUE(GetStringTables().hReply.Empty());
     StringTable table;
