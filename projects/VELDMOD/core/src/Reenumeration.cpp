@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -100,24 +101,23 @@ using ChildPass = std::function<void(const Common::shared_ptr<Device>&, Operatio
 // Set on a helper thread of a pass: its subtree's own children go through their passes in turn.
 thread_local bool t_passHelper = false;
 
-// Runs pass on each of children on helper threads, at most one per processor, each child's
-// results appended in child order, as a run in turn would give them. The helpers borrow the
-// mutexes this thread holds for the pass (lent), keep lists and memos of their own, and hand
-// back what joined the tree for this thread's lists. An exception of a child's pass is thrown
-// here once every helper is done.
+// Runs pass on each of children side by side: this thread and helper threads, at most one per
+// processor in all, take the next child in turn; each child's results are appended in child
+// order, as a run in turn would give them. The helpers borrow the mutexes this thread holds for
+// the pass (lent), keep lists and memos of their own, and hand back what joined the tree for this
+// thread's lists. Helpers that cannot be started leave their share to the others. An exception of
+// a child's pass is thrown here once every child is done.
 void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, const ChildPass& pass,
                    const std::vector<const Common::Synchronization::ProcessMutex*>& lent,
                    OperationReturnList& results) {
     const std::size_t count = children.size();
     const std::size_t helpers =
-        std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+        std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency())) - 1;
     std::vector<OperationReturnList> outputs(count);
     std::vector<std::exception_ptr> failures(count);
     std::vector<TypeSnapshot::InsertionCounts> insertions(helpers);
     std::atomic<std::size_t> next{0};
-    const auto work = [&](std::size_t helper) {
-        Common::Synchronization::MutexLoan loan(lent);
-        TypeSnapshotScope snapshots;
+    const auto takeChildren = [&] {
         t_passHelper = true;
         for (std::size_t i = next++; i < count; i = next++) {
             try {
@@ -127,13 +127,21 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
             }
         }
         t_passHelper = false;
+    };
+    const auto help = [&](std::size_t helper) {
+        Common::Synchronization::MutexLoan loan(lent);
+        TypeSnapshotScope snapshots;
+        takeChildren();
         insertions[helper] = TypeSnapshot::ThreadInsertions();
     };
     std::vector<std::thread> threads;
     threads.reserve(helpers);
-    for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(work, h);
+    try {
+        for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(help, h);
+    } catch (const std::system_error&) {}
+    takeChildren();
     for (auto& thread : threads) thread.join();
-    for (const auto& counts : insertions) TypeSnapshot::AdoptInsertions(counts);
+    for (std::size_t h = 0; h < threads.size(); ++h) TypeSnapshot::AdoptInsertions(insertions[h]);
     for (const auto& failure : failures)
         if (failure) std::rethrow_exception(failure);
     for (auto& output : outputs)
