@@ -11,7 +11,9 @@
 // The entries sit in one sorted vector: a name is held as a reference to its process-wide interned
 // text (InternAttributeName) and a value shares its held value with its copies, so copying a source
 // (device copies, whole-tree clones) copies no text. A value key set as a text value is stored as
-// the one shared holder of that text (SharedValueText).
+// the one shared holder of that text (SharedValueText). Each entry also keeps its name's search
+// key (AttributeNameKey): a lookup compares numbers held in the vector and reads the text of a
+// name only where keys tie and to confirm a long name.
 //
 // Thread-safety: no locks. Lookups do not change the source, so concurrent readers are safe; any
 // writer must be serialised with every other access by the owner (for devices, the tree mutex).
@@ -40,10 +42,18 @@ const std::string& InternAttributeName(std::string_view name);
 // equal keys on thousands of devices hold one text; null for any other text. Thread-safe.
 const AttributeValue* SharedValueText(std::string_view text);
 
+// The search key of an attribute name: a 64-bit number whose order agrees with the names'
+// byte-wise order (key(a) < key(b) only when a < b), so a search decides on it and reads a name's
+// text only when keys tie. Names beginning with "ATTR_NAME_" (nearly all) keep the next 7 bytes,
+// big-endian and zero-padded, and the length past the prefix (up to 8, plus 1) in the low byte;
+// equal keys with a low byte from 1 to 8 are equal names. Every other name is 0 (before the
+// prefix) or all ones (after it). Tied names of low byte 9 are both longer than 17 bytes.
+std::uint64_t AttributeNameKey(std::string_view name) noexcept;
+
 // One entry of an AttributeSource: the interned name and the value.
 struct AttributeEntry {
     AttributeEntry(const std::string& internedName, const AttributeValue& value)
-        : first(internedName), second(value) {}
+        : first(internedName), second(value), key_(AttributeNameKey(internedName)) {}
     AttributeEntry(const AttributeEntry&) = default;
     AttributeEntry(AttributeEntry&&) noexcept = default;
     // first is a reference, so assignment replaces the entry as a whole (C++20 lets the new
@@ -67,6 +77,14 @@ struct AttributeEntry {
 
     const std::string& first;
     AttributeValue second;
+
+private:
+    friend class AttributeSource;
+    AttributeEntry(const std::string& internedName, const AttributeValue& value, std::uint64_t key)
+        : first(internedName), second(value), key_(key) {}
+
+    // AttributeNameKey(first), kept beside the value so a search step reads no name text.
+    std::uint64_t key_;
 };
 
 // Receiver of attributes.
@@ -157,8 +175,10 @@ public:
 
 private:
     bool HasSuffix(std::string_view name, std::string_view suffix) const;
-    // First entry whose name is not before name.
-    Entries::const_iterator LowerBound(std::string_view name) const;
+    // First entry whose name is not before name; key is AttributeNameKey(name).
+    Entries::const_iterator LowerBound(std::string_view name, std::uint64_t key) const;
+    // The entry of that name, or end.
+    Entries::const_iterator Find(std::string_view name) const;
 
     Entries attributes_;
 };
