@@ -6,8 +6,8 @@
 //   store, hot in cache; 8000: one per drive of an 8-controller machine, walked in turn).
 // BM_AttributeFindAbsent/stores:S: the same with names the stores lack (between, before and after
 //   their entries, and prefixes of them).
-// BM_AttributeTests/stores:S: the mix of a type-list pass: AttributeEquals of the type, HasAttribute,
-//   IsAttributeTrue and GetAttributeString of four other names per store.
+// BM_AttributeTests/stores:S: the mix of a type-list pass: AttributeEquals of the type and,
+//   per store, HasAttribute, IsAttributeTrue, GetAttributeString and AttributeEquals of others.
 // BM_AttributeReplace: SetAttribute of every name again with a value key (the reread of a drive).
 // BM_AttributeBuild: a store of the 60 names made from nothing, in the order a read sets them.
 #include <benchmark/benchmark.h>
@@ -91,25 +91,19 @@ constexpr std::size_t kNameCount = std::size(kDriveNames);
 // Names a drive lacks: between its entries, before and after them, prefixes of them, and keys
 // without the common prefix.
 constexpr std::string_view kAbsentNames[] = {
-    "ATTR_NAME_ARRAY",
-    "ATTR_NAME_ASSOCIATION",
-    "ATTR_NAME_BAY_",
-    "ATTR_NAME_CACHE_STATUS",
-    "ATTR_NAME_DRIVE",
-    "ATTR_NAME_DRIVE_WRITE_CACHE",
-    "ATTR_NAME_ENCRYPTION",
-    "ATTR_NAME_LOGICAL_DRIVE_NAME",
-    "ATTR_NAME_SANITIZE",
-    "ATTR_NAME_SANITIZE_ERASE",
-    "ATTR_NAME_ZONE",
-    "ATTR_NAME_A",
-    "DEVICE_INFO",
-    "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+    "ATTR_NAME_ARRAY",      "ATTR_NAME_ASSOCIATION",
+    "ATTR_NAME_BAY_",       "ATTR_NAME_CACHE_STATUS",
+    "ATTR_NAME_DRIVE",      "ATTR_NAME_DRIVE_WRITE_CACHE",
+    "ATTR_NAME_ENCRYPTION", "ATTR_NAME_LOGICAL_DRIVE_NAME",
+    "ATTR_NAME_SANITIZE",   "ATTR_NAME_SANITIZE_ERASE",
+    "ATTR_NAME_ZONE",       "ATTR_NAME_A",
+    "DEVICE_INFO",          "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
 };
 
 Core::AttributeSource DriveStore(std::size_t index) {
     Core::AttributeSource store;
-    store.SetAttribute(std::string(kDriveNames[0]), Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
+    store.SetAttribute(std::string(kDriveNames[0]),
+                       Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
     for (std::size_t i = 1; i < kNameCount; ++i) {
         const std::string name(kDriveNames[i]);
         if (name.ends_with("_SUPPORTED"))

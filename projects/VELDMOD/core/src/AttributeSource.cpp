@@ -1,6 +1,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -47,14 +48,55 @@ SharedTexts& SharedTextTable() {
     return *table;
 }
 
+constexpr char kValueKeyPrefix[] = "ATTR_VALUE_";
+constexpr std::size_t kValueKeyPrefixSize = sizeof(kValueKeyPrefix) - 1;
+
+// Cheap first test of a value key: its length and prefix.
+bool MayBeSharableValueKey(std::string_view text) {
+    return text.size() > kValueKeyPrefixSize && text.size() <= 96 &&
+           std::memcmp(text.data(), kValueKeyPrefix, kValueKeyPrefixSize) == 0;
+}
+
 bool IsSharableValueKey(std::string_view text) {
-    static constexpr std::string_view kPrefix = "ATTR_VALUE_";
-    if (text.size() <= kPrefix.size() || text.size() > 96 || !text.starts_with(kPrefix))
-        return false;
-    for (char c : text.substr(kPrefix.size()))
+    if (!MayBeSharableValueKey(text)) return false;
+    for (char c : text.substr(kValueKeyPrefixSize))
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     return true;
 }
+
+bool SameText(const std::string& held, std::string_view text) {
+    return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size()) == 0;
+}
+
+// A thread's memo of the tables' recent answers: a name or value key met again (every device sets
+// the same few hundred) costs a compare instead of the table's lock and hash. The texts and
+// answers it points to are the tables' own, which live as long as the process.
+template <class Answer>
+class RecentAnswers {
+public:
+    struct Slot {
+        const std::string* text = nullptr;
+        const Answer* answer = nullptr;
+    };
+
+    Slot& SlotFor(std::string_view text) {
+        // The length, the 8 bytes past a key's prefix and the last 8 bytes: names and value keys
+        // of one family differ there.
+        std::uint64_t mix = text.size();
+        if (text.size() >= 18) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + 10, 8);
+            mix ^= word * 0x9E3779B97F4A7C15u;
+            std::memcpy(&word, text.data() + text.size() - 8, 8);
+            mix ^= word * 0xC2B2AE3D27D4EB4Fu;
+        }
+        return slots_[(mix * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    }
+
+private:
+    static constexpr unsigned kSlotBits = 8;
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
 
 // The value an entry stores for value: the shared holder of a value key, else value itself.
 const AttributeValue& StoredAttributeValue(const AttributeValue& value) {
@@ -156,29 +198,46 @@ std::uint64_t AttributeNameKey(std::string_view name) noexcept {
 }
 
 const AttributeValue* SharedValueText(std::string_view text) {
+    if (!MayBeSharableValueKey(text)) return nullptr;
+    // Only value keys enter the memo, so a text found there is one.
+    thread_local RecentAnswers<AttributeValue> recent;
+    auto& slot = recent.SlotFor(text);
+    if (slot.text && SameText(*slot.text, text)) return slot.answer;
     if (!IsSharableValueKey(text)) return nullptr;
     SharedTexts& table = SharedTextTable();
-    {
-        std::shared_lock<std::shared_mutex> lock(table.mutex);
-        auto found = table.values.find(text);
-        if (found != table.values.end()) return &found->second;
-    }
-    std::unique_lock<std::shared_mutex> lock(table.mutex);
-    auto found = table.values.find(text);
-    if (found == table.values.end())
-        found = table.values.emplace(std::string(text), AttributeValue(std::string(text))).first;
+    auto found = [&] {
+        {
+            std::shared_lock<std::shared_mutex> lock(table.mutex);
+            auto known = table.values.find(text);
+            if (known != table.values.end()) return known;
+        }
+        std::unique_lock<std::shared_mutex> lock(table.mutex);
+        auto known = table.values.find(text);
+        if (known == table.values.end())
+            known =
+                table.values.emplace(std::string(text), AttributeValue(std::string(text))).first;
+        return known;
+    }();
+    slot = {&found->first, &found->second};
     return &found->second;
 }
 
 const std::string& InternAttributeName(std::string_view name) {
+    thread_local RecentAnswers<std::string> recent;
+    auto& slot = recent.SlotFor(name);
+    if (slot.text && SameText(*slot.text, name)) return *slot.text;
     InternedNames& table = InternedNameTable();
-    {
-        std::shared_lock<std::shared_mutex> lock(table.mutex);
-        auto found = table.names.find(name);
-        if (found != table.names.end()) return *found;
-    }
-    std::unique_lock<std::shared_mutex> lock(table.mutex);
-    return *table.names.emplace(name).first;
+    const std::string* interned = [&] {
+        {
+            std::shared_lock<std::shared_mutex> lock(table.mutex);
+            auto found = table.names.find(name);
+            if (found != table.names.end()) return &*found;
+        }
+        std::unique_lock<std::shared_mutex> lock(table.mutex);
+        return &*table.names.emplace(name).first;
+    }();
+    slot = {interned, interned};
+    return *interned;
 }
 
 void AttributeSubscriber::SetAttributes(const AttributeMap& attributes) {
@@ -216,11 +275,18 @@ AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view 
 }
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {
-    const std::uint64_t key = AttributeNameKey(attribute.first);
-    auto at = LowerBound(attribute.first, key);
-    const AttributeValue& value = StoredAttributeValue(attribute.second);
-    if (at != attributes_.end() && at->key_ == key &&
-        TiedNameEqual(key, at->first, attribute.first)) {
+    Set(attribute.first, attribute.second);
+}
+
+void AttributeSource::SetNamedAttribute(const std::string& name, const AttributeValue& value) {
+    Set(name, value);
+}
+
+void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
+    const std::uint64_t key = AttributeNameKey(name);
+    auto at = LowerBound(name, key);
+    const AttributeValue& value = StoredAttributeValue(given);
+    if (at != attributes_.end() && at->key_ == key && TiedNameEqual(key, at->first, name)) {
         attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = value;
         return;
     }
@@ -231,7 +297,7 @@ void AttributeSource::SetAttribute(const Attribute& attribute) {
         attributes_.reserve(attributes_.size() + attributes_.size() / 2 + 4);
         at = attributes_.begin() + index;
     }
-    attributes_.insert(at, AttributeEntry(InternAttributeName(attribute.first), value, key));
+    attributes_.insert(at, AttributeEntry(InternAttributeName(name), value, key));
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {

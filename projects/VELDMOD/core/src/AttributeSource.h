@@ -98,7 +98,7 @@ public:
 
     // Same as SetAttribute(Attribute(name, value)).
     void SetAttribute(const std::string& name, const AttributeValue& value) {
-        SetAttribute(Attribute(name, value));
+        SetNamedAttribute(name, value);
     }
     // Hands every entry of attributes, in name order, to SetAttribute.
     void SetAttributes(const AttributeMap& attributes);
@@ -106,6 +106,14 @@ public:
     // Hands attribute to target's SetAttribute unless alsoEmpty is false and its text is empty.
     static void SetAttributeUnlessEmpty(AttributeSubscriber& target, const Attribute& attribute,
                                         bool alsoEmpty = false);
+
+protected:
+    // What SetAttribute(name, value) does; a receiver that keeps the name itself overrides it to
+    // spare the copy of the name an Attribute would make, and must then do what its
+    // SetAttribute(const Attribute&) does.
+    virtual void SetNamedAttribute(const std::string& name, const AttributeValue& value) {
+        SetAttribute(Attribute(name, value));
+    }
 };
 
 // Marker base of everything that publishes attributes.
@@ -134,7 +142,7 @@ public:
     int RemoveAttribute(const std::string& name) override;
     // SetAttribute with a text value built from text.
     void SetAttributeFromString(const std::string& name, const std::string& text) {
-        SetAttribute(Attribute(name, AttributeValue(text)));
+        SetNamedAttribute(name, AttributeValue(text));
     }
 
     // Lookups take the name as a view: the keys are C-string constants, and a text made of one
@@ -173,7 +181,12 @@ public:
     AttributeMap GetAttributes() const;
     std::size_t AttributeCount() const { return attributes_.size(); }
 
+protected:
+    void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
+
 private:
+    // SetAttribute's insert or replace.
+    void Set(std::string_view name, const AttributeValue& value);
     bool HasSuffix(std::string_view name, std::string_view suffix) const;
     // First entry whose name is not before name; key is AttributeNameKey(name).
     Entries::const_iterator LowerBound(std::string_view name, std::uint64_t key) const;
