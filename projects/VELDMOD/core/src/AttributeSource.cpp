@@ -83,12 +83,14 @@ public:
         // The length, the 8 bytes past a key's prefix and the last 8 bytes: names and value keys
         // of one family differ there.
         std::uint64_t mix = text.size();
-        if (text.size() >= 18) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + 10, 8);
-            mix ^= word * 0x9E3779B97F4A7C15u;
+        std::uint64_t word;
+        if (text.size() >= 8) {
             std::memcpy(&word, text.data() + text.size() - 8, 8);
             mix ^= word * 0xC2B2AE3D27D4EB4Fu;
+        }
+        if (text.size() >= 18) {
+            std::memcpy(&word, text.data() + 10, 8);
+            mix ^= word * 0x9E3779B97F4A7C15u;
         }
         return slots_[(mix * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
     }

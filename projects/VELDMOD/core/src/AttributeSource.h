@@ -44,10 +44,11 @@ const AttributeValue* SharedValueText(std::string_view text);
 
 // The search key of an attribute name: a 64-bit number whose order agrees with the names'
 // byte-wise order (key(a) < key(b) only when a < b), so a search decides on it and reads a name's
-// text only when keys tie. Names beginning with "ATTR_NAME_" (nearly all) keep the next 7 bytes,
-// big-endian and zero-padded, and the length past the prefix (up to 8, plus 1) in the low byte;
-// equal keys with a low byte from 1 to 8 are equal names. Every other name is 0 (before the
-// prefix) or all ones (after it). Tied names of low byte 9 are both longer than 17 bytes.
+// text only when keys tie. A name beginning with "ATTR_NAME_" (nearly all) keeps the next 7
+// bytes, big-endian and zero-padded, in the high bytes, and in the low byte 1 + its length past
+// the prefix when that is under 8, else 9 + the 8th byte past it (255 for bytes above 245).
+// Equal keys with a low byte from 1 to 8 are one name; from 9 to 254, names equal in their first
+// 18 bytes. Every other name is 0 (before the prefix) or all ones (after it).
 std::uint64_t AttributeNameKey(std::string_view name) noexcept;
 
 // One entry of an AttributeSource: the interned name and the value.
