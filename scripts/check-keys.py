@@ -392,10 +392,11 @@ BUILDERS = {
     "projects/STORAGEMOD/operations/src/diagnostics/PerformanceMonitoring.cpp": whole_keys(
         "ATTR_NAME_READ_REQUEST_COUNT_BY_SIZE_2048_", "ATTR_NAME_WRITE_REQUEST_COUNT_BY_SIZE_2048_"
     ),
-    # Compare names and values (and know value keys by their prefix); build no key.
+    # Compare names and values (know value keys by their prefix, and key names past the common
+    # one); build no key.
     "projects/VELDMOD/core/src/AttributeSource.cpp": (
         nothing,
-        {"ATTR_VALUE_"},
+        {"ATTR_VALUE_", "ATTR_NAME_"},
         {"_TRUE", "_FALSE"},
     ),
     "projects/VELDMOD/core/src/AttributeSource.h": (nothing, set(), {"_TRUE", "_FALSE"}),

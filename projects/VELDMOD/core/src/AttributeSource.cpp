@@ -1,12 +1,18 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 
 namespace Core {
@@ -42,14 +48,57 @@ SharedTexts& SharedTextTable() {
     return *table;
 }
 
+constexpr char kValueKeyPrefix[] = "ATTR_VALUE_";
+constexpr std::size_t kValueKeyPrefixSize = sizeof(kValueKeyPrefix) - 1;
+
+// Cheap first test of a value key: its length and prefix.
+bool MayBeSharableValueKey(std::string_view text) {
+    return text.size() > kValueKeyPrefixSize && text.size() <= 96 &&
+           std::memcmp(text.data(), kValueKeyPrefix, kValueKeyPrefixSize) == 0;
+}
+
 bool IsSharableValueKey(std::string_view text) {
-    static constexpr std::string_view kPrefix = "ATTR_VALUE_";
-    if (text.size() <= kPrefix.size() || text.size() > 96 || !text.starts_with(kPrefix))
-        return false;
-    for (char c : text.substr(kPrefix.size()))
+    if (!MayBeSharableValueKey(text)) return false;
+    for (char c : text.substr(kValueKeyPrefixSize))
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     return true;
 }
+
+bool SameText(const std::string& held, std::string_view text) {
+    return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size()) == 0;
+}
+
+// A thread's memo of the tables' recent answers: a name or value key met again (every device sets
+// the same few hundred) costs a compare instead of the table's lock and hash. The texts and
+// answers it points to are the tables' own, which live as long as the process.
+template <class Answer>
+class RecentAnswers {
+public:
+    struct Slot {
+        const std::string* text = nullptr;
+        const Answer* answer = nullptr;
+    };
+
+    Slot& SlotFor(std::string_view text) {
+        // The length, the 8 bytes past a key's prefix and the last 8 bytes: names and value keys
+        // of one family differ there.
+        std::uint64_t mix = text.size();
+        std::uint64_t word;
+        if (text.size() >= 8) {
+            std::memcpy(&word, text.data() + text.size() - 8, 8);
+            mix ^= word * 0xC2B2AE3D27D4EB4Fu;
+        }
+        if (text.size() >= 18) {
+            std::memcpy(&word, text.data() + 10, 8);
+            mix ^= word * 0x9E3779B97F4A7C15u;
+        }
+        return slots_[(mix * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    }
+
+private:
+    static constexpr unsigned kSlotBits = 8;
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
 
 // The value an entry stores for value: the shared holder of a value key, else value itself.
 const AttributeValue& StoredAttributeValue(const AttributeValue& value) {
@@ -59,32 +108,138 @@ const AttributeValue& StoredAttributeValue(const AttributeValue& value) {
     return shared ? *shared : value;
 }
 
+// The lookup path is written out by hand rather than through std::string_view's compare: a
+// unity batch is large enough for the compiler to stop inlining it.
+constexpr char kCommonNamePrefix[] = "ATTR_NAME_";
+constexpr std::size_t kPrefixEnd = sizeof(kCommonNamePrefix) - 1;
+// A key orders by the 8 bytes past the prefix: the first 7 in its high bytes, the 8th (cut to
+// 246) in its low byte, above the lengths 0 to 7.
+constexpr std::size_t kKeyedNameEnd = kPrefixEnd + 8;
+constexpr std::uint64_t kShortNameTails = 8;  // low bytes 1 to 8: 1 + length past the prefix
+constexpr std::uint64_t kLongNameTail = kShortNameTails + 1;
+constexpr std::uint64_t kLastLongNameTail = 0xFE;
+
+// Names of this key are one text.
+bool KeyNamesOneText(std::uint64_t key) {
+    return (key & 0xFF) - 1 < kShortNameTails;
+}
+
+// Names of this key have the prefix and the same 8 bytes past it.
+bool KeyNamesShareKeyedBytes(std::uint64_t key) {
+    return (key & 0xFF) - kLongNameTail <= kLastLongNameTail - kLongNameTail;
+}
+
+// a before b, byte-wise, when their first `from` bytes are equal: equal words skipped, then the
+// first differing byte decides (tied names differ a few bytes past the key).
+bool NameBeforeFrom(std::string_view a, std::string_view b, std::size_t from) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t at = from;
+    for (; at + 8 <= common; at += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) break;
+    }
+    for (; at < common; ++at)
+        if (a[at] != b[at])
+            return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]);
+    return a.size() < b.size();
+}
+
+// a equals b, when their first `from` bytes are equal and both are at least from + 8 long:
+// compared a word at a time, the last word ending at the end.
+bool NameEqualFrom(std::string_view a, std::string_view b, std::size_t from) {
+    if (a.size() != b.size()) return false;
+    std::uint64_t x;
+    std::uint64_t y;
+    for (std::size_t at = from; at + 8 < a.size(); at += 8) {
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a.data() + a.size() - 8, 8);
+    std::memcpy(&y, b.data() + b.size() - 8, 8);
+    return x == y;
+}
+
+// Two names of equal key: a before b, byte-wise. A short key names one text; others of the prefix
+// share the keyed bytes, which are not compared again; the rest (names without the prefix, 8th
+// bytes above 245) are compared whole.
+bool TiedNameBefore(std::uint64_t key, std::string_view a, std::string_view b) {
+    if (KeyNamesOneText(key)) return false;
+    return NameBeforeFrom(a, b, KeyNamesShareKeyedBytes(key) ? kKeyedNameEnd : 0);
+}
+
+bool TiedNameEqual(std::uint64_t key, std::string_view a, std::string_view b) {
+    if (KeyNamesOneText(key)) return true;
+    if (KeyNamesShareKeyedBytes(key)) return NameEqualFrom(a, b, kKeyedNameEnd);
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 }  // namespace
 
+std::uint64_t AttributeNameKey(std::string_view name) noexcept {
+    if (name.size() < kPrefixEnd || std::memcmp(name.data(), kCommonNamePrefix, kPrefixEnd) != 0)
+        return NameBeforeFrom(name, kCommonNamePrefix, 0) ? 0 : ~std::uint64_t{0};
+    const std::size_t rest = name.size() - kPrefixEnd;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                              name.size());
+    if (rest >= 8) {
+        const std::uint64_t keyed = Common::GetBe64(bytes, kPrefixEnd);
+        const std::uint64_t eighth = keyed & 0xFF;
+        return (keyed & ~std::uint64_t{0xFF}) |
+               (kLongNameTail + std::min(eighth, kLastLongNameTail - kLongNameTail + 1));
+    }
+    // Zero-padded, and the length below every long tail: a shorter name sorts before every name
+    // it begins.
+    if (rest == 0) return 1;
+    const auto width = static_cast<unsigned>(rest);
+    return Common::GetInteger(bytes, kPrefixEnd, width, std::endian::big) << (8 * (8 - width)) |
+           (rest + 1);
+}
+
 const AttributeValue* SharedValueText(std::string_view text) {
+    if (!MayBeSharableValueKey(text)) return nullptr;
+    // Only value keys enter the memo, so a text found there is one.
+    thread_local RecentAnswers<AttributeValue> recent;
+    auto& slot = recent.SlotFor(text);
+    if (slot.text && SameText(*slot.text, text)) return slot.answer;
     if (!IsSharableValueKey(text)) return nullptr;
     SharedTexts& table = SharedTextTable();
-    {
-        std::shared_lock<std::shared_mutex> lock(table.mutex);
-        auto found = table.values.find(text);
-        if (found != table.values.end()) return &found->second;
-    }
-    std::unique_lock<std::shared_mutex> lock(table.mutex);
-    auto found = table.values.find(text);
-    if (found == table.values.end())
-        found = table.values.emplace(std::string(text), AttributeValue(std::string(text))).first;
+    auto found = [&] {
+        {
+            std::shared_lock<std::shared_mutex> lock(table.mutex);
+            auto known = table.values.find(text);
+            if (known != table.values.end()) return known;
+        }
+        std::unique_lock<std::shared_mutex> lock(table.mutex);
+        auto known = table.values.find(text);
+        if (known == table.values.end())
+            known =
+                table.values.emplace(std::string(text), AttributeValue(std::string(text))).first;
+        return known;
+    }();
+    slot = {&found->first, &found->second};
     return &found->second;
 }
 
 const std::string& InternAttributeName(std::string_view name) {
+    thread_local RecentAnswers<std::string> recent;
+    auto& slot = recent.SlotFor(name);
+    if (slot.text && SameText(*slot.text, name)) return *slot.text;
     InternedNames& table = InternedNameTable();
-    {
-        std::shared_lock<std::shared_mutex> lock(table.mutex);
-        auto found = table.names.find(name);
-        if (found != table.names.end()) return *found;
-    }
-    std::unique_lock<std::shared_mutex> lock(table.mutex);
-    return *table.names.emplace(name).first;
+    const std::string* interned = [&] {
+        {
+            std::shared_lock<std::shared_mutex> lock(table.mutex);
+            auto found = table.names.find(name);
+            if (found != table.names.end()) return &*found;
+        }
+        std::unique_lock<std::shared_mutex> lock(table.mutex);
+        return &*table.names.emplace(name).first;
+    }();
+    slot = {interned, interned};
+    return *interned;
 }
 
 void AttributeSubscriber::SetAttributes(const AttributeMap& attributes) {
@@ -102,16 +257,38 @@ void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target,
     target.SetAttribute(attribute);
 }
 
-AttributeSource::Entries::const_iterator AttributeSource::LowerBound(std::string_view name) const {
-    return std::lower_bound(
-        attributes_.begin(), attributes_.end(), name,
-        [](const AttributeEntry& entry, std::string_view key) { return entry.first < key; });
+AttributeSource::Entries::const_iterator AttributeSource::LowerBound(std::string_view name,
+                                                                     std::uint64_t key) const {
+    auto at = std::partition_point(attributes_.begin(), attributes_.end(),
+                                   [key](const AttributeEntry& entry) { return entry.key_ < key; });
+    if (at == attributes_.end() || at->key_ != key || KeyNamesOneText(key)) return at;
+    // Names of the same key: decided on their text.
+    return std::partition_point(at, attributes_.end(), [key, name](const AttributeEntry& entry) {
+        return entry.key_ == key && TiedNameBefore(key, entry.first, name);
+    });
+}
+
+AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view name) const {
+    const std::uint64_t key = AttributeNameKey(name);
+    const auto at = LowerBound(name, key);
+    if (at != attributes_.end() && at->key_ == key && TiedNameEqual(key, at->first, name))
+        return at;
+    return attributes_.end();
 }
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {
-    auto at = LowerBound(attribute.first);
-    const AttributeValue& value = StoredAttributeValue(attribute.second);
-    if (at != attributes_.end() && at->first == attribute.first) {
+    Set(attribute.first, attribute.second);
+}
+
+void AttributeSource::SetNamedAttribute(const std::string& name, const AttributeValue& value) {
+    Set(name, value);
+}
+
+void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
+    const std::uint64_t key = AttributeNameKey(name);
+    auto at = LowerBound(name, key);
+    const AttributeValue& value = StoredAttributeValue(given);
+    if (at != attributes_.end() && at->key_ == key && TiedNameEqual(key, at->first, name)) {
         attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = value;
         return;
     }
@@ -122,19 +299,19 @@ void AttributeSource::SetAttribute(const Attribute& attribute) {
         attributes_.reserve(attributes_.size() + attributes_.size() / 2 + 4);
         at = attributes_.begin() + index;
     }
-    attributes_.insert(at, AttributeEntry(InternAttributeName(attribute.first), value));
+    attributes_.insert(at, AttributeEntry(InternAttributeName(name), value, key));
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {
-    const auto at = LowerBound(name);
-    if (at == attributes_.end() || at->first != name) return 0;
+    const auto at = Find(name);
+    if (at == attributes_.end()) return 0;
     attributes_.erase(at);
     return 1;
 }
 
 const AttributeValue* AttributeSource::FindAttribute(std::string_view name) const {
-    const auto at = LowerBound(name);
-    return at != attributes_.end() && at->first == name ? &at->second : nullptr;
+    const auto at = Find(name);
+    return at != attributes_.end() ? &at->second : nullptr;
 }
 
 AttributeMap AttributeSource::GetAttributes() const {

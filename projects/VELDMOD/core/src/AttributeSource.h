@@ -11,7 +11,9 @@
 // The entries sit in one sorted vector: a name is held as a reference to its process-wide interned
 // text (InternAttributeName) and a value shares its held value with its copies, so copying a source
 // (device copies, whole-tree clones) copies no text. A value key set as a text value is stored as
-// the one shared holder of that text (SharedValueText).
+// the one shared holder of that text (SharedValueText). Each entry also keeps its name's search
+// key (AttributeNameKey): a lookup compares numbers held in the vector and reads the text of a
+// name only where keys tie and to confirm a long name.
 //
 // Thread-safety: no locks. Lookups do not change the source, so concurrent readers are safe; any
 // writer must be serialised with every other access by the owner (for devices, the tree mutex).
@@ -40,10 +42,19 @@ const std::string& InternAttributeName(std::string_view name);
 // equal keys on thousands of devices hold one text; null for any other text. Thread-safe.
 const AttributeValue* SharedValueText(std::string_view text);
 
+// The search key of an attribute name: a 64-bit number whose order agrees with the names'
+// byte-wise order (key(a) < key(b) only when a < b), so a search decides on it and reads a name's
+// text only when keys tie. A name beginning with "ATTR_NAME_" (nearly all) keeps the next 7
+// bytes, big-endian and zero-padded, in the high bytes, and in the low byte 1 + its length past
+// the prefix when that is under 8, else 9 + the 8th byte past it (255 for bytes above 245).
+// Equal keys with a low byte from 1 to 8 are one name; from 9 to 254, names equal in their first
+// 18 bytes. Every other name is 0 (before the prefix) or all ones (after it).
+std::uint64_t AttributeNameKey(std::string_view name) noexcept;
+
 // One entry of an AttributeSource: the interned name and the value.
 struct AttributeEntry {
     AttributeEntry(const std::string& internedName, const AttributeValue& value)
-        : first(internedName), second(value) {}
+        : first(internedName), second(value), key_(AttributeNameKey(internedName)) {}
     AttributeEntry(const AttributeEntry&) = default;
     AttributeEntry(AttributeEntry&&) noexcept = default;
     // first is a reference, so assignment replaces the entry as a whole (C++20 lets the new
@@ -67,6 +78,14 @@ struct AttributeEntry {
 
     const std::string& first;
     AttributeValue second;
+
+private:
+    friend class AttributeSource;
+    AttributeEntry(const std::string& internedName, const AttributeValue& value, std::uint64_t key)
+        : first(internedName), second(value), key_(key) {}
+
+    // AttributeNameKey(first), kept beside the value so a search step reads no name text.
+    std::uint64_t key_;
 };
 
 // Receiver of attributes.
@@ -80,7 +99,7 @@ public:
 
     // Same as SetAttribute(Attribute(name, value)).
     void SetAttribute(const std::string& name, const AttributeValue& value) {
-        SetAttribute(Attribute(name, value));
+        SetNamedAttribute(name, value);
     }
     // Hands every entry of attributes, in name order, to SetAttribute.
     void SetAttributes(const AttributeMap& attributes);
@@ -88,6 +107,14 @@ public:
     // Hands attribute to target's SetAttribute unless alsoEmpty is false and its text is empty.
     static void SetAttributeUnlessEmpty(AttributeSubscriber& target, const Attribute& attribute,
                                         bool alsoEmpty = false);
+
+protected:
+    // What SetAttribute(name, value) does; a receiver that keeps the name itself overrides it to
+    // spare the copy of the name an Attribute would make, and must then do what its
+    // SetAttribute(const Attribute&) does.
+    virtual void SetNamedAttribute(const std::string& name, const AttributeValue& value) {
+        SetAttribute(Attribute(name, value));
+    }
 };
 
 // Marker base of everything that publishes attributes.
@@ -116,7 +143,7 @@ public:
     int RemoveAttribute(const std::string& name) override;
     // SetAttribute with a text value built from text.
     void SetAttributeFromString(const std::string& name, const std::string& text) {
-        SetAttribute(Attribute(name, AttributeValue(text)));
+        SetNamedAttribute(name, AttributeValue(text));
     }
 
     // Lookups take the name as a view: the keys are C-string constants, and a text made of one
@@ -155,10 +182,17 @@ public:
     AttributeMap GetAttributes() const;
     std::size_t AttributeCount() const { return attributes_.size(); }
 
+protected:
+    void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
+
 private:
+    // SetAttribute's insert or replace.
+    void Set(std::string_view name, const AttributeValue& value);
     bool HasSuffix(std::string_view name, std::string_view suffix) const;
-    // First entry whose name is not before name.
-    Entries::const_iterator LowerBound(std::string_view name) const;
+    // First entry whose name is not before name; key is AttributeNameKey(name).
+    Entries::const_iterator LowerBound(std::string_view name, std::uint64_t key) const;
+    // The entry of that name, or end.
+    Entries::const_iterator Find(std::string_view name) const;
 
     Entries attributes_;
 };

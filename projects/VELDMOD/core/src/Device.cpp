@@ -85,6 +85,11 @@ void Device::SetAttribute(const Attribute& attribute) {
     NoteTreeChange();
 }
 
+void Device::SetNamedAttribute(const std::string& name, const AttributeValue& value) {
+    AttributeSource::SetNamedAttribute(name, value);
+    NoteTreeChange();
+}
+
 int Device::RemoveAttribute(const std::string& name) {
     const int removed = AttributeSource::RemoveAttribute(name);
     if (removed != 0) NoteTreeChange();

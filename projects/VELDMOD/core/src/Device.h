@@ -231,6 +231,7 @@ public:
     bool SharesParentMutex() const { return shareParentMutex_; }
 
 protected:
+    void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
     void SetSharesParentMutex(bool share) { shareParentMutex_ = share; }
     // For a composite's destructor: children that outlive this node (held elsewhere) lose their
     // parent pointer and are marked deleted with their subtree.

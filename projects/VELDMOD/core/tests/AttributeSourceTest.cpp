@@ -1,6 +1,8 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -178,6 +180,104 @@ TEST(AttributeSource, ReplacingKeepsThePlaceAndRemovingClosesTheGap) {
     }
     EXPECT_EQ(want, Names(source));
     EXPECT_TRUE(source.GetAttribute("ATTR_NAME_N137").Equals(AttributeValue(37)));
+}
+
+// Random names crowded around the common prefix: without it, prefixes of it and of each other,
+// sharing the keyed bytes past it, bytes above 0x7F (a signed compare would misplace them) and
+// 8th bytes on both sides of where the key stops telling them apart.
+std::vector<std::string> CrowdedNames(std::mt19937& random, std::size_t count) {
+    static const std::string kBytes = std::string("AB_Z09a") + "\x01\x7f\x80\xf5\xf6\xf7\xff";
+    std::vector<std::string> names = {"",
+                                      "A",
+                                      "ATTR_",
+                                      "ATTR_NAME",
+                                      "ATTR_NAMEA",
+                                      "ATTR_NAMF_",
+                                      "ATTR_NAME_",
+                                      "ATTR_NAME_A",
+                                      "ATTR_NAME_SANITIZE",
+                                      "ATTR_NAME_SANITIZE_ERASE",
+                                      "ATTR_NAME_SANITIZ\xf6",
+                                      "ATTR_NAME_SANITIZ\xff",
+                                      "ATTR_NAME_\xff\xff\xff\xff\xff\xff\xff\xff",
+                                      "DEVICE_INFO",
+                                      "\xff"};
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    while (names.size() < count) {
+        std::string name = names[below(names.size())];
+        switch (below(4)) {
+            case 0:  // longer
+                for (std::size_t i = below(4) + 1; i > 0; --i) name += kBytes[below(kBytes.size())];
+                break;
+            case 1:  // a prefix of it
+                name.resize(below(name.size() + 1));
+                break;
+            case 2:  // one byte changed
+                if (!name.empty()) name[below(name.size())] = kBytes[below(kBytes.size())];
+                break;
+            default:  // given the prefix
+                name = "ATTR_NAME_" + name.substr(below(name.size() + 1));
+                break;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The key never contradicts byte-wise order, and names it calls one text are one text.
+TEST(AttributeSource, NameKeysAgreeWithByteOrder) {
+    std::mt19937 random(52);
+    const std::vector<std::string> names = CrowdedNames(random, 400);
+    for (const std::string& a : names)
+        for (const std::string& b : names) {
+            const std::uint64_t ka = Core::AttributeNameKey(a);
+            const std::uint64_t kb = Core::AttributeNameKey(b);
+            if (ka < kb) {
+                ASSERT_LT(a, b) << "keys order " << a << " before " << b;
+            }
+            const std::uint64_t tail = ka & 0xFF;
+            if (ka == kb && tail >= 1 && tail <= 8) {
+                ASSERT_EQ(a, b) << "one key, two texts";
+            }
+        }
+}
+
+// Inserts, replacements and removals in random order against a std::map of the same names:
+// the same order, the same hits and misses, the same values.
+TEST(AttributeSource, RandomEditsMatchAnOrderedMap) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const std::vector<std::string> names = CrowdedNames(random, 160);
+        std::uniform_int_distribution<std::size_t> pick(0, names.size() - 1);
+        AttributeSource source;
+        std::map<std::string, std::string> model;
+        for (int step = 0; step < 3000; ++step) {
+            const std::string& name = names[pick(random)];
+            if (random() % 3 == 0) {
+                ASSERT_EQ(static_cast<int>(model.erase(name)), source.RemoveAttribute(name))
+                    << name;
+            } else {
+                const std::string value = std::to_string(step);
+                model[name] = value;
+                source.SetAttribute(name, AttributeValue(value));
+            }
+            if (step % 100 != 99) continue;
+            std::vector<std::string> want;
+            for (const auto& [key, value] : model) want.push_back(key);
+            ASSERT_EQ(want, Names(source));
+            for (const std::string& each : names) {
+                const auto found = model.find(each);
+                const AttributeValue* held = source.FindAttribute(each);
+                ASSERT_EQ(found != model.end(), held != nullptr) << each;
+                if (held) {
+                    ASSERT_EQ(found->second, held->ToString()) << each;
+                }
+            }
+        }
+    }
 }
 
 TEST(AttributeSource, NamesAreInternedOncePerProcess) {
