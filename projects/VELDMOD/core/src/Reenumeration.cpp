@@ -101,6 +101,12 @@ using ChildPass = std::function<void(const Common::shared_ptr<Device>&, Operatio
 // Set on a helper thread of a pass: its subtree's own children go through their passes in turn.
 thread_local bool t_passHelper = false;
 
+// Asked once: every device with children asks whether they may go side by side.
+unsigned Processors() {
+    static const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+    return processors;
+}
+
 // Runs pass on each of children side by side: this thread and helper threads, at most one per
 // processor in all, take the next child in turn; each child's results are appended in child
 // order, as a run in turn would give them. The helpers borrow the mutexes this thread holds for
@@ -111,8 +117,7 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
                    const std::vector<const Common::Synchronization::ProcessMutex*>& lent,
                    OperationReturnList& results) {
     const std::size_t count = children.size();
-    const std::size_t helpers =
-        std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency())) - 1;
+    const std::size_t helpers = std::min<std::size_t>(count, Processors()) - 1;
     std::vector<OperationReturnList> outputs(count);
     std::vector<std::exception_ptr> failures(count);
     std::vector<TypeSnapshot::InsertionCounts> insertions(helpers);
@@ -154,8 +159,8 @@ void PassChildren(const std::vector<Common::shared_ptr<Device>>& children,
                   const Common::shared_ptr<Device::TreeMutex>& treeMutex,
                   Device::ReenumeratePredicate& policy, const ChildPass& pass,
                   OperationReturnList& results) {
-    const bool sideBySide = !t_passHelper && children.size() > 1 &&
-                            std::thread::hardware_concurrency() > 1 && policy.AllowsSideBySide();
+    const bool sideBySide =
+        children.size() > 1 && !t_passHelper && Processors() > 1 && policy.AllowsSideBySide();
     for (std::size_t i = 0; i < children.size();) {
         std::size_t end = i;
         if (sideBySide)
