@@ -107,17 +107,18 @@ unsigned Processors() {
     return processors;
 }
 
-// Runs pass on each of children side by side: this thread and helper threads, at most one per
-// processor in all, take the next child in turn; each child's results are appended in child
+// Runs pass on each of children side by side: helper threads, at most one per processor, take
+// the next child in turn while this thread waits; each child's results are appended in child
 // order, as a run in turn would give them. The helpers borrow the mutexes this thread holds for
 // the pass (lent), keep lists and memos of their own, and hand back what joined the tree for this
-// thread's lists. Helpers that cannot be started leave their share to the others. An exception of
-// a child's pass is thrown here once every child is done.
+// thread's lists. Helpers that cannot be started leave their share to the others, and to this
+// thread when none started. An exception of a child's pass is thrown here once every child is
+// done.
 void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, const ChildPass& pass,
                    const std::vector<const Common::Synchronization::ProcessMutex*>& lent,
                    OperationReturnList& results) {
     const std::size_t count = children.size();
-    const std::size_t helpers = std::min<std::size_t>(count, Processors()) - 1;
+    const std::size_t helpers = std::min<std::size_t>(count, Processors());
     std::vector<OperationReturnList> outputs(count);
     std::vector<std::exception_ptr> failures(count);
     std::vector<TypeSnapshot::InsertionCounts> insertions(helpers);
@@ -144,7 +145,7 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
     try {
         for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(help, h);
     } catch (const std::system_error&) {}
-    takeChildren();
+    if (threads.empty()) takeChildren();
     for (auto& thread : threads) thread.join();
     for (std::size_t h = 0; h < threads.size(); ++h) TypeSnapshot::AdoptInsertions(insertions[h]);
     for (const auto& failure : failures)
