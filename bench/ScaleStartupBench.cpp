@@ -11,7 +11,8 @@
 // BM_LaunchToFirstAnswer: the launcher's steps in process: KVTCLIENT::Initialize, the server's
 //   Listen and a first EnumerateDevices of the controllers over HTTP (launch_s); then the first
 //   selection of the first controller (select_s). RSS grown per drive after the first answer
-//   (rss_kb_per_drive) and after the selection (rss_kb_per_drive_selected); launch_cpu_s and
+//   (rss_kb_per_drive) and after the selection (rss_kb_per_drive_selected), and the same for the
+//   anonymous pages alone (anon_kb_per_drive, anon_kb_per_drive_selected); launch_cpu_s and
 //   select_cpu_s, the CPU seconds of the whole process (server threads too) for each.
 // BM_WarmRequests (1 x 200): warm requests over the real server on one kept-alive connection,
 //   median microseconds: details_us (GetDeviceDetails of the controller, level 3), ssd_us
@@ -157,12 +158,23 @@ double HeapKb() {
     return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
 }
 
-double RssKb() {
+// A field of /proc/self/status in KB: VmRSS (all resident pages) or RssAnon (those the process
+// allocated, without the mapped code and data of the binary that the kernel faults in by windows).
+double StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6);
+        if (line.rfind(prefix, 0) == 0) return std::atof(line.c_str() + prefix.size());
     return 0;
+}
+
+double RssKb() {
+    return StatusKb("VmRSS");
+}
+
+double AnonKb() {
+    return StatusKb("RssAnon");
 }
 
 // The machine's services with a clock that never moves (every request inside the browser's
@@ -254,6 +266,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     }
     const std::string base = MakeHtmlBase();
     const double rss0 = RssKb();
+    const double anon0 = AnonKb();
     const double cpu0 = CpuSeconds();
     const auto start = BenchClock::now();
     KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en", nullptr,
@@ -273,6 +286,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     out["launch_s"] = SecondsSince(start);
     out["launch_cpu_s"] = CpuSeconds() - cpu0;
     out["rss_kb_per_drive"] = (RssKb() - rss0) / (controllers * drives);
+    out["anon_kb_per_drive"] = (AnonKb() - anon0) / (controllers * drives);
     const std::string controller = FirstId(listing);
     if (controller.empty()) {
         out["error"] = 3;
@@ -284,6 +298,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     out["select_s"] = SecondsSince(select);
     out["select_cpu_s"] = CpuSeconds() - selectCpu;
     out["rss_kb_per_drive_selected"] = (RssKb() - rss0) / (controllers * drives);
+    out["anon_kb_per_drive_selected"] = (AnonKb() - anon0) / (controllers * drives);
     if (selected.find("True") == std::string::npos) {
         out["error"] = 4;
         return;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,21 @@ struct Script {
     std::function<void(Core::Device&)> onRun;
 };
 
+std::mutex& ScriptsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Test bodies write the scripts between passes; the passes read them, controllers side by side.
 std::map<std::string, Script>& Scripts() {
     static std::map<std::string, Script> scripts;
     return scripts;
+}
+
+Script ScriptFor(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(ScriptsMutex());
+    const auto it = Scripts().find(name);
+    return it == Scripts().end() ? Script{} : it->second;
 }
 
 class ScriptedRefusal : public Core::Filter {
@@ -46,7 +59,7 @@ public:
     explicit ScriptedRefusal(std::string name) : name_(std::move(name)) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device>) override {
         Core::FilterReturn answer;
-        const std::string& reason = Scripts()[name_].refusal;
+        const std::string reason = ScriptFor(name_).refusal;
         if (!reason.empty()) answer.SetUnavailableReason(reason);
         return answer;
     }
@@ -59,7 +72,7 @@ template <const char* Name>
 class Scripted : public Recording<Name> {
 public:
     Common::shared_ptr<Core::Capability> GetCapability(Common::shared_ptr<Core::Device>) override {
-        const Script& script = Scripts()[Name];
+        const Script script = ScriptFor(Name);
         return script.capability ? script.capability()
                                  : Common::shared_ptr<Core::Capability>(new Core::Capability);
     }
@@ -79,7 +92,7 @@ public:
 
 private:
     Core::OperationReturn Run(Core::Device& device, const Core::OperationReturn&) {
-        const Script script = Scripts()[Name];
+        const Script script = ScriptFor(Name);
         if (script.onRun) script.onRun(device);
         return script.result;
     }
