@@ -147,8 +147,8 @@ bool NameBeforeFrom(std::string_view a, std::string_view b, std::size_t from) {
     return a.size() < b.size();
 }
 
-// a equals b, when their first `from` bytes are equal and both are at least from + 8 long:
-// compared a word at a time, the last word ending at the end.
+// a equals b, when their first `from` bytes are equal and both are at least 8 long: compared a
+// word at a time, the last word ending at the end (it may overlap bytes already compared).
 bool NameEqualFrom(std::string_view a, std::string_view b, std::size_t from) {
     if (a.size() != b.size()) return false;
     std::uint64_t x;

@@ -64,7 +64,7 @@ bool ListHoldsName(const OperationList& list, const std::string& operationName) 
 
 int DeviceOperationRegistration::FindTypeName(const std::string& typeName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     return FindTypeLocked(tables, typeName);
 }
 
