@@ -19,9 +19,14 @@
 namespace {
 
 std::string Line4KiB() {
-    const char* words[] = {"ctrl", "slot=1", "ld", "all", "modify", "ss=256", "aa=enable",
-                           "ldl=\"Data Volume\"", "type=ld", "drives=1I:1:1-1I:1:8", "PD",
-                           "array", "b", "forced", "x"};
+    const char* words[] = {"ctrl",      "slot=1",
+                           "ld",        "all",
+                           "modify",    "ss=256",
+                           "aa=enable", "ldl=\"Data Volume\"",
+                           "type=ld",   "drives=1I:1:1-1I:1:8",
+                           "PD",        "array",
+                           "b",         "forced",
+                           "x"};
     std::string line;
     for (std::size_t i = 0; line.size() < 4096; ++i) {
         if (!line.empty()) line += ' ';
@@ -49,7 +54,8 @@ void BM_CliLookupEveryKey(benchmark::State& state) {
     std::vector<std::string> keys;
     for (auto it = mapper->Begin(); it != mapper->End(); ++it) keys.emplace_back((*it).key);
     for (auto _ : state)
-        for (const std::string& key : keys) benchmark::DoNotOptimize(KVTSCL_PRIVATE::LookupText(key));
+        for (const std::string& key : keys)
+            benchmark::DoNotOptimize(KVTSCL_PRIVATE::LookupText(key));
     state.counters["keys_per_s"] = benchmark::Counter(
         static_cast<double>(keys.size()) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);

@@ -36,14 +36,21 @@ TEST(CommandLineCatalogue, KeysValuesAndSizesReadAsTheConsoleShowsThem) {
          "apply to one or more supplied devices\n  - SED encryption is not enabled on the current "
          "controller"},
 
-        {"template filled", [] { return FormatString(kDataRate, {"4.0", "8", "7877"}); },
+        {"template filled",
+         [] {
+             return FormatString(kDataRate, {"4.0", "8", "7877"});
+         },
          "Negotiated PCIe Data Rate: PCIe 4.0 x8 (7877 MB/s)"},
         {"an argument is not expanded again, a missing one is empty",
-         [] { return FormatString(kDataRate, {"<1x>", "16"}); },
+         [] {
+             return FormatString(kDataRate, {"<1x>", "16"});
+         },
          "Negotiated PCIe Data Rate: PCIe <1x> x16 ( MB/s)"},
         {"not a placeholder", [] { return FormatString("a <x> <5 <7b", {"A"}); }, "a <x> <5 <7b"},
         {"a key's text filled",
-         [] { return FormatString(STR_CLI_CACHE_RATIO_ADJUST_PROMPT, {"75", "25"}); },
+         [] {
+             return FormatString(STR_CLI_CACHE_RATIO_ADJUST_PROMPT, {"75", "25"});
+         },
          "The maximum controller battery backed write cache size is smaller than the total cache "
          "size. The cache read/write ratio will be adjusted to 75% read / 25% write. Continue? "
          "(y/n)"},
@@ -52,8 +59,8 @@ TEST(CommandLineCatalogue, KeysValuesAndSizesReadAsTheConsoleShowsThem) {
          "512 MB"},
         {"size in GB",
          [] { return FormatAttributeValue("ATTR_NAME_VOLUME_SIZE_KB", "1572864", ""); }, "1.5 GB"},
-        {"size in TB",
-         [] { return FormatAttributeValue("ATTR_NAME_USED_KB", "1610612736", ""); }, "1.5 TB"},
+        {"size in TB", [] { return FormatAttributeValue("ATTR_NAME_USED_KB", "1610612736", ""); },
+         "1.5 TB"},
         {"size below 1 MiB", [] { return FormatAttributeValue("ATTR_NAME_USED_KB", "1023", ""); },
          "1023 KB"},
         {"free space", [] { return FormatAttributeValue("ATTR_NAME_FREE_KB", "1048575", ""); },
@@ -88,7 +95,8 @@ TEST(CommandLineCatalogue, KeysValuesAndSizesReadAsTheConsoleShowsThem) {
 
 TEST(CommandLineCatalogue, EntriesInKeyOrderWithTheirTexts) {
     const CLIStringMapper mapper(
-        "{\n\"STR_B\":\"Beta <0x>\",\n\"STR_A\":[0,\"Alpha\"],\n\"STR_LAST_STRING_SENTINEL\":\"\"\n}\n");
+        "{\n\"STR_B\":\"Beta "
+        "<0x>\",\n\"STR_A\":[0,\"Alpha\"],\n\"STR_LAST_STRING_SENTINEL\":\"\"\n}\n");
     std::vector<std::string> seen;
     for (auto it = mapper.Begin(); it != mapper.End(); ++it)
         seen.push_back(std::string((*it).key) + "=" + std::string((*it).text));

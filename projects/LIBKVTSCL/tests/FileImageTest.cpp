@@ -15,6 +15,8 @@
 #include "COMMON/src/ByteOrder.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
@@ -139,7 +141,8 @@ TEST(SharedRoutines, TextsAndTheCacheRatioQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ratio ? c.ratio : "-") + " " + (c.maximum ? c.maximum : "-"));
         const Common::shared_ptr<Core::Device> controller = kvt_test::NewPlainDevice();
-        if (c.ratio) controller->SetAttribute("ATTR_NAME_CACHE_RATIO", Core::AttributeValue(c.ratio));
+        if (c.ratio)
+            controller->SetAttribute("ATTR_NAME_CACHE_RATIO", Core::AttributeValue(c.ratio));
         if (c.maximum)
             controller->SetAttribute("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT",
                                      Core::AttributeValue(c.maximum));
@@ -149,6 +152,46 @@ TEST(SharedRoutines, TextsAndTheCacheRatioQuestion) {
                   std::string::npos)
             << prompt;
     }
+}
+
+// An operation whose capability offers a certificate-slot argument of 1 to 7, or none.
+class SlotOperation : public Core::DeviceOperation {
+public:
+    explicit SlotOperation(bool hasSlot) : DeviceOperation(ACTION_ABSOLUTE), hasSlot_(hasSlot) {}
+    const char* GetName() const override { return "OPERATION_WRITE_SPDM_PLANTED"; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Capability> GetCapability(Common::shared_ptr<Core::Device>) override {
+        Common::shared_ptr<Core::Capability> root(new Core::Capability());
+        Common::shared_ptr<Core::Capability> other(new Core::Capability());
+        other->SetAttribute("ATTR_NAME_ATTRIBUTE_NAME", Core::AttributeValue("ATTR_NAME_RAID"));
+        other->SetAttribute("ATTR_NAME_MAXIMUM_VALUE", Core::AttributeValue("99"));
+        root->ReceiveCapability(other);
+        if (hasSlot_) {
+            Common::shared_ptr<Core::Capability> slot(new Core::Capability());
+            slot->SetAttribute("ATTR_NAME_ATTRIBUTE_NAME", Core::AttributeValue("ATTR_NAME_SLOT"));
+            slot->SetAttribute("ATTR_NAME_MINIMUM_VALUE", Core::AttributeValue("1"));
+            slot->SetAttribute("ATTR_NAME_MAXIMUM_VALUE", Core::AttributeValue("7"));
+            root->ReceiveCapability(slot);
+        }
+        return root;
+    }
+
+private:
+    bool hasSlot_;
+};
+
+TEST(SharedRoutines, TheSlotArgumentsRangeComesFromTheCapability) {
+    const Common::shared_ptr<Core::Device> controller = kvt_test::NewPlainDevice();
+    std::uint32_t minimum = 100;
+    std::uint32_t maximum = 200;
+    GetSlotArgumentRange(Common::shared_ptr<Core::DeviceOperation>(new SlotOperation(false)),
+                         controller, minimum, maximum);
+    EXPECT_EQ(minimum, 100u);
+    EXPECT_EQ(maximum, 200u);
+    GetSlotArgumentRange(Common::shared_ptr<Core::DeviceOperation>(new SlotOperation(true)),
+                         controller, minimum, maximum);
+    EXPECT_EQ(minimum, 1u);
+    EXPECT_EQ(maximum, 7u);
 }
 
 }  // namespace

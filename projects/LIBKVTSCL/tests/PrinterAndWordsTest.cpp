@@ -131,8 +131,8 @@ TEST_F(PrinterTest, UnavailableOperationsGiveTheirReasons) {
     // The plain report, or another operation, gives the reason's text.
     const std::string reason = "|Reason: Not Applicable";
     EXPECT_NE(report(false, notApplicable, sed).find(reason), std::string::npos);
-    Common::shared_ptr<Core::Device> other(
-        new RefusingDevice("OPERATION_WRITE_DELETE_ARRAY", "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"));
+    Common::shared_ptr<Core::Device> other(new RefusingDevice(
+        "OPERATION_WRITE_DELETE_ARRAY", "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"));
     EXPECT_NE(report(true, other, "OPERATION_WRITE_DELETE_ARRAY").find(reason), std::string::npos);
     // A reason the catalogue lacks reads as its key; no record, no reason.
     Common::shared_ptr<Core::Device> unknown(new RefusingDevice("OP", "ATTR_VALUE_PLANTED"));
@@ -226,11 +226,34 @@ TEST(Vocabulary, LinesNormaliseOnce) {
     }
 }
 
+TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
+    struct Case {
+        const char* line;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"ctrl slot=1 login user=crypto password=Abc!",
+         "ctrl slot=1 login user=crypto password=********"},
+        {"ctrl  slot=1 setmasterkey MK=\"a b\"\tnmk=x",
+         "ctrl  slot=1 setmasterkey MK=********\tnmk=********"},
+        {"pd 1i:1:1 modify psid=X1 answer=\"blue",
+         "pd 1i:1:1 modify psid=******** answer=********"},
+        {"curpassword=a spassword=b ctrlpassword=c",
+         "curpassword=******** spassword=******** ctrlpassword=********"},
+        {"password= ldl=Secret question=Q file=k", "password= ldl=Secret question=Q file=k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(MaskSecretValues(c.line), c.masked);
+    }
+}
+
 TEST(Vocabulary, WordListsAndGroups) {
     EXPECT_TRUE(IsCommandWord("show"));
     EXPECT_FALSE(IsCommandWord("Show"));
     EXPECT_FALSE(IsCommandWord("show "));
     EXPECT_TRUE(IsCommandWord("genzorrep"));
+    EXPECT_TRUE(IsCommandWord("genadurep"));
     EXPECT_TRUE(IsFlagWord("forced"));
     EXPECT_FALSE(IsParameterName("forced"));
     EXPECT_TRUE(IsParameterName("logicaldrivelabel"));
@@ -296,7 +319,9 @@ TEST(Conversions, TokenizerTestsAndLookups) {
     }
     // Bytes above 0x7F reach the test as the unsigned values the <cctype> tests take.
     g_seenCharacters.clear();
-    EXPECT_TRUE(AllCharsMatch(RecordCharacter, "\xC3\xFF" "a"));
+    EXPECT_TRUE(AllCharsMatch(RecordCharacter,
+                              "\xC3\xFF"
+                              "a"));
     EXPECT_EQ(g_seenCharacters, (std::vector<int>{0xC3, 0xFF, 'a'}));
 
     const ParameterList parameters{{"Size", "1"}, {"size", "2"}, {"size", "3"}};

@@ -20,7 +20,8 @@ std::string ReasonSuffix(const std::string& reason) {
 
 void CLIPrinter::Print(const std::string& text, std::int32_t width) const {
     if (!enabled_ || stream_ == nullptr) return;
-    const std::int64_t padding = static_cast<std::int64_t>(width) - static_cast<std::int64_t>(text.size());
+    const std::int64_t padding =
+        static_cast<std::int64_t>(width) - static_cast<std::int64_t>(text.size());
     if (padding >= 1) {
         std::string padded = text;
         padded.append(static_cast<std::size_t>(padding), ' ');
@@ -50,9 +51,9 @@ void CLIPrinter::PrintIndentedLines(const std::string& items, const std::string&
 void CLIPrinter::PrintError(const std::string& message, const std::string& detail,
                             std::int32_t code) const {
     PrintLine(std::string());
-    PrintLine(KVTSCL_PRIVATE::WrapText(message,
-                                       KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_ERROR_PREFIX),
-                                       KVTSCL_PRIVATE::kMessageWidth));
+    PrintLine(KVTSCL_PRIVATE::WrapText(
+        message, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_ERROR_PREFIX),
+        KVTSCL_PRIVATE::kMessageWidth));
     PrintLine(detail);
     KVTSCL_PRIVATE::g_cliErrorCode = code;
     if (KVTSCL_PRIVATE::g_cliExitOnErrorSetting) KVTSCL_PRIVATE::g_cliExitRequested = true;
@@ -72,7 +73,8 @@ void CLIPrinter::PrintOperationUnavailableReasons(const Common::shared_ptr<Core:
     std::string suffix;
     if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE" &&
         operationName.find("_SED") != std::string::npos)
-        suffix = "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);
+        suffix =
+            "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);
     else
         suffix = ReasonSuffix(reason);
     PrintError(KVTSCL_PRIVATE::LookupText(

@@ -48,8 +48,7 @@ public:
     void PrintLine(const std::string& text, std::int32_t width = 0) const;
     void PrintIndentedLines(const std::string& items, const std::string& prefix,
                             const std::string& suffix, std::int32_t width = 0) const;
-    void PrintError(const std::string& message, const std::string& detail,
-                    std::int32_t code) const;
+    void PrintError(const std::string& message, const std::string& detail, std::int32_t code) const;
     void PrintOperationUnavailable(const Common::shared_ptr<Core::Device>& device,
                                    const std::string& operationName) const;
     void PrintOperationUnavailableReasons(const Common::shared_ptr<Core::Device>& device,

@@ -1,6 +1,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 
-CLIStringMapper::CLIStringMapper() : CLIStringMapper(std::string(KVTSCL_PRIVATE::CLIStringsFileText())) {}
+CLIStringMapper::CLIStringMapper()
+    : CLIStringMapper(std::string(KVTSCL_PRIVATE::CLIStringsFileText())) {}
 
 CLIStringMapper::CLIStringMapper(std::string tableText) {
     table_.Load(std::move(tableText));

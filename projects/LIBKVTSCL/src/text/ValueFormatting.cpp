@@ -25,8 +25,10 @@ constexpr std::array<std::string_view, 3> kTwoDecimalPercents = {
     "ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED",
 };
 constexpr std::array<std::string_view, 5> kWholePercents = {
-    "ATTR_NAME_REBUILD_PERCENT_COMPLETE", "ATTR_NAME_ERASE_PERCENT_COMPLETE",
-    "ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE", "ATTR_NAME_READ_CACHE_HIT_RATE",
+    "ATTR_NAME_REBUILD_PERCENT_COMPLETE",
+    "ATTR_NAME_ERASE_PERCENT_COMPLETE",
+    "ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE",
+    "ATTR_NAME_READ_CACHE_HIT_RATE",
     "ATTR_NAME_WRITE_CACHE_HIT_RATE",
 };
 constexpr std::array<std::string_view, 6> kCacheSizes = {
@@ -58,8 +60,7 @@ std::string FormatAttributeValueWithMapper(const std::string& name, const std::s
     if (name == "ATTR_NAME_FREE_KB")
         return std::to_string(Common::ParseInt64Value(value) / 1024) + " " +
                mapper.GetString("STR_MB");
-    if (IsOneOf(name, kTwoDecimalPercents))
-        return Printed("%.2f%%", Common::StringToDouble(value));
+    if (IsOneOf(name, kTwoDecimalPercents)) return Printed("%.2f%%", Common::StringToDouble(value));
     if (IsOneOf(name, kWholePercents)) return Printed("%.0f%%", Common::StringToDouble(value));
     if (IsOneOf(name, kCacheSizes))
         return Printed("%.1f",

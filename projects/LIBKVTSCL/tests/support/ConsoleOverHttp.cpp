@@ -80,7 +80,10 @@ std::string MemberOf(const std::string& reply, const std::string& name) {
                 value += static_cast<char>(0x80 | (code & 0x3F));
             }
         } else {
-            value += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped == 't' ? '\t' : escaped;
+            value += escaped == 'n'   ? '\n'
+                     : escaped == 'r' ? '\r'
+                     : escaped == 't' ? '\t'
+                                      : escaped;
         }
     }
     return value;
