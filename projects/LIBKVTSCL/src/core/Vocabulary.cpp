@@ -402,16 +402,31 @@ bool StartsWith(const std::string& text, std::string_view start) {
 }
 
 // A value that is exactly the short form (plain, or quoted: the closing quote last) becomes the
-// full word, quotes dropped; never for a label or a case-keeping value.
+// full word, quotes dropped; never for a label or a case-keeping value. The value counts only
+// when the first "=" + short form (or, without one, "=\"" + short form) of the word ends it.
 void ExpandValue(std::string& word, const Abbreviation& abbreviation) {
-    const std::string plain = "=" + std::string(abbreviation.first);
-    std::size_t at = word.find(plain);
-    bool matches = at != std::string::npos && word.size() - at == plain.size();
-    if (at == std::string::npos) {
-        const std::string quoted = "=\"" + std::string(abbreviation.first);
-        at = word.find(quoted);
+    const std::string_view text(word);
+    const std::string_view shortForm = abbreviation.first;
+    const bool endsPlain = text.size() > shortForm.size() && text.ends_with(shortForm) &&
+                           text[text.size() - shortForm.size() - 1] == '=';
+    const bool endsQuoted =
+        text.size() > shortForm.size() + 2 && text.back() == '"' &&
+        text.substr(text.size() - shortForm.size() - 1, shortForm.size()) == shortForm &&
+        text.substr(text.size() - shortForm.size() - 3, 2) == "=\"";
+    if (!endsPlain && !endsQuoted) return;  // the usual case: no search needed
+    const auto firstAt = [&](std::string_view lead) {
+        for (std::size_t at = text.find(lead); at != std::string_view::npos;
+             at = text.find(lead, at + 1))
+            if (text.substr(at + lead.size(), shortForm.size()) == shortForm) return at;
+        return std::string_view::npos;
+    };
+    std::size_t at = firstAt("=");
+    bool matches =
+        at != std::string_view::npos && endsPlain && at == text.size() - shortForm.size() - 1;
+    if (at == std::string_view::npos) {
+        at = firstAt("=\"");
         matches =
-            at != std::string::npos && word.size() - at == quoted.size() + 1 && word.back() == '"';
+            at != std::string_view::npos && endsQuoted && at == text.size() - shortForm.size() - 3;
     }
     if (!matches) return;
     const std::string name = FullWord(word.substr(0, at));
