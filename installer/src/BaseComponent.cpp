@@ -282,21 +282,3 @@ int CBaseComponent::GetInstallState(void* out, unsigned size, const char16_t* la
     record->state = state;
     return 1;
 }
-
-// --- Base install ----------------------------------------------------------------------------
-
-int CBaseComponent::Install(int, void*, char16_t*, int, const char16_t*) {
-    return 0;
-}
-
-int CBaseComponent::InstallLegacy(char16_t*, const char16_t*) {
-    return 0;
-}
-
-int CBaseComponent::InstallPnP(char16_t*, const char16_t*) {
-    return 0;
-}
-
-int CBaseComponent::InstallVirtual(char16_t*, const char16_t*) {
-    return 0;
-}

@@ -129,10 +129,7 @@ int RegistryKey::ReadDword(const char16_t* valueName, std::uint32_t& out) {
     const bool read = WinHost::Current().registry.QueryValue(root_, subKey_, CStr(valueName),
                                                              value) == WinHost::kErrorSuccess;
     Close();
-    if (!read || value.type != WinHost::kRegDword || value.data.size() != 4) return 0;
-    out = value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
-          static_cast<std::uint32_t>(value.data[3]) << 24;
-    return 1;
+    return read && value.AsDword(out) ? 1 : 0;
 }
 
 int RegistryKey::ReadString(const char16_t* valueName, CStr& out) {

@@ -230,3 +230,76 @@ std::unique_ptr<AppendFile> SimMachine::OpenAppend(const Text& path, std::uint32
 }
 
 }  // namespace WinHost
+
+namespace WinHost {
+
+std::uint32_t SimMachine::CopyFile(const Text& from, const Text& to, bool failIfExists) {
+    if (const std::uint32_t e = Fault("CopyFile", to)) return e;
+    if (HasMark(from, "denied") || HasMark(to, "denied")) return kErrorAccessDenied;
+    const std::string source = HostPath(from), target = HostPath(to);
+    std::error_code ec;
+    if (source.empty() || !fs::is_regular_file(source, ec))
+        return source.empty() ? kErrorPathNotFound : MissingError(source);
+    if (target.empty() || !fs::is_directory(fs::path(target).parent_path(), ec))
+        return kErrorPathNotFound;
+    const bool exists = fs::exists(target, ec);
+    if (exists && failIfExists) return kErrorFileExists;
+    if (exists && HasMark(to, "in-use")) return kErrorSharingViolation;
+    if (fs::is_directory(target, ec)) return kErrorAccessDenied;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) return kErrorAccessDenied;
+    Journal("CopyFile " + ToUtf8(GetFullPath(from)) + " -> " + ToUtf8(GetFullPath(to)));
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::DeleteFile(const Text& path) {
+    if (const std::uint32_t e = Fault("DeleteFile", path)) return e;
+    if (HasMark(path, "denied")) return kErrorAccessDenied;
+    const std::string at = HostPath(path);
+    std::error_code ec;
+    if (at.empty() || !fs::exists(at, ec))
+        return at.empty() ? kErrorPathNotFound : MissingError(at);
+    if (fs::is_directory(at, ec)) return kErrorAccessDenied;
+    if (HasMark(path, "in-use")) return kErrorSharingViolation;
+    if (!fs::remove(at, ec)) return kErrorAccessDenied;
+    Journal("DeleteFile " + ToUtf8(GetFullPath(path)));
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::MoveFile(const Text& from, const Text& to) {
+    if (const std::uint32_t e = Fault("MoveFile", from)) return e;
+    if (HasMark(from, "denied") || HasMark(to, "denied")) return kErrorAccessDenied;
+    const std::string source = HostPath(from), target = HostPath(to);
+    std::error_code ec;
+    if (source.empty() || !fs::exists(source, ec))
+        return source.empty() ? kErrorPathNotFound : MissingError(source);
+    if (HasMark(from, "in-use")) return kErrorSharingViolation;
+    if (target.empty() || !fs::is_directory(fs::path(target).parent_path(), ec))
+        return kErrorPathNotFound;
+    if (fs::exists(target, ec)) return kErrorAlreadyExists;
+    fs::rename(source, target, ec);
+    if (ec) return kErrorAccessDenied;
+    Journal("MoveFile " + ToUtf8(GetFullPath(from)) + " -> " + ToUtf8(GetFullPath(to)));
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::MoveFileAtReboot(const Text& from, const Text& to, bool replace) {
+    if (const std::uint32_t e = Fault("MoveFileEx", from)) return e;
+    const Text source = GetFullPath(from), target = to.empty() ? Text() : GetFullPath(to);
+    Journal("MoveFileEx " + ToUtf8(source) + " -> " + (to.empty() ? "(delete)" : ToUtf8(target)) +
+            (replace ? " replacing" : "") + " at reboot");
+    RecordPendingRename(source, target);
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::SetNormalAttributes(const Text& path) {
+    if (const std::uint32_t e = Fault("SetFileAttributes", path)) return e;
+    const std::string at = HostPath(path);
+    std::error_code ec;
+    if (at.empty() || !fs::exists(at, ec))
+        return at.empty() ? kErrorPathNotFound : MissingError(at);
+    fs::permissions(at, fs::perms::owner_write, fs::perm_options::add, ec);
+    return kErrorSuccess;
+}
+
+}  // namespace WinHost

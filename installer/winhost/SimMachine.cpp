@@ -45,37 +45,23 @@ bool JsonFlag(const nlohmann::json& object, const char* key, bool fallback) {
     return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-RegistryValue StringValue(std::uint32_t type, const Text& text) {
-    RegistryValue value;
-    value.type = type;
-    for (char16_t c : text) {
-        value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        value.data.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    value.data.push_back(0);
-    value.data.push_back(0);
-    return value;
-}
-
 RegistryValue JsonRegistryValue(const nlohmann::json& v) {
     RegistryValue value;
     if (v.is_number()) {
-        value.type = kRegDword;
-        const std::uint32_t n = v.get<std::uint32_t>();
-        for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+        value = RegistryValue::OfDword(v.get<std::uint32_t>());
     } else if (v.is_string()) {
-        value = StringValue(kRegSz, JsonText(v));
+        value = RegistryValue::OfText(kRegSz, JsonText(v));
     } else if (v.is_array()) {
         Text all;
         for (const auto& s : v) all += JsonText(s) + u'\0';
-        value = StringValue(kRegMultiSz, all);
+        value = RegistryValue::OfText(kRegMultiSz, all);
     } else if (v.is_object() && !v.empty()) {
         const std::string kind = v.begin().key();
         const nlohmann::json& inner = v.begin().value();
         if (kind == "sz") {
-            value = StringValue(kRegSz, JsonText(inner));
+            value = RegistryValue::OfText(kRegSz, JsonText(inner));
         } else if (kind == "expand_sz") {
-            value = StringValue(kRegExpandSz, JsonText(inner));
+            value = RegistryValue::OfText(kRegExpandSz, JsonText(inner));
         } else if (kind == "dword") {
             value = JsonRegistryValue(inner);
         } else if (kind == "binary" && inner.is_string()) {
@@ -175,8 +161,9 @@ std::string ResolveEntry(const std::string& directory, const std::string& name) 
 }  // namespace
 
 SimMachine::SimMachine(const std::string& folder)
-    : json_(std::make_unique<Json>()), host_{*this, *this, *this, *this, *this,
-                                             *this, *this, *this, *this, *this} {
+    : json_(std::make_unique<Json>()),
+      host_{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this},
+      msi_(std::make_unique<Msi>()) {
     if (!folder.empty()) {
         std::error_code ec;
         folder_ = fs::absolute(folder, ec).lexically_normal().string();
@@ -290,6 +277,13 @@ void SimMachine::Load() {
             failure.times = f.contains("times") ? static_cast<int>(JsonNumber(f, "times", 0)) : -1;
             failures_.push_back(std::move(failure));
         }
+    if (const auto updates = j.find("driverUpdates"); updates != j.end() && updates->is_object())
+        for (const auto& [id, answer] : updates->items())
+            if (answer.is_object())
+                driverUpdates_[LowerAscii(FromUtf8(id))] = {JsonNumber(answer, "error", 0),
+                                                            JsonFlag(answer, "reboot", false)};
+    if (const auto setup = j.find("setup"); setup != j.end() && setup->is_object())
+        installDeviceReboot_ = JsonFlag(*setup, "installDeviceReboot", false);
     if (const auto clock = j.find("clock"); clock != j.end() && clock->is_string())
         fakeClock_ = ParseStamp(clock->get<std::string>(), clockStart_);
 }
@@ -398,7 +392,7 @@ Text SimMachine::GetCurrentDirectory() {
 }
 
 Text SimMachine::GetModulePath() {
-    if (modulePath_) return *modulePath_;
+    if (modulePath_) return GetFullPath(*modulePath_);  // a relative one lies in the package
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&Current), &info) == 0 || info.dli_fname == nullptr)
         return Text();
@@ -510,12 +504,17 @@ void SimMachine::Sleep(std::uint32_t milliseconds) {
 
 // --- Code page 1252 --------------------------------------------------------------------------
 
+namespace {
+
+// Bytes 0x80 to 0x9F of code page 1252; 0 marks the five it leaves undefined.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
 std::string SimMachine::ToAnsi(const Text& text) {
-    // Bytes 0x80 to 0x9F of code page 1252; 0 marks the five it leaves undefined.
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     std::string out;
     out.reserve(text.size());
     for (char16_t c : text) {
@@ -525,10 +524,212 @@ std::string SimMachine::ToAnsi(const Text& text) {
         }
         char replacement = '?';
         for (int i = 0; i < 32; ++i)
-            if (kHigh[i] != 0 && kHigh[i] == c) replacement = static_cast<char>(0x80 + i);
+            if (kCp1252High[i] != 0 && kCp1252High[i] == c)
+                replacement = static_cast<char>(0x80 + i);
         out.push_back(replacement);
     }
     return out;
+}
+
+Text SimMachine::FromAnsi(const std::string& bytes) {
+    Text out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        out.push_back(c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] ? kCp1252High[c - 0x80]
+                                                                     : static_cast<char16_t>(c));
+    }
+    return out;
+}
+
+// --- Writing the machine back ----------------------------------------------------------------
+
+void SimMachine::Persist() {
+    if (folder_.empty() || !loadError_.empty()) return;
+    nlohmann::json& j = json_->document;
+    nlohmann::json registry = nlohmann::json::object();
+    for (const auto& [lower, key] : registry_) {
+        nlohmann::json values = nlohmann::json::object();
+        for (const auto& [lowerName, entry] : key.values) {
+            const RegistryValue& v = entry.second;
+            const std::string name = ToUtf8(entry.first);
+            const Text text = FromUtf16Le(v.data.data(), v.data.size());
+            std::uint32_t number = 0;
+            if (v.AsDword(number)) {
+                values[name] = number;
+            } else if (v.type == kRegSz) {
+                values[name] = ToUtf8(text);
+            } else if (v.type == kRegExpandSz) {
+                values[name] = {{"expand_sz", ToUtf8(text)}};
+            } else if (v.type == kRegMultiSz) {
+                nlohmann::json list = nlohmann::json::array();
+                Text all;
+                for (std::size_t i = 0; i + 1 < v.data.size(); i += 2)
+                    all.push_back(static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8));
+                std::size_t start = 0;
+                while (start < all.size() && all[start] != 0) {
+                    const std::size_t end = all.find(u'\0', start);
+                    list.push_back(ToUtf8(all.substr(start, end - start)));
+                    if (end == Text::npos) break;
+                    start = end + 1;
+                }
+                values[name] = {{"multi_sz", list}};
+            } else {
+                std::string hex;
+                char two[3];
+                for (std::uint8_t b : v.data) {
+                    std::snprintf(two, sizeof two, "%02x", b);
+                    hex += two;
+                }
+                values[name] = {{"binary", hex}};
+            }
+        }
+        registry["HKLM\\" + ToUtf8(key.path)] = values;
+    }
+    j["registry"] = registry;
+    nlohmann::json devices = nlohmann::json::array();
+    for (const SimDevice& d : devices_) {
+        nlohmann::json device = {{"class", ToUtf8(d.classGuid)}};
+        nlohmann::json ids = nlohmann::json::array();
+        for (const Text& id : d.hardwareIds) ids.push_back(ToUtf8(id));
+        device["hardwareIds"] = ids;
+        if (d.hardwareIdsFail) device["hardwareIdsFail"] = true;
+        if (d.driver)
+            device["driver"] = {{"inf", ToUtf8(d.driver->infName)},
+                                {"flags", d.driver->flags},
+                                {"rank", d.driver->rank}};
+        devices.push_back(device);
+    }
+    j["devices"] = devices;
+    const std::string target = folder_ + "/machine.json", temporary = target + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << j.dump(2) << '\n';
+        if (!out) return;
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+}
+
+void SimMachine::RecordPendingRename(const Text& from, const Text& to) {
+    nlohmann::json& pending = json_->document["pendingFileRenames"];
+    if (!pending.is_array()) pending = nlohmann::json::array();
+    pending.push_back({ToUtf8(from), ToUtf8(to)});
+    Persist();
+}
+
+// --- Programs ------------------------------------------------------------------------------
+
+namespace {
+
+// CommandLineToArgvW: the program name ends at its closing quote or at the first blank; the
+// other arguments follow the backslash-and-quote rules.
+std::vector<Text> SplitCommandLine(const Text& line) {
+    std::vector<Text> args;
+    std::size_t i = 0;
+    Text program;
+    if (i < line.size() && line[i] == u'"') {
+        const std::size_t close = line.find(u'"', i + 1);
+        program = line.substr(i + 1, close == Text::npos ? Text::npos : close - i - 1);
+        i = close == Text::npos ? line.size() : close + 1;
+    } else {
+        while (i < line.size() && line[i] != u' ' && line[i] != u'\t') program.push_back(line[i++]);
+    }
+    args.push_back(program);
+    for (;;) {
+        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+        if (i >= line.size()) break;
+        Text arg;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t'))) {
+            std::size_t slashes = 0;
+            while (i < line.size() && line[i] == u'\\') {
+                ++slashes;
+                ++i;
+            }
+            if (i < line.size() && line[i] == u'"') {
+                arg.append(slashes / 2, u'\\');
+                if (slashes % 2) {
+                    arg.push_back(u'"');
+                } else if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+                    arg.push_back(u'"');
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                arg.append(slashes, u'\\');
+                if (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t')))
+                    arg.push_back(line[i++]);
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+}  // namespace
+
+std::uint32_t SimMachine::StartProcess(const Text& commandLine, const Text& workingDirectory,
+                                       std::uint32_t& process) {
+    if (const std::uint32_t e = Fault("CreateProcess", commandLine)) return e;
+    const std::vector<Text> args = SplitCommandLine(commandLine);
+    std::string bytes;
+    if (args.empty() || args[0].empty()) return kErrorFileNotFound;
+    if (const std::uint32_t e = ReadFile(args[0], bytes)) return e;
+    const nlohmann::json script = nlohmann::json::parse(bytes, nullptr, false);
+    if (!script.is_object()) return kErrorBadExeFormat;
+    auto program = std::make_unique<Program>();
+    program->exitCode = JsonNumber(script, "exitCode", 0);
+    program->forever = JsonFlag(script, "runsForever", false);
+    if (const auto deletes = script.find("deletes"); deletes != script.end() && deletes->is_array())
+        for (const auto& d : *deletes) program->deletes.push_back(JsonText(d));
+    Journal("CreateProcess " + ToUtf8(commandLine) + " (in " + ToUtf8(workingDirectory) + ")");
+    process = nextProgram_++;
+    programs_[process] = std::move(program);
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::WaitProcess(std::uint32_t process, std::uint32_t milliseconds) {
+    const auto it = programs_.find(process);
+    if (it == programs_.end()) return kErrorInvalidHandle;
+    Program& program = *it->second;
+    if (program.forever) {
+        Sleep(milliseconds);
+        return kErrorWaitTimeout;
+    }
+    if (!program.ended) {
+        program.ended = true;
+        for (const Text& path : program.deletes) DeleteFile(path);
+    }
+    return kErrorSuccess;
+}
+
+bool SimMachine::GetExitCode(std::uint32_t process, std::uint32_t& code) {
+    const auto it = programs_.find(process);
+    if (it == programs_.end()) return false;
+    code = it->second->ended ? it->second->exitCode : 259;  // STILL_ACTIVE
+    return true;
+}
+
+void SimMachine::CloseProcess(std::uint32_t process) {
+    programs_.erase(process);
+}
+
+// --- Shell ---------------------------------------------------------------------------------
+
+std::intptr_t SimMachine::Execute(const Text& verb, const Text& file, const Text& parameters,
+                                  const Text& directory, int) {
+    if (Fault("ShellExecute", file) != 0) return 2;  // SE_ERR_FNF
+    Journal("ShellExecute " + ToUtf8(verb) + " " + ToUtf8(file) +
+            (parameters.empty() ? "" : " " + ToUtf8(parameters)) + " (in " + ToUtf8(directory) +
+            ")");
+    const nlohmann::json& j = json_->document;
+    const auto shell = j.find("shell");
+    return shell != j.end() && shell->is_object() && shell->contains("result")
+               ? (*shell)["result"].get<std::intptr_t>()
+               : 42;
 }
 
 // --- The current machine ---------------------------------------------------------------------

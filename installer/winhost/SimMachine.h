@@ -56,7 +56,9 @@ class SimMachine final : public FileSystem,
                          public Wmi,
                          public Clock,
                          public CodePage,
-                         public Setup {
+                         public Setup,
+                         public Installer,
+                         public Shell {
 public:
     // Loads the machine in `folder`; an empty folder name gives an empty machine (no files, no
     // registry) that writes nothing. A machine.json that cannot be read leaves the machine empty
@@ -87,6 +89,11 @@ public:
     std::uint32_t CreateDirectory(const Text& path) override;
     bool GetFreeSpace(const Text& directory, std::uint64_t& bytes) override;
     std::unique_ptr<AppendFile> OpenAppend(const Text& path, std::uint32_t& error) override;
+    std::uint32_t CopyFile(const Text& from, const Text& to, bool failIfExists) override;
+    std::uint32_t DeleteFile(const Text& path) override;
+    std::uint32_t MoveFile(const Text& from, const Text& to) override;
+    std::uint32_t MoveFileAtReboot(const Text& from, const Text& to, bool replace) override;
+    std::uint32_t SetNormalAttributes(const Text& path) override;
 
     // Process
     Text GetCommandLine() override;
@@ -96,6 +103,14 @@ public:
     Text GetModulePath() override;
     Text GetFullPath(const Text& path) override;
     bool OpenConsole(std::uint32_t lines) override;
+    // A program is a file of the machine holding JSON: {"exitCode": 2, "runsForever": false,
+    // "deletes": ["C:\\..."]} (the files it deletes when it ends).
+    std::uint32_t StartProcess(const Text& commandLine, const Text& workingDirectory,
+                               std::uint32_t& process) override;
+    std::uint32_t WaitProcess(std::uint32_t process, std::uint32_t milliseconds) override;
+    bool GetExitCode(std::uint32_t process, std::uint32_t& code) override;
+    void CloseProcess(std::uint32_t process) override;
+    void PumpMessages() override {}
 
     // System
     VersionRecord GetVersionEx() override;
@@ -114,6 +129,9 @@ public:
     std::uint32_t OpenKey(std::uint32_t root, const Text& subKey, std::uint32_t access) override;
     std::uint32_t QueryValue(std::uint32_t root, const Text& subKey, const Text& name,
                              RegistryValue& out) override;
+    std::uint32_t CreateKey(std::uint32_t root, const Text& subKey) override;
+    std::uint32_t SetValue(std::uint32_t root, const Text& subKey, const Text& name,
+                           const RegistryValue& value) override;
 
     // ServiceControl
     std::uint32_t OpenManager(std::uint32_t access) override;
@@ -125,6 +143,15 @@ public:
     // Devices
     std::uint32_t GetPresentDevices(const Text* classGuid, std::vector<DeviceRecord>& out) override;
     std::uint32_t GetHardwareIds(std::uint32_t instance, std::vector<Text>& out) override;
+    std::uint32_t GetClassGuid(const Text& className, Text& guid) override;
+    std::uint32_t CreateRootDevice(const Text& classGuid, const Text& name, const Text& infPath,
+                                   std::uint32_t& instance) override;
+    std::uint32_t BuildDriverList(std::uint32_t instance, std::uint32_t& drivers) override;
+    std::uint32_t InstallDevice(std::uint32_t instance, bool& reboot) override;
+    // machine.json "driverUpdates": {"<hardware id>": {"error": 0, "reboot": true}}; without an
+    // entry an update succeeds for an id a present device has.
+    std::uint32_t UpdateDriver(const Text& hardwareId, const Text& infPath, std::uint32_t flags,
+                               bool& reboot) override;
 
     // Wmi
     std::int32_t InitializeCom() override;
@@ -146,12 +173,72 @@ public:
 
     // CodePage (1252)
     std::string ToAnsi(const Text& text) override;
+    Text FromAnsi(const std::string& bytes) override;
 
     // Setup
     std::shared_ptr<const InfFile> OpenInfFile(const Text& path, std::uint32_t& error) override;
+    std::uint32_t InstallFromInfSection(const InfFile& inf, const Text& section,
+                                        std::uint32_t flags, std::uint32_t root,
+                                        const Text& relativeKey, const Text& sourceRoot) override;
+    std::uint32_t InstallServicesFromInfSection(const InfFile& inf, const Text& section) override;
+
+    // Installer: a .MSI is a JSON file of ours:
+    //   {"Property": {"Name": "value", ...},
+    //    "install": {"code": 0, "report": ["SUCCESS=TRUE"] or "raw text", "keyFile": "C:\\...",
+    //                "version": "2.10.0.0"}   (or a list of them, one per install in turn),
+    //    "remove": {"code": 0}}
+    // Only the plug-in's three SQL texts are understood (else kErrorBadQuerySyntax); a commit
+    // rewrites the file. An install writes "report" as report.file into the CURRENTDIR property's
+    // folder and places the key file with its version; REMOVE=ALL runs "remove".
+    std::uint32_t OpenDatabase(const Text& path, int persist, std::uint32_t& database) override;
+    std::uint32_t OpenView(std::uint32_t database, const Text& sql, std::uint32_t& view) override;
+    std::uint32_t ExecuteView(std::uint32_t view) override;
+    std::uint32_t FetchRecord(std::uint32_t view, std::uint32_t& record) override;
+    std::uint32_t GetRecordString(std::uint32_t record, std::uint32_t field, std::size_t capacity,
+                                  Text& out) override;
+    std::uint32_t CommitDatabase(std::uint32_t database) override;
+    std::uint32_t CloseView(std::uint32_t view) override;
+    std::uint32_t CloseHandle(std::uint32_t handle) override;
+    std::uint32_t SetInternalUi(std::uint32_t level) override;
+    std::uint32_t InstallProduct(const Text& package, const Text& properties) override;
+
+    // Shell: machine.json "shell": {"result": 42}.
+    std::intptr_t Execute(const Text& verb, const Text& file, const Text& parameters,
+                          const Text& directory, int show) override;
+
+    // Writes the registry and the devices back into machine.json.
+    void Persist();
+    // Notes a file operation scheduled for the next reboot in machine.json.
+    void RecordPendingRename(const Text& from, const Text& to);
 
 private:
     struct Json;  // machine.json as loaded, kept to be written back (SimMachine.cpp)
+    // The Windows Installer's open handles.
+    struct MsiDatabase {
+        Text path;
+        int persist = 0;
+        std::vector<std::pair<Text, Text>> properties;  // the Property table, in order
+        bool changed = false;
+    };
+    struct MsiView {
+        std::uint32_t database = 0;
+        int kind = 0;  // 1 select, 2 update, 3 insert
+        Text name, value;
+        bool executed = false, fetched = false;
+    };
+    struct Msi {
+        std::map<std::uint32_t, MsiDatabase> databases;
+        std::map<std::uint32_t, MsiView> views;
+        std::map<std::uint32_t, Text> records;
+        std::uint32_t next = 1;
+        std::uint32_t uiLevel = 5;
+        std::map<Text, std::size_t> installs;  // installs run so far, by package
+    };
+    struct Program {
+        std::uint32_t exitCode = 0;
+        bool forever = false, ended = false;
+        std::vector<Text> deletes;
+    };
 
     void Load();
     const SimRegistryKey* FindKey(const Text& subKey) const;
@@ -179,6 +266,12 @@ private:
     std::map<Text, SimRegistryKey> registry_;             // lower-case key path -> key
     std::vector<SimDevice> devices_;
     SimWmi wmiConfig_;
+    struct DriverUpdate {
+        std::uint32_t error = 0;
+        bool reboot = false;
+    };
+    std::map<Text, DriverUpdate> driverUpdates_;  // lower-case hardware id -> scripted answer
+    bool installDeviceReboot_ = false;
     std::vector<SimFailure> failures_;
     bool fakeClock_ = false;
     LocalTime clockStart_;
@@ -187,6 +280,10 @@ private:
     // WMI query state.
     bool wmiQueried_ = false;
     int wmiCursor_ = -1;
+
+    std::unique_ptr<Msi> msi_;
+    std::map<std::uint32_t, std::unique_ptr<Program>> programs_;
+    std::uint32_t nextProgram_ = 1;
 };
 
 // Installs a machine for the current scope: WinHost::Current() answers it until the scope ends.

@@ -22,13 +22,6 @@ Text NormalKey(Text path) {
     return out;
 }
 
-bool DwordOf(const RegistryValue& v, std::uint32_t& out) {
-    if (v.type != kRegDword || v.data.size() != 4) return false;
-    out =
-        v.data[0] | v.data[1] << 8 | v.data[2] << 16 | static_cast<std::uint32_t>(v.data[3]) << 24;
-    return true;
-}
-
 }  // namespace
 
 const SimRegistryKey* SimMachine::FindKey(const Text& subKey) const {
@@ -74,7 +67,7 @@ std::uint32_t SimMachine::EnumerateServices(std::uint32_t typeMask,
         if (name.empty() || name.find(u'\\') != Text::npos) continue;
         const auto type = key.values.find(u"type");
         std::uint32_t kind = 0;
-        if (type == key.values.end() || !DwordOf(type->second.second, kind)) continue;
+        if (type == key.values.end() || !type->second.second.AsDword(kind)) continue;
         if ((kind & typeMask) == 0) continue;
         out.push_back({key.path.substr(key.path.size() - name.size()), kind});
     }
@@ -86,7 +79,7 @@ std::uint32_t SimMachine::OpenService(const Text& name, std::uint32_t) {
     const SimRegistryKey* key = name.empty() ? nullptr : FindKey(kServicesKey + name);
     std::uint32_t kind = 0;
     if (key == nullptr || !key->values.count(u"type") ||
-        !DwordOf(key->values.at(u"type").second, kind))
+        !key->values.at(u"type").second.AsDword(kind))
         return kErrorServiceDoesNotExist;
     return kErrorSuccess;
 }
@@ -96,14 +89,52 @@ std::uint32_t SimMachine::QueryServiceConfig(const Text& name, ServiceConfig& ou
     if (const std::uint32_t e = Fault("QueryServiceConfig", name)) return e;
     const SimRegistryKey& key = *FindKey(kServicesKey + name);
     out = ServiceConfig();
-    DwordOf(key.values.at(u"type").second, out.type);
+    key.values.at(u"type").second.AsDword(out.type);
     if (const auto start = key.values.find(u"start"); start != key.values.end())
-        DwordOf(start->second.second, out.startType);
+        start->second.second.AsDword(out.startType);
     if (const auto image = key.values.find(u"imagepath"); image != key.values.end()) {
         const RegistryValue& v = image->second.second;
         if (v.type == kRegSz || v.type == kRegExpandSz)
             out.binaryPath = FromUtf16Le(v.data.data(), v.data.size());
     }
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::CreateKey(std::uint32_t root, const Text& subKey) {
+    if (const std::uint32_t e = Fault("RegCreateKeyEx", subKey)) return e;
+    if (root != kHkeyLocalMachine) return kErrorAccessDenied;
+    const Text key = NormalKey(subKey);
+    if (key.empty()) return kErrorInvalidParameter;
+    if (registry_.count(key)) return kErrorSuccess;
+    Text path = subKey;
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    while (!path.empty() && path.front() == u'\\') path.erase(0, 1);
+    while (!path.empty() && path.back() == u'\\') path.pop_back();
+    registry_[key].path = path;
+    Journal("RegCreateKeyEx HKLM\\" + ToUtf8(path));
+    Persist();
+    return kErrorSuccess;
+}
+
+std::uint32_t SimMachine::SetValue(std::uint32_t root, const Text& subKey, const Text& name,
+                                   const RegistryValue& value) {
+    if (const std::uint32_t e = Fault("RegSetValueEx", subKey + u"\\" + name)) return e;
+    if (const std::uint32_t e = CreateKey(root, subKey)) return e;
+    SimRegistryKey& key = registry_[NormalKey(subKey)];
+    key.values[LowerAscii(name)] = {name, value};
+    std::string shown;
+    std::uint32_t number = 0;
+    if (value.AsDword(number)) {
+        shown = "dword:" + std::to_string(number);
+    } else if (value.type == kRegSz || value.type == kRegExpandSz) {
+        shown = std::string(value.type == kRegSz ? "sz:" : "expand_sz:") +
+                ToUtf8(FromUtf16Le(value.data.data(), value.data.size()));
+    } else {
+        shown = "type " + std::to_string(value.type) + ", " + std::to_string(value.data.size()) +
+                " bytes";
+    }
+    Journal("RegSetValueEx HKLM\\" + ToUtf8(key.path) + " " + ToUtf8(name) + " = " + shown);
+    Persist();
     return kErrorSuccess;
 }
 

@@ -23,4 +23,29 @@ Text Process::ExpandVariables(const Text& text) {
     return out + text.substr(i);
 }
 
+RegistryValue RegistryValue::OfText(std::uint32_t type, const Text& text) {
+    RegistryValue value;
+    value.type = type;
+    for (char16_t c : text) {
+        value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        value.data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    value.data.push_back(0);
+    value.data.push_back(0);
+    return value;
+}
+
+RegistryValue RegistryValue::OfDword(std::uint32_t n) {
+    RegistryValue value;
+    value.type = kRegDword;
+    for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    return value;
+}
+
+bool RegistryValue::AsDword(std::uint32_t& out) const {
+    if (type != kRegDword || data.size() != 4) return false;
+    out = data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+    return true;
+}
+
 }  // namespace WinHost

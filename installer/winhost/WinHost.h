@@ -44,6 +44,15 @@ inline constexpr std::uint32_t kErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t kErrorServiceExists = 1073;
 inline constexpr std::uint32_t kErrorDuplicateServiceName = 1078;
 inline constexpr std::uint32_t kErrorUserMappedFile = 1224;
+inline constexpr std::uint32_t kErrorOpenFailed = 110;
+inline constexpr std::uint32_t kErrorBadExeFormat = 193;
+inline constexpr std::uint32_t kErrorMoreData = 234;
+inline constexpr std::uint32_t kErrorInstallFailure = 1603;
+inline constexpr std::uint32_t kErrorBadQuerySyntax = 1615;
+inline constexpr std::uint32_t kErrorFunctionFailed = 1627;
+inline constexpr std::uint32_t kErrorSuccessRebootInitiated = 1641;
+inline constexpr std::uint32_t kErrorSuccessRebootRequired = 3010;
+inline constexpr std::uint32_t kErrorNoSuchDevinst = 0xE000020Bu;
 
 // HRESULTs of the COM and WMI calls.
 inline constexpr std::int32_t kSOk = 0;
@@ -109,6 +118,13 @@ public:
     virtual bool GetFreeSpace(const Text& directory, std::uint64_t& bytes) = 0;
     // Opens, creating when missing, a file to append to (shared for reading and writing).
     virtual std::unique_ptr<AppendFile> OpenAppend(const Text& path, std::uint32_t& error) = 0;
+    virtual std::uint32_t CopyFile(const Text& from, const Text& to, bool failIfExists) = 0;
+    virtual std::uint32_t DeleteFile(const Text& path) = 0;
+    virtual std::uint32_t MoveFile(const Text& from, const Text& to) = 0;
+    // MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT: `to` empty deletes `from` at the next reboot.
+    virtual std::uint32_t MoveFileAtReboot(const Text& from, const Text& to, bool replace) = 0;
+    // SetFileAttributes(FILE_ATTRIBUTE_NORMAL).
+    virtual std::uint32_t SetNormalAttributes(const Text& path) = 0;
 };
 
 class Process {
@@ -125,6 +141,16 @@ public:
     virtual Text GetFullPath(const Text& path) = 0;
     // AllocConsole with a screen buffer of `lines` lines, the standard streams attached to it.
     virtual bool OpenConsole(std::uint32_t lines) = 0;
+    // CreateProcess of a command line (split as Windows splits it: its first argument names the
+    // program) in a new console, in `workingDirectory`: 0 and a process id, or the error.
+    virtual std::uint32_t StartProcess(const Text& commandLine, const Text& workingDirectory,
+                                       std::uint32_t& process) = 0;
+    // WaitForSingleObject: kErrorSuccess when the process ended, kErrorWaitTimeout.
+    virtual std::uint32_t WaitProcess(std::uint32_t process, std::uint32_t milliseconds) = 0;
+    virtual bool GetExitCode(std::uint32_t process, std::uint32_t& code) = 0;
+    virtual void CloseProcess(std::uint32_t process) = 0;
+    // Dispatches the calling thread's pending window messages.
+    virtual void PumpMessages() = 0;
 
     // ExpandEnvironmentStrings: every %NAME% of a defined variable replaced by its value (names
     // compared without regard to case); other text stays.
@@ -159,6 +185,12 @@ public:
 struct RegistryValue {
     std::uint32_t type = kRegSz;
     std::vector<std::uint8_t> data;  // as the registry stores it: strings UTF-16LE, terminated
+
+    // A string value (REG_SZ, REG_EXPAND_SZ, or REG_MULTI_SZ with its NULs in `text`).
+    static RegistryValue OfText(std::uint32_t type, const Text& text);
+    static RegistryValue OfDword(std::uint32_t value);
+    // The value as a DWORD: false unless it is one, 4 bytes long.
+    bool AsDword(std::uint32_t& out) const;
 };
 
 class Registry {
@@ -167,6 +199,10 @@ public:
     virtual std::uint32_t OpenKey(std::uint32_t root, const Text& subKey, std::uint32_t access) = 0;
     virtual std::uint32_t QueryValue(std::uint32_t root, const Text& subKey, const Text& name,
                                      RegistryValue& out) = 0;
+    // RegCreateKeyEx: creates the key (and its parents) or opens it.
+    virtual std::uint32_t CreateKey(std::uint32_t root, const Text& subKey) = 0;
+    virtual std::uint32_t SetValue(std::uint32_t root, const Text& subKey, const Text& name,
+                                   const RegistryValue& value) = 0;
 };
 
 struct ServiceEntry {
@@ -211,6 +247,19 @@ public:
                                             std::vector<DeviceRecord>& out) = 0;
     // The hardware ids of a device (SPDRP_HARDWAREID, a multi-string).
     virtual std::uint32_t GetHardwareIds(std::uint32_t instance, std::vector<Text>& out) = 0;
+    // SetupDiClassGuidsFromName.
+    virtual std::uint32_t GetClassGuid(const Text& className, Text& guid) = 0;
+    // SetupDiCreateDeviceInfo (a root-enumerated device named `name`, id generated) and
+    // SetupDiCallClassInstaller(DIF_REGISTERDEVICE); the driver path comes from `infPath`.
+    virtual std::uint32_t CreateRootDevice(const Text& classGuid, const Text& name,
+                                           const Text& infPath, std::uint32_t& instance) = 0;
+    // SetupDiBuildDriverInfoList from the device's INF: how many drivers it offers.
+    virtual std::uint32_t BuildDriverList(std::uint32_t instance, std::uint32_t& drivers) = 0;
+    // SetupDiCallClassInstaller(DIF_INSTALLDEVICE); whether the device asks for a reboot.
+    virtual std::uint32_t InstallDevice(std::uint32_t instance, bool& reboot) = 0;
+    // UpdateDriverForPlugAndPlayDevices.
+    virtual std::uint32_t UpdateDriver(const Text& hardwareId, const Text& infPath,
+                                       std::uint32_t flags, bool& reboot) = 0;
 };
 
 // One WMI query at a time: COM set-up, connection, query, then its result objects one by one.
@@ -251,6 +300,7 @@ class CodePage {
 public:
     virtual ~CodePage() = default;
     virtual std::string ToAnsi(const Text& text) = 0;
+    virtual Text FromAnsi(const std::string& bytes) = 0;
 };
 
 // A setup INF as the setup API reads it: sections in file order, each line's key (field 0) and
@@ -286,6 +336,49 @@ public:
     virtual ~Setup() = default;
     // SetupOpenInfFile of a Windows 4 style INF.
     virtual std::shared_ptr<const InfFile> OpenInfFile(const Text& path, std::uint32_t& error) = 0;
+    // SetupInstallFromInfSection: of the parts in `flags` the registry (kInstallRegistry: the
+    // section's AddReg lines, HKR being `relativeKey` below `root`) is simulated.
+    virtual std::uint32_t InstallFromInfSection(const InfFile& inf, const Text& section,
+                                                std::uint32_t flags, std::uint32_t root,
+                                                const Text& relativeKey,
+                                                const Text& sourceRoot) = 0;
+    // SetupInstallServicesFromInfSection: the section's AddService lines become services.
+    virtual std::uint32_t InstallServicesFromInfSection(const InfFile& inf,
+                                                        const Text& section) = 0;
+
+    static constexpr std::uint32_t kInstallRegistry = 0x4;
+};
+
+// The Windows Installer, as the plug-in calls it.
+class Installer {
+public:
+    virtual ~Installer() = default;
+    // MsiOpenDatabase: read-only (persist 0) or transacted (persist 1).
+    virtual std::uint32_t OpenDatabase(const Text& path, int persist, std::uint32_t& database) = 0;
+    // MsiDatabaseOpenView of an SQL text; MsiViewExecute; MsiViewFetch (kErrorNoMoreItems at the
+    // end); MsiRecordGetString of field `field` into a text of `capacity` characters
+    // (kErrorMoreData when it does not fit).
+    virtual std::uint32_t OpenView(std::uint32_t database, const Text& sql,
+                                   std::uint32_t& view) = 0;
+    virtual std::uint32_t ExecuteView(std::uint32_t view) = 0;
+    virtual std::uint32_t FetchRecord(std::uint32_t view, std::uint32_t& record) = 0;
+    virtual std::uint32_t GetRecordString(std::uint32_t record, std::uint32_t field,
+                                          std::size_t capacity, Text& out) = 0;
+    virtual std::uint32_t CommitDatabase(std::uint32_t database) = 0;
+    virtual std::uint32_t CloseView(std::uint32_t view) = 0;
+    virtual std::uint32_t CloseHandle(std::uint32_t handle) = 0;
+    // MsiSetInternalUI: answers the previous level.
+    virtual std::uint32_t SetInternalUi(std::uint32_t level) = 0;
+    // MsiInstallProduct of a package path with a property text.
+    virtual std::uint32_t InstallProduct(const Text& package, const Text& properties) = 0;
+};
+
+// ShellExecute: answers the shell's instance value (above 32 on success).
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual std::intptr_t Execute(const Text& verb, const Text& file, const Text& parameters,
+                                  const Text& directory, int show) = 0;
 };
 
 // Every facility of one machine.
@@ -300,6 +393,8 @@ struct Host {
     Clock& clock;
     CodePage& codePage;
     Setup& setup;
+    Installer& installer;
+    Shell& shell;
 };
 
 // The machine the plug-in runs on: the one a ScopedMachine installed, else the one loaded (once)

@@ -116,7 +116,21 @@ def no_descriptor(run):
     run.expect_run(work, report)
 
 
-SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor)}
+def install(run):
+    """The sample installed: the MSI's Property table gets CPNUM, the installer runs with the
+    plug-in's properties and answers 3010 with SUCCESS=TRUE (2, a reboot); the status file is
+    read and gone. A second run on the machine the first one left sees the new version."""
+    package, machine = run.inputs()
+    work, report = run.host(package, machine, "/verbose_log", "--install")
+    run.expect_run(work, report)
+    run.expect("cp012345.msi", run.read(os.path.join(work, "package", "cp012345.msi")))
+    if os.path.exists(os.path.join(work, "package", "report.file")):
+        run.fail("report.file is still there")
+    again, report = run.host(package, os.path.join(work, "machine"), work="again")
+    run.expect("again-report.txt", run.mask(report, again))
+
+
+SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor, install)}
 
 
 def main():

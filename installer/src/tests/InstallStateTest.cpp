@@ -39,8 +39,6 @@ std::string Package(const std::string& os = "platform=\"nt_x86-64\" major=\"10\"
         os + "/></supported_operating_systems></prerequisites>");
 }
 
-const char* kKeyFile = "C:\\Windows\\system32\\drivers\\zkt.sys";
-
 struct StateCase {
     const char* what;
     std::string machine;

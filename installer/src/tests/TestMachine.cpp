@@ -52,6 +52,11 @@ std::string TestMachine::ReadFile(const std::string& path) const {
     return text.str();
 }
 
+void TestMachine::RemoveFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(HostPath(path), ec);
+}
+
 bool TestMachine::Exists(const std::string& path) const {
     std::error_code ec;
     return fs::exists(HostPath(path), ec);

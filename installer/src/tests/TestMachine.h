@@ -24,6 +24,7 @@ public:
     // The host path a Windows path or package file name stands for.
     std::string HostPath(const std::string& path) const;
     std::string ReadFile(const std::string& path) const;
+    void RemoveFile(const std::string& path);
     bool Exists(const std::string& path) const;
     // Loads the machine and enters the package folder.
     WinHost::SimMachine& Start();
@@ -42,6 +43,9 @@ private:
     std::string previousDirectory_;
     std::unique_ptr<WinHost::ScopedMachine> scoped_;
 };
+
+// Where the test packages' key file lies.
+inline constexpr const char* kKeyFile = "C:\\Windows\\system32\\drivers\\zkt.sys";
 
 // A descriptor: zkt_package with the file name cp012345.exe and `body`.
 std::string Descriptor(const std::string& body);
