@@ -33,7 +33,8 @@ constexpr InstallText kDeviceFailed = {
     u"through Device Manager and a reboot may be necessary to complete the driver installation "
     u"for this device.",
     u"1つ以上のデバイスでインストールが失敗しました。デバイスのうちの1つがデバイス "
-    u"マネージャによって削除された可能性があり、このデバイスのドライバのインストールを完了するには、"
+    u"マネージャによって削除された可能性があり、このデバイスのドライバのインストールを完了するには"
+    u"、"
     u"再起動が必要な場合があります。"};
 
 void SetResult(char16_t* resultText, const char16_t* text) {
@@ -125,8 +126,8 @@ int CBaseComponent::InstallPnP(char16_t* resultText, const char16_t* language) {
             // own service.
             CStr installed = record.device.DriverInfName();
             if (installed.find(u'\\') == CStr::npos)
-                installed = WinHost::Current().process.ExpandVariables(u"%SystemRoot%\\inf\\") +
-                            installed;
+                installed =
+                    WinHost::Current().process.ExpandVariables(u"%SystemRoot%\\inf\\") + installed;
             if (CInf(installed.Text()).ServiceName().CompareNoCase(ownService.Text()) != 0) {
                 otherDriverFound = true;
                 continue;
@@ -135,9 +136,16 @@ int CBaseComponent::InstallPnP(char16_t* resultText, const char16_t* language) {
         driver.AddHardwareId(id.Text());
     }
     switch (driver.Update(noOverwrite_, otherDriverFound)) {
-        case CWin2000PnPDriver::kUpdated: return rebootRequired_ || driver.RebootFlag() ? 2 : 1;
-        case CWin2000PnPDriver::kNothingToInstall: SetResult(resultText, kNoDevices.For(language)); return 0;
-        case CWin2000PnPDriver::kDeviceFailed: SetResult(resultText, kDeviceFailed.For(language)); return 0;
-        default: SetResult(resultText, kInstallError.For(language)); return 0;
+        case CWin2000PnPDriver::kUpdated:
+            return rebootRequired_ || driver.RebootFlag() ? 2 : 1;
+        case CWin2000PnPDriver::kNothingToInstall:
+            SetResult(resultText, kNoDevices.For(language));
+            return 0;
+        case CWin2000PnPDriver::kDeviceFailed:
+            SetResult(resultText, kDeviceFailed.For(language));
+            return 0;
+        default:
+            SetResult(resultText, kInstallError.For(language));
+            return 0;
     }
 }

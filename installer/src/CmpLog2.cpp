@@ -74,7 +74,7 @@ int CCmpLog2::Open() {
         std::size_t cut = rest.find_first_of(u"\\/", start);
         if (cut == CStr::npos) cut = rest.size();
         if (cut > start) {
-            at += u"\\" + rest.substr(start, cut - start);
+            at.append(u"\\").append(rest, start, cut - start);
             files.CreateDirectory(at);
         }
         start = cut + 1;

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::uint32_t kInstallFlags = 0x10F;  // log config, INI, registry, INI to registry, profile items
+constexpr std::uint32_t kInstallFlags =
+    0x10F;  // log config, INI, registry, INI to registry, profile items
 
 // A field's number: decimal or 0x hexadecimal; -1 when it is none.
 long long FieldNumber(const std::u16string& text) {
@@ -85,23 +86,40 @@ CStr CInf::GetDirIdPath(std::uint32_t id) {
     };
     const CStr root = variable(u"SystemRoot");
     switch (id) {
-        case 10: return root;
-        case 11: return root + u"\\system32";
-        case 12: return root + u"\\system32\\drivers";
-        case 17: return root + u"\\inf";
-        case 18: return root + u"\\help";
-        case 20: return root + u"\\fonts";
-        case 24: return variable(u"SystemDrive");
-        case 50: return root + u"\\system";
-        case 16406: return variable(u"ALLUSERSPROFILE");
-        case 16407: return variable(u"ALLUSERSPROFILE") + u"\\Start Menu\\Programs";
-        case 16408: return variable(u"ALLUSERSPROFILE") + u"\\Start Menu\\Programs\\Startup";
-        case 16409: return variable(u"ALLUSERSPROFILE") + u"\\Desktop";
-        case 16415: return variable(u"ALLUSERSPROFILE") + u"\\Favorites";
-        case 16419: return variable(u"ALLUSERSPROFILE") + u"\\Application Data";
-        case 16422: return variable(u"ProgramFiles");
-        case 16427: return variable(u"ProgramFiles") + u"\\Common";
-        default: return CStr();
+        case 10:
+            return root;
+        case 11:
+            return root + u"\\system32";
+        case 12:
+            return root + u"\\system32\\drivers";
+        case 17:
+            return root + u"\\inf";
+        case 18:
+            return root + u"\\help";
+        case 20:
+            return root + u"\\fonts";
+        case 24:
+            return variable(u"SystemDrive");
+        case 50:
+            return root + u"\\system";
+        case 16406:
+            return variable(u"ALLUSERSPROFILE");
+        case 16407:
+            return variable(u"ALLUSERSPROFILE") + u"\\Start Menu\\Programs";
+        case 16408:
+            return variable(u"ALLUSERSPROFILE") + u"\\Start Menu\\Programs\\Startup";
+        case 16409:
+            return variable(u"ALLUSERSPROFILE") + u"\\Desktop";
+        case 16415:
+            return variable(u"ALLUSERSPROFILE") + u"\\Favorites";
+        case 16419:
+            return variable(u"ALLUSERSPROFILE") + u"\\Application Data";
+        case 16422:
+            return variable(u"ProgramFiles");
+        case 16427:
+            return variable(u"ProgramFiles") + u"\\Common";
+        default:
+            return CStr();
     }
 }
 
@@ -114,8 +132,8 @@ int CInf::LoadDestinationDirs() {
             CStr directory;
             for (std::size_t i = 1; i < line.fields.size(); ++i) {
                 const long long id = FieldNumber(line.fields[i]);
-                const CStr part = id >= 0 ? GetDirIdPath(static_cast<std::uint32_t>(id))
-                                          : CStr(line.fields[i]);
+                const CStr part =
+                    id >= 0 ? GetDirIdPath(static_cast<std::uint32_t>(id)) : CStr(line.fields[i]);
                 directory = directory.empty() ? part : JoinPath(directory, part);
             }
             if (directory.empty()) continue;
@@ -297,8 +315,7 @@ int CInf::InstallSoftwareSettings(const char16_t* section) {
     char16_t service[2048] = {0};
     if (!GetServiceName(nullptr, service, 2048) || service[0] == 0) return 0;
     WinHost::Host& host = WinHost::Current();
-    const CStr key =
-        Format(u"System\\CurrentControlSet\\Services\\%s\\Device%d", service, 0);
+    const CStr key = Format(u"System\\CurrentControlSet\\Services\\%s\\Device%d", service, 0);
     if (host.registry.CreateKey(WinHost::kHkeyLocalMachine, key) != 0) return 0;
     return host.setup.InstallFromInfSection(*inf_, CStr(section), WinHost::Setup::kInstallRegistry,
                                             WinHost::kHkeyLocalMachine, key, directory_) == 0

@@ -11,7 +11,8 @@ CWin2000PnPDriver::CWin2000PnPDriver(const char16_t* infFile, int force)
 
 void CWin2000PnPDriver::AddHardwareId(const char16_t* id) {
     const CStr text(id);
-    if (text.empty() || std::find(hardwareIds_.begin(), hardwareIds_.end(), text) != hardwareIds_.end())
+    if (text.empty() ||
+        std::find(hardwareIds_.begin(), hardwareIds_.end(), text) != hardwareIds_.end())
         return;
     hardwareIds_.push_back(text);
 }
@@ -61,8 +62,8 @@ int CWin2000PnPDriver::CollectFiles(const char16_t* store) {
         for (const WinHost::InfSection* list : lists)
             for (const WinHost::InfLine& line : list->lines) {
                 const bool source = line.fields.size() > 2 && !line.fields[2].empty();
-                const std::u16string& name = line.fields.size() > 1 ? line.fields[source ? 2 : 1]
-                                                                   : std::u16string();
+                const std::u16string& name =
+                    line.fields.size() > 1 ? line.fields[source ? 2 : 1] : std::u16string();
                 AddFile(CStr(name).Text());
             }
     }
@@ -88,8 +89,7 @@ int CWin2000PnPDriver::CollectFiles(const char16_t* store) {
 }
 
 int CWin2000PnPDriver::Update(int noOverwrite, int otherDriverFound) {
-    if (hardwareIds_.empty())
-        return noOverwrite && otherDriverFound ? kUpdated : kNothingToInstall;
+    if (hardwareIds_.empty()) return noOverwrite && otherDriverFound ? kUpdated : kNothingToInstall;
     const CStr store = StoreDirectory();
     // A driver store missing a file would install a broken driver: the update fails.
     if (!CollectFiles(store.Text())) return kStoreFailed;

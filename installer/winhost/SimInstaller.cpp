@@ -118,7 +118,8 @@ std::uint32_t SimMachine::OpenView(std::uint32_t database, const Text& sql, std:
     if (MatchSql(sql, u"SELECT Property.Value FROM Property WHERE Property='%s'", values)) {
         v.kind = 1;
         v.name = values[0];
-    } else if (MatchSql(sql, u"UPDATE Property SET Property.Value='%s' WHERE Property.Property='%s'",
+    } else if (MatchSql(sql,
+                        u"UPDATE Property SET Property.Value='%s' WHERE Property.Property='%s'",
                         values)) {
         v.kind = 2;
         v.value = values[0];
@@ -197,7 +198,7 @@ std::uint32_t SimMachine::CommitDatabase(std::uint32_t database) {
     std::string rows;
     for (const auto& [name, value] : db.properties) {
         table[ToUtf8(name)] = ToUtf8(value);
-        rows += " " + ToUtf8(name) + "=" + ToUtf8(value);
+        rows.append(" ").append(ToUtf8(name)).append("=").append(ToUtf8(value));
     }
     document["Property"] = table;
     std::ofstream out(HostPath(db.path), std::ios::binary | std::ios::trunc);
@@ -225,8 +226,8 @@ std::uint32_t SimMachine::SetInternalUi(std::uint32_t level) {
 }
 
 std::uint32_t SimMachine::InstallProduct(const Text& package, const Text& properties) {
-    Journal("MsiInstallProduct " + ToUtf8(package) + " UI level " +
-            std::to_string(msi_->uiLevel) + " properties |" + ToUtf8(properties) + "|");
+    Journal("MsiInstallProduct " + ToUtf8(package) + " UI level " + std::to_string(msi_->uiLevel) +
+            " properties |" + ToUtf8(properties) + "|");
     if (const std::uint32_t e = Fault("MsiInstallProduct", package)) return e;
     nlohmann::json document;
     if (!ReadJson(*this, package, document)) return kErrorInstallPackageOpenFailed;

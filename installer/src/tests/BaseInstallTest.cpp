@@ -24,7 +24,8 @@ protected:
     void Prepare(const std::string& type, const std::string& infBody,
                  const std::string& machineExtra = "", const std::string& descriptorBody = "") {
         machine_ = std::make_unique<TestMachine>(
-            R"({"clock": "2024-05-01 12:00:00", "modulePath": "corvinst.dll")" + machineExtra + "}");
+            R"({"clock": "2024-05-01 12:00:00", "modulePath": "corvinst.dll")" + machineExtra +
+            "}");
         machine_->WriteFile("cp012345.xml", Descriptor(descriptorBody));
         machine_->WriteFile("install.xml",
                             "<zkt_install><inf_information><inf_file filename=\"zkt.inf\" type=\"" +
@@ -49,7 +50,9 @@ protected:
             journal.replace(at, package.size(), "<package>");
         return journal;
     }
-    bool Journalled(const std::string& part) const { return Journal().find(part) != std::string::npos; }
+    bool Journalled(const std::string& part) const {
+        return Journal().find(part) != std::string::npos;
+    }
     std::size_t Times(const std::string& part) const {
         const std::string journal = Journal();
         std::size_t n = 0;
@@ -74,7 +77,8 @@ const char* kLegacyInf =
 TEST_F(BaseInstall, LegacyCopiesRegistersAndCreatesTheServiceAndItsDevice) {
     Prepare("LEGACY", kLegacyInf);
     EXPECT_EQ(Install(), 1);
-    EXPECT_EQ(machine_->ReadFile("C:\\Windows\\system32\\drivers\\zkt.sys"), "FileVersion=2.10.0.0\r\n");
+    EXPECT_EQ(machine_->ReadFile("C:\\Windows\\system32\\drivers\\zkt.sys"),
+              "FileVersion=2.10.0.0\r\n");
     kvt::test::ExpectGolden("legacy-install.journal", Journal());
     EXPECT_NE(machine_->VerboseLog().find("Initiating installation... Type=LEGACY\r\n"),
               std::string::npos);
@@ -100,8 +104,9 @@ TEST_F(BaseInstall, DestinationDirectories) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.dirs);
-        Prepare("LEGACY", std::string("[DestinationDirs]\r\n") + row.dirs +
-                              "\r\n[DefaultInstall]\r\nCopyFiles = Zkt.Files\r\n[Zkt.Files]\r\nzkt.sys\r\n");
+        Prepare("LEGACY",
+                std::string("[DestinationDirs]\r\n") + row.dirs +
+                    "\r\n[DefaultInstall]\r\nCopyFiles = Zkt.Files\r\n[Zkt.Files]\r\nzkt.sys\r\n");
         EXPECT_EQ(Install(), 1);
         EXPECT_TRUE(machine_->Exists(row.target));
     }
@@ -116,7 +121,8 @@ TEST_F(BaseInstall, AFileInUseIsReplacedAtTheNextReboot) {
     EXPECT_TRUE(Journalled(
         "MoveFileEx <package>\\zkt~1.sys -> C:\\Windows\\system32\\drivers\\zkt.sys replacing at "
         "reboot\n"));
-    EXPECT_EQ(machine_->ReadFile("C:\\Windows\\system32\\drivers\\zkt.sys"), "FileVersion=2.9.0.0\r\n");
+    EXPECT_EQ(machine_->ReadFile("C:\\Windows\\system32\\drivers\\zkt.sys"),
+              "FileVersion=2.9.0.0\r\n");
 }
 
 TEST_F(BaseInstall, RenameAndDeleteLists) {
@@ -138,12 +144,13 @@ TEST_F(BaseInstall, RenameAndDeleteLists) {
         machine_->WriteFile("C:\\Windows\\system32\\drivers\\old.sys", "old");
         EXPECT_EQ(Install(), row.result);
     }
-    EXPECT_TRUE(Journalled("MoveFileEx C:\\Windows\\system32\\drivers\\old.sys -> (delete) at reboot"));
+    EXPECT_TRUE(
+        Journalled("MoveFileEx C:\\Windows\\system32\\drivers\\old.sys -> (delete) at reboot"));
 }
 
 TEST_F(BaseInstall, FileNamesThatLeaveTheirDirectoryFailTheSectionBeforeAnyCopy) {
-    for (const char* line : {"..\\..\\evil.sys", "C:\\x.sys", "sub/evil.sys", "..",
-                             "zkt.sys,..\\secret.txt"}) {
+    for (const char* line :
+         {"..\\..\\evil.sys", "C:\\x.sys", "sub/evil.sys", "..", "zkt.sys,..\\secret.txt"}) {
         SCOPED_TRACE(line);
         Prepare("LEGACY", std::string("[DestinationDirs]\r\nDefaultDestDir = 12\r\n"
                                       "[DefaultInstall]\r\nCopyFiles = Zkt.Files\r\n"
@@ -161,10 +168,11 @@ TEST_F(BaseInstall, AnUnknownTypeFailsWithTheLanguagesText) {
     Prepare("OTHER", kLegacyInf);
     EXPECT_EQ(Install(u"ja"), 0);
     EXPECT_EQ(Text(), u"不明なINFファイル タイプです -- インストールを続行できません");
-    EXPECT_NE(machine_->MainLog().find(
-                  "Initiating installation... \r\n**ERROR** - Unknown INF file type -- installation "
-                  "will not continue.\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        machine_->MainLog().find(
+            "Initiating installation... \r\n**ERROR** - Unknown INF file type -- installation "
+            "will not continue.\r\n"),
+        std::string::npos);
     EXPECT_EQ(Install(u"de"), 0);
     EXPECT_EQ(Text(), u"Unknown INF file type -- installation will not continue.");
 }
@@ -208,7 +216,8 @@ const char* kPciDevice =
     "</supported_device></supported_devices_and></supported_devices></prerequisites>";
 
 std::string Device(const char* inf, int flags) {
-    return std::string(R"(, "devices": [{"hardwareIds": ["PCI\\VEN_1AB2&DEV_3C4D&REV_01", "PCI\\VEN_1AB2&DEV_3C4D"],
+    return std::string(
+               R"(, "devices": [{"hardwareIds": ["PCI\\VEN_1AB2&DEV_3C4D&REV_01", "PCI\\VEN_1AB2&DEV_3C4D"],
         "driver": {"inf": ")") +
            inf + R"(", "flags": )" + std::to_string(flags) + "}}]";
 }
@@ -224,7 +233,8 @@ TEST_F(BaseInstall, PnpUpdatesTheDriverFromTheLocalStore) {
     EXPECT_NE(journal.find(update), std::string::npos) << journal;
     EXPECT_EQ(journal.find(update), journal.rfind(update));
     for (const char* file : {"zkt.inf", "zkt.cat", "zkt.sys"})
-        EXPECT_TRUE(machine_->Exists(std::string("C:\\Windows\\ZKTSYSTEM\\pnpdrvs\\") + file)) << file;
+        EXPECT_TRUE(machine_->Exists(std::string("C:\\Windows\\ZKTSYSTEM\\pnpdrvs\\") + file))
+            << file;
 }
 
 TEST_F(BaseInstall, PnpResults) {
@@ -270,10 +280,12 @@ TEST_F(BaseInstall, PnpResults) {
 }
 
 TEST_F(BaseInstall, NoOverwriteKeepsAnotherPackagesDriver) {
-    const char* otherInf = "[Version]\r\nSignature=\"$WINDOWS NT$\"\r\n[Other.Services]\r\n"
-                           "AddService = othersvc, 2, Other.Service\r\n";
-    const char* ownInf = "[Version]\r\nSignature=\"$WINDOWS NT$\"\r\n[Own.Services]\r\n"
-                         "AddService = ZKT, 2, Own.Service\r\n";
+    const char* otherInf =
+        "[Version]\r\nSignature=\"$WINDOWS NT$\"\r\n[Other.Services]\r\n"
+        "AddService = othersvc, 2, Other.Service\r\n";
+    const char* ownInf =
+        "[Version]\r\nSignature=\"$WINDOWS NT$\"\r\n[Own.Services]\r\n"
+        "AddService = ZKT, 2, Own.Service\r\n";
     const struct {
         const char* what;
         const char* installed;  // the INF of the device's driver
@@ -286,7 +298,8 @@ TEST_F(BaseInstall, NoOverwriteKeepsAnotherPackagesDriver) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Prepare("PNP", kPnpInf, Device("oem7.inf", row.flags) + R"(, "commandLine": "host.exe /no_overwrite")",
+        Prepare("PNP", kPnpInf,
+                Device("oem7.inf", row.flags) + R"(, "commandLine": "host.exe /no_overwrite")",
                 kPciDevice);
         machine_->WriteFile("C:\\Windows\\inf\\oem7.inf", row.installed);
         EXPECT_EQ(Install(), 1);
@@ -310,7 +323,8 @@ TEST(PnpDriverFiles, CompressedFormsAndDuplicates) {
 }
 
 TEST(PnpDriverFiles, TheStoreLiesBelowTheWindowsDirectory) {
-    TestMachine machine(R"({"environment": {"SystemRoot": "D:\\WINNT"}, "systemDirectory": "D:\\WINNT\\system32"})");
+    TestMachine machine(
+        R"({"environment": {"SystemRoot": "D:\\WINNT"}, "systemDirectory": "D:\\WINNT\\system32"})");
     machine.Start();
     EXPECT_EQ(CWin2000PnPDriver::StoreDirectory(), u"D:\\WINNT\\ZKTSYSTEM\\pnpdrvs");
 }
@@ -321,11 +335,13 @@ TEST_F(BaseInstall, VirtualCreatesARootDeviceNamedAfterTheServiceAndUpdatesIt) {
     Prepare("VIRTUAL", kLegacyInf);
     EXPECT_EQ(Install(), 1);
     const std::string journal = Journal();
-    EXPECT_NE(journal.find("SetupDiCreateDeviceInfo ROOT\\ZKT\\0000 {4D36E97B-E325-11CE-BFC1-08002BE10318}"),
+    EXPECT_NE(journal.find(
+                  "SetupDiCreateDeviceInfo ROOT\\ZKT\\0000 {4D36E97B-E325-11CE-BFC1-08002BE10318}"),
               std::string::npos)
         << journal;
-    EXPECT_NE(journal.find("UpdateDriverForPlugAndPlayDevices ROOT\\ZKT <package>\\zkt.inf flags 0"),
-              std::string::npos);
+    EXPECT_NE(
+        journal.find("UpdateDriverForPlugAndPlayDevices ROOT\\ZKT <package>\\zkt.inf flags 0"),
+        std::string::npos);
     EXPECT_NE(machine_->VerboseLog().find("Type=LEGACY\r\n"), std::string::npos);
 }
 

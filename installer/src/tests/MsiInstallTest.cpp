@@ -76,8 +76,8 @@ TEST(MsiInstall, TheStatusFileDecidesTheResult) {
         {"an empty line", R"({"code": 0, "report": ["SUCCESS=TRUE", ""]})", 0,
          u"Invalid report file format.", true},
         {"no status file", R"({"code": 0})", 0, u"", true},
-        {"a failure with its detail", R"({"code": 0, "report": ["SUCCESS=FALSE", "FAILDTL=Disk full"]})",
-         0, u"Disk full", true},
+        {"a failure with its detail",
+         R"({"code": 0, "report": ["SUCCESS=FALSE", "FAILDTL=Disk full"]})", 0, u"Disk full", true},
         {"the installer fails", R"({"code": 1603, "report": ["SUCCESS=TRUE"]})", 0, u"#", false},
     };
     for (const auto& row : rows) {
@@ -129,10 +129,11 @@ TEST(MsiInstall, PropertiesAndTheirForceFlag) {
     const struct {
         const char* keyFileVersion;  // null: none
         const char* force;
-        const char* previous;        // the previous-version line's end
+        const char* previous;  // the previous-version line's end
     } rows[] = {
-        {nullptr, "FALSE", "Checking for Previous Version of C:\\Windows\\system32\\drivers\\zkt.sys"
-                           " - Does not exist.\r\n\r\n"},
+        {nullptr, "FALSE",
+         "Checking for Previous Version of C:\\Windows\\system32\\drivers\\zkt.sys"
+         " - Does not exist.\r\n\r\n"},
         {"2.10.0.0", "TRUE", "Version Same.\r\n"},
         {"3.0.0.0", "FALSE", "Version Newer.\r\n"},
         {"2.9.0.0", "FALSE", "Version Older\r\n"},
@@ -141,23 +142,26 @@ TEST(MsiInstall, PropertiesAndTheirForceFlag) {
         SCOPED_TRACE(row.force);
         InstallRun run(Msi(R"({"code": 0, "report": ["SUCCESS=TRUE"]})"));
         if (row.keyFileVersion)
-            run.machine.WriteFile(kKeyFile, std::string("FileVersion=") + row.keyFileVersion + "\r\n");
+            run.machine.WriteFile(kKeyFile,
+                                  std::string("FileVersion=") + row.keyFileVersion + "\r\n");
         EXPECT_EQ(run.Install(0), 1);
         EXPECT_TRUE(run.Journalled(
-            std::string("MsiInstallProduct cp012345.msi UI level 3 properties |REBOOT=ReallySuppress "
-                        "ACTION=INSTALL KEYFILE=\"C:\\Windows\\system32\\drivers\\zkt.sys\" CURRENTDIR=\"") +
+            std::string(
+                "MsiInstallProduct cp012345.msi UI level 3 properties |REBOOT=ReallySuppress "
+                "ACTION=INSTALL KEYFILE=\"C:\\Windows\\system32\\drivers\\zkt.sys\" "
+                "CURRENTDIR=\"") +
             Narrow(run.machine.Sim().GetCurrentDirectory()) + "\" ISFORCE=\"" + row.force +
             "\" ALLUSERS=\"1\" |"))
             << run.machine.Journal();
-        EXPECT_NE(run.machine.MainLog().find(std::string("    - Checking for previous version... ") +
-                                             row.previous),
+        EXPECT_NE(run.machine.MainLog().find(
+                      std::string("    - Checking for previous version... ") + row.previous),
                   std::string::npos);
     }
 }
 
 TEST(MsiInstall, CpnumIsWrittenBeforeTheInstallAndQuotesAreDoubled) {
-    InstallRun run(Msi(R"({"code": 0, "report": ["SUCCESS=TRUE"]})", R"(, "CPNUM": "old")"),
-                   "", KeyedDescriptor("cp0'1.exe", "C:\\odd\"dir"));
+    InstallRun run(Msi(R"({"code": 0, "report": ["SUCCESS=TRUE"]})", R"(, "CPNUM": "old")"), "",
+                   KeyedDescriptor("cp0'1.exe", "C:\\odd\"dir"));
     EXPECT_EQ(run.Install(), 1);
     const std::string msi = run.machine.ReadFile("cp012345.msi");
     EXPECT_NE(msi.find("\"CPNUM\": \"cp0'1\""), std::string::npos) << msi;
