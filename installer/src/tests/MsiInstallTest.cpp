@@ -247,5 +247,21 @@ TEST_F(LegacyUninstaller, ANeverEndingOneIsGivenUpAtTheTimeLimit) {
     EXPECT_EQ(run_->machine.Sim().TickCount(), CBaseMSIComponent::kUninstallTimeLimitMs);
 }
 
+TEST(Programs, AnUnquotedPathWithABlankNamesAnotherProgram) {
+    TestMachine machine;
+    machine.WriteFile("C:\\Program Files\\Zkt Legacy\\uninst.exe", R"({"exitCode": 1})");
+    WinHost::SimMachine& sim = machine.Start();
+    std::uint32_t process = 0;
+    EXPECT_EQ(sim.StartProcess(u"C:\\Program Files\\Zkt Legacy\\uninst.exe /s", u"C:\\", process),
+              WinHost::kErrorFileNotFound);
+    ASSERT_EQ(
+        sim.StartProcess(u"\"C:\\Program Files\\Zkt Legacy\\uninst.exe\" /s", u"C:\\", process),
+        WinHost::kErrorSuccess);
+    EXPECT_EQ(sim.WaitProcess(process, 100), WinHost::kErrorSuccess);
+    std::uint32_t code = 0;
+    EXPECT_TRUE(sim.GetExitCode(process, code));
+    EXPECT_EQ(code, 1u);
+}
+
 }  // namespace
 }  // namespace corvinst::test
