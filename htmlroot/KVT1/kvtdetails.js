@@ -14,7 +14,7 @@
     const listed = (...args) => K.listed(...args);
     const loadTree = (...args) => K.loadTree(...args);
     const openOperation = (...args) => K.openOperation(...args);
-    const renderOperationPage = (...args) => K.renderOperationPage(...args);
+    const openCombinedOperation = (...args) => K.openCombinedOperation(...args);
     const identify = (...args) => K.identify(...args);
 
     // ---- details page ------------------------------------------------------------------------
@@ -275,23 +275,31 @@
         details.dataset.sections = String(sections.length);
     }
 
-    // The operations the device offers, each named, with its hint below.
+    // The entries a single unassigned drive's list takes from the selection of unassigned drives:
+    // their pages are those of the selection, with the drive already chosen.
+    const SELECTION_OPERATIONS = ['OPERATION_WRITE_ERASE_DRIVES', 'OPERATION_WRITE_STOP_DRIVES_ERASE', 'OPERATION_WRITE_ENABLE_ERASED_DRIVES', 'OPERATION_WRITE_CREATE_ARRAY', 'OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY'];
+
+    // The operations the device offers, each named, with its hint below; then those its
+    // filters refuse now, each with the reason and what to do about it (the filters' comments
+    // are written for developers and stay out of the page).
     async function showOperations(id, type) {
-        const groups = (await result('EnumerateOperations', ['', id])) || [];
+        const reply = await command('EnumerateOperations', ['', id]);
+        const groups = reply.RequestResult || [];
         // A device picked meanwhile shows its own list: an earlier, slower answer must not replace it.
         if (state.current.id !== id) return;
-        renderOperationList(groups, vendors.get(id), (name) => openOperation(name, id), id);
-        void type;
+        const open = (name) =>
+            type === 'TypeUnassignedDrive' && SELECTION_OPERATIONS.includes(name) ? openCombinedOperation(name) : openOperation(name, id);
+        renderOperationList(groups, vendors.get(id), open, id, reply.UnavailableOperations || []);
     }
 
     // The operations a selection of several devices offers together; each opens its page.
     async function showCombinedOperations(ids) {
         const groups = (await result('EnumerateCombineOperations', [''].concat(ids))) || [];
         if (state.chosen.join(' ') !== ids.join(' ') || state.current.id) return;
-        renderOperationList(groups, vendors.get(ids[0]), async (name) => renderOperationPage(await result('ExecuteCombineOperation', [name])), ids.join(' '));
+        renderOperationList(groups, vendors.get(ids[0]), (name) => openCombinedOperation(name), ids.join(' '), []);
     }
 
-    function renderOperationList(groups, vendor, open, shownFor) {
+    function renderOperationList(groups, vendor, open, shownFor, refused) {
         const box = clear(byId('operations'));
         box.appendChild(el('h3', { text: text('STR_PAGE_OPERATIONS') }));
         groups.forEach((group) => {
@@ -311,10 +319,25 @@
             });
             box.appendChild(list);
         });
+        if (refused.length) {
+            const list = el('ul', { class: 'operation-list unavailable' });
+            refused.forEach((operation) => {
+                const parts = [
+                    el('span', { class: 'operation-name', text: text(operation.Operation, vendor) }),
+                    el('span', { class: 'reason', text: text(operation.Reason || 'STR_NO_UNAVAILABLE_REASON_AVAILABLE', vendor) }),
+                ];
+                if (operation.FixAdvice) parts.push(el('span', { class: 'fix', text: text('STR_PAGE_FIX_ADVICE|' + operation.FixAdvice, vendor) }));
+                list.appendChild(el('li', { 'data-unavailable': operation.Operation }, parts));
+            });
+            box.appendChild(el('details', { class: 'unavailable-operations' }, [
+                el('summary', { text: text('STR_PAGE_UNAVAILABLE_OPERATIONS|' + refused.length) }),
+                list,
+            ]));
+        }
         box.dataset.device = shownFor;
         box.dataset.loaded = String(groups.length);
+        box.dataset.unavailable = String(refused.length);
     }
-
 
     Object.assign(K, { splitDeviceReference, showDetails, showSelection, showOperations, showCombinedOperations });
 })();

@@ -11,6 +11,7 @@
     const showOperations = (...args) => K.showOperations(...args);
     const showSelection = (...args) => K.showSelection(...args);
     const showCombinedOperations = (...args) => K.showCombinedOperations(...args);
+    const closeOperationPage = (...args) => K.closeOperationPage(...args);
 
     // ---- icons -------------------------------------------------------------------------------
 
@@ -110,15 +111,23 @@
         button.addEventListener('click', (event) => selectDevice(id, type, button, event).catch(reportError));
         if (loadChildren) {
             item.classList.remove('leaf');
-            const load = async () => {
-                await loadChildren(children);
-                children.dataset.expanded = 'true';
-                setOpen(item, true);
+            let loading = null;
+            const load = () => {
+                loading = loading || (async () => {
+                    await loadChildren(children);
+                    children.dataset.expanded = 'true';
+                    setOpen(item, true);
+                })();
+                return loading;
             };
+            loaders.set(id, load);
             button.addEventListener('click', () => load().catch(reportError), { once: true });
         }
         return item;
     }
+
+    // The loaders of the top-level entries' children, by id, for a tree listed afresh.
+    const loaders = new Map();
 
     function setOpen(item, open) {
         const list = item.querySelector(':scope > ul');
@@ -212,6 +221,7 @@
     }
 
     async function loadTree() {
+        loaders.clear();
         const tree = clear(byId('tree'));
         const list = el('ul');
         tree.appendChild(list);
@@ -239,7 +249,7 @@
         document.querySelectorAll('.tree button.selected').forEach((b) => b.classList.remove('selected'));
         if (button) button.classList.add('selected');
         state.current = { id: id, type: type };
-        clear(byId('operation-page'));
+        closeOperationPage();
         await showDetails(id, 'GetDeviceDetails');
         await showOperations(id, type);
     }
@@ -254,11 +264,65 @@
         }
         if (!state.chosen.length) return;
         state.current = { id: '', type: '' };
-        clear(byId('operation-page'));
+        closeOperationPage();
         await showSelection(state.chosen.slice());
         await showCombinedOperations(state.chosen.slice());
     }
 
+    function treeButton(id) {
+        return id ? document.querySelector('#tree button[data-device="' + CSS.escape(id) + '"]') : null;
+    }
 
-    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, selectDevice });
+    // The controller (or adapter) an id lies below: the part before the first comma, without a
+    // node suffix such as ":CC".
+    function controllerOf(id) {
+        return String(id || '').split(',')[0].replace(/:(CC|CM|EM)$/, '');
+    }
+
+    // The tree listed again as the server now sees it, the controllers that were open opened
+    // again, without a reload of the page.
+    async function reloadTree() {
+        const open = Array.from(document.querySelectorAll('#tree > ul > li'))
+            .filter((item) => {
+                const list = item.querySelector(':scope > ul');
+                return list && list.dataset.expanded && !list.hidden;
+            })
+            .map((item) => item.querySelector(':scope > button[data-device]').dataset.device);
+        await loadTree();
+        for (const id of open) if (loaders.has(id)) await loaders.get(id)();
+    }
+
+    // After a write: the tree and the details of the device the result names (else the one
+    // picked, else its controller when it went away), its operations listed again. The
+    // operation page keeps the result.
+    async function refreshAfterWrite(answer) {
+        if ((answer.InvalidateTypes || []).length) await reloadTree();
+        const wanted = answer.ReturnDevice || state.current.id;
+        const id = treeButton(wanted) ? wanted : treeButton(controllerOf(wanted)) ? controllerOf(wanted) : '';
+        if (!id) return;
+        const button = treeButton(id);
+        document.querySelectorAll('.tree button.selected').forEach((b) => b.classList.remove('selected'));
+        button.classList.add('selected');
+        state.chosen = [id];
+        state.current = { id: id, type: button.dataset.type };
+        await showDetails(id, 'GetDeviceDetails');
+        await showOperations(id, button.dataset.type);
+        byId('tree').dataset.refreshed = String(Number(byId('tree').dataset.refreshed || '0') + 1);
+    }
+
+    // Labels of devices an operation page offers that the tree has not met: their entries read,
+    // and the selection (which reading them changes) given back.
+    async function knowDevices(ids) {
+        const unknown = Array.from(new Set(ids.filter((id) => !labels.has(id))));
+        if (!unknown.length) return;
+        const pages = (await result('GetDeviceEntries', unknown)) || [];
+        unknown.forEach((id, k) => {
+            const entry = (pages[k] || []).find((section) => section.SectionName === 'L0') || {};
+            rememberEntry(id, entry, controllerOf(id));
+        });
+        const selected = state.current.id ? [state.current.id] : state.chosen;
+        if (selected.length) await command('SelectDevice', selected);
+    }
+
+    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, selectDevice, refreshAfterWrite, knowDevices });
 })();
