@@ -157,6 +157,8 @@
         ]);
         await loadStrings();
         translatePage();
+        // The answer has no change button of its own: the next change starts from the page again.
+        await loadLanguages();
         byId('language').dataset.status = (page && page.Status) || '';
     }
 
