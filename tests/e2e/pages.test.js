@@ -180,6 +180,128 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
         await ops.checkScreen(page, 'refused-operations');
     });
 
+    await t.test("a drive selector's filter groups list the drives of the group chosen", async () => {
+        const controller = 'AC:3134319683';
+        await ops.pick(page, controller);
+        const before = await answers(page);
+        await page.click('#operations button[data-operation="OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS"]');
+        await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+        const selector = ops.control('ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES');
+        const listed = () => page.$$eval(selector + ' li[data-device]', (n) => n.map((li) => li.dataset.device));
+        const all = await listed();
+        assert.equal(all.length, 12, 'every drive of the controller under "All"');
+        await page.selectOption(selector + ' select[data-filter="filter"]', { label: 'Spare drive' });
+        assert.deepEqual(await listed(), [controller + ',PD:3.0'], 'the spare alone');
+        await page.check(selector + ' input[value="' + controller + ',PD:3.0"]');
+        assert.equal(await page.getAttribute(selector, 'data-value'), controller + ',PD:3.0');
+        await page.selectOption(selector + ' select[data-filter="filter"]', { label: 'Data drive' });
+        const data = await listed();
+        assert.equal(data.length, 11);
+        assert.ok(!data.includes(controller + ',PD:3.0'));
+        assert.equal(await page.getAttribute(selector, 'data-value'), '', 'a drive the filter hides is not kept');
+        await ops.checkScreen(page, 'drive-filter');
+        await leave(page);
+    });
+
+    await t.test('each control type as its widget: hidden ones submitted unseen, secrets typed', async () => {
+        // A page of every type the default machine does not offer, answered in place of the
+        // server's; its submission is answered too, so nothing runs.
+        const controller = 'AC:3134319683';
+        const c = (name, type, values, attributes = {}, extra = {}) =>
+            Object.assign({ Name: name, Label: name, DisplayType: 'NORMAL', ValueOptional: 'FALSE', OperationAttributes: Object.assign({ CONTROL_TYPE: type }, attributes), Values: values }, extra);
+        const synthetic = {
+            Name: 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS', Status: '', Phase: '0', DisplayType: 'NORMAL', Notes: [], ValidationNotes: [],
+            Buttons: [
+                { Action: 'Execute', Operation: 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS', Label: 'STR_OK_BUTTON', DefaultButton: 'YES' },
+                { Action: 'Dismiss', Operation: '', Label: 'STR_CANCEL', DefaultButton: 'NO' },
+            ],
+            ReturnDevice: '', ReturnAttributes: {}, GUIParams: {}, InvalidateTypes: [],
+            Controls: [
+                c('ATTR_NAME_HBA_MODE', 'Radio', ['ATTR_VALUE_HBA_MODE_ENABLE', 'ATTR_VALUE_HBA_MODE_DISABLE'], { CURRENT_VALUE: 'ATTR_VALUE_HBA_MODE_ENABLE' }, { DisplayType: 'HIDDEN' }),
+                c('ATTR_NAME_POWER_MODE', 'Dropdown', ['ATTR_VALUE_POWER_MODE_LOW', 'ATTR_VALUE_POWER_MODE_PERFORMANT'], { DEFAULT_VALUE: 'ATTR_VALUE_POWER_MODE_PERFORMANT' }),
+                c('ATTR_NAME_RAID', 'CheckBox', ['ATTR_VALUE_RAID_0', 'ATTR_VALUE_RAID_1', 'ATTR_VALUE_RAID_5'], { CARDINALITY: 'Multiple', CURRENT_VALUE: 'ATTR_VALUE_RAID_0|ATTR_VALUE_RAID_5' }),
+                c('ATTR_NAME_PARITY_GROUP_COUNT', 'Slider', ['35'], { MINIMUM_VALUE: '0', MAXIMUM_VALUE: '100', INCREMENT: '5', CURRENT_VALUE: '35' }),
+                c('ATTR_NAME_MNP_DELAY', 'RangeInput', ['15'], { MINIMUM_VALUE: '1', MAXIMUM_VALUE: '60', DEFAULT_VALUE: '15', RangeLabel: 'STR_NOTE_VALID_RANGE_MINUTES' }),
+                c('ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER', 'TextBoxWithPrompt', [''], { HintTitle: 'STR_FORGOT_PASSWORD_QUESTION', Hint: 'first pet' }),
+                c('ATTR_NAME_ENCRYPTION_PASSWORD', 'Password', [''], { DEFAULT_VALUE: 'server-side-secret' }),
+                c('ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY', 'SetPin', ['generated-key'], { DEFAULT_VALUE: 'generated-key', EXTRA_LABEL: 'STR_ENTER_EXTRA_LABEL_PIN' }),
+                c('ATTR_NAME_PRIMARY_LUN_TO_CACHE', 'SingleDeviceSelector', [controller + ',LD:0', controller + ',LD:1'], { DEFAULT_VALUE: controller + ',LD:1' }),
+                c('ATTR_NAME_BOOT_VOLUME_PRECEDENCE', 'BootVolumeSelector', ['ATTR_VALUE_RAID_0', 'ATTR_VALUE_RAID_1'], { CURRENT_VALUE: 'ATTR_VALUE_RAID_1' }),
+                c('ATTR_NAME_FILE_NAME', 'File', ['']),
+                c('ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE', 'BypassThresholdSlider', ['256'], { MINIMUM_VALUE: '16', MAXIMUM_VALUE: '1024', INCREMENT: '16', CURRENT_VALUE: '256' }),
+                c('ATTR_NAME_DRIVE_WRITE_CACHE', 'FancyWidget', ['free text'], { DEFAULT_VALUE: 'free text' }),
+            ],
+        };
+        await ops.pick(page, controller);
+        await page.route('**/GetOperationDetails.json', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ RequestStatus: 0, RequestResult: synthetic }) }));
+        const bodies = [];
+        await page.route('**/ExecuteOperation.json', (route) => {
+            bodies.push(route.request().postData() || '');
+            const done = Object.assign({}, synthetic, { Status: 'Executed', Controls: [], Buttons: [{ Action: 'Dismiss', Operation: '', Label: 'STR_DISMISS', DefaultButton: 'YES' }] });
+            return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ RequestStatus: 0, RequestResult: done }) });
+        });
+        try {
+            const before = await answers(page);
+            await page.click('#operations button[data-operation="OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS"]');
+            await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+            const rows = await page.$$eval('#operation-page .control', (nodes) => nodes.map((row) => [row.dataset.name, row.dataset.widget, row.dataset.value, row.offsetParent !== null]));
+            assert.deepEqual(rows, [
+                ['ATTR_NAME_HBA_MODE', 'hidden', 'ATTR_VALUE_HBA_MODE_ENABLE', false],
+                ['ATTR_NAME_POWER_MODE', 'select', 'ATTR_VALUE_POWER_MODE_PERFORMANT', true],
+                ['ATTR_NAME_RAID', 'checkboxes', 'ATTR_VALUE_RAID_0|ATTR_VALUE_RAID_5', true],
+                ['ATTR_NAME_PARITY_GROUP_COUNT', 'slider', '35', true],
+                ['ATTR_NAME_MNP_DELAY', 'number', '15', true],
+                ['ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER', 'text', '', true],
+                ['ATTR_NAME_ENCRYPTION_PASSWORD', 'secret', '', true],
+                ['ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY', 'secret-twice', '', true],
+                ['ATTR_NAME_PRIMARY_LUN_TO_CACHE', 'device-radio', controller + ',LD:1', true],
+                ['ATTR_NAME_BOOT_VOLUME_PRECEDENCE', 'device-radio', 'ATTR_VALUE_RAID_1', true],
+                ['ATTR_NAME_FILE_NAME', 'file-name', '', true],
+                ['ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE', 'slider', '256', true],
+                ['ATTR_NAME_DRIVE_WRITE_CACHE', 'unknown:text', 'free text', true],
+            ]);
+            // No value the server gives a secret is ever put into a field.
+            const secrets = await page.$$eval('#operation-page input[type="password"]', (n) => n.map((i) => i.value));
+            assert.deepEqual(secrets, ['', '', '']);
+            assert.ok(!(await page.evaluate(() => document.body.innerHTML.includes('generated-key') || document.body.innerHTML.includes('server-side-secret'))));
+            assert.equal(await page.textContent(ops.control('ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER') + ' .hint'), 'Recovery question first pet');
+            await page.fill(ops.control('ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER') + ' input', 'Rex');
+            await page.fill(ops.control('ATTR_NAME_ENCRYPTION_PASSWORD') + ' input', 'typed-1');
+            await page.fill(ops.control('ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY') + ' input.secret:not(.repeat)', 'typed-2');
+            await page.fill(ops.control('ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY') + ' input.repeat', 'typed-2');
+            await page.fill(ops.control('ATTR_NAME_FILE_NAME') + ' input', 'image.bin');
+            await ops.checkScreen(page, 'every-widget');
+            const sent = await answers(page);
+            await page.click('#operation-page button[data-action="Execute"]');
+            await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, sent);
+            assert.equal(bodies.length, 1);
+            const pairs = bodies[0].split('&').reduce((all, item, k, list) => {
+                if (k % 2 === 0) all.push([decodeURIComponent(item.slice(item.indexOf('=') + 1)), decodeURIComponent(list[k + 1].slice(list[k + 1].indexOf('=') + 1))]);
+                return all;
+            }, []);
+            assert.deepEqual(pairs, [
+                ['ATTR_NAME_HBA_MODE', 'ATTR_VALUE_HBA_MODE_ENABLE'],
+                ['ATTR_NAME_POWER_MODE', 'ATTR_VALUE_POWER_MODE_PERFORMANT'],
+                ['ATTR_NAME_RAID', 'ATTR_VALUE_RAID_0|ATTR_VALUE_RAID_5'],
+                ['ATTR_NAME_PARITY_GROUP_COUNT', '35'],
+                ['ATTR_NAME_MNP_DELAY', '15'],
+                ['ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER', 'Rex'],
+                ['ATTR_NAME_ENCRYPTION_PASSWORD', 'typed-1'],
+                ['ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY', 'typed-2'],
+                ['ATTR_NAME_PRIMARY_LUN_TO_CACHE', controller + ',LD:1'],
+                ['ATTR_NAME_BOOT_VOLUME_PRECEDENCE', 'ATTR_VALUE_RAID_1'],
+                ['ATTR_NAME_FILE_NAME', 'image.bin'],
+                ['ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE', '256'],
+                ['ATTR_NAME_DRIVE_WRITE_CACHE', 'free text'],
+                ['Button', 'Execute'],
+            ]);
+        } finally {
+            await page.unroute('**/GetOperationDetails.json');
+            await page.unroute('**/ExecuteOperation.json');
+        }
+        await leave(page);
+    });
+
     await t.test('every key met has a text', async () => {
         assert.deepEqual(await ops.missingTexts(page), []);
     });
