@@ -99,8 +99,8 @@
 
     class RequestError extends Error {}
 
-    async function raw(name, params, extension) {
-        const reply = await post(name + (extension || '.json'), buildQuery(params || []));
+    // A reply the server refused (the session, or a malformed request) says so and throws.
+    function refusedReply(name, reply) {
         if (reply.status === 402) {
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
@@ -109,20 +109,18 @@
             showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
             throw new RequestError(name + ': malformed');
         }
+    }
+
+    async function raw(name, params, extension) {
+        const reply = await post(name + (extension || '.json'), buildQuery(params || []));
+        refusedReply(name, reply);
         if (!reply.ok) throw new RequestError(name + ': HTTP ' + reply.status);
         return reply;
     }
 
     async function command(name, params, prop) {
         const reply = await post(name + '.json', buildQuery(params || [], prop));
-        if (reply.status === 402) {
-            showStatus(text('STR_ERROR_SESSION_REFUSED'));
-            throw new RequestError(name + ': refused');
-        }
-        if (reply.status === 400) {
-            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
-            throw new RequestError(name + ': malformed');
-        }
+        refusedReply(name, reply);
         const body = await reply.text();
         if (!body) return { RequestStatus: 1, RequestError: '' };
         return JSON.parse(body);
