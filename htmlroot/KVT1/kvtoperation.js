@@ -161,6 +161,11 @@
                 el('span', { text: text(attributes.Hint || '') }),
             ]));
         }
+        if (attributes.CONTAINED_DEVICES) {
+            // The drives a choice stands for (an erase group).
+            const names = attributes.CONTAINED_DEVICES.split('|').map(valueText).join(', ');
+            body.appendChild(el('p', { class: 'hint contained', text: text('STR_PAGE_CONTAINED_DEVICES|' + names.replace(/\|/g, ' ')) }));
+        }
         if (attributes.RangeLabel) {
             const range = attributes.MINIMUM_VALUE !== undefined ? ' ' + attributes.MINIMUM_VALUE + '–' + (attributes.MAXIMUM_VALUE || '') : '';
             body.appendChild(el('p', { class: 'hint', text: text(attributes.RangeLabel) + range }));
@@ -539,7 +544,7 @@
         if (!Number.isNaN(minimum) && count < minimum) return 'STR_PAGE_SELECT_AT_LEAST|' + minimum;
         if (!Number.isNaN(maximum) && count > maximum) return 'STR_PAGE_SELECT_AT_MOST|' + maximum;
         if (!Number.isNaN(increment) && increment > 1 && count % increment !== 0) return 'STR_PAGE_SELECT_MULTIPLE_OF|' + increment;
-        if (count === 0 && Number.isNaN(minimum) && control.ValueOptional !== 'TRUE') return 'STR_PAGE_SELECT_AT_LEAST|1';
+        // Without bounds the server decides what an empty choice means.
         return '';
     }
 
@@ -768,7 +773,8 @@
         // The devices a page offers are shown by their labels.
         const ids = [];
         const collect = (controls) => (controls || []).forEach((control) => {
-            (control.Values || []).forEach((value) => {
+            const contained = (attributesOf(control).CONTAINED_DEVICES || '').split('|');
+            (control.Values || []).concat(contained).forEach((value) => {
                 if (DEVICE_ID.test(value) && !labels.has(value)) ids.push(value);
             });
             Object.values(control.ValuesAndChildren || {}).forEach(collect);

@@ -126,7 +126,8 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.waitForSelector('#operation-page[data-status="ConfirmNeeded"]');
         assert.equal(await page.$('#operation-page [data-name]'), null, 'no form to fill in again');
         await page.click('#operation-page button[data-action="Execute"]');
-        await page.waitForSelector('#operation-page[data-status="Executed"]');
+        // The identification is on now: this page switches it off, and its result says so.
+        await page.waitForSelector('#operation-page[data-state="result"][data-status^="Executed"]');
         await page.unroute('**/ExecuteOperation.json');
         assert.equal(bodies.length, 2);
         const pairs = bodies[0].split('&').length / 2;
