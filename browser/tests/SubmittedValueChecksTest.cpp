@@ -334,8 +334,8 @@ TEST_F(SubmittedValueChecks, KeyRecordsCarryNoPassword) {
 }
 
 // A choice control of the page: its type, values and, when given, its label.
-KVTSAL::OperationControl Choice(const std::string& name, const std::string& type,
-                                std::vector<std::string> values, bool optional = false) {
+KVTSAL::OperationControl ChoiceControl(const std::string& name, const std::string& type,
+                                       std::vector<std::string> values, bool optional = false) {
     KVTSAL::OperationControl control;
     control.Name = name;
     control.Label = name + "_LABEL";
@@ -350,17 +350,17 @@ KVTSAL::OperationControl Choice(const std::string& name, const std::string& type
 // checked against all of them (the strip sizes of RAID 0 and RAID 5 differ).
 TEST_F(SubmittedValueChecks, ChoicesOnlyAmongTheValuesTheirControlOffers) {
     KVTSAL::OperationDetailsHandle page(new KVTSAL::OperationDetails("OPERATION_WRITE_ANY"));
-    KVTSAL::OperationControl raid = Choice("ATTR_NAME_RAID", "Radio", {"R0", "R5"});
+    KVTSAL::OperationControl raid = ChoiceControl("ATTR_NAME_RAID", "Radio", {"R0", "R5"});
     KVTSAL::OperationControlList r0;
-    r0.PushBack(Choice("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|16", "256|512"}));
+    r0.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|16", "256|512"}));
     KVTSAL::OperationControlList r5;
-    r5.PushBack(Choice("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|24", "256|768"}));
+    r5.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|24", "256|768"}));
     raid.AddValueWithChildren("R0", r0);
     raid.AddValueWithChildren("R5", r5);
     page->Controls.PushBack(raid);
-    page->Controls.PushBack(Choice("KINDS", "CheckBox", {"a", "b", "c"}));
-    page->Controls.PushBack(Choice("MODE", "VertSlider", {"HIGH", "LOW"}, true));
-    page->Controls.PushBack(Choice("NAME", "TextBox", {"old"}));
+    page->Controls.PushBack(ChoiceControl("KINDS", "CheckBox", {"a", "b", "c"}));
+    page->Controls.PushBack(ChoiceControl("MODE", "VertSlider", {"HIGH", "LOW"}, true));
+    page->Controls.PushBack(ChoiceControl("NAME", "TextBox", {"old"}));
 
     struct Row {
         const char* what;

@@ -91,19 +91,29 @@ async function pick(page, id) {
     await page.waitForSelector(`#operations[data-device="${id}"]`);
 }
 
-// Opens an operation of the device picked, by its button in the list; the page's form shown.
-async function openOperation(page, id, operation) {
-    if ((await page.getAttribute('#operations', 'data-device')) !== id) await pick(page, id);
-    await page.click(`#operations button[data-operation="${operation}"]`);
-    await page.waitForSelector(`#operation-page[data-operation="${operation}"][data-state]`);
+// How many answers of the server the operation page has shown (it counts them).
+async function answers(page) {
+    return Number((await page.getAttribute('#operation-page', 'data-answers')) || '0');
 }
 
-// Presses a button of the operation page and waits for the page's next answer.
-async function press(page, selector) {
-    const before = await page.evaluate(() => document.getElementById('operation-page').innerHTML);
+async function waitForAnswer(page, before) {
+    await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+}
+
+// Clicks a button of the operation page and waits until the page shows the server's answer.
+async function pressAndWait(page, selector) {
+    const before = await answers(page);
     await page.click('#operation-page ' + selector);
-    await page.waitForFunction((html) => document.getElementById('operation-page').innerHTML !== html, before);
-    await page.waitForFunction(() => document.getElementById('operation-page').dataset.state !== undefined || document.getElementById('operation-page').childElementCount === 0);
+    await waitForAnswer(page, before);
+}
+
+// Opens an operation of a device by its button in the device's list, as a user does.
+async function openOperation(page, id, operation) {
+    const before = await answers(page);
+    if ((await page.getAttribute('#operations', 'data-device')) !== id) await pick(page, id);
+    await page.click(`#operations button[data-operation="${operation}"]`);
+    await waitForAnswer(page, before);
+    assert.equal(await page.getAttribute('#operation-page', 'data-operation'), operation);
 }
 
 function control(name) {
@@ -184,8 +194,10 @@ module.exports = {
     treeButton,
     expandTree,
     pick,
+    answers,
+    waitForAnswer,
+    pressAndWait,
     openOperation,
-    press,
     control,
     shownControls,
     waitForResult,

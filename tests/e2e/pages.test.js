@@ -78,20 +78,16 @@ function expectedStart(control) {
     return null;
 }
 
-async function answers(page) {
-    return Number((await page.getAttribute('#operation-page', 'data-answers')) || '0');
-}
-
 // Leaves the page as a user who wants nothing: its cancel. A page that already made a new array
 // (a drive's create-array entry continues into the logical-drive page) cancels through its
 // confirming button, which deletes the still empty array.
 async function leave(page) {
     const confirming = await page.$('#operation-page button[data-action="ConfirmExecute"]');
     if (confirming) {
-        const before = await answers(page);
+        const before = await ops.answers(page);
         await confirming.click();
         await page.click('#operation-page .button-confirmation button[data-answer="yes"]');
-        await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+        await ops.waitForAnswer(page, before);
     }
     const dismiss = await page.$('#operation-page button[data-action="Dismiss"]');
     if (dismiss) await dismiss.click();
@@ -112,12 +108,12 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
             const offered = await page.$$eval('#operations .operation-list:not(.unavailable) button[data-operation]', (n) => n.map((b) => b.dataset.operation));
             for (const operation of offered) {
                 const from = kvt.simLines().length;
-                const before = await answers(page);
+                const before = await ops.answers(page);
                 const [reply] = await Promise.all([
                     page.waitForResponse((r) => /\/(GetOperationDetails|ExecuteCombineOperation)\.json$/.test(new URL(r.url()).pathname)),
                     page.click(`#operations button[data-operation="${operation}"]`),
                 ]);
-                await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+                await ops.waitForAnswer(page, before);
                 const served = (await reply.json()).RequestResult;
                 const where = id + ' ' + operation;
                 opened++;
@@ -183,9 +179,9 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
     await t.test("a drive selector's filter groups list the drives of the group chosen", async () => {
         const controller = 'AC:3134319683';
         await ops.pick(page, controller);
-        const before = await answers(page);
+        const before = await ops.answers(page);
         await page.click('#operations button[data-operation="OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS"]');
-        await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+        await ops.waitForAnswer(page, before);
         const selector = ops.control('ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES');
         const listed = () => page.$$eval(selector + ' li[data-device]', (n) => n.map((li) => li.dataset.device));
         const all = await listed();
@@ -241,9 +237,9 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
             return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ RequestStatus: 0, RequestResult: done }) });
         });
         try {
-            const before = await answers(page);
+            const before = await ops.answers(page);
             await page.click('#operations button[data-operation="OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS"]');
-            await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+            await ops.waitForAnswer(page, before);
             const rows = await page.$$eval('#operation-page .control', (nodes) => nodes.map((row) => [row.dataset.name, row.dataset.widget, row.dataset.value, row.offsetParent !== null]));
             assert.deepEqual(rows, [
                 ['ATTR_NAME_HBA_MODE', 'hidden', 'ATTR_VALUE_HBA_MODE_ENABLE', false],
@@ -271,9 +267,9 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
             await page.fill(ops.control('ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY') + ' input.repeat', 'typed-2');
             await page.fill(ops.control('ATTR_NAME_FILE_NAME') + ' input', 'image.bin');
             await ops.checkScreen(page, 'every-widget');
-            const sent = await answers(page);
+            const sent = await ops.answers(page);
             await page.click('#operation-page button[data-action="Execute"]');
-            await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, sent);
+            await ops.waitForAnswer(page, sent);
             assert.equal(bodies.length, 1);
             const pairs = bodies[0].split('&').reduce((all, item, k, list) => {
                 if (k % 2 === 0) all.push([decodeURIComponent(item.slice(item.indexOf('=') + 1)), decodeURIComponent(list[k + 1].slice(list[k + 1].indexOf('=') + 1))]);

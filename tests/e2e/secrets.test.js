@@ -14,16 +14,6 @@ const CTL = 'AC:3134319683';
 const PASSWORD = 'Pw-e2e-4711!';
 const PASSWORD_ROW = ops.control('ATTR_NAME_NEW_PASSWORD');
 
-async function answers(page) {
-    return Number((await page.getAttribute('#operation-page', 'data-answers')) || '0');
-}
-
-async function pressAndWait(page, selector) {
-    const before = await answers(page);
-    await page.click('#operation-page ' + selector);
-    await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
-}
-
 // Every field of the page and all its text: none holds the password.
 async function holdsPassword(page) {
     return page.evaluate((secret) => {
@@ -41,10 +31,7 @@ test('a new password: masked, typed twice, checked before sending, never echoed'
     const page = await ops.openPage(browser, kvt);
     await ops.pick(page, CTL);
     await page.waitForSelector(`#tree li:has(> button[data-device="${CTL}"]) > ul[data-expanded]`);
-    const before = await answers(page);
-    await ops.pick(page, CTL + ':EM');
-    await page.click('#operations button[data-operation="OPERATION_WRITE_SET_ENCRYPTION_MODE"]');
-    await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
+    await ops.openOperation(page, CTL + ':EM', 'OPERATION_WRITE_SET_ENCRYPTION_MODE');
 
     assert.equal(await page.getAttribute(PASSWORD_ROW, 'data-widget'), 'secret-twice');
     const fields = await page.$$eval(PASSWORD_ROW + ' input', (n) => n.map((i) => [i.type, i.value]));
@@ -64,7 +51,7 @@ test('a new password: masked, typed twice, checked before sending, never echoed'
 
     await page.fill(PASSWORD_ROW + ' input.repeat', PASSWORD);
     const from = kvt.simLines().length;
-    const sent = await ops.submissionsDuring(page, () => pressAndWait(page, 'button[data-action="Execute"]'));
+    const sent = await ops.submissionsDuring(page, () => ops.pressAndWait(page, 'button[data-action="Execute"]'));
     assert.equal(sent.length, 1);
     const values = sent[0].split('&').map((pair) => decodeURIComponent(pair.slice(pair.indexOf('=') + 1)));
     assert.equal(values.filter((value) => value === PASSWORD).length, 1, 'the password is sent, once');
@@ -74,7 +61,7 @@ test('a new password: masked, typed twice, checked before sending, never echoed'
     assert.equal(await holdsPassword(page), false, 'the confirmation holds no password');
     await ops.checkScreen(page, 'password-confirm');
 
-    await pressAndWait(page, 'button[data-action="Execute"]');
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
     assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'result');
     assert.equal(await page.textContent('#operation-page .operation-status'), 'Done.');
     assert.ok(ops.writesSince(kvt, from).includes('1Eh'), 'the encryption was set up');

@@ -20,25 +20,6 @@ function roleOf(page, id) {
     return page.$eval(`#tree li:has(> button[data-device="${id}"])`, (li) => li.dataset.role || '');
 }
 
-async function answers(page) {
-    return Number((await page.getAttribute('#operation-page', 'data-answers')) || '0');
-}
-
-// Clicks a button of the operation page and waits until the page shows the server's answer.
-async function pressAndWait(page, selector) {
-    const before = await answers(page);
-    await page.click('#operation-page ' + selector);
-    await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
-}
-
-async function open(page, id, operation) {
-    const before = await answers(page);
-    if ((await page.getAttribute('#operations', 'data-device')) !== id) await ops.pick(page, id);
-    await page.click(`#operations button[data-operation="${operation}"]`);
-    await page.waitForFunction((n) => Number(document.getElementById('operation-page').dataset.answers || '0') > n, before);
-    assert.equal(await page.getAttribute('#operation-page', 'data-operation'), operation);
-}
-
 async function noteTexts(page) {
     return page.$$eval('#operation-page .note', (notes) => notes.map((n) => n.innerText.trim()));
 }
@@ -54,12 +35,12 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
 
     await t.test('a spare change the controller refuses shows its reason and changes nothing; then the spare goes and comes back', async () => {
         assert.equal(await roleOf(page, SPARE), 'spare');
-        await open(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+        await ops.openOperation(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
         const box = `${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${SPARE}"]`;
         assert.ok(await page.isChecked(box), 'the present spare starts ticked');
         await page.uncheck(box);
         let from = kvt.simLines().length;
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
         assert.deepEqual(await noteTexts(page), ['The operation failed for an unknown reason.']);
         assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation was not done.');
@@ -70,22 +51,22 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await page.click('#operation-page button[data-action="Dismiss"]');
         await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
 
-        await open(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+        await ops.openOperation(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
         await page.uncheck(box);
         from = kvt.simLines().length;
         const refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         assert.equal(await page.textContent('#operation-page .note'), 'The spare drives were changed.');
         assert.deepEqual(ops.writesSince(kvt, from), ['51h', '51h'], 'one configuration write per logical drive of the array');
         assert.equal(await roleOf(page, SPARE), 'unassigned', 'the tree shows the drive unassigned');
         assert.ok(await ops.notReloaded(page));
 
-        await open(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+        await ops.openOperation(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
         assert.equal(await page.isChecked(box), false, 'the drive is offered, not ticked');
         await page.check(box);
         const again = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, again);
         assert.equal(await roleOf(page, SPARE), 'spare');
         assert.ok(await ops.notReloaded(page));
@@ -94,7 +75,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
 
     await t.test('saving the controller settings after changing one value changes that field only', async () => {
         const before = await ops.detailRows(page, CTL);
-        await open(page, CTL, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
         const slider = ops.control('ATTR_NAME_REBUILD_PRIORITY') + ' input[type="range"]';
         assert.equal(await page.inputValue(slider), '1', 'rebuild priority starts at its current value, medium');
         await page.focus(slider);
@@ -102,7 +83,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         assert.equal(await page.getAttribute(ops.control('ATTR_NAME_REBUILD_PRIORITY'), 'data-shown'), 'Low');
         const from = kvt.simLines().length;
         const refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         assert.equal(await page.textContent('#operation-page .note'), 'The controller settings were saved.');
         assert.ok(ops.writesSince(kvt, from).length > 0, 'the settings were written');
@@ -123,7 +104,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         const changed = (a, b) => Object.keys(a).flatMap((id) => ops.differences(a[id], b[id]).map((d) => [id].concat(d)));
         const manager = CTL + ':CM';
         const before = await read();
-        await open(page, manager, 'OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR');
+        await ops.openOperation(page, manager, 'OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR');
         const ratio = ops.control('ATTR_NAME_CACHE_RATIO_READ_PERCENT');
         assert.equal(await page.getAttribute(ratio, 'data-value'), '10');
         for (const id of drives) assert.ok(await page.isChecked(`${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${id}"]`), id + ' starts ticked');
@@ -131,16 +112,16 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         for (let k = 0; k < 3; k++) await page.keyboard.press('ArrowRight');
         assert.equal(await page.getAttribute(ratio, 'data-value'), '25');
         let refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         const middle = await read();
         assert.deepEqual(changed(before, middle).filter(([, key]) => !/CACHE_RATIO|READ_CACHE|WRITE_CACHE/.test(key)), [], 'nothing but the cache ratio changed');
 
-        await open(page, manager, 'OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR');
+        await ops.openOperation(page, manager, 'OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR');
         assert.equal(await page.getAttribute(ratio, 'data-value'), '25', 'the ratio starts where it was saved');
         await page.uncheck(`${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${drives[3]}"]`);
         refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         const after = await read();
         const accelerators = changed(middle, after);
@@ -150,26 +131,26 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
     });
 
     await t.test('an array deleted, then created from its drives and cancelled: the server asks, nothing stays', async () => {
-        await open(page, ARCHIVE, 'OPERATION_WRITE_DELETE_ARRAY');
+        await ops.openOperation(page, ARCHIVE, 'OPERATION_WRITE_DELETE_ARRAY');
         let refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         assert.equal(await page.$(ops.treeButton(ARCHIVE)), null, 'the array left the tree');
         for (const id of ARCHIVE_DRIVES) assert.equal(await roleOf(page, id), 'unassigned', id);
 
-        await open(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
         const selector = ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY');
         assert.equal(await page.getAttribute(selector, 'data-widget'), 'drive-checklist');
         for (const id of ARCHIVE_DRIVES) await page.check(`${selector} input[value="${id}"]`);
         let from = kvt.simLines().length;
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
         await page.click('#operation-page button[data-action="ConfirmExecute"]');
         // The server's own words for the cancel come first; nothing is sent before the answer.
         const asked = await page.$$eval('#operation-page .button-confirmation .note', (n) => n.map((x) => x.innerText.trim()));
         assert.equal(asked.length, 2, asked.join(' / '));
         refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, '.button-confirmation button[data-answer="yes"]');
+        await ops.pressAndWait(page, '.button-confirmation button[data-answer="yes"]');
         await ops.waitForResult(page, refreshed);
         assert.deepEqual(ops.writesSince(kvt, from), [], 'no logical drive was made');
         const arrays = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalArray', CTL])).RequestResult;
@@ -178,13 +159,13 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
     });
 
     await t.test('a RAID 5 of four drives: only its controls shown, the size in TiB at its maximum, exactly that created', async () => {
-        await open(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
         const selector = ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY');
         // The filter groups: the drives listed are those of the kind chosen.
         assert.ok(await page.$(`${selector} select[data-filter="filter"]`), 'the interface filter is offered');
         for (const id of ARCHIVE_DRIVES) await page.check(`${selector} input[value="${id}"]`);
         assert.equal(await page.textContent(`${selector} .selection-count`), '4 of 4 selected');
-        await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
         assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
 
         await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_5"]`);
@@ -216,8 +197,8 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await page.check(`${stripRow} input[value="128|384"]`);
         const from = kvt.simLines().length;
         const refreshed = await ops.refreshCount(page);
-        await pressAndWait(page, 'button[data-action="Execute"]');
-        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         assert.equal(ops.writesSince(kvt, from).filter((op) => op === '51h').length, 1, 'one logical drive configuration');
         assert.equal(await page.textContent('#operation-page .operation-status'), 'Done.');
