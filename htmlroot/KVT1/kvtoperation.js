@@ -8,6 +8,9 @@
 // user changes them. Secrets (passwords, PINs, keys) are never put into an input by the page:
 // only what the user types is sent, once, and the fields are emptied afterwards.
 //
+// Each page the server opens carries its identity ("PageId"): every submission and the cancel of
+// the page send it first, so the server runs only the page this window opened.
+//
 // A submission is the shown controls' pairs in page order, then ("Button", "Execute"); a button
 // that opens another operation sends ("Button", that operation) alone; a confirming button
 // ("ConfirmExecute") asks the user with its own notes first, then sends ("Button",
@@ -44,6 +47,16 @@
     // asks to confirm it.
     let view = null;
     let nameSerial = 0;
+    // The identity of the page this window opened last.
+    let openPageId = '';
+
+    function notePageId(page) {
+        if (page && page.PageId) openPageId = page.PageId;
+    }
+
+    function pageIdPair(page) {
+        return { name: 'PageId', value: (page && page.PageId) || openPageId };
+    }
 
     function attributesOf(control) {
         return control.OperationAttributes || {};
@@ -742,6 +755,7 @@
 
     async function openOperation(operationId, deviceId) {
         const page = await result('GetOperationDetails', [operationId, deviceId]);
+        notePageId(page);
         await showPage(page);
         answered();
     }
@@ -749,6 +763,7 @@
     // An operation on the selection of several devices (or of one unassigned drive).
     async function openCombinedOperation(operationId) {
         const page = await result('ExecuteCombineOperation', [operationId]);
+        notePageId(page);
         await showPage(page);
         if (page && String(page.Status).startsWith('Executed')) await refreshAfterWrite(page);
         answered();
@@ -818,7 +833,7 @@
     async function pressed(page, button, confirming) {
         if (button.Action === 'Dismiss' || button.Action === 'Cancel') return dismiss(page);
         if (button.Action === 'Refresh') {
-            await command('CancelOperation');
+            await command('CancelOperation', [pageIdPair(page)]);
             closeOperationPage();
             return refreshAfterWrite({ InvalidateTypes: ['all'] });
         }
@@ -832,7 +847,7 @@
     }
 
     async function dismiss(page) {
-        await command('CancelOperation');
+        await command('CancelOperation', [pageIdPair(page)]);
         closeOperationPage();
         if (String(page.Status).startsWith('Executed') && state.current.id) await showDetails(state.current.id, 'GetDeviceDetails');
     }
@@ -887,7 +902,8 @@
 
     async function send(page, pairs) {
         const before = view;
-        const answer = await result('ExecuteOperation', pairs);
+        const answer = await result('ExecuteOperation', [pageIdPair(page)].concat(pairs));
+        notePageId(answer);
         // A secret is sent once: what was typed goes from the page.
         if (before) activeWidgets(before.widgets).forEach((widget) => widget.secret && widget.clearSecret());
         await showAnswer(answer, before, pairs);

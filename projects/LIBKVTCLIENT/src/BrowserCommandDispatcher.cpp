@@ -17,7 +17,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCatalogue.h"
 #include "browser/src/operations/OperationCommands.h"
-#include "browser/src/operations/OperationRefusals.h"
+#include "browser/src/operations/OperationDialogues.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/DeviceSortLists.h"
@@ -119,6 +119,14 @@ KVTSAL_PRIVATE::_SALDeviceManager& Manager() {
 
 bool SelectOne(const std::string& id) {
     return Manager().SelectDevice(id);
+}
+
+// Every (PN, PV) pair of the request.
+KVTSAL::NameValueList Pairs(const Call& call) {
+    KVTSAL::NameValueList pairs;
+    for (const CommandParameter& parameter : call.parameters)
+        pairs.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
+    return pairs;
 }
 
 // Values from position first to the end.
@@ -432,24 +440,15 @@ bool Run(Call& call) {
             return SortListsToJSON(KVTSAL::GetDeviceSortLists(type)).ToString();
         });
     }
-    if (c == "GetOperationDetails") {
+    if (c == "GetOperationDetails" || c == "GetSettingDetails") {
         if (call.Count() >= 2) SelectOne(call.Value(1));
-        // An operation the selection does not offer gets a page that says why.
-        call.Result(OperationDetailsToJSON(KVTSAL::GetOfferedOperationDetails(call.Value(0))));
-        return true;
-    }
-    if (c == "GetSettingDetails") {
-        if (call.Count() >= 2) SelectOne(call.Value(1));
-        KVTSAL::SetOperationTargets(call.Value(0));
-        call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
+        // An operation the selection's menus do not offer gets a page that says why.
+        call.Result(OperationPageToJSON(KVTSAL::OpenOperationPage(call.Value(0))));
         return true;
     }
     if (c == "ExecuteOperation") {
-        KVTSAL::NameValueList values;
-        for (const CommandParameter& parameter : call.parameters)
-            values.PushBack(
-                Common::pair<std::string, std::string>(parameter.name, parameter.value));
-        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOfferedOperation(values)));
+        // Only the page the request names, as its client opened it.
+        call.Result(OperationPageToJSON(KVTSAL::SubmitOperationPage(Pairs(call))));
         return true;
     }
     if (c == "EnumerateOperations") {
@@ -498,12 +497,11 @@ bool Run(Call& call) {
         return selected;
     }
     if (c == "ExecuteCombineOperation") {
-        KVTSAL::SetOperationTargets(call.Value(0));
-        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteCombineOperation()));
+        call.Result(OperationPageToJSON(KVTSAL::OpenCombinedOperationPage(call.Value(0))));
         return true;
     }
     if (c == "CancelOperation") {
-        KVTSAL::CancelOperation();
+        KVTSAL::CloseOperationPage(Pairs(call));
         return true;
     }
     // Report and removable-drive commands.
