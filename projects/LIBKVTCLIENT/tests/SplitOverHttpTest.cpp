@@ -7,28 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "browser/src/SALGlobals.h"
 
 namespace {
 
-class SplitOverHttp : public kvt_test::ConfigMachineOverHttp {
+class SplitOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("mirror-one.json"); }
+    void SetUp() override { LoadConfigModuleFixture("mirror-one.json"); }
 };
 
 TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
-    servicestest::InFreshProcess([this] {
-        kvt_test::RegisterWriteModules();
+    RunPage([&](kvt_test::PageClient& app) {
         // Offline: the controller splits mirrors (its RAID feature flags say so) but not while the
         // host runs.
         Operations::WriteSetCapabilityMask::Offline = true;
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());

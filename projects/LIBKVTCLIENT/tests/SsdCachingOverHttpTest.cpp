@@ -7,30 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 
 namespace {
 
-class SsdCachingOverHttp : public kvt_test::ConfigMachineOverHttp {
+class SsdCachingOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("ssd-caching.json"); }
+    void SetUp() override { LoadConfigModuleFixture("ssd-caching.json"); }
 };
 
 TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
-    servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const auto list = [&](const std::string& type, const std::string& below) {
             return app
                 .Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=" + type +
