@@ -62,7 +62,7 @@ TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
                                         "&PN2=ATTR_NAME_ASSIGN_SPARE&PV2="
                                         "ATTR_VALUE_ASSIGN_SPARE_TRUE")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         // The RAID 1 array's free space and the RAID 5 array of four with its spare.
         EXPECT_EQ(3u, SimVolumeCount());
 

@@ -65,7 +65,7 @@ TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
                                         "&PN1=ATTR_NAME_CACHE_FLAG&PV1="
                                         "ATTR_VALUE_CACHE_FLAG_DISABLE")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xC2, mark).size());
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(disabledRow)) << shown;

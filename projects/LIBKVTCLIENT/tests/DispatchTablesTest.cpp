@@ -42,8 +42,7 @@ std::set<std::string> PageCommands() {
             // command('X', ...), result('X', ...), raw('X', ...): names start upper case (raw
             // also fetches the page files, named in lower case).
             Collect(text, std::regex(R"((?:command|result|raw)\(\s*'([A-Z]\w*)')"), commands);
-            Collect(text, std::regex(R"((?:post|fetch)\(\s*'([A-Z]\w*)\.(?:json|zip)')"),
-                    commands);
+            Collect(text, std::regex(R"((?:post|fetch)\(\s*'([A-Z]\w*)\.(?:json|zip)')"), commands);
             // The details of a device, shown with the command given.
             Collect(text, std::regex(R"(showDetails\([^;]*'([A-Z]\w*)'\))"), commands);
             // The report kind (a start command) and the archive of each kind.

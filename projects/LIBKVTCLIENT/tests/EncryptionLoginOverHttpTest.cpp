@@ -58,7 +58,7 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
             };
             everything += login("Wrong%23Guess1234");
             const std::string done = login("Officer%23Pass1234");
-            EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+            EXPECT_EQ("Executed", kvt_test::PageStatus(done)) << done;
             app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS&PN1=b&PV1=" + controllers[0]);
             everything += app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" +
                                   std::string(ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE) +

@@ -64,7 +64,7 @@ TEST_F(EraseStopOverHttp, StoppingAnErasingDriveSendsTwoForItAloneAndItsDetailsS
         EXPECT_NE(std::string::npos, page.find("STR_WARNING_ERASE_STOP_DRIVE_QUESTION")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         ASSERT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size()) << done;
 
         std::vector<std::uint8_t> table;

@@ -61,7 +61,7 @@ TEST_F(MigrateOverHttp, ARaid5MigratedFromThePageShowsRaid6AfterTheJob) {
                                         "/ExecuteOperation.json?PN0=Button&PV0=Execute"
                                         "&PN1=ATTR_NAME_RAID&PV1=ATTR_VALUE_RAID_6")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
 
         clock_.Advance(std::chrono::seconds(600));

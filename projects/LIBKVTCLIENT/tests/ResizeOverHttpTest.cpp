@@ -71,10 +71,10 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
         // One drive more under a mirrored logical drive: the page asks first (the logical drive
         // will change its level), and the confirmed submission runs.
         const std::string asked = app.Get(submit).body;
-        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
         EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
         const std::string done = app.Get(submit + "&PN3=Confirmed&PV3=Yes").body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
 
         clock_.Advance(std::chrono::seconds(600));

@@ -75,7 +75,7 @@ TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSp
                                         "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
                                         drive)
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x51, mark).size());
 
         const std::string shown =

@@ -45,7 +45,7 @@ TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
         EXPECT_NE(std::string::npos, page.find("STR_WARNING_SPLIT_MIRROR_1_10")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x5E, mark).size()) << done;
         // The default stays: logical drive 0 keeps CN0:1:1, the split-off half holds CN0:1:2.
         machine_->Inspect([](const sim::Hardware& hw) {

@@ -107,9 +107,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         EXPECT_NE(std::string::npos, page.find(std::string("\"") + kArrayDrives + "\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = app.Execute({{kArrayDrives, free}});
-        EXPECT_NE(std::string::npos,
-                  done.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << done;
+        EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(done)) << done;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
         const std::vector<std::string> after = Ids(app.Get(arrays).body);
@@ -126,7 +124,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         // The logical-drive page of the new array only reads.
         const std::uint64_t opened = machine_->Log().Mark();
         const std::string ldPage = app.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", after.back());
-        EXPECT_NE(std::string::npos, ldPage.find("\"Action\" : \"Execute\"")) << ldPage;
+        EXPECT_TRUE(kvt_test::HasButton(ldPage, "Execute")) << ldPage;
         EXPECT_TRUE(machine_->Log().StateChangesSince(opened).empty());
     });
 }
@@ -145,9 +143,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
                                      .front();
         app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
         const std::string made = app.Execute({{kArrayDrives, free}});
-        ASSERT_NE(std::string::npos,
-                  made.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << made;
+        ASSERT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(made)) << made;
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
 
@@ -158,10 +154,10 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
         const std::string listed = app.Get(drives).body;
         const std::size_t listedBefore = Ids(listed).size();
         const std::string page = app.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::string done = app.Execute(
             {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(volumesBefore + 1, SimVolumeCount());
         EXPECT_EQ(listedBefore + 1, Ids(app.Get(drives).body).size()) << listed << "\n"
                                                                       << app.Get(drives).body;
@@ -189,15 +185,13 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
         // An array that holds a logical drive: the cancel only closes the page.
         const std::string held = app.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", before.front());
         EXPECT_EQ(std::string::npos, held.find("ConfirmExecute")) << held;
-        EXPECT_NE(std::string::npos, held.find("\"Action\" : \"Dismiss\"")) << held;
+        EXPECT_TRUE(kvt_test::HasButton(held, "Dismiss")) << held;
 
         app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
         const std::string next = app.Execute({{kArrayDrives, free}});
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty()) << next;
-        EXPECT_NE(std::string::npos,
-                  next.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << next;
+        EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(next)) << next;
         const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
@@ -255,19 +249,17 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
         const std::string done = app.Execute({{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
                                               {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
                                               {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_NE(std::string::npos, done.find("STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL")) << done;
         std::vector<std::string> added;
         for (const std::string& id : Ids(app.Get(drives).body))
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
         ASSERT_EQ(1u, added.size());
-        EXPECT_NE(std::string::npos, done.find("\"ReturnDevice\" : \"" + added[0] + "\"")) << done;
+        EXPECT_EQ(added[0], kvt_test::ReplyPage(done).value("ReturnDevice", "")) << done;
         const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
-        EXPECT_NE(std::string::npos,
-                  done.find("\"Operation\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << done;
+        EXPECT_TRUE(kvt_test::HasButton(done, "", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")) << done;
     });
 }
 
@@ -335,11 +327,11 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
 
         // The page is opened (it becomes the current operation), then submitted.
         const std::string page = app.Open("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", id);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
             app.Execute({{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
         std::uint8_t priority = 0;
@@ -368,11 +360,11 @@ TEST_F(WriteOperationsOnDefaultMachine, APowerModeFromThePageIsConfiguredForTheN
                   device->GetAttributeString("ATTR_NAME_POWER_MODE_CONFIGURED"));
 
         const std::string page = app.Open("OPERATION_WRITE_SET_POWER_MODE", id);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
             app.Execute({{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0xEE, mark);
         ASSERT_FALSE(sets.empty());
         EXPECT_TRUE(sets[0].bmicWrite);
@@ -422,11 +414,11 @@ TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheContr
         EXPECT_EQ(std::string::npos, app.Get(details).body.find(limited));
 
         const std::string page = app.Open("OPERATION_WRITE_SET_PORT_PHY_LIMIT", id);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
             app.Execute({{"ATTR_NAME_PORT_PHY_LIMIT", "ATTR_VALUE_PORT_PHY_LIMIT_6GB"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
         std::uint8_t limit = 0;
@@ -477,17 +469,17 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
             if (operationsOf("TypeUnassignedDrive", id).find(erase) != std::string::npos) free = id;
         ASSERT_FALSE(free.empty());
         const std::string details = app.Open("OPERATION_WRITE_ERASE_DRIVE", free);
-        EXPECT_NE(std::string::npos, details.find("\"Action\" : \"Execute\"")) << details;
+        EXPECT_TRUE(kvt_test::HasButton(details, "Execute")) << details;
         const std::uint64_t mark = machine_->Log().Mark();
         // The first submission asks to confirm the loss of the drive's data; nothing runs yet.
         const std::string asked =
             app.Execute({{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}});
-        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
         EXPECT_NE(std::string::npos, asked.find("STR_WARNING_ERASE_UPD")) << asked;
         EXPECT_TRUE(machine_->Log().BmicSince(0xE4, mark).empty());
         const std::string done = app.Execute(
             {{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}, {"Confirmed", "Yes"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size());
 
         clock_.Advance(std::chrono::seconds(60));
@@ -541,13 +533,13 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         EXPECT_EQ(std::string::npos, details().find(grown));
         // The page opens the operation on the drive; its parameter travels with Execute.
         const std::string page = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         // Extending always asks first; the confirmed submission runs.
         const std::string asked = app.Execute({{"ATTR_NAME_USEABLE_BLOCKS", "1000000"}});
         EXPECT_NE(std::string::npos, asked.find("STR_WARNING_EXTENT")) << asked;
         const std::string done =
             app.Execute({{"ATTR_NAME_USEABLE_BLOCKS", "1000000"}, {"Confirmed", "Yes"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         clock_.Advance(std::chrono::seconds(60));
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(grown)) << shown;
@@ -571,7 +563,7 @@ TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
         app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
         const std::string done = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed-volume"}});
         // Executed, with the page's success note.
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_NE(std::string::npos, done.find("STR_SET_LOGICAL_DRIVE_NAME_SUCCESS")) << done;
         const std::string shown =
             app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
@@ -674,9 +666,9 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
         const std::string target = before.back();
         const std::size_t volumesBefore = SimVolumeCount();
         const std::string page = app.Open("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::string done = app.Execute({});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
         const std::vector<std::string> after = Ids(app.Get(drives).body);
         EXPECT_EQ(before.size(), after.size() + 1);
@@ -716,7 +708,7 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArr
         const std::size_t volumesBefore = SimVolumeCount();
         app.Open("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
         const std::string done = app.Execute({});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
         const std::vector<std::string> after = Ids(app.Get(drives).body);
         EXPECT_EQ(before.size(), after.size() + 1);

@@ -45,10 +45,10 @@ TEST_F(WriteTranscripts, CreateArrayAndLogicalDrive) {
         const std::vector<std::string> free = page.List("TypeUnassignedDrive", controllers[1]);
         ASSERT_FALSE(free.empty());
         Transcript transcript(*machine_);
-        OpenAndSubmit(transcript, page, "OPERATION_WRITE_CREATE_ARRAY", controllers[1],
-                      {{{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", free.front()}},
-                       {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                        {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}});
+        OpenAndSubmit(
+            transcript, page, "OPERATION_WRITE_CREATE_ARRAY", controllers[1],
+            {{{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", free.front()}},
+             {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}});
         kvt::test::ExpectGolden("writes_create_array_and_logical_drive.txt", transcript.Text());
     });
 }

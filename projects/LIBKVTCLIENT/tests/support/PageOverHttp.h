@@ -78,6 +78,40 @@ inline std::string QueryPairs(const NameValues& pairs, int first = 0) {
     return query;
 }
 
+// The operation page a reply carries (its RequestResult); null when it carries none.
+inline nlohmann::ordered_json ReplyPage(const std::string& reply) {
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(reply, nullptr, false);
+    if (!json.is_object() || !json.contains("RequestResult") || !json["RequestResult"].is_object())
+        return nlohmann::ordered_json();
+    return json["RequestResult"];
+}
+// That page's Status ("Executed", "ConfirmNeeded" ...); "<no page>" without one.
+inline std::string PageStatus(const std::string& reply) {
+    const nlohmann::ordered_json page = ReplyPage(reply);
+    if (!page.is_object() || !page.contains("Status") || !page["Status"].is_string())
+        return "<no page>";
+    return page["Status"].get<std::string>();
+}
+
+// That page's Name (its operation id); empty without one.
+inline std::string PageName(const std::string& reply) {
+    const nlohmann::ordered_json page = ReplyPage(reply);
+    return page.is_object() && page.contains("Name") && page["Name"].is_string()
+               ? page["Name"].get<std::string>()
+               : std::string();
+}
+// The page has a button of that action (empty: any) and, when given, of that operation.
+inline bool HasButton(const std::string& reply, const std::string& action,
+                      const std::string& operation = std::string()) {
+    const nlohmann::ordered_json page = ReplyPage(reply);
+    if (!page.is_object() || !page.contains("Buttons") || !page["Buttons"].is_array()) return false;
+    for (const auto& button : page["Buttons"])
+        if ((action.empty() || button.value("Action", "") == action) &&
+            (operation.empty() || button.value("Operation", "") == operation))
+            return true;
+    return false;
+}
+
 class PageClient : public ApplicationFixture {
 public:
     // The library's own dispatcher answers.
@@ -98,8 +132,9 @@ public:
     }
     // The ids of a browser device type, listed with parent selected (none: nothing selected).
     std::vector<std::string> List(const std::string& type, const std::string& parent = "") {
-        return ReplyDeviceIds(parent.empty() ? Command("EnumerateDevices", {type}, "Devices")
-                                             : Command("EnumerateDevices", {type, parent}, "Devices"));
+        return ReplyDeviceIds(parent.empty()
+                                  ? Command("EnumerateDevices", {type}, "Devices")
+                                  : Command("EnumerateDevices", {type, parent}, "Devices"));
     }
     std::vector<std::string> Controllers() { return List("TypeQuorvexController"); }
     // The operation's page on a device, as the page opens it: it becomes the current operation.
@@ -168,7 +203,6 @@ protected:
     }
 
     Platform::MemoryNamedLock namedLock_;
-
 };
 
 }  // namespace kvt_test

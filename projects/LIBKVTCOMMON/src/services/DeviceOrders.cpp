@@ -107,7 +107,7 @@ bool CompareSerialNumber(DeviceHandle a, DeviceHandle b) {
         !b->HasAttribute(ATTR_NAME_SERIAL_NUMBER))
         return true;
     return OrderTextBefore(a->GetAttributeString(ATTR_NAME_SERIAL_NUMBER),
-                      b->GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
+                           b->GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
 }
 
 bool CompareArrayNumber(DeviceHandle a, DeviceHandle b) {
@@ -115,7 +115,7 @@ bool CompareArrayNumber(DeviceHandle a, DeviceHandle b) {
         !b->HasAttribute(ATTR_NAME_ARRAY_NUMBER))
         return true;
     return OrderTextBefore(a->GetAttributeString(ATTR_NAME_ARRAY_NUMBER),
-                      b->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+                           b->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
 }
 
 bool CompareUniqueId(DeviceHandle a, const DeviceHandle& b) {

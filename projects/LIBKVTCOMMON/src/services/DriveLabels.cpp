@@ -63,7 +63,8 @@ std::string GetPhysicalDriveLocationLabel(DeviceHandle drive) {
 std::string GetPhysicalDriveBayLabel(DeviceHandle drive) {
     if (!drive || !drive->HasAttribute(ATTR_NAME_BAY)) return std::string();
     const std::string bay = Param(DriveText(drive, ATTR_NAME_BAY));
-    if (IsMultiActuatorDrive(drive)) return "STR_BAY_LUN_NUMBER|" + bay + "|" + DriveLunArgument(drive);
+    if (IsMultiActuatorDrive(drive))
+        return "STR_BAY_LUN_NUMBER|" + bay + "|" + DriveLunArgument(drive);
     return "STR_BAY_NUMBER|" + bay;
 }
 
