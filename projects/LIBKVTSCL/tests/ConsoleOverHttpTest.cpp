@@ -16,7 +16,7 @@ namespace {
 TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
     kvt::test::InFreshProcess([] {
         KVTSCL::SetJobRunner([](int kind, const std::string& text, int,
-                                        Common::OutputStream& stream, int&, std::string&) {
+                                Common::OutputStream& stream, int&, std::string&) {
             if (kind != 0) return 1;
             CLIPrinter(&stream, true).PrintLine(KVTSCL_PRIVATE::ExpandAbbreviations(text));
             return 0;
@@ -40,8 +40,8 @@ TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
 TEST(ConsoleOverHttp, QuestionsAreAnsweredAsScriptedAndPasswordsNeverShown) {
     kvt::test::InFreshProcess([] {
         KVTSCL::SetJobRunner([](int kind, const std::string& text, int code,
-                                        Common::OutputStream& stream, int& questionKind,
-                                        std::string& question) {
+                                Common::OutputStream& stream, int& questionKind,
+                                std::string& question) {
             const CLIPrinter printer(&stream, true);
             if (kind == 0) {
                 printer.PrintLine("line: " + KVTSCL_PRIVATE::MaskSecretValues(text));
