@@ -37,7 +37,8 @@ bool IsNumberControl(const OperationControl& control) {
 bool IsTextControl(const OperationControl& control) {
     const std::string type = TypeOfControl(control);
     return !IsNumberControl(control) &&
-           (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt", "File"}) || IsSecretControlType(type));
+           (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt", "File"}) ||
+            IsSecretControlType(type));
 }
 
 // A whole decimal: an optional "-", then at least one digit and nothing else; false when it
@@ -55,7 +56,8 @@ bool ParseWholeNumber(const std::string& text, std::int64_t& value) {
         if (magnitude > (limit - digit) / 10) return false;
         magnitude = magnitude * 10 + digit;
     }
-    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
 }
 
@@ -70,9 +72,11 @@ bool CountCharacters(const std::string& text, std::int64_t& count) {
     count = 0;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                                   : (lead >> 3) == 0x1E ? 4
-                                                                                         : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -159,39 +163,23 @@ std::string RefusalLine(const OperationControl& control, const std::string& rule
     return "STR_ERROR_VALUE_REFUSED|[" + label + "]|[" + rule + "]";
 }
 
-const std::string* FirstValueNamed(const NameValueList& pairs, const std::string& name) {
-    for (const auto& pair : pairs)
-        if (pair.first == name) return &pair.second;
-    return nullptr;
-}
-
-// Whether the page's own execution needs a pair for control: a control the user sees and sets,
-// with no current setting its absence would keep.
-bool IsRequiredControl(const OperationControl& control) {
-    if (control.Removed || control.ValueOptional || HasControlAttribute(control, "CURRENT_VALUE"))
-        return false;
+// A control the user sees and sets on the page: its pair is what the page's own execution is
+// made of.
+bool IsUserControl(const OperationControl& control) {
+    if (control.Removed || control.DisplayType == "HIDDEN") return false;
     const std::string type = TypeOfControl(control);
-    const bool hidden = control.DisplayType == "HIDDEN";
-    // A hidden control of one value stands for that value; a hidden secret is never sent.
-    if (hidden && (control.Values.Size() <= 1 || IsSecretControlType(type))) return false;
     // A choice with nothing to choose is drawn with nothing to send.
-    if (IsChoiceControlType(type) && control.Values.Empty()) return false;
-    return true;
+    return !(IsChoiceControlType(type) && control.Values.Empty());
 }
 
-const OperationControl* MissingControl(const OperationControlList& controls,
-                                       const NameValueList& pairs) {
-    for (const OperationControl& control : controls) {
-        const std::string* value = FirstValueNamed(pairs, control.Name);
-        if (!value) {
-            if (IsRequiredControl(control)) return &control;
-            continue;
-        }
-        for (const auto& entry : control.ValuesAndChildren)
-            if (entry.first == *value)
-                if (const OperationControl* missing = MissingControl(entry.second, pairs))
-                    return missing;
-    }
+// The page's first control the user sets, when the pairs (the page's own, PageControlsOnly) are
+// none: a bare submission is not the page's, and every control would take what the operation
+// fills in.
+const OperationControl* UnnamedPage(const OperationControlList& controls,
+                                    const NameValueList& pairs) {
+    if (!pairs.Empty()) return nullptr;
+    for (const OperationControl& control : controls)
+        if (IsUserControl(control)) return &control;
     return nullptr;
 }
 
@@ -224,7 +212,7 @@ std::string RefuseByControlRules(const NameValueList& pairs, OperationDetails& p
         if (!kept) return RefusalLine(*firstControl, firstRule);
     }
     if (ownExecution)
-        if (const OperationControl* missing = MissingControl(page.Controls, pairs))
+        if (const OperationControl* missing = UnnamedPage(page.Controls, pairs))
             return RefusalLine(*missing, "STR_RULE_REQUIRED");
     return std::string();
 }

@@ -8,9 +8,10 @@
 //   characters and valid UTF-8; "ASCII_ONLY" printable ASCII only, "HEX_ONLY" hexadecimal digits
 //   only; a text box other than a file name holds printable ASCII (the controller keeps names as
 //   ASCII: anything else would be stored changed);
-// - on the page's own execution, every control the page shows that has no current setting to
-//   keep is present: a choice among its defaults is the user's to make, not the operation's
-//   (below a choice, the controls of the value chosen).
+// - on the page's own execution, the pairs name at least one control of the page
+//   (a bare submission would leave every choice to what the operation fills in, such as a new
+//   array of all free space at its default level); a control left out keeps its current
+//   setting or the operation's default, as before.
 // Choices among a control's Values and drive selections are checked apart (SubmittedValues.cpp).
 // A refusal line names the control and the rule: "STR_ERROR_VALUE_REFUSED|[<label>]|[<rule>]".
 //
@@ -28,8 +29,9 @@ namespace KVTSAL {
 // joined by "|").
 bool IsChoiceControlType(const std::string& type);
 
-// The refusal line of the first pair that breaks its control's rules, else (ownExecution) of the
-// first control that is missing; empty when none.
+// pairs: the page's own (the pairs of its controls). The refusal line of the first pair that
+// breaks its control's rules, else (ownExecution, when there is no pair at all but the page shows
+// controls) of the page's first control; empty when none.
 std::string RefuseByControlRules(const NameValueList& pairs, OperationDetails& page,
                                  bool ownExecution);
 

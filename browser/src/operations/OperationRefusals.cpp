@@ -1,10 +1,12 @@
 #include "browser/src/operations/OperationRefusals.h"
 
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCommands.h"
@@ -21,6 +23,23 @@ enum class Offer { Offered, HandlerAnswers, Refused };
 bool ListNames(const Common::vector<Operation>& operations, const std::string& operationId) {
     for (const Operation& operation : operations)
         if (operation.Name == operationId) return true;
+    return false;
+}
+
+// Whether a target, or the controller the selection belongs to (a pseudo-device such as the
+// encryption manager stands for it), has operationId.
+bool TargetHas(const std::string& operationId) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    Common::vector<DeviceHandle> devices;
+    for (const std::string& id : globals.operationTargets)
+        if (const DeviceHandle device = globals.deviceManager.FindDevice(id))
+            devices.PushBack(device);
+    if (const DeviceHandle master = globals.deviceManager.GetMasterDevice())
+        devices.PushBack(master);
+    for (const DeviceHandle& device : devices) {
+        device->CreateOperations();
+        if (device->HasOperation(operationId)) return true;
+    }
     return false;
 }
 
@@ -52,8 +71,13 @@ Offer CheckOffer(const std::string& operationId, std::string& reason) {
         return Offer::Refused;
     }
     if (ListNames(EnumerateOperations(), operationId)) return Offer::Offered;
-    // The details page's identify tool, on every device that can blink.
+    // The details pages' own tools: identify on every device that can blink, and the encryption
+    // manager's login or logout on a controller that has it.
     if (operationId == OPERATION_WRITE_DEVICE_BLINK) return Offer::Offered;
+    if (IsOneOfIds(operationId,
+                   {KVTCOMMON::kEncryptionLoginOperation, KVTCOMMON::kEncryptionLogoutOperation}) &&
+        TargetHas(operationId))
+        return Offer::Offered;
     Common::vector<Operation> refusedWrites;
     for (const RefusedOperation& refused : EnumerateRefusedOperations())
         refusedWrites.PushBack(refused.Entry);
