@@ -392,7 +392,7 @@ BUILDERS = {
     "browser/src/views/ListedDeviceDetails.cpp": suffix_rule(
         "_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"
     ),
-    "browser/src/views/DriveLabels.cpp": suffix_rule(
+    "projects/LIBKVTCOMMON/src/services/DriveLabels.cpp": suffix_rule(
         "_WITH_LOCATION", r"STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_\w+"
     ),
     "browser/src/views/Activities.cpp": suffix_rule(
@@ -436,6 +436,12 @@ BUILDERS = {
         nothing,
         set(),
         {"_CONFIGURED"},
+    ),
+    # The refused operations listed are the writes, told by their prefixes; builds no key.
+    "browser/src/operations/OfferedOperations.cpp": (
+        nothing,
+        {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_"},
+        set(),
     ),
     # The page's fallback for a key without a text drops these prefixes; builds no key.
     "htmlroot/KVT1/kvttext.js": (
