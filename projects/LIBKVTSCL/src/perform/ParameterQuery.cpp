@@ -157,6 +157,11 @@ bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& ins
         if (value == "min") value = minText;
         return true;
     }
+    // An address in its range is the address typed, not the range's one instance (the
+    // address now in force).
+    if (IsOpenRangeOf(cls, "ATTR_NAME_CONTROLLER_I2C_ADDRESS") ||
+        IsOpenRangeOf(cls, "ATTR_NAME_OOB_I2C_SLAVE_ADDRESS"))
+        return true;
     value = instance.GetAttributeString(name);
     if (name == "ATTR_NAME_RAID") raid = value;
     if (name == "ATTR_NAME_PARITY_GROUP_COUNT") parityGroups = value;
