@@ -36,14 +36,6 @@ constexpr char kCreateLogicalDrive[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
 constexpr std::uint64_t kMaxMbrKib = 2147483648ull;
 constexpr char kMaxMbrKibText[] = "2147483648";
 
-bool IsDefaultMarked(const Core::Capability& node) {
-    return node.AttributeEquals(kDefaultValue, kDefaultTrue);
-}
-
-bool IsCurrentMarked(const Core::Capability& node) {
-    return node.AttributeEquals(kCurrentValue, kCurrentTrue);
-}
-
 // One attribute of node is name with the text value, or value is "default" and node is marked
 // default (the whole attribute map is compared, as the selections walk it).
 bool CarriesValueOrDefault(const Core::Capability& node, const std::string& name,
@@ -119,6 +111,14 @@ int RangeRuleMatches(const Core::Capability& rangeClass, const std::string& argu
 }
 
 }  // namespace
+
+bool IsMarkedDefault(const Core::Capability& node) {
+    return node.AttributeEquals(kDefaultValue, kDefaultTrue);
+}
+
+bool IsMarkedCurrent(const Core::Capability& node) {
+    return node.AttributeEquals(kCurrentValue, kCurrentTrue);
+}
 
 double LeadingNumber(const std::string& text) {
     return std::atof(text.c_str());
@@ -217,8 +217,8 @@ CapabilityPtr FindMatchingInstance(CapabilityPtr capabilityClass, const std::str
         if (!*it) continue;
         const Core::Capability& child = **it;
         if (child.AttributeEquals(name, value)) return *it;
-        if (value == "default" && IsDefaultMarked(child)) return *it;
-        if (value == "current" && IsCurrentMarked(child)) return *it;
+        if (value == "default" && IsMarkedDefault(child)) return *it;
+        if (value == "current" && IsMarkedCurrent(child)) return *it;
     }
     return CapabilityPtr();
 }
@@ -227,7 +227,7 @@ std::string GetCapabilityDefaultValue(const CapabilityPtr& capability, const std
     const CapabilityPtr argument = FirstArgumentClass(capability, name);
     if (!argument) return std::string();
     for (auto it = argument->ChildrenBegin(); it != argument->ChildrenEnd(); ++it)
-        if (*it && IsDefaultMarked(**it)) return (*it)->GetAttributeString(name);
+        if (*it && IsMarkedDefault(**it)) return (*it)->GetAttributeString(name);
     return std::string();
 }
 
@@ -261,7 +261,7 @@ std::string ResolveVolumeSizeKB(CapabilityPtr capability, std::string raid,
         if (size == "min") return (*it)->GetAttributeString(kMinimum);
         if (size == "default") {
             for (auto i = (*it)->ChildrenBegin(); i != (*it)->ChildrenEnd(); ++i)
-                if (*i && IsDefaultMarked(**i)) return (*i)->GetAttributeString(kVolumeSize);
+                if (*i && IsMarkedDefault(**i)) return (*i)->GetAttributeString(kVolumeSize);
             return "0";
         }
     }

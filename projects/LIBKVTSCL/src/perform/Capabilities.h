@@ -105,6 +105,11 @@ std::string ListArgumentValues(Common::shared_ptr<Core::Device> device,
                                bool markCurrent);
 bool ContainsNonAscii(const std::string& text);
 
+// The node is marked as the default (ATTR_NAME_DEFAULT_VALUE) or current (ATTR_NAME_CURRENT_VALUE)
+// value.
+bool IsMarkedDefault(const Core::Capability& node);
+bool IsMarkedCurrent(const Core::Capability& node);
+
 // Numbers as the range rules read them: the leading decimal number of a text (atof; 0 without
 // one), the whole part of a number (0 below 0, held at the largest value beyond the width), and
 // a text made only of decimal digits as an unsigned 64-bit number (false when it is empty, holds

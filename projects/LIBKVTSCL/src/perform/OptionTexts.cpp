@@ -45,14 +45,6 @@ constexpr char kCacheRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 constexpr std::uint64_t kMbrLimitKib = 2147483648ull;
 
-bool IsMarkedCurrent(const Core::Capability& node) {
-    return node.AttributeEquals("ATTR_NAME_CURRENT_VALUE", "ATTR_VALUE_CURRENT_VALUE_TRUE");
-}
-
-bool IsMarkedDefault(const Core::Capability& node) {
-    return node.AttributeEquals("ATTR_NAME_DEFAULT_VALUE", "ATTR_VALUE_DEFAULT_VALUE_TRUE");
-}
-
 // " (current value)" and " (default value)" as the node is marked, current first.
 std::string Marks(const Core::Capability& node) {
     std::string marks;
