@@ -98,6 +98,11 @@ void RunPerformLine(const std::string& line, const CLIPrinter& printer) {
 
 constexpr char kDefaultMachine[] = "sim/configs/default.json";
 
+constexpr char kDidNotComplete[] =
+    "\nError: This command did not complete properly. Please check your configuration \n"
+    "       for possible hardware or configuration problems. Use the \"show\" command \n"
+    "       on devices to show additional details about the configuration.\n\n";
+
 // The controller in slot 3 clears its whole configuration with one command (6Eh).
 void OfferTheClearCommand(sim::Hardware& hw) {
     for (const auto& controller : hw.controllers)
@@ -176,14 +181,8 @@ TEST(PerformOverHttp, ALogicalDriveBeforeTheLastIsExplained) {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete logicaldrive 1"), 1);
-        const std::string& out = console.Transcript();
-        EXPECT_NE(
-            out.find("\nError: Unable to delete logicaldrive 1. Please verify that the logical "
-                     "drive is\n       the last logical drive on the array and no other "
-                     "operations are being\n       performed on it.\n\nReason: "),
-            std::string::npos)
-            << out;
-        EXPECT_EQ(out.find("Reason: ATTR_VALUE_"), std::string::npos) << "the reason in words";
+        // The message, then the reason in words.
+        console.ExpectTranscript("delete-not-last");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
         EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
         KVTSCL::SetJobRunner(nullptr);
@@ -226,9 +225,8 @@ TEST(PerformOverHttp, ARefusedWriteIsReported) {
             kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
             console.Machine().Inject(sim::Fault::Reject().OnBmic(c.opcode));
             EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_NE(console.Transcript().find("\nError: This command did not complete properly."),
-                      std::string::npos)
-                << console.Transcript();
+            EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + kDidNotComplete +
+                                                "[Result 0 ReturnCode 1 ParamOut ]\n");
             EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
             KVTSCL::SetJobRunner(nullptr);
         });
