@@ -56,11 +56,12 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Capability> GetCapability(Ptr) override {
         Common::shared_ptr<Core::Capability> root(new Core::Capability());
-        Common::shared_ptr<Core::Capability> raid(new Core::CapabilityClass(
-            Core::AttributeValue("ATTR_NAME_RAID"), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_VALUE"),
-            Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"),
-            Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
-            Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+        Common::shared_ptr<Core::Capability> raid(
+            new Core::CapabilityClass(Core::AttributeValue("ATTR_NAME_RAID"),
+                                      Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_VALUE"),
+                                      Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"),
+                                      Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
+                                      Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
         for (const char* value : {"ATTR_VALUE_RAID_1", "ATTR_VALUE_RAID_5"})
             raid->ReceiveCapability(Common::shared_ptr<Core::Capability>(
                 new Core::CapabilityInstance(Core::AttributeValue(value), false, false)));
@@ -98,7 +99,8 @@ TEST(LookupsAndHeadings, LocationOrderAndNumberTexts) {
         {"CN0 before CN1", before(Drive("CN0", "1", "1"), Drive("CN1", "1", "1")), "true"},
         {"box 2 before 10", before(Drive("1I", "2", "1"), Drive("1I", "10", "1")), "true"},
         {"box 10 not before 2", before(Drive("1I", "10", "1"), Drive("1I", "2", "1")), "false"},
-        {"box 01 and 1 are equal numbers", before(Drive("1I", "01", "9"), Drive("1I", "1", "1")), "false"},
+        {"box 01 and 1 are equal numbers", before(Drive("1I", "01", "9"), Drive("1I", "1", "1")),
+         "false"},
         {"bay 3 before 12", before(Drive("1I", "1", "3"), Drive("1I", "1", "12")), "true"},
         {"no port before any", before(noPort, Drive("1I", "1", "1")), "true"},
         {"any before no port", before(Drive("1I", "1", "1"), noPort), "true"},
@@ -124,9 +126,10 @@ TEST(LookupsAndHeadings, Headings) {
     const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                          {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
                                          {"ATTR_NAME_UNIQUE_ID", "ctl"}});
-    const Ptr array = NewPlainNode(
-        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}, {"ATTR_NAME_UNIQUE_ID", "a"}},
-        controller);
+    const Ptr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                    {"ATTR_NAME_ARRAY_LABEL", "A"},
+                                    {"ATTR_NAME_UNIQUE_ID", "a"}},
+                                   controller);
     auto logical = [&](const char* number, Attributes more = {}) {
         Attributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                                  {"ATTR_NAME_UNIQUE_ID", std::string("ld") + number}};
@@ -155,30 +158,33 @@ TEST(LookupsAndHeadings, Headings) {
                                              {"ATTR_NAME_DEVICE_NUMBER", "377"},
                                              {"ATTR_NAME_UNIQUE_ID", "sep"}},
                                             enclosure);
-    const Ptr bareSep = NewPlainNode(
-        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}, {"ATTR_NAME_DEVICE_NUMBER", "5"}});
+    const Ptr bareSep =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}, {"ATTR_NAME_DEVICE_NUMBER", "5"}});
     const Ptr namedSep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
                                        {"ATTR_NAME_MARKETING_NAME", "SEP"},
                                        {"ATTR_NAME_DEVICE_NUMBER", "6"}});
     const Ptr expander = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_EXPANDER"}, {"ATTR_NAME_DEVICE_NUMBER", "3  "}});
-    const Ptr hostManaged = Drive(
-        "2E", "1", "4",
-        {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT", "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}});
-    const Ptr notShingled = Drive(
-        "2E", "1", "5",
-        {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT", "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"}});
+    const Ptr hostManaged = Drive("2E", "1", "4",
+                                  {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                                    "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}});
+    const Ptr notShingled = Drive("2E", "1", "5",
+                                  {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                                    "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"}});
     auto actuator = [](const char* lun) {
-        return Drive("1I", "1", "3",
-                     {{"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
-                      {"ATTR_NAME_LUN_NUMBER", lun}});
+        return Drive(
+            "1I", "1", "3",
+            {{"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
+             {"ATTR_NAME_LUN_NUMBER", lun}});
     };
     const Ptr noBox = Drive("1I", "", "3");
     const Ptr tape = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}, {"ATTR_NAME_UNIQUE_ID", "tape 1"}});
-    const Ptr port = NewPlainNode(
-        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"}, {"ATTR_NAME_PORT_NAME", "1I"}});
-    auto title = [](Ptr d, std::uint32_t width = 0) { return [=] { return GetDeviceTitle(d, width); }; };
+    const Ptr port =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"}, {"ATTR_NAME_PORT_NAME", "1I"}});
+    auto title = [](Ptr d, std::uint32_t width = 0) {
+        return [=] { return GetDeviceTitle(d, width); };
+    };
     const DeviceTitleOrder order;
     RunCases({
         {"logical drive by its drive number", title(two), "logicaldrive 2"},
@@ -188,10 +194,12 @@ TEST(LookupsAndHeadings, Headings) {
         {"array of a logical drive", [&] { return GetArrayTitle(two, 0); }, "array A"},
         {"array of a controller", [&] { return GetArrayTitle(controller, 0); }, ""},
         {"physical drive", title(Drive("1I", "1", "3")), "physicaldrive 1I:1:3"},
-        {"physical drive padded", title(Drive("1I", "1", "3"), 6), "physicaldrive 0001I:00001:00003"},
+        {"physical drive padded", title(Drive("1I", "1", "3"), 6),
+         "physicaldrive 0001I:00001:00003"},
         {"drive without a port", title(Drive("", "1", "3")), "physicaldrive 1:3"},
         {"host-managed shingled drive", title(hostManaged), "SMR-HM 2E:1:4"},
-        {"shingled drive without prefix", [&] { return GetPhysicalDriveTitle(hostManaged, 0, false); }, "2E:1:4"},
+        {"shingled drive without prefix",
+         [&] { return GetPhysicalDriveTitle(hostManaged, 0, false); }, "2E:1:4"},
         {"drive without shingled recording", title(notShingled), "physicaldrive 2E:1:5"},
         {"multi-actuator drive, LUN 1", title(actuator("1")), "physicaldrive 1I:1:31"},
         {"multi-actuator drive, LUN 0", title(actuator("0")), "physicaldrive 1I:1:3"},
@@ -204,7 +212,8 @@ TEST(LookupsAndHeadings, Headings) {
         {"cage by box", [&] { return GetEnclosureBoxTitle(cage); },
          "   Internal Drive Cage at Box 2, Not OK: Check device status detail\n"},
         {"no enclosure", [&] { return GetEnclosureTitle(two, false); }, ""},
-        {"SEP in an enclosure", title(sepInEnclosure), "Enclosure SEP (Vendor ID V1, Model M1) 377"},
+        {"SEP in an enclosure", title(sepInEnclosure),
+         "Enclosure SEP (Vendor ID V1, Model M1) 377"},
         {"SEP without ids", title(bareSep), "SEP () 5"},
         {"SEP named SEP", title(namedSep), "SEP () 6"},
         {"expander", title(expander), "Expander 3"},
@@ -222,26 +231,34 @@ TEST(LookupsAndHeadings, CapacityText) {
         return [=] { return FormatAttributeForDisplay(d, "ATTR_NAME_TOTAL_BLOCKS"); };
     };
     RunCases({
-        {"512-byte blocks by default", blocks({{"ATTR_NAME_TOTAL_BLOCKS", "1171875000"}}), "600 GB"},
-        {"4K blocks", blocks({{"ATTR_NAME_TOTAL_BLOCKS", "195312500"}, {"ATTR_NAME_BLOCK_SIZE", "4096"}}),
+        {"512-byte blocks by default", blocks({{"ATTR_NAME_TOTAL_BLOCKS", "1171875000"}}),
+         "600 GB"},
+        {"4K blocks",
+         blocks({{"ATTR_NAME_TOTAL_BLOCKS", "195312500"}, {"ATTR_NAME_BLOCK_SIZE", "4096"}}),
          "800 GB"},
         {"no blocks", blocks({}), KVTSAL::FormatDecimalCapacity(0)},
         // 2^62 blocks of 4096 bytes wrap to 0 in 64 bits: held at the largest count instead.
         {"product beyond 64 bits",
-         blocks({{"ATTR_NAME_TOTAL_BLOCKS", "4611686018427387904"}, {"ATTR_NAME_BLOCK_SIZE", "4096"}}),
+         blocks(
+             {{"ATTR_NAME_TOTAL_BLOCKS", "4611686018427387904"}, {"ATTR_NAME_BLOCK_SIZE", "4096"}}),
          KVTSAL::FormatDecimalCapacity(std::numeric_limits<std::uint64_t>::max())},
-        {"another attribute, absent", [] { return FormatAttributeForDisplay(NewPlainNode({}), "ATTR_NAME_STATUS"); }, ""},
+        {"another attribute, absent",
+         [] { return FormatAttributeForDisplay(NewPlainNode({}), "ATTR_NAME_STATUS"); }, ""},
     });
 }
 
 TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
-                                         {"ATTR_NAME_HBA_MIXED_MODE_SUPPORTED", "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"}});
-    const Ptr enclosure = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, controller);
+    const Ptr controller = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+         {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
+         {"ATTR_NAME_HBA_MIXED_MODE_SUPPORTED", "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"}});
+    const Ptr enclosure =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, controller);
     const Ptr sep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}}, enclosure);
-    const Ptr arrayA = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}}, controller);
-    const Ptr arrayB = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "B"}}, controller);
+    const Ptr arrayA = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}}, controller);
+    const Ptr arrayB = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "B"}}, controller);
     const Ptr logical = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}, arrayA);
     const Ptr data = Drive("1I", "1", "1", {}, controller);
     const Ptr shared = Drive("1I", "1", "2", {}, controller);
@@ -249,44 +266,65 @@ TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
     Associate(data, "ASSOCIATION_DATA_DRIVE", {arrayA});
     Associate(shared, "ASSOCIATION_DATA_DRIVE", {arrayB});
     Associate(shared, "ASSOCIATION_SPARE_DRIVE", {arrayA});
-    const Ptr portMixed = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"}, {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}}, controller);
+    const Ptr portMixed = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
+                                        {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}},
+                                       controller);
     auto unsupported = [&](bool exposed) {
-        const Ptr d = Drive("1I", "1", exposed ? "7" : "8",
-                            {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
-                             {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", exposed ? "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"
-                                                                       : "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_FALSE"}},
-                            controller);
+        const Ptr d = Drive(
+            "1I", "1", exposed ? "7" : "8",
+            {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
+             {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", exposed ? "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"
+                                                       : "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_FALSE"}},
+            controller);
         Associate(d, "ASSOCIATION_PORT_DEVICE", {portMixed});
         return [=] { return GetEffectiveDriveType(d); };
     };
     auto same = [](Ptr a, Ptr b) { return [=] { return Bool(a.Get() == b.Get()); }; };
     RunCases({
         {"enclosure of a SEP", same(FindOwningEnclosure(sep), enclosure), "true"},
-        {"enclosure of a drive beside it: the drive", same(FindOwningEnclosure(data), data), "true"},
+        {"enclosure of a drive beside it: the drive", same(FindOwningEnclosure(data), data),
+         "true"},
         {"array of a data drive", same(FindArrayOfDevice(data), arrayA), "true"},
-        {"array of a spare that is data elsewhere: the data array", same(FindArrayOfDevice(shared), arrayB), "true"},
-        {"array of an unassigned drive: the drive", same(FindArrayOfDevice(unassigned), unassigned), "true"},
+        {"array of a spare that is data elsewhere: the data array",
+         same(FindArrayOfDevice(shared), arrayB), "true"},
+        {"array of an unassigned drive: the drive", same(FindArrayOfDevice(unassigned), unassigned),
+         "true"},
         {"array of a logical drive: its parent", same(FindArrayOfDevice(logical), arrayA), "true"},
         {"port of a drive without one: the drive", same(FindPortOfDevice(data), data), "true"},
-        {"exposed on a mixed port keeps its type", unsupported(true), "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
+        {"exposed on a mixed port keeps its type", unsupported(true),
+         "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
         {"hidden on a mixed port", unsupported(false), "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN"},
         {"a logical drive has none", [&] { return GetEffectiveDriveType(logical); }, ""},
-        {"same interface needs both", [&] { return Bool(HaveSameInterface(data, shared)); }, "false"},
+        {"same interface needs both", [&] { return Bool(HaveSameInterface(data, shared)); },
+         "false"},
     });
 }
 
 TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_CONTROLLER_NAME", "ctl"}});
-    const Ptr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}, {"ATTR_NAME_UNIQUE_ID", "array A"}}, controller);
-    const Ptr logical = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}, {"ATTR_NAME_DRIVE_NUMBER", "0"}}, array);
-    const Ptr data3 = Drive("2I", "1", "3", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}}, controller);
-    const Ptr lower = Drive("1i", "1", "3", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
-    const Ptr free10 = Drive("1I", "10", "1", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
-    const Ptr free2 = Drive("1I", "2", "1", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
+    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"}});
+    const Ptr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                    {"ATTR_NAME_ARRAY_LABEL", "A"},
+                                    {"ATTR_NAME_UNIQUE_ID", "array A"}},
+                                   controller);
+    const Ptr logical = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}, {"ATTR_NAME_DRIVE_NUMBER", "0"}},
+        array);
+    const Ptr data3 =
+        Drive("2I", "1", "3", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}}, controller);
+    const Ptr lower = Drive(
+        "1i", "1", "3", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
+    const Ptr free10 =
+        Drive("1I", "10", "1", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
+              controller);
+    const Ptr free2 = Drive(
+        "1I", "2", "1", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
     Associate(data3, "ASSOCIATION_DATA_DRIVE", {array});
     Associate(array, "ASSOCIATION_DATA_DRIVE", {data3});
     Associate(controller, "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE", {free10, free2});
-    NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}, {"ATTR_NAME_UNIQUE_ID", "tape"}}, controller);
+    NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}, {"ATTR_NAME_UNIQUE_ID", "tape"}},
+        controller);
     auto find = [](Ptr root, std::vector<std::string> parts, bool unassigned = false) {
         return [=] {
             const Ptr d = FindDriveByLocation(root, parts, unassigned);
@@ -296,7 +334,8 @@ TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
     RunCases({
         {"port, box, bay", find(controller, {"2I", "1", "3"}), "physicaldrive 2I:1:3"},
         {"bay with a star", find(controller, {"2I", "1", "3*"}), "physicaldrive 2I:1:3"},
-        {"a typed port finds its lower-case text", find(controller, {"1I", "1", "3"}), "physicaldrive 1i:1:3"},
+        {"a typed port finds its lower-case text", find(controller, {"1I", "1", "3"}),
+         "physicaldrive 1i:1:3"},
         {"box and bay alone", find(controller, {"10", "1"}), "physicaldrive 1I:10:1"},
         {"one part", find(controller, {"1I"}), "none"},
         {"five parts", find(controller, {"1I", "1", "3", "1", "1"}), "none"},
@@ -307,13 +346,16 @@ TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
          [&] { return Titles(GetRelatedDevices(controller, "")); },
          "physicaldrive 1I:2:1, physicaldrive 1I:10:1, array A, tape"},
         {"array, its logical drives only",
-         [&] { return Titles(GetRelatedDevices(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")); }, "logicaldrive 1"},
-        {"array, all", [&] { return Titles(GetRelatedDevices(array, "")); }, "physicaldrive 2I:1:3, logicaldrive 1"},
+         [&] { return Titles(GetRelatedDevices(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")); },
+         "logicaldrive 1"},
+        {"array, all", [&] { return Titles(GetRelatedDevices(array, "")); },
+         "physicaldrive 2I:1:3, logicaldrive 1"},
     });
     const Common::shared_ptr<Core::DeviceOperation> raid(new RaidChoice());
     EXPECT_TRUE(IsAllowedArgumentValue(controller, raid, "ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"));
     EXPECT_FALSE(IsAllowedArgumentValue(controller, raid, "ATTR_NAME_RAID", "ATTR_VALUE_RAID_6"));
-    EXPECT_FALSE(IsAllowedArgumentValue(controller, raid, "ATTR_NAME_STRIPE_SIZE_KB", "ATTR_VALUE_RAID_5"));
+    EXPECT_FALSE(
+        IsAllowedArgumentValue(controller, raid, "ATTR_NAME_STRIPE_SIZE_KB", "ATTR_VALUE_RAID_5"));
 }
 
 }  // namespace

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "COMMON/src/Streams.h"
+#include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/DeleteOp.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "platform/src/NamedLock.h"
+#include "platform/src/Services.h"
 
 namespace {
 
@@ -54,9 +58,7 @@ public:
     explicit OfferingDevice(std::vector<Common::shared_ptr<ScriptedOperation>> operations)
         : operations_(std::move(operations)) {}
     bool HasOperation(const std::string& name) override { return Find(name) != nullptr; }
-    OperationPtr GetOperation(const std::string& name) override {
-        return OperationPtr(Find(name));
-    }
+    OperationPtr GetOperation(const std::string& name) override { return OperationPtr(Find(name)); }
 
 private:
     Common::shared_ptr<ScriptedOperation> Find(const std::string& name) {
@@ -71,6 +73,10 @@ class PerformFrame : public ::testing::Test {
 protected:
     void SetUp() override { KVTSCL_PRIVATE::g_cliErrorCode = 0; }
     std::string Output() { return out_.GetString(); }
+
+    // The controller locks the frame takes stay in this process.
+    Platform::MemoryNamedLock namedLock_;
+    Platform::ScopedServices services_{Platform::ServiceSet{.namedLock = &namedLock_}};
 
     Common::OutputStreamToBuffer out_;
     CLIPrinter printer_{&out_, true};
@@ -156,6 +162,37 @@ TEST_F(PerformFrame, RunPerformsOnlyWhatPerformHandsBack) {
     EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
 }
 
+// The run goes through the shared frame: under the owning controller's lock, taken for the run
+// and freed after it (one the command held already stays held); a controller another process
+// holds is not changed, and the arguments set for the refused run are dropped all the same.
+TEST_F(PerformFrame, RunTakesTheControllersLockForTheRunOnly) {
+    const Common::shared_ptr<ScriptedOperation> write(
+        new ScriptedOperation("OPERATION_TEST_WRITE", "ATTR_VALUE_STATUS_SUCCESS"));
+    const Ptr device(new OfferingDevice({write}));
+
+    ChoosingOp(printer_, write, true).Run(device);
+    EXPECT_EQ(write->runs, 1);
+    EXPECT_FALSE(KVTCOMMON::IsControllerLockHeld(device));
+
+    ASSERT_TRUE(KVTCOMMON::AcquireControllerLock(device));
+    ChoosingOp(printer_, write, true).Run(device);
+    EXPECT_EQ(write->runs, 2);
+    EXPECT_TRUE(KVTCOMMON::IsControllerLockHeld(device)) << "the command's own hold stays";
+    KVTCOMMON::ReleaseControllerLock(device);
+
+    const std::unique_ptr<Platform::NamedLock::Hold> elsewhere =
+        namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*device));
+    ASSERT_TRUE(elsewhere);
+    write->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_RAID",
+                        Core::AttributeValue("ATTR_VALUE_RAID_5"));
+    out_.Clear();
+    ChoosingOp(printer_, write, true).Run(device);
+    EXPECT_EQ(write->runs, 2);
+    EXPECT_EQ(write->ArgumentCount(), 0u);
+    EXPECT_EQ(Output(), std::string("deciding\n") + kGenericError);
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+}
+
 // The clear goes first and runs at once, forced only when asked; a delete is handed to Run.
 TEST_F(PerformFrame, DeleteChoosesTheClearFirstAndRunsIt) {
     struct Case {
@@ -192,8 +229,8 @@ TEST_F(PerformFrame, DeleteChoosesTheClearFirstAndRunsIt) {
 
 // A failed clear is an error with code 1, like any other failed write.
 TEST_F(PerformFrame, AFailedClearIsReported) {
-    const Common::shared_ptr<ScriptedOperation> clear(new ScriptedOperation(
-        "OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_FAILURE"));
+    const Common::shared_ptr<ScriptedOperation> clear(
+        new ScriptedOperation("OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_FAILURE"));
     const Ptr device(new OfferingDevice({clear}));
     OperationPtr operation;
     EXPECT_FALSE(CDeleteOp(printer_, true).Perform(device, operation));

@@ -21,6 +21,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
@@ -41,7 +42,8 @@ Ptr ReenumeratedRoot() {
 // The first device at or below under that matches every (name, value), empty when none.
 Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::string>>& criteria) {
     Core::DeviceFinder finder(under);
-    for (const auto& [name, value] : criteria) finder.AddAttribute(name, Core::AttributeValue(value));
+    for (const auto& [name, value] : criteria)
+        finder.AddAttribute(name, Core::AttributeValue(value));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
@@ -62,8 +64,8 @@ Ptr Titled(const Ptr& under, const std::string& title) {
 // Runs each typed line with run on the executor's thread; the line's return code is the code the
 // objects left.
 void ServeLines(std::function<void(const std::string&, const CLIPrinter&)> run) {
-    KVTSCL_PRIVATE::SetJobRunner([run](int kind, const std::string& line, int,
-                                       Common::OutputStream& stream, int&, std::string&) {
+    KVTSCL::SetJobRunner([run](int kind, const std::string& line, int, Common::OutputStream& stream,
+                               int&, std::string&) {
         if (kind != 0) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         run(line, CLIPrinter(&stream, true));
@@ -96,6 +98,11 @@ void RunPerformLine(const std::string& line, const CLIPrinter& printer) {
 
 constexpr char kDefaultMachine[] = "sim/configs/default.json";
 
+constexpr char kDidNotComplete[] =
+    "\nError: This command did not complete properly. Please check your configuration \n"
+    "       for possible hardware or configuration problems. Use the \"show\" command \n"
+    "       on devices to show additional details about the configuration.\n\n";
+
 // The controller in slot 3 clears its whole configuration with one command (6Eh).
 void OfferTheClearCommand(sim::Hardware& hw) {
     for (const auto& controller : hw.controllers)
@@ -111,6 +118,17 @@ std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
                 for (const auto& [number, ld] : c->logicalDrives) names.push_back(ld.label);
     });
     return names;
+}
+
+// The commands that changed the machine since mark, one line each as the log describes them
+// (without the sequence number).
+std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
+    std::string text;
+    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
+        const std::string line = record.Describe();
+        text += line.substr(line.find(' ') + 1) + "\n";
+    }
+    return text;
 }
 
 std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
@@ -132,7 +150,9 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
         EXPECT_EQ(console.Type("status"), 1);
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete logicaldrive 2"), 0);
-        console.ExpectTranscript("perform");
+        kvt::test::ExpectGolden(
+            "console/perform.txt",
+            console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark));
         EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
         EXPECT_EQ(SlotThreeVolumes(console.Machine()),
                   (std::vector<std::string>{"data", "boot", "scratch", "archive"}));
@@ -149,7 +169,7 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
             console.Request("EnumerateDevices", {"TypeLogicalDrive", controllerId});
         EXPECT_EQ(page.find(controllerId + ",LD:1\""), std::string::npos) << page;
         EXPECT_NE(page.find(controllerId + ",LD:0\""), std::string::npos) << page;
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -161,16 +181,11 @@ TEST(PerformOverHttp, ALogicalDriveBeforeTheLastIsExplained) {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete logicaldrive 1"), 1);
-        const std::string& out = console.Transcript();
-        EXPECT_NE(out.find("\nError: Unable to delete logicaldrive 1. Please verify that the logical "
-                           "drive is\n       the last logical drive on the array and no other "
-                           "operations are being\n       performed on it.\n\nReason: "),
-                  std::string::npos)
-            << out;
-        EXPECT_EQ(out.find("Reason: ATTR_VALUE_"), std::string::npos) << "the reason in words";
+        // The message, then the reason in words.
+        console.ExpectTranscript("delete-not-last");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
         EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -186,13 +201,14 @@ TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
         EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
         EXPECT_EQ(console.Type("delete controller"), 1);
         const std::string& out = console.Transcript();
-        EXPECT_EQ(out, std::string("> delete controller\n[Result 0 ReturnCode 0 ParamOut ]\n") +
-                           "> delete controller\n"
-                           "\nError: Could not clear configuration. Please check your configuration "
-                           "for\n       possible hardware or configuration problems. Use the "
-                           "\"show\" command on\n       devices to show additional details about "
-                           "the configuration.\n\n[Result 0 ReturnCode 1 ParamOut ]\n");
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        EXPECT_EQ(out,
+                  std::string("> delete controller\n[Result 0 ReturnCode 0 ParamOut ]\n") +
+                      "> delete controller\n"
+                      "\nError: Could not clear configuration. Please check your configuration "
+                      "for\n       possible hardware or configuration problems. Use the "
+                      "\"show\" command on\n       devices to show additional details about "
+                      "the configuration.\n\n[Result 0 ReturnCode 1 ParamOut ]\n");
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -209,11 +225,10 @@ TEST(PerformOverHttp, ARefusedWriteIsReported) {
             kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
             console.Machine().Inject(sim::Fault::Reject().OnBmic(c.opcode));
             EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_NE(console.Transcript().find("\nError: This command did not complete properly."),
-                      std::string::npos)
-                << console.Transcript();
+            EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + kDidNotComplete +
+                                                "[Result 0 ReturnCode 1 ParamOut ]\n");
             EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
-            KVTSCL_PRIVATE::SetJobRunner(nullptr);
+            KVTSCL::SetJobRunner(nullptr);
         });
     }
 }
@@ -226,11 +241,12 @@ TEST(PerformOverHttp, StatusLines) {
         ServeLines([](const std::string&, const CLIPrinter& printer) {
             const Ptr controller = SlotThreeController();
             ASSERT_TRUE(controller);
-            const Ptr scsiDrive = kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                                          {"ATTR_NAME_SCSI_BUS", "0"},
-                                                          {"ATTR_NAME_SCSI_ID", "3"},
-                                                          {"ATTR_NAME_TOTAL_BLOCKS", "143374744"},
-                                                          {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+            const Ptr scsiDrive =
+                kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                        {"ATTR_NAME_SCSI_BUS", "0"},
+                                        {"ATTR_NAME_SCSI_ID", "3"},
+                                        {"ATTR_NAME_TOTAL_BLOCKS", "143374744"},
+                                        {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
             const std::vector<Ptr> devices = {
                 Titled(controller, "physicaldrive 1I:1:1"),
                 Titled(controller, "physicaldrive 1I:1:4"),
@@ -251,7 +267,7 @@ TEST(PerformOverHttp, StatusLines) {
         kvt_test::ConsoleOverHttp console;
         EXPECT_EQ(console.Type("show status"), 1);
         kvt::test::ExpectGolden("perform/status.txt", console.Transcript());
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 

@@ -25,7 +25,8 @@ TEST(WordTables, EveryKeyWordRow) {
 TEST(WordTables, EveryValueWordRow) {
     std::string text;
     for (const auto& [name, words] : KVTSCL_PRIVATE::AttributeValueWordTable())
-        for (const auto& [word, value] : words) text += name + " \"" + word + "\" -> " + value + "\n";
+        for (const auto& [word, value] : words)
+            text += name + " \"" + word + "\" -> " + value + "\n";
     kvt::test::ExpectGolden("perform/value-words.txt", text);
 }
 
@@ -45,9 +46,11 @@ TEST(WordTables, KeysToWords) {
              Case{"ATTR_VALUE_INTERFACE_SAS_SMR_DM_4K", "sas_hdd_smr_dm_4k"},
              Case{"ATTR_VALUE_INTERFACE_SAS_4K", "sas_hdd_4k"},
              Case{"ATTR_VALUE_ARRAY_DRIVE_SAS_HDD_SMR_DM", "sas_hdd_smr_dm"},
-             Case{"ATTR_VALUE_ARRAY_DRIVE_SAS_HDD_OPAL_SED_SMR_DM_4K", "sas_hdd_opal_sed_smr_dm_4k"},
+             Case{"ATTR_VALUE_ARRAY_DRIVE_SAS_HDD_OPAL_SED_SMR_DM_4K",
+                  "sas_hdd_opal_sed_smr_dm_4k"},
              // Shingled recording exists for SATA and SAS hard disks only.
-             Case{"ATTR_VALUE_ARRAY_DRIVE_NVME_HDD_SMR_DM", "ATTR_VALUE_ARRAY_DRIVE_NVME_HDD_SMR_DM"},
+             Case{"ATTR_VALUE_ARRAY_DRIVE_NVME_HDD_SMR_DM",
+                  "ATTR_VALUE_ARRAY_DRIVE_NVME_HDD_SMR_DM"},
              Case{"ATTR_VALUE_ARRAY_DRIVE__HDD", "ATTR_VALUE_ARRAY_DRIVE__HDD"},
              Case{"ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50", "high"},
              Case{"ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE", "None"},
@@ -93,18 +96,25 @@ TEST(WordTables, WordsToValues) {
              Case{"ATTR_NAME_RAID", "", ""},
              Case{"ATTR_NAME_TARGET_COUNT", "?", "?"},
              Case{"ATTR_NAME_KEK_NAME", "enable", "enable"},
-             Case{"ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE", "3", "ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_512"},
-             Case{"ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE", "512", "ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_512"},
+             Case{"ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE", "3",
+                  "ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_512"},
+             Case{"ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE", "512",
+                  "ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_512"},
              Case{"ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE", "7", "7"},
-             Case{"ATTR_NAME_SPINDOWN_SPARES_POLICY", "Enabled", "ATTR_VALUE_SPINDOWN_SPARES_SUPPORTED_TRUE"},
+             Case{"ATTR_NAME_SPINDOWN_SPARES_POLICY", "Enabled",
+                  "ATTR_VALUE_SPINDOWN_SPARES_SUPPORTED_TRUE"},
              Case{"ATTR_NAME_SPINDOWN_SPARES_POLICY", "enable", "enable"},
              Case{"ATTR_NAME_WAIT_FOR_CACHE_ROOM", "enable", "ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE"},
              Case{"ATTR_NAME_PORT_PHY_LIMIT", "1.50gbps", "ATTR_VALUE_PORT_PHY_LIMIT_1GB"},
-             Case{"ATTR_NAME_INTERFACE", "nvme_ssd_opal_sed", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_OPAL_SED"},
-             Case{"ATTR_NAME_INTERFACE", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_OPAL_SED", "nvme_ssd_opal_sed"},
+             Case{"ATTR_NAME_INTERFACE", "nvme_ssd_opal_sed",
+                  "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_OPAL_SED"},
+             Case{"ATTR_NAME_INTERFACE", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_OPAL_SED",
+                  "nvme_ssd_opal_sed"},
              Case{"ATTR_NAME_INTERFACE", "nvme_ssd_smr_dm", "nvme_ssd_smr_dm"},
-             Case{"ATTR_NAME_NONSED_TYPE", "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_OPAL_SED_SMR_DM_4K", "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD"},
-             Case{"ATTR_NAME_NONSED_TYPE", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_4K", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD"},
+             Case{"ATTR_NAME_NONSED_TYPE", "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_OPAL_SED_SMR_DM_4K",
+                  "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD"},
+             Case{"ATTR_NAME_NONSED_TYPE", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_4K",
+                  "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD"},
              Case{"ATTR_NAME_NONSED_TYPE", "sata_hdd", "sata_hdd"},
          }) {
         SCOPED_TRACE(std::string(c.name) + " \"" + c.word + "\"");

@@ -227,7 +227,8 @@ StringMap BuildKeyWordTable() {
     Common::list<std::string> driveTypes;
     Operations::BuildArrayDriveTypeKeys(driveTypes, true, false, false);
     const std::string prefix = kArrayDrivePrefix;
-    for (const std::string& key : driveTypes) table[key] = Common::ToLower(key.substr(prefix.size()));
+    for (const std::string& key : driveTypes)
+        table[key] = Common::ToLower(key.substr(prefix.size()));
     return table;
 }
 

@@ -23,8 +23,8 @@ std::string DeleteMessage(const char* key, const Common::shared_ptr<Core::Device
     const char* feature = KVTCOMMON::IsVantorVendorDevice(device)
                               ? KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_VANTOR
                               : KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_OEM;
-    return KVTSCL_PRIVATE::FormatString(key, {KVTSCL_PRIVATE::GetDeviceTitle(device, 0),
-                                              KVTSCL_PRIVATE::LookupText(feature)});
+    return KVTSCL_PRIVATE::FormatString(
+        key, {KVTSCL_PRIVATE::GetDeviceTitle(device, 0), KVTSCL_PRIVATE::LookupText(feature)});
 }
 
 bool IsWriteBack(const Common::shared_ptr<Core::Device>& device) {
@@ -88,10 +88,10 @@ void CDeleteOp::PrintArrayRefusal(const Common::shared_ptr<Core::Device>& device
                "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK") {
         message = DeleteMessage(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_WRITE_BACK, device);
     } else {
-        message = KVTSCL_PRIVATE::FormatString(
-                      KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_LABELLED,
-                      {device->GetAttributeString("ATTR_NAME_ARRAY_LABEL")}) +
-                  DeleteMessage(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST, device);
+        message =
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_LABELLED,
+                                         {device->GetAttributeString("ATTR_NAME_ARRAY_LABEL")}) +
+            DeleteMessage(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST, device);
     }
     printer_.PrintError(message, std::string(), 1);
 }

@@ -90,7 +90,8 @@ std::string GetPhysicalDriveTitle(Common::shared_ptr<Core::Device> device, std::
     std::string title;
     if (withPrefix) {
         title = "physicaldrive ";
-        const std::string recording = TextOf(device, "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT");
+        const std::string recording =
+            TextOf(device, "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT");
         if (device->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
             recording != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
             title = AttributeKeyToCLIWord(device, recording) + " ";
@@ -176,7 +177,8 @@ std::string GetSepTitle(Common::shared_ptr<Core::Device> device) {
 }
 
 std::string GetPortTitle(Common::shared_ptr<Core::Device> device) {
-    if (!IsDeviceType(device, "ATTR_VALUE_TYPE_PORT") || !device->HasAttribute("ATTR_NAME_PORT_NAME"))
+    if (!IsDeviceType(device, "ATTR_VALUE_TYPE_PORT") ||
+        !device->HasAttribute("ATTR_NAME_PORT_NAME"))
         return std::string();
     return LookupText(STR_CLI_PORT) + " " + TextOf(device, "ATTR_NAME_PORT_NAME");
 }
@@ -185,8 +187,7 @@ std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_
     if (!device) return std::string();
     const std::string type = TextOf(device, "ATTR_NAME_TYPE");
     std::string title;
-    if (!device->HasAttribute("ATTR_NAME_TYPE"))
-        return TextOf(device, "ATTR_NAME_UNIQUE_ID");
+    if (!device->HasAttribute("ATTR_NAME_TYPE")) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
     if (type == "ATTR_VALUE_TYPE_ARRAY_CONTROLLER" || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
         title = GetControllerDisplayName(device);
     else if (type == "ATTR_VALUE_TYPE_ARRAY")
@@ -209,7 +210,8 @@ std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
     if (!device) return std::string();
     std::string text;
     if (name == "ATTR_NAME_TOTAL_BLOCKS") {
-        const std::uint64_t blocks = Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_TOTAL_BLOCKS"));
+        const std::uint64_t blocks =
+            Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_TOTAL_BLOCKS"));
         const std::uint64_t blockSize =
             device->HasAttribute("ATTR_NAME_BLOCK_SIZE")
                 ? Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_BLOCK_SIZE"))

@@ -39,8 +39,7 @@ constexpr RelatedTriple kRelatedTriples[] = {
      "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"},
     {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_SPARE_DRIVE"},
     {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_DATA_DRIVE"},
-    {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
-     "ASSOCIATION_TRANSIENT_DATA_DRIVE"},
+    {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE"},
     {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", "ATTR_VALUE_TYPE_INITIATOR",
      "ASSOCIATION_INITIATOR_WITH_ACCESS"},
 };
@@ -191,7 +190,8 @@ std::string GetEffectiveDriveType(const DevicePtr& device) {
         port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED");
     const bool noMixedMode = controller->IsAttributeFalse("ATTR_NAME_HBA_MIXED_MODE_SUPPORTED");
     if (controllerHba || portHba || noMixedMode)
-        type = exposed ? "ATTR_VALUE_DRIVE_TYPE_HBA_MODE" : "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN";
+        type =
+            exposed ? "ATTR_VALUE_DRIVE_TYPE_HBA_MODE" : "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN";
     if (portMixed && !exposed) type = "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN";
     if (noMixedMode && controller->AttributeEquals("ATTR_NAME_PENDING_CONTROLLER_MODE",
                                                    "ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA"))
@@ -213,7 +213,8 @@ std::string StripStarSuffix(const std::string& text) {
 DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
                               bool unassignedOnly) {
     if (!root) return root;
-    if (IsDeviceType(root, "ATTR_VALUE_TYPE_ARRAY") && root->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
+    if (IsDeviceType(root, "ATTR_VALUE_TYPE_ARRAY") &&
+        root->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
         const Common::shared_ptr<Core::DeviceAssociation> data =
             root->GetAssociation("ASSOCIATION_DATA_DRIVE");
         for (auto it = data->DevicesBegin(); it != data->DevicesEnd(); ++it) {

@@ -82,9 +82,8 @@ bool LocationLess(const DevicePtr& a, const DevicePtr& b);
 
 template <class Iterator>
 void SortDeviceListByLocation(Iterator first, Iterator last) {
-    SortDevicesBy(first, last, [](const DevicePtr& a, const DevicePtr& b) {
-        return LocationLess(a, b);
-    });
+    SortDevicesBy(first, last,
+                  [](const DevicePtr& a, const DevicePtr& b) { return LocationLess(a, b); });
 }
 
 std::string IncrementNumberText(const std::string& text);

@@ -10,7 +10,15 @@
 // printed stands. The base's Perform answers false and leaves the operation empty.
 //
 // PerformChosenOperation(device, operation) is the one perform step of the command line: every
-// write it makes on a device goes through it, and the operation's arguments never outlive it.
+// write it makes on a device goes through the shared perform frame (KVTCOMMON::OperationPerformer:
+// the owning controller's lock, a fresh operation object, the controller reenumerated after the
+// run), the write the browser's pages perform too. The arguments set on operation (tag
+// ACTION_SECOND_GROUP as the frame's extra values, every other tag as its values) are moved to
+// that run and cleared from operation first, so none outlives the call. A controller lock the
+// command held before the call stays held; one taken for the call is freed after it. It answers
+// the operation's result; ATTR_VALUE_STATUS_DEVICE_DELETED for a device gone; a failure (with
+// ATTR_NAME_OPERATION_FAILURE_REASON when the device gives one) when the operation is not offered
+// or the controller is locked by another process.
 //
 // Objects are copyable; a copy shares the console stream. Thread-safety: the executor's thread.
 #pragma once
@@ -45,9 +53,9 @@ protected:
 
 namespace KVTSCL_PRIVATE {
 
-// Performs operation (one of device's own) on device and answers its outcome; the operation's
-// arguments are cleared afterwards, whatever the outcome.
-Core::OperationReturn PerformChosenOperation(const Common::shared_ptr<Core::Device>& device,
-                                             const Common::shared_ptr<Core::DeviceOperation>& operation);
+// Performs operation (one of device's own, with its arguments set) on device; see above.
+Core::OperationReturn PerformChosenOperation(
+    const Common::shared_ptr<Core::Device>& device,
+    const Common::shared_ptr<Core::DeviceOperation>& operation);
 
 }  // namespace KVTSCL_PRIVATE

@@ -92,8 +92,9 @@ void CStatusOp::PrintPhysicalDriveStatus(Common::shared_ptr<Core::Device> drive)
         const bool active =
             drive->AttributeEquals("ATTR_NAME_IS_ACTIVE_SPARE", "ATTR_VALUE_IS_ACTIVE_SPARE_TRUE");
         if (!IsFirstSighting(StatusText(drive, "ATTR_NAME_UNIQUE_ID"))) return;
-        line += ", " + KVTSCL_PRIVATE::LookupText(active ? KVTSCL_PRIVATE::STR_CLI_STATUS_ACTIVE_SPARE
-                                                         : KVTSCL_PRIVATE::STR_CLI_STATUS_SPARE);
+        line +=
+            ", " + KVTSCL_PRIVATE::LookupText(active ? KVTSCL_PRIVATE::STR_CLI_STATUS_ACTIVE_SPARE
+                                                     : KVTSCL_PRIVATE::STR_CLI_STATUS_SPARE);
     }
     line += "): " + KVTSCL_PRIVATE::FormatAttributeForDisplay(drive, "ATTR_NAME_STATUS");
     printer_.PrintLine(line);
@@ -146,7 +147,8 @@ void CStatusOp::PrintControllerStatus(Common::shared_ptr<Core::Device> controlle
         printer_.PrintIndentedLines(StatusFormat(controller, "ATTR_NAME_BATTERY_STATUS"),
                                     StatusLabel(KVTSCL_PRIVATE::STR_CLI_BATTERY_STATUS), "\n");
     Core::DeviceFinder finder(controller);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PAIRED_CONTROLLER"));
+    finder.AddAttribute("ATTR_NAME_TYPE",
+                        Core::AttributeValue("ATTR_VALUE_TYPE_PAIRED_CONTROLLER"));
     if (const StatusDevicePtr paired = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
         printer_.PrintIndentedLines(StatusFormat(paired, "ATTR_NAME_PAIRING_STATUS"),
                                     StatusLabel(KVTSCL_PRIVATE::STR_CLI_PAIRING_STATUS), "\n");
