@@ -189,7 +189,7 @@ TEST_F(ParameterCheck, MatchingAndRewriting) {
          "\"writecachebypassthreshold=40\" is not a valid option"},
         {"bypass 32", [] { return Bypass("1", "64"); }, "32", true, "2.000000"},
         {"bypass 1024", [] { return Bypass("1", "64"); }, "1024", true, "64.000000"},
-        {"bypass with a fraction", [] { return Bypass("1", "64"); }, "1024.5", false,
+        {"bypass with a fraction", [] { return Bypass("1", "65"); }, "1024.5", false,
          "Error: Invalid write cache bypass threshold."},
         {"bypass beyond the maximum", [] { return Bypass("1", "64"); }, "1040", false,
          "not a valid option"},
@@ -368,7 +368,8 @@ TEST(CapabilityServices, SizeWordsAndSelections) {
                                      "ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS", "min"));
 
     // The child search by kind: the later of two, none for "default" without a mark.
-    Cap same = Choice("ATTR_NAME_RAID", {"X"}, -1);
+    Cap same = CapRoot({});
+    same->ReceiveCapability(CapInstance(CapClass("ATTR_NAME_RAID", false), "X"));
     Cap later = CapInstance(CapClass("ATTR_NAME_RAID", false), "X");
     same->ReceiveCapability(later);
     EXPECT_EQ(FindCapabilityInstance(same, "ATTR_NAME_RAID", "X").Get(), later.Get());

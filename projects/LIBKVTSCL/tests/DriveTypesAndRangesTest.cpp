@@ -25,12 +25,16 @@ using kvt_test::CapRoot;
 using kvt_test::NewPlainNode;
 using Ptr = Common::shared_ptr<Core::Device>;
 
+// A controller below a root of its own (a device reaches its parent only below the top), kept
+// for the test's life.
 Ptr Controller(const CapAttributes& more = {}) {
+    static std::vector<Ptr> roots;
+    roots.push_back(NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}}));
     CapAttributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                 {"ATTR_NAME_CONTROLLER_NAME", "ZK RA-840"},
                                 {"ATTR_NAME_UNIQUE_ID", "ctl"}};
     attributes.insert(attributes.end(), more.begin(), more.end());
-    return NewPlainNode(attributes);
+    return NewPlainNode(attributes, roots.back());
 }
 
 Ptr Drive(const Ptr& parent, const std::string& at, const std::string& interface,

@@ -1,7 +1,7 @@
 // The parameter check of a new logical drive at the console page, over HTTP on the simulated
 // machine: each typed line is handed to the executor's job, which checks its parameters against
-// the create-logical-drive capability of array C of the controller in slot 3 (RAID 6 over four
-// SATA drives, with free space), as the create command will.
+// the create-logical-drive capability of array A of the controller in slot 3 (RAID 6 over four
+// SATA drives, most of its space free), as the create command will.
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-// Array C below the controller in slot 3, in the tree as it is now.
-Ptr ArrayC() {
+// Array A below the controller in slot 3, in the tree as it is now.
+Ptr ArrayA() {
     const Ptr root = Core::DeviceFactory().CreateRoot();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
@@ -40,7 +40,7 @@ Ptr ArrayC() {
     Core::DeviceList all;
     Core::DeviceFinder(controller).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
     for (const Ptr& device : all)
-        if (KVTSCL_PRIVATE::GetDeviceTitle(device, 0) == "array C") return device;
+        if (KVTSCL_PRIVATE::GetDeviceTitle(device, 0) == "array A") return device;
     return Ptr();
 }
 
@@ -68,7 +68,7 @@ void CheckCreateLine(const std::string& line, const CLIPrinter& printer) {
         parameters.PushBack(
             KVTSCL_PRIVATE::AttributePairs::value_type(name->second, word.substr(equals + 1)));
     }
-    const Ptr array = ArrayC();
+    const Ptr array = ArrayA();
     ASSERT_TRUE(array);
     KVTSCL_PRIVATE::AnswerParameterQuery(CMFacade(printer), array,
                                          "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", parameters,
@@ -84,7 +84,7 @@ TEST(ParameterQueryOverHttp, QueriesAndRefusalsOfANewLogicalDrive) {
             CheckCreateLine(line, CLIPrinter(&stream, true));
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
         });
-        kvt_test::ConsoleOverHttp console;
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/parameters.json");
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("raid=5 stripsize=?"), 0);
         EXPECT_EQ(console.Type("raid=7"), 1);

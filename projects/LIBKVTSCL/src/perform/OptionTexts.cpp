@@ -104,19 +104,25 @@ std::string CacheRatioLines(const Core::Capability& cls) {
                             {cls.GetAttributeString("ATTR_NAME_CACHE_RATIO_INCREMENT") + "%"}));
 }
 
+// "[low..high] unit" (the brackets stay out of the catalogue, whose line form reads "[" as the
+// start of a marked text).
+std::string RangeText(const std::string& low, const std::string& high, const char* unitKey) {
+    return "[" + low + ".." + high + "] " + LookupText(unitKey);
+}
+
 std::string BypassThresholdLines(const Core::Capability& cls) {
     // Units of 16 KiB, shown in KiB (64 bits: no bound wraps).
     const std::uint64_t low = 16ull * BoundAsUInt32(cls, kOptMinimum);
     const std::uint64_t high = 16ull * BoundAsUInt32(cls, kOptMaximum);
-    return OptionLine(FormatString(STR_CLI_RANGE_KIB,
-                                   {Common::UInt64ToDecimal(low), Common::UInt64ToDecimal(high)})) +
+    return OptionLine(RangeText(Common::UInt64ToDecimal(low), Common::UInt64ToDecimal(high),
+                                STR_CLI_UNIT_KIB)) +
            "\n" + OptionLine(FormatString(STR_CLI_VALUES_IN_INCREMENTS, {"16"}));
 }
 
 std::string ScanDurationLines(const Core::Capability& cls) {
-    return OptionLine(FormatString(STR_CLI_RANGE_SECONDS,
-                                   {Common::UInt32ToString(BoundAsUInt32(cls, kOptMinimum)),
-                                    Common::UInt32ToString(BoundAsUInt32(cls, kOptMaximum))}));
+    return OptionLine(RangeText(Common::UInt32ToString(BoundAsUInt32(cls, kOptMinimum)),
+                                Common::UInt32ToString(BoundAsUInt32(cls, kOptMaximum)),
+                                STR_CLI_UNIT_SECONDS));
 }
 
 std::string I2cAddressLines(const Core::Capability& cls) {
@@ -160,15 +166,17 @@ std::string ScanModeLines(const Core::Capability& cls) {
 
 std::string SurfaceDelayLine(const Core::Capability& cls) {
     const std::string name = "ATTR_NAME_SURFACE_ANALYSIS_DELAY";
-    return OptionLine(FormatString(
-               STR_CLI_SURFACE_DELAY_LINE,
-               {cls.GetAttributeString(kOptMinimum), cls.GetAttributeString(kOptMaximum),
-                MarkedText(cls, name, true), MarkedText(cls, name, false)})) +
+    return OptionLine(
+               cls.GetAttributeString(kOptMinimum) + " = " +
+               LookupText(STR_CLI_SURFACE_DELAY_DISABLED) + " | " +
+               RangeText("1", cls.GetAttributeString(kOptMaximum), STR_CLI_UNIT_SECONDS_SHORT) +
+               FormatString(STR_CLI_SURFACE_DELAY_MARKS,
+                            {MarkedText(cls, name, true), MarkedText(cls, name, false)})) +
            "\n";
 }
 
-// The heading of the boot volume whose id the controller holds under idName: a logical drive of
-// that volume id, else a physical drive of that long unique id, else empty.
+// The heading of the boot volume of that id below the controller: a logical drive of that volume
+// id, else a physical drive of that long unique id, else empty.
 std::string BootDriveName(const DeviceHandle& controller, const std::string& id) {
     if (!controller) return std::string();
     Core::DeviceList devices;
