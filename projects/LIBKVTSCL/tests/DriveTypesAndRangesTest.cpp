@@ -37,7 +37,7 @@ Ptr Controller(const CapAttributes& more = {}) {
     return NewPlainNode(attributes, roots.back());
 }
 
-Ptr Drive(const Ptr& parent, const std::string& at, const std::string& interface,
+Ptr ControllerDrive(const Ptr& parent, const std::string& at, const std::string& interface,
           const CapAttributes& more = {}) {
     const std::size_t a = at.find(':');
     const std::size_t b = at.rfind(':');
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(DriveTypes, KeysWordsAndSedKinds) {
     const Ptr controller = Controller();
-    const Ptr opalSsd = Drive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS_SSD",
+    const Ptr opalSsd = ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS_SSD",
                               {kOpal[0], {"ATTR_NAME_BLOCK_SIZE", "4096"}});
     EXPECT_EQ(GetDriveTypeKey(opalSsd, true), "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD_OPAL_SED_4K");
     EXPECT_EQ(GetDriveTypeKey(opalSsd, false), "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD_4K");
@@ -80,7 +80,7 @@ TEST_F(DriveTypes, KeysWordsAndSedKinds) {
     EXPECT_EQ(GetSedKindKey(opalSsd), "ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL");
 
     // Both kinds: OPAL in the key, enterprise as the kind.
-    const Ptr both = Drive(controller, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
+    const Ptr both = ControllerDrive(controller, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
                            {kOpal[0],
                             {"ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE",
                              "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE"},
@@ -88,7 +88,7 @@ TEST_F(DriveTypes, KeysWordsAndSedKinds) {
     EXPECT_EQ(GetDriveTypeKey(both, true), "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_OPAL_SED");
     EXPECT_EQ(GetSedKindKey(both), "ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE");
 
-    const Ptr noInterface = Drive(controller, "1I:1:3", "");
+    const Ptr noInterface = ControllerDrive(controller, "1I:1:3", "");
     EXPECT_EQ(GetDriveTypeKey(noInterface, true), "ATTR_VALUE_ARRAY_DRIVE__HDD");
     EXPECT_TRUE(HasNoDriveTypeWord(noInterface));
     EXPECT_FALSE(HasNoDriveTypeWord(opalSsd));
@@ -114,17 +114,17 @@ TEST_F(DriveTypes, KeysWordsAndSedKinds) {
 
 TEST_F(DriveTypes, TheControllersTypesAnswerTheOption) {
     const Ptr mixed = Controller();
-    Drive(mixed, "1I:1:3", "ATTR_VALUE_INTERFACE_SATA_SSD");
-    Drive(mixed, "1I:1:1", "ATTR_VALUE_INTERFACE_NVME_SSD");
-    Drive(mixed, "1I:1:2", "ATTR_VALUE_INTERFACE_SAS");
-    Drive(mixed, "1I:1:4", "ATTR_VALUE_INTERFACE_SAS");
+    ControllerDrive(mixed, "1I:1:3", "ATTR_VALUE_INTERFACE_SATA_SSD");
+    ControllerDrive(mixed, "1I:1:1", "ATTR_VALUE_INTERFACE_NVME_SSD");
+    ControllerDrive(mixed, "1I:1:2", "ATTR_VALUE_INTERFACE_SAS");
+    ControllerDrive(mixed, "1I:1:4", "ATTR_VALUE_INTERFACE_SAS");
     EXPECT_FALSE(ResolveDriveTypeOption(facade_, mixed, "?", true, false));
     EXPECT_EQ(Take(), "\nAvailable options are:\n   nvme_ssd\n   sas_hdd\n   sata_ssd\n\n");
 
     // OPAL SAS HDDs under a controller that does not manage SEDs count as plain SAS HDDs.
     const Ptr opal = Controller();
-    Drive(opal, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS", kOpal);
-    Drive(opal, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
+    ControllerDrive(opal, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS", kOpal);
+    ControllerDrive(opal, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
           {kOpal[0], {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}});
     EXPECT_FALSE(ResolveDriveTypeOption(facade_, opal, "?", true, false));
     EXPECT_EQ(Take(), "\nAvailable options are:\n   sas_hdd\n\n");
@@ -204,8 +204,8 @@ TEST_F(DriveTypes, NumericSubOptionRange) {
 
 TEST_F(DriveTypes, SelectedDrivesAndArrayFunctions) {
     const Ptr controller = Controller({{"ATTR_NAME_CACHE_RATIO", "ATTR_VALUE_CACHE_RATIO_0_100"}});
-    const Ptr first = Drive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS");
-    Drive(controller, "2I:1:3", "ATTR_VALUE_INTERFACE_SATA_SSD");
+    const Ptr first = ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS");
+    ControllerDrive(controller, "2I:1:3", "ATTR_VALUE_INTERFACE_SATA_SSD");
     Cap selection = CapRoot({});
     for (const char* id : {"id-2I:1:3", "id-1I:1:1", "id-1I:1:1", "id-9I:9:9"}) {
         Cap named(new Core::Capability());
