@@ -38,7 +38,7 @@ Ptr Controller(const CapAttributes& more = {}) {
 }
 
 Ptr ControllerDrive(const Ptr& parent, const std::string& at, const std::string& interface,
-          const CapAttributes& more = {}) {
+                    const CapAttributes& more = {}) {
     const std::size_t a = at.find(':');
     const std::size_t b = at.rfind(':');
     CapAttributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
@@ -72,7 +72,7 @@ protected:
 TEST_F(DriveTypes, KeysWordsAndSedKinds) {
     const Ptr controller = Controller();
     const Ptr opalSsd = ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS_SSD",
-                              {kOpal[0], {"ATTR_NAME_BLOCK_SIZE", "4096"}});
+                                        {kOpal[0], {"ATTR_NAME_BLOCK_SIZE", "4096"}});
     EXPECT_EQ(GetDriveTypeKey(opalSsd, true), "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD_OPAL_SED_4K");
     EXPECT_EQ(GetDriveTypeKey(opalSsd, false), "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD_4K");
     EXPECT_EQ(GetDriveTypeWord(opalSsd, true), "sas_ssd_opal_sed_4k");
@@ -81,10 +81,10 @@ TEST_F(DriveTypes, KeysWordsAndSedKinds) {
 
     // Both kinds: OPAL in the key, enterprise as the kind.
     const Ptr both = ControllerDrive(controller, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
-                           {kOpal[0],
-                            {"ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE",
-                             "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE"},
-                            {"ATTR_NAME_BLOCK_SIZE", "512"}});
+                                     {kOpal[0],
+                                      {"ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE",
+                                       "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE"},
+                                      {"ATTR_NAME_BLOCK_SIZE", "512"}});
     EXPECT_EQ(GetDriveTypeKey(both, true), "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_OPAL_SED");
     EXPECT_EQ(GetSedKindKey(both), "ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE");
 
@@ -125,7 +125,7 @@ TEST_F(DriveTypes, TheControllersTypesAnswerTheOption) {
     const Ptr opal = Controller();
     ControllerDrive(opal, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS", kOpal);
     ControllerDrive(opal, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
-          {kOpal[0], {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}});
+                    {kOpal[0], {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}});
     EXPECT_FALSE(ResolveDriveTypeOption(facade_, opal, "?", true, false));
     EXPECT_EQ(Take(), "\nAvailable options are:\n   sas_hdd\n\n");
     EXPECT_TRUE(ResolveDriveTypeOption(facade_, opal, "sas_hdd", true, false));
