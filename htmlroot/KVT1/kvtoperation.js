@@ -47,15 +47,10 @@
     // asks to confirm it.
     let view = null;
     let nameSerial = 0;
-    // The identity of the page this window opened last.
-    let openPageId = '';
-
-    function notePageId(page) {
-        if (page && page.PageId) openPageId = page.PageId;
-    }
-
-    function pageIdPair(page) {
-        return { name: 'PageId', value: (page && page.PageId) || openPageId };
+    // The pairs that name the page shown (its identity, when the server gave it one), first in
+    // its submissions and cancel.
+    function pageIdPairs(page) {
+        return page && page.PageId ? [{ name: 'PageId', value: page.PageId }] : [];
     }
 
     function attributesOf(control) {
@@ -755,7 +750,6 @@
 
     async function openOperation(operationId, deviceId) {
         const page = await result('GetOperationDetails', [operationId, deviceId]);
-        notePageId(page);
         await showPage(page);
         answered();
     }
@@ -763,7 +757,6 @@
     // An operation on the selection of several devices (or of one unassigned drive).
     async function openCombinedOperation(operationId) {
         const page = await result('ExecuteCombineOperation', [operationId]);
-        notePageId(page);
         await showPage(page);
         if (page && String(page.Status).startsWith('Executed')) await refreshAfterWrite(page);
         answered();
@@ -833,7 +826,7 @@
     async function pressed(page, button, confirming) {
         if (button.Action === 'Dismiss' || button.Action === 'Cancel') return dismiss(page);
         if (button.Action === 'Refresh') {
-            await command('CancelOperation', [pageIdPair(page)]);
+            await command('CancelOperation', pageIdPairs(page));
             closeOperationPage();
             return refreshAfterWrite({ InvalidateTypes: ['all'] });
         }
@@ -847,7 +840,7 @@
     }
 
     async function dismiss(page) {
-        await command('CancelOperation', [pageIdPair(page)]);
+        await command('CancelOperation', pageIdPairs(page));
         closeOperationPage();
         if (String(page.Status).startsWith('Executed') && state.current.id) await showDetails(state.current.id, 'GetDeviceDetails');
     }
@@ -902,8 +895,7 @@
 
     async function send(page, pairs) {
         const before = view;
-        const answer = await result('ExecuteOperation', [pageIdPair(page)].concat(pairs));
-        notePageId(answer);
+        const answer = await result('ExecuteOperation', pageIdPairs(page).concat(pairs));
         // A secret is sent once: what was typed goes from the page.
         if (before) activeWidgets(before.widgets).forEach((widget) => widget.secret && widget.clearSecret());
         await showAnswer(answer, before, pairs);

@@ -41,8 +41,8 @@ TEST_F(OfferedOperationsOverHttp, OnlyWhatTheMenusListOpensAndTheRestSendsNothin
             std::string device;
         };
         std::vector<Kind> kinds = {{"TypeQuorvexController", controllers[0]}};
-        for (const char* type : {"TypeLogicalArray", "TypeLogicalDrive", "TypeAssignedDrive",
-                                 "TypeUnassignedDrive"}) {
+        for (const char* type :
+             {"TypeLogicalArray", "TypeLogicalDrive", "TypeAssignedDrive", "TypeUnassignedDrive"}) {
             const std::vector<std::string> ids = app.List(type, controllers[1]);
             if (!ids.empty()) kinds.push_back({type, ids.front()});
         }
@@ -54,16 +54,18 @@ TEST_F(OfferedOperationsOverHttp, OnlyWhatTheMenusListOpensAndTheRestSendsNothin
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(kind.type);
             std::set<std::string> menus;
-            kvt_test::CollectNames(PageClient::Json(app.Command("EnumerateOperations",
-                                                      {kind.type, kind.device}, "Operations")),
-                         menus);
+            kvt_test::CollectNames(
+                PageClient::Json(
+                    app.Command("EnumerateOperations", {kind.type, kind.device}, "Operations")),
+                menus);
             for (const std::string& name : names) {
                 // The details page's identify tool is offered apart from the menus.
                 if (name == "OPERATION_WRITE_DEVICE_BLINK") continue;
                 SCOPED_TRACE(name);
                 const std::uint64_t mark = machine_->Log().Mark();
                 const std::string page = app.Open(name, kind.device);
-                const bool refused = page.find("STR_ERROR_OPERATION_NOT_OFFERED") != std::string::npos;
+                const bool refused =
+                    page.find("STR_ERROR_OPERATION_NOT_OFFERED") != std::string::npos;
                 if (menus.count(name)) {
                     EXPECT_FALSE(refused) << page;
                     ++opened;

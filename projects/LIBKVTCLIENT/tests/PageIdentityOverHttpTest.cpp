@@ -82,7 +82,8 @@ TEST_F(PageIdentityOverHttp, EachClientsSubmissionRunsThePageThatClientOpened) {
         const std::string renamed = "from-A";
         const std::vector<Case> cases = {
             {"a rename beside a delete of the same controller",
-             {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", first[1],
+             {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME",
+              first[1],
               {{"ATTR_NAME_LOGICAL_DRIVE_NAME", renamed}}},
              {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE", first[0], {}},
              [&](const Volumes& now) {
@@ -92,7 +93,8 @@ TEST_F(PageIdentityOverHttp, EachClientsSubmissionRunsThePageThatClientOpened) {
                  EXPECT_EQ(1u, labelled);
              }},
             {"a power mode beside a clear configuration of the other controller",
-             {"OPERATION_WRITE_SET_POWER_MODE", controllers[0],
+             {"OPERATION_WRITE_SET_POWER_MODE",
+              controllers[0],
               {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}},
              {"OPERATION_WRITE_CLEAR_CONFIGURATION", controllers[1], {}},
              [&](const Volumes& now) { EXPECT_EQ(before[1], now[1]); }},
@@ -120,8 +122,7 @@ TEST_F(PageIdentityOverHttp, EachClientsSubmissionRunsThePageThatClientOpened) {
         const Volumes afterB = SimVolumes();
         EXPECT_EQ(count - 1, afterB[0].size());
         EXPECT_EQ(before[1], afterB[1]);
-        const std::string done =
-            Submit(app, pageA, {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "second-A"}});
+        const std::string done = Submit(app, pageA, {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "second-A"}});
         EXPECT_EQ(afterB[0].size(), SimVolumes()[0].size()) << done;
         EXPECT_EQ(before[0].begin()->first, SimVolumes()[0].begin()->first);
         EXPECT_EQ("second-A", SimVolumes()[0].begin()->second) << done;

@@ -53,7 +53,10 @@ std::vector<std::string> HostileValues(const nlohmann::ordered_json& control) {
     }
     if (!secret && !IsOneOf(type, {"TextBox", "TextBoxWithPrompt", "File"})) return {};
     std::vector<std::string> values = {"a\x01z"};
-    if (type != "File" && !secret) values.push_back("donn\xC3\xA9" "es");
+    if (type != "File" && !secret)
+        values.push_back(
+            "donn\xC3\xA9"
+            "es");
     if (Attribute(control, "ASCII_ONLY") == "TRUE") values.push_back("p\xC3\xA4ss");
     if (Attribute(control, "HEX_ONLY") == "TRUE") values.push_back("0xZZ");
     if ((data == "String" || secret) && !maximum.empty() &&
@@ -93,7 +96,8 @@ TEST_F(SubmittedValueRulesOverHttp, HostileValuesOnEveryOfferedPageChangeNothing
                 offered);
             for (const std::string& operation : offered) {
                 if (operation.rfind("OPERATION_WRITE_", 0) != 0) continue;
-                const nlohmann::ordered_json page = kvt_test::ReplyPage(app.Open(operation, device));
+                const nlohmann::ordered_json page =
+                    kvt_test::ReplyPage(app.Open(operation, device));
                 app.Get("/CancelOperation.json");
                 if (!page.is_object() || !page["Controls"].is_array()) continue;
                 for (const auto& control : page["Controls"]) {
@@ -131,21 +135,36 @@ TEST_F(SubmittedValueRulesOverHttp, EachRefusalNamesTheRuleItBroke) {
             const char* rule;
         };
         const std::vector<Case> cases = {
-            {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive,
-             {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "donn\xC3\xA9" "es"}}, "STR_RULE_ASCII_ONLY"},
-            {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive,
+            {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME",
+             drive,
+             {{"ATTR_NAME_LOGICAL_DRIVE_NAME",
+               "donn\xC3\xA9"
+               "es"}},
+             "STR_RULE_ASCII_ONLY"},
+            {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME",
+             drive,
              {{"ATTR_NAME_LOGICAL_DRIVE_NAME", std::string(10000, 'n')}},
              "STR_RULE_LENGTH_AT_MOST"},
-            {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive,
-             {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "line\nfeed"}}, "STR_RULE_NO_CONTROL_CHARACTERS"},
-            {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controller,
-             {{"ATTR_NAME_REBUILD_PRIORITY", "BOGUS"}}, "STR_ERROR_VALUE_NOT_OFFERED"},
-            {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controller,
-             {{"ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", "99999999999"}}, "STR_RULE_AT_MOST"},
-            {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array,
-             {{"ATTR_NAME_VOLUME_SIZE_KB", "1048576abc"}}, "STR_RULE_WHOLE_NUMBER"},
-            {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array,
-             {{"ATTR_NAME_VOLUME_SIZE_KB", "+1048576"}}, "STR_RULE_WHOLE_NUMBER"},
+            {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME",
+             drive,
+             {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "line\nfeed"}},
+             "STR_RULE_NO_CONTROL_CHARACTERS"},
+            {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS",
+             controller,
+             {{"ATTR_NAME_REBUILD_PRIORITY", "BOGUS"}},
+             "STR_ERROR_VALUE_NOT_OFFERED"},
+            {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS",
+             controller,
+             {{"ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", "99999999999"}},
+             "STR_RULE_AT_MOST"},
+            {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
+             array,
+             {{"ATTR_NAME_VOLUME_SIZE_KB", "1048576abc"}},
+             "STR_RULE_WHOLE_NUMBER"},
+            {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
+             array,
+             {{"ATTR_NAME_VOLUME_SIZE_KB", "+1048576"}},
+             "STR_RULE_WHOLE_NUMBER"},
             {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array, {}, "STR_RULE_REQUIRED"},
         };
         for (const Case& c : cases) {
@@ -155,9 +174,8 @@ TEST_F(SubmittedValueRulesOverHttp, EachRefusalNamesTheRuleItBroke) {
             // No pairs at all: the bare submission, not the page's own (which sends every
             // control's value).
             const std::string reply =
-                c.values.empty()
-                    ? app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body
-                    : app.Execute(c.values);
+                c.values.empty() ? app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body
+                                 : app.Execute(c.values);
             EXPECT_NE(std::string::npos, reply.find(c.rule)) << reply;
             EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
             app.Get("/CancelOperation.json");

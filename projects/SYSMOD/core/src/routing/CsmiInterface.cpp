@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
@@ -30,7 +31,9 @@ namespace {
 // is abandoned (the process ends).
 struct BusyState {
     std::mutex mutex;
-    std::map<Platform::Handle, std::chrono::steady_clock::time_point> stillBusy;
+    // Keyed by the device service and the handle: a handle names one node of one service.
+    std::map<std::pair<const void*, Platform::Handle>, std::chrono::steady_clock::time_point>
+        stillBusy;
     std::atomic<bool> abandoned{false};
 };
 
@@ -44,10 +47,14 @@ thread_local std::uint64_t t_busyRanOut = 0;
 
 // A handle that stayed busy to the end of its retries within kBusyMemoryMs is tried once more
 // without waiting.
+std::pair<const void*, Platform::Handle> BusyKey(Platform::Handle handle) {
+    return {&Platform::Services::GetDeviceIo(), handle};
+}
+
 bool RememberedBusy(Platform::Handle handle, std::chrono::steady_clock::time_point now) {
     BusyState& state = Busy();
     std::lock_guard<std::mutex> lock(state.mutex);
-    const auto found = state.stillBusy.find(handle);
+    const auto found = state.stillBusy.find(BusyKey(handle));
     if (found == state.stillBusy.end()) return false;
     if (now - found->second < std::chrono::milliseconds(kBusyMemoryMs)) return true;
     state.stillBusy.erase(found);
@@ -58,9 +65,9 @@ void NoteBusyEnd(Platform::Handle handle, bool ranOut, std::chrono::steady_clock
     BusyState& state = Busy();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (ranOut)
-        state.stillBusy[handle] = now;
+        state.stillBusy[BusyKey(handle)] = now;
     else
-        state.stillBusy.erase(handle);
+        state.stillBusy.erase(BusyKey(handle));
 }
 
 // Sleeps milliseconds in slices, ending early once the waits are abandoned; false then.
@@ -105,6 +112,12 @@ bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const
         }
         waited += pause;
     }
+}
+
+void ForgetBusyHandle(Platform::Handle handle) {
+    BusyState& state = Busy();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.stillBusy.erase(BusyKey(handle));
 }
 
 void AbandonBusyWaits() {

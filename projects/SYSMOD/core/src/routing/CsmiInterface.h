@@ -38,6 +38,8 @@ bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const
                               std::uint32_t inSize, void* out, std::uint32_t outSize,
                               std::uint32_t& returned, std::uint32_t& error, int attempts);
 
+// Forgets that a handle stayed busy (its node is closed).
+void ForgetBusyHandle(Platform::Handle handle);
 // Ends every busy wait now and makes later I/O controls try once (the process ends).
 void AbandonBusyWaits();
 // Forgets the busy handles and the abandonment (tests).
