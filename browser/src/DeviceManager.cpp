@@ -240,7 +240,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     const DeviceHandle master = GetMasterDeviceOf(device);
     const bool changed = master.Get() != master_.Get();
 
-    Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     const bool reselection = selected.Size() == 1 && selected[0] == id;
     if (!reselection) {
         selected.Clear();
@@ -295,7 +295,7 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
         if (!master_ || GetMasterDeviceOf(it->second).Get() != master_.Get()) return false;
         devices.PushBack(it->second);
     }
-    Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     bool same = selected.Size() == distinct.Size();
     for (const std::string& id : distinct)
         same = same && std::find(selected.begin(), selected.end(), id) != selected.end();
@@ -309,7 +309,7 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
 }
 
 void _SALDeviceManager::ClearDeviceSelection() {
-    Globals().selectedDeviceIds.Clear();
+    Globals().SelectedDeviceIds.Clear();
     LogSALEvent({}, 2);
 }
 
@@ -434,7 +434,7 @@ void _SALDeviceManager::ReenumerateAfterOperation(DeviceHandle device,
 }
 
 void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
-    const Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     auto it = devices_.Find(selected[0]);
     if (it == devices_.End() || !it->second) return;

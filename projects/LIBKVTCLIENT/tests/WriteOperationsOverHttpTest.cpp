@@ -251,7 +251,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
         EXPECT_NE(std::string::npos,
                   next.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
             << next;
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
         for (const char* part :
@@ -318,7 +318,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
         ASSERT_EQ(1u, added.size());
         EXPECT_NE(std::string::npos, done.find("\"ReturnDevice\" : \"" + added[0] + "\"")) << done;
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
         EXPECT_NE(std::string::npos,
