@@ -4,30 +4,23 @@ it does not include fails, with the file, the line and the name, in a small fixt
 include taken out of a copy of a real file."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checks_support  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SCRIPT = os.path.join(ROOT, "scripts", "check-includes.py")
 
 
-def run_check(root, *files):
-    done = subprocess.run(
-        [sys.executable, SCRIPT, "--root", root, *files], capture_output=True, text=True,
-        check=False
-    )
-    return done.returncode, done.stdout + done.stderr
+def run_check(root, *extra):
+    return checks_support.run_check(SCRIPT, root, *extra)
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as stream:
-        stream.write(text)
-    return full
+write = checks_support.write
 
 
 THING_H = """#pragma once
