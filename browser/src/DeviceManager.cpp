@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
@@ -102,7 +103,8 @@ bool AdapterInSlot(Core::Device& adapter, Core::Device& slot) {
     for (const auto& part : parts) {
         const std::string hex = slot.GetAttributeString(part.slotName);
         std::string decimal = adapter.GetAttributeString(part.adapterName);
-        if (decimal.empty() && part.adapterName == ATTR_NAME_PCI_DOMAIN) decimal = "0";
+        KVT_GCC12_BOGUS_RESTRICT(if (decimal.empty() && part.adapterName == ATTR_NAME_PCI_DOMAIN)
+                                     decimal = "0";)
         if (hex.empty() || decimal.empty()) return false;
         if (std::strtoull(hex.c_str(), nullptr, 16) != std::strtoull(decimal.c_str(), nullptr, 10))
             return false;
