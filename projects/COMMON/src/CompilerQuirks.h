@@ -11,13 +11,13 @@
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__)
-#define KVT_GCC12_BOGUS_RESTRICT(...)                                                    \
+#define KVT_GCC12_BOGUS_RESTRICT(...)                                               \
     _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wrestrict\"") \
         __VA_ARGS__ _Pragma("GCC diagnostic pop")
-#define KVT_GCC12_BOGUS_VECTOR_INSERT(...)                                                   \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Warray-bounds\"")     \
-        _Pragma("GCC diagnostic ignored \"-Wstringop-overread\"") __VA_ARGS__ _Pragma( \
-            "GCC diagnostic pop")
+#define KVT_GCC12_BOGUS_VECTOR_INSERT(...)                                              \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Warray-bounds\"") \
+        _Pragma("GCC diagnostic ignored \"-Wstringop-overread\"")                       \
+            __VA_ARGS__ _Pragma("GCC diagnostic pop")
 #else
 #define KVT_GCC12_BOGUS_RESTRICT(...) __VA_ARGS__
 #define KVT_GCC12_BOGUS_VECTOR_INSERT(...) __VA_ARGS__
