@@ -6,8 +6,9 @@
 // - KVT_GCC12_BOGUS_VECTOR_INSERT(statement): -Warray-bounds ("offset 4 is out of the bounds
 //   [0, 4]") and -Wstringop-overread ("reading 1 or more bytes from a region of size 0") on a
 //   range inserted at the end of a std::vector that holds a few bytes.
-// Other compilers get the statement as it is. Use one only where such a warning was seen, on the
-// statement it names.
+// The pragmas around the statement are no statement of their own: an if or else body that is one
+// of these goes in braces. Other compilers get the statement as it is. Use one only where such a
+// warning was seen, on the statement it names.
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__)
