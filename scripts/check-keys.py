@@ -326,6 +326,29 @@ BUILDERS = {
         {"ATTR_VALUE_ARRAY_DRIVE_"},
         set(),
     ),
+    # The command line's word tables: a word for each drive-type key, in both directions.
+    "projects/LIBKVTSCL/src/perform/AttributeKeyWords.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        set(),
+    ),
+    "projects/LIBKVTSCL/src/perform/AttributeValueWords.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        set(),
+    ),
+    # The command line's drive-type keys of typed words, and the SED tests on them.
+    "projects/LIBKVTSCL/src/perform/DriveTypes.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        {"_SED"},
+    ),
+    # The shares of a cache-ratio value, read behind its prefix.
+    "projects/LIBKVTSCL/src/perform/OptionTexts.cpp": (
+        cache_ratios,
+        {"ATTR_VALUE_CACHE_RATIO_"},
+        set(),
+    ),
     "projects/STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.cpp": (
         capability_mask,
         {"ATTR_VALUE_", "ATTR_NAME_"},
