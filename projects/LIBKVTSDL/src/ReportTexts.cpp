@@ -1,5 +1,7 @@
 #include "LIBKVTSDL/src/ReportTexts.h"
 
+#include <unordered_map>
+
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -552,18 +554,38 @@ std::string ElementName(const std::string& name) {
     return it != table.End() ? it->second : name;
 }
 
+namespace {
+
+// The words of a structure or member name, as ValueText gives them.
+std::string NameWords(const std::string& value, bool structure) {
+    if (structure && value.size() >= 2) return ConstantToWords(value, " ");
+    // A member name without its type prefix ("wBlockSize" -> "Block Size").
+    std::size_t upper = 0;
+    while (upper < value.size() && !IsUpperLetter(value[upper])) ++upper;
+    if (upper < value.size()) return SplitCamelCase(value.substr(upper));
+    return ConstantToWords(value, " ");
+}
+
+}  // namespace
+
 std::string ValueText(const std::string& name, const std::string& value,
                       const std::string& context) {
     const auto& table = ValueTextTable();
-    const auto it = table.Find(name + value);
+    // The table is keyed by name and value joined; the joined key is built in a buffer the
+    // thread keeps.
+    thread_local std::string joined;
+    joined.assign(name).append(value);
+    const auto it = table.Find(joined);
     if (it != table.End()) return it->second;
     if (name == ATTR_NAME_NAME) {
-        if (context == ATTR_NAME_STRUCTURE && value.size() >= 2) return ConstantToWords(value, " ");
-        // A member name without its type prefix ("wBlockSize" -> "Block Size").
-        std::size_t upper = 0;
-        while (upper < value.size() && !IsUpperLetter(value[upper])) ++upper;
-        if (upper < value.size()) return SplitCamelCase(value.substr(upper));
-        return ConstantToWords(value, " ");
+        // The catalogue's few thousand names come again for every device: their words are kept.
+        const bool structure = context == ATTR_NAME_STRUCTURE;
+        thread_local std::unordered_map<std::string, std::string> words[2];
+        auto& known = words[structure ? 1 : 0];
+        const auto found = known.find(value);
+        if (found != known.end()) return found->second;
+        if (known.size() > 65536) known.clear();
+        return known.emplace(value, NameWords(value, structure)).first->second;
     }
     if (value.size() > 2 && value.compare(0, 2, "0x") == 0) return HexDumpText(value);
     std::size_t end = 0;

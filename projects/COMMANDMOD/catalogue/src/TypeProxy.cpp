@@ -121,19 +121,15 @@ bool NullTypeProxy::Parse(unsigned char* data, std::uint64_t size, const std::st
 bool TypeProxyRegistry::Register(Common::shared_ptr<TypeProxy> proxy) {
     if (!proxy) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& held : proxies_) {
-        if (held->GetTypeText() == proxy->GetTypeText()) return false;
-    }
+    if (!byText_.emplace(proxy->GetTypeText(), proxy).second) return false;
     proxies_.PushBack(std::move(proxy));
     return true;
 }
 
 Common::shared_ptr<TypeProxy> TypeProxyRegistry::Find(const std::string& typeText) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& held : proxies_) {
-        if (held->GetTypeText() == typeText) return held;
-    }
-    return {};
+    const auto found = byText_.find(typeText);
+    return found == byText_.end() ? Common::shared_ptr<TypeProxy>() : found->second;
 }
 
 std::size_t TypeProxyRegistry::Count() const {
