@@ -164,12 +164,11 @@ void CReportGenerator::Later(std::function<void()> job) {
 }
 
 void CReportGenerator::RenderChildren(const DiagnosticNode& composite, const PropertyHandle& node,
-                                      const DeviceHandle& device) {
-    const DeviceHandle before = GetCurrentDevice();
+                                      const MetaValueDevice& device) {
     SetCurrentDevice(device);
     for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
         RenderDiagnosticNode(*it, node);
-    SetCurrentDevice(before);
+    SetCurrentDevice(MetaValueDevice());
 }
 
 void SetControllerStepHook(std::function<void()> hook) {
@@ -350,9 +349,12 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     currentErrors = errors;
                     // The structures are rendered in order behind the run (their trees go with
                     // the job), while the run goes on with the next read.
-                    Later([node, errors, composite, device] {
+                    // What the meta values take from the device is read now, as the section
+                    // would have read it here.
+                    const MetaValueDevice facts = MetaValueDeviceOf(device);
+                    Later([node, errors, composite, facts] {
                         node->AdoptChild(errors);
-                        RenderChildren(composite, node, device);
+                        RenderChildren(composite, node, facts);
                     });
                     shown = true;
 
@@ -370,8 +372,8 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                                 it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
                             if (tree != nullptr && *tree) trees.push_back(*tree);
                         }
-                        Later([node, trees = std::move(trees), device] {
-                            for (const auto& tree : trees) RenderChildren(tree, node, device);
+                        Later([node, trees = std::move(trees), facts = MetaValueDeviceOf(device)] {
+                            for (const auto& tree : trees) RenderChildren(tree, node, facts);
                         });
                     }
                 }

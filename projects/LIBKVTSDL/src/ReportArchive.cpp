@@ -416,10 +416,10 @@ struct ArchiveWriter {
         else
             whole = false;
     }
-    void Add(const std::string& name, PendingEntry& pending) {
-        const std::unique_ptr<EntryDeflater> entry = pending.get();
-        if (handle != nullptr && zip.AddDeflatedFile(handle, name.c_str(), &stamp, *entry))
-            checksums += ChecksumLine(name, entry->Length(), entry->Adler32());
+    void Add(const std::string& name, PendingEntry& pending) { Add(name, *pending.get()); }
+    void Add(const std::string& name, const EntryDeflater& entry) {
+        if (handle != nullptr && zip.AddDeflatedFile(handle, name.c_str(), &stamp, entry))
+            checksums += ChecksumLine(name, entry.Length(), entry.Adler32());
         else
             whole = false;
     }
@@ -427,14 +427,16 @@ struct ArchiveWriter {
 
 using LaterEntries = std::vector<std::pair<std::string, std::string>>;
 
-// The device tree's text dump (it reenumerates the whole tree) and the storage adapter table.
-std::string TreeDump(const ReportDeviceHandle& root) {
-    Common::OutputStreamToBuffer dump;
+// The device tree's text dump (it reenumerates the whole tree) and the storage adapter table,
+// deflated as they come.
+std::unique_ptr<EntryDeflater> TreeDump(const ReportDeviceHandle& root) {
+    auto dump = std::make_unique<EntryDeflater>();
     if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get()))
-        dump.WriteString(modRoot->GetTreeText());
-    dump.WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
-    WriteAdapterTable(dump);
-    return dump.GetString();
+        dump->WriteString(modRoot->GetTreeText());
+    dump->WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
+    WriteAdapterTable(*dump);
+    dump->Finish();
+    return dump;
 }
 
 // The controller's crash dump, debug token and persistent event log, as far as it gives them.
@@ -494,6 +496,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     // The report files are written and deflated aside while the run reads the controllers' logs
     // and the device tree (the writers read the finished report tree only, and send nothing).
     LaterEntries later;
+    std::unique_ptr<EntryDeflater> dump;
     if (!run.ssdWear) {
         PendingEntry page = DeflateAside([](Common::OutputStream& out) {
             const std::string_view head = ViewerHead(), tail = ViewerTail();
@@ -519,19 +522,20 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
             if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                 IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                 AddControllerLogs(later, child);
-        later.emplace_back("veldapiDump.txt", TreeDump(run.root));
+        dump = TreeDump(run.root);
         writer.Add("ZORReport.htm", page);
         writer.Add("ZORReport.txt", text);
         writer.Add("ZORReport.xml", xml);
     } else {
         PendingEntry text = DeflateOutput(kFormatText);
         PendingEntry script = DeflateOutput(kFormatJSON);
-        later.emplace_back("veldapiDump.txt", TreeDump(run.root));
+        dump = TreeDump(run.root);
         writer.Add("OrvexWearGaugeReport.txt", text);
         writer.Add("OrvexWearGaugeReport.htm", std::string(WearGaugeViewerPage()));
         writer.Add("OrvexWearGaugeReport.js", script);
     }
     for (const auto& [name, data] : later) writer.Add(name, data);
+    writer.Add("veldapiDump.txt", *dump);
     const std::string checksums = writer.checksums;
     writer.Add("report.checksum", checksums);
     archiveWhole_ = writer.whole;

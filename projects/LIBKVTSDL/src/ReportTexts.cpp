@@ -607,8 +607,24 @@ std::string AttributeLabel(const Core::Attribute& attribute) {
     return ConstantToWords(StripNamePrefix(HeldPair(attribute).first), " ");
 }
 
+MetaValueDevice MetaValueDeviceOf(const Common::shared_ptr<Core::Device>& device) {
+    MetaValueDevice facts;
+    facts.device = device;
+    if (device) {
+        if (device->HasAttribute("ATTR_NAME_BLOCK_SIZE"))
+            facts.blockSize = std::strtoull(
+                device->GetAttributeString("ATTR_NAME_BLOCK_SIZE").c_str(), nullptr, 10);
+        facts.type = device->GetAttributeString(ATTR_NAME_TYPE);
+    }
+    return facts;
+}
+
 std::string AttributeValueText(const Core::Attribute& attribute,
                                const Common::shared_ptr<Core::Device>& device) {
+    return AttributeValueText(attribute, MetaValueDeviceOf(device));
+}
+
+std::string AttributeValueText(const Core::Attribute& attribute, const MetaValueDevice& device) {
     const Core::Attribute held = HeldPair(attribute);
     const std::string& name = held.first;
     const std::string raw = held.second.ToString();
@@ -616,18 +632,11 @@ std::string AttributeValueText(const Core::Attribute& attribute,
     if (text != raw) return text;
     if (name == "ATTR_NAME_ROTATIONAL_SPEED") return raw + " RPM";
     if (name == ATTR_NAME_ASSOCIATION) {
-        const std::string associated = AssociatedDeviceName(held.second.ToAttributeMap(), device);
+        const std::string associated =
+            AssociatedDeviceName(held.second.ToAttributeMap(), device.device);
         return associated.empty() ? raw : associated;
     }
-    std::uint64_t blockSize = 512;
-    std::string type;
-    if (device) {
-        if (device->HasAttribute("ATTR_NAME_BLOCK_SIZE"))
-            blockSize = std::strtoull(device->GetAttributeString("ATTR_NAME_BLOCK_SIZE").c_str(),
-                                      nullptr, 10);
-        type = device->GetAttributeString(ATTR_NAME_TYPE);
-    }
-    const std::string withUnits = ApplyAttributeUnits(name, raw, type, blockSize);
+    const std::string withUnits = ApplyAttributeUnits(name, raw, device.type, device.blockSize);
     if (withUnits != raw) return withUnits;
     return ConstantToWords(StripValuePrefix(name, raw), " ");
 }

@@ -63,7 +63,7 @@ private:
     };
 };
 
-ReportNames& Names() {
+ReportNames& ReportNameTable() {
     static auto* names = new ReportNames();
     return *names;
 }
@@ -80,12 +80,13 @@ void WriteNumber(std::string& out, std::uint32_t value) {
 }  // namespace
 
 const std::string& InternedReportName(std::uint32_t index) {
-    return Names().Text(index);
+    return ReportNameTable().Text(index);
 }
 
 // ---- nodes
 
-Property::Property(std::string_view name) : name_(&Names().Text(Names().Index(name))) {}
+Property::Property(std::string_view name)
+    : name_(&ReportNameTable().Text(ReportNameTable().Index(name))) {}
 
 Property::~Property() = default;
 
@@ -164,9 +165,9 @@ void Property::SetAttributes(const AttributeBuilder& attributes) {
         entries.push_back(PackedEntry{key, value});
     });
     for (const AttributeBuilder::Entry& added : attributes.Entries()) {
-        const std::string& name = Names().Text(added.key);
+        const std::string& name = ReportNameTable().Text(added.key);
         auto place = entries.begin();
-        while (place != entries.end() && Names().Text(place->key) < name) ++place;
+        while (place != entries.end() && ReportNameTable().Text(place->key) < name) ++place;
         if (place != entries.end() && place->key == added.key)
             place->value = added.value;
         else
@@ -177,7 +178,7 @@ void Property::SetAttributes(const AttributeBuilder& attributes) {
 }
 
 void AttributeBuilder::Set(std::string_view key, std::string value) {
-    const std::uint32_t index = Names().Index(key);
+    const std::uint32_t index = ReportNameTable().Index(key);
     for (Entry& entry : entries_)
         if (entry.key == index) {
             entry.value = std::move(value);
@@ -188,12 +189,12 @@ void AttributeBuilder::Set(std::string_view key, std::string value) {
 
 std::string_view AttributeBuilder::Get(std::string_view key) const {
     for (const Entry& entry : entries_)
-        if (Names().Text(entry.key) == key) return entry.value;
+        if (ReportNameTable().Text(entry.key) == key) return entry.value;
     return std::string_view();
 }
 
 std::uint32_t InternReportName(std::string_view name) {
-    return Names().Index(name);
+    return ReportNameTable().Index(name);
 }
 
 std::vector<std::pair<std::string, std::string>> Property::Attributes() const {

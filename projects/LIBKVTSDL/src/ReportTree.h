@@ -35,6 +35,7 @@ class Device;
 
 namespace KVTSDL_PRIVATE {
 
+struct MetaValueDevice;
 class Property;
 using PropertyHandle = Common::shared_ptr<Property>;
 using PropertyList = std::vector<PropertyHandle>;
@@ -290,6 +291,8 @@ public:
     // The device whose section is being rendered (meta values and associations are resolved
     // against it); report thread only.
     static void SetCurrentDevice(const DeviceHandle& device);
+    // The same with what the meta values take from the device read already (behind the run).
+    static void SetCurrentDevice(const MetaValueDevice& device);
     static DeviceHandle GetCurrentDevice();
     // A parentless node with the composite's own attributes (children untouched); topLevel for a
     // device's top composite (its type becomes "deviceType").
@@ -300,7 +303,7 @@ public:
     static void RenderGeneric(const DiagnosticNode& composite, const PropertyHandle& parent);
     // Every child of composite under node, rendered for device (the current device meanwhile).
     static void RenderChildren(const DiagnosticNode& composite, const PropertyHandle& node,
-                               const DeviceHandle& device);
+                               const MetaValueDevice& device);
     // A drive error log with its entries in log order (the oldest kept entry first).
     static void RenderDriveErrorLog(const DiagnosticNode& composite, const PropertyHandle& parent);
     // The first instance's members directly under parent.

@@ -24,8 +24,8 @@ using RenderNode = CReportGenerator::DiagnosticNode;
 
 // The device being rendered, per thread: the sections' worker renders one device while the run's
 // thread reads the next (SectionWorker).
-CReportGenerator::DeviceHandle& CurrentReportDevice() {
-    thread_local CReportGenerator::DeviceHandle device;
+MetaValueDevice& CurrentReportDevice() {
+    thread_local MetaValueDevice device;
     return device;
 }
 
@@ -107,11 +107,15 @@ void ReadCounterDigits(const std::string& text, std::size_t from, std::size_t co
 }  // namespace
 
 void CReportGenerator::SetCurrentDevice(const DeviceHandle& device) {
+    CurrentReportDevice() = MetaValueDeviceOf(device);
+}
+
+void CReportGenerator::SetCurrentDevice(const MetaValueDevice& device) {
     CurrentReportDevice() = device;
 }
 
 CReportGenerator::DeviceHandle CReportGenerator::GetCurrentDevice() {
-    return CurrentReportDevice();
+    return CurrentReportDevice().device;
 }
 
 PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composite, bool topLevel) {
@@ -129,9 +133,7 @@ PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composit
         } else if (key == ATTR_NAME_TYPE && topLevel) {
             attributes.Set("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
         } else if (key == ATTR_NAME_META_VALUE) {
-            const DeviceHandle device = GetCurrentDevice();
-            const TreeReadLock lock(device);
-            attributes.Set("metaValue", AttributeValueText(*it, device));
+            attributes.Set("metaValue", AttributeValueText(*it, CurrentReportDevice()));
         } else if (key == ATTR_NAME_OFFSET) {
             offset = text;
         } else if (key == ATTR_NAME_ASSOCIATION) {
@@ -339,12 +341,7 @@ void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,
     for (auto it = bit.Begin(); it != bit.End(); ++it) {
         if (it->first == ATTR_NAME_ASSOCIATION) {
             AdoptSubMember(instance, "Position", position);
-            const DeviceHandle current = GetCurrentDevice();
-            std::string device;
-            {
-                const TreeReadLock lock(current);
-                device = AssociatedDeviceName(MapOf(it->second), current);
-            }
+            const std::string device = AssociatedDeviceName(MapOf(it->second), GetCurrentDevice());
             if (!device.empty()) AdoptSubMember(instance, "Device", device);
         } else if (it->first == ATTR_NAME_META_VALUE) {
             const auto* pair = it->second.Get<Core::Attribute>();
@@ -353,13 +350,8 @@ void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,
                 AdoptSubMember(instance, "Position", position);
                 if (hasBitValue) AdoptSubMember(instance, "Value", bitValue->second.ToString());
             }
-            const DeviceHandle current = GetCurrentDevice();
-            std::string text;
-            {
-                const TreeReadLock lock(current);
-                text = AttributeValueText(*it, current);
-            }
-            AdoptSubMember(instance, AttributeLabel(*it), text);
+            AdoptSubMember(instance, AttributeLabel(*it),
+                           AttributeValueText(*it, CurrentReportDevice()));
         } else if (it->first == ATTR_NAME_STATUS) {
             AdoptSubMember(instance, "Status",
                            ValueText(ATTR_NAME_STATUS, it->second.ToString(), std::string()));

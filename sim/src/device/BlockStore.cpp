@@ -40,7 +40,7 @@ private:
     std::unordered_map<std::size_t, std::vector<std::weak_ptr<const std::uint8_t[]>>> buckets_;
 };
 
-ChunkPool& Pool() {
+ChunkPool& SharedChunks() {
     static auto* pool = new ChunkPool();
     return *pool;
 }
@@ -88,9 +88,9 @@ void BlockStore::Write(std::uint64_t offset, std::size_t count, const std::uint8
         if (onlyFill) {
             if (it != chunks_.end()) chunks_.erase(it);
         } else if (it != chunks_.end()) {
-            it->second = Pool().Share(std::move(bytes));
+            it->second = SharedChunks().Share(std::move(bytes));
         } else {
-            chunks_.emplace(chunk, Pool().Share(std::move(bytes)));
+            chunks_.emplace(chunk, SharedChunks().Share(std::move(bytes)));
         }
         data += n;
         offset += n;
