@@ -82,7 +82,7 @@ void BM_ReportRun(benchmark::State& state) {
         Common::OutputStreamToBuffer archive;
         KVTSDL::SaveReportArchive(archive);
         state.PauseTiming();
-        commands = loaded.machine->Log().Records().size();
+        commands = loaded.machine->Log().Count();  // the count, not a copy of the log
         archiveBytes = archive.GetSize();
         devices = KVTSDL_PRIVATE::LastReportProgress().devicesTotal;
         DumpRun(*loaded.machine, archive);

@@ -1,8 +1,10 @@
 #include "LIBKVTSDL/src/ReportTree.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -35,13 +37,20 @@ class ReportNames {
 public:
     static constexpr std::size_t kSlots = 1u << 16;
 
+    static constexpr std::uint32_t kFull = 0xFFFFFFFFu;
+
     std::uint32_t Index(std::string_view text) {
+        const std::uint32_t index = IndexIfRoom(text);
+        // Past the table's slots a name shares the last one's text (a report has a few dozen).
+        return index != kFull ? index : kSlots - 1;
+    }
+    // The text's index, or kFull when it is new and the table has no slot left.
+    std::uint32_t IndexIfRoom(std::string_view text) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto found = byText_.find(text);
         if (found != byText_.end()) return found->second;
         const std::uint32_t index = static_cast<std::uint32_t>(texts_.size());
-        // Past the table's slots a name shares the last one's text (a report has a few dozen).
-        if (index >= kSlots) return kSlots - 1;
+        if (index >= kSlots) return kFull;
         texts_.emplace_back(text);
         slots_[index].store(&texts_.back(), std::memory_order_release);
         byText_.emplace(texts_.back(), index);
@@ -118,6 +127,20 @@ std::string_view Property::AttributeView(std::string_view key) const {
     return found;
 }
 
+namespace {
+
+// The keys whose values are interned: a field's label, type and size, which repeat for every
+// device (a few thousand distinct texts over hundreds of thousands of fields). Values, messages
+// and names are held in the block.
+bool InternsValues(std::uint32_t key) {
+    static const std::uint32_t kKeys[] = {ReportNameTable().Index("id"),
+                                          ReportNameTable().Index("type"),
+                                          ReportNameTable().Index("size")};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+}  // namespace
+
 void Property::Pack(const PackedEntry* entries, std::size_t count) {
     std::string packed;
     std::size_t bytes = 5;
@@ -125,7 +148,17 @@ void Property::Pack(const PackedEntry* entries, std::size_t count) {
     packed.reserve(bytes);
     WriteNumber(packed, static_cast<std::uint32_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
-        WriteNumber(packed, entries[i].key);
+        // Short values cost less held than named by an index; a value the full table cannot
+        // take is held too, never shown as another one.
+        if (entries[i].value.size() >= 3 && InternsValues(entries[i].key)) {
+            const std::uint32_t index = ReportNameTable().IndexIfRoom(entries[i].value);
+            if (index != ReportNames::kFull) {
+                WriteNumber(packed, entries[i].key << 1 | 1);
+                WriteNumber(packed, index);
+                continue;
+            }
+        }
+        WriteNumber(packed, entries[i].key << 1);
         WriteNumber(packed, static_cast<std::uint32_t>(entries[i].value.size()));
         packed.append(entries[i].value);
     }
@@ -143,10 +176,9 @@ void UnpackEntries(const unsigned char* block, Add add) {
     const unsigned char* read = block;
     const std::uint32_t held = PackedAttributes::ReadNumber(read);
     for (std::uint32_t i = 0; i < held; ++i) {
-        const std::uint32_t key = PackedAttributes::ReadNumber(read);
-        const std::uint32_t length = PackedAttributes::ReadNumber(read);
-        add(key, std::string_view(reinterpret_cast<const char*>(read), length));
-        read += length;
+        std::string_view value;
+        const std::uint32_t key = PackedAttributes::ReadEntry(read, value);
+        add(key, value);
     }
 }
 
@@ -223,6 +255,12 @@ PropertyList::const_iterator PropertyComposite::ChildrenBegin() const {
 
 PropertyList::const_iterator PropertyComposite::ChildrenEnd() const {
     return children_ ? children_->cend() : Property::ChildrenEnd();
+}
+
+void PropertyComposite::ReserveChildren(std::size_t count) {
+    if (count == 0) return;
+    if (!children_) children_ = std::make_unique<PropertyList>();
+    children_->reserve(count);
 }
 
 bool PropertyComposite::AddChild(PropertyHandle child) {

@@ -104,6 +104,8 @@ public:
     void ForEachAttribute(Visit&& visit) const;
     // AddChild, then the child's parent link when it was taken.
     bool AdoptChild(const PropertyHandle& child);
+    // Room for that many children (a composite; a plain property takes none).
+    virtual void ReserveChildren(std::size_t) {}
 
 private:
     static const PropertyList& Empty();
@@ -134,6 +136,20 @@ inline std::uint32_t ReadNumber(const unsigned char*& at) {
         if ((byte & 0x80) == 0) return value;
     }
 }
+// One entry at at (advanced past it): the key index and the value, which is held either in the
+// block (its length and bytes) or, for the keys whose values repeat from device to device (a
+// field's label, type and size), as the index of an interned name.
+inline std::uint32_t ReadEntry(const unsigned char*& at, std::string_view& value) {
+    const std::uint32_t head = ReadNumber(at);
+    if ((head & 1) != 0) {
+        value = InternedReportName(ReadNumber(at));
+    } else {
+        const std::uint32_t length = ReadNumber(at);
+        value = std::string_view(reinterpret_cast<const char*>(at), length);
+        at += length;
+    }
+    return head >> 1;
+}
 }  // namespace PackedAttributes
 
 template <class Visit>
@@ -142,10 +158,9 @@ void Property::ForEachAttribute(Visit&& visit) const {
     const unsigned char* at = attributes_.get();
     const std::uint32_t count = PackedAttributes::ReadNumber(at);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t key = PackedAttributes::ReadNumber(at);
-        const std::uint32_t length = PackedAttributes::ReadNumber(at);
-        visit(InternedReportName(key), std::string_view(reinterpret_cast<const char*>(at), length));
-        at += length;
+        std::string_view value;
+        const std::uint32_t key = PackedAttributes::ReadEntry(at, value);
+        visit(InternedReportName(key), value);
     }
 }
 
@@ -161,6 +176,7 @@ public:
     PropertyList::const_iterator ChildrenBegin() const override;
     PropertyList::const_iterator ChildrenEnd() const override;
     bool AddChild(PropertyHandle child) override;
+    void ReserveChildren(std::size_t count) override;
 
     // This node and its subtree as XML elements at depth.
     void WriteXML(Common::OutputStream& stream, int depth);

@@ -200,6 +200,8 @@ void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
 void CReportGenerator::RenderGeneric(const DiagnosticNode& composite,
                                      const PropertyHandle& parent) {
     const PropertyHandle node = MakePropertyNode(composite, false);
+    // A node takes at most its composite's children: room for them at once.
+    node->ReserveChildren(composite->ChildCount());
     for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
         const DiagnosticNode& child = *it;
         if (IsSubTableKind(child)) continue;
