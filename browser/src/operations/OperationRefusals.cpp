@@ -30,7 +30,7 @@ std::string RefusalReason(const std::string& operationId) {
     bool targetOffers = false;
     bool targetBlinks = false;
     std::string recorded;
-    for (const std::string& id : globals.operationTargets) {
+    for (const std::string& id : globals.OperationDeviceIds) {
         const DeviceHandle device = globals.deviceManager.FindDevice(id);
         if (!device) continue;
         targetOffers = targetOffers || device->HasOperation(operationId);

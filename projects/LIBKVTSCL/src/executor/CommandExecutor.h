@@ -7,10 +7,11 @@
 // the start-up has done so); StopCommandExecutor asks it to leave its loop (after a running job)
 // and waits for its thread. The browser console's bridge: BeginCLICommand hands it one line,
 // ContinueCLICommand the answer to its pending question, AbortCLICommand an abort code (1 to 6,
-// a declined question); each waits for the answer. The command-line engine itself is not built
-// yet: every line is answered with kUnavailableLine and the return code 1, and no question is
-// asked, so an answer or abort code finds no question and is answered with the return code 1 and
-// no output. Every bridge call answers -1 at once when the executor does not run.
+// a declined question); each waits for the answer. The executor has no command grammar to run a
+// line against: every line is answered with kUnavailableLine and the return code 1, so the console
+// page tells the user the command line is unavailable, and no question is asked, so an answer or
+// abort code finds no question and is answered with the return code 1 and no output. Every bridge
+// call answers -1 at once when the executor does not run.
 // Thread-safety: Start and Stop on the host's thread; the bridge from one requester at a time
 // (the server serialises its callers).
 #pragma once

@@ -37,7 +37,7 @@ using TransportOf =
 
 // Sets name = text unless text is empty.
 void Record(Core::OperationReturn& result, const char* name, const std::string& text);
-// Steps 3 to 6 for a command whose Execute failed; answers the call's result.
+// Records on result what a failed Execute left in status (as above); answers the call's result.
 bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result);
 // A null transport: records a failure without sending.
 bool ReportNoTransport(Core::OperationReturn& result);

@@ -58,6 +58,16 @@ private:
     bool invalidating_;
 };
 
+class WriteValidateDebugTokenFilter final : public DebugTokenFilter {
+public:
+    WriteValidateDebugTokenFilter() : DebugTokenFilter(false) {}
+};
+
+class WriteInvalidateDebugTokenFilter final : public DebugTokenFilter {
+public:
+    WriteInvalidateDebugTokenFilter() : DebugTokenFilter(true) {}
+};
+
 Common::shared_ptr<Core::Capability> TokenFileCapability() {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> file(
@@ -195,7 +205,7 @@ bool SetPredictiveFailInSet(Schema::PhysicalDrive& drive, std::uint16_t index, s
 WriteValidateDebugToken::WriteValidateDebugToken() : Core::DeviceOperation(7) {}
 WriteValidateDebugToken::~WriteValidateDebugToken() = default;
 Common::shared_ptr<Core::Filter> WriteValidateDebugToken::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new DebugTokenFilter(false));
+    return Common::shared_ptr<Core::Filter>(new WriteValidateDebugTokenFilter());
 }
 Common::shared_ptr<Core::Capability> WriteValidateDebugToken::GetCapability(
     Common::shared_ptr<Core::Device>) {
@@ -208,7 +218,7 @@ Core::OperationReturn WriteValidateDebugToken::visit(Schema::ArrayController& co
 WriteInvalidateDebugToken::WriteInvalidateDebugToken() : Core::DeviceOperation(7) {}
 WriteInvalidateDebugToken::~WriteInvalidateDebugToken() = default;
 Common::shared_ptr<Core::Filter> WriteInvalidateDebugToken::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new DebugTokenFilter(true));
+    return Common::shared_ptr<Core::Filter>(new WriteInvalidateDebugTokenFilter());
 }
 Common::shared_ptr<Core::Capability> WriteInvalidateDebugToken::GetCapability(
     Common::shared_ptr<Core::Device>) {

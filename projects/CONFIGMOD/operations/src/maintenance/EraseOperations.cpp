@@ -123,7 +123,9 @@ const char* const kModeAttributes[][2] = {
     {ATTR_NAME_DRIVE_ERASE_ON_MIXED, ATTR_NAME_SANITIZE_ON_MIXED},
 };
 
-// The drive checks of the erase filter (its step 5), while the answer is available.
+// What the erase filter asks of the drive and of its controller: an erase or sanitize method the
+// drive offers, no self-encrypting-drive issue, not configured, and a method the controller
+// supports for the drive's port mode. Runs while the answer is available.
 void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
                 const Core::Device& controller) {
     const bool sanitizeUsable = IsSanitizeAvailable(drive);
@@ -166,7 +168,9 @@ void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
     }
 }
 
-// The state checks of the erase filter (its step 6).
+// What the erase filter asks of the drive's state: no erase under way, no sanitize freeze lock, a
+// usable status, no array of it that is a backup, a cache or busy, not an active spare and not
+// encrypted.
 void CheckDriveState(Core::FilterReturn& answer, const DevicePtr& drive) {
     if (drive->HasAttribute(ATTR_NAME_ERASE_STATUS) &&
         !drive->AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ABORTED) &&

@@ -7,6 +7,7 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/ReadArrayInfo.h"
@@ -127,7 +128,7 @@ std::string CleanLabel(const std::string& label) {
 }
 
 std::string TwoDigits(std::uint64_t value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    KVT_GCC12_BOGUS_RESTRICT(return (value < 10 ? "0" : "") + std::to_string(value);)
 }
 
 void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config) {

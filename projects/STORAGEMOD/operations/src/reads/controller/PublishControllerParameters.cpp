@@ -53,7 +53,7 @@ constexpr std::uint64_t kCountedModes = 3;  // RAID, HBA, mixed
 // dwYetMoreControllerFlags bit 14: no single drive write cache setting.
 constexpr std::uint64_t kNoLegacyDriveWriteCache = 0x4000;
 // dwRebootReasons bit 7: the MRRS override size has changed (and is valid).
-constexpr std::uint64_t kMrrsChanged = 0x80;
+constexpr std::uint64_t kMrrsOverrideChangedBit = 0x80;
 // dwMoreConfigFlags lies beyond this many bytes.
 constexpr std::uint64_t kMoreConfigFlagsEnd = 196;
 
@@ -341,7 +341,7 @@ void PublishPciExpressSettings(const Inputs& in) {
     in.Set(ATTR_NAME_PCIE_MAX_PAYLOAD_SIZE, Byte(in.Parameter(kMaxPayloadSize)));
     in.Set(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, Byte(in.Parameter(kMaxReadRequestSize)));
     in.Set(ATTR_NAME_PCIE_MRRS_OVERRIDE, override);
-    if (kRebootReasons.Number(in.identify) & kMrrsChanged)
+    if (kRebootReasons.Number(in.identify) & kMrrsOverrideChangedBit)
         in.Set(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE, override);
 }
 

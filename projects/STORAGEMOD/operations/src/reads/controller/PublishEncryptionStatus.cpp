@@ -32,7 +32,7 @@ constexpr std::uint64_t kEncryptionFeatureByte = 8;
 constexpr std::uint8_t kEncryptionSupported = 0x01;
 constexpr std::uint8_t kFeatureBreakout = 0x40;  // page 7/1 bFlags1 bit 6
 
-// dwEncryptionStatus bits read by later steps.
+// dwEncryptionStatus bits the reads below test.
 constexpr std::uint32_t kStandaloneMode = 0x00000004;
 constexpr std::uint32_t kRecoveryParamsSet = 0x00010000;
 
@@ -55,7 +55,7 @@ std::string RecoveryQuestion(const Command& command) {
     return question.Text(command.GetBuffer());
 }
 
-// Step 1: the support flags, from page 7/1 or identify byte 126 (one bit higher there).
+// The support flags, from page 7/1 or identify byte 126 (one bit higher there).
 struct Support {
     bool supported = false;
     bool breakout = false;
@@ -129,7 +129,7 @@ const char* ReturnToFactoryReasonText(std::uint32_t status) {
     }
 }
 
-// Step 3: the mode and the state bits of the identify data.
+// The mode and the state bits of the identify data.
 void PublishIdentifyState(Schema::ArrayController& controller, const IdentifyData& identify,
                           std::uint32_t status) {
     controller.SetAttributeFromString(ATTR_NAME_HBA_ENCRYPTION_SUPPORTED,
@@ -176,7 +176,7 @@ void PublishIdentifyState(Schema::ArrayController& controller, const IdentifyDat
                  {KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED), 0x10000000}});
 }
 
-// Step 4: whether the one-button setup made the recovery question, and whether that setup left
+// Whether the one-button setup made the recovery question, and whether that setup left
 // the controller in a state it cannot have made itself.
 void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t status,
                           Core::OperationReturn& result) {
@@ -188,7 +188,7 @@ void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t sta
     if (!Read(command, controller, result)) return;
     PublishBoolean(controller, KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_ONE_BUTTON_MODE),
                    RecoveryQuestion(command) == kOneButtonEncryptionMarker);
-    // The boot-password attribute is the previous pass's: step 6 refreshes it later.
+    // The boot-password attribute is the previous pass's: PublishBootPassword refreshes it later.
     if (!controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENABLED) ||
         !controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) ||
         !controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET) ||
@@ -198,7 +198,7 @@ void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t sta
                                           ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_SETUP_ERROR_TRUE);
 }
 
-// Step 5: the local key cache. Its support and retry values are not removed first: a failed read
+// The local key cache. Its support and retry values are not removed first: a failed read
 // keeps the earlier ones.
 void PublishLocalKeyCache(Schema::ArrayController& controller, std::uint32_t status,
                           Core::OperationReturn& result) {
@@ -228,7 +228,7 @@ void PublishLocalKeyCache(Schema::ArrayController& controller, std::uint32_t sta
             Core::AttributeValue(static_cast<std::uint16_t>(retryInterval.Number(reply))));
 }
 
-// Step 6: the boot password's state and the unlock attempts the controller counts.
+// The boot password's state and the unlock attempts the controller counts.
 void PublishBootPassword(Schema::ArrayController& controller, Core::OperationReturn& result) {
     static const CataloguedField statusWord("ENCRYPTION_BOOT_PASSWORD_STATUS", "wStatus");
     RemoveAll(controller,
@@ -246,7 +246,7 @@ void PublishBootPassword(Schema::ArrayController& controller, Core::OperationRet
                             Core::AttributeValue(static_cast<std::uint16_t>(word >> 12)));
 }
 
-// Step 7: attempts and lockout seconds left for the two roles.
+// Attempts and lockout seconds left for the two roles.
 void PublishPasswordCounters(Schema::ArrayController& controller, Core::OperationReturn& result) {
     static const char kStatus[] = "ENCRYPTION_PASSWORD_STATUS";
     static const CataloguedField roles(kStatus, "dwNumberOfRoles");
@@ -308,7 +308,7 @@ const char* ConnectionStatusText(std::uint64_t status) {
     }
 }
 
-// Step 8: the remote key manager; the connection only counts once the keys were retrieved.
+// The remote key manager; the connection only counts once the keys were retrieved.
 void PublishKeyManager(Schema::ArrayController& controller, Core::OperationReturn& result) {
     static const CataloguedField retrieval("ENCRYPTION_KEY_MANAGER_STATUS", "bRetreivalStatus");
     static const CataloguedField connection("ENCRYPTION_KEY_MANAGER_STATUS", "bConnectionStatus");
@@ -325,7 +325,7 @@ void PublishKeyManager(Schema::ArrayController& controller, Core::OperationRetur
         controller.SetAttributeFromString(ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS, text);
 }
 
-// Step 9: why encrypted logical drives stayed disabled at boot (only once the boot completed).
+// Why encrypted logical drives stayed disabled at boot (only once the boot completed).
 void PublishBootStatus(Schema::ArrayController& controller, Core::OperationReturn& result) {
     static const CataloguedField complete("ENCRYPTION_BOOT_STATUS", "dwCompleteStatus");
     static const CataloguedField bootStatus("ENCRYPTION_BOOT_STATUS", "dwBootStatus");
@@ -367,7 +367,7 @@ const char* InitialStatusText(std::uint64_t code) {
     return code < std::size(texts) ? texts[code] : ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_UNKNOWN;
 }
 
-// Step 10: the initial key-exchange state; only a controller with encryption on and a remote key
+// The initial key-exchange state; only a controller with encryption on and a remote key
 // manager has one.
 void PublishIkekStatus(Schema::ArrayController& controller, Core::OperationReturn& result) {
     static const char kIkek[] = "ENCRYPTION_IKEK_STATUS";
@@ -391,7 +391,7 @@ void PublishIkekStatus(Schema::ArrayController& controller, Core::OperationRetur
                                           InitialStatusText(row.field.Number(command.GetBuffer())));
 }
 
-// Step 11: the features the firmware makes available; without a breakdown, all of them.
+// The features the firmware makes available; without a breakdown, all of them.
 void PublishAvailableFeatures(Schema::ArrayController& controller, bool breakout,
                               Core::OperationReturn& result) {
     static const CataloguedField featureBits("ENCRYPTION_AVAILABLE_FEATURES", "dwFeatures");
@@ -432,7 +432,7 @@ void PublishAvailableFeatures(Schema::ArrayController& controller, bool breakout
         PublishBoolean(controller, features[bit], ((bits >> bit) & 1) != 0);
 }
 
-// Step 12: the recovery question itself (its answer is never read).
+// The recovery question itself (its answer is never read).
 void PublishRecoveryQuestion(Schema::ArrayController& controller, Core::OperationReturn& result) {
     controller.RemoveAttribute(ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION);
     RecoveryQuestionRead command;
