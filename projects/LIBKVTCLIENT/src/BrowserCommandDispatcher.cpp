@@ -10,7 +10,7 @@
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "browser/src/ReplyCache.h"
 #include "browser/src/SALGlobals.h"

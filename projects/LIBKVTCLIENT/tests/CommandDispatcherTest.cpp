@@ -25,7 +25,7 @@
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"

@@ -14,7 +14,7 @@
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/StringTables.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "platform/src/Identity.h"
 #include "platform/src/Services.h"
