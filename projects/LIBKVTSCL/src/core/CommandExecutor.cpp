@@ -4,9 +4,10 @@
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/Threads.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTSCL/src/core/CommandRun.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
-#include "browser/src/SALGlobals.h"
+#include "platform/src/Clock.h"
 #include "platform/src/Services.h"
 
 namespace KVTSCL_PRIVATE {
@@ -70,7 +71,7 @@ public:
     std::string applicationName_;
     bool offline_ = false;
     // Test seam.
-    JobRunner runner_;
+    KVTSCL::JobRunner runner_;
     JobKind jobKind_ = JobKind::Line;
     bool seamQuestion_ = false;
     ExecutorOutput output_;
@@ -85,8 +86,8 @@ SCLCommandExecutor& Executor() {
 std::mutex g_bridgeMutex;
 
 void SCLCommandExecutor::Run() {
-    // Nothing when the library's start-up has registered the browser layer already.
-    KVTSAL::RegisterOperations(applicationName_, false, offline_, false);
+    // Nothing when the library's start-up has registered the application's sets already.
+    KVTCOMMON::RegisterApplicationOperations(applicationName_, offline_);
     std::unique_lock<std::mutex> lock(mutex_);
     ready_ = true;
     changed_.notify_all();
@@ -95,7 +96,7 @@ void SCLCommandExecutor::Run() {
         if (stopping_) break;
         jobWaiting_ = false;
         phase_ = Phase::Running;
-        const JobRunner runner = runner_;
+        const KVTSCL::JobRunner runner = runner_;
         const JobKind kind = jobKind_;
         const std::string text = runner ? g_cliCommandText : std::string();
         const std::int32_t code = g_cliAnswerCode;
@@ -126,8 +127,8 @@ void SCLCommandExecutor::Run() {
 bool AwaitExecutor(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock,
                    const bool& handedIn) {
     executor.changed_.wait(lock, [&] { return !handedIn || executor.stopping_; });
-    executor.changed_.wait(
-        lock, [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
+    executor.changed_.wait(lock,
+                           [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
     return !executor.stopping_;
 }
 
@@ -152,8 +153,8 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, Jo
     AwaitExecutor(executor, lock, executor.jobWaiting_);
 }
 
-int Bridge(JobKind kind, const std::string& text, std::int32_t code,
-           Common::OutputStream& stream, int& status, std::string& question) {
+int Bridge(JobKind kind, const std::string& text, std::int32_t code, Common::OutputStream& stream,
+           int& status, std::string& question) {
     std::lock_guard<std::mutex> bridge(g_bridgeMutex);
     status = kStatusDone;
     question.clear();
@@ -162,8 +163,8 @@ int Bridge(JobKind kind, const std::string& text, std::int32_t code,
     if (!executor.ready_ || executor.stopping_) return -1;
     executor.output_.Attach(&stream);
     // A command whose question timed out may still run: it ends, or asks again, first.
-    executor.changed_.wait(
-        lock, [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
+    executor.changed_.wait(lock,
+                           [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
     bool ran = false;
     if (executor.stopping_) {
         // Nothing more runs.
@@ -200,50 +201,6 @@ int Bridge(JobKind kind, const std::string& text, std::int32_t code,
 }
 
 }  // namespace
-
-bool StartCommandExecutor(const std::string& applicationName, bool offline) {
-    std::lock_guard<std::mutex> bridge(g_bridgeMutex);
-    SCLCommandExecutor& executor = Executor();
-    std::unique_lock<std::mutex> lock(executor.mutex_);
-    if (executor.thread_ != nullptr) return true;
-    executor.applicationName_ = applicationName;
-    executor.offline_ = offline;
-    executor.stopping_ = false;
-    executor.jobWaiting_ = false;
-    executor.answerWaiting_ = false;
-    executor.seamQuestion_ = false;
-    executor.phase_ = Phase::Idle;
-    g_cliOfflineMode = offline;
-    g_cliExitOnError = false;
-    g_cliOutputStream = &executor.output_;
-    lock.unlock();
-    executor.thread_ = KVTCOMMON::StartThread(&executor);
-    lock.lock();
-    executor.changed_.wait(lock, [&] { return executor.ready_; });
-    return true;
-}
-
-void StopCommandExecutor() {
-    SCLCommandExecutor& executor = Executor();
-    KVTCOMMON::ThreadRecord* thread = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(executor.mutex_);
-        executor.stopping_ = true;
-        executor.changed_.notify_all();
-        thread = executor.thread_;
-    }
-    // A bridge call that waited returns now; the next ones see the stop.
-    std::lock_guard<std::mutex> bridge(g_bridgeMutex);
-    KVTCOMMON::ReleaseThreadRecord(thread);
-    std::lock_guard<std::mutex> lock(executor.mutex_);
-    executor.thread_ = nullptr;
-}
-
-bool IsCommandExecutorRunning() {
-    SCLCommandExecutor& executor = Executor();
-    std::lock_guard<std::mutex> lock(executor.mutex_);
-    return executor.ready_ && !executor.stopping_;
-}
 
 bool IsQuestionOpen() {
     SCLCommandExecutor& executor = Executor();
@@ -282,21 +239,64 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     return answered && answerCode == 0 && !executor.stopping_;
 }
 
+}  // namespace KVTSCL_PRIVATE
+
+namespace KVTSCL {
+
+bool StartCommandExecutor(const std::string& applicationName, bool offline) {
+    std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::unique_lock<std::mutex> lock(executor.mutex_);
+    if (executor.thread_ != nullptr) return true;
+    executor.applicationName_ = applicationName;
+    executor.offline_ = offline;
+    executor.stopping_ = false;
+    executor.jobWaiting_ = false;
+    executor.answerWaiting_ = false;
+    executor.seamQuestion_ = false;
+    executor.phase_ = KVTSCL_PRIVATE::Phase::Idle;
+    KVTSCL_PRIVATE::g_cliOfflineMode = offline;
+    KVTSCL_PRIVATE::g_cliExitOnError = false;
+    KVTSCL_PRIVATE::g_cliOutputStream = &executor.output_;
+    lock.unlock();
+    executor.thread_ = KVTCOMMON::StartThread(&executor);
+    lock.lock();
+    executor.changed_.wait(lock, [&] { return executor.ready_; });
+    return true;
+}
+
+void StopCommandExecutor() {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    KVTCOMMON::ThreadRecord* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(executor.mutex_);
+        executor.stopping_ = true;
+        executor.changed_.notify_all();
+        thread = executor.thread_;
+    }
+    // A bridge call that waited returns now; the next ones see the stop.
+    std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
+    KVTCOMMON::ReleaseThreadRecord(thread);
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    executor.thread_ = nullptr;
+}
+
+bool IsCommandExecutorRunning() {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    return executor.ready_ && !executor.stopping_;
+}
+
 void SetJobRunner(JobRunner runner) {
-    SCLCommandExecutor& executor = Executor();
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
     std::lock_guard<std::mutex> lock(executor.mutex_);
     executor.runner_ = std::move(runner);
     executor.seamQuestion_ = false;
 }
 
-}  // namespace KVTSCL_PRIVATE
-
-namespace KVTSCL {
-
 int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& status,
                     std::string& question) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Line, line, 0, stream, status,
-                                  question);
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Line, line, 0, stream, status, question);
 }
 
 int ContinueCLICommand(const std::string& answer, Common::OutputStream& stream, int& status,

@@ -32,6 +32,9 @@
 // abort code), run on the executor's thread; a question the job leaves (kind not 0) is answered
 // by the next Continue or Abort, which run the job again. Null: the command run.
 //
+// The entry points (namespace KVTSCL) are the web server's and the tests'; the hand-over and the
+// question state (namespace KVTSCL_PRIVATE) the command run's.
+//
 // Thread-safety: Start and Stop on the host's thread; the bridge from any request thread.
 #pragma once
 
@@ -61,10 +64,6 @@ inline constexpr std::int32_t kAbortUserDeclined = 1;
 // An open question is declined once this long has passed on the platform clock.
 inline constexpr std::chrono::minutes kQuestionTimeout{15};
 
-// True when the executor runs afterwards (also when it ran already).
-bool StartCommandExecutor(const std::string& applicationName, bool offline);
-void StopCommandExecutor();
-bool IsCommandExecutorRunning();
 // A question is open: asked and neither answered nor declined yet.
 bool IsQuestionOpen();
 
@@ -72,14 +71,19 @@ bool IsQuestionOpen();
 // unless answered). True when the browser continued (answerCode 0) and the executor runs on.
 bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode);
 
+}  // namespace KVTSCL_PRIVATE
+
+namespace KVTSCL {
+
+// True when the executor runs afterwards (also when it ran already).
+bool StartCommandExecutor(const std::string& applicationName, bool offline);
+void StopCommandExecutor();
+bool IsCommandExecutorRunning();
+
 using JobRunner =
     std::function<int(int kind, const std::string& text, int code, Common::OutputStream& stream,
                       int& questionKind, std::string& question)>;
 void SetJobRunner(JobRunner runner);
-
-}  // namespace KVTSCL_PRIVATE
-
-namespace KVTSCL {
 
 int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& status,
                     std::string& question);
