@@ -239,15 +239,11 @@ bool ConsoleCommand(Call& call, int kind) {
     else
         code = KVTSCL::AbortCLICommand(AbortCode(call.Value(0)), buffer, result, question);
     const std::string output = buffer.GetString();
-    if (kind == 2) {
-        call.Member("OutputBuffer", JSONConstant(output, true, true));
-        call.Member("ReturnCode", JSONConstant(code));
-    } else {
-        call.Member("ReturnCode", JSONConstant(code));
-        call.Member("Result", JSONConstant(result));
-        call.Member("OutputBuffer", JSONConstant(output, true, true));
-        call.Member("ParamOut", JSONConstant(question, true, true));
-    }
+    // Every reply, an abort's too, says whether the command ended or asks again.
+    call.Member("ReturnCode", JSONConstant(code));
+    call.Member("Result", JSONConstant(result));
+    call.Member("OutputBuffer", JSONConstant(output, true, true));
+    call.Member("ParamOut", JSONConstant(question, true, true));
     buffer.Clear();
     return true;
 }

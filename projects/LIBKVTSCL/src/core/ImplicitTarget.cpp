@@ -47,10 +47,10 @@ bool CImplicitTarget::HandleShowTarget(const std::string& line) {
     if (!BeginsWith(line, "show target")) return false;
     const Common::vector<std::string> fields = KVTCOMMON::SplitString(line, " ");
     if (fields.Empty() || fields[fields.Size() - 1] != "target") return false;
-    printer_.PrintLine(targetText_.empty()
-                           ? KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_NOT_SET)
-                           : KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SESSION_TARGET,
-                                                          {targetText_}));
+    printer_.PrintLine(
+        targetText_.empty()
+            ? KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_NOT_SET)
+            : KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SESSION_TARGET, {targetText_}));
     return true;
 }
 
@@ -67,9 +67,9 @@ bool CImplicitTarget::HandleShowView(const std::string& line, bool viewPhysical)
 bool CImplicitTarget::HandleShowExitOnError(const std::string& line, bool exitOnError) {
     if (!BeginsWith(line, "show exitonerror") && !BeginsWith(line, "show eoe")) return false;
     printer_.PrintLine(std::string());
-    printer_.PrintLine(KVTSCL_PRIVATE::LookupText(
-        exitOnError ? KVTSCL_PRIVATE::STR_CLI_EXITONERROR_ENABLED
-                    : KVTSCL_PRIVATE::STR_CLI_EXITONERROR_DISABLED));
+    printer_.PrintLine(
+        KVTSCL_PRIVATE::LookupText(exitOnError ? KVTSCL_PRIVATE::STR_CLI_EXITONERROR_ENABLED
+                                               : KVTSCL_PRIVATE::STR_CLI_EXITONERROR_DISABLED));
     printer_.PrintLine(std::string());
     return true;
 }

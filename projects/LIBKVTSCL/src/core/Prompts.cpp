@@ -37,8 +37,7 @@ bool IsYesAnswer(const std::string& answer) {
 bool AskUser(const std::string& question, bool yesNo, std::string& answer) {
     std::int32_t code = 0;
     if (yesNo) {
-        std::string text =
-            WrapText(question, LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth);
+        std::string text = WrapText(question, LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth);
         return PromptUser(kQuestionYesNo, text, code) && IsYesAnswer(text);
     }
     std::string text = WrapText(question, std::string(), kMessageWidth) + "\n" +

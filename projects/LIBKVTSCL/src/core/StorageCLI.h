@@ -9,14 +9,15 @@
 // DispatchCommand(line, diagnostics): the session target (CImplicitTarget) answers its commands
 // and puts its target in front of other lines; the words split into target words and command
 // words (from the first command verb or "security"); a second verb or a repeated parameter, an
-// unknown word, a parameter name without "=" and value (unless it is also a keyword), "clear", or
-// a name with "=" and nothing after is a syntax error; no command word is "Invalid command. Type
-// "help" for a list of valid commands."; each command word with a letter in its name becomes a
-// (name, value) parameter. Then the verb's row of the verb table (VerbTable.h): a row handled
-// before the targets runs at once; otherwise the targets are resolved (TargetResolver), the verb
-// entry leaves the parameters, a modifying verb takes the controller locks and its handler runs
-// when there are targets and no error (the locks are freed after it), and a diagnostics verb runs
-// its handler and sets diagnostics even without targets. A verb without a row runs nothing more.
+// unknown word (but for "set", which reports its own settings), a parameter name without "=" and
+// value (unless it is also a keyword), "clear", or a name with "=" and nothing after is a syntax
+// error; no command word is "Invalid command. Type "help" for a list of valid commands."; each
+// command word with a letter in its name becomes a (name, value) parameter. Then the verb's row of
+// the verb table (VerbTable.h): a row handled before the targets runs at once; otherwise the
+// targets are resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb
+// takes the controller locks and its handler runs when there are targets and no error (the locks
+// are freed after it), and a diagnostics verb runs its handler and sets diagnostics even without
+// targets. A verb without a row runs nothing more.
 //
 // The verbs handled here: "set" (view=physical|p|logical|l, exitonerror=enable|disable), "rescan"
 // (encryption logout of every controller no other process has locked, then the devices are read
@@ -52,6 +53,10 @@ public:
 
     void HandleHelp();
     void HandleSet();
+    // The rows of "set" and "help": the verb entry leaves the parameters, then HandleSet; the
+    // command line becomes the parameter names, each followed by a blank, then HandleHelp.
+    void RunSetCommand();
+    void RunHelpCommand();
     void HandleCreate();
     void HandleRescan();
 
@@ -72,6 +77,8 @@ private:
     // Reports "Syntax error at "<word>"" and sets the context's syntax-error flag.
     void ReportSyntaxError(const std::string& word);
     void PrintVersion();
+    // The first parameter entry (the verb's) leaves the list.
+    void RemoveVerbEntry();
 
     std::string resolvedText_;
     Common::vector<std::string> allWords_;

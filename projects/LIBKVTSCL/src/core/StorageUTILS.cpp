@@ -34,8 +34,8 @@ bool IsOtherPhysicalDrive(Core::Device& drive) {
 // SEPs and expanders are found when asked for: each storage enclosure below root, then root,
 // discovers its own. The outcomes are not reported (a failed discovery finds fewer).
 void DiscoverOnDemand(const DeviceHandle& root, const std::string& type) {
-    const char* operation = type == ATTR_VALUE_TYPE_SEP ? OPERATION_DISCOVER_SEPS
-                                                        : OPERATION_DISCOVER_EXPANDERS;
+    const char* operation =
+        type == ATTR_VALUE_TYPE_SEP ? OPERATION_DISCOVER_SEPS : OPERATION_DISCOVER_EXPANDERS;
     Core::DeviceList owners = FindBelow(root, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
     owners.PushBack(root);
     for (const DeviceHandle& owner : owners) {

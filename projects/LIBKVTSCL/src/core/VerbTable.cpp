@@ -10,8 +10,8 @@ namespace {
 
 const VerbRow kVerbRows[] = {
     {"rescan", [](StorageCLI& parser) { parser.HandleRescan(); }, false, true, false},
-    {"set", [](StorageCLI& parser) { parser.HandleSet(); }, false, true, false},
-    {"help", [](StorageCLI& parser) { parser.HandleHelp(); }, false, true, false},
+    {"set", [](StorageCLI& parser) { parser.RunSetCommand(); }, false, true, false},
+    {"help", [](StorageCLI& parser) { parser.RunHelpCommand(); }, false, true, false},
     {"create", [](StorageCLI& parser) { parser.HandleCreate(); }, true, false, false},
 };
 

@@ -220,6 +220,14 @@ ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
     reply.returnCode = std::atoi(MemberOf(body, "ReturnCode").c_str());
     reply.output = MemberOf(body, "OutputBuffer");
     reply.question = MemberOf(body, "ParamOut");
+    reply.body = body;
+    return reply;
+}
+
+ConsoleOverHttp::Reply ConsoleOverHttp::Send(const std::string& command, const std::string& value,
+                                             const std::string& echo) {
+    Reply reply = Console(command, value);
+    Record(echo, reply);
     return reply;
 }
 

@@ -15,6 +15,8 @@
 //                                        answer the answer, all ******** for a password question)
 //   the decoded OutputBuffer, byte for byte
 //   [Result r ReturnCode c ParamOut p]
+// Send(command, value, echo) sends one console request (BeginCLICommand, ContinueCLICommand,
+// AbortCLICommand) without answering its question and records it the same way.
 // ExpectTranscript(name) compares it with golden/console/<name>.txt below the module's tests
 // (KVT_UPDATE_GOLDEN=1 rewrites it).
 //
@@ -56,6 +58,17 @@ public:
     void ExpectTranscript(const std::string& name) const;
 
     std::string Request(const std::string& command, const std::vector<std::string>& values);
+
+    // One console request as the page sends it, its reply recorded under "> echo" like Type's.
+    struct Reply {
+        int result = 0;
+        int returnCode = 0;
+        std::string output;
+        std::string question;
+        // The reply's body as sent.
+        std::string body;
+    };
+    Reply Send(const std::string& command, const std::string& value, const std::string& echo);
     sim::Machine& Machine();
     void ExpectSecretNowhere(const std::string& secret) const;
 
@@ -63,12 +76,6 @@ public:
     static std::string EncodeValue(const std::string& text);
 
 private:
-    struct Reply {
-        int result = 0;
-        int returnCode = 0;
-        std::string output;
-        std::string question;
-    };
     Reply Console(const std::string& command, const std::string& value);
     void Record(const std::string& echo, const Reply& reply);
 
