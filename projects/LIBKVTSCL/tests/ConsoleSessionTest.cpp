@@ -34,9 +34,9 @@ void AskYesNo(StorageCLI& parser) {
 
 void AskPassword(StorageCLI& parser) {
     const std::string typed = KVTSCL_PRIVATE::AskPassword("Enter Password: ");
-    parser.Printer().PrintLine(typed.empty() ? "password: none"
-                                             : "password: " + std::to_string(typed.size()) +
-                                                   " characters");
+    parser.Printer().PrintLine(typed.empty()
+                                   ? "password: none"
+                                   : "password: " + std::to_string(typed.size()) + " characters");
 }
 
 void AddQuestionRows() {
@@ -141,7 +141,8 @@ TEST(ConsoleSession, YesNoQuestionsAnsweredDeclinedAndInterrupted) {
         const Reply asked = console.Send("BeginCLICommand", "reset", "reset");
         EXPECT_EQ(asked.result, KVTSCL_PRIVATE::kQuestionYesNo);
         const Reply declined = console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
-        for (const char* member : {"\"ReturnCode\"", "\"Result\"", "\"OutputBuffer\"", "\"ParamOut\""})
+        for (const char* member :
+             {"\"ReturnCode\"", "\"Result\"", "\"OutputBuffer\"", "\"ParamOut\""})
             EXPECT_NE(declined.body.find(member), std::string::npos) << member << declined.body;
         EXPECT_EQ(declined.output, "answer: no\n");
 
@@ -218,8 +219,7 @@ TEST(CommandWords, SecondVerbOrRepeatedName) {
         {{"show", "status", "status", "detail", "detail"}, "detail"},
         {{"create", "raid=5", "raid=6"}, "raid"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(KVTSCL_PRIVATE::CheckCommandWords(c.words), c.offending);
+    for (const Case& c : cases) EXPECT_EQ(KVTSCL_PRIVATE::CheckCommandWords(c.words), c.offending);
 }
 
 TEST(Parameters, TakeRemovesWhatItFinds) {
@@ -244,7 +244,8 @@ TEST(Parameters, TakeRemovesWhatItFinds) {
 }
 
 TEST(Prompts, OnlyYOrYesIsYes) {
-    for (const char* yes : {"y", "Y", "yes", " YES "}) EXPECT_TRUE(KVTSCL_PRIVATE::IsYesAnswer(yes));
+    for (const char* yes : {"y", "Y", "yes", " YES "})
+        EXPECT_TRUE(KVTSCL_PRIVATE::IsYesAnswer(yes));
     for (const char* no : {"", "n", "no", "yep", "sure", "y y"})
         EXPECT_FALSE(KVTSCL_PRIVATE::IsYesAnswer(no));
 }
@@ -255,8 +256,12 @@ TEST(DriveIds, PartsJoinedWithoutTrailingStars) {
         std::string joined;
     };
     const Case cases[] = {
-        {{"*"}, "*"},          {{"", "1", "2"}, "1:2"},    {{"1I", "1", "*"}, "1I:1:"},
-        {{"2E", "1", "5"}, "2E:1:5"}, {{"**"}, ""},      {{}, ""},
+        {{"*"}, "*"},
+        {{"", "1", "2"}, "1:2"},
+        {{"1I", "1", "*"}, "1I:1:"},
+        {{"2E", "1", "5"}, "2E:1:5"},
+        {{"**"}, ""},
+        {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(KVTSCL_PRIVATE::JoinIdParts(c.parts), c.joined);
 }

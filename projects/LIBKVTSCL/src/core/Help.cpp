@@ -62,9 +62,10 @@ void StorageCLI::HandleHelp() {
     if (words.Size() == 2) {
         const auto topic = HelpTopics().find(words[1]);
         if (topic != HelpTopics().end()) {
-            const std::string introduction = topic->second.introduction != nullptr
-                                                 ? KVTSCL_PRIVATE::LookupText(topic->second.introduction)
-                                                 : std::string(" ");
+            const std::string introduction =
+                topic->second.introduction != nullptr
+                    ? KVTSCL_PRIVATE::LookupText(topic->second.introduction)
+                    : std::string(" ");
             const KVTSCL_PRIVATE::HelpSearch search(topic->second.keywords, introduction, true);
             printer_.Print("\n" + search.Describe());
             printer_.PrintLine("\n" + search.Examples(false));
@@ -72,7 +73,8 @@ void StorageCLI::HandleHelp() {
         }
     }
     const std::size_t blank = line.find(' ');
-    const std::string searched = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    const std::string searched =
+        blank == std::string::npos ? std::string() : line.substr(blank + 1);
     if (searched.empty()) {
         printer_.PrintSyntaxHelp();
         return;
@@ -83,16 +85,16 @@ void StorageCLI::HandleHelp() {
         TargetResolver quiet(printer_);
         KVTSCL_PRIVATE::TargetList none;
         KVTSCL_PRIVATE::TargetList found;
-        quiet.ResolveCommandTargets(implicitTarget_.GetTargetText(), none.begin(), none.end(),
-                                    true, true, std::string());
+        quiet.ResolveCommandTargets(implicitTarget_.GetTargetText(), none.begin(), none.end(), true,
+                                    true, std::string());
         quiet.CopyTargetsTo(found);
         if (!found.Empty() && found[0].first) {
             Common::shared_ptr<Core::Device> controller = found[0].first;
             if (!controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
                 controller = KVTCOMMON::FindOwningController(controller);
-            mixedMode = controller && controller->AttributeEquals(
-                                          ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
-                                          ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE);
+            mixedMode =
+                controller && controller->AttributeEquals(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
+                                                          ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE);
         }
     }
     const KVTSCL_PRIVATE::HelpSearch search(searched, std::string());
@@ -102,8 +104,8 @@ void StorageCLI::HandleHelp() {
         printer_.PrintLine(search.Examples(mixedMode));
         return;
     }
-    printer_.PrintError(KVTSCL_PRIVATE::LookupText(words.Size() < 3
-                                                       ? KVTSCL_PRIVATE::STR_CLI_HELP_NO_MATCH
-                                                       : KVTSCL_PRIVATE::STR_CLI_HELP_NO_MATCH_LONG),
-                        std::string(), 1);
+    printer_.PrintError(
+        KVTSCL_PRIVATE::LookupText(words.Size() < 3 ? KVTSCL_PRIVATE::STR_CLI_HELP_NO_MATCH
+                                                    : KVTSCL_PRIVATE::STR_CLI_HELP_NO_MATCH_LONG),
+        std::string(), 1);
 }

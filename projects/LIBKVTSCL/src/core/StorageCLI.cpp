@@ -13,12 +13,14 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
@@ -68,8 +70,9 @@ void StorageCLI::ResetCommandState() {
 }
 
 void StorageCLI::ReportSyntaxError(const std::string& word) {
-    printer_.PrintError(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT, {word}),
-                        std::string(), 1);
+    printer_.PrintError(
+        KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT, {word}),
+        std::string(), 1);
     context_->syntaxError = true;
 }
 
@@ -134,7 +137,8 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         if (context.syntaxError) break;
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const std::string value = equals == std::string::npos ? std::string() : word.substr(equals + 1);
+        const std::string value =
+            equals == std::string::npos ? std::string() : word.substr(equals + 1);
         const bool known = KVTSCL_PRIVATE::IsParameterName(name) ||
                            KVTSCL_PRIVATE::IsCommandWord(name) || KVTSCL_PRIVATE::IsFlagWord(name);
         if (!known && verb != "set")
@@ -146,7 +150,8 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
             ReportSyntaxError(name);
         else if (equals != std::string::npos && value.empty())
             ReportSyntaxError(name);
-        if (HoldsLetter(name)) context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry(name, value));
+        if (HoldsLetter(name))
+            context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry(name, value));
     }
     if (context.syntaxError) return;
 
@@ -189,7 +194,8 @@ void StorageCLI::RunSetCommand() {
 
 void StorageCLI::RunHelpCommand() {
     std::string line;
-    for (const KVTSCL_PRIVATE::ParameterEntry& entry : context_->parameters) line += entry.first + " ";
+    for (const KVTSCL_PRIVATE::ParameterEntry& entry : context_->parameters)
+        line += entry.first + " ";
     context_->commandLine = line;
     HandleHelp();
 }
@@ -263,14 +269,11 @@ void StorageCLI::HandleRescan() {
         if (!controller->HasOperation(KVTCOMMON::kEncryptionLogoutOperation)) continue;
         // A controller another process works on keeps its login.
         if (KVTCOMMON::IsControllerLockedElsewhere(controller)) continue;
-        const bool heldBefore = KVTCOMMON::IsControllerLockHeld(controller);
-        KVTCOMMON::OperationPerformer performer;
-        performer.Perform(KVTCOMMON::PerformRequest{controller,
-                                                    KVTCOMMON::kEncryptionLogoutOperation,
-                                                    KVTCOMMON::kEncryptionLogoutOperation,
-                                                    {},
-                                                    {}});
-        if (!heldBefore) KVTCOMMON::ReleaseControllerLock(controller);
+        const Common::shared_ptr<Core::DeviceOperation> logout =
+            controller->NewOperation(KVTCOMMON::kEncryptionLogoutOperation);
+        if (!logout) continue;
+        context_->facade.PrintOperationReturn(
+            KVTSCL_PRIVATE::PerformChosenOperation(controller, logout));
     }
     KVTCOMMON::TopLevelReenumeratePredicate topLevel(root);
     root->Reenumerate(topLevel);

@@ -1,5 +1,11 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/SortKeys.h"
+
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -88,3 +94,35 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
 }
 
 }  // namespace KVTSCL_PRIVATE
+
+void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
+    KVTSCL_PRIVATE::ClearSparePlacements();
+    std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
+    for (const Common::shared_ptr<Core::Device>& device : devices)
+        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView), device);
+    // std::string orders by unsigned bytes, a key before every longer key it begins.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    devices.Clear();
+    for (const auto& entry : keyed) devices.PushBack(entry.second);
+}
+
+void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const {
+    if (targetList.Empty()) return;
+    const Common::shared_ptr<Core::Device>& first = targetList[0].first;
+    if (first && first->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) return;
+    KVTSCL_PRIVATE::DeviceVector devices;
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) devices.PushBack(entry.first);
+    SortDevices(devices, physicalView);
+    KVTSCL_PRIVATE::TargetList sorted;
+    for (const Common::shared_ptr<Core::Device>& device : devices) {
+        bool refreshed = false;
+        for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) {
+            if (entry.first.Get() != device.Get()) continue;
+            refreshed = entry.second;
+            break;
+        }
+        sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshed));
+    }
+    targetList = sorted;
+}

@@ -4,10 +4,12 @@
 // reenumerated the device in this command), the command line as executed (after the expansion and
 // the session's target), a printer and the syntax-error flag of the parse.
 //
+// - facade: prints the outcomes of performed operations, on a copy of the printer.
 // - SortTargetList(targets, physicalView): orders the pairs by the devices' sort keys (SortKeys.h),
 //   each pair keeping its refreshed flag; a list whose first target is a port keeps its order.
 // - SortDevices(devices, physicalView): orders the devices by their sort keys, bytewise and
-//   stable (equal keys keep their order).
+//   stable (equal keys keep their order); the spare placements start empty for each sort, so a
+//   shared spare listed once per array gets a key under each.
 // - JoinIdParts(parts): the drive id parts joined by ":" (empty leading parts vanish) without
 //   trailing "*" ("*" alone stays; "1I", "1", "*" give "1I:1:").
 // - CollectDevicesOfType(root, type, devices): appends the devices of that ATTR_VALUE_TYPE_* below
@@ -22,10 +24,11 @@
 
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
 
 class StorageUTILS {
 public:
-    explicit StorageUTILS(const CLIPrinter& printer) : printer(printer) {}
+    explicit StorageUTILS(const CLIPrinter& printer) : printer(printer), facade(printer) {}
     virtual ~StorageUTILS() = default;
     StorageUTILS(const StorageUTILS&) = delete;
     StorageUTILS& operator=(const StorageUTILS&) = delete;
@@ -37,6 +40,8 @@ public:
     KVTSCL_PRIVATE::TargetList targets;
     std::string commandLine;
     CLIPrinter printer;
+    // Prints the outcomes of the operations performed (a copy of printer).
+    CMFacade facade;
     bool syntaxError = false;
 };
 

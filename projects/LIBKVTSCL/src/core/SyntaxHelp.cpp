@@ -9,16 +9,31 @@
 namespace {
 
 // The topics listed after the overview, by group; each prints as "   help <topic>".
-const char* const kCommandTopics[] = {"add",    "create",    "delete", "diag",   "flash",
-                                      "heal",   "modify",    "remove", "shorthand",
-                                      "show",   "target",    "rescan", "version"};
-const char* const kEncryptionTopics[] = {
-    "ctrlpasswdstate", "clearencryptionconfig", "encode",           "encrypt",
-    "enableencryption", "encryption",           "fwlock",           "import",
-    "instantsecureerase", "localkeymanagermode", "login",           "logout",
-    "recoverpassword", "rekey",                 "remotekey",        "removectrlpasswd",
-    "rescankeys",      "setmasterkeycache",     "setctrlpasswd",    "setpasswd",
-    "setrecoveryparams", "unlockvolumes"};
+const char* const kCommandTopics[] = {"add",    "create", "delete", "diag",      "flash",
+                                      "heal",   "modify", "remove", "shorthand", "show",
+                                      "target", "rescan", "version"};
+const char* const kEncryptionTopics[] = {"ctrlpasswdstate",
+                                         "clearencryptionconfig",
+                                         "encode",
+                                         "encrypt",
+                                         "enableencryption",
+                                         "encryption",
+                                         "fwlock",
+                                         "import",
+                                         "instantsecureerase",
+                                         "localkeymanagermode",
+                                         "login",
+                                         "logout",
+                                         "recoverpassword",
+                                         "rekey",
+                                         "remotekey",
+                                         "removectrlpasswd",
+                                         "rescankeys",
+                                         "setmasterkeycache",
+                                         "setctrlpasswd",
+                                         "setpasswd",
+                                         "setrecoveryparams",
+                                         "unlockvolumes"};
 const char* const kSedTopics[] = {"sedrefresh", "sedsetcontrollerpassword",
                                   "sedunlockcontrollerpassword", "seddeletecontrollerpassword",
                                   "sedtakeownership"};

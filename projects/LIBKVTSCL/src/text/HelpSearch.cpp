@@ -51,9 +51,8 @@ const std::vector<HelpRecord>& HelpRecords() {
          STR_CLI_HELP_RESCAN_EXAMPLES, STR_CLI_HELP_RESCAN_TARGET, STR_CLI_HELP_RESCAN_COMMAND,
          STR_CLI_HELP_RESCAN_SYNTAX, STR_CLI_HELP_RESCAN_EXTRA, nullptr},
         {STR_CLI_HELP_VERSION_KEYWORDS, STR_CLI_HELP_VERSION_DESCRIPTION,
-         STR_CLI_HELP_VERSION_EXAMPLES, STR_CLI_HELP_VERSION_TARGET,
-         STR_CLI_HELP_VERSION_COMMAND, STR_CLI_HELP_VERSION_SYNTAX, STR_CLI_HELP_VERSION_EXTRA,
-         nullptr},
+         STR_CLI_HELP_VERSION_EXAMPLES, STR_CLI_HELP_VERSION_TARGET, STR_CLI_HELP_VERSION_COMMAND,
+         STR_CLI_HELP_VERSION_SYNTAX, STR_CLI_HELP_VERSION_EXTRA, nullptr},
         {STR_CLI_HELP_SHORTHAND_KEYWORDS, STR_CLI_HELP_SHORTHAND_DESCRIPTION,
          STR_CLI_HELP_SHORTHAND_EXAMPLES, STR_CLI_HELP_SHORTHAND_TARGET,
          STR_CLI_HELP_SHORTHAND_COMMAND, STR_CLI_HELP_SHORTHAND_SYNTAX,
@@ -65,8 +64,7 @@ const std::vector<HelpRecord>& HelpRecords() {
     return *records;
 }
 
-HelpSearch::HelpSearch(const std::string& keywords, const std::string& introduction,
-                       bool anyWord)
+HelpSearch::HelpSearch(const std::string& keywords, const std::string& introduction, bool anyWord)
     : introduction_(introduction) {
     const std::set<std::string> searched = LowerWords(keywords);
     for (const HelpRecord& record : HelpRecords())
