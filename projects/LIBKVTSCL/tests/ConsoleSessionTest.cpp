@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
@@ -14,6 +17,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "platform/src/FakeClock.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
 
@@ -39,9 +43,14 @@ void AskPassword(StorageCLI& parser) {
                                    : "password: " + std::to_string(typed.size()) + " characters");
 }
 
+[[noreturn]] void Throw(StorageCLI&) {
+    throw std::runtime_error("no device");
+}
+
 void AddQuestionRows() {
     KVTSCL_PRIVATE::AddVerbRow({"reset", &AskYesNo, false, true, false});
     KVTSCL_PRIVATE::AddVerbRow({"rekey", &AskPassword, false, true, false});
+    KVTSCL_PRIVATE::AddVerbRow({"heal", &Throw, false, true, false});
 }
 
 TEST(ConsoleSession, SessionCommandsErrorsAndExitOnErrorOverHttp) {
@@ -73,6 +82,7 @@ TEST(ConsoleSession, SessionCommandsErrorsAndExitOnErrorOverHttp) {
                  "helpme",
                  "",
                  "   ",
+                 "ctrl slot=9 rescan",
              })
             console.Type(line);
         console.ExpectTranscript("session");
@@ -191,6 +201,40 @@ TEST(ConsoleSession, ShutdownDuringAQuestionReturns) {
         int status = 0;
         std::string question;
         EXPECT_EQ(KVTSCL::BeginCLICommand("show view", out, status, question), -1);
+    });
+}
+
+// A question nobody answers is declined once 15 minutes have passed on the platform clock; what
+// the command printed afterwards goes out with the next reply.
+TEST(ConsoleSession, AnUnansweredQuestionIsDeclinedAfterFifteenMinutes) {
+    kvt::test::InFreshProcess([] {
+        AddQuestionRows();
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Send("BeginCLICommand", "reset", "reset").result,
+                  KVTSCL_PRIVATE::kQuestionYesNo);
+        console.Clock().Advance(std::chrono::minutes(14));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(KVTSCL_PRIVATE::IsQuestionOpen());
+        console.Clock().Advance(std::chrono::minutes(1));
+        for (int i = 0; i < 100 && KVTSCL_PRIVATE::IsQuestionOpen(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(KVTSCL_PRIVATE::IsQuestionOpen());
+        EXPECT_EQ(console.Send("BeginCLICommand", "show view", "show view").output,
+                  "answer: no\n\n   view=logical\n\n");
+    });
+}
+
+// An exception out of a command is an error of that command, and the console goes on.
+TEST(ConsoleSession, AnExceptionEndsTheCommandWithAnError) {
+    kvt::test::InFreshProcess([] {
+        AddQuestionRows();
+        kvt_test::ConsoleOverHttp console;
+        const Reply failed = console.Send("BeginCLICommand", "heal", "heal");
+        EXPECT_EQ(failed.result, KVTSCL_PRIVATE::kStatusError);
+        EXPECT_EQ(failed.returnCode, 1);
+        EXPECT_EQ(failed.output,
+                  "\nError: The command ended unexpectedly and may not be complete.\n\n");
+        EXPECT_EQ(console.Send("BeginCLICommand", "show view", "show view").result, 0);
     });
 }
 

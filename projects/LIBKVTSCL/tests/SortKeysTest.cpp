@@ -125,12 +125,12 @@ TEST(SortKeys, TargetListsKeepFlagsAndPortsKeepTheirOrder) {
 
     KVTSCL_PRIVATE::TargetList ports;
     for (const char* name : {"2I", "1I"})
-        ports.PushBack(KVTSCL_PRIVATE::TargetEntry(
-            NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
-                          {"ATTR_NAME_PORT_NAME", name},
-                          {"ATTR_NAME_UNIQUE_ID", name}},
-                         t.controller),
-            false));
+        ports.PushBack(
+            KVTSCL_PRIVATE::TargetEntry(NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
+                                                      {"ATTR_NAME_PORT_NAME", name},
+                                                      {"ATTR_NAME_UNIQUE_ID", name}},
+                                                     t.controller),
+                                        false));
     context.SortTargetList(ports, false);
     EXPECT_EQ(ports[0].first->GetAttributeString("ATTR_NAME_UNIQUE_ID"), "2I");
     EXPECT_EQ(ports[1].first->GetAttributeString("ATTR_NAME_UNIQUE_ID"), "1I");

@@ -49,11 +49,11 @@ bool IsType(const DeviceHandle& device, const char* type) {
 
 DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset) {
     if (reset) Tried().clear();
-    const bool spare = IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-                       device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
-                       !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE,
-                                                ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-                       device->HasAssociation(ASSOCIATION_SPARE_DRIVE);
+    const bool spare =
+        IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+        device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
+        !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+        device->HasAssociation(ASSOCIATION_SPARE_DRIVE);
     if (!spare) return device;
     for (const std::string& placed : Placements()) Tried().push_back(placed);
     const Common::shared_ptr<Core::DeviceAssociation> arrays =

@@ -267,6 +267,14 @@ sim::Machine& ConsoleOverHttp::Machine() {
     return *state_->machine;
 }
 
+Platform::FakeClock& ConsoleOverHttp::Clock() {
+    return state_->clock;
+}
+
+Platform::MemoryNamedLock& ConsoleOverHttp::NamedLocks() {
+    return state_->namedLock;
+}
+
 void ConsoleOverHttp::ExpectSecretNowhere(const std::string& secret) const {
     ASSERT_FALSE(secret.empty());
     const State& s = *state_;

@@ -22,9 +22,10 @@
 // (KVT_UPDATE_GOLDEN=1 rewrites it).
 //
 // Request(command, values) sends any page command and answers the reply's body. Machine() is the
-// simulator (faults, command log). ExpectSecretNowhere(text) fails when text occurs in the
-// transcript, the debug log (every category), the application log (every level) or the
-// simulator's command log.
+// simulator (faults, command log); Clock() and NamedLocks() the platform's clock (moved only by
+// Advance) and named locks (another process's hold taken with TryAcquire).
+// ExpectSecretNowhere(text) fails when text occurs in the transcript, the debug log (every
+// category), the application log (every level) or the simulator's command log.
 //
 // Thread-safety: one test thread.
 #pragma once
@@ -34,6 +35,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Platform {
+class FakeClock;
+class MemoryNamedLock;
+}  // namespace Platform
 
 namespace sim {
 class Machine;
@@ -74,6 +80,9 @@ public:
     };
     Reply Send(const std::string& command, const std::string& value, const std::string& echo);
     sim::Machine& Machine();
+    // The platform clock and named locks the library runs with.
+    Platform::FakeClock& Clock();
+    Platform::MemoryNamedLock& NamedLocks();
     void ExpectSecretNowhere(const std::string& secret) const;
 
     // A value as the console page's encodeValue writes it.
