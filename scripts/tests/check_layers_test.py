@@ -86,9 +86,9 @@ class RealTree(unittest.TestCase):
              "test code"),
             ("projects/COMMON/src/Streams.cpp", "../../VELDMOD/core/src/Device.h", "upward"),
             # The command-line engine stands beside the browser layer, as the report engine does.
-            ("projects/LIBKVTSCL/src/executor/CommandExecutor.cpp", "browser/src/SALGlobals.h",
+            ("projects/LIBKVTSCL/src/core/CommandExecutor.cpp", "browser/src/SALGlobals.h",
              "sideways"),
-            ("browser/src/SALGlobals.cpp", "LIBKVTSCL/src/executor/CommandExecutor.h", "sideways"),
+            ("browser/src/SALGlobals.cpp", "LIBKVTSCL/src/core/CommandExecutor.h", "sideways"),
             ("projects/SYSMOD/core/src/text/HexText.cpp", "VELDMOD/core/src/Device.h", "sideways"),
         ]
         for path, include, why in cases:

@@ -16,7 +16,7 @@
 #include "LIBKVTCOMMON/src/StringTables.h"
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "browser/src/SALGlobals.h"
