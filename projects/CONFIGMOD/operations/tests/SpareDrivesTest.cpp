@@ -11,6 +11,7 @@
 
 #include "CONFIGMOD/operations/src/transform/SpareDrives.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
