@@ -82,6 +82,14 @@ inline constexpr std::uint32_t kFirmwareFunctionActivate = 3;
 inline constexpr std::uint32_t kFirmwareFlagController = 1;
 inline constexpr std::uint32_t kFirmwareFlagLastSegment = 2;
 inline constexpr std::uint32_t kFirmwareFlagFirstSegment = 4;
+// The driver's ReturnCode of a firmware request: 0 done; 20h the drive took the image and needs a
+// power cycle to run it; the others refusals.
+inline constexpr std::uint32_t kFirmwareStatusSuccess = 0;
+inline constexpr std::uint32_t kFirmwareStatusError = 0x01;
+inline constexpr std::uint32_t kFirmwareStatusIllegalRequest = 0x02;
+inline constexpr std::uint32_t kFirmwareStatusInvalidSlot = 0x06;
+inline constexpr std::uint32_t kFirmwareStatusInvalidImage = 0x07;
+inline constexpr std::uint32_t kFirmwareStatusPowerCycleRequired = 0x20;
 
 // Fills a header (signature copied up to 8 characters, the rest zeroed).
 inline SrbIoControl MakeSrbIoControl(const char* signature, std::uint32_t timeout,

@@ -217,6 +217,9 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
             ReportState(reached);
         }
     }
+    if (root && root->HasAttribute(ATTR_NAME_DATAREL_VERSION))
+        AddHeaderEntry(report, "DATAREL Version",
+                       root->GetAttributeString(ATTR_NAME_DATAREL_VERSION));
     AddHeaderEntry(report, "Time Generated", generated);
     total = CountReportDevices(root, selection);
     reached = 0;

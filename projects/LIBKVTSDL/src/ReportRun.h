@@ -36,6 +36,10 @@ namespace KVTSDL_PRIVATE {
 
 using ReportDeviceHandle = Common::shared_ptr<Core::Device>;
 
+// The root device's data-release version: when the root carries it, the report header shows it
+// as "DATAREL Version" between the module version and the time.
+inline constexpr char ATTR_NAME_DATAREL_VERSION[] = "ATTR_NAME_DATAREL_VERSION";
+
 // The device's children, copied under its tree mutex: a request may reenumerate the engine's tree
 // (a new selection) while a run walks it, so a run never iterates a live child list.
 Core::DeviceList ReportChildren(const ReportDeviceHandle& device);

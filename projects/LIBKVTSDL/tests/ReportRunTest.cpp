@@ -21,6 +21,7 @@
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "LIBKVTSDL/src/ReportRun.h"
+#include "LIBKVTSDL/src/ris/RISDataExport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -318,6 +319,44 @@ TEST_F(ReportRun, SectionsKeepTheHeaderAndPortOrder) {
         EXPECT_LT(array, first);
         EXPECT_LT(first, second);
         EXPECT_LT(second, third);
+    });
+}
+
+// The root's data-release version joins the header between the module version and the time
+// when the root carries it, and the RIS export of the text report reads it from there.
+TEST_F(ReportRun, TheRootsDataReleaseVersionJoinsTheHeader) {
+    InFreshProcess([this] {
+        Start();
+        const Common::shared_ptr<Core::Device> root = Core::DeviceFactory().CreateRoot();
+        for (const char* version : {"", "7.3.1"}) {
+            SCOPED_TRACE(*version ? version : "absent");
+            if (*version)
+                root->SetAttribute(Engine::ATTR_NAME_DATAREL_VERSION,
+                                   Core::AttributeValue(version));
+            Engine::CReportGenerator generator;
+            ASSERT_TRUE(generator.Generate(nullptr, "", false, false, root));
+            const std::string text = Engine::CReportGenerator::GetOutput(3);
+            const std::size_t module = text.find("Diagnostic Module Version");
+            const std::size_t release = text.find("DATAREL Version");
+            const std::size_t time = text.find("Time Generated");
+            ASSERT_NE(std::string::npos, time) << text.substr(0, 400);
+            Common::OutputStreamToBuffer ris;
+            Engine::ExportRISEventLogs(text, ris);
+            if (*version) {
+                EXPECT_TRUE(module < release && release < time) << text.substr(0, 400);
+                EXPECT_EQ(
+                    text.find(std::string("DATAREL Version") + std::string(25, ' ') + version),
+                    release);
+                EXPECT_NE(std::string::npos,
+                          ris.GetString().find(std::string("\"DATAREL Version\" , \"Value\" : \"") +
+                                               version))
+                    << ris.GetString().substr(0, 400);
+            } else {
+                EXPECT_EQ(std::string::npos, release);
+                EXPECT_NE(std::string::npos,
+                          ris.GetString().find("\"DATAREL Version\" , \"Value\" : \"\""));
+            }
+        }
     });
 }
 

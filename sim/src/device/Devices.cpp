@@ -483,41 +483,37 @@ void SmpPassThroughWrapped(BmicCall& call) {
 // Firmware Commit (10h): slot in CDW10 bits 2:0, action in bits 5:3. Images name the device's
 // model; actions 1 and 2 take effect at the next reset, action 3 at once.
 std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10) {
-    constexpr std::uint16_t kInvalidField = 0x02;
-    constexpr std::uint16_t kInvalidSlot = 0x0106;
-    constexpr std::uint16_t kReadOnlySlot = 0x0105;
-    constexpr std::uint16_t kInvalidImage = 0x0107;
     const std::uint8_t slots = (n.firmwareUpdates >> 1) & 7;
     const bool slot1ReadOnly = (n.firmwareUpdates & 1) != 0;
     std::uint8_t slot = cdw10 & 7;
     const std::uint8_t action = (cdw10 >> 3) & 7;
     if (slot == 0) slot = action <= 1 && slot1ReadOnly && slots > 1 ? 2 : n.activeSlot;
-    if (slot > slots) return kInvalidSlot;
+    if (slot > slots) return kNvmeStatusInvalidSlot;
     if (n.slotFirmware.empty()) n.slotFirmware[n.activeSlot] = n.firmware;
     switch (action) {
         case 0:
         case 1: {
-            if (slot == 1 && slot1ReadOnly) return kReadOnlySlot;
+            if (slot == 1 && slot1ReadOnly) return kNvmeStatusReadOnlySlot;
             const std::optional<FirmwareImage> image = ParseFirmwareImage(n.firmwareImage);
             n.firmwareImage.clear();
-            if (!image || image->model != n.model) return kInvalidImage;
+            if (!image || image->model != n.model) return kNvmeStatusInvalidImage;
             n.slotFirmware[slot] = image->version;
             if (action == 1) n.nextSlot = slot;
             return 0;
         }
         case 2:
-            if (!n.slotFirmware.count(slot)) return kInvalidImage;
+            if (!n.slotFirmware.count(slot)) return kNvmeStatusInvalidImage;
             n.nextSlot = slot;
             return 0;
         case 3:
-            if (!(n.firmwareUpdates & 0x10)) return kInvalidField;
-            if (!n.slotFirmware.count(slot)) return kInvalidImage;
+            if (!(n.firmwareUpdates & kNvmeActivationWithoutReset)) return kNvmeStatusInvalidField;
+            if (!n.slotFirmware.count(slot)) return kNvmeStatusInvalidImage;
             n.activeSlot = slot;
             n.firmware = n.slotFirmware[slot];
             n.nextSlot = 0;
             return 0;
         default:
-            return kInvalidField;
+            return kNvmeStatusInvalidField;
     }
 }
 

@@ -104,7 +104,14 @@ void PutSmpResponse(Platform::Layout::CsmiSmpPassThroughBuffer& block,
 // CSMI SMP pass-through buffer naming the expander by SAS address; the answer comes back in it.
 void SmpPassThroughWrapped(BmicCall& call);
 
-// Firmware Commit (10h) with its CDW10 (slot bits 2:0, action bits 5:3); the status word.
+// Firmware Commit (10h) with its CDW10 (slot bits 2:0, action bits 5:3); the status word, one of
+// these when the commit is refused.
+inline constexpr std::uint16_t kNvmeStatusInvalidField = 0x0002;
+inline constexpr std::uint16_t kNvmeStatusReadOnlySlot = 0x0105;
+inline constexpr std::uint16_t kNvmeStatusInvalidSlot = 0x0106;
+inline constexpr std::uint16_t kNvmeStatusInvalidImage = 0x0107;
+// NvmeDevice::firmwareUpdates (FRMW): the drive activates a slot without a reset.
+inline constexpr std::uint8_t kNvmeActivationWithoutReset = 0x10;
 std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10);
 // A reset of the device: the slot commit actions 1 and 2 chose starts running.
 void ResetNvmeDevice(NvmeDevice& n);

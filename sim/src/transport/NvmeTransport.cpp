@@ -91,15 +91,20 @@ bool NvmeFirmware(Call& call, const L::SrbIoControl&) {
     rec.length = static_cast<std::uint32_t>(p.size());
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
-    constexpr std::uint32_t kInvalidRequest = 0x20;
-    std::uint32_t returnCode = 0;
-    if (request.function == L::kFirmwareFunctionDownload && p.size() >= L::kFirmwareImageOffset) {
+    std::uint32_t returnCode = L::kFirmwareStatusSuccess;
+    if (b.hit && b.hit->rule.action == FaultAction::CommandStatus) {
+        returnCode = b.hit->rule.commandStatus;  // the driver's answer, nothing run
+    } else if (b.hit && (b.hit->rule.action == FaultAction::Reject ||
+                         b.hit->rule.action == FaultAction::CheckCondition)) {
+        returnCode = L::kFirmwareStatusIllegalRequest;
+    } else if (request.function == L::kFirmwareFunctionDownload &&
+               p.size() >= L::kFirmwareImageOffset) {
         const auto download = L::Load<L::StorageFirmwareDownload>(p.data(), L::kFirmwareDataOffset);
         const std::size_t room = p.size() - L::kFirmwareImageOffset;
         if (download.offset == 0) n->firmwareImage.clear();
         if (download.offset != n->firmwareImage.size() || download.bufferSize > room ||
             download.offset + download.bufferSize > kMaxFirmwareImage) {
-            returnCode = kInvalidRequest;
+            returnCode = L::kFirmwareStatusIllegalRequest;
         } else {
             const auto from = p.begin() + static_cast<std::ptrdiff_t>(L::kFirmwareImageOffset);
             n->firmwareImage.insert(n->firmwareImage.end(), from,
@@ -107,14 +112,24 @@ bool NvmeFirmware(Call& call, const L::SrbIoControl&) {
         }
     } else if (request.function == L::kFirmwareFunctionActivate) {
         const auto activate = L::Load<L::StorageFirmwareActivate>(p.data(), L::kFirmwareDataOffset);
-        // A downloaded image goes into the slot first; the slot then runs at once.
+        // A downloaded image goes into the slot first. The slot then runs at once where the drive
+        // activates without a reset; otherwise it runs at the next reset, and the driver answers
+        // that a power cycle is required.
         const std::uint8_t slot = activate.slotToActivate & 7;
         std::uint16_t status = 0;
         if (!n->firmwareImage.empty()) status = ExecuteNvmeFirmwareCommit(*n, slot | (0u << 3));
-        if (status == 0) status = ExecuteNvmeFirmwareCommit(*n, slot | (3u << 3));
-        if (status != 0) returnCode = kInvalidRequest;
+        const bool atOnce = (n->firmwareUpdates & kNvmeActivationWithoutReset) != 0;
+        if (status == 0) status = ExecuteNvmeFirmwareCommit(*n, slot | ((atOnce ? 3u : 2u) << 3));
+        if (status == 0 && !atOnce)
+            returnCode = L::kFirmwareStatusPowerCycleRequired;
+        else if (status == kNvmeStatusInvalidSlot || status == kNvmeStatusReadOnlySlot)
+            returnCode = L::kFirmwareStatusInvalidSlot;
+        else if (status == kNvmeStatusInvalidImage)
+            returnCode = L::kFirmwareStatusInvalidImage;
+        else if (status != 0)
+            returnCode = L::kFirmwareStatusError;
     } else {
-        returnCode = kInvalidRequest;
+        returnCode = L::kFirmwareStatusIllegalRequest;
     }
     auto header = L::Load<L::SrbIoControl>(p.data(), 0);
     header.returnCode = returnCode;

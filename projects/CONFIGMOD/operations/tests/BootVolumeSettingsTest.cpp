@@ -243,7 +243,7 @@ TEST_F(BootVolumeWrites, ALogicalDriveBecomesTheSecondaryBootVolume) {
     EXPECT_EQ(Common::ToUpper(id), Attribute(ATTR_NAME_BOOT_VOLUME_SECONDARY));
 }
 
-TEST_F(BootVolumeWrites, BadIdentifiersAndMissingPrecedenceWriteNothing) {
+TEST_F(BootVolumeWrites, BadIdentifiersSendNothing) {
     const std::vector<std::uint8_t> before = Parameters();
     struct Row {
         settingstest::Arguments arguments;
@@ -263,10 +263,49 @@ TEST_F(BootVolumeWrites, BadIdentifiersAndMissingPrecedenceWriteNothing) {
         EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + row.argument,
                   Status(Perform(New<BootVolumeOp>(), row.arguments)));
     }
-    EXPECT_EQ(
-        std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
-        Status(Perform(New<BootVolumeOp>(), {}, LogicalDrive())));
     EXPECT_EQ("", Sent());
+    EXPECT_EQ(before, Parameters());
+}
+
+// On a drive the parameter sense goes first; its refusals follow it and write nothing.
+TEST_F(BootVolumeWrites, ADriveRefusalFollowsTheSense) {
+    const std::vector<std::uint8_t> before = Parameters();
+    Core::DeviceList drives;
+    Core::DeviceFinder finder(controller_);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+    ASSERT_FALSE(drives.Empty());
+    const Ptr physical = *drives.Begin();
+    ASSERT_FALSE(physical->IsAttributeTrue(ATTR_NAME_DRIVE_EXPOSED_TO_OS)) << "a data drive";
+    const struct {
+        const char* name;
+        Ptr drive;
+        settingstest::Arguments arguments;
+        std::string outcome;
+    } rows[] = {
+        {"logical drive without precedence",
+         LogicalDrive(),
+         {},
+         std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_BOOT_VOLUME_PRECEDENCE},
+        {"physical drive without precedence",
+         physical,
+         {},
+         std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_BOOT_VOLUME_PRECEDENCE},
+        {"physical drive the host does not see",
+         physical,
+         {{ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY}},
+         std::string(ATTR_VALUE_STATUS_FAILED) + " " +
+             ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_NOT_VISIBLE_TO_THE_OS},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        machine_->Log().Clear();
+        const Core::OperationReturn result = Perform(New<BootVolumeOp>(), row.arguments, row.drive);
+        EXPECT_EQ(row.outcome, result.GetStatus() + " " +
+                                   result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME) +
+                                   result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
+        EXPECT_EQ("64", Sent());
+    }
     EXPECT_EQ(before, Parameters());
 }
 

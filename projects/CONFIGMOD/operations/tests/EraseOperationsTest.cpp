@@ -408,4 +408,34 @@ TEST_F(DriveErase, StopWritesTwoInTheDrivesEntryOnlyAndTheDriveStopsErasing) {
         << "no erase runs any more";
 }
 
+// The logical-drive codes exist only when the fixed part reaches past their offset field (at
+// least 5 bytes): with 4 the stop hands their bytes back as read, with 5 it clears them.
+TEST_F(DriveErase, AStopLeavesLogicalCodesTheFixedPartLeavesOutAsRead) {
+    Start(EraseConfig(0x81), 32, 128);
+    const struct {
+        std::uint32_t fixed;
+        std::uint16_t logicalCode;
+    } rows[] = {{4, 0x8003}, {5, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixed);
+        std::size_t number = 0;
+        OnController("ctl", [&](sim::Controller& c) {
+            c.driveEraseCodes[kFreeDrive] = 0x3222;
+            number = c.logicalDrives.begin()->first;
+            c.logicalDrives.begin()->second.eraseCode = 0x8003;
+            c.overrides.SetField("ERASE_STATE", "dwFixedStructureLength", row.fixed);
+        });
+        Reenumerate();
+        Common::shared_ptr<Core::DeviceOperation> stop(new Operations::WriteStopDriveErase());
+        const Core::OperationReturn result = Drive(kFreeDrive)->PerformOperation(stop);
+        EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+        const std::vector<std::uint8_t> table = LastTable();
+        ASSERT_GE(table.size(), 24u + 2u * 128 + 2u * 32);
+        const std::span<const std::uint8_t> bytes(table);
+        EXPECT_EQ(row.fixed, Common::GetLe32(bytes, 16));
+        EXPECT_EQ(2, Common::GetLe16(bytes, Common::GetLe32(bytes, 0) + 2u * kFreeDrive));
+        EXPECT_EQ(row.logicalCode, Common::GetLe16(bytes, Common::GetLe32(bytes, 4) + 2u * number));
+    }
+}
+
 }  // namespace

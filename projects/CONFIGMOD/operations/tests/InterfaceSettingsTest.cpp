@@ -359,11 +359,13 @@ TEST_F(InterfaceSettings, MctpStartsFromTheSensedEndpointAndReadsNumbersStrictly
             Status(Perform(New<Op>(), {{ATTR_NAME_CONTROLLER_MCTP_BUS, text}})));
         EXPECT_EQ("", Sent());
     }
+    // With nothing to set, the sense still goes first; nothing is written.
     machine_->Log().Clear();
     EXPECT_EQ(std::string(ATTR_VALUE_STATUS_FAILURE) + " " +
                   ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT,
               Reason(Perform(New<Op>(), {})));
-    EXPECT_EQ("", Sent());
+    EXPECT_EQ("80", Sent());
+    EXPECT_TRUE(Writes(0x80).empty());
 }
 
 TEST_F(InterfaceSettings, SwitchToPbsiWritesOnlyThePendingBytesAndTakesEffectAtTheRestart) {

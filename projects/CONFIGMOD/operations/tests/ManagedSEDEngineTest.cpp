@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/tests/LogCapture.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "ConfigTestSupport.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "platform/src/Random.h"
 #include "platform/src/ScriptedDeviceIo.h"
 #include "platform/src/Services.h"
 #include "platform/src/WinIoLayouts.h"
@@ -217,6 +220,33 @@ TEST_F(SedEngineOnScriptedDevice, SuggestedKeysPassTheRuleAvoidMarkupCharactersA
         seen.insert(key);
     }
     EXPECT_EQ(200u, seen.size());
+}
+
+// A random source that never gives a usable text ends with no suggestion and says why, after a
+// bounded number of draws.
+TEST_F(SedEngineOnScriptedDevice, AStuckRandomSourceEndsWithoutASuggestion) {
+    const struct {
+        const char* name;
+        std::uint32_t draw;  // repeated for ever
+        std::size_t maxDraws;
+        const char* reason;
+    } rows[] = {
+        {"rejected character", '"', 64 * 31, "the random source gave no usable characters"},
+        {"not printable", 0x7F, 64 * 31, "the random source gave no usable characters"},
+        {"never meets the rule", 'a', 10000 * 31, "no suggestion met the password rule"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Platform::ScriptedRandom random;
+        random.Queue(row.draw);
+        Platform::ScopedServices scope({.random = &random});
+        const commontest::LogCapture log(Common::DebugLog::CategoryGeneral);
+        EXPECT_EQ("", Engine().GenerateRandomPassword());
+        EXPECT_LE(random.Drawn(), row.maxDraws);
+        EXPECT_NE(std::string::npos,
+                  log.Text().find(std::string("No suggested master key: ") + row.reason))
+            << log.Text();
+    }
 }
 
 TEST_F(SedEngineOnScriptedDevice, DefaultIdentifierLeavesOutTheSerialOnceLongEnough) {

@@ -19,7 +19,9 @@
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "sim/src/Faults.h"
 
 namespace {
 
@@ -308,6 +310,25 @@ TEST_F(SpdmOperations, FiltersScanTheSlots) {
     controller_->SetAttributeFromString(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK,
               configtest::Reason(import.pFilterImpl()->Apply(controller_)));
+}
+
+// Slot 0 available and no status for slot 1: the scan ends there with the flag slot 0 set, so
+// the import stays offered, and its page still asks for a slot (none listed) before the file.
+TEST_F(SpdmOperations, AScanEndingOnASlotWithoutStatusStillOffersTheSlotFirst) {
+    OnController("ctl", [](sim::Controller& c) {
+        for (auto& s : c.spdm->slots) s.status = 2;
+        c.spdm->slots[0].status = 1;
+    });
+    machine_->Inject(sim::Fault::Reject().OnBmic(0xEB, 0x01010000));  // slot info, slot 1
+    Operations::WriteSPDMImportSecurityCertificate import;
+    EXPECT_EQ("available", configtest::Reason(import.pFilterImpl()->Apply(controller_)));
+    const Common::shared_ptr<Core::Capability> root = import.GetCapability(controller_);
+    std::string classes;
+    for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it)
+        classes += (classes.empty() ? "" : " ") +
+                   (*it)->GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME) + "/" +
+                   std::to_string((*it)->ChildCount());
+    EXPECT_EQ(std::string(ATTR_NAME_SLOT) + "/0 " + ATTR_NAME_FILE_NAME + "/1", classes);
 }
 
 }  // namespace

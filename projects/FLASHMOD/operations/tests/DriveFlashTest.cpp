@@ -1,7 +1,11 @@
 // The drive firmware flash against the simulator: the WRITE BUFFER and DOWNLOAD MICROCODE
-// sequences, the two-step update and its failure, the refused arguments, and the revision the
-// drive reports after a requery.
+// sequences, the two-step update and its failure, the refused arguments, the revision the drive
+// reports after a requery, and the NVMe download and commit, as admin commands and through the
+// operating system's firmware requests.
 
+#include <optional>
+
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
@@ -15,6 +19,7 @@
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "platform/src/IoControlCodes.h"
+#include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -283,10 +288,11 @@ protected:
         for (auto it = parent.ChildrenBegin(); it != parent.ChildrenEnd(); ++it) out.push_back(*it);
         return out;
     }
-    std::vector<std::uint8_t> Image(std::size_t bytes, const std::string& version) {
+    std::vector<std::uint8_t> Image(std::size_t bytes, const std::string& version,
+                                    const std::string& model = "ZK NV-3200") {
         sim::FirmwareImage image;
         image.kind = 'D';
-        image.model = "ZK NV-3200";
+        image.model = model;
         image.version = version;
         return sim::BuildFirmwareImage(image, bytes - sim::kFirmwareImageHeader - 4);
     }
@@ -432,25 +438,110 @@ TEST_F(NvmeDriveFlash, OffersTheWritableSlotsAndTheAdminActions) {
 
 namespace {
 
-TEST_F(NvmeDriveFlash, ThroughTheOperatingSystemTheImageTravelsInFlaggedSegments) {
-    adapter_->SetAttributeFromString(ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
-                                     ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK);
-    const std::vector<std::uint8_t> image = Image(9000, "NV03");
-    const Core::OperationReturn result = Flash({}, &image);
-    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
-    std::string sent;
-    for (const sim::CommandRecord& r : machine_->Log().Since(mark_)) {
-        if (r.controlCode != Platform::MiniportCode::kFirmware) continue;
-        // Function, Flags, and for a download Offset and BufferSize.
-        std::string item = std::to_string(Common::GetLe32(r.cdb, 8)) + ":" +
-                           std::to_string(Common::GetLe32(r.cdb, 12));
-        if (Common::GetLe32(r.cdb, 8) == 2)
-            item += "@" + std::to_string(Common::GetLe64(r.cdb, 36)) + "/" +
-                    std::to_string(Common::GetLe64(r.cdb, 44));
-        sent += (sent.empty() ? "" : " ") + item;
+// The same drive reached through the operating system's firmware requests.
+class NvmeSystemFlash : public NvmeDriveFlash {
+protected:
+    void SetUp() override {
+        NvmeDriveFlash::SetUp();
+        adapter_->SetAttributeFromString(ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
+                                         ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK);
     }
-    EXPECT_EQ("2:5@0/4096 2:1@4096/4096 2:3@8192/808 3:1", sent);
-    EXPECT_EQ("NV03", Firmware());
+    // The firmware requests since the last flash: "Function:Flags", a download with
+    // "@Offset/BufferSize".
+    std::string Requests() const {
+        std::string sent;
+        for (const sim::CommandRecord& r : machine_->Log().Since(mark_)) {
+            if (r.controlCode != Platform::MiniportCode::kFirmware) continue;
+            std::string item = std::to_string(Common::GetLe32(r.cdb, 8)) + ":" +
+                               std::to_string(Common::GetLe32(r.cdb, 12));
+            if (Common::GetLe32(r.cdb, 8) == 2)
+                item += "@" + std::to_string(Common::GetLe64(r.cdb, 36)) + "/" +
+                        std::to_string(Common::GetLe64(r.cdb, 44));
+            sent += (sent.empty() ? "" : " ") + item;
+        }
+        return sent;
+    }
+    // Clears the drive's activation-without-reset bit (FRMW bit 4).
+    void ActivateOnlyAtReset() {
+        machine_->Modify([](sim::Hardware& hw) { hw.nvme[0]->firmwareUpdates &= ~0x10; });
+    }
+    // Status, low-level status, SCSI and NVMe command status, reset attribute ("-" when absent).
+    static std::string Outcome(const Core::OperationReturn& r) {
+        std::string text = r.GetStatus();
+        for (const char* name :
+             {ATTR_NAME_LOW_LEVEL_STATUS, ATTR_NAME_SCSI_COMMAND_STATUS,
+              ATTR_NAME_NVME_COMMAND_STATUS, ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW})
+            text += " " + (r.HasAttribute(name) ? r.GetAttributeString(name) : std::string("-"));
+        return text;
+    }
+};
+
+TEST_F(NvmeSystemFlash, TheImageTravelsInFlaggedSegments) {
+    const struct {
+        std::size_t bytes;
+        const char* requests;
+    } rows[] = {
+        {9000, "2:5@0/4096 2:1@4096/4096 2:3@8192/808 3:1"},
+        {8192, "2:5@0/4096 2:3@4096/4096 3:1"},
+        {4096, "2:3@0/4096 3:1"},  // one segment: last, not first
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        const std::string version = "NV" + std::to_string(row.bytes % 97);
+        const std::vector<std::uint8_t> image = Image(row.bytes, version);
+        const Core::OperationReturn result = Flash({}, &image);
+        EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
+        EXPECT_EQ(row.requests, Requests());
+        EXPECT_EQ(version, Firmware());
+    }
+}
+
+// What the activate's answer leaves in the result: the status word is 0111h only for "power
+// cycle required", 0 for any other refusal and for a device that cannot be opened.
+TEST_F(NvmeSystemFlash, TheActivateAnswerDecidesStatusWordAndReset) {
+    const std::string reset = ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_RESET;
+    const std::string failure = ATTR_VALUE_STATUS_FAILURE;
+    const struct {
+        const char* name;
+        std::optional<sim::FaultRule> fault;
+        std::string outcome;
+    } rows[] = {
+        {"return code 0", std::nullopt, std::string(ATTR_VALUE_STATUS_SUCCESS) + " - - - -"},
+        {"return code 20h", sim::Fault::CommandStatus(0x20), failure + " - 273 273 " + reset},
+        {"return code 5", sim::Fault::CommandStatus(5), failure + " - 0 0 -"},
+        {"no open", sim::Fault::FailOpen(Platform::kErrorAccessDenied), failure + " - 0 0 -"},
+    };
+    const std::string path = drive_->GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME);
+    ASSERT_FALSE(path.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        machine_->ClearFaults();
+        if (row.fault) machine_->Inject(sim::FaultRule(*row.fault).OnPath(path));
+        const Core::OperationReturn result =
+            Flash({{ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION,
+                    ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_ACTIVATE}},
+                  nullptr);
+        EXPECT_EQ(row.outcome, Outcome(result));
+    }
+}
+
+// The simulated driver's own answers keep their meaning: a drive that runs new firmware only
+// after a reset says so, and a refused image reads as a plain failure.
+TEST_F(NvmeSystemFlash, AResetNeededReadsAsSuchAndARefusalAsARefusal) {
+    ActivateOnlyAtReset();
+    const std::vector<std::uint8_t> image = Image(9000, "NV07");
+    Core::OperationReturn result = Flash({}, &image);
+    EXPECT_EQ(std::string(ATTR_VALUE_STATUS_FAILURE) + " - 273 273 " +
+                  ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_RESET,
+              Outcome(result));
+    EXPECT_EQ("NV01", Firmware());
+    machine_->Reboot();
+    EXPECT_EQ("NV07", Firmware());
+
+    const std::vector<std::uint8_t> foreign = Image(9000, "NV08", "ZK NV-9900");
+    result = Flash({}, &foreign);
+    EXPECT_EQ(std::string(ATTR_VALUE_STATUS_FAILURE) + " - 0 0 -", Outcome(result));
+    EXPECT_EQ("NV07", Firmware());
 }
 
 }  // namespace

@@ -100,6 +100,14 @@ TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
          true,
          kUpgrade,
          "available"},
+        {"a model row of the flash allows no reset",
+         {{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_002"},
+          {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER},
+          {ATTR_NAME_FIRMWARE_VERSION, "2.49"}},
+         {},
+         true,
+         kUpgrade,
+         "available"},
         {"activation pending",
          {{ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING}},
          {},
@@ -124,7 +132,8 @@ TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Operations::WriteSetCapabilityMask::AnySepFlash = c.anySep;
-        for (const char* name : {ATTR_NAME_OFA_STATUS, ATTR_NAME_FIRMWARE_VERSION})
+        for (const char* name :
+             {ATTR_NAME_OFA_STATUS, ATTR_NAME_FIRMWARE_VERSION, ATTR_NAME_CONTROLLER_NAME})
             controller->RemoveAttribute(name);
         controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         controller->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
@@ -203,6 +212,38 @@ TEST(SEPFlashFilter, FollowsTheProductTheRevisionAndTheControllerFirmware) {
          true,
          "available",
          "available"},
+        {"model 001 at 1.71",
+         {{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_001"},
+          {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER},
+          {ATTR_NAME_FIRMWARE_VERSION, "1.71"}},
+         {},
+         true,
+         kUpgrade,
+         kUpgrade},
+        {"model 001 at 1.72",
+         {{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_001"},
+          {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER},
+          {ATTR_NAME_FIRMWARE_VERSION, "1.72"}},
+         {},
+         true,
+         "available",
+         "available"},
+        {"model 002 at 2.48",
+         {{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_002"},
+          {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER},
+          {ATTR_NAME_FIRMWARE_VERSION, "2.48"}},
+         {},
+         true,
+         kUpgrade,
+         kUpgrade},
+        {"model 002 at 2.49",
+         {{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_002"},
+          {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER},
+          {ATTR_NAME_FIRMWARE_VERSION, "2.49"}},
+         {},
+         true,
+         "available",
+         "available"},
         {"activation pending",
          {{ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING}},
          {},
@@ -213,7 +254,8 @@ TEST(SEPFlashFilter, FollowsTheProductTheRevisionAndTheControllerFirmware) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Operations::WriteSetCapabilityMask::AnySepFlash = c.anySep;
-        for (const char* name : {ATTR_NAME_OFA_STATUS, ATTR_NAME_FIRMWARE_VERSION})
+        for (const char* name :
+             {ATTR_NAME_OFA_STATUS, ATTR_NAME_FIRMWARE_VERSION, ATTR_NAME_CONTROLLER_NAME})
             controller->RemoveAttribute(name);
         controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         controller->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/DeviceIo.h"
@@ -79,24 +80,18 @@ void PutFirmwareHeader(std::vector<std::uint8_t>& packet, std::uint32_t function
     L::Store(packet.data(), L::kFirmwareRequestOffset, request);
 }
 
-// Sends one request on an open handle; fills the request's statuses on failure.
-bool SendFirmwareRequest(Platform::Handle handle, std::vector<std::uint8_t>& packet,
-                         Interface::SysMod::Command::NVMERequest& request) {
+// Sends one request on an open handle and answers the driver's ReturnCode; a failed I/O control
+// answers nullopt.
+std::optional<std::uint32_t> SendFirmwareRequest(Platform::Handle handle,
+                                                 std::vector<std::uint8_t>& packet) {
     std::uint32_t returned = 0;
     std::uint32_t error = 0;
     const auto size = static_cast<std::uint32_t>(packet.size());
     if (!Platform::Services::GetDeviceIo().IoControl(handle, Platform::IoControl::kScsiMiniport,
                                                      packet.data(), size, packet.data(), size,
-                                                     returned, error)) {
-        request.lowLevelStatus = error == 0 ? 1u : error;
-        return false;
-    }
-    const auto header = L::Load<L::SrbIoControl>(packet.data(), 0);
-    if (header.returnCode != 0) {
-        request.status = static_cast<std::uint16_t>(header.returnCode);
-        return false;
-    }
-    return true;
+                                                     returned, error))
+        return std::nullopt;
+    return L::Load<L::SrbIoControl>(packet.data(), 0).returnCode;
 }
 
 // The open handle of a device path, closed with the object.
@@ -139,19 +134,20 @@ bool WindowsSDK10NVMEFirmwareDownload::DownloadPass(std::uint32_t firstFlag,
     request_.lowLevelStatus = 0;
     request_.status = 0;
     const OpenDevice device(devicePath_);
-    if (!device.Result().IsOpen()) {
-        request_.lowLevelStatus = device.Result().error == 0 ? 1u : device.Result().error;
-        return false;
-    }
+    if (!device.Result().IsOpen()) return false;
     const std::uint32_t area = chunkDwords_ * 4;
     const std::uint32_t segment = area / 8 * 8;
     std::vector<std::uint8_t> packet(L::kFirmwareImageOffset + area);
     const std::uint64_t total = std::uint64_t{dwords_} * 4;
     for (std::uint64_t offset = 0; offset < total;) {
         const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(segment, total - offset));
+        // The last segment carries the last-segment flag instead of the first-segment one, so a
+        // one-segment image is flagged controller and last only.
         std::uint32_t flags = L::kFirmwareFlagController;
-        if (offset == 0) flags |= firstFlag;
-        if (offset + n == total) flags |= lastFlag;
+        if (offset + n == total)
+            flags |= lastFlag;
+        else if (offset == 0)
+            flags |= firstFlag;
         std::fill(packet.begin(), packet.end(), 0);
         PutFirmwareHeader(packet, L::kFirmwareFunctionDownload, flags, area + 24);
         L::StorageFirmwareDownload download{};
@@ -161,7 +157,8 @@ bool WindowsSDK10NVMEFirmwareDownload::DownloadPass(std::uint32_t firstFlag,
         download.bufferSize = n;
         L::Store(packet.data(), L::kFirmwareDataOffset, download);
         std::memcpy(packet.data() + L::kFirmwareImageOffset, image_ + offset, n);
-        if (!SendFirmwareRequest(device.Result().handle, packet, request_)) return false;
+        if (SendFirmwareRequest(device.Result().handle, packet) != L::kFirmwareStatusSuccess)
+            return false;
         offset += n;
     }
     return true;
@@ -180,10 +177,7 @@ bool WindowsSDK10NVMEFirmwareCommit::Send(NVMEDevice&) {
     request_.lowLevelStatus = 0;
     request_.status = 0;
     const OpenDevice device(devicePath_);
-    if (!device.Result().IsOpen()) {
-        request_.lowLevelStatus = device.Result().error == 0 ? 1u : device.Result().error;
-        return false;
-    }
+    if (!device.Result().IsOpen()) return false;
     std::vector<std::uint8_t> packet(L::kFirmwareDataOffset + sizeof(L::StorageFirmwareActivate));
     PutFirmwareHeader(packet, L::kFirmwareFunctionActivate, L::kFirmwareFlagController,
                       sizeof(L::StorageFirmwareActivate));
@@ -192,5 +186,8 @@ bool WindowsSDK10NVMEFirmwareCommit::Send(NVMEDevice&) {
     activate.size = sizeof(L::StorageFirmwareActivate);
     activate.slotToActivate = static_cast<std::uint8_t>(slot_);
     L::Store(packet.data(), L::kFirmwareDataOffset, activate);
-    return SendFirmwareRequest(device.Result().handle, packet, request_);
+    const std::optional<std::uint32_t> code = SendFirmwareRequest(device.Result().handle, packet);
+    // The drive took the image but needs a reset to run it: status code type 1, code 11h.
+    if (code == L::kFirmwareStatusPowerCycleRequired) request_.status = kStatusResetRequired;
+    return code == L::kFirmwareStatusSuccess;
 }

@@ -11,10 +11,12 @@
 // The WindowsSDK10 pair hands the same work to the operating system's NVMe driver: they open the
 // drive's device path and send IOCTL_SCSI_MINIPORT with the "FIRMWARE" requests. The download
 // sends pieces of 4096 bytes, each with its byte Offset and BufferSize, every one flagged 1 (the
-// controller), the first also 4 and the last 2; when that pass fails the whole transfer runs once
-// more without flags. The commit activates the slot (flag 1). A request fails when the open or the
-// I/O control fails (its Windows error as low-level status) or the driver's ReturnCode is not 0
-// (that code as status).
+// controller), the first also 4 and the last 2 (the last-segment flag replaces the first-segment
+// one: a one-segment image is flagged 3); when that pass fails the whole transfer runs once more
+// without flags. The commit activates the slot (flag 1). A request fails when the open or the I/O
+// control fails or the driver's ReturnCode is not 0; the low-level status and the status word
+// then stay 0, except that a commit answered "power cycle required" (20h) gets the status word
+// 0111h (firmware accepted, a reset activates it).
 //
 // Thread-safety: a command object belongs to one thread.
 #pragma once
@@ -71,6 +73,7 @@ private:
 
 class WindowsSDK10NVMEFirmwareCommit : public NVMEFirmwareCommit {
 public:
+    static constexpr std::uint16_t kStatusResetRequired = 0x0111;
     WindowsSDK10NVMEFirmwareCommit(std::string devicePath, std::uint32_t slot,
                                    std::uint32_t timeoutSeconds);
     ~WindowsSDK10NVMEFirmwareCommit() override;

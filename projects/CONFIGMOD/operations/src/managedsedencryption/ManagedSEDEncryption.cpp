@@ -10,6 +10,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -235,23 +236,39 @@ bool ManagedSEDEncryption::IsValidPassword(const std::string& text) {
     });
 }
 
-// Empty when the random source fails or keeps failing the password rule (a stuck source must
-// not hang the page).
+// Empty, with the reason in the debug log, when the random source fails, keeps giving rejected
+// characters or keeps failing the password rule: a stuck source must not hang the page. A sound
+// source keeps about 90 of 128 draws, so neither cap is reached by chance.
 std::string ManagedSEDEncryption::GenerateRandomPassword() const {
+    constexpr int kMaxAttempts = 10000;
+    constexpr std::size_t kMaxDrawsPerText = 64 * kSuggestedKeyLength;
     Platform::Random& random = Platform::Services::GetRandom();
-    std::string text;
-    for (int attempt = 0; attempt < 10000; ++attempt) {
+    // One candidate text; the reason when the source cannot give one.
+    const auto candidate = [&random](std::string& text) -> const char* {
         text.clear();
-        while (text.size() < kSuggestedKeyLength) {
+        for (std::size_t draws = 0; text.size() < kSuggestedKeyLength; ++draws) {
+            if (draws == kMaxDrawsPerText) return "the random source gave no usable characters";
             std::uint32_t draw = 0;
-            if (!random.Next(draw)) return std::string();
+            if (!random.Next(draw)) return "the random source failed";
             const char c = static_cast<char>(draw & 0x7F);
             if (c < 0x20 || c > 0x7E) continue;
             if (c == '"' || c == '&' || c == '\'' || c == '<' || c == '>') continue;
             text.push_back(c);
         }
+        return nullptr;
+    };
+    std::string text;
+    const char* reason = "no suggestion met the password rule";
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        if (const char* failure = candidate(text)) {
+            reason = failure;
+            break;
+        }
         if (IsValidPassword(text)) return text;
     }
+    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    Common::DebugLog::Printf(Common::DebugLog::CategoryGeneral, "No suggested master key: %s",
+                             reason);
     return std::string();
 }
 

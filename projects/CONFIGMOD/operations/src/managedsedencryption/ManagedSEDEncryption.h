@@ -81,7 +81,8 @@ public:
     // 8 to 32 bytes with an upper-case letter, a lower-case letter, a digit, a character that is
     // neither letter nor digit, and no blank.
     static bool IsValidPassword(const std::string& text);
-    // A fresh 31-character text that passes IsValidPassword and holds none of " & ' < >.
+    // A fresh 31-character text that passes IsValidPassword and holds none of " & ' < >; empty
+    // (the reason in the debug log) when the random source fails or gives no usable text.
     std::string GenerateRandomPassword() const;
     // The port WWN, the product id and (while still short) the host serial number, trimmed, at
     // most 31 characters.

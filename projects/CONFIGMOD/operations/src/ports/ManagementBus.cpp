@@ -366,14 +366,18 @@ Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController& controller) {
         values[i] = ByteArgument(*this, kMctpFields[i], result);
     }
     if (!result.IsSuccess()) return result;
+
+    // The sense goes first; with nothing to set the operation then fails (a failed sense keeps
+    // what it recorded).
+    SenseMCTPInfo sense;
+    const bool sensed = SenseFresh(sense, controller, result);
     if (!any) {
-        result =
-            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        result.SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
+        result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                      ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
         return result;
     }
-
-    SenseMCTPInfo sense;
-    if (!SenseFresh(sense, controller, result)) return result;
+    if (!sensed) return result;
     // The fields not given keep what the controller holds.
     SetMCTPInfo::Buffer info = sense.GetBuffer();
     const StructureCatalogue::FieldPlace places[] = {

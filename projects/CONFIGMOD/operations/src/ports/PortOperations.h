@@ -87,6 +87,8 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
+// Without any of its four numbers it still senses MCTP_INFO first, then fails with
+// ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT and writes nothing.
 class WriteSetMCTP : public Schema::VisitorArrayController,
                      public Core::DeviceOperation,
                      public Core::CapabilityPublisher {

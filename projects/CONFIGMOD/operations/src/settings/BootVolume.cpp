@@ -219,6 +219,9 @@ template <class Device>
 Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation, Device& drive,
                                          const char* identifierName, bool mustBeExposed) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    // The sense goes first; every refusal below comes after it and writes nothing.
+    ParametersBuffer parameters;
+    if (!SenseThrough(drive, parameters, result)) return result;
     const std::optional<std::size_t> offset = PrecedenceOffset(operation, result);
     if (!offset) return result;
     if (mustBeExposed && !drive.IsAttributeTrue(ATTR_NAME_DRIVE_EXPOSED_TO_OS)) {
@@ -233,8 +236,6 @@ Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation,
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, identifierName);
         return result;
     }
-    ParametersBuffer parameters;
-    if (!SenseThrough(drive, parameters, result)) return result;
     PutIdentifier(parameters, *offset, *bytes);
     SetThrough(drive, parameters, result);
     return result;

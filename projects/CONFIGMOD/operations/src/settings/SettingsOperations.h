@@ -115,6 +115,8 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
+// On a logical or physical drive the parameter sense goes first; a missing precedence or a drive
+// the host does not see is refused after it, and nothing is written.
 class WriteSetBootVolume : public Schema::VisitorArrayController,
                            public Schema::VisitorLogicalDrive,
                            public Schema::VisitorPhysicalDrive,

@@ -83,14 +83,12 @@ void AddFileNameClass(Core::Capability& root) {
 Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,
                                                std::uint8_t firstSlot, bool valid) {
     Common::shared_ptr<Core::Capability> slots = EmptySlotClass(firstSlot);
-    bool any = false;
     for (std::uint8_t slot = firstSlot; slot < kSlots; ++slot) {
         if (!controller.IsAttributeTrue(SlotAttribute(slot, valid))) continue;
         slots->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
             Core::AttributeValue(std::to_string(slot)), false, false)));
-        any = true;
     }
-    return any ? slots : Common::shared_ptr<Core::Capability>();
+    return slots;
 }
 
 std::optional<std::uint8_t> WritableSlot(const std::string& text) {
@@ -302,8 +300,7 @@ Common::shared_ptr<Core::Capability> ReadSPDMSlotCertificateChain::GetCapability
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
     if (!controller || !ScanSlots(controller, 0, true)) return root;
-    const Common::shared_ptr<Core::Capability> slots = SlotClass(*controller, 0, true);
-    if (slots) root->ReceiveCapability(slots);
+    root->ReceiveCapability(SlotClass(*controller, 0, true));
     AddFileNameClass(*root);
     return root;
 }
@@ -374,8 +371,7 @@ Common::shared_ptr<Core::Capability> WriteSPDMInvalidateSlot::GetCapability(
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
     if (!controller || !ScanSlots(controller, 1, true)) return root;
-    const Common::shared_ptr<Core::Capability> slots = SlotClass(*controller, 1, true);
-    if (slots) root->ReceiveCapability(slots);
+    root->ReceiveCapability(SlotClass(*controller, 1, true));
     return root;
 }
 Common::shared_ptr<Core::Filter> WriteSPDMInvalidateSlot::pFilterImpl() const {

@@ -39,7 +39,7 @@ Common::shared_ptr<Core::Capability> EmptySlotClass(std::uint8_t minimum);
 void AddFileNameClass(Core::Capability& root);
 
 // The slot parameter (numeric, closed, firstSlot to 7) with an instance per slot from firstSlot
-// whose valid (or available) attribute on the controller is true; null when none is.
+// whose valid (or available) attribute on the controller is true (none when no attribute is).
 Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,
                                                std::uint8_t firstSlot, bool valid);
 

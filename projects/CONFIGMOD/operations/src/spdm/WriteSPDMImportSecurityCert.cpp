@@ -57,8 +57,9 @@ Common::shared_ptr<Core::Capability> WriteSPDMImportSecurityCertificate::GetCapa
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
     if (!controller || !ScanSlots(controller, 1, false)) return root;
-    const Common::shared_ptr<Core::Capability> slots = SlotClass(*controller, 1, false);
-    if (slots) root->ReceiveCapability(slots);
+    // The slot class comes first even when no slot attribute says available (a scan that ended
+    // on a slot without status): the page then still asks for a slot.
+    root->ReceiveCapability(SlotClass(*controller, 1, false));
     AddFileNameClass(*root);
     return root;
 }

@@ -14,19 +14,25 @@ namespace Operations {
 
 namespace {
 
-// By family; the reset takes the rows from QBX_SKELDOR on.
+constexpr const char* kSepGateByFamily = ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY;
+constexpr const char* kSepGateByName = ATTR_NAME_CONTROLLER_NAME;
+
+// By controller model or family, in this order; the reset takes the rows from QBX_SKELDOR on.
+// The two model rows name placeholder models of the identity table.
 constexpr SEPFirmwareRow kSEPFirmwareRows[] = {
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_VORTANE, 1.94f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK, 1.54f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR, 1.54f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 0.02f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, 0.01f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN, 0.0f},
+    {kSepGateByName, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_001", 1.72f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_VORTANE, 1.94f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK, 1.54f},
+    {kSepGateByName, "ATTR_VALUE_CONTROLLER_NAME_DOSKER_002", 2.49f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR, 1.54f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 0.02f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, 0.01f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL, 0.0f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, 0.0f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1, 0.0f},
+    {kSepGateByFamily, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN, 0.0f},
 };
-constexpr std::size_t kFlashOnlyRows = 2;
+constexpr std::size_t kFlashOnlyRows = 4;
 
 }  // namespace
 
@@ -47,8 +53,7 @@ bool ControllerFirmwareAllows(const Common::shared_ptr<Core::Device>& controller
                           nullptr)
             : 0.0f;
     for (const SEPFirmwareRow& row : rows)
-        if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, row.family) &&
-            version >= row.minimum)
+        if (controller->AttributeEquals(row.attribute, row.value) && version >= row.minimum)
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
-// The controller firmware a SEP flash or reset needs: rows of a firmware family and the lowest
-// ATTR_NAME_FIRMWARE_VERSION it needs (0: any), tried in order. The version is read as a decimal
-// number (0 when absent) and passes when it is at least the row's; family texts compare exactly.
+// The controller firmware a SEP flash or reset needs: rows of a controller model (its
+// ATTR_NAME_CONTROLLER_NAME) or a firmware family and the lowest ATTR_NAME_FIRMWARE_VERSION it
+// needs (0: any), tried in order. The version is read as a decimal number (0 when absent) and
+// passes when it is at least the row's; names and family texts compare exactly.
 //
 // Thread-safety: pure.
 #pragma once
@@ -16,7 +17,8 @@ class Device;
 namespace Operations {
 
 struct SEPFirmwareRow {
-    const char* family;
+    const char* attribute;  // ATTR_NAME_CONTROLLER_NAME or ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY
+    const char* value;
     float minimum;
 };
 

@@ -64,12 +64,20 @@ Sanitize::Sanitize(const Common::shared_ptr<Core::Device>& device)
 
 Sanitize::~Sanitize() = default;
 
+bool Sanitize::HasEraseEntries(const std::uint8_t* bytes, std::uint64_t size, bool logical) {
+    // An array exists when the fixed part reaches past the start of its offset field.
+    const auto& offsetField =
+        logical ? CatalogueField<"ERASE_STATE", "wOffsetToLogicalDriveEraseState">()
+                : CatalogueField<"ERASE_STATE", "wOffsetToPhysicalDriveEraseState">();
+    return Schema::Field::Read(bytes, size,
+                               CatalogueField<"ERASE_STATE", "dwFixedStructureLength">()) >
+           offsetField.offset;
+}
+
 std::optional<std::uint64_t> Sanitize::EraseEntryPlace(const std::uint8_t* bytes,
                                                        std::uint64_t size, std::uint16_t index,
                                                        bool logical) {
-    if (Schema::Field::Read(bytes, size,
-                            CatalogueField<"ERASE_STATE", "dwFixedStructureLength">()) == 0)
-        return std::nullopt;
+    if (!HasEraseEntries(bytes, size, logical)) return std::nullopt;
     const std::uint64_t count =
         logical
             ? Schema::Field::Read(
@@ -89,6 +97,7 @@ std::optional<std::uint64_t> Sanitize::EraseEntryPlace(const std::uint8_t* bytes
 
 bool Sanitize::ClearEraseEntries(std::uint8_t* bytes, std::uint64_t size) {
     for (const bool logical : {false, true}) {
+        if (!HasEraseEntries(bytes, size, logical)) continue;  // an absent array stays as read
         const std::uint64_t count =
             logical ? Schema::Field::Read(
                           bytes, size,

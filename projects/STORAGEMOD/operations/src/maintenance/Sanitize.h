@@ -90,14 +90,17 @@ public:
 
     // The attribute text of an erase code's pattern; null for pattern code 7.
     static const char* PatternText(std::uint16_t eraseCode);
+    // Whether an erase table carries its physical-drive codes (logical: its logical-drive codes):
+    // dwFixedStructureLength reaches past the array's offset field (above 0, above 4).
+    static bool HasEraseEntries(const std::uint8_t* bytes, std::uint64_t size, bool logical);
     // The byte place of entry `index` among an erase table's physical-drive codes (logical: the
-    // logical-drive codes); none when the table carries no codes (fixed length 0), has no such
-    // entry, or would put it outside the `size` bytes.
+    // logical-drive codes); none when the table carries no such codes, has no such entry, or
+    // would put it outside the `size` bytes.
     static std::optional<std::uint64_t> EraseEntryPlace(const std::uint8_t* bytes,
                                                         std::uint64_t size, std::uint16_t index,
                                                         bool logical = false);
-    // Zeroes both code arrays of an erase table; false (nothing more cleared) when one lies
-    // outside the `size` bytes.
+    // Zeroes the code arrays an erase table carries, leaving an absent one's bytes as read; false
+    // (nothing more cleared) when one lies outside the `size` bytes.
     static bool ClearEraseEntries(std::uint8_t* bytes, std::uint64_t size);
     // p x 100 / 65536, rounded half up.
     static std::uint16_t DirectPercent(std::uint16_t progress);
