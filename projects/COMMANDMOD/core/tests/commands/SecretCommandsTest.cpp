@@ -23,8 +23,10 @@ struct SecretStructureRow {
     std::vector<SecretCarrier> commands;
 };
 
-#define KVT_CARRIER(Trait) \
-    SecretCarrier { #Trait, IsSecretTrait<Trait>() }
+#define KVT_CARRIER(Trait)               \
+    SecretCarrier {                      \
+#Trait, IsSecretTrait < Trait>() \
+    }
 
 const std::vector<SecretStructureRow>& SecretStructures() {
     static const std::vector<SecretStructureRow> table = {
@@ -41,8 +43,7 @@ const std::vector<SecretStructureRow>& SecretStructures() {
         {"ENCRYPTION_IKEK", {KVT_CARRIER(SetEncryptionIKEKTrait)}},
         {"ENCRYPTION_REKEY", {KVT_CARRIER(SetEncryptionRekeyTrait)}},
         {"ENCRYPTION_GET_KEY", {}},
-        {"ENCRYPTION_PASSWORD_RECOVERY_PARAMS",
-         {KVT_CARRIER(SetEncryptionRecoveryParamsTrait)}},
+        {"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", {KVT_CARRIER(SetEncryptionRecoveryParamsTrait)}},
         {"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", {KVT_CARRIER(SetEncryptionRecoveryTrait)}},
         {"ENCRYPTION_BOOT_PASSWORD", {KVT_CARRIER(SetEncryptionBootPasswordTrait)}},
         {"ENCRYPTION_UNLOCK_VOLUMES", {KVT_CARRIER(SetEncryptionUnlockVolumesTrait)}},
@@ -73,7 +74,7 @@ const std::vector<SecretStructureRow>& SecretStructures() {
 // What is wrong with the table against the catalogue: a structure holding a secret field that the
 // table does not list, and a listed carrier of such a structure that is not flagged secret.
 std::vector<std::string> SecretCarrierFaults(const StructureCatalogue::Catalogue& catalogue,
-                                const std::vector<SecretStructureRow>& table) {
+                                             const std::vector<SecretStructureRow>& table) {
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < catalogue.StructureCount(); ++i) {
         if (!catalogue.HoldsSecret(i)) continue;
@@ -101,7 +102,8 @@ std::string JoinedCarrierFaults(const std::vector<std::string>& lines) {
 
 TEST(SecretCommands, EveryCarrierOfACataloguedSecretIsFlagged) {
     StructureCatalogue::RegisterAll();
-    EXPECT_EQ("", JoinedCarrierFaults(SecretCarrierFaults(StructureCatalogue::Global(), SecretStructures())));
+    EXPECT_EQ("", JoinedCarrierFaults(
+                      SecretCarrierFaults(StructureCatalogue::Global(), SecretStructures())));
 }
 
 TEST(SecretCommands, AnUnflaggedCarrierOrAnUnlistedSecretFails) {
@@ -115,7 +117,8 @@ TEST(SecretCommands, AnUnflaggedCarrierOrAnUnlistedSecretFails) {
     catalogue.AddField("PLANTED_UNLISTED", "bKey", 4, 16, "QV_BYTE []",
                        StructureCatalogue::kFieldSecret);
     const std::vector<SecretStructureRow> table = {
-        {"PLANTED_KEYS", {KVT_CARRIER(SetEncryptionPasswordTrait), KVT_CARRIER(PervanLocalNVRAMTrait)}},
+        {"PLANTED_KEYS",
+         {KVT_CARRIER(SetEncryptionPasswordTrait), KVT_CARRIER(PervanLocalNVRAMTrait)}},
         {"PLANTED_PLAIN", {KVT_CARRIER(IdentifyControllerTrait)}},
     };
     EXPECT_EQ(
