@@ -41,3 +41,30 @@ function(kvt_module name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "KVT_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
   endif()
 endfunction()
+
+# kvt_compile_in(<target> <file> <header> <namespace> <function>)
+#
+# Compiles the bytes of <file> into <target> when the build is configured: a generated source
+# defines `std::string_view <namespace>::<function>()` over them, declared in <header> (an include
+# path of the target). Editing the file reconfigures the build.
+function(kvt_compile_in target file header namespace function)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  file(RELATIVE_PATH from ${KVT_ROOT} ${file})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${function}.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+"// Generated from ${from} at configure time.
+#include \"${header}\"
+
+namespace ${namespace} {
+namespace {
+const char k${function}Bytes[] = {@bytes@};
+}  // namespace
+std::string_view ${function}() {
+    return std::string_view(k${function}Bytes, sizeof k${function}Bytes);
+}
+}  // namespace ${namespace}
+" @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -13,8 +13,16 @@ ICON_* keys name images, not texts, and are left out.
 
 Then reports every key without a text in the English table (htmlroot/strings/HStrings.json) as
 "KEY  (file:line)", and every text that places fewer parameters ({1}, {2} ...) than a literal of
-the key gives it ("STR_PORT_NAME|" + name needs a {1}). Exit status 0 when all is well, 1
-otherwise, 2 on a usage error.
+the key gives it ("STR_PORT_NAME|" + name needs a {1}).
+
+The command-line engine prints its texts from its own catalogue, htmlroot/strings/CLIStrings.json
+(the same line form, placeholders "<" digit name ">"): a key declared through KVT_CLI_KEY, and
+every ATTR_VALUE_STATUS_*, ATTR_VALUE_UNAVAILABLE_REASON_* and ATTR_VALUE_OPERATION_FAILURE_REASON_*
+key of product code (the engine prints an operation's status and reasons), needs a text there;
+any other key of projects/LIBKVTSCL needs a text in either table. A key listed twice in the
+catalogue, or a "<" and digit that do not open a "<digit name>" placeholder, fails.
+
+Exit status 0 when all is well, 1 otherwise, 2 on a usage error.
 
     python3 scripts/check-keys.py [--root DIR] [--list] [--params]
 
@@ -34,6 +42,18 @@ CPP_SUFFIXES = (".h", ".hpp", ".inl", ".cpp", ".cc")
 PAGE_SUFFIXES = (".js", ".htm", ".html")
 PAGE_FOLDER = "htmlroot/KVT1"
 TABLE = "htmlroot/strings/HStrings.json"
+CLI_TABLE = "htmlroot/strings/CLIStrings.json"
+# The command-line engine's folder, its key macro and the key families it prints from its catalogue.
+CLI_FOLDER = "projects/LIBKVTSCL"
+CLI_MACRO = "KVT_CLI_KEY"
+CLI_FAMILIES = (
+    "ATTR_VALUE_STATUS_",
+    "ATTR_VALUE_UNAVAILABLE_REASON_",
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_",
+)
+# "<" and a digit open a placeholder, which is the digit, a name and ">".
+CLI_PLACEHOLDER_START = re.compile(r"<[0-9]")
+CLI_PLACEHOLDER = re.compile(r"<[0-9][A-Za-z0-9_]*>")
 
 KEY_PREFIXES = ("STR", "ATTR", "OPERATION", "GUI")
 KEY = re.compile(r"(?<![A-Za-z0-9_])((?:STR|ATTR|OPERATION|GUI|ICON)_[A-Za-z0-9_]*)")
@@ -439,6 +459,8 @@ BUILDERS = {
         {"ATTR_VALUE_INTERFACE_"},
         set(),
     ),
+    # Tests operation names for "_SED" (the encryption refusals' reasons); builds no key.
+    "projects/LIBKVTSCL/src/core/Printer.cpp": (nothing, set(), {"_SED"}),
     # Strip names for a readable label; build no key.
     "projects/VELDMOD/core/src/TreeText.cpp": (
         nothing,
@@ -513,10 +535,13 @@ def appended_bars(text, at):
     return bars
 
 
-def collect(root):
+def collect(root, kinds=None):
     """(keys: key -> first origin, params: key -> (most parameters a literal gives it, where),
-    errors)."""
+    errors). kinds, when given, receives key -> {kind: first origin of that kind}, the kinds saying
+    which tables it needs: "page" (found outside the command-line engine), "engine" (in it) or
+    "cli" (declared through KVT_CLI_KEY)."""
     keys, params, errors = {}, {}, []
+    kinds = {} if kinds is None else kinds
     texts = {}
     macros = set()
     for rel in product_files(root):
@@ -524,13 +549,16 @@ def collect(root):
             texts[rel] = stream.read()
         macros.update(m.group(1) for m in STRINGIZE_MACRO.finditer(texts[rel]))
 
-    def add(key, origin):
+    def add(key, origin, kind=None):
         if key.startswith("ICON_") or key in NOT_TEXTS:
             return
         keys.setdefault(key, origin)
+        if kind is None:
+            kind = "engine" if origin.startswith(CLI_FOLDER + "/") else "page"
+        kinds.setdefault(key, {}).setdefault(kind, origin)
 
     declared = (
-        re.compile(r"\b(?:" + "|".join(sorted(macros)) + r")\s*\(\s*([A-Z][A-Z0-9_]*)\s*\)")
+        re.compile(r"\b(" + "|".join(sorted(macros)) + r")\s*\(\s*([A-Z][A-Z0-9_]*)\s*\)")
         if macros
         else None
     )
@@ -567,8 +595,9 @@ def collect(root):
                     params[key] = (count, origin)
         if not page:
             for m in declared.finditer(text) if declared else ():
-                if FULL_KEY.match(m.group(1)):
-                    add(m.group(1), f"{rel}:{lines.of(m.start())}")
+                if FULL_KEY.match(m.group(2)):
+                    kind = "cli" if m.group(1) == CLI_MACRO else None
+                    add(m.group(2), f"{rel}:{lines.of(m.start())}", kind)
             for key in yes_no_rows(text):
                 add(key, rel + " (yes/no row)")
     for rel, (build, _, _) in BUILDERS.items():
@@ -596,6 +625,52 @@ def read_table(path):
     return table
 
 
+def table_entries(path, name, problems):
+    """The (key, value) entries of a table file in file order; a key listed twice is a problem:
+    the reader keeps the last text, which a merge may have put there unseen."""
+    with open(path, encoding="utf-8") as f:
+        pairs = json.load(f, object_pairs_hook=lambda p: p)
+    seen = set()
+    for key, _ in pairs:
+        if key in seen:
+            problems.append(f"{key}: listed twice in {name}")
+        seen.add(key)
+    return pairs
+
+
+def cli_table_problems(path):
+    """Keys listed twice and malformed placeholders of the command-line catalogue."""
+    problems = []
+    for key, value in table_entries(path, CLI_TABLE, problems):
+        text = value[-1] if isinstance(value, list) and value else value
+        if not isinstance(text, str):
+            problems.append(f"{key}: its entry in {CLI_TABLE} is no text")
+            continue
+        for m in CLI_PLACEHOLDER_START.finditer(text):
+            if not CLI_PLACEHOLDER.match(text, m.start()):
+                problems.append(
+                    f"{key}: a placeholder in {CLI_TABLE} is not <digit name>: {text[m.start():][:16]}"
+                )
+    return problems
+
+
+def missing_texts(keys, kinds, table, cli_table):
+    """(key, where it is used, the table it lacks a text in) for every key without the text it
+    needs."""
+    missing = []
+    for key in sorted(keys):
+        needs = kinds.get(key) or {"page": keys[key]}
+        cli = "cli" in needs or key.startswith(CLI_FAMILIES)
+        if cli and key not in cli_table:
+            origin = needs.get("cli") or keys[key]
+            missing.append((key, origin, CLI_TABLE))
+        if "page" in needs and key not in table:
+            missing.append((key, needs["page"], TABLE))
+        elif not cli and "page" not in needs and key not in table and key not in cli_table:
+            missing.append((key, needs["engine"], f"{TABLE} or {os.path.basename(CLI_TABLE)}"))
+    return missing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -606,27 +681,24 @@ def main():
     if not os.path.isdir(args.root):
         print(f"check-keys: no folder {args.root}", file=sys.stderr)
         return 2
-    keys, params, errors = collect(args.root)
+    kinds = {}
+    keys, params, errors = collect(args.root, kinds)
     if args.list:
         for key in sorted(keys):
             extra = f"\t{params.get(key, (0, ''))[0]}" if args.params else ""
             print(f"{key}\t{keys[key]}{extra}")
         return 0
     table_path = os.path.join(args.root, TABLE)
+    cli_path = os.path.join(args.root, CLI_TABLE)
     try:
         table = read_table(table_path)
-    except OSError as error:
+        cli_table = read_table(cli_path)
+        errors.extend(cli_table_problems(cli_path))
+    except (OSError, ValueError) as error:
         print(f"check-keys: {error}", file=sys.stderr)
         return 2
-    missing = sorted(k for k in keys if k not in table)
-    # A key listed twice: the page keeps the last text, which a merge may have put there unseen.
-    with open(table_path, encoding="utf-8") as f:
-        pairs = json.load(f, object_pairs_hook=lambda p: p)
-    seen = set()
-    for key, _ in pairs:
-        if key in seen:
-            errors.append(f"{key}: listed twice in {TABLE}")
-        seen.add(key)
+    missing = missing_texts(keys, kinds, table, cli_table)
+    table_entries(table_path, TABLE, errors)
     # A text that drops a parameter its call site gives ("Port" for STR_PORT_NAME|1I).
     for key, (count, origin) in sorted(params.items()):
         text = table.get(key)
@@ -640,8 +712,8 @@ def main():
             )
     for e in errors:
         print(e)
-    for k in missing:
-        print(f"{k}  ({keys[k]}): no text in {TABLE}")
+    for k, origin, where in missing:
+        print(f"{k}  ({origin}): no text in {where}")
     if missing or errors:
         print(f"check-keys: {len(missing)} key(s) without a text, {len(errors)} other problem(s)")
         return 1

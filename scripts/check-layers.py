@@ -6,8 +6,8 @@ Reads cmake/layers.txt (the same table the build makes its include trees from) a
   - a module that is not beneath the including file's module (an upward or sideways include);
   - sim/ or a tests/ folder from product code (anything outside sim/, bench/ and tests/ folders);
   - a module header from a file outside every listed folder.
-It also refuses a table in which a folder builds on one not listed above it, or a product module
-builds on sim/. Exit status 0 when clean, 1 on a violation, 2 on a usage error.
+It also refuses a table in which a folder builds on one not listed above it (a module's tests may
+build on any listed folder), or a product module builds on sim/. Exit status 0 when clean, 1 on a violation, 2 on a usage error.
 
     python3 scripts/check-layers.py [--root DIR] [--layers FILE]
 """
@@ -58,6 +58,7 @@ def is_product(folder, path):
 
 def read_layers(path):
     layers = Layers()
+    pending_tests = []
     with open(path, encoding="utf-8") as stream:
         for number, line in enumerate(stream, 1):
             words = line.split("#", 1)[0].split()
@@ -76,15 +77,20 @@ def read_layers(path):
                 continue
             if folder in layers.bases:
                 layers.errors.append(f"{where}: {folder} is listed twice")
-            for b in bases + test_bases:
+            for b in bases:
                 if b not in layers.bases:
                     layers.errors.append(f"{where}: {folder} builds on {b}, not listed above it")
+            # A module's tests may drive it through a layer above it: listed anywhere.
+            pending_tests.extend((where, folder, b) for b in test_bases)
             for other in layers.order:
                 if folder.startswith(other + "/") or other.startswith(folder + "/"):
                     layers.errors.append(f"{where}: {folder} and {other} nest")
             layers.order.append(folder)
             layers.bases[folder] = bases
             layers.test_bases[folder] = test_bases
+    for where, folder, b in pending_tests:
+        if b not in layers.bases:
+            layers.errors.append(f"{where}: the tests of {folder} build on {b}, which is not listed")
     for b in layers.all_tests:
         if b not in layers.bases:
             layers.errors.append(f"{path}: every module's tests build on {b}, which is not listed")

@@ -168,6 +168,58 @@ class RealTree(unittest.TestCase):
         self.assertIn("STR_PORT_NAME  (browser/src/views/", out)
         self.assertIn("its text places no {1}", out)
 
+    def test_the_command_line_catalogue_needs_its_keys(self):
+        keys_file = "projects/LIBKVTSCL/src/text/CLIKeys.h"
+        engine_file = "projects/LIBKVTSCL/src/core/Printer.cpp"
+        catalogue = "CLIStrings.json"
+        cases = [
+            # (file, planted text, missing key, the table named)
+            # A key of the engine's macro needs a catalogue text, even one the page table has.
+            (keys_file, "KVT_CLI_KEY(STR_YES)\n", "STR_YES", catalogue),
+            (keys_file, "KVT_CLI_KEY(STR_CLI_PLANTED_MESSAGE)\n", "STR_CLI_PLANTED_MESSAGE",
+             catalogue),
+            # A status or reason key anywhere in product code: the engine prints it.
+            ("browser/src/views/ArrayDetails.cpp",
+             'const char* g_planted = "ATTR_VALUE_UNAVAILABLE_REASON_PLANTED";\n',
+             "ATTR_VALUE_UNAVAILABLE_REASON_PLANTED", catalogue),
+            # Another key of the engine: a text in either table.
+            (engine_file, 'const char* g_planted = "STR_PLANTED_ENGINE_KEY";\n',
+             "STR_PLANTED_ENGINE_KEY", "HStrings.json or " + catalogue),
+        ]
+        for path, text, key, table in cases:
+            with self.subTest(key=key):
+                code, out = self.append(path, text)
+                self.assertEqual(1, code, out)
+                self.assertRegex(out, re.escape(key) + r"\s+\(" + re.escape(path))
+                self.assertIn("no text in htmlroot/strings/" + table, out)
+
+        # A status key the page table has a text for but the catalogue has not.
+        catalogue = "htmlroot/strings/CLIStrings.json"
+        code, out = self.edit(catalogue, lambda t: t.replace('"ATTR_VALUE_STATUS_OK":"OK",\n', ""))
+        self.assertEqual(1, code, out)
+        self.assertIn("ATTR_VALUE_STATUS_OK", out)
+        self.assertIn("no text in " + catalogue, out)
+
+    def test_an_engine_key_may_take_its_text_from_either_table(self):
+        # STR_YES has a page text; the catalogue's status texts serve the engine alone.
+        code, out = self.append("projects/LIBKVTSCL/src/core/Printer.cpp",
+                                'const char* g_a = "STR_YES";\nconst char* g_b = "STR_MB";\n')
+        self.assertEqual(0, code, out)
+
+    def test_a_malformed_catalogue_fails(self):
+        catalogue = "htmlroot/strings/CLIStrings.json"
+        cases = [
+            ('"ATTR_VALUE_STATUS_OK":"OK",\n', '"ATTR_VALUE_STATUS_OK":"OK",\n"ATTR_VALUE_STATUS_OK":"Ok",\n',
+             "ATTR_VALUE_STATUS_OK: listed twice in " + catalogue),
+            ("<0read>% read", "<0 read>% read", "is not <digit name>: <0 read>"),
+            ("<1write>% write", "<1write% write", "is not <digit name>: <1write% write"),
+        ]
+        for old, new, why in cases:
+            with self.subTest(why=why):
+                code, out = self.edit(catalogue, lambda t, old=old, new=new: t.replace(old, new))
+                self.assertEqual(1, code, out)
+                self.assertIn(why, out)
+
     def test_the_planted_key_passes_once_the_table_has_its_text(self):
         table = "htmlroot/strings/HStrings.json"
         source = "browser/src/views/ArrayDetails.cpp"

@@ -142,6 +142,12 @@ class Fixture(unittest.TestCase):
             (self.TABLE, {"other/X.cpp": '#include "low/src/A.h"\n'},
              "lies in no folder of the layer table"),
             ("low\nmid high\nhigh low\n", {}, "mid builds on high, not listed above it"),
+            ("low tests: nowhere\nmid low\n", {}, "the tests of low build on nowhere, which is not"),
+            # Tests may build on a layer above their module; the module itself still may not.
+            ("low tests: high\nmid low\nhigh mid\n",
+             {"low/tests/ATest.cpp": '#include "high/src/C.h"\n', "high/src/C.h": "",
+              "low/src/A.h": '#include "high/src/C.h"\n'},
+             "low/src/A.h:1: includes high/src/C.h: high is not beneath low (upward)"),
             ("low\nsim low\nmid sim\n", {}, "mid is product code and builds on sim/"),
         ]
         for table, files, why in cases:
@@ -149,6 +155,7 @@ class Fixture(unittest.TestCase):
                 code, out = self.check_tree(table, files)
                 self.assertEqual(1, code, out)
                 self.assertIn(why, out)
+                self.assertNotIn("ATest.cpp", out)
 
     def test_missing_table_is_a_usage_error(self):
         with tempfile.TemporaryDirectory() as root:

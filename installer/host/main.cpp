@@ -1,0 +1,232 @@
+// corvinst-host: a stand-in for the host package installer that loads the plug-in.
+//
+//   corvinst-host --package DIR --machine DIR [--lang xx] [--install] [--work DIR]
+//                 [--plugin FILE] [/verbose_log] [/no_overwrite] [/consoleout]
+//
+// Copies the package and the simulated machine into a work folder (a fresh temporary one unless
+// --work names one, which is emptied first), copies the plug-in into the package, points
+// CORVINST_MACHINE at the machine copy, enters the package and loads the plug-in there. Then it
+// calls GetInterfaceVersion, GetProperty for types 1 to 8 (texts of 1024 units; the boundaries the
+// interface fixes besides) and, with --install, Install, and prints a stable report with where the
+// logs and the machine's journal are. The switches that start with "/" stay on its command line,
+// where the plug-in looks for them. Exit status: 0 when the plug-in ran, 1 when it could not be
+// loaded, 2 on a usage error.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "installer/src/Exports.h"
+#include "installer/winhost/Texts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPropertyNames[] = {"",
+                                      "ZKTPROP_NAME",
+                                      "ZKTPROP_DESCRIPTION",
+                                      "ZKTPROP_VERSIONCURRENT",
+                                      "ZKTPROP_VERSIONNEW",
+                                      "ZKTPROP_INSTALLSTATE",
+                                      "ZKTPROP_SUPPORTSILENTINSTALL",
+                                      "ZKTPROP_SUPPORTSILENTUPDATE",
+                                      "ZKTPROP_SUPPORTDOWNGRADE"};
+
+int Usage(const char* why) {
+    std::fprintf(stderr,
+                 "corvinst-host: %s\nusage: corvinst-host --package DIR --machine DIR [--lang xx] "
+                 "[--install] [--work DIR] [--plugin FILE] [/verbose_log] [/no_overwrite]\n",
+                 why);
+    return 2;
+}
+
+std::u16string Wide(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// A UTF-16 text as UTF-8 between quotes, control characters escaped ("\r\n" stays visible).
+std::string Quoted(const char16_t* text, std::size_t limit) {
+    std::size_t n = 0;
+    while (n < limit && text[n] != 0) ++n;
+    std::string out = "\"";
+    for (char c : WinHost::ToUtf8(std::u16string(text, n))) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool CopyTree(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec)
+        std::fprintf(stderr, "corvinst-host: cannot copy %s: %s\n", from.c_str(),
+                     ec.message().c_str());
+    return !ec;
+}
+
+// The log files below the machine's drives (drives/<L>/zktsystem/log/*.log), sorted.
+std::vector<fs::path> LogFiles(const fs::path& machine) {
+    std::vector<fs::path> logs;
+    std::error_code ec;
+    for (const auto& drive : fs::directory_iterator(machine / "drives", ec)) {
+        for (const auto& dir : fs::directory_iterator(drive.path(), ec)) {
+            std::string name = dir.path().filename().string();
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name != "zktsystem") continue;
+            for (const auto& log : fs::directory_iterator(dir.path() / "log", ec))
+                if (log.path().extension() == ".log") logs.push_back(log.path());
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string package, machine, work, plugin = CORVINST_PLUGIN_DEFAULT, lang = "en";
+    bool install = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--package") {
+            if (!value(package)) return Usage("--package needs a folder");
+        } else if (arg == "--machine") {
+            if (!value(machine)) return Usage("--machine needs a folder");
+        } else if (arg == "--work") {
+            if (!value(work)) return Usage("--work needs a folder");
+        } else if (arg == "--plugin") {
+            if (!value(plugin)) return Usage("--plugin needs a file");
+        } else if (arg == "--lang") {
+            if (!value(lang) || lang.size() != 2) return Usage("--lang needs a two-letter code");
+        } else if (arg == "--install") {
+            install = true;
+        } else if (arg.empty() || arg[0] != '/') {
+            return Usage(("unknown argument " + arg).c_str());
+        }
+    }
+    if (package.empty() || machine.empty()) return Usage("--package and --machine are required");
+    std::error_code ec;
+    if (!fs::is_directory(package, ec) || !fs::is_directory(machine, ec))
+        return Usage("--package and --machine must name folders");
+
+    if (work.empty()) {
+        char pattern[] = "/tmp/corvinst-host-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return Usage("cannot make a work folder");
+        work = pattern;
+    } else {
+        fs::remove_all(work, ec);
+        fs::create_directories(work, ec);
+    }
+    const fs::path workDir = fs::absolute(work, ec);
+    const fs::path packageCopy = workDir / "package", machineCopy = workDir / "machine";
+    if (!CopyTree(package, packageCopy) || !CopyTree(machine, machineCopy)) return 1;
+    const fs::path pluginCopy = packageCopy / fs::path(plugin).filename();
+    fs::copy_file(plugin, pluginCopy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "corvinst-host: cannot copy the plug-in %s\n", plugin.c_str());
+        return 1;
+    }
+    ::setenv("CORVINST_MACHINE", machineCopy.c_str(), 1);
+    if (::chdir(packageCopy.c_str()) != 0) return 1;
+
+    void* library = ::dlopen(pluginCopy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "corvinst-host: %s\n", ::dlerror());
+        return 1;
+    }
+    const auto getVersion =
+        reinterpret_cast<CorvinstGetInterfaceVersion>(::dlsym(library, "GetInterfaceVersion"));
+    const auto getProperty = reinterpret_cast<CorvinstGetProperty>(::dlsym(library, "GetProperty"));
+    const auto installPackage = reinterpret_cast<CorvinstInstall>(::dlsym(library, "Install"));
+    if (!getVersion || !getProperty || !installPackage) {
+        std::fprintf(stderr, "corvinst-host: the plug-in lacks an export\n");
+        return 1;
+    }
+
+    std::printf("corvinst-host: work folder %s\n", workDir.c_str());
+    int version = 0;
+    const int versionResult = getVersion(&version);
+    std::printf("GetInterfaceVersion -> %d, version %d\n", versionResult, version);
+
+    const std::u16string language = Wide(lang);
+    char16_t text[kCorvinstResultTextUnits];
+    for (int type = ZKTPROP_NAME; type <= ZKTPROP_VERSIONNEW; ++type) {
+        std::fill(std::begin(text), std::end(text), u'#');
+        const int r = getProperty(type, text, kCorvinstResultTextUnits, language.c_str());
+        std::printf("GetProperty(%d %s, %u) -> %d%s%s\n", type, kPropertyNames[type],
+                    kCorvinstResultTextUnits, r, r ? " " : "",
+                    r ? Quoted(text, kCorvinstResultTextUnits).c_str() : "");
+        if (r && type == ZKTPROP_NAME) {
+            // A name of exactly `size` characters does not fit: its NUL needs one more.
+            const unsigned length = static_cast<unsigned>(std::char_traits<char16_t>::length(text));
+            std::vector<char16_t> exact(length + 1, u'#');
+            const int fit = getProperty(type, exact.data(), length, language.c_str());
+            std::printf("GetProperty(%d %s, %u) -> %d\n", type, kPropertyNames[type], length, fit);
+        }
+    }
+    CorvinstInstallState state;
+    for (unsigned size :
+         {static_cast<unsigned>(sizeof state) - 1, static_cast<unsigned>(sizeof state)}) {
+        state.state = -1;
+        state.text[0] = u'#';
+        state.text[1] = 0;
+        const int r = getProperty(ZKTPROP_INSTALLSTATE, &state, size, language.c_str());
+        std::printf("GetProperty(5 %s, %u) -> %d", kPropertyNames[5], size, r);
+        if (r)
+            std::printf(" state %d %s", state.state,
+                        Quoted(state.text, kCorvinstResultTextUnits).c_str());
+        std::printf("\n");
+    }
+    for (int type = ZKTPROP_SUPPORTSILENTINSTALL; type <= ZKTPROP_SUPPORTDOWNGRADE; ++type) {
+        std::int32_t value = -1;
+        const int r = getProperty(type, &value, sizeof value, language.c_str());
+        std::printf("GetProperty(%d %s, %zu) -> %d value %d\n", type, kPropertyNames[type],
+                    sizeof value, r, value);
+    }
+    for (int type : {0, 9}) {
+        std::int32_t untouched = 0x5A5A5A5A;
+        const int r = getProperty(type, &untouched, sizeof untouched, language.c_str());
+        std::printf("GetProperty(%d, %zu) -> %d, out %s\n", type, sizeof untouched, r,
+                    untouched == 0x5A5A5A5A ? "untouched" : "written");
+    }
+    if (install) {
+        std::fill(std::begin(text), std::end(text), u'\0');
+        const int r = installPackage(1, nullptr, text, 0, language.c_str());
+        std::printf("Install(silent) -> %d %s\n", r,
+                    Quoted(text, kCorvinstResultTextUnits).c_str());
+    }
+    ::dlclose(library);
+
+    for (const fs::path& log : LogFiles(machineCopy)) std::printf("log: %s\n", log.c_str());
+    const fs::path journal = machineCopy / "journal.txt";
+    std::printf("journal: %s%s\n", journal.c_str(), fs::exists(journal, ec) ? "" : " (empty)");
+    return 0;
+}

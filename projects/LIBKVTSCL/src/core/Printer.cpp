@@ -1,0 +1,96 @@
+#include "LIBKVTSCL/src/core/Printer.h"
+
+#include "COMMON/inc/Containers.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace {
+
+std::string ReasonSuffix(const std::string& reason) {
+    if (reason.empty()) return std::string();
+    return "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_UNAVAILABLE_REASON) +
+           KVTSCL_PRIVATE::LookupText(reason);
+}
+
+}  // namespace
+
+void CLIPrinter::Print(const std::string& text, std::int32_t width) const {
+    if (!enabled_ || stream_ == nullptr) return;
+    const std::int64_t padding =
+        static_cast<std::int64_t>(width) - static_cast<std::int64_t>(text.size());
+    if (padding >= 1) {
+        std::string padded = text;
+        padded.append(static_cast<std::size_t>(padding), ' ');
+        stream_->WriteString(padded);
+        return;
+    }
+    stream_->WriteString(text);
+}
+
+void CLIPrinter::PrintLine(const std::string& text, std::int32_t width) const {
+    Print(text + "\n", width);
+}
+
+void CLIPrinter::PrintIndentedLines(const std::string& items, const std::string& prefix,
+                                    const std::string& suffix, std::int32_t width) const {
+    if (items.empty() || !enabled_) return;
+    // Each item ends with a separator, the last one's implied.
+    const std::string separator = Common::StringList::Separator;
+    for (std::size_t start = 0; start < items.size();) {
+        std::size_t end = items.find(separator, start);
+        if (end == std::string::npos) end = items.size();
+        Print(prefix + items.substr(start, end - start) + suffix, width);
+        start = end + separator.size();
+    }
+}
+
+void CLIPrinter::PrintError(const std::string& message, const std::string& detail,
+                            std::int32_t code) const {
+    PrintLine(std::string());
+    PrintLine(KVTSCL_PRIVATE::WrapText(
+        message, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_ERROR_PREFIX),
+        KVTSCL_PRIVATE::kMessageWidth));
+    PrintLine(detail);
+    KVTSCL_PRIVATE::g_cliErrorCode = code;
+    if (KVTSCL_PRIVATE::g_cliExitOnErrorSetting) KVTSCL_PRIVATE::g_cliExitRequested = true;
+}
+
+void CLIPrinter::PrintOperationUnavailable(const Common::shared_ptr<Core::Device>& device,
+                                           const std::string& operationName) const {
+    PrintError(KVTSCL_PRIVATE::LookupText(
+                   KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
+                   ReasonSuffix(KVTSCL_PRIVATE::GetUnavailableReason(device, operationName)),
+               std::string(), 1);
+}
+
+void CLIPrinter::PrintOperationUnavailableReasons(const Common::shared_ptr<Core::Device>& device,
+                                                  const std::string& operationName) const {
+    const std::string reason = KVTSCL_PRIVATE::GetUnavailableReason(device, operationName);
+    std::string suffix;
+    if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE" &&
+        operationName.find("_SED") != std::string::npos)
+        suffix =
+            "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);
+    else
+        suffix = ReasonSuffix(reason);
+    PrintError(KVTSCL_PRIVATE::LookupText(
+                   KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
+                   suffix,
+               std::string(), 1);
+}
+
+namespace KVTSCL_PRIVATE {
+
+std::string GetUnavailableReason(const Common::shared_ptr<Core::Device>& device,
+                                 const std::string& operationName) {
+    if (!device || !device->HasUnavailableOperation(operationName)) return std::string();
+    const Common::shared_ptr<Core::AttributeSource> record =
+        device->GetUnavailableOperation(operationName);
+    return record ? record->GetAttributeString("ATTR_NAME_UNAVAILABLE_REASON") : std::string();
+}
+
+}  // namespace KVTSCL_PRIVATE

@@ -1,0 +1,83 @@
+// CLIPrinter: how the command-line engine writes: the output stream of the current command (not
+// owned) and whether printing is on. A value: every object that prints keeps its own copy, which
+// keeps the stream and the flag its source had when copied. A disabled printer writes nothing.
+//
+// - Print(text, width): the text, padded with blanks to width characters when shorter.
+// - PrintLine(text, width): Print of the text and a line feed (which counts in the width).
+// - PrintIndentedLines(items, prefix, suffix, width): prefix + item + suffix for each item of the
+//   "*-*"-joined items, in order, repeats included; nothing for empty items.
+// - PrintError(message, detail, code): an empty line, the message wrapped at 79 columns behind
+//   "Error: " (continuation lines behind seven blanks) as one line, then the detail as a line (an
+//   empty line when there is none); sets g_cliErrorCode to code and, under the exitonerror
+//   setting, g_cliExitRequested. A disabled printer still sets them.
+// - PrintOperationUnavailable(device, operation): the error "This operation is not supported with
+//   the current configuration. ..." (code 1), followed by "\nReason: " and the text of the
+//   device's reason for not offering the operation, when it gave one.
+// - PrintOperationUnavailableReasons: the same, except that a "_SED" operation refused as not
+//   applicable lists the three reasons of that case.
+//
+// GetUnavailableReason(device, operation): the ATTR_VALUE_UNAVAILABLE_REASON_* key of the device's
+// record for the operation it does not offer; empty without one.
+//
+// DeviceTitleOrder orders devices by their heading keys (the texts the show output sorts on):
+// byte by byte as unsigned bytes, a key before every longer key it begins; descending (not 0)
+// reverses the order.
+//
+// Thread-safety: used on the executor's thread only (ErrorState.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Streams.h"
+
+namespace Core {
+class Device;
+}
+
+class CLIPrinter {
+public:
+    CLIPrinter() = default;
+    CLIPrinter(Common::OutputStream* stream, bool enabled) : stream_(stream), enabled_(enabled) {}
+    virtual ~CLIPrinter() = default;
+    CLIPrinter(const CLIPrinter&) = default;
+    CLIPrinter& operator=(const CLIPrinter&) = default;
+
+    void Print(const std::string& text, std::int32_t width = 0) const;
+    void PrintLine(const std::string& text, std::int32_t width = 0) const;
+    void PrintIndentedLines(const std::string& items, const std::string& prefix,
+                            const std::string& suffix, std::int32_t width = 0) const;
+    void PrintError(const std::string& message, const std::string& detail, std::int32_t code) const;
+    void PrintOperationUnavailable(const Common::shared_ptr<Core::Device>& device,
+                                   const std::string& operationName) const;
+    void PrintOperationUnavailableReasons(const Common::shared_ptr<Core::Device>& device,
+                                          const std::string& operationName) const;
+
+    Common::OutputStream* Stream() const { return stream_; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+private:
+    Common::OutputStream* stream_ = nullptr;
+    bool enabled_ = true;
+};
+
+struct DeviceTitleOrder {
+    CLIPrinter printer;
+    std::int32_t descending = 0;
+
+    // True when the device of keyA sorts before the device of keyB.
+    bool operator()(const std::string& keyA, const std::string& keyB) const {
+        return descending == 0 ? keyA < keyB : keyB < keyA;
+    }
+};
+
+namespace KVTSCL_PRIVATE {
+
+inline constexpr int kMessageWidth = 79;
+
+std::string GetUnavailableReason(const Common::shared_ptr<Core::Device>& device,
+                                 const std::string& operationName);
+
+}  // namespace KVTSCL_PRIVATE

@@ -1,0 +1,72 @@
+// Lines typed at the console page reach the executor over HTTP and come back byte for byte: the
+// executor's job here normalises the line and prints it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
+    kvt::test::InFreshProcess([] {
+        KVTSCL_PRIVATE::SetJobRunner([](int kind, const std::string& text, int,
+                                        Common::OutputStream& stream, int&, std::string&) {
+            if (kind != 0) return 1;
+            CLIPrinter(&stream, true).PrintLine(KVTSCL_PRIVATE::ExpandAbbreviations(text));
+            return 0;
+        });
+        kvt_test::ConsoleOverHttp console;
+        for (const char* line : {
+                 "CTRL SLOT=1 PD ALL SHOW",
+                 "ctrl slot=0 create type=\"ld\" drives=all",
+                 "ldl=MyLabel",
+                 "array ad",
+                 "x",
+                 "\tctrl\tslot=1 \t ld all\t\tshow",
+                 "CTRL \xC3\x28\xFF ldl=\xC3\x28\xFFMy",
+             })
+            EXPECT_EQ(console.Type(line), 0);
+        console.ExpectTranscript("expand");
+        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+    });
+}
+
+TEST(ConsoleOverHttp, QuestionsAreAnsweredAsScriptedAndPasswordsNeverShown) {
+    kvt::test::InFreshProcess([] {
+        KVTSCL_PRIVATE::SetJobRunner([](int kind, const std::string& text, int code,
+                                        Common::OutputStream& stream, int& questionKind,
+                                        std::string& question) {
+            const CLIPrinter printer(&stream, true);
+            if (kind == 0) {
+                printer.PrintLine("line: " + KVTSCL_PRIVATE::MaskSecretValues(text));
+                questionKind = kvt_test::ConsoleOverHttp::kPasswordQuestion;
+                question = "Password: ";
+                return 0;
+            }
+            if (kind == 1 && text != "y") {
+                printer.PrintLine(text == "Hunter2!" ? "password taken" : "wrong password");
+                questionKind = 3;
+                question = "Continue? (y/n)";
+                return 0;
+            }
+            printer.PrintLine(kind == 1 ? "done" : "declined " + std::to_string(code));
+            return kind == 1 ? 0 : 2;
+        });
+        kvt_test::ConsoleOverHttp console;
+        console.Answer("Hunter2!");
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=1 setpasswd PASSWORD=Hunter2! mk=\"Key Two\""), 0);
+        console.ExpectTranscript("question");
+        console.ExpectSecretNowhere("Hunter2!");
+        console.ExpectSecretNowhere("Key Two");
+        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// The printer's layouts and the error report, the wrapping, the tokenizer and the vocabulary.
+
+#include "LIBKVTSCL/src/core/Printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
+
+namespace {
+
+using namespace KVTSCL_PRIVATE;
+
+// The printer's error state as the command run leaves it before a command.
+class PrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        g_cliErrorCode = 0;
+        g_cliExitRequested = false;
+        g_cliExitOnErrorSetting = false;
+    }
+    std::string Output() { return out_.GetString(); }
+
+    Common::OutputStreamToBuffer out_;
+    CLIPrinter printer_{&out_, true};
+};
+
+// A device that refuses one operation with a reason.
+class RefusingDevice : public kvt_test::PlainDevice {
+public:
+    RefusingDevice(std::string operation, std::string reason)
+        : operation_(std::move(operation)), reason_(std::move(reason)) {}
+    bool HasUnavailableOperation(const std::string& name) override { return name == operation_; }
+    Common::shared_ptr<Core::AttributeSource> GetUnavailableOperation(
+        const std::string& name) override {
+        if (name != operation_) return {};
+        Common::shared_ptr<Core::AttributeSource> record(new Core::AttributeSource());
+        record->SetAttribute("ATTR_NAME_UNAVAILABLE_REASON", Core::AttributeValue(reason_));
+        return record;
+    }
+
+private:
+    std::string operation_;
+    std::string reason_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(PrinterTest, AnErrorIsFramedByEmptyLinesAndSetsTheCode) {
+    printer_.PrintError("abc", "", 1);
+    EXPECT_EQ(Output(), "\nError: abc\n\n");
+    EXPECT_EQ(g_cliErrorCode, 1);
+    EXPECT_FALSE(g_cliExitRequested);
+
+    out_.Clear();
+    g_cliExitOnErrorSetting = true;
+    printer_.PrintError("abc", "see the log", 3);
+    EXPECT_EQ(Output(), "\nError: abc\nsee the log\n");
+    EXPECT_EQ(g_cliErrorCode, 3);
+    EXPECT_TRUE(g_cliExitRequested);
+
+    // Disabled: nothing printed, the code still recorded.
+    out_.Clear();
+    CLIPrinter quiet(&out_, false);
+    quiet.PrintError("abc", "", 5);
+    quiet.PrintLine("x");
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(g_cliErrorCode, 5);
+}
+
+TEST_F(PrinterTest, ALongErrorWrapsAt79BehindSevenBlanks) {
+    std::string message;
+    for (int i = 0; message.size() < 200; ++i) message += "word" + std::to_string(i) + " ";
+    message.pop_back();
+    printer_.PrintError(message, "", 1);
+    const std::vector<std::string> lines = Lines(Output());
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines.front(), "");
+    EXPECT_EQ(lines.back(), "");
+    std::string words;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_LE(lines[i].size(), 79u);
+        EXPECT_EQ(lines[i].compare(0, 7, i == 1 ? "Error: " : "       "), 0);
+        EXPECT_NE(lines[i][7], ' ');
+        words += (i == 1 ? "" : " ") + lines[i].substr(7);
+    }
+    EXPECT_EQ(words, message);  // every word whole, in order
+}
+
+TEST_F(PrinterTest, UnavailableOperationsGiveTheirReasons) {
+    const auto report = [&](bool reasons, Common::shared_ptr<Core::Device> device,
+                            const std::string& operation) {
+        out_.Clear();
+        if (reasons)
+            printer_.PrintOperationUnavailableReasons(device, operation);
+        else
+            printer_.PrintOperationUnavailable(device, operation);
+        std::string joined;  // the message without its layout
+        for (const std::string& line : Lines(Output())) {
+            if (line.empty()) continue;
+            joined += (joined.empty() ? "" : "|") + line.substr(7);
+        }
+        return joined;
+    };
+    const std::string sed = "OPERATION_WRITE_SED_TAKE_OWNERSHIP";
+    Common::shared_ptr<Core::Device> notApplicable(
+        new RefusingDevice(sed, "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"));
+    EXPECT_EQ(report(true, notApplicable, sed),
+              "This operation is not supported with the current configuration. Use the "
+              "|\"show\" command on devices to show additional details about the|configuration."
+              "|Reasons: |  - There are no applicable devices available|  - The operation does "
+              "not apply to one or more supplied devices|  - SED encryption is not enabled on "
+              "the current controller");
+    EXPECT_EQ(g_cliErrorCode, 1);
+    // The plain report, or another operation, gives the reason's text.
+    const std::string reason = "|Reason: Not Applicable";
+    EXPECT_NE(report(false, notApplicable, sed).find(reason), std::string::npos);
+    Common::shared_ptr<Core::Device> other(new RefusingDevice(
+        "OPERATION_WRITE_DELETE_ARRAY", "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"));
+    EXPECT_NE(report(true, other, "OPERATION_WRITE_DELETE_ARRAY").find(reason), std::string::npos);
+    // A reason the catalogue lacks reads as its key; no record, no reason.
+    Common::shared_ptr<Core::Device> unknown(new RefusingDevice("OP", "ATTR_VALUE_PLANTED"));
+    EXPECT_NE(report(false, unknown, "OP").find("|Reason: ATTR_VALUE_PLANTED"), std::string::npos);
+    const Common::shared_ptr<Core::Device> plain = kvt_test::NewPlainDevice();
+    const std::string wrappedBare = report(true, plain, sed);
+    EXPECT_EQ(wrappedBare.find("Reason"), std::string::npos);
+    EXPECT_EQ(report(false, plain, sed), wrappedBare);
+    EXPECT_EQ(GetUnavailableReason(plain, sed), "");
+    EXPECT_EQ(GetUnavailableReason(unknown, "OP"), "ATTR_VALUE_PLANTED");
+}
+
+TEST_F(PrinterTest, PaddingAndItemLines) {
+    printer_.Print("abcdefghij", 40);
+    EXPECT_EQ(Output(), "abcdefghij" + std::string(30, ' '));
+    out_.Clear();
+    printer_.Print("abcdefghij", 4);
+    printer_.PrintLine("");
+    printer_.PrintLine("ab", 4);  // the line feed counts, the padding follows it
+    EXPECT_EQ(Output(), "abcdefghij\nab\n ");
+
+    out_.Clear();
+    printer_.PrintIndentedLines("a*-*b", "   <", ">\n");
+    printer_.PrintIndentedLines("a*-*a*-*", "", "\n");  // the last separator is implied
+    printer_.PrintIndentedLines("", "never", "\n");
+    EXPECT_EQ(Output(), "   <a>\n   <b>\na\na\n");
+}
+
+TEST(TextWrap, LineEndsBlanksAndLongWords) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string prefix;
+        int width;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"fits", "abc def", "Error: ", 79, "Error: abc def"},
+        {"a word moves to the next line", "aaa bbb ccc", "> ", 8, "> aaa\n  bbb\n  ccc"},
+        {"a word longer than a line is cut", "abcdefghijk", "> ", 5, "> abc\n  def\n  ghi\n  jk"},
+        {"the first word one too long for the first line", "abcd", "> ", 5, "> abc\n  d"},
+        {"line feeds", "ab\ncd\n", "> ", 79, "> ab\n  cd\n  "},
+        {"empty prefix: blanks at a line start go", "abcd  ef", "", 4, "abcd\nef"},
+        {"empty prefix: a line after a line feed starts empty", "ab\ncd", "", 4, "ab\n\ncd"},
+        {"no width", "aaa bbb", "> ", 0, "> aaa bbb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WrapText(c.text, c.prefix, c.width), c.expected);
+    }
+    EXPECT_EQ(WordAt("one two three", 5), "two");
+    EXPECT_EQ(WordAt("one two", 3), "one");
+    EXPECT_EQ(WordAt("x", 7), "x");
+}
+
+TEST(Vocabulary, LinesNormaliseOnce) {
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CTRL SLOT=1 PD ALL SHOW", "controller slot=1 physicaldrive all show"},
+        {"ctrl slot=1 ld all show", "controller slot=1 logicaldrive all show"},
+        {"ctrl slot=0 create type=ld drives=all",
+         "controller slot=0 create type=logicaldrive drives=all"},
+        {"ctrl slot=0 create type=\"ld\" drives=all",
+         "controller slot=0 create type=logicaldrive drives=all"},
+        {"ctrl slot=1 create type=ld drives=1I:1:1",
+         "controller slot=1 create type=logicaldrive drives=1i:1:1"},
+        {"ldl=MyLabel", "logicaldrivelabel=MyLabel"},
+        {"logicaldrivelabel=pd", "logicaldrivelabel=pd"},
+        {"ld 1 modify ldl=\"My  Label\"", "logicaldrive 1 modify logicaldrivelabel=\"My  Label\""},
+        {"array ad", "array AD"},
+        {"ARRAY b show", "array B show"},
+        {"array all show", "array all show"},
+        {"x", "exit"},
+        {"eoe", "exitonerror"},
+        {"ss=64 ctrl", "stripsize=64 controller"},
+        {" \t ctrl\t\tall   show ", "controller all show"},
+        {"   ", ""},
+        // Secrets and other case-keeping values keep what was typed, short forms included.
+        {"ctrl slot=1 login password=x", "controller slot=1 login password=x"},
+        {"ctrl slot=1 login password=Secret", "controller slot=1 login password=Secret"},
+        {"mk=ad", "masterkey=ad"},
+        {"setmasterkey nmk=\"pd\"", "setmasterkey newmasterkey=\"pd\""},
+        {"ctrl slot=1 rm=x", "controller slot=1 raidmode=exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ExpandAbbreviations(c.line), c.expected);
+    }
+}
+
+TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
+    struct Case {
+        const char* line;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"ctrl slot=1 login user=crypto password=Abc!",
+         "ctrl slot=1 login user=crypto password=********"},
+        {"ctrl  slot=1 setmasterkey MK=\"a b\"\tnmk=x",
+         "ctrl  slot=1 setmasterkey MK=********\tnmk=********"},
+        {"pd 1i:1:1 modify psid=X1 answer=\"blue",
+         "pd 1i:1:1 modify psid=******** answer=********"},
+        {"curpassword=a spassword=b ctrlpassword=c",
+         "curpassword=******** spassword=******** ctrlpassword=********"},
+        {"password= ldl=Secret question=Q file=k", "password= ldl=Secret question=Q file=k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(MaskSecretValues(c.line), c.masked);
+    }
+}
+
+TEST(Vocabulary, WordListsAndGroups) {
+    EXPECT_TRUE(IsCommandWord("show"));
+    EXPECT_FALSE(IsCommandWord("Show"));
+    EXPECT_FALSE(IsCommandWord("show "));
+    EXPECT_TRUE(IsCommandWord("genzorrep"));
+    EXPECT_TRUE(IsCommandWord("genadurep"));
+    EXPECT_TRUE(IsFlagWord("forced"));
+    EXPECT_FALSE(IsParameterName("forced"));
+    EXPECT_TRUE(IsParameterName("logicaldrivelabel"));
+    EXPECT_FALSE(IsParameterName("osname"));
+    EXPECT_TRUE(IsCaseKeepingParameter("osname"));
+    EXPECT_TRUE(IsTargetTypeWord("nvmeslots"));
+    EXPECT_FALSE(IsTargetTypeWord("target "));
+
+    struct Case {
+        const char* line;
+        bool group;
+    };
+    const Case cases[] = {
+        {"controller all show", true},
+        {"controller slot=1 physicaldrive port=1i show", true},
+        {"controller slot=1 physicaldrive 1i:1:1 show", false},
+        {"controller serialnumber=xall1 show", true},
+        {"controller slot=1 show status=ok", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(TargetNamesGroup(c.line), c.group);
+    }
+}
+
+std::vector<int> g_seenCharacters;
+int RecordCharacter(int c) {
+    g_seenCharacters.push_back(c);
+    return 1;
+}
+
+TEST(Conversions, TokenizerTestsAndLookups) {
+    struct Case {
+        std::string text;
+        bool keepQuotes;
+        char delimiter;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"a b", false, ' ', {"a", "b"}},
+        {"a   b", false, ' ', {"a", "b"}},
+        {" a", false, ' ', {"", "a"}},
+        {"a ", false, ' ', {"a"}},
+        {"", false, ' ', {}},
+        {"   ", false, ' ', {""}},
+        {"set \"a b\" c", true, ' ', {"set", "\"a b\"", "c"}},
+        {"set \"a b\" c", false, ' ', {"set", "a b", "c"}},
+        {"x \"a b", true, ' ', {"x", "\"a b"}},
+        {"x \"\"", false, ' ', {"x"}},
+        {"1i:1:2", true, ':', {"1i", "1", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.text + "]");
+        EXPECT_EQ(SplitString(c.text, c.keepQuotes, c.delimiter).Std(), c.words);
+    }
+
+    EXPECT_TRUE(AllCharsMatch(std::isdigit, "123"));
+    EXPECT_TRUE(AllCharsMatch(std::isdigit, ""));
+    for (const char* text : {"12a", "-1", "1 2", "1\xB2"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(AllCharsMatch(std::isdigit, text));
+    }
+    // Bytes above 0x7F reach the test as the unsigned values the <cctype> tests take.
+    g_seenCharacters.clear();
+    EXPECT_TRUE(AllCharsMatch(RecordCharacter,
+                              "\xC3\xFF"
+                              "a"));
+    EXPECT_EQ(g_seenCharacters, (std::vector<int>{0xC3, 0xFF, 'a'}));
+
+    const ParameterList parameters{{"Size", "1"}, {"size", "2"}, {"size", "3"}};
+    EXPECT_EQ(FindParameterValue(parameters.Begin(), parameters.End(), "size", "d"), "2");
+    EXPECT_EQ(FindParameterValue(parameters.Begin(), parameters.End(), "sizes", "d"), "d");
+
+    std::vector<std::string> keys{"b", "ab", "\xC3", "a", "B"};
+    SortStrings(keys.begin(), keys.end(), DeviceTitleOrder{});
+    EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "ab", "b", "\xC3"}));
+    SortStrings(keys.begin(), keys.end(), DeviceTitleOrder{CLIPrinter(), 1});
+    EXPECT_EQ(keys, (std::vector<std::string>{"\xC3", "b", "ab", "a", "B"}));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
+#include "LIBKVTCOMMON/src/Logger.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/Identity.h"
+#include "platform/src/NamedLock.h"
+#include "platform/src/Services.h"
+#include "platform/src/Sockets.h"
+#include "sim/src/Machine.h"
+#include "tests/support/Golden.h"
+
+namespace kvt_test {
+
+// What a log writes, kept whole; logs write from any thread.
+class ConsoleKeptText : public Common::OutputStream {
+public:
+    void Write(const char* data, const std::uint64_t& length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.append(data, static_cast<std::size_t>(length));
+    }
+    std::string Text() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The value of a member of a JSON reply: a number, or a text whose \u00XX escapes give back the
+// bytes the server escaped. Empty when the member is missing.
+std::string MemberOf(const std::string& reply, const std::string& name) {
+    const std::string head = "\"" + name + "\" : ";
+    const std::size_t at = reply.find(head);
+    if (at == std::string::npos) return std::string();
+    std::size_t i = at + head.size();
+    std::string value;
+    if (i >= reply.size() || reply[i] != '"') {
+        while (i < reply.size() && reply[i] != ',' && reply[i] != '}') value += reply[i++];
+        return value;
+    }
+    for (++i; i < reply.size() && reply[i] != '"'; ++i) {
+        if (reply[i] != '\\' || i + 1 >= reply.size()) {
+            value += reply[i];
+            continue;
+        }
+        const char escaped = reply[++i];
+        if (escaped == 'u' && i + 4 < reply.size()) {
+            int code = 0;
+            for (int k = 1; k <= 4; ++k) code = code * 16 + std::max(0, HexValue(reply[i + k]));
+            i += 4;
+            if (code < 0x100) {
+                value += static_cast<char>(code);
+            } else {  // never written by the server's escapes; kept as UTF-8
+                value += static_cast<char>(0xE0 | (code >> 12));
+                value += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                value += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        } else {
+            value += escaped == 'n'   ? '\n'
+                     : escaped == 'r' ? '\r'
+                     : escaped == 't' ? '\t'
+                                      : escaped;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+struct ConsoleOverHttp::State {
+    Platform::FakeClock clock;
+    Platform::MemoryNamedLock namedLock;
+    Platform::MemoryIdentity identity;
+    std::unique_ptr<sim::Machine> machine;
+    std::string base;
+    std::unique_ptr<KVTCLIENT::Server> server;
+    std::uint16_t port = 0;
+    std::string token;
+    Common::shared_ptr<ConsoleKeptText> debugLog{new ConsoleKeptText()};
+    Common::shared_ptr<ConsoleKeptText> applicationLog{new ConsoleKeptText()};
+
+    // The body of the reply to a POST of body to path; empty when the exchange failed.
+    std::string Post(const std::string& path, const std::string& body) {
+        const int socket = Platform::ConnectTcp("127.0.0.1", port, true);
+        if (socket < 0) {
+            ADD_FAILURE() << "no connection to the server";
+            return std::string();
+        }
+        const std::string request =
+            "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+            "\r\nX-KVT-Token: " + token +
+            "\r\nContent-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        std::string bytes;
+        if (Platform::SendAll(socket, request.data(), request.size())) {
+            char buffer[65536];
+            while (Platform::WaitForReadable(socket, 30000) == Platform::WaitResult::Ready) {
+                const long n = Platform::ReceiveBytes(socket, buffer, sizeof buffer);
+                if (n <= 0) break;
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        Platform::CloseSocket(socket);
+        const std::size_t headerEnd = bytes.find("\r\n\r\n");
+        if (bytes.compare(0, 12, "HTTP/1.1 200") != 0 || headerEnd == std::string::npos) {
+            ADD_FAILURE() << "POST /" << path << " answered: " << bytes.substr(0, 200);
+            return std::string();
+        }
+        return bytes.substr(headerEnd + 4);
+    }
+};
+
+ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration) : state_(new State()) {
+    State& s = *state_;
+    ::unsetenv("KVT_PLATFORM");
+    sim::LoadResult loaded =
+        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + configuration);
+    if (!loaded.ok()) {
+        ADD_FAILURE() << configuration << ": " << loaded.error;
+        return;
+    }
+    s.machine = std::move(loaded.machine);
+    Platform::ServiceSet services = s.machine->Services();
+    services.clock = &s.clock;
+    services.namedLock = &s.namedLock;
+    s.identity.SetAdministrator(true);
+    services.identity = &s.identity;
+    Platform::Services::Install(services);
+
+    Common::DebugLog::AddSink(~0, s.debugLog);
+    KVTCOMMON::Logger::AddOutputStream(s.applicationLog);
+    KVTCOMMON::Logger::SetLevel(KVTCOMMON::Logger::DumpLevel);
+
+    char pattern[] = "/tmp/kvt-console-XXXXXX";
+    s.base = ::mkdtemp(pattern);
+    std::filesystem::create_directories(s.base + "/HTML/KVT1");
+    std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings", s.base + "/HTML/strings",
+                          std::filesystem::copy_options::recursive);
+    if (!KVTCLIENT::Initialize("kvt", (s.base + "/HTML/KVT1").c_str(), nullptr, false, "en",
+                               nullptr, false)) {
+        ADD_FAILURE() << "the library did not start: " << KVTCLIENT::GetInitializeError();
+        return;
+    }
+    s.server = std::make_unique<KVTCLIENT::Server>(0, "", "kvt");
+    char address[32] = {};
+    char token[64] = {};
+    if (!s.server->Listen(address, sizeof address) ||
+        !KVTCLIENT::GetAccessToken(token, sizeof token)) {
+        ADD_FAILURE() << "the server does not listen";
+        return;
+    }
+    const std::string text = address;
+    s.port = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
+    s.token = token;
+}
+
+ConsoleOverHttp::~ConsoleOverHttp() {
+    State& s = *state_;
+    if (s.server) {
+        s.server->Shutdown();
+        s.server.reset();
+        KVTCLIENT::Uninitialize();
+    }
+    if (!s.base.empty()) std::filesystem::remove_all(s.base);
+}
+
+std::string ConsoleOverHttp::EncodeValue(const std::string& text) {
+    static const std::string kEscaped = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\t";
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        if (kEscaped.find(c) != std::string::npos) {
+            out += '%';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string ConsoleOverHttp::Request(const std::string& command,
+                                     const std::vector<std::string>& values) {
+    std::string body;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        body += (k ? "&PV" : "PV") + std::to_string(k) + "=" + EncodeValue(values[k]);
+    return state_->Post(command + ".json", body);
+}
+
+ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
+                                                const std::string& value) {
+    const std::string body = Request(command, {value});
+    Reply reply;
+    reply.result = std::atoi(MemberOf(body, "Result").c_str());
+    reply.returnCode = std::atoi(MemberOf(body, "ReturnCode").c_str());
+    reply.output = MemberOf(body, "OutputBuffer");
+    reply.question = MemberOf(body, "ParamOut");
+    return reply;
+}
+
+void ConsoleOverHttp::Record(const std::string& echo, const Reply& reply) {
+    transcript_ += "> " + echo + "\n" + reply.output + "[Result " + std::to_string(reply.result) +
+                   " ReturnCode " + std::to_string(reply.returnCode) + " ParamOut " +
+                   reply.question + "]\n";
+}
+
+int ConsoleOverHttp::Type(const std::string& line) {
+    Reply reply = Console("BeginCLICommand", line);
+    Record(KVTSCL_PRIVATE::MaskSecretValues(line), reply);
+    while (!reply.question.empty()) {
+        const bool password = reply.result == kPasswordQuestion;
+        if (answers_.empty()) {
+            ADD_FAILURE() << "no answer scripted for: " << reply.question;
+            reply = Console("AbortCLICommand", "ARUserDeclined");
+            Record("(declined)", reply);
+            break;
+        }
+        const std::string answer = answers_.front();
+        answers_.erase(answers_.begin());
+        reply = Console("ContinueCLICommand", answer);
+        Record(password ? "********" : answer, reply);
+    }
+    return reply.returnCode;
+}
+
+void ConsoleOverHttp::ExpectTranscript(const std::string& name) const {
+    kvt::test::ExpectGolden("console/" + name + ".txt", transcript_);
+}
+
+sim::Machine& ConsoleOverHttp::Machine() {
+    return *state_->machine;
+}
+
+void ConsoleOverHttp::ExpectSecretNowhere(const std::string& secret) const {
+    ASSERT_FALSE(secret.empty());
+    const State& s = *state_;
+    EXPECT_EQ(transcript_.find(secret), std::string::npos) << "the transcript shows the secret";
+    EXPECT_EQ(s.debugLog->Text().find(secret), std::string::npos) << "the debug log holds it";
+    EXPECT_EQ(s.applicationLog->Text().find(secret), std::string::npos)
+        << "the application log holds it";
+    for (const auto& record : s.machine->Log().Records())
+        EXPECT_EQ(record.Describe().find(secret), std::string::npos)
+            << "the command log holds it: " << record.Describe();
+}
+
+}  // namespace kvt_test

@@ -1,0 +1,81 @@
+// kvt_test::ConsoleOverHttp: the command line as a user reaches it, for golden transcripts.
+//
+// Construct it in a fresh process (kvt::test::InFreshProcess): it installs a simulated machine
+// (sim/configs/default.json, or a configuration file given) with every service it provides, a
+// clock that never moves, in-memory named locks and an administrator identity; starts the library
+// as kvt starts it (KVTCLIENT::Initialize "kvt" over a copy of htmlroot's string tables, which
+// starts the command-line executor) and a KVTCLIENT::Server on loopback. The destructor shuts
+// both down.
+//
+// Type(line) POSTs BeginCLICommand as the console page does (its value encoding, token and
+// headers); a question in the reply (ParamOut) is answered with the next scripted answer through
+// ContinueCLICommand, or declined through AbortCLICommand when none is left (which fails the
+// test). The transcript gets, per request:
+//   > line                              (the line as typed, secret values as ********; for an
+//                                        answer the answer, all ******** for a password question)
+//   the decoded OutputBuffer, byte for byte
+//   [Result r ReturnCode c ParamOut p]
+// ExpectTranscript(name) compares it with golden/console/<name>.txt below the module's tests
+// (KVT_UPDATE_GOLDEN=1 rewrites it).
+//
+// Request(command, values) sends any page command and answers the reply's body. Machine() is the
+// simulator (faults, command log). ExpectSecretNowhere(text) fails when text occurs in the
+// transcript, the debug log (every category), the application log (every level) or the
+// simulator's command log.
+//
+// Thread-safety: one test thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+class Machine;
+}
+
+namespace kvt_test {
+
+class ConsoleOverHttp {
+public:
+    // The question kind of a password prompt: its answer is never shown.
+    static constexpr int kPasswordQuestion = 8;
+
+    // configuration: a machine file below the repository root.
+    explicit ConsoleOverHttp(const std::string& configuration = "sim/configs/default.json");
+    ~ConsoleOverHttp();
+    ConsoleOverHttp(const ConsoleOverHttp&) = delete;
+    ConsoleOverHttp& operator=(const ConsoleOverHttp&) = delete;
+
+    // Queues answers to the questions the next lines ask, in order.
+    void Answer(const std::string& answer) { answers_.push_back(answer); }
+    // Runs the line; the last reply's ReturnCode.
+    int Type(const std::string& line);
+    const std::string& Transcript() const { return transcript_; }
+    void ExpectTranscript(const std::string& name) const;
+
+    std::string Request(const std::string& command, const std::vector<std::string>& values);
+    sim::Machine& Machine();
+    void ExpectSecretNowhere(const std::string& secret) const;
+
+    // A value as the console page's encodeValue writes it.
+    static std::string EncodeValue(const std::string& text);
+
+private:
+    struct Reply {
+        int result = 0;
+        int returnCode = 0;
+        std::string output;
+        std::string question;
+    };
+    Reply Console(const std::string& command, const std::string& value);
+    void Record(const std::string& echo, const Reply& reply);
+
+    struct State;
+    std::unique_ptr<State> state_;
+    std::vector<std::string> answers_;
+    std::string transcript_;
+};
+
+}  // namespace kvt_test
