@@ -426,6 +426,12 @@ BUILDERS = {
         set(),
         {"_CONFIGURED"},
     ),
+    # The refused operations listed are the writes, told by their prefixes; builds no key.
+    "browser/src/operations/OfferedOperations.cpp": (
+        nothing,
+        {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_"},
+        set(),
+    ),
     # The page's fallback for a key without a text drops these prefixes; builds no key.
     "htmlroot/KVT1/kvttext.js": (
         nothing,

@@ -30,6 +30,15 @@ struct Operation {
     std::string Param;
 };
 
+// An operation the device would list but its filters refuse: the entry with the refusal's reason
+// key, its comment and its fix advice (empty when the filter gave none).
+struct RefusedOperation {
+    Operation Entry;
+    std::string Reason;
+    std::string Comment;
+    std::string FixAdvice;
+};
+
 struct OperationGroup {
     std::string GroupName;
     Common::vector<Operation> OperationList;

@@ -448,8 +448,9 @@ TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheF
                                    : Core::OperationReturn();
         };
         ASSERT_TRUE(Manager().SelectDevices(Common::vector<std::string>{drives[0], drives[1]}));
-        const OperationDetailsHandle page =
-            KVTSAL::GetCombineOperationDetails("OPERATION_WRITE_STOP_DRIVES_ERASE");
+        // As the page asks for it: the page the combined operation answers becomes current.
+        KVTSAL::SetOperationTargets("OPERATION_WRITE_STOP_DRIVES_ERASE");
+        const OperationDetailsHandle page = KVTSAL::ExecuteCombineOperation();
         ASSERT_TRUE(page);
         EXPECT_EQ("POPUP", page->DisplayType);
         EXPECT_TRUE(page->Controls.Empty());

@@ -30,12 +30,21 @@ std::vector<std::string>& Calls() {
     return calls;
 }
 
+// Buttons the next stub pages carry besides the page's own from the button table.
+Common::vector<KVTSAL::OperationButton>& ExtraButtons() {
+    static Common::vector<KVTSAL::OperationButton> buttons;
+    return buttons;
+}
+
 class RecordingHandler : public KVTSAL::SALOperationHandler {
 public:
     using SALOperationHandler::SALOperationHandler;
     OperationDetailsHandle GetOperationDetails() override {
         Calls().push_back("page " + operationId_);
-        return OperationDetailsHandle(new KVTSAL::OperationDetails(operationId_));
+        OperationDetailsHandle page(new KVTSAL::OperationDetails(operationId_));
+        page->Buttons = GetButtons();
+        for (const KVTSAL::OperationButton& button : ExtraButtons()) page->Buttons.PushBack(button);
+        return page;
     }
     OperationDetailsHandle ExecuteOperation(const NameValueList& values) override {
         std::string call = "execute " + operationId_ + " ";
@@ -64,6 +73,7 @@ protected:
             return KVTSAL::SALOperationHandler::Handle(new RecordingHandler(id));
         });
         Calls().clear();
+        ExtraButtons().Clear();
         return controllers[0];
     }
     static NameValueList Pairs(std::vector<std::pair<std::string, std::string>> pairs) {
@@ -99,6 +109,9 @@ TEST_F(OperationCommands, TheListIsEmptyWhileAnotherProcessHoldsTheController) {
 TEST_F(OperationCommands, SubmissionsOpenFollowUpPagesOrExecuteAsTheirFirstPairSays) {
     InFreshProcess([this] {
         const std::string controller = StartAndSelectController();
+        ExtraButtons().PushBack(KVTSAL::OperationButton(OPERATION_WRITE_CREATE_LOGICAL_DRIVE, false,
+                                                        KVTSAL::kActionExecute,
+                                                        OPERATION_WRITE_CREATE_LOGICAL_DRIVE));
         KVTSAL::GetOperationDetails(OPERATION_WRITE_CREATE_ARRAY);
         EXPECT_EQ(std::vector<std::string>{controller},
                   std::vector<std::string>(KVTSAL_PRIVATE::Globals().operationTargets.begin(),
@@ -108,9 +121,20 @@ TEST_F(OperationCommands, SubmissionsOpenFollowUpPagesOrExecuteAsTheirFirstPairS
             KVTSAL::ExecuteOperation(Pairs({{"Button", OPERATION_WRITE_CREATE_LOGICAL_DRIVE}}));
         EXPECT_EQ(OPERATION_WRITE_CREATE_LOGICAL_DRIVE, page->Name);
 
+        ExtraButtons().Clear();
+        ExtraButtons().PushBack(KVTSAL::OperationButton("STR_CANCEL", false,
+                                                        KVTSAL::kActionConfirmExecute,
+                                                        OPERATION_WRITE_CREATE_LOGICAL_DRIVE));
         KVTSAL::GetOperationDetails(OPERATION_WRITE_CREATE_ARRAY);
         page = KVTSAL::ExecuteOperation(Pairs(
             {{"Button", "ConfirmExecute"}, {"anything", OPERATION_WRITE_CREATE_LOGICAL_DRIVE}}));
+        EXPECT_EQ("Executed", page->Status);
+
+        // The page's own id, or "Execute", anywhere: the page's own operation runs.
+        ExtraButtons().Clear();
+        KVTSAL::GetOperationDetails(OPERATION_WRITE_CREATE_ARRAY);
+        page =
+            KVTSAL::ExecuteOperation(Pairs({{"a", "b"}, {"Button", OPERATION_WRITE_CREATE_ARRAY}}));
         EXPECT_EQ("Executed", page->Status);
 
         KVTSAL::GetOperationDetails(OPERATION_WRITE_ENABLE_HBA);
@@ -123,6 +147,9 @@ TEST_F(OperationCommands, SubmissionsOpenFollowUpPagesOrExecuteAsTheirFirstPairS
                 std::string("page ") + OPERATION_WRITE_CREATE_ARRAY,
                 std::string("execute ") + OPERATION_WRITE_CREATE_LOGICAL_DRIVE +
                     " Button=ConfirmExecute,anything=" + OPERATION_WRITE_CREATE_LOGICAL_DRIVE + ",",
+                std::string("page ") + OPERATION_WRITE_CREATE_ARRAY,
+                std::string("execute ") + OPERATION_WRITE_CREATE_ARRAY +
+                    " a=b,Button=" + OPERATION_WRITE_CREATE_ARRAY + ",",
                 std::string("page ") + OPERATION_WRITE_ENABLE_HBA,
                 std::string("execute ") + OPERATION_WRITE_ENABLE_HBA +
                     " ATTR_NAME_HBA_MODE=ATTR_VALUE_HBA_MODE_ENABLE,b=c,"}),
@@ -130,6 +157,8 @@ TEST_F(OperationCommands, SubmissionsOpenFollowUpPagesOrExecuteAsTheirFirstPairS
     });
 }
 
+// A submission that names a button the current page lacks runs nothing: the page comes back
+// current, with the refusal as its validation note.
 TEST_F(OperationCommands, RefusedSubmissionsExecuteNothing) {
     InFreshProcess([this] {
         StartAndSelectController();
@@ -137,28 +166,65 @@ TEST_F(OperationCommands, RefusedSubmissionsExecuteNothing) {
         EXPECT_EQ("", KVTSAL::ExecuteOperation(Pairs({{"a", "b"}}))->Name);
         EXPECT_TRUE(Calls().empty());
 
-        const OperationDetailsHandle opened =
-            KVTSAL::GetOperationDetails(OPERATION_WRITE_CREATE_ARRAY);
-        // A confirmation without the operation it confirms: the page stays.
-        EXPECT_EQ(opened, KVTSAL::ExecuteOperation(Pairs({{"Button", "ConfirmExecute"}})));
-        // A confirmation may only run a create or spare operation.
-        OperationDetailsHandle page = KVTSAL::ExecuteOperation(
-            Pairs({{"Button", "ConfirmExecute"}, {"x", OPERATION_WRITE_DELETE_ARRAY}}));
-        ASSERT_EQ(1u, page->Notes.Size());
-        EXPECT_EQ("ERROR", page->Notes[0].NoteType);
-        EXPECT_EQ(OPERATION_WRITE_CREATE_ARRAY, page->Name);
+        // The create-array page: its own execute and a cancel, no follow-up, no confirming
+        // button.
+        KVTSAL::GetOperationDetails(OPERATION_WRITE_CREATE_ARRAY);
+        struct Refused {
+            const char* what;
+            std::vector<std::pair<std::string, std::string>> pairs;
+            const char* reason;
+        };
+        const Refused refused[] = {
+            {"a confirmation without its operation",
+             {{"Button", "ConfirmExecute"}},
+             KVTSAL::kErrorButtonNotOffered},
+            {"a confirmation the page does not offer",
+             {{"Button", "ConfirmExecute"}, {"x", OPERATION_WRITE_DELETE_ARRAY}},
+             KVTSAL::kErrorButtonNotOffered},
+            {"a follow-up the page does not offer",
+             {{"Button", OPERATION_WRITE_CREATE_LOGICAL_DRIVE}},
+             KVTSAL::kErrorButtonNotOffered},
+            {"another operation by name",
+             {{"Button", "OPERATION_WRITE_CLEAR_CONFIGURATION"}},
+             KVTSAL::kErrorButtonNotOffered},
+            {"a follow-up after the controls, where the first pair decides",
+             {{"a", "b"}, {"Button", OPERATION_WRITE_CREATE_LOGICAL_DRIVE}},
+             KVTSAL::kErrorButtonNotOffered},
+            {"a cancel by its action", {{"Button", "Dismiss"}}, KVTSAL::kErrorButtonNotOffered},
+        };
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(r.what);
+            const OperationDetailsHandle page = KVTSAL::ExecuteOperation(Pairs(r.pairs));
+            EXPECT_EQ(OPERATION_WRITE_CREATE_ARRAY, page->Name);
+            EXPECT_EQ(page, KVTSAL_PRIVATE::Globals().currentOperationPage) << "it stays current";
+            ASSERT_EQ(1u, page->ValidationNotes.Size());
+            EXPECT_EQ("ERROR", page->ValidationNotes[0].NoteType);
+            EXPECT_EQ(r.reason, page->ValidationNotes[0].NoteContent[0]);
+            EXPECT_EQ(2u, page->Buttons.Size()) << "the page's buttons stay";
+        }
 
         // Another process took the controller since the page was opened.
         const Ptr controller = Manager().GetMasterDevice();
         {
             const auto other = namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*controller));
             ASSERT_TRUE(other);
-            page = KVTSAL::ExecuteOperation(Pairs({{"Button", "Execute"}}));
-            ASSERT_FALSE(page->Notes.Empty());
-            EXPECT_EQ(KVTSAL::kErrorControllerInUse, page->Notes.Back().NoteContent[0]);
+            const OperationDetailsHandle page =
+                KVTSAL::ExecuteOperation(Pairs({{"Button", "Execute"}}));
+            ASSERT_FALSE(page->ValidationNotes.Empty());
+            EXPECT_EQ(KVTSAL::kErrorControllerInUse, page->ValidationNotes.Back().NoteContent[0]);
         }
         EXPECT_EQ(std::vector<std::string>{std::string("page ") + OPERATION_WRITE_CREATE_ARRAY},
                   Calls());
+
+        // A result page (dismiss only) is never run again, with or without a button named.
+        const OperationDetailsHandle done = KVTSAL::ExecuteOperation(Pairs({{"a", "b"}}));
+        EXPECT_EQ("Executed", done->Status);
+        done->Buttons.PushBack(
+            KVTSAL::OperationButton("STR_DISMISS", true, KVTSAL::kActionDismiss));
+        for (const auto& pairs : {Pairs({{"a", "b"}}), Pairs({{"Button", "Execute"}})})
+            EXPECT_EQ(KVTSAL::kErrorButtonNotOffered,
+                      KVTSAL::ExecuteOperation(pairs)->ValidationNotes[0].NoteContent[0]);
+        EXPECT_EQ(2u, Calls().size()) << "one execution only";
 
         // Cancelling drops only the page.
         KVTSAL::CancelOperation();
@@ -202,6 +268,8 @@ TEST_F(OperationCommands, ApplicationSettingsOfferTheLanguagesAndKeepTheChoice) 
             {{"Button", KVTSAL::kApplicationSettings}, {KVTSAL::kSelectLanguage, "STR_BOGUS"}}));
         EXPECT_EQ("ExecutedWithRescan", page->Status);
         EXPECT_FALSE(language.preferredChanged) << "an unknown key changes nothing";
+        // The result page has no change button: a new choice starts from the page again.
+        KVTSAL::GetOperationDetails(KVTSAL::kApplicationSettings);
         page = KVTSAL::ExecuteOperation(Pairs({{"Button", KVTSAL::kApplicationSettings},
                                                {KVTSAL::kSelectLanguage, "STR_LANGUAGE_GERMAN"}}));
         EXPECT_EQ("ExecutedWithRescan", page->Status);

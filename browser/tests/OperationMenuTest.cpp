@@ -580,4 +580,43 @@ TEST_F(OperationMenu, OperationLinksOpenThePageOrSayWhyNot) {
     EXPECT_EQ(2u, row.Cells[2].Elements.Size());
 }
 
+// The writes a device's list would show that its filters refuse, each with the refusal's reason
+// and advice: reads, excluded and offered operations never among them.
+TEST_F(OperationMenu, RefusedWritesOfTheListWithTheirReasonAndAdvice) {
+    const Ptr controller =
+        AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                    {{ATTR_NAME_TEST_OFFERS, Offers({OPERATION_WRITE_CREATE_ARRAY})},
+                     {ATTR_NAME_TEST_FIX_ADVICE, "Add a drive"}});
+    const Ptr logical = AddMenuNode(controller, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const auto refused = [&](const Ptr& device) {
+        ListOf(device);
+        std::vector<std::string> lines;
+        for (const KVTSAL::RefusedOperation& entry : KVTSAL::EnumerateRefusedOperations())
+            lines.push_back(entry.Entry.Name + " " + entry.Reason + " " + entry.FixAdvice);
+        return lines;
+    };
+    const std::string why = std::string(" ") + ATTR_VALUE_UNAVAILABLE_REASON_TEST + " ";
+    // A controller: not its port-mode or blink (its list leaves them out), not the offered
+    // creation, not the reads.
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            std::string(OPERATION_WRITE_SET_ALL_PORTS_MODE) + why + "Add a drive",
+            std::string(OPERATION_WRITE_SET_HBA_MODE) + why + "Add a drive",
+            std::string(OPERATION_WRITE_DELETE_ARRAY) + why + "Add a drive",
+            std::string(OPERATION_WRITE_DELETE_LOGICAL_DRIVE) + why + "Add a drive",
+            std::string(OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION) + why + "Add a drive"}),
+        refused(controller));
+    // A logical drive lists no blink, refused or not; no advice was given.
+    const std::vector<std::string> drive = refused(logical);
+    EXPECT_EQ(
+        std::find(drive.begin(), drive.end(), std::string(OPERATION_WRITE_DEVICE_BLINK) + why),
+        drive.end());
+    EXPECT_NE(
+        std::find(drive.begin(), drive.end(), std::string(OPERATION_WRITE_CREATE_ARRAY) + why),
+        drive.end());
+    // Several devices chosen: no list of refusals.
+    KVTSAL_PRIVATE::Globals().selectedDeviceIds.PushBack(IdOf(controller));
+    EXPECT_TRUE(KVTSAL::EnumerateRefusedOperations().Empty());
+}
+
 }  // namespace

@@ -22,6 +22,8 @@ namespace optest {
 
 inline constexpr char ATTR_NAME_TEST_OFFERS[] = "ATTR_NAME_TEST_OFFERS";
 inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_TEST[] = "ATTR_VALUE_UNAVAILABLE_REASON_TEST";
+// The fix advice a refusal of the device's test operations carries (none without it).
+inline constexpr char ATTR_NAME_TEST_FIX_ADVICE[] = "ATTR_NAME_TEST_FIX_ADVICE";
 inline constexpr char kNodeRegistryType[] = "ATTR_VALUE_TYPE_BROWSER_TEST_NODE";
 
 using Ptr = Common::shared_ptr<Core::Device>;
@@ -63,6 +65,8 @@ public:
         if (!device || device->GetAttributeString(ATTR_NAME_TEST_OFFERS).find(name_ + ";") ==
                            std::string::npos)
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_TEST);
+        if (!answer.IsAvailable() && device && device->HasAttribute(ATTR_NAME_TEST_FIX_ADVICE))
+            answer.SetFixAdvice(device->GetAttributeString(ATTR_NAME_TEST_FIX_ADVICE));
         return answer;
     }
 

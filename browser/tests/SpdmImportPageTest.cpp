@@ -80,8 +80,9 @@ protected:
 
     static std::string NoteText(const KVTSAL::OperationDetails& page) {
         std::string text;
-        for (const KVTSAL::OperationMessage& note : page.Notes)
-            for (const std::string& line : note.NoteContent) text += line + "\n";
+        for (const auto* notes : {&page.Notes, &page.ValidationNotes})
+            for (const KVTSAL::OperationMessage& note : *notes)
+                for (const std::string& line : note.NoteContent) text += line + "\n";
         return text;
     }
 
@@ -103,23 +104,24 @@ TEST_F(SpdmImportPage, AChainIsImportedIntoTheFreeSlotAndBadFilesAndSlotsSendNot
 
         // Refused before the controller hears of it: a file one byte too long, an empty file (a
         // plain failure, which the page shows with its unknown-error reason), and slots outside
-        // 1-7 for either write.
+        // 1-7 for either write (values the page's slot choice does not offer).
         struct Refusal {
             const char* what;
             const char* operation;
             std::string slot;
             std::string file;
+            const char* pageStatus;
             const char* status;
         };
         const Refusal refusals[] = {
             {"32765 bytes", OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE, "1", File("big.bin", 32765),
-             kPlainFailure},
+             "ExecutedWithError", kPlainFailure},
             {"empty", OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE, "1", File("empty.bin", 0),
-             kPlainFailure},
+             "ExecutedWithError", kPlainFailure},
             {"import slot 0", OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE, "0", File("ok.bin", 10),
-             ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-            {"invalidate slot 8", OPERATION_WRITE_SPDM_INVALIDATE_SLOT, "8", "",
-             ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+             "ResubmitNeeded", "STR_ERROR_VALUE_NOT_OFFERED"},
+            {"invalidate slot 8", OPERATION_WRITE_SPDM_INVALIDATE_SLOT, "8", "", "ResubmitNeeded",
+             "STR_ERROR_VALUE_NOT_OFFERED"},
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.what);
@@ -129,7 +131,7 @@ TEST_F(SpdmImportPage, AChainIsImportedIntoTheFreeSlotAndBadFilesAndSlotsSendNot
                 r.file.empty() ? Submit(r.operation, {{ATTR_NAME_SLOT, r.slot}})
                                : Submit(r.operation,
                                         {{ATTR_NAME_SLOT, r.slot}, {ATTR_NAME_FILE_NAME, r.file}});
-            EXPECT_EQ("ExecutedWithError", page->Status);
+            EXPECT_EQ(r.pageStatus, page->Status);
             EXPECT_NE(std::string::npos, NoteText(*page).find(r.status)) << NoteText(*page);
             EXPECT_EQ(0u, SpdmWrites(mark));
         }

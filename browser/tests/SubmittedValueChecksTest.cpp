@@ -333,4 +333,73 @@ TEST_F(SubmittedValueChecks, KeyRecordsCarryNoPassword) {
             EXPECT_EQ(std::string::npos, line.find("Secret-Pw1")) << line;
 }
 
+// A choice control of the page: its type, values and, when given, its label.
+KVTSAL::OperationControl ChoiceControl(const std::string& name, const std::string& type,
+                                       std::vector<std::string> values, bool optional = false) {
+    KVTSAL::OperationControl control;
+    control.Name = name;
+    control.Label = name + "_LABEL";
+    control.AppendOperationAttribute("CONTROL_TYPE", type);
+    for (const std::string& value : values) control.Values.PushBack(value);
+    control.ValueOptional = optional;
+    return control;
+}
+
+// A value no control of its name offers is refused before any rule runs: nothing reaches the
+// operation and the note names the control. A name that stands under several branches is
+// checked against all of them (the strip sizes of RAID 0 and RAID 5 differ).
+TEST_F(SubmittedValueChecks, ChoicesOnlyAmongTheValuesTheirControlOffers) {
+    KVTSAL::OperationDetailsHandle page(new KVTSAL::OperationDetails("OPERATION_WRITE_ANY"));
+    KVTSAL::OperationControl raid = ChoiceControl("ATTR_NAME_RAID", "Radio", {"R0", "R5"});
+    KVTSAL::OperationControlList r0;
+    r0.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|16", "256|512"}));
+    KVTSAL::OperationControlList r5;
+    r5.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|24", "256|768"}));
+    raid.AddValueWithChildren("R0", r0);
+    raid.AddValueWithChildren("R5", r5);
+    page->Controls.PushBack(raid);
+    page->Controls.PushBack(ChoiceControl("KINDS", "CheckBox", {"a", "b", "c"}));
+    page->Controls.PushBack(ChoiceControl("MODE", "VertSlider", {"HIGH", "LOW"}, true));
+    page->Controls.PushBack(ChoiceControl("NAME", "TextBox", {"old"}));
+
+    struct Row {
+        const char* what;
+        Pairs submitted;
+        std::string refusal;  // empty: accepted
+    };
+    const Row rows[] = {
+        {"offered values", {{"ATTR_NAME_RAID", "R5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "256|768"}}, ""},
+        {"a strip of another branch's control", {{"ATTR_NAME_STRIPE_SIZE_KB", "8|16"}}, ""},
+        {"free text is no choice", {{"NAME", "anything"}}, ""},
+        {"several check boxes", {{"KINDS", "a|c"}}, ""},
+        {"an optional choice left empty", {{"MODE", ""}}, ""},
+        {"a level not offered", {{"ATTR_NAME_RAID", "R6"}}, "ATTR_NAME_RAID_LABEL"},
+        {"a strip no branch offers",
+         {{"ATTR_NAME_STRIPE_SIZE_KB", "256|999"}},
+         "ATTR_NAME_STRIPE_SIZE_KB_LABEL"},
+        {"a check box not offered", {{"KINDS", "a|z"}}, "KINDS_LABEL"},
+        {"an empty required choice", {{"ATTR_NAME_RAID", ""}}, "ATTR_NAME_RAID_LABEL"},
+        {"a value of the right name in another case", {{"MODE", "high"}}, "MODE_LABEL"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        KVTSAL::SALOperationHandler handler("OPERATION_WRITE_ANY");
+        handler.Device = parity_;
+        page->Status.clear();
+        KVTSAL::NameValueList values = ToList(row.submitted);
+        const bool runs = handler.ApplySubmittedValues(values, page);
+        if (row.refusal.empty()) {
+            EXPECT_TRUE(runs);
+            EXPECT_EQ(row.submitted, FromList(handler.SubmittedValues));
+            continue;
+        }
+        EXPECT_FALSE(runs);
+        EXPECT_TRUE(handler.SubmittedValues.Empty());
+        EXPECT_EQ("ResubmitNeeded", page->Status);
+        EXPECT_EQ(
+            (std::vector<Note>{{"ERROR", "STR_ERROR_VALUE_NOT_OFFERED|[" + row.refusal + "]"}}),
+            NotesOf(*page));
+    }
+}
+
 }  // namespace

@@ -85,7 +85,7 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.click('#identify');
         await page.waitForSelector('#operation-page[data-operation="OPERATION_WRITE_DEVICE_BLINK"]');
         // The page offers the durations; OK lights the LEDs for the first.
-        const durations = await page.$$eval('#operation-page select[data-name="ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"] option', (o) => o.map((x) => x.textContent));
+        const durations = await page.$$eval('#operation-page .control[data-name="ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"] .choice', (o) => o.map((x) => x.textContent));
         assert.deepEqual(durations, ['Until you leave this controller', 'Until kvt ends', '1 hour', '4 hours', '24 hours']);
         await page.click('#operation-page button[data-action="Execute"]');
         await page.waitForSelector('#operation-page[data-status="Executed"]');
@@ -126,7 +126,8 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.waitForSelector('#operation-page[data-status="ConfirmNeeded"]');
         assert.equal(await page.$('#operation-page [data-name]'), null, 'no form to fill in again');
         await page.click('#operation-page button[data-action="Execute"]');
-        await page.waitForSelector('#operation-page[data-status="Executed"]');
+        // The identification is on now: this page switches it off, and its result says so.
+        await page.waitForSelector('#operation-page[data-state="result"][data-status^="Executed"]');
         await page.unroute('**/ExecuteOperation.json');
         assert.equal(bodies.length, 2);
         const pairs = bodies[0].split('&').length / 2;

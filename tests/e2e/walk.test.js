@@ -211,7 +211,7 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
         for (const { id } of devices) {
             await page.click(`#tree button[data-device="${id}"]`);
             await page.waitForSelector(`#operations[data-device="${id}"]`);
-            const listed = await page.$$eval('#operations .operation-list li', (items) =>
+            const listed = await page.$$eval('#operations .operation-list:not(.unavailable) li', (items) =>
                 items.map((li) => ({ name: li.querySelector('button').innerText, hint: li.querySelector('.hint').innerText }))
             );
             if (listed.length > entries.length) {

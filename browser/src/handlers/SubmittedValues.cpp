@@ -1,6 +1,6 @@
 // Checking a page's submitted pairs before the operation runs: the confirmation exchange, the
 // rules of the operations that fit no family, and what reaches the operation (only the page's own
-// controls and a rule's fixed pairs).
+// controls, with a choice only among the values its control offers, and a rule's fixed pairs).
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/TextHelpers.h"
@@ -59,6 +59,48 @@ NameValueList OneDrivePerPair(const NameValueList& values, OperationDetails& pag
             split.PushBack(SubmittedPair(pair.first, id));
     }
     return split;
+}
+
+// The control types whose value is one of the control's Values (or, for check boxes, several
+// joined by "|").
+bool IsChoiceControlType(const std::string& type) {
+    return IsOneOfIds(type, {"Radio", "CheckBox", "Dropdown", "Toggle", "SelectTable", "VertSlider",
+                             "RadioDevices", "SingleDeviceSelector", "BootVolumeSelector"});
+}
+
+bool OffersChoice(const OperationControl& control, const std::string& value) {
+    if (control.FindValue(value) >= 0 || (value.empty() && control.ValueOptional)) return true;
+    if (control.GetOperationAttribute("CONTROL_TYPE") != "CheckBox" || value.empty()) return false;
+    for (const std::string& piece : SplitPipeList(value))
+        if (control.FindValue(piece) < 0) return false;
+    return true;
+}
+
+// The choice controls (with values) of that name anywhere in the list, in every branch: a name
+// such as the strip size stands under every RAID level with values of its own.
+void ChoiceControlsNamed(const OperationControlList& controls, const std::string& name,
+                         Common::vector<const OperationControl*>& found) {
+    for (const OperationControl& control : controls) {
+        if (control.Name == name && !control.Values.Empty() &&
+            IsChoiceControlType(control.GetOperationAttribute("CONTROL_TYPE")))
+            found.PushBack(&control);
+        for (const auto& entry : control.ValuesAndChildren)
+            ChoiceControlsNamed(entry.second, name, found);
+    }
+}
+
+// The label of the first submitted choice whose value no control of its name offers; empty when
+// every choice is among its control's Values.
+std::string UnofferedChoice(const NameValueList& values, OperationDetails& page) {
+    for (const SubmittedPair& pair : values) {
+        Common::vector<const OperationControl*> choices;
+        ChoiceControlsNamed(page.Controls, pair.first, choices);
+        bool offered = choices.Empty();
+        for (const OperationControl* control : choices)
+            offered = offered || OffersChoice(*control, pair.second);
+        if (!offered) return choices[0]->Label.empty() ? pair.first : choices[0]->Label;
+    }
+    return std::string();
 }
 
 const std::string& EmptyCheckText() {
@@ -163,9 +205,13 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
 
     const std::string unoffered = UnofferedDrive(values, *page);
     const NameValueList kept = PageControlsOnly(values, *page);
+    const std::string unofferedChoice = UnofferedChoice(kept, *page);
     SubmittedCheck rule(*this, kept, check, *page);
     if (!unoffered.empty()) {
         rule.Error("STR_ERROR_DEVICE_NO_LONGER_VALID", "ExecutedWithError");
+    } else if (!unofferedChoice.empty()) {
+        // A value the page never offered (a hand-made or stale submission) runs nothing.
+        rule.Error("STR_ERROR_VALUE_NOT_OFFERED|[" + unofferedChoice + "]");
     } else if (CheckCreateValues(rule) || CheckTransformValues(rule) ||
                CheckEncryptionValues(rule)) {
         // The family's rule ran.

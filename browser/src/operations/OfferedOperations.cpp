@@ -1,6 +1,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 
 #include <algorithm>
+#include <string>
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -236,6 +237,30 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+bool StartsWithText(const std::string& text, const char* head) {
+    return text.compare(0, std::char_traits<char>::length(head), head) == 0;
+}
+
+// The device whose refusals the selected id's list would show, and the operations that list
+// leaves out whatever the filters say. cacheOnly: the list shows only the controller's cache
+// operations (the cache nodes').
+DeviceHandle RefusalsOf(const std::string& id, Exclusions& exclusions, bool& cacheOnly) {
+    const std::string type = GetBrowserDeviceType(id);
+    cacheOnly =
+        (type == kTypeQuorvexController && EndsWith(id, ":CC")) || type == kTypeCacheManager;
+    if (cacheOnly) return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    if (type == kTypeQuorvexController) {
+        exclusions = MakeExclusions(kControllerExclusions);
+    } else if (type == kTypeLogicalArray) {
+        exclusions = MakeExclusions(kArrayExclusions);
+    } else {
+        exclusions = MakeExclusions(kGenericExclusions);
+        if (type != kTypePhysicalDrive && type != kTypeAssignedDrive && type != kTypeLumbrelArray)
+            exclusions.Insert(OPERATION_WRITE_DEVICE_BLINK);
+    }
+    return FindOfferedDevice(id);
+}
+
 }  // namespace
 
 Common::vector<Operation> EnumerateOperations() {
@@ -259,6 +284,39 @@ Common::vector<Operation> EnumerateOperations() {
     }
     KVTSAL_PRIVATE::LogSALEvent(Common::list<DeviceHandle>(), 6);
     return operations;
+}
+
+Common::vector<RefusedOperation> EnumerateRefusedOperations() {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    Common::vector<RefusedOperation> refused;
+    const DeviceHandle master = globals.deviceManager.GetMasterDevice();
+    if (globals.selectedDeviceIds.Size() != 1 ||
+        (master && !globals.deviceManager.AcquireDeviceLock(master, false)))
+        return refused;
+    Exclusions exclusions;
+    bool cacheOnly = false;
+    const DeviceHandle device = RefusalsOf(globals.selectedDeviceIds[0], exclusions, cacheOnly);
+    if (!device) return refused;
+    device->CreateOperations();
+    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
+         ++it) {
+        if (!*it) continue;
+        const std::string name = (*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME);
+        // Reads are never listed; only the writes a user could ask for.
+        if (!StartsWithText(name, "OPERATION_WRITE_") &&
+            !StartsWithText(name, "OPERATION_MANAGED_SED_"))
+            continue;
+        if (exclusions.Contains(name) || (cacheOnly && !IsControllerCacheOperation(name)) ||
+            device->HasOperation(name))
+            continue;
+        RefusedOperation entry;
+        entry.Entry = Operation(name);
+        entry.Reason = (*it)->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
+        entry.Comment = (*it)->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON_COMMENT);
+        entry.FixAdvice = (*it)->GetAttributeString(ATTR_NAME_FIX_ADVICE);
+        refused.PushBack(entry);
+    }
+    return refused;
 }
 
 std::uint32_t ClassifySelection(bool operationTargets) {

@@ -8,6 +8,10 @@
 // - ClassifySelection: bit 1 every id is an unassigned drive, bit 2 every id is an array (of the
 //   operation targets with the flag, else of the selected ids); ids without a device are skipped
 //   but still counted in the total.
+// - EnumerateRefusedOperations: for one selected device, the write operations its list would show
+//   (the same exclusion set) that its filters refused at their last pass, in the device's record
+//   order, each with the refusal's reason, comment and fix advice; empty for any other selection
+//   and while another process holds the controller.
 // - A device's own list keeps its on-request operations and OPERATION_READ_STORAGE_SYSTEM_INFO,
 //   in the device's order, less an exclusion set per list; controllers add the all-ports and
 //   mode-switch entries, arrays swap their acceleration entry.
@@ -27,6 +31,7 @@ inline constexpr std::uint32_t kSelectionUnassignedDrives = 1;
 inline constexpr std::uint32_t kSelectionArrays = 2;
 
 Common::vector<Operation> EnumerateOperations();
+Common::vector<RefusedOperation> EnumerateRefusedOperations();
 std::uint32_t ClassifySelection(bool operationTargets);
 Common::vector<Operation> EnumerateDeviceOperations();
 void EnumerateControllerOperations(Common::vector<Operation>& operations);

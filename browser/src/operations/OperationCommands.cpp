@@ -40,13 +40,56 @@ OperationDetailsHandle FreshPage(const std::string& operationId) {
     return SALOperationHandler::Create(operationId)->GetOperationDetails();
 }
 
-// The current page (or an empty page of the id) with an "ERROR" note of text.
+// The current page (or an empty page of the id) with one "ERROR" validation note of text; the
+// page's own notes, controls and buttons stay as they were.
 OperationDetailsHandle Refused(const std::string& operationId, const char* text) {
     const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
     OperationDetailsHandle page(
         new OperationDetails(current ? *current : OperationDetails(operationId)));
-    page->Notes.PushBack(OperationMessage("ERROR", text));
+    page->ValidationNotes.Clear();
+    page->ValidationNotes.PushBack(OperationMessage("ERROR", text));
     return page;
+}
+
+// The page's own execute button: action "Execute", no other operation named.
+bool IsOwnExecute(const OperationButton& button, const OperationDetails& page) {
+    return button.Action == kActionExecute &&
+           (button.Operation.empty() || button.Operation == page.Name);
+}
+
+// Why a submission may not run on the current page; empty when it names only buttons the page
+// has. A ("Button", value) pair names the page's own execute by "Execute" or the page's id,
+// anywhere in the submission; any other button only as the first pair, as only the first pair
+// decides: a button that opens another operation by that operation, a confirming button by
+// "ConfirmExecute" with its operation as the second pair's value. Without any pair named
+// "Button" the submission is the page's own execute. A page without the button named runs
+// nothing: a result page (Dismiss only) is never run again, a page of follow-up buttons never
+// runs its own operation.
+const char* ButtonRefusal(const OperationDetails& page, const NameValueList& values) {
+    bool named = false;
+    for (std::size_t i = 0; i < values.Size(); ++i) {
+        if (values[i].first != "Button") continue;
+        named = true;
+        const std::string& value = values[i].second;
+        bool offered = false;
+        for (const OperationButton& button : page.Buttons) {
+            if (value == kActionExecute || value == page.Name) {
+                offered = offered || IsOwnExecute(button, page);
+            } else if (i != 0) {
+                break;
+            } else if (value == kActionConfirmExecute) {
+                offered = offered || (button.Action == kActionConfirmExecute && values.Size() > 1 &&
+                                      button.Operation == values[1].second);
+            } else {
+                offered = offered || (button.Action == kActionExecute && button.Operation == value);
+            }
+        }
+        if (!offered) return kErrorButtonNotOffered;
+    }
+    if (named) return nullptr;
+    for (const OperationButton& button : page.Buttons)
+        if (IsOwnExecute(button, page)) return nullptr;
+    return kErrorButtonNotOffered;
 }
 
 // The current page has a confirming button that runs operation.
@@ -97,6 +140,11 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
     const OperationDetailsHandle current = globals.currentOperationPage;
     if (!current) return OperationDetailsHandle(new OperationDetails(std::string()));
     const std::string operationId = current->Name;
+    if (const char* refusal = ButtonRefusal(*current, values)) {
+        OperationDetailsHandle refused = Refused(operationId, refusal);
+        globals.currentOperationPage = refused;
+        return refused;
+    }
     OperationDetailsHandle page =
         ExecuteOperationStep(operationId, values, current->GetPendingOperation());
     globals.currentOperationPage = page;
@@ -120,7 +168,8 @@ OperationDetailsHandle ExecuteOperationStep(const std::string& operationId, Name
     const std::string name = values.Empty() ? std::string() : values[0].first;
     const std::string value = values.Empty() ? std::string() : values[0].second;
     if (IsCreateOrSpare(operationId)) {
-        if (name == "Button" && IsFollowUp(value)) return FreshPage(value);
+        // The page's own id names its own execute, never a fresh page of itself.
+        if (name == "Button" && IsFollowUp(value) && value != operationId) return FreshPage(value);
         if (name == "Button" && value == kActionConfirmExecute) {
             if (values.Size() < 2) {
                 const OperationDetailsHandle current =

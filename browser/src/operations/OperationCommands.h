@@ -4,8 +4,13 @@
 //
 // - SetOperationTargets: the targets become the selection; with nothing selected, the master
 //   device alone (also selected).
-// - ExecuteOperation: with no current page, answers an empty page and creates no handler.
-// - ExecuteOperationStep: a follow-up button of a create page opens that operation's page;
+// - ExecuteOperation: with no current page, answers an empty page and creates no handler. A
+//   submission naming a button the current page lacks (its own execute, a follow-up operation, a
+//   confirming button with its operation), or one without any "Button" pair on a page that has no
+//   own execute button, runs nothing: the current page comes back with an "ERROR" validation
+//   note and stays current.
+// - ExecuteOperationStep: a follow-up button of a create page opens that operation's page (a
+//   "Button" pair naming the page's own id is its own execute);
 //   ("Button", "ConfirmExecute") runs the operation the second pair names, but only one of the
 //   six create and spare ids (otherwise, or without a second pair, the page stays as it was);
 //   the erase pages run only on their own submission; the mode switches submit
@@ -26,6 +31,7 @@ namespace KVTSAL {
 
 inline constexpr char kErrorControllerInUse[] = "STR_ERROR_CONTROLLER_IN_USE";
 inline constexpr char kErrorOperationNotAllowed[] = "STR_ERROR_OPERATION_NOT_ALLOWED";
+inline constexpr char kErrorButtonNotOffered[] = "STR_ERROR_BUTTON_NOT_OFFERED";
 
 bool SetOperationTargets(const std::string& operationId);
 OperationDetailsHandle GetOperationDetails(const std::string& operationId);

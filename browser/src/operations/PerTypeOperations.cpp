@@ -18,15 +18,23 @@ void AppendIfOffered(const CacheOperationDevice& device, const char* offered, co
 }
 
 // The controller's own cache operations, in menu order.
+constexpr const char* kControllerCacheOperations[] = {OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+                                                      OPERATION_WRITE_RECOVER_CACHE_MODULE,
+                                                      OPERATION_WRITE_CREATE_CACHING_ARRAY};
+
 void AppendControllerCacheOperations(const CacheOperationDevice& controller,
                                      Common::vector<Operation>& operations) {
-    for (const char* name :
-         {OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR, OPERATION_WRITE_RECOVER_CACHE_MODULE,
-          OPERATION_WRITE_CREATE_CACHING_ARRAY})
+    for (const char* name : kControllerCacheOperations)
         AppendIfOffered(controller, name, name, operations);
 }
 
 }  // namespace
+
+bool IsControllerCacheOperation(const std::string& operationId) {
+    for (const char* name : kControllerCacheOperations)
+        if (operationId == name) return true;
+    return false;
+}
 
 void EnumerateControllerCacheOperations(Common::vector<Operation>& operations) {
     AppendControllerCacheOperations(KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(),

@@ -25,6 +25,8 @@ namespace KVTSAL {
 void EnumerateUnassignedDrivesOperations(Common::vector<Operation>& operations);
 OperationDetailsHandle GetUnassignedDrivesOperationDetails(const std::string& operationId);
 void EnumerateControllerCacheOperations(Common::vector<Operation>& operations);
+// The controller's own cache operations the two lists above take, in their order.
+bool IsControllerCacheOperation(const std::string& operationId);
 void EnumerateCacheManagerOperations(Common::vector<Operation>& operations);
 
 }  // namespace KVTSAL

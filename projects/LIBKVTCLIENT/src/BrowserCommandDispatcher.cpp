@@ -456,6 +456,9 @@ bool Run(Call& call) {
         SelectOne(call.Value(1));
         call.Result(OperationGroupsToJSON(
             KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
+        // What the device would offer but its filters refuse, with why and what to do.
+        call.Member("UnavailableOperations",
+                    RefusedOperationsToJSON(KVTSAL::EnumerateRefusedOperations()));
         return true;
     }
     if (c == "GetDeviceDetails") return DeviceDetails(call, false);

@@ -82,6 +82,27 @@ TEST(OperationControlJSON, DepthFirstIdsWithoutHiddenControls) {
     EXPECT_EQ(3, counter);
 }
 
+// A name given twice (a drive selector's default drives, one pair each) is written once, its
+// values joined by "|" in order at the first place: a reader keeps them all.
+TEST(OperationControlJSON, RepeatedAttributeNamesJoinTheirValues) {
+    KVTSAL::OperationControl selector = Control("drives");
+    for (const char* pair : {"CONTROL_TYPE=DriveSelector", "DEFAULT_VALUE=AC:1,PD:0.0",
+                             "CARDINALITY=Multiple", "DEFAULT_VALUE=AC:1,PD:2.0"}) {
+        const std::string text(pair);
+        selector.AppendOperationAttribute(text.substr(0, text.find('=')),
+                                          text.substr(text.find('=') + 1));
+    }
+    KVTSAL::OperationControlList controls;
+    controls.PushBack(selector);
+    std::int32_t counter = 0;
+    const std::string json = OperationControlToJSON(controls, counter).ToString();
+    EXPECT_NE(
+        std::string::npos,
+        json.find(R"("OperationAttributes" : {"CONTROL_TYPE" : "DriveSelector",)"
+                  R"("DEFAULT_VALUE" : "AC:1,PD:0.0|AC:1,PD:2.0","CARDINALITY" : "Multiple"})"))
+        << json;
+}
+
 TEST(SortListJSON, NestingAndTheLow32BitsOfEntries) {
     KVTSAL::SortList list;
     list.NAME = "BY_SIZE";

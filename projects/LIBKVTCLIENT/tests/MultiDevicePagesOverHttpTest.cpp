@@ -179,15 +179,16 @@ TEST_F(MultiDevicePages, SelectedDrivesAreErasedByGroupAndAFailingDriveIsALine) 
         EXPECT_EQ("ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED",
                   modes[0].GetDefaultValue());
 
-        // A pattern the group never offered starts nothing.
+        // A pattern the group never offered starts nothing: refused before any confirmation.
         std::uint64_t mark = machine_->Log().Mark();
-        SubmitConfirmedErase(app,
-                             {{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"}});
+        app.Get(Submission({{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"}},
+                           false));
         EXPECT_EQ(0u, machine_->Log().BmicSince(0xE4, mark).size());
         ASSERT_TRUE(CurrentPage());
-        EXPECT_EQ("ExecutedWithError", CurrentPage()->Status);
-        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_INVALID_PARAMS"},
-                  Lines(*CurrentPage(), "ERROR"));
+        EXPECT_EQ("ResubmitNeeded", CurrentPage()->Status);
+        ASSERT_EQ(1u, CurrentPage()->ValidationNotes.Size());
+        EXPECT_EQ("STR_ERROR_VALUE_NOT_OFFERED|[STR_SEL_ERASE_TYPE]",
+                  CurrentPage()->ValidationNotes[0].NoteContent[0]);
 
         // All three erase: one request each.
         ASSERT_TRUE(

@@ -266,7 +266,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
                                            "/ExecuteOperation.json?PN0=Button&PV0=ConfirmExecute"
                                            "&PN1=Operation&PV1=OPERATION_WRITE_CLEAR_CONFIGURATION")
                                         .body;
-        EXPECT_NE(std::string::npos, refused.find("STR_ERROR_OPERATION_NOT_ALLOWED")) << refused;
+        EXPECT_NE(std::string::npos, refused.find("STR_ERROR_BUTTON_NOT_OFFERED")) << refused;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
         app.Get(

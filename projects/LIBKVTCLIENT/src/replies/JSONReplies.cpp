@@ -19,6 +19,33 @@ JSONObject NameValueObject(const KVTSAL::NameValueList& pairs) {
     return object;
 }
 
+// A control's attributes with each name once: a name given again (a drive selector's default
+// drives, one pair each) joins its values with "|" at the first place, as a reader of the JSON
+// would otherwise keep only the last.
+JSONObject MergedNameValueObject(const KVTSAL::NameValueList& pairs) {
+    KVTSAL::NameValueList merged;
+    for (const auto& pair : pairs) {
+        bool found = false;
+        for (auto& entry : merged) {
+            if (entry.first != pair.first) continue;
+            entry.second += "|" + pair.second;
+            found = true;
+            break;
+        }
+        if (!found) merged.PushBack(pair);
+    }
+    return NameValueObject(merged);
+}
+
+JSONObject OperationEntryToJSON(const KVTSAL::Operation& operation) {
+    JSONObject object;
+    object.Add(MakeJSONMember("Name", QuotedText(operation.Name)));
+    object.Add(MakeJSONMember("Label", QuotedText(operation.Label)));
+    object.Add(MakeJSONMember("Param", QuotedText(operation.Param)));
+    object.Add(MakeJSONMember("Hint", QuotedText(operation.Hint)));
+    return object;
+}
+
 JSONArray MessagesToJSON(const Common::vector<KVTSAL::OperationMessage>& messages) {
     JSONArray array;
     for (const KVTSAL::OperationMessage& message : messages) {
@@ -101,17 +128,27 @@ JSONArray OperationGroupsToJSON(const Common::vector<KVTSAL::OperationGroup>& gr
     JSONArray array;
     for (const KVTSAL::OperationGroup& group : groups) {
         JSONArray operations;
-        for (const KVTSAL::Operation& operation : group.OperationList) {
-            JSONObject object;
-            object.Add(MakeJSONMember("Name", QuotedText(operation.Name)));
-            object.Add(MakeJSONMember("Label", QuotedText(operation.Label)));
-            object.Add(MakeJSONMember("Param", QuotedText(operation.Param)));
-            object.Add(MakeJSONMember("Hint", QuotedText(operation.Hint)));
-            operations.Add(object);
-        }
+        for (const KVTSAL::Operation& operation : group.OperationList)
+            operations.Add(OperationEntryToJSON(operation));
         JSONObject object;
         object.Add(MakeJSONMember("GroupName", QuotedText(group.GroupName)));
         object.Add(MakeJSONMember("OperationList", operations));
+        array.Add(object);
+    }
+    return array;
+}
+
+JSONArray RefusedOperationsToJSON(const Common::vector<KVTSAL::RefusedOperation>& refused) {
+    JSONArray array;
+    for (const KVTSAL::RefusedOperation& entry : refused) {
+        // Named apart from the offered entries' "Name": a reader looking for an offered
+        // operation never finds a refused one.
+        JSONObject object;
+        object.Add(MakeJSONMember("Operation", QuotedText(entry.Entry.Name)));
+        object.Add(MakeJSONMember("Hint", QuotedText(entry.Entry.Hint)));
+        object.Add(MakeJSONMember("Reason", QuotedText(entry.Reason)));
+        object.Add(MakeJSONMember("Comment", QuotedText(entry.Comment)));
+        object.Add(MakeJSONMember("FixAdvice", QuotedText(entry.FixAdvice)));
         array.Add(object);
     }
     return array;
@@ -130,8 +167,8 @@ JSONArray OperationControlToJSON(const KVTSAL::OperationControlList& controls,
         object.Add(MakeJSONMember("DisplayType", QuotedText(control.DisplayType)));
         object.Add(
             MakeJSONMember("ValueOptional", QuotedText(control.ValueOptional ? "TRUE" : "FALSE")));
-        object.Add(
-            MakeJSONMember("OperationAttributes", NameValueObject(control.OperationAttributes)));
+        object.Add(MakeJSONMember("OperationAttributes",
+                                  MergedNameValueObject(control.OperationAttributes)));
         object.Add(MakeJSONMember("Values", TextArray(control.Values)));
         if (!control.ValuesAndChildren.Empty()) {
             JSONObject children;

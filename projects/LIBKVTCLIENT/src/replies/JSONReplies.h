@@ -23,6 +23,9 @@ namespace KVTCLIENT_PRIVATE {
 
 KVTCOMMON::JSONObject SortListsToJSON(const KVTSAL::DeviceFilter& filter);
 KVTCOMMON::JSONArray OperationGroupsToJSON(const Common::vector<KVTSAL::OperationGroup>& groups);
+// Each refused operation: Operation (its id), Hint, Reason, Comment and FixAdvice.
+KVTCOMMON::JSONArray RefusedOperationsToJSON(
+    const Common::vector<KVTSAL::RefusedOperation>& refused);
 // An empty handle gives an empty page of the same twelve members.
 KVTCOMMON::JSONObject OperationDetailsToJSON(const KVTSAL::OperationDetailsHandle& page);
 KVTCOMMON::JSONArray OperationControlToJSON(const KVTSAL::OperationControlList& controls,

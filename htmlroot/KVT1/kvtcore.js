@@ -1,0 +1,239 @@
+// The browser interface of kvt: one page that drives every command of the loopback server.
+//
+// Every command is a POST of "<Command>.json" (or ".zip") whose body is the query PN<k>/PV<k> in
+// raw UTF-8, with the per-launch token in the X-KVT-Token header. The token arrives in the start
+// URL's fragment (never sent to the server); it moves to sessionStorage and the fragment is
+// removed at once. Texts from the server are keys ("KEY|arg|[KEY2|arg]") expanded through the
+// string maps; everything is put into the page as text, never as markup.
+'use strict';
+
+// The pieces of the page meet in one namespace: each file adds its functions to window.Kvt.
+(function () {
+    const K = (window.Kvt = window.Kvt || {});
+    // What several views share: the device picked in the tree and the devices chosen together.
+    K.state = { current: { id: '', type: '' }, chosen: [] };
+
+    const store = window.sessionStorage;
+    const TOKEN_KEY = 'kvt.token';
+    const WINDOW_KEY = 'kvt.wn';
+
+    // ---- token and session -------------------------------------------------------------------
+
+    function takeToken() {
+        const hash = window.location.hash;
+        if (hash.startsWith('#t=')) {
+            store.setItem(TOKEN_KEY, decodeURIComponent(hash.slice(3)));
+            history.replaceState(null, '', window.location.pathname + window.location.search);
+        } else if (hash) {
+            history.replaceState(null, '', window.location.pathname + window.location.search);
+        }
+        return store.getItem(TOKEN_KEY) || '';
+    }
+
+    function windowId() {
+        let id = store.getItem(WINDOW_KEY);
+        if (!id) {
+            const bytes = new Uint8Array(8);
+            crypto.getRandomValues(bytes);
+            id = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+            store.setItem(WINDOW_KEY, id);
+        }
+        return id;
+    }
+
+    const token = takeToken();
+
+    // ---- requests ----------------------------------------------------------------------------
+
+    // The server decodes "+", "%20" and the upper-case escapes of printable ASCII punctuation and
+    // tab; everything else (letters, digits, UTF-8 above 127) travels as it is.
+    const ESCAPED = ' !"#$%&\'()*+,-./:;<=>?@[\\]^_`{|}~\t';
+    function encodeValue(text) {
+        let out = '';
+        for (const ch of String(text)) {
+            out += ESCAPED.includes(ch)
+                ? '%' + ch.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')
+                : ch;
+        }
+        return out;
+    }
+
+    // params: values, or {name, value} pairs.
+    function buildQuery(params, prop) {
+        const items = [];
+        if (prop) items.push('PROP=' + encodeValue(prop));
+        params.forEach((p, k) => {
+            const pair = typeof p === 'object' && p !== null ? p : { name: '', value: p };
+            if (pair.name) items.push('PN' + k + '=' + encodeValue(pair.name));
+            items.push('PV' + k + '=' + encodeValue(pair.value === undefined ? '' : pair.value));
+        });
+        return items.join('&');
+    }
+
+    // Set once the user asked to exit: the server cancels its exit when any request follows
+    // within its grace time, so from then on the page sends nothing.
+    let exiting = false;
+
+    // Requests on their way: one the server handles after the exit request would cancel the exit
+    // just as well, and the connections carry them in any order.
+    const inFlight = new Set();
+
+    function post(path, body) {
+        if (exiting) return Promise.reject(new RequestError(path + ': the application is exiting'));
+        const request = fetch(path, {
+            method: 'POST',
+            headers: { 'X-KVT-Token': token, 'Content-Type': 'text/plain;charset=UTF-8' },
+            body: body,
+            cache: 'no-store',
+            credentials: 'omit',
+            redirect: 'error',
+        });
+        const settled = request.then(
+            () => {},
+            () => {}
+        );
+        inFlight.add(settled);
+        settled.then(() => inFlight.delete(settled));
+        return request;
+    }
+
+    class RequestError extends Error {}
+
+    // A reply the server refused (the session, or a malformed request) says so and throws.
+    function refusedReply(name, reply) {
+        if (reply.status === 402) {
+            showStatus(text('STR_ERROR_SESSION_REFUSED'));
+            throw new RequestError(name + ': refused');
+        }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
+        }
+    }
+
+    async function raw(name, params, extension) {
+        const reply = await post(name + (extension || '.json'), buildQuery(params || []));
+        refusedReply(name, reply);
+        if (!reply.ok) throw new RequestError(name + ': HTTP ' + reply.status);
+        return reply;
+    }
+
+    async function command(name, params, prop) {
+        const reply = await post(name + '.json', buildQuery(params || [], prop));
+        refusedReply(name, reply);
+        const body = await reply.text();
+        if (!body) return { RequestStatus: 1, RequestError: '' };
+        return JSON.parse(body);
+    }
+
+    async function result(name, params) {
+        const reply = await command(name, params);
+        return reply.RequestResult;
+    }
+
+    // ---- texts -------------------------------------------------------------------------------
+
+    // Labels of the devices the page has met (tree entries, details), by id: "|LABEL|<id>" in a
+    // message shows them. The vendor letter of each controller's entry, by id, for its subtree.
+    const labels = new Map();
+    const vendors = new Map();
+    const missingTexts = new Set();
+
+    function noteMissing(key) {
+        if (missingTexts.has(key)) return;
+        missingTexts.add(key);
+        if (document.body) document.body.dataset.missingTexts = Array.from(missingTexts).join(' ');
+    }
+
+    let texts = KvtText.createExpander({}, { label: (id) => labels.get(id), missing: noteMissing });
+
+    // The server answers with the tables of the language kvt was started with, whatever name is
+    // asked for; the name still says which one the page expects.
+    async function loadStrings() {
+        try {
+            const reply = await fetch('strings/StringMap_' + (languageParameter() || 'en') + '.json', {
+                headers: { 'X-KVT-Token': token },
+                cache: 'no-store',
+                credentials: 'omit',
+            });
+            if (!reply.ok) return;
+            let body = await reply.text();
+            if (body.charCodeAt(0) === 0xfeff) body = body.slice(1);
+            texts = KvtText.createExpander(JSON.parse(body), { label: (id) => labels.get(id), missing: noteMissing });
+        } catch (e) {
+            // The keys are shown in words made from themselves.
+        }
+    }
+
+    function languageParameter() {
+        return new URLSearchParams(window.location.search).get('lang');
+    }
+
+    function translateKey(key) {
+        const found = texts.translateKey(key);
+        if (found === undefined) noteMissing(key);
+        return found;
+    }
+
+    // A value from the server as display text; vendor is the letter of the device's controller.
+    function text(value, vendor) {
+        return texts.text(value, vendor);
+    }
+
+    function translatePage() {
+        document.querySelectorAll('[data-key]').forEach((node) => {
+            const translated = translateKey(node.dataset.key);
+            if (translated !== undefined) node.textContent = translated;
+        });
+        document.querySelectorAll('[data-key-placeholder]').forEach((node) => {
+            const translated = translateKey(node.dataset.keyPlaceholder);
+            if (translated !== undefined) node.placeholder = translated;
+        });
+        const title = translateKey('STR_APP_TITLE');
+        if (title !== undefined) document.title = title;
+    }
+
+    // ---- small DOM helpers -------------------------------------------------------------------
+
+    function el(tag, attributes, children) {
+        const node = document.createElement(tag);
+        Object.entries(attributes || {}).forEach(([name, value]) => {
+            if (name === 'text') node.textContent = value;
+            else if (name === 'onclick') node.addEventListener('click', value);
+            else node.setAttribute(name, value);
+        });
+        (children || []).forEach((child) => node.appendChild(child));
+        return node;
+    }
+
+    function clear(node) {
+        while (node.firstChild) node.removeChild(node.firstChild);
+        return node;
+    }
+
+    function byId(id) {
+        return document.getElementById(id);
+    }
+
+    function showStatus(message) {
+        byId('status').textContent = message || '';
+    }
+
+
+    function reportError(error) {
+        if (!(error instanceof RequestError)) console.error(error);
+        showStatus(String(error.message || error));
+    }
+
+    // A request on its way after the exit request would cancel the exit: from then on none is sent.
+    function setExiting(value) {
+        exiting = value;
+    }
+
+    // The texts of a "||" message list, each as display text.
+    function messages(value, vendor) {
+        return texts.messages(value, vendor);
+    }
+
+    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, RequestError, raw, command, result, labels, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, showStatus, reportError });
+})();

@@ -1,0 +1,118 @@
+// Reports: generating the diagnostic or SSD wear report, its progress, viewing, downloading and
+// saving it to a removable drive.
+'use strict';
+
+(function () {
+    const K = window.Kvt;
+    const { command, text, el, clear, byId, raw, result, reportError } = K;
+
+    // ---- reports -----------------------------------------------------------------------------
+
+    let reportKind = 'BeginZORReport';
+    let reportTimer = 0;
+
+    function reportButtons(done) {
+        ['report-view', 'report-download'].forEach((id) => {
+            byId(id).disabled = !done;
+        });
+        byId('report-save').disabled = !done || !byId('removable').options.length;
+    }
+
+    async function startReport() {
+        reportKind = byId('report-kind').value;
+        reportButtons(false);
+        byId('report-text').textContent = '';
+        const reply = await command(reportKind, ['SDLClassAllDevices']);
+        if (reply.RequestStatus !== 0) {
+            byId('report-state').textContent = text(reply.RequestError || 'STR_ERROR');
+            return;
+        }
+        pollReport();
+    }
+
+    async function pollReport() {
+        window.clearTimeout(reportTimer);
+        const status = await command('GetReportGenerationStatus');
+        const total = status.numDevicesTotal || 0;
+        const done = status.numDevicesProcessed || 0;
+        byId('report-progress').value = total ? Math.round((100 * done) / total) : 0;
+        const state = byId('report-state');
+        if (status.isZORReportCancelled) {
+            state.textContent = text('STR_REPORT_CANCELLED');
+            state.dataset.state = 'cancelled';
+        } else if (status.isZORReportDone) {
+            byId('report-progress').value = 100;
+            state.textContent = text('STR_REPORT_DONE');
+            state.dataset.state = 'done';
+            reportButtons(true);
+        } else {
+            state.textContent = text(status.currentDevice || 'STR_REPORT_RUNNING');
+            state.dataset.state = 'running';
+            reportTimer = window.setTimeout(() => pollReport().catch(reportError), 500);
+        }
+    }
+
+    // An HTML report is shown rendered, in a frame that may run no script; anything else as text.
+    async function viewReport() {
+        const reply = await raw('GetReportContentForDisplay', reportKind === 'BeginSSDReport' ? ['SSD'] : []);
+        const content = await reply.text();
+        const frame = byId('report-frame');
+        const html = /^\s*</.test(content);
+        frame.hidden = !html;
+        byId('report-text').hidden = html;
+        if (html) {
+            frame.srcdoc = content;
+            frame.dataset.loaded = 'true';
+        } else {
+            byId('report-text').textContent = content;
+        }
+    }
+
+    function archiveName() {
+        return reportKind === 'BeginSSDReport' ? 'ZORSSDReport' : 'ZORReport';
+    }
+
+    async function downloadReport() {
+        const reply = await raw(archiveName(), [], '.zip');
+        const blob = await reply.blob();
+        const url = URL.createObjectURL(new Blob([blob], { type: 'application/zip' }));
+        const link = el('a', { href: url, download: archiveName() + '.zip' });
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        window.setTimeout(() => URL.revokeObjectURL(url), 60000);
+    }
+
+    async function loadRemovables() {
+        const select = clear(byId('removable'));
+        const drives = (await result('EnumerateRemovableDevices')) || [];
+        drives.forEach((drive) => select.appendChild(el('option', { value: drive.RemovableDeviceID, text: text(drive.RemovableDeviceDescription) })));
+        // Saving is offered only with a removable drive to save to.
+        ['removable', 'removable-name', 'report-save'].forEach((id) => {
+            byId(id).hidden = !drives.length;
+        });
+        byId('report-save').disabled = !drives.length || byId('report-view').disabled;
+    }
+
+    async function saveReport() {
+        const drive = byId('removable').value;
+        if (!drive) return;
+        const params = [drive];
+        const name = byId('removable-name').value;
+        if (name) params.push(name);
+        const saved = (await result('WriteReportToRemovableDevice', params)) || {};
+        byId('report-state').textContent = text(saved.SaveStatusMessage);
+    }
+
+    async function cancelReport() {
+        await command('CancelReportGeneration');
+        await pollReport();
+    }
+
+
+    function stopReportPolling() {
+        window.clearTimeout(reportTimer);
+    }
+
+    Object.assign(K, { startReport, cancelReport, viewReport, downloadReport, loadRemovables, saveReport, stopReportPolling });
+})();

@@ -1,0 +1,73 @@
+// A page that asks for a new password, on the default simulated machine with encryption not yet
+// set up on its first controller, filled in as a user types: the password is masked, typed twice
+// and checked equal before anything is sent, and never put back into a field or onto the screen.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const support = require('./support');
+const ops = require('./operations');
+
+support.requireTools();
+
+const CTL = 'AC:3134319683';
+const PASSWORD = 'Pw-e2e-4711!';
+const PASSWORD_ROW = ops.control('ATTR_NAME_NEW_PASSWORD');
+
+// Every field of the page and all its text: none holds the password.
+async function holdsPassword(page) {
+    return page.evaluate((secret) => {
+        const fields = Array.from(document.querySelectorAll('input, textarea')).some((input) => input.value.includes(secret));
+        return fields || document.body.innerText.includes(secret) || document.body.innerHTML.includes(secret);
+    }, PASSWORD);
+}
+
+test('a new password: masked, typed twice, checked before sending, never echoed', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('secrets');
+    const machine = ops.editedMachine(folder, 'secrets.json', (config) => {
+        config.controllers[0].encryption = { enabled: false, keyManagement: 'local' };
+    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const page = await ops.openPage(browser, kvt);
+    await ops.pick(page, CTL);
+    await page.waitForSelector(`#tree li:has(> button[data-device="${CTL}"]) > ul[data-expanded]`);
+    await ops.openOperation(page, CTL + ':EM', 'OPERATION_WRITE_SET_ENCRYPTION_MODE');
+
+    assert.equal(await page.getAttribute(PASSWORD_ROW, 'data-widget'), 'secret-twice');
+    const fields = await page.$$eval(PASSWORD_ROW + ' input', (n) => n.map((i) => [i.type, i.value]));
+    assert.deepEqual(fields, [['password', ''], ['password', '']], 'both fields masked, and empty');
+    assert.equal(await page.textContent(PASSWORD_ROW + ' .repeat-label'), 'Confirm password');
+
+    await page.fill(PASSWORD_ROW + ' input.secret:not(.repeat)', PASSWORD);
+    await page.fill(PASSWORD_ROW + ' input.repeat', PASSWORD + 'x');
+    await page.fill(ops.control('ATTR_NAME_KEK_NAME') + ':visible input', 'kvt-e2e-master-key');
+    const differing = await ops.submissionsDuring(page, async () => {
+        await page.click('#operation-page button[data-action="Execute"]');
+        await page.waitForSelector(PASSWORD_ROW + ' .control-note:not([hidden])');
+    });
+    assert.deepEqual(differing, [], 'nothing is sent while the entries differ');
+    assert.equal(await page.textContent(PASSWORD_ROW + ' .control-note'), 'The two entries differ: type the same in both.');
+    assert.equal(await page.getAttribute(PASSWORD_ROW, 'data-value'), '', 'the row never says what was typed');
+
+    await page.fill(PASSWORD_ROW + ' input.repeat', PASSWORD);
+    const from = kvt.simLines().length;
+    const sent = await ops.submissionsDuring(page, () => ops.pressAndWait(page, 'button[data-action="Execute"]'));
+    assert.equal(sent.length, 1);
+    const values = sent[0].split('&').map((pair) => decodeURIComponent(pair.slice(pair.indexOf('=') + 1)));
+    assert.equal(values.filter((value) => value === PASSWORD).length, 1, 'the password is sent, once');
+    // The server asks to confirm the settings to record: the password is on no field and in no
+    // text of the page.
+    assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'confirm');
+    assert.equal(await holdsPassword(page), false, 'the confirmation holds no password');
+    await ops.checkScreen(page, 'password-confirm');
+
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'result');
+    assert.equal(await page.textContent('#operation-page .operation-status'), 'Done.');
+    assert.ok(ops.writesSince(kvt, from).includes('1Eh'), 'the encryption was set up');
+    assert.equal(await holdsPassword(page), false, 'the result holds no password');
+    assert.ok(!kvt.simLines().some((line) => line.includes(PASSWORD)), 'the command log holds no password');
+    assert.ok(!kvt.stdout.includes(PASSWORD) && !kvt.stderr.includes(PASSWORD), 'kvt printed no password');
+    await ops.checkScreen(page, 'password-done');
+    assert.deepEqual(await ops.missingTexts(page), []);
+});

@@ -1,0 +1,222 @@
+// Writes made from the operation pages by clicking and typing as a user, on the default simulated
+// machine (its first controller refusing its first logical-drive configuration write once): each
+// checks the simulated machine afterwards (its command log, and the devices read again over HTTP)
+// and the tree, without a reload of the page.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const support = require('./support');
+const ops = require('./operations');
+
+support.requireTools();
+
+const CTL = 'AC:3134319683';
+const SPARE = CTL + ',PD:3.0';
+const ARCHIVE = CTL + ',A:3';
+const ARCHIVE_DRIVES = ['PD:8.0', 'PD:9.0', 'PD:10.0', 'PD:11.0'].map((d) => CTL + ',' + d);
+
+function roleOf(page, id) {
+    return page.$eval(`#tree li:has(> button[data-device="${id}"])`, (li) => li.dataset.role || '');
+}
+
+async function noteTexts(page) {
+    return page.$$eval('#operation-page .note', (notes) => notes.map((n) => n.innerText.trim()));
+}
+
+test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
+    const folder = support.tempFolder('writes');
+    const machine = ops.editedMachine(folder, 'writes.json', (config) => {
+        config.faults = [{ controller: 'ctl1', bmic: '0x51', writesOnly: true, action: 'reject', times: 1 }];
+    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+
+    await t.test('a spare change the controller refuses shows its reason and changes nothing; then the spare goes and comes back', async () => {
+        assert.equal(await roleOf(page, SPARE), 'spare');
+        await ops.openOperation(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+        const box = `${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${SPARE}"]`;
+        assert.ok(await page.isChecked(box), 'the present spare starts ticked');
+        await page.uncheck(box);
+        let from = kvt.simLines().length;
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
+        assert.deepEqual(await noteTexts(page), ['The operation failed for an unknown reason.']);
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation was not done.');
+        assert.deepEqual(ops.writesSince(kvt, from), [], 'the refused write changed nothing');
+        assert.ok(kvt.simLines().slice(from).some((l) => / op 51h .* fault reject/.test(l)), 'the controller was asked');
+        assert.equal(await roleOf(page, SPARE), 'spare', 'the tree still shows the spare');
+        await ops.checkScreen(page, 'spare-refused');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+
+        await ops.openOperation(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+        await page.uncheck(box);
+        from = kvt.simLines().length;
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(await page.textContent('#operation-page .note'), 'The spare drives were changed.');
+        assert.deepEqual(ops.writesSince(kvt, from), ['51h', '51h'], 'one configuration write per logical drive of the array');
+        assert.equal(await roleOf(page, SPARE), 'unassigned', 'the tree shows the drive unassigned');
+        assert.ok(await ops.notReloaded(page));
+
+        await ops.openOperation(page, CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+        assert.equal(await page.isChecked(box), false, 'the drive is offered, not ticked');
+        await page.check(box);
+        const again = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, again);
+        assert.equal(await roleOf(page, SPARE), 'spare');
+        assert.ok(await ops.notReloaded(page));
+        await ops.checkScreen(page, 'spare-added');
+    });
+
+    await t.test('saving the controller settings after changing one value changes that field only', async () => {
+        const before = await ops.detailRows(page, CTL);
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+        const slider = ops.control('ATTR_NAME_REBUILD_PRIORITY') + ' input[type="range"]';
+        assert.equal(await page.inputValue(slider), '1', 'rebuild priority starts at its current value, medium');
+        await page.focus(slider);
+        await page.keyboard.press('ArrowUp');
+        assert.equal(await page.getAttribute(ops.control('ATTR_NAME_REBUILD_PRIORITY'), 'data-shown'), 'Low');
+        const from = kvt.simLines().length;
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(await page.textContent('#operation-page .note'), 'The controller settings were saved.');
+        assert.ok(ops.writesSince(kvt, from).length > 0, 'the settings were written');
+        const after = await ops.detailRows(page, CTL);
+        assert.deepEqual(ops.differences(before, after), [
+            ['STR_LABEL_CONTROLLER_SETTINGS / ATTR_NAME_REBUILD_PRIORITY', 'ATTR_VALUE_REBUILD_PRIORITY_MEDIUM', 'ATTR_VALUE_REBUILD_PRIORITY_LOW'],
+        ]);
+        await ops.checkScreen(page, 'controller-settings-saved');
+    });
+
+    await t.test('the cache page changes the ratio alone, then one logical drive\'s accelerator alone', async () => {
+        const drives = [0, 1, 2, 3, 4].map((n) => CTL + ',LD:' + n);
+        const read = async () => {
+            const rows = { controller: await ops.detailRows(page, CTL) };
+            for (const id of drives) rows[id] = await ops.detailRows(page, id);
+            return rows;
+        };
+        const changed = (a, b) => Object.keys(a).flatMap((id) => ops.differences(a[id], b[id]).map((d) => [id].concat(d)));
+        const manager = CTL + ':CM';
+        const before = await read();
+        await ops.openOperation(page, manager, 'OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR');
+        const ratio = ops.control('ATTR_NAME_CACHE_RATIO_READ_PERCENT');
+        assert.equal(await page.getAttribute(ratio, 'data-value'), '10');
+        for (const id of drives) assert.ok(await page.isChecked(`${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${id}"]`), id + ' starts ticked');
+        await page.focus(ratio + ' input[type="range"]');
+        for (let k = 0; k < 3; k++) await page.keyboard.press('ArrowRight');
+        assert.equal(await page.getAttribute(ratio, 'data-value'), '25');
+        let refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        const middle = await read();
+        assert.deepEqual(changed(before, middle).filter(([, key]) => !/CACHE_RATIO|READ_CACHE|WRITE_CACHE/.test(key)), [], 'nothing but the cache ratio changed');
+
+        await ops.openOperation(page, manager, 'OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR');
+        assert.equal(await page.getAttribute(ratio, 'data-value'), '25', 'the ratio starts where it was saved');
+        await page.uncheck(`${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${drives[3]}"]`);
+        refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        const after = await read();
+        const accelerators = changed(middle, after);
+        assert.ok(accelerators.length > 0, 'the accelerator changed');
+        assert.deepEqual(Array.from(new Set(accelerators.map(([id]) => id))), [drives[3]], 'only the logical drive unticked changed');
+        await ops.checkScreen(page, 'accelerator-saved');
+    });
+
+    await t.test('an array deleted, then created from its drives and cancelled: the server asks, nothing stays', async () => {
+        await ops.openOperation(page, ARCHIVE, 'OPERATION_WRITE_DELETE_ARRAY');
+        let refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(await page.$(ops.treeButton(ARCHIVE)), null, 'the array left the tree');
+        for (const id of ARCHIVE_DRIVES) assert.equal(await roleOf(page, id), 'unassigned', id);
+
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
+        const selector = ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY');
+        assert.equal(await page.getAttribute(selector, 'data-widget'), 'drive-checklist');
+        for (const id of ARCHIVE_DRIVES) await page.check(`${selector} input[value="${id}"]`);
+        let from = kvt.simLines().length;
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
+        await page.click('#operation-page button[data-action="ConfirmExecute"]');
+        // The server's own words for the cancel come first; nothing is sent before the answer.
+        const asked = await page.$$eval('#operation-page .button-confirmation .note', (n) => n.map((x) => x.innerText.trim()));
+        assert.equal(asked.length, 2, asked.join(' / '));
+        refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, '.button-confirmation button[data-answer="yes"]');
+        await ops.waitForResult(page, refreshed);
+        assert.deepEqual(ops.writesSince(kvt, from), [], 'no logical drive was made');
+        const arrays = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalArray', CTL])).RequestResult;
+        assert.equal(arrays.length, 3, 'no array is left: ' + arrays.join(' '));
+        for (const id of ARCHIVE_DRIVES) assert.equal(await roleOf(page, id), 'unassigned', id);
+    });
+
+    await t.test('a RAID 5 of four drives: only its controls shown, the size in TiB at its maximum, exactly that created', async () => {
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
+        const selector = ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY');
+        // The filter groups: the drives listed are those of the kind chosen.
+        assert.ok(await page.$(`${selector} select[data-filter="filter"]`), 'the interface filter is offered');
+        for (const id of ARCHIVE_DRIVES) await page.check(`${selector} input[value="${id}"]`);
+        assert.equal(await page.textContent(`${selector} .selection-count`), '4 of 4 selected');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
+
+        await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_5"]`);
+        const shown = await ops.shownControls(page);
+        const count = (name) => shown.filter((c) => c.name === name).length;
+        assert.equal(count('ATTR_NAME_STRIPE_SIZE_KB'), 1, 'one strip-size control: RAID 5\'s');
+        assert.equal(count('ATTR_NAME_VOLUME_SIZE_KB'), 1, 'one size control: RAID 5\'s');
+        const strip = shown.find((c) => c.name === 'ATTR_NAME_STRIPE_SIZE_KB');
+        assert.equal(strip.value, '256|768', 'RAID 5\'s default strip, with its full stripe over three data drives');
+        const size = `#operation-page .control[data-name="ATTR_NAME_VOLUME_SIZE_KB"]:visible`;
+        const maximum = await page.getAttribute(size, 'data-value');
+        assert.equal(await page.inputValue(size + ' input.size'), '10.91');
+        assert.equal(await page.inputValue(size + ' select.size-unit'), 'TiB');
+        await ops.checkScreen(page, 'create-raid5');
+
+        // A size above the maximum: the page says so and sends nothing.
+        await page.fill(size + ' input.size', '20');
+        const sent = await ops.submissionsDuring(page, async () => {
+            await page.click('#operation-page button[data-action="Execute"]');
+            await page.waitForSelector(size + ' .control-note:not([hidden])');
+        });
+        assert.deepEqual(sent, []);
+        assert.equal(await page.textContent(size + ' .control-note'), 'The value is above the maximum of 10.91 TiB.');
+        await ops.checkScreen(page, 'create-size-above-maximum');
+
+        await page.click(size + ' button.size-maximum');
+        assert.equal(await page.getAttribute(size, 'data-value'), maximum);
+        const stripRow = `#operation-page .control[data-name="ATTR_NAME_STRIPE_SIZE_KB"]:visible`;
+        await page.check(`${stripRow} input[value="128|384"]`);
+        const from = kvt.simLines().length;
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(ops.writesSince(kvt, from).filter((op) => op === '51h').length, 1, 'one logical drive configuration');
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'Done.');
+
+        const drive = await page.getAttribute('#details', 'data-device');
+        assert.match(drive, /,LD:\d+$/, 'the details show the new logical drive');
+        const rows = await ops.detailRows(page, drive);
+        const value = (label) => Object.entries(rows).find(([key]) => key.endsWith(' / ' + label));
+        assert.equal(value('ATTR_NAME_RAID')[1], 'ATTR_VALUE_RAID_5');
+        assert.equal(value('ATTR_NAME_STRIPE_SIZE_KB')[1], '<0strip> / <1stripe>|[STR_KIB|128]|[STR_KIB|384]', 'the strip chosen');
+        // The tree lists the new array with the four drives and the new logical drive.
+        const array = await page.$eval(`#tree li:has(> ul button[data-device="${drive}"]) > button[data-device]`, (b) => b.dataset.device);
+        for (const id of ARCHIVE_DRIVES) assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) button[data-device="${id}"]`), id + ' below the new array');
+        assert.ok(await ops.notReloaded(page));
+        await ops.checkScreen(page, 'created');
+    });
+
+    await t.test('every key met has a text', async () => {
+        assert.deepEqual(await ops.missingTexts(page), []);
+    });
+});
