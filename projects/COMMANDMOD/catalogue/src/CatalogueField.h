@@ -37,6 +37,13 @@
 
 namespace StructureCatalogue {
 
+// A buffer holding a structure's bytes: Bytes() and ByteSize(), as Common::copy_ptr has.
+template <class Buffer>
+concept FieldBuffer = requires(const Buffer& b) {
+    { b.Bytes() } -> std::convertible_to<const std::uint8_t*>;
+    { b.ByteSize() } -> std::convertible_to<std::uint64_t>;
+};
+
 struct FieldPlace {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
@@ -63,33 +70,23 @@ struct FieldPlace {
         return Found() && offset <= length && size <= length - offset;
     }
 
-    // The field read from a structure's bytes (or a buffer holding them: Bytes() and ByteSize(),
-    // as Common::copy_ptr has); a field not wholly inside them reads as 0 or empty.
-    // Its little-endian value over its first 8 bytes at most (a flag array's first bytes).
+    // The field read from a structure's bytes (or a FieldBuffer holding them); a field not wholly
+    // inside them reads as 0 or empty. Its little-endian value over its first 8 bytes at most (a
+    // flag array's first bytes).
     std::uint64_t Number(const std::uint8_t* bytes, std::uint64_t length) const;
     // Its bytes up to the first zero byte.
     std::string Text(const std::uint8_t* bytes, std::uint64_t length) const;
     // All of its bytes, zero bytes included.
     std::string AllBytes(const std::uint8_t* bytes, std::uint64_t length) const;
-    template <class Buffer>
-    requires requires(const Buffer& b) {
-        { b.Bytes() } -> std::convertible_to<const std::uint8_t*>;
-        { b.ByteSize() } -> std::convertible_to<std::uint64_t>;
-    }
+    template <FieldBuffer Buffer>
     std::uint64_t Number(const Buffer& buffer) const {
         return Number(buffer.Bytes(), buffer.ByteSize());
     }
-    template <class Buffer>
-    requires requires(const Buffer& b) {
-        { b.Bytes() } -> std::convertible_to<const std::uint8_t*>;
-        { b.ByteSize() } -> std::convertible_to<std::uint64_t>;
+    template <FieldBuffer Buffer>
+    std::string Text(const Buffer& buffer) const {
+        return Text(buffer.Bytes(), buffer.ByteSize());
     }
-    std::string Text(const Buffer& buffer) const { return Text(buffer.Bytes(), buffer.ByteSize()); }
-    template <class Buffer>
-    requires requires(const Buffer& b) {
-        { b.Bytes() } -> std::convertible_to<const std::uint8_t*>;
-        { b.ByteSize() } -> std::convertible_to<std::uint64_t>;
-    }
+    template <FieldBuffer Buffer>
     std::string AllBytes(const Buffer& buffer) const {
         return AllBytes(buffer.Bytes(), buffer.ByteSize());
     }

@@ -23,10 +23,9 @@ struct SecretStructureRow {
     std::vector<SecretCarrier> commands;
 };
 
-#define KVT_CARRIER(Trait)               \
-    SecretCarrier {                      \
-#Trait, IsSecretTrait < Trait>() \
-    }
+// clang-format off
+#define KVT_CARRIER(Trait) SecretCarrier{#Trait, IsSecretTrait<Trait>()}
+// clang-format on
 
 const std::vector<SecretStructureRow>& SecretStructures() {
     static const std::vector<SecretStructureRow> table = {
@@ -129,3 +128,5 @@ TEST(SecretCommands, AnUnflaggedCarrierOrAnUnlistedSecretFails) {
 }
 
 }  // namespace
+
+#undef KVT_CARRIER
