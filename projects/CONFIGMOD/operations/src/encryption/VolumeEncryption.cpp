@@ -111,11 +111,6 @@ bool IsTransformable(const Ptr& device) {
     return answer.IsAvailable();
 }
 
-void FailWithReason(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-}
-
 Common::shared_ptr<Core::Capability> StringClass(const char* name, const char* range) {
     return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
@@ -170,11 +165,15 @@ void CheckVolumeLogin(const Core::DeviceOperation& operation, Encryption& engine
     const bool hasPassword = operation.HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD);
     if (engine.IsLoggedIn() && (!hasPassword || !passwordOverridesLogin)) {
         if (engine.IsLoginExpired())
-            FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
         return;
     }
-    if (!hasPassword)
-        return FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+    if (!hasPassword) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+        return;
+    }
     std::string password = operation.GetAttributeString(ATTR_NAME_ENCRYPTION_PASSWORD);
     // A longer text would log in on its first 16 bytes: refused instead, nothing sent.
     if (Encryption::IsPasswordTooLong(password)) {
@@ -185,12 +184,16 @@ void CheckVolumeLogin(const Core::DeviceOperation& operation, Encryption& engine
         operation.AttributeEquals(ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_USER)
             ? Encryption::kUser
             : Encryption::kCryptoOfficer;
-    if (engine.UnlockAttemptsExhausted(role))
-        return FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED);
+    if (engine.UnlockAttemptsExhausted(role)) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED);
+        return;
+    }
     if (engine.VerifyPassword(role, password))
         verified = true;
     else
-        FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
 }
 
 // The drive numbers the operation's ATTR_NAME_UNIQUE_ID entries name among eligible, in entry

@@ -83,11 +83,6 @@ Common::shared_ptr<Core::Capability> TokenFileCapability() {
     return root;
 }
 
-void TokenFailure(Core::OperationReturn& result, const char* reason) {
-    result.SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON, reason);
-}
-
 // The controller's refusal in words, from the sense the send left on the result.
 void SetDebugTokenFailureReason(Core::OperationReturn& result) {
     const char* reason = ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR;
@@ -127,11 +122,13 @@ Core::OperationReturn SendDebugToken(const Core::DeviceOperation& operation,
     const Common::RegularFileRead file = Common::ReadRegularFile(
         operation.GetAttributeString(ATTR_NAME_DEBUG_TOKEN_FILE_NAME), kMaxTokenBytes);
     if (file.outcome == Common::FileReadOutcome::TooLarge) {
-        TokenFailure(result, ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_SIZE_ERROR);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_SIZE_ERROR);
         return result;
     }
     if (file.outcome != Common::FileReadOutcome::Read) {
-        TokenFailure(result, ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED);
         return result;
     }
     // A file that shrank to nothing between the size and the read sends nothing.
@@ -177,7 +174,7 @@ public:
 
 bool SendQuietly(BmicCommand& command, Schema::PhysicalDrive& drive) {
     Core::OperationReturn scratch(ATTR_VALUE_STATUS_SUCCESS);
-    return ExecuteAndReport(command, &drive, scratch) && scratch.IsSuccess();
+    return ExecuteAndReport(command, &drive, scratch);
 }
 
 // One set's predictive-failure count: read (twice; the second counts), change, write, re-read.

@@ -76,10 +76,8 @@ Core::OperationReturn WriteFlashBackplanePIC::FlashPICInSegments(
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = controller.GetSelf();
     if (IsOFAPending(self) || IsOFAInProgress(self)) {
-        Core::OperationReturn refusal(ATTR_VALUE_STATUS_FAILED);
-        refusal.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                       ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
-        return refusal;
+        return Core::OperationReturn::WithReason(ATTR_VALUE_STATUS_FAILED,
+                                                 ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
     }
     const auto count =
         static_cast<std::uint16_t>((image.size() + kPICSegmentBytes - 1) / kPICSegmentBytes);

@@ -51,7 +51,7 @@ void RemoveAll(Schema::ArrayController& controller, std::initializer_list<const 
 // The recovery question: bQuestion up to its first zero byte, never more than its 256 bytes.
 template <class Command>
 std::string RecoveryQuestion(const Command& command) {
-    static const CataloguedField question("ENCRYPTION_PASSWORD_RECOVERY", "bQuestion");
+    const auto& question = CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY", "bQuestion">();
     return question.Text(command.GetBuffer());
 }
 
@@ -63,8 +63,9 @@ struct Support {
 
 Support PublishSupportFlags(Schema::ArrayController& controller, const IdentifyData& identify,
                             const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField pageFlags("SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", "bFlags1");
-    static const CataloguedField features("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
+    const auto& pageFlags =
+        CatalogueField<"SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", "bFlags1">();
+    const auto& features = CatalogueField<"IDENTIFY_CONTROLLER", "pbFeaturesSupported">();
     Support support;
     if (featurePagesSupported) {
         const FeaturePageView page(featurePages, 0x07, 0x01);
@@ -202,11 +203,11 @@ void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t sta
 // keeps the earlier ones.
 void PublishLocalKeyCache(Schema::ArrayController& controller, std::uint32_t status,
                           Core::OperationReturn& result) {
-    static const char kCache[] = "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES";
-    static const CataloguedField supportedBits(kCache, "dwSupportedBits");
-    static const CataloguedField retryAttempts(kCache, "wCurrentRetryAttempts");
-    static const CataloguedField retryInterval(kCache, "wCurrentRetryInterval");
-    static const CataloguedField cacheFlags(kCache, "dwFlags");
+    static constexpr char kCache[] = "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES";
+    const auto& supportedBits = CatalogueField<kCache, "dwSupportedBits">();
+    const auto& retryAttempts = CatalogueField<kCache, "wCurrentRetryAttempts">();
+    const auto& retryInterval = CatalogueField<kCache, "wCurrentRetryInterval">();
+    const auto& cacheFlags = CatalogueField<kCache, "dwFlags">();
     controller.RemoveAttribute(ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_PERSISTENT);
     LocalKekCacheRead command;
     if (!Read(command, controller, result)) return;
@@ -230,7 +231,7 @@ void PublishLocalKeyCache(Schema::ArrayController& controller, std::uint32_t sta
 
 // The boot password's state and the unlock attempts the controller counts.
 void PublishBootPassword(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const CataloguedField statusWord("ENCRYPTION_BOOT_PASSWORD_STATUS", "wStatus");
+    const auto& statusWord = CatalogueField<"ENCRYPTION_BOOT_PASSWORD_STATUS", "wStatus">();
     RemoveAll(controller,
               {ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_SET, ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
                ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD,
@@ -248,30 +249,29 @@ void PublishBootPassword(Schema::ArrayController& controller, Core::OperationRet
 
 // Attempts and lockout seconds left for the two roles.
 void PublishPasswordCounters(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const char kStatus[] = "ENCRYPTION_PASSWORD_STATUS";
-    static const CataloguedField roles(kStatus, "dwNumberOfRoles");
+    static constexpr char kStatus[] = "ENCRYPTION_PASSWORD_STATUS";
+    const auto& roles = CatalogueField<kStatus, "dwNumberOfRoles">();
     struct Counter {
         const char* name;
-        CataloguedField field;
+        const FieldPlace& (*field)();
     };
     static const Counter counters[] = {
         {ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO,
-         {kStatus, "dwCryptoAttemptsRemaining"}},
+         &CatalogueField<kStatus, "dwCryptoAttemptsRemaining">},
         {ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER,
-         {kStatus, "dwUserAttemptsRemaining"}},
+         &CatalogueField<kStatus, "dwUserAttemptsRemaining">},
         {ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO,
-         {kStatus, "dwCryptoLockoutSecondsRemaining"}},
+         &CatalogueField<kStatus, "dwCryptoLockoutSecondsRemaining">},
         {ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_USER,
-         {kStatus, "dwUserLockoutSecondsRemaining"}},
+         &CatalogueField<kStatus, "dwUserLockoutSecondsRemaining">},
     };
     for (const Counter& c : counters) controller.RemoveAttribute(c.name);
     PasswordStatusRead command;
     if (!Read(command, controller, result)) return;
     if (roles.Number(command.GetBuffer()) == 0) return;
     for (const Counter& c : counters)
-        controller.SetAttribute(
-            c.name,
-            Core::AttributeValue(static_cast<std::uint32_t>(c.field.Number(command.GetBuffer()))));
+        controller.SetAttribute(c.name, Core::AttributeValue(static_cast<std::uint32_t>(
+                                            c.field().Number(command.GetBuffer()))));
 }
 
 const char* RetrievalStatusText(std::uint64_t status) {
@@ -310,8 +310,8 @@ const char* ConnectionStatusText(std::uint64_t status) {
 
 // The remote key manager; the connection only counts once the keys were retrieved.
 void PublishKeyManager(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const CataloguedField retrieval("ENCRYPTION_KEY_MANAGER_STATUS", "bRetreivalStatus");
-    static const CataloguedField connection("ENCRYPTION_KEY_MANAGER_STATUS", "bConnectionStatus");
+    const auto& retrieval = CatalogueField<"ENCRYPTION_KEY_MANAGER_STATUS", "bRetreivalStatus">();
+    const auto& connection = CatalogueField<"ENCRYPTION_KEY_MANAGER_STATUS", "bConnectionStatus">();
     constexpr std::uint64_t kRetrievalValid = 3;
     RemoveAll(controller, {ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS,
                            ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS});
@@ -327,8 +327,8 @@ void PublishKeyManager(Schema::ArrayController& controller, Core::OperationRetur
 
 // Why encrypted logical drives stayed disabled at boot (only once the boot completed).
 void PublishBootStatus(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const CataloguedField complete("ENCRYPTION_BOOT_STATUS", "dwCompleteStatus");
-    static const CataloguedField bootStatus("ENCRYPTION_BOOT_STATUS", "dwBootStatus");
+    const auto& complete = CatalogueField<"ENCRYPTION_BOOT_STATUS", "dwCompleteStatus">();
+    const auto& bootStatus = CatalogueField<"ENCRYPTION_BOOT_STATUS", "dwBootStatus">();
     RemoveAll(controller, {ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_KEY_RETREIVAL_CONNECTIVITY_ERROR,
                            ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_KEY_MISSING_FROM_BRUX,
                            ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_DEK_WONT_DECRYPT,
@@ -370,15 +370,16 @@ const char* InitialStatusText(std::uint64_t code) {
 // The initial key-exchange state; only a controller with encryption on and a remote key
 // manager has one.
 void PublishIkekStatus(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const char kIkek[] = "ENCRYPTION_IKEK_STATUS";
+    static constexpr char kIkek[] = "ENCRYPTION_IKEK_STATUS";
     struct Row {
         const char* name;
-        CataloguedField field;
+        const FieldPlace& (*field)();
     };
     static const Row rows[] = {
-        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK, {kIkek, "bIkek"}},
-        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_RESET, {kIkek, "bIkekReset"}},
-        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY, {kIkek, "bControllerKey"}},
+        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK, &CatalogueField<kIkek, "bIkek">},
+        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_RESET, &CatalogueField<kIkek, "bIkekReset">},
+        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY,
+         &CatalogueField<kIkek, "bControllerKey">},
     };
     for (const Row& row : rows) controller.RemoveAttribute(row.name);
     if (!controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENABLED) ||
@@ -387,14 +388,14 @@ void PublishIkekStatus(Schema::ArrayController& controller, Core::OperationRetur
     IkekStatusRead command;
     if (!Read(command, controller, result)) return;
     for (const Row& row : rows)
-        controller.SetAttributeFromString(row.name,
-                                          InitialStatusText(row.field.Number(command.GetBuffer())));
+        controller.SetAttributeFromString(
+            row.name, InitialStatusText(row.field().Number(command.GetBuffer())));
 }
 
 // The features the firmware makes available; without a breakdown, all of them.
 void PublishAvailableFeatures(Schema::ArrayController& controller, bool breakout,
                               Core::OperationReturn& result) {
-    static const CataloguedField featureBits("ENCRYPTION_AVAILABLE_FEATURES", "dwFeatures");
+    const auto& featureBits = CatalogueField<"ENCRYPTION_AVAILABLE_FEATURES", "dwFeatures">();
     static const BooleanAttribute features[] = {
         KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_FEATURE_ENABLED_CONFIGURABLE_USER_ROLES),
         KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_FEATURE_ENABLED_PASSWORD_RECOVERY_USER_ROLE),
@@ -447,7 +448,7 @@ void PublishRecoveryQuestion(Schema::ArrayController& controller, Core::Operatio
 
 void PublishEncryptionStatus(Schema::ArrayController& controller, const IdentifyData& identify,
                              const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField encryptionStatus("IDENTIFY_CONTROLLER", "dwEncryptionStatus");
+    const auto& encryptionStatus = CatalogueField<"IDENTIFY_CONTROLLER", "dwEncryptionStatus">();
     const Support support =
         PublishSupportFlags(controller, identify, featurePages, featurePagesSupported);
     PublishBoolean(controller, KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_SUPPORTED), support.supported);

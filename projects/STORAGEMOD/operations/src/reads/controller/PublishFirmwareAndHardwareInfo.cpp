@@ -12,10 +12,9 @@ namespace Operations {
 
 namespace {
 
-#define KVT_IDENTIFY_FIELD(function, name)                               \
-    const CataloguedField& function() {                                  \
-        static const CataloguedField field("IDENTIFY_CONTROLLER", name); \
-        return field;                                                    \
+#define KVT_IDENTIFY_FIELD(function, name)                    \
+    const FieldPlace& function() {                            \
+        return CatalogueField<"IDENTIFY_CONTROLLER", name>(); \
     }
 KVT_IDENTIFY_FIELD(InfoSwappedCableFlags, "bSwappedCableFlags")
 KVT_IDENTIFY_FIELD(CpuRevision, "bCPURev")
@@ -98,7 +97,7 @@ void PublishLimits(Schema::ArrayController& controller, const IdentifyData& iden
         controller.SetAttribute(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB,
                                 Core::AttributeValue(std::uint64_t{safeStripeMiB * 1024}));
     }
-    const auto word = [&](const CataloguedField& field) {
+    const auto word = [&](const FieldPlace& field) {
         return Core::AttributeValue(static_cast<std::uint16_t>(field.Number(identify)));
     };
     controller.SetAttribute(ATTR_NAME_RAID_01_STRIPE_SIZE, word(Raid01StripeSize()));
@@ -211,13 +210,13 @@ void PublishBuildAndStamp(Schema::ArrayController& controller, const IdentifyDat
         if (build != 0)
             PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_BUILD,
                                Core::AttributeValue(Decimal(build)));
-        if (fixedLength > FirmwareTag().Offset()) {
+        if (fixedLength > FirmwareTag().offset) {
             tag = Common::Trim(FirmwareTag().Text(identify));
             if (!tag.empty())
                 PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_TAG, Core::AttributeValue(tag));
         }
     }
-    if (fixedLength > CompileStamp().Offset()) {
+    if (fixedLength > CompileStamp().offset) {
         std::string stamp = Common::Trim(CompileStamp().Text(identify));
         if (!stamp.empty()) {
             if (!tag.empty()) stamp += " " + tag;
@@ -237,7 +236,7 @@ void PublishRevisions(Schema::ArrayController& controller, const IdentifyData& i
                                  : std::string(ATTR_VALUE_HARDWARE_REVISION_UNKNOWN)));
     PublishUnlessEmpty(controller, ATTR_NAME_INACTIVE_FIRMWARE_REVISION,
                        Core::AttributeValue(InactiveRevision().Text(identify)));
-    if (FixedLength().Number(identify) > PartNumber().Offset()) {
+    if (FixedLength().Number(identify) > PartNumber().offset) {
         const std::string part = Common::Trim(PartNumber().Text(identify));
         if (!part.empty())
             PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_PART_NUMBER,
