@@ -155,7 +155,7 @@ SALOperationHandler::SALOperationHandler(std::string operationId)
     : operationId_(std::move(operationId)), OperationName(OperationNameOf(operationId_)) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string first =
-        globals.operationTargets.Empty() ? std::string() : globals.operationTargets[0];
+        globals.OperationDeviceIds.Empty() ? std::string() : globals.OperationDeviceIds[0];
     Device = first.empty() ? FrameworkDevice() : globals.deviceManager.FindDevice(first);
     if (IsOneOfIds(operationId_, {"OPERATION_WRITE_DELETE_CACHING_ARRAY",
                                   "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE"}))

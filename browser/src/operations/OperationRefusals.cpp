@@ -50,7 +50,7 @@ Offer CheckOffer(const std::string& operationId, std::string& reason) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     bool targetBlinks = false;
     std::string recorded;
-    for (const std::string& id : globals.operationTargets) {
+    for (const std::string& id : globals.OperationDeviceIds) {
         const DeviceHandle device = globals.deviceManager.FindDevice(id);
         if (!device) continue;
         targetBlinks = targetBlinks || device->HasOperation(OPERATION_WRITE_DEVICE_BLINK);

@@ -12,7 +12,7 @@
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "browser/src/ReplyCache.h"
 #include "browser/src/SALGlobals.h"
@@ -147,17 +147,12 @@ void WaitForGenerator() {
     }
 }
 
-bool IsDeviceClassWord(const std::string& word) {
-    return word == "SDLClassAllDevices" || word == "SDLClassZORReport" ||
-           word == "SDLClassSSDReport" || word == "SDLClassHasConsole";
-}
-
 void SelectReportControllers(const std::string& target) {
-    if (IsDeviceClassWord(target)) {
+    if (KVTSDL::IsReportClassWord(target)) {
         KVTSDL::SelectControllers(target);
         return;
     }
-    KVTSDL::ListControllers("SDLClassAllDevices");
+    KVTSDL::ListControllers(KVTSDL::kReportClassAllDevices);
     KVTSDL::SelectController(target);
 }
 
@@ -266,15 +261,11 @@ bool ConsoleCommand(Call& call, int kind) {
     else
         code = KVTSCL::AbortCLICommand(AbortCode(call.Value(0)), buffer, result, question);
     const std::string output = buffer.GetString();
-    if (kind == 2) {
-        call.Member("OutputBuffer", JSONConstant(output, true, true));
-        call.Member("ReturnCode", JSONConstant(code));
-    } else {
-        call.Member("ReturnCode", JSONConstant(code));
-        call.Member("Result", JSONConstant(result));
-        call.Member("OutputBuffer", JSONConstant(output, true, true));
-        call.Member("ParamOut", JSONConstant(question, true, true));
-    }
+    // Every reply, an abort's too, says whether the command ended or asks again.
+    call.Member("ReturnCode", JSONConstant(code));
+    call.Member("Result", JSONConstant(result));
+    call.Member("OutputBuffer", JSONConstant(output, true, true));
+    call.Member("ParamOut", JSONConstant(question, true, true));
     buffer.Clear();
     return true;
 }

@@ -195,7 +195,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty()) << next;
         EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(next)) << next;
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
         for (const char* part :
@@ -259,7 +259,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
         ASSERT_EQ(1u, added.size());
         EXPECT_EQ(added[0], kvt_test::ReplyPage(done).value("ReturnDevice", "")) << done;
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
         EXPECT_TRUE(kvt_test::HasButton(done, "", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")) << done;

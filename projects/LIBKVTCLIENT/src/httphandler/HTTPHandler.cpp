@@ -3,6 +3,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ApplicationRouter.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
@@ -82,7 +83,7 @@ int ServeFile(const HTTPRequest& request, HTTPResponse& response, const std::str
         FindHeaderValues(request.headers, "If-Modified-Since");
     if (!since.Empty() && IsNotModifiedSince(since[0], file.modifiedTime) == 0) {
         response.status = 304;
-        response.headers["Content-Length"] = "0";
+        KVT_GCC12_BOGUS_RESTRICT(response.headers["Content-Length"] = "0";)
         return ReplyHeadOnly;
     }
     long long age = 0;

@@ -1,6 +1,8 @@
 #include "LIBKVTCLIENT/src/socketserver/SocketServer.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -54,6 +56,23 @@ const char* StatusText(int status) {
         default:
             return " Other";
     }
+}
+
+bool KeepsConnection(double version, const std::string* connection) {
+    if (version <= 1.0) return connection != nullptr && *connection == "keep-alive";
+    if (connection == nullptr) return true;
+    std::string_view rest(*connection);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view token = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        while (!token.empty() && (token.front() == ' ' || token.front() == '\t'))
+            token.remove_prefix(1);
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
+            token.remove_suffix(1);
+        if (SameHeaderName(token, "close")) return false;
+    }
+    return true;
 }
 
 std::string StatusLine(int status) {
@@ -195,11 +214,11 @@ void IPMessageThread::Run() {
             request.method = GetRequestMethod(requestLine);
             request.uri = GetRequestURI(requestLine);
             const auto connection = request.headers.Find("Connection");
-            keepAliveAsked =
-                connection != request.headers.End() && connection->second == "keep-alive";
+            versionNumber = ParseHTTPVersionNumber(GetHTTPVersion(requestLine));
+            keepAliveAsked = KeepsConnection(
+                versionNumber, connection == request.headers.End() ? nullptr : &connection->second);
             expect = request.headers.Contains("Expect");
             chunked = request.headers.Contains("Transfer-Encoding");
-            versionNumber = ParseHTTPVersionNumber(GetHTTPVersion(requestLine));
         }
         if (versionNumber < 1.0) {
             SendText("HTTP/1.1 400 Not Supported\r\n\r\n");

@@ -5,8 +5,8 @@
 // A slow client cannot hold the server: each request has one deadline for its head and body
 // together, the listener accepts every client at once (a new client takes a free slot, else the
 // slot of a kept-alive connection waiting idle for its next request, else it is answered 503 and
-// closed), and requests pipelined on one connection are answered in order. Every status line
-// reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
+// closed), and requests pipelined on one connection are answered in order (KeepsConnection). Every
+// status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
 // Requests are handled one at a time: the handler holds the server mutex for its whole run, and
 // it runs on one handler thread for every connection. A request the handler answers at once (a
@@ -71,6 +71,12 @@ struct ServerTimeouts {
     std::size_t maxConnections = 64;  // connections served at once (at least 1)
 };
 
+// Whether the client asks to keep the connection for its next request: HTTP/1.0 only with the
+// Connection value "keep-alive", exactly; from HTTP/1.1 on unless a Connection token is "close"
+// (any case), as 1.1 clients need not ask and may pipeline requests behind the first. connection
+// is the Connection header's value, null without one. The reply keeps the connection only when
+// its length is known besides.
+bool KeepsConnection(double version, const std::string* connection);
 // The status text behind a status code (" OK", " Not Found" for 401 ...).
 const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
