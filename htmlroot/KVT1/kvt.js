@@ -140,18 +140,20 @@
         });
         const change = (page.Buttons || []).find((button) => button.Action === 'Execute');
         if (!change) return;
+        const pageId = page.PageId || '';
         box.appendChild(el('button', {
             type: 'button',
             id: 'language-change',
             text: text(change.Label),
-            onclick: () => changeLanguage(change).catch(reportError),
+            onclick: () => changeLanguage(change, pageId).catch(reportError),
         }));
     }
 
-    async function changeLanguage(button) {
+    async function changeLanguage(button, pageId) {
         const picked = byId('language').querySelector('input[name="language"]:checked');
         if (!picked) return;
         const page = await result('ExecuteOperation', [
+            { name: 'PageId', value: pageId },
             { name: 'Button', value: button.Operation || button.Action },
             { name: 'STR_SEL_LANGUAGE', value: picked.value },
         ]);

@@ -117,13 +117,15 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.route('**/ExecuteOperation.json', async (route) => {
             bodies.push(route.request().postData() || '');
             if (bodies.length > 1) return route.continue();
+            // The answer names the same page, as the server's answers do.
+            const pageId = new URLSearchParams(bodies[0]).get('PV0');
             return route.fulfill({
                 status: 200,
                 contentType: 'application/json',
                 body: JSON.stringify({
                     RequestStatus: 0,
                     RequestResult: {
-                        Name: 'OPERATION_WRITE_DEVICE_BLINK', Status: 'ConfirmNeeded', Phase: '0',
+                        Name: 'OPERATION_WRITE_DEVICE_BLINK', Status: 'ConfirmNeeded', Phase: '0', PageId: pageId,
                         Notes: [], Controls: [], GUIParams: {},
                         ValidationNotes: [{ NoteType: 'CONFIRM', NoteContent: ['STR_CONFIRM_CONTINUE'] }],
                         Buttons: [

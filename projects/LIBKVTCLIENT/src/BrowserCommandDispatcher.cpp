@@ -4,6 +4,8 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "COMMON/src/TextHelpers.h"
@@ -17,7 +19,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCatalogue.h"
 #include "browser/src/operations/OperationCommands.h"
-#include "browser/src/operations/OperationRefusals.h"
+#include "browser/src/operations/OperationDialogues.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/DeviceSortLists.h"
@@ -78,6 +80,13 @@ void Grant(Session& session, const std::string& window) {
 Session& TheSession() {
     static auto* session = new Session();
     return *session;
+}
+
+// The session's keep-alive is answered on its connection's thread, beside the request the
+// handler runs (HTTPHandler::HandleAtOnce): every use of the session holds this.
+std::mutex& SessionMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::atomic<bool> g_generatorBusy{false};
@@ -175,29 +184,47 @@ bool ReportGenerationStatus(Call& call) {
     return true;
 }
 
-bool IsAcceptableFileName(const std::string& trimmed) {
-    if (trimmed.empty() || trimmed == ".zip") return false;
-    return trimmed.find_first_of("\"' \t\n\r/") == std::string::npos;
+// A plain file name: not empty, no path ("/", "\\", ":", "." or ".."), no quote, blank or
+// control character.
+bool IsAcceptableFileName(const std::string& name) {
+    if (name.empty() || name == ".zip" || name == "." || name == "..") return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return name.find_first_of("\"' /\\:") == std::string::npos;
 }
 
 bool WriteReportToRemovableDevice(Call& call) {
     std::string name = KVTSDL::IsLastReportSSDWear() ? "ZORSSDReport.zip" : "ZORReport.zip";
-    if (call.Count() > 1 && IsAcceptableFileName(Common::Trim(call.Value(1)))) name = call.Value(1);
+    // A name the user gave is used as given or not at all: a refused one saves nothing (it never
+    // falls back to the default name over an earlier report).
+    const bool named = call.Count() > 1 && !call.Value(1).empty();
+    if (named && !IsAcceptableFileName(call.Value(1))) {
+        JSONObject refused;
+        refused.Add(MakeJSONMember("SaveSucceeded", Flag(false)));
+        refused.Add(
+            MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_NAME_REFUSED")));
+        call.Result(refused);
+        return true;
+    }
+    if (named) name = call.Value(1);
     Common::OutputStreamToBuffer archive;
+    bool replaced = false;
     // Without a whole archive nothing is saved, and the save reports its failure.
     const int answer =
         !KVTSDL::SaveReportArchive(archive)
             ? -1
             : KVTSAL::WriteFileToRemovableDevice(
                   call.Value(0), name, reinterpret_cast<const unsigned char*>(archive.GetData()),
-                  archive.GetSize());
+                  archive.GetSize(), &replaced);
     JSONObject save;
     save.Add(MakeJSONMember("SaveSucceeded", Flag(answer == 0)));
     if (answer == 0) {
-        save.Add(
-            MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_SAVE_SUCCEEDED")));
+        save.Add(MakeJSONMember("SaveStatusMessage",
+                                QuotedText(replaced ? "STR_SAVE_MESSAGE_SAVE_REPLACED"
+                                                    : "STR_SAVE_MESSAGE_SAVE_SUCCEEDED")));
         save.Add(MakeJSONMember("SavedReportSize",
                                 JSONConstant(static_cast<unsigned long long>(archive.GetSize()))));
+        save.Add(MakeJSONMember("SaveReplacedFile", Flag(replaced)));
     } else {
         save.Add(MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_UNKNOWN_ERROR")));
     }
@@ -332,6 +359,7 @@ bool AllowedDeviceTasks(Call& call) {
 // Session commands.
 
 bool RunExitApplication(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     call.exitRequested = true;
     KVTSDL::ClearReportAllowed();
@@ -342,6 +370,7 @@ bool RunExitApplication(Call& call) {
 }
 
 bool RunStartApplication(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     // Only the owner's own acceptance answers true: a second window that starts while the first
     // has not yet validated is refused rather than told it owns the session.
@@ -360,6 +389,7 @@ bool RunStartApplication(Call& call) {
 }
 
 bool RunValidateSession(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     const std::string window = WindowOf(call.parameters);
     // With a window id only the owner's validation counts (and consumes the acceptance).
@@ -373,6 +403,7 @@ bool RunValidateSession(Call& call) {
 }
 
 bool RunKeepSession(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     // The owner window's sign of life; a free session goes back to the window that asks.
     const std::string window = WindowOf(call.parameters);
@@ -390,6 +421,7 @@ bool RunKeepSession(Call& call) {
 }
 
 bool RunEndSession(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     // The owner's page goes away (closed or reloaded): any window may take the session.
     const std::string window = WindowOf(call.parameters);
@@ -432,25 +464,25 @@ bool RunDeviceSortLists(Call& call) {
         call, 7, [&type] { return SortListsToJSON(KVTSAL::GetDeviceSortLists(type)).ToString(); });
 }
 
-bool RunOperationDetails(Call& call) {
-    if (call.Count() >= 2) SelectOne(call.Value(1));
-    // An operation the selection does not offer gets a page that says why.
-    call.Result(OperationDetailsToJSON(KVTSAL::GetOfferedOperationDetails(call.Value(0))));
-    return true;
+// Every (PN, PV) pair of the request.
+KVTSAL::NameValueList Pairs(const Call& call) {
+    KVTSAL::NameValueList pairs;
+    for (const CommandParameter& parameter : call.parameters)
+        pairs.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
+    return pairs;
 }
 
-bool RunSettingDetails(Call& call) {
+// GetOperationDetails and GetSettingDetails: an operation the selection's menus do not offer
+// gets a page that says why.
+bool RunOperationDetails(Call& call) {
     if (call.Count() >= 2) SelectOne(call.Value(1));
-    KVTSAL::SetOperationTargets(call.Value(0));
-    call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
+    call.Result(OperationPageToJSON(KVTSAL::OpenOperationPage(call.Value(0))));
     return true;
 }
 
 bool RunExecuteOperation(Call& call) {
-    KVTSAL::NameValueList values;
-    for (const CommandParameter& parameter : call.parameters)
-        values.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
-    call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOfferedOperation(values)));
+    // Only the page the request names, as its client opened it.
+    call.Result(OperationPageToJSON(KVTSAL::SubmitOperationPage(Pairs(call))));
     return true;
 }
 
@@ -514,13 +546,12 @@ bool RunEnumerateCombineOperations(Call& call) {
 }
 
 bool RunExecuteCombineOperation(Call& call) {
-    KVTSAL::SetOperationTargets(call.Value(0));
-    call.Result(OperationDetailsToJSON(KVTSAL::ExecuteCombineOperation()));
+    call.Result(OperationPageToJSON(KVTSAL::OpenCombinedOperationPage(call.Value(0))));
     return true;
 }
 
-bool RunCancelOperation(Call&) {
-    KVTSAL::CancelOperation();
+bool RunCancelOperation(Call& call) {
+    KVTSAL::CloseOperationPage(Pairs(call));
     return true;
 }
 
@@ -621,7 +652,7 @@ constexpr CommandRow kCommandRows[] = {
     {"EnumerateDevices", &RunEnumerateDevices, false},
     {"GetDeviceSortLists", &RunDeviceSortLists, false},
     {"GetOperationDetails", &RunOperationDetails, false},
-    {"GetSettingDetails", &RunSettingDetails, false},
+    {"GetSettingDetails", &RunOperationDetails, false},
     {"ExecuteOperation", &RunExecuteOperation, false},
     {"EnumerateOperations", &RunEnumerateOperations, false},
     {"GetDeviceDetails", &RunGetDetails, false},
@@ -696,6 +727,7 @@ bool IsReportGeneratorBusy() {
 }
 
 void ResetBrowserSession() {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     TheSession() = Session();
 }
 

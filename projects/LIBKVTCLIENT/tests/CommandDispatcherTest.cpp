@@ -199,20 +199,33 @@ TEST_F(Dispatcher, ReportArchiveOnARemovableDrive) {
     ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1));
     Common::OutputStreamToBuffer archive;
     ASSERT_TRUE(KVTSDL::SaveReportArchive(archive));
-    const std::string saved =
-        "{\"RequestResult\" : {\"SaveSucceeded\" : true,\"SaveStatusMessage\" : "
-        "\"STR_SAVE_MESSAGE_SAVE_SUCCEEDED\",\"SavedReportSize\" : " +
-        std::to_string(archive.GetSize()) + "},\"RequestStatus\" : 0}";
-    // Unusable names keep the default one.
-    for (const char* name : {"a/b.zip", ".zip", "%20%20"}) {
-        EXPECT_EQ(saved, Body(std::string("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b"
-                                          "&PV1=") +
-                              name));
-        EXPECT_TRUE(std::filesystem::exists(drive + "/ZORReport.zip"));
-        std::filesystem::remove(drive + "/ZORReport.zip");
+    const auto saved = [&archive](const char* message, bool replaced) {
+        return std::string(
+                   "{\"RequestResult\" : {\"SaveSucceeded\" : true,\"SaveStatusMessage\" : \"") +
+               message + "\",\"SavedReportSize\" : " + std::to_string(archive.GetSize()) +
+               ",\"SaveReplacedFile\" : " + (replaced ? "true" : "false") +
+               "},\"RequestStatus\" : 0}";
+    };
+    // A name the user gave that is no plain file name saves nothing (not even under the default
+    // name, over an earlier report).
+    for (const char* name : {"a/b.zip", "..", ".", ".zip", "%20%20", "a%20b.zip", "q%22.zip",
+                             "q'.zip", "tab%09.zip", "c:x.zip", "back%5Cslash.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(
+            "{\"RequestResult\" : {\"SaveSucceeded\" : false,\"SaveStatusMessage\" : "
+            "\"STR_SAVE_MESSAGE_NAME_REFUSED\"},\"RequestStatus\" : 0}",
+            Body(std::string("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=") + name));
+        EXPECT_TRUE(std::filesystem::is_empty(drive));
     }
-    EXPECT_EQ(saved, Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
+    // No name: the default one; the same name again says it replaced the earlier file.
+    EXPECT_EQ(saved("STR_SAVE_MESSAGE_SAVE_SUCCEEDED", false),
+              Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E"));
+    EXPECT_TRUE(std::filesystem::exists(drive + "/ZORReport.zip"));
+    EXPECT_EQ(saved("STR_SAVE_MESSAGE_SAVE_SUCCEEDED", false),
+              Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
     EXPECT_TRUE(std::filesystem::exists(drive + "/mine.zip"));
+    EXPECT_EQ(saved("STR_SAVE_MESSAGE_SAVE_REPLACED", true),
+              Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
     // A failed save is reported inside the reply; the command succeeds.
     EXPECT_EQ(
         "{\"RequestResult\" : {\"SaveSucceeded\" : false,\"SaveStatusMessage\" : "
@@ -913,13 +926,17 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
             EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
 
             // A logical drive identifies itself, not its whole controller.
+            // (The page sends its duration, as every control's value.)
+            const std::string duration =
+                "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4";
             ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
-            EXPECT_TRUE(ReplyHolds(execute(""), "\"Status\" : \"Executed\""));
+            EXPECT_TRUE(ReplyHolds(execute(duration), "\"Status\" : \"Executed\""));
 
             // A blink the controller refuses is a failure in words, not "Executed".
             machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
             ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
-            const std::string refused = execute("");
+            const std::string refused = execute(duration);
             EXPECT_TRUE(ReplyHolds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
             EXPECT_TRUE(ReplyHolds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]"))
                 << refused;

@@ -201,7 +201,7 @@ void IPMessageThread::Run() {
         HTTPRequest request;
         std::string requestLine;
         std::string body;
-        if (!ReceiveRequest(socket_, request.headers, requestLine, body, *serverMutex_,
+        if (!ReceiveRequest(socket_, request.headers, requestLine, body, recordMutex_,
                             timeouts_.requestWaitMs, &pending))
             break;
 
@@ -210,7 +210,7 @@ void IPMessageThread::Run() {
         bool expect = false;
         bool chunked = false;
         {
-            ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
+            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
             request.method = GetRequestMethod(requestLine);
             request.uri = GetRequestURI(requestLine);
             const auto connection = request.headers.Find("Connection");
@@ -234,7 +234,7 @@ void IPMessageThread::Run() {
         if (versionNumber > 1.0 && expect) sendOk = SendText("HTTP/1.1 100 Continue\r\n\r\n");
         bool hasHost;
         {
-            ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
+            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
             ApplyAbsoluteURIHost(request.uri, request.headers);
             hasHost = request.headers.Contains("Host");
         }
@@ -248,11 +248,13 @@ void IPMessageThread::Run() {
             request.localPort = 0;
         HTTPResponse response;
         if (!body.empty()) {
-            ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
+            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
             request.body.GetStream().Write(body.data(), body.size());
             request.body.Commit();
         }
-        const int result = handlerThread_->Handle(request, response);
+        int result = ReplyStatus;
+        if (!handler_->HandleAtOnce(request, response, result))
+            result = handlerThread_->Handle(request, response);
 
         std::string head;
         std::string fileContent;

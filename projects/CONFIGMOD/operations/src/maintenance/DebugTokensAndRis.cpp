@@ -131,6 +131,12 @@ Core::OperationReturn SendDebugToken(const Core::DeviceOperation& operation,
             Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED);
         return result;
     }
+    // A token is a file handed to the administrator: one the host keeps from its users (a
+    // password or key file) is never sent, whoever names it.
+    if (!file.everyoneMayRead) {
+        TokenFailure(result, ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_TOKEN_FILE_REFUSED);
+        return result;
+    }
     // A file that shrank to nothing between the size and the read sends nothing.
     if (file.bytes.empty()) return result;
     typename Command::Buffer buffer(file.bytes.size());
