@@ -10,6 +10,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/PerTypeOperations.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -48,6 +49,17 @@ OperationDetailsHandle Refused(const std::string& operationId, const char* text)
         new OperationDetails(current ? *current : OperationDetails(operationId)));
     page->ValidationNotes.Clear();
     page->ValidationNotes.PushBack(OperationMessage("ERROR", text));
+    return page;
+}
+
+// The answer to a submission for a page whose devices have gone or changed since it was built:
+// nothing runs; the reason, and every device list to be read again.
+OperationDetailsHandle StaleTargets(const std::string& operationId, const std::string& reason) {
+    OperationDetailsHandle page(new OperationDetails(operationId));
+    page->Notes.PushBack(OperationMessage("ERROR", reason));
+    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
+    page->Status = "ExecutedWithError";
+    page->InvalidateAllDeviceTypes();
     return page;
 }
 
@@ -124,6 +136,7 @@ bool SetOperationTargets(const std::string& operationId) {
         globals.operationTargets.PushBack(id);
         globals.selectedDeviceIds.PushBack(id);
     }
+    RecordOperationTargets();
     return true;
 }
 
@@ -145,10 +158,20 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
         globals.currentOperationPage = refused;
         return refused;
     }
+    // Never on whatever the page's ids name now: a device that went, or an id that now names
+    // another device, refuses the page.
+    const std::string changed = ChangedTargetsReason();
+    if (!changed.empty()) {
+        OperationDetailsHandle stale = StaleTargets(operationId, changed);
+        globals.currentOperationPage = stale;
+        return stale;
+    }
     OperationDetailsHandle page =
         ExecuteOperationStep(operationId, values, current->GetPendingOperation());
     globals.currentOperationPage = page;
     globals.currentOperationId = operationId;
+    // The next submission is checked against the devices as this answer left them.
+    RecordOperationTargets();
     return page;
 }
 
@@ -156,6 +179,8 @@ OperationDetailsHandle ExecuteCombineOperation() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     OperationDetailsHandle page = GetCombineOperationDetails(globals.currentOperationId);
     globals.currentOperationPage = page;
+    // The page may work on other devices than the selection (a drive's controller).
+    RecordOperationTargets();
     return page;
 }
 

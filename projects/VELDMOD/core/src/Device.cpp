@@ -1,5 +1,6 @@
 #include "VELDMOD/core/src/Device.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "COMMON/src/DebugLog.h"
@@ -59,7 +60,16 @@ AttributeSource CopyAttributesLocked(const Device& other) {
 
 }  // namespace
 
-Device::Device() : mutex_(new TreeMutex()) {}
+namespace {
+
+std::uint64_t NextInstanceNumber() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+Device::Device() : mutex_(new TreeMutex()), instance_(NextInstanceNumber()) {}
 
 Device::Device(const Device& other)
     : AttributePublisher(),
@@ -68,6 +78,7 @@ Device::Device(const Device& other)
       DeviceAssociationSubscriber(),
       OperationSource(),
       mutex_(new TreeMutex()),
+      instance_(NextInstanceNumber()),
       shareParentMutex_(other.shareParentMutex_) {}
 
 Device::~Device() {
