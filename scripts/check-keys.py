@@ -381,7 +381,7 @@ BUILDERS = {
     "browser/src/views/ListedDeviceDetails.cpp": suffix_rule(
         "_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"
     ),
-    "browser/src/views/DriveLabels.cpp": suffix_rule(
+    "projects/LIBKVTCOMMON/src/services/DriveLabels.cpp": suffix_rule(
         "_WITH_LOCATION", r"STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_\w+"
     ),
     "browser/src/views/Activities.cpp": suffix_rule(

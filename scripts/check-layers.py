@@ -6,8 +6,11 @@ Reads cmake/layers.txt (the same table the build makes its include trees from) a
   - a module that is not beneath the including file's module (an upward or sideways include);
   - sim/ or a tests/ folder from product code (anything outside sim/, bench/ and tests/ folders);
   - a module header from a file outside every listed folder.
-It also refuses a table in which a folder builds on one not listed above it (a module's tests may
-build on any listed folder), or a product module builds on sim/. Exit status 0 when clean, 1 on a violation, 2 on a usage error.
+It also names each use, in product code, of another module's private namespace (`KVTSAL_PRIVATE`
+and the others of PRIVATE_OWNERS; a module reaches another only through its public calls), and
+refuses a table in which a folder builds on one not listed above it (a module's tests may build on
+any listed folder), or a product module builds on sim/. Exit status 0 when clean, 1 on a
+violation, 2 on a usage error.
 
     python3 scripts/check-layers.py [--root DIR] [--layers FILE]
 """
@@ -22,6 +25,15 @@ NOT_PRODUCT = ("sim", "bench")
 SIM = "sim"
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# The modules' private namespaces and the folder of each: only that folder's product code names it.
+PRIVATE_OWNERS = {
+    "KVTCLIENT_PRIVATE": "projects/LIBKVTCLIENT",
+    "KVTSAL_PRIVATE": "browser",
+    "KVTSCL_PRIVATE": "projects/LIBKVTSCL",
+    "KVTSDL_PRIVATE": "projects/LIBKVTSDL",
+}
+# A private namespace named: qualified ("X_PRIVATE::"), opened or used ("namespace X_PRIVATE").
+PRIVATE_USE = re.compile(r"\bnamespace\s+([A-Z][A-Z0-9]*_PRIVATE)\b|\b([A-Z][A-Z0-9]*_PRIVATE)\s*::")
 
 
 class Layers:
@@ -144,6 +156,21 @@ def check(root, layers):
         product = is_product(folder, path)
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
             for number, line in enumerate(stream, 1):
+                if product and folder:
+                    code = line.split("//", 1)[0]
+                    for opened, qualified in PRIVATE_USE.findall(code):
+                        name = opened or qualified
+                        owner = PRIVATE_OWNERS.get(name)
+                        if owner is None:
+                            problems.append(
+                                f"{path}:{number}: uses {name}, which PRIVATE_OWNERS of "
+                                "check-layers.py gives no module"
+                            )
+                        elif owner != folder:
+                            problems.append(
+                                f"{path}:{number}: uses {name}, the private namespace of {owner}: "
+                                "call its public functions"
+                            )
                 m = INCLUDE.match(line)
                 if not m:
                     continue

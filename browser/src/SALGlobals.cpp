@@ -1,7 +1,5 @@
 #include "browser/src/SALGlobals.h"
 
-#include <cstdio>
-
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -10,6 +8,7 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/LibraryOptions.h"
 #include "browser/src/operations/OperationCatalogue.h"
 
 namespace KVTSAL_PRIVATE {
@@ -69,17 +68,38 @@ void RegisterOperations(const std::string& appName, bool console, bool offline,
     KVTCOMMON::Logger::Print("SAL: Register Operations");
     globals.offline = offline;
 
-    if (appName == "kvt" || appName == "kvtcli") KVTCOMMON::RegisterWriteOperations();
-    if (appName == "kvt") KVTCOMMON::RegisterFlashOperations();
-    if (appName == "kvtcli") KVTCOMMON::RegisterDiagnosticOperations();
-    KVTCOMMON::RegisterDiscoveryOperations();
-    if (offline) {
-        KVTCOMMON::Logger::Print("SAL: Register Offline Operations");
-        KVTCOMMON::RegisterBootableStatusOperation();
-    }
+    KVTCOMMON::RegisterApplicationOperations(appName, offline);
 
     globals.deviceManager.EnableOfflineOperations(busRescanFlag);
     FillOperationHints();
+}
+
+bool IsRegisteredForConsole() {
+    return KVTSAL_PRIVATE::Globals().console;
+}
+
+bool SelectDevices(const Common::vector<std::string>& ids) {
+    return KVTSAL_PRIVATE::Globals().deviceManager.SelectDevices(ids);
+}
+
+void PrepareDeviceListing(const std::string& typeName) {
+    KVTSAL_PRIVATE::Globals().deviceManager.EnumerateDevices(typeName);
+}
+
+void ClearMasterDeviceSelection() {
+    KVTSAL_PRIVATE::Globals().deviceManager.ClearMasterDeviceSelection();
+}
+
+void ClearDeviceSelection() {
+    KVTSAL_PRIVATE::Globals().deviceManager.ClearDeviceSelection();
+}
+
+void LogEvent(int eventCode) {
+    KVTSAL_PRIVATE::LogSALEvent(Common::list<Common::shared_ptr<Core::Device>>(), eventCode);
+}
+
+void ResetIdentifyLeds() {
+    KVTSAL_PRIVATE::Globals().ledManager.Reset(true);
 }
 
 Common::vector<Common::pair<std::string, std::string>> GetVariables() {
@@ -108,9 +128,7 @@ Common::vector<Common::pair<std::string, std::string>> GetVariables() {
 }
 
 std::string GetShortVersionString() {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", 6, 65, 9, 0);
-    return text;
+    return Core::GetLibraryVersionText();
 }
 
 }  // namespace KVTSAL

@@ -3,11 +3,10 @@
 // pages read when they start (KVTSAL::GetVariables) and the short version text.
 //
 // RegisterOperations runs once per process (later calls, with any arguments, change nothing): it
-// registers the application's operation sets by application name ("kvt" or "kvtcli": the write
-// set; "kvt": the flash set; "kvtcli": the diagnostics set; any name: the discovery and read set;
-// offline: the bootable-status set), then starts the device manager (a private copy of the model
-// root, the offline capability mask, the supported controllers, the library caches and one
-// top-level reenumeration).
+// registers the application's operation sets by application name
+// (KVTCOMMON::RegisterApplicationOperations), then starts the device manager (a private copy of
+// the model root, the offline capability mask, the supported controllers, the library caches and
+// one top-level reenumeration).
 //
 // Event codes of LogSALEvent: 0 (and any code outside 1-7) devices selected, 1 reselected,
 // 2 selection cleared, 3 master device changed (the identify-LED manager first switches off the
@@ -69,8 +68,22 @@ void LogSALEvent(const Common::list<Common::shared_ptr<Core::Device>>& devices, 
 namespace KVTSAL {
 
 void RegisterOperations(const std::string& appName, bool console, bool offline, bool busRescanFlag);
+// The console flag of the first RegisterOperations (false before it).
+bool IsRegisteredForConsole();
 Common::vector<Common::pair<std::string, std::string>> GetVariables();
-// "6.65.9.0".
+
+// What the web server's commands ask of the device manager (one device: SelectDevice,
+// DeviceDetails.h).
+bool SelectDevices(const Common::vector<std::string>& ids);
+// The preparation of a listing of typeName, which may reenumerate the whole tree.
+void PrepareDeviceListing(const std::string& typeName);
+void ClearMasterDeviceSelection();
+void ClearDeviceSelection();
+// LogSALEvent for a code that reads no devices (1, 2 and 4 to 7).
+void LogEvent(int eventCode);
+// Switches off every identify LED the layer still tracks, of every duration.
+void ResetIdentifyLeds();
+// The library's version text, "major.minor.build.0" (Core::GetLibraryVersionText): "6.65.9.0".
 std::string GetShortVersionString();
 
 }  // namespace KVTSAL

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-layers.py: the tree as it is passes; an include planted against the
-layer table, in a copy of the tree or in a small fixture, fails with the file and line named."""
+layer table, or a use of another module's private namespace, in a copy of the tree or in a small
+fixture, fails with the file and line named."""
 
 import os
 import shutil
@@ -54,13 +55,17 @@ class RealTree(unittest.TestCase):
 
     def plant(self, path, include):
         """Adds `include` to a copy of `path`, runs the check, then restores the file."""
+        return self.plant_text(path, f'#include "{include}"\n')
+
+    def plant_text(self, path, text):
+        """Adds `text` to a copy of `path`, runs the check, then restores the file."""
         full = os.path.join(self.root, path)
         self.assertTrue(os.path.isfile(full), path)
         with open(full, encoding="utf-8") as stream:
             original = stream.read()
         try:
             with open(full, "a", encoding="utf-8") as stream:
-                stream.write(f'#include "{include}"\n')
+                stream.write(text)
             return run_check(self.root)
         finally:
             with open(full, "w", encoding="utf-8") as stream:
@@ -85,6 +90,11 @@ class RealTree(unittest.TestCase):
             ("projects/SYSMOD/core/src/text/HexText.cpp", "VELDMOD/core/tests/TestDevices.h",
              "test code"),
             ("projects/COMMON/src/Streams.cpp", "../../VELDMOD/core/src/Device.h", "upward"),
+            # The command-line engine stands beside the browser layer, as the report engine does.
+            ("projects/LIBKVTSCL/src/executor/CommandExecutor.cpp", "browser/src/SALGlobals.h",
+             "sideways"),
+            ("browser/src/SALGlobals.cpp", "LIBKVTSCL/src/executor/CommandExecutor.h", "sideways"),
+            ("projects/SYSMOD/core/src/text/HexText.cpp", "VELDMOD/core/src/Device.h", "sideways"),
         ]
         for path, include, why in cases:
             with self.subTest(path=path, include=include):
@@ -93,6 +103,40 @@ class RealTree(unittest.TestCase):
                 self.assertIn(path + ":", out)
                 self.assertIn(include, out)
                 self.assertIn(why, out)
+
+    def test_another_modules_private_namespace_fails(self):
+        cases = [
+            # (file, text, what the report says)
+            ("projects/LIBKVTCLIENT/src/KVTClient.cpp",
+             "static bool f() { return KVTSAL_PRIVATE::Globals().console; }\n",
+             "uses KVTSAL_PRIVATE, the private namespace of browser"),
+            ("projects/LIBKVTCLIENT/src/BrowserLayerSeam.cpp",
+             "namespace KVTSCL_PRIVATE { void Planted(); }\n",
+             "uses KVTSCL_PRIVATE, the private namespace of projects/LIBKVTSCL"),
+            ("browser/src/SALGlobals.cpp", "using namespace KVTSDL_PRIVATE;\n",
+             "uses KVTSDL_PRIVATE"),
+            ("projects/LIBKVTSDL/src/ReportRun.cpp", "namespace KVTNEW_PRIVATE {}\n",
+             "uses KVTNEW_PRIVATE, which PRIVATE_OWNERS"),
+        ]
+        for path, text, why in cases:
+            with self.subTest(path=path):
+                code, out = self.plant_text(path, text)
+                self.assertEqual(1, code, out)
+                self.assertIn(path + ":", out)
+                self.assertIn(why, out)
+
+    def test_a_module_its_tests_and_comments_may_name_its_private_namespace(self):
+        cases = [
+            ("browser/src/SALGlobals.cpp", "namespace KVTSAL_PRIVATE { void Planted(); }\n"),
+            ("projects/LIBKVTCLIENT/tests/ExportsTest.cpp",
+             "static void f() { KVTSAL_PRIVATE::Globals(); }\n"),
+            ("projects/LIBKVTCLIENT/src/KVTClient.cpp", "// KVTSAL_PRIVATE::Globals() is not ours\n"),
+            ("projects/LIBKVTCLIENT/src/KVTClient.cpp", "static const int kFlags = MAP_PRIVATE;\n"),
+        ]
+        for path, text in cases:
+            with self.subTest(path=path, text=text):
+                code, out = self.plant_text(path, text)
+                self.assertEqual(0, code, out)
 
     def test_tests_may_include_the_simulator_and_what_they_drive(self):
         cases = [

@@ -1,5 +1,7 @@
-// The handler's factory, constructor and its two request flows (building a page, executing one).
+// The handler's factory (a table of page ids with a class of their own), constructor and its two
+// request flows (building a page, executing one).
 
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -72,6 +74,43 @@ constexpr SharedOperationName kSharedOperationNames[] = {
     {"OPERATION_WRITE_STOP_DRIVES_ERASE", "OPERATION_WRITE_STOP_DRIVE_ERASE"},
 };
 
+template <class Handler>
+SALOperationHandler::Handle MakeHandler(const std::string& operationId) {
+    return SALOperationHandler::Handle(new Handler(operationId));
+}
+
+// The two classes of one page each, whose constructors name it.
+template <class Handler>
+SALOperationHandler::Handle MakeOnePageHandler(const std::string&) {
+    return SALOperationHandler::Handle(new Handler);
+}
+
+// The page ids with a class of their own; every other id gets the base class.
+const SALOperationHandler::HandlerRow kHandlerRows[] = {
+    {OPERATION_WRITE_DEVICE_BLINK, &MakeHandler<SALBlinkDeviceHandler>},
+    {OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS, &MakeHandler<SALBlinkDeviceHandler>},
+    {kApplicationSettings, &MakeOnePageHandler<SALApplicationSettingsHandler>},
+    {kControllerFirmwareFlash, &MakeOnePageHandler<SALOFAValidateHandler>},
+    {"OPERATION_WRITE_CREATE_ARRAY", &MakeHandler<SALCreateArrayOperationHandler>},
+    {"OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", &MakeHandler<SALCreateArrayOperationHandler>},
+    {"OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY", &MakeHandler<SALCreateArrayOperationHandler>},
+    {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE", &MakeHandler<SALCreateLogicalDriveHandler>},
+    {"OPERATION_WRITE_CREATE_CACHING_ARRAY", &MakeHandler<SALCreateCacheArrayHandler>},
+    {"OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE", &MakeHandler<SALCreateCacheLunHandler>},
+    {"OPERATION_WRITE_MANAGE_SPARE_DRIVE", &MakeHandler<SALSpareManageOperationHandler>},
+    {"OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR", &MakeHandler<SALManageArrayAcceleratorHandler>},
+    {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE", &MakeHandler<SALDeleteLogicalDriveHandler>},
+    {"OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE", &MakeHandler<SALDeleteLogicalDriveHandler>},
+    {"OPERATION_WRITE_JOIN_ARRAY", &MakeHandler<SALJoinArrayOperationHandler>},
+    {"OPERATION_WRITE_ERASE_DRIVES", &MakeHandler<SALEraseDrivesHandler>},
+    {"OPERATION_WRITE_ENABLE_ERASED_DRIVES", &MakeHandler<SALErasingDrivesHandler>},
+    {"OPERATION_WRITE_STOP_DRIVES_ERASE", &MakeHandler<SALErasingDrivesHandler>},
+    {"OPERATION_WRITE_SET_ALL_PORTS_MODE", &MakeHandler<SALSetAllPortsModeHandler>},
+    {"OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT", &MakeHandler<SALSetAllPortsPhyLimitHandler>},
+    {"OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL",
+     &MakeHandler<SALSetAllBackplaneDiscoveryProtocoHandler>},
+};
+
 // Pages that no library operation of their name stands behind: built without a capability.
 bool IsPageWithoutOperation(const std::string& id) {
     return IsOneOfIds(
@@ -126,40 +165,19 @@ SALOperationHandler::SALOperationHandler(std::string operationId)
 SALOperationHandler::Handle SALOperationHandler::Create(const std::string& operationId) {
     if (HandlerFactory())
         if (Handle handler = HandlerFactory()(operationId)) return handler;
-    if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
-    if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
-    if (operationId == kControllerFirmwareFlash) return Handle(new SALOFAValidateHandler);
-    if (IsOneOfIds(operationId,
-                   {"OPERATION_WRITE_CREATE_ARRAY", "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0",
-                    "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY"}))
-        return Handle(new SALCreateArrayOperationHandler(operationId));
-    if (operationId == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
-        return Handle(new SALCreateLogicalDriveHandler(operationId));
-    if (operationId == "OPERATION_WRITE_CREATE_CACHING_ARRAY")
-        return Handle(new SALCreateCacheArrayHandler(operationId));
-    if (operationId == "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE")
-        return Handle(new SALCreateCacheLunHandler(operationId));
-    if (operationId == "OPERATION_WRITE_MANAGE_SPARE_DRIVE")
-        return Handle(new SALSpareManageOperationHandler(operationId));
-    if (operationId == "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")
-        return Handle(new SALManageArrayAcceleratorHandler(operationId));
-    if (IsOneOfIds(operationId, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
-                                 "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE"}))
-        return Handle(new SALDeleteLogicalDriveHandler(operationId));
-    if (operationId == "OPERATION_WRITE_JOIN_ARRAY")
-        return Handle(new SALJoinArrayOperationHandler(operationId));
-    if (operationId == "OPERATION_WRITE_ERASE_DRIVES")
-        return Handle(new SALEraseDrivesHandler(operationId));
-    if (IsOneOfIds(operationId,
-                   {"OPERATION_WRITE_ENABLE_ERASED_DRIVES", "OPERATION_WRITE_STOP_DRIVES_ERASE"}))
-        return Handle(new SALErasingDrivesHandler(operationId));
-    if (operationId == "OPERATION_WRITE_SET_ALL_PORTS_MODE")
-        return Handle(new SALSetAllPortsModeHandler(operationId));
-    if (operationId == "OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT")
-        return Handle(new SALSetAllPortsPhyLimitHandler(operationId));
-    if (operationId == "OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL")
-        return Handle(new SALSetAllBackplaneDiscoveryProtocoHandler(operationId));
+    if (const HandlerRow* row = FindHandlerRow(operationId)) return row->create(operationId);
     return Handle(new SALOperationHandler(operationId));
+}
+
+const SALOperationHandler::HandlerRow* SALOperationHandler::FindHandlerRow(
+    const std::string& operationId) {
+    for (const HandlerRow& row : HandlerRows())
+        if (operationId == row.operationId) return &row;
+    return nullptr;
+}
+
+SALOperationHandler::HandlerTable SALOperationHandler::HandlerRows() {
+    return {kHandlerRows, sizeof kHandlerRows / sizeof kHandlerRows[0]};
 }
 
 void SALOperationHandler::SetHandlerFactory(Factory factory) {
@@ -197,30 +215,16 @@ OperationDetailsHandle SALOperationHandler::LoginPage(
 }
 
 OperationDetailsHandle SALOperationHandler::GetOperationDetails() {
-    if (Device) {
-        Device->CreateOperations();
-        if (Device->HasOperation(OperationName)) {
-            const Common::shared_ptr<Core::DeviceOperation> operation =
-                Device->GetOperation(OperationName);
-            return BuildOperationDetails(operation->GetCapability(Device));
-        }
+    const KVTCOMMON::OperationAvailability availability =
+        KVTCOMMON::CheckOperationOffered(Device, OperationName, operationId_);
+    if (availability.kind == KVTCOMMON::OperationAvailability::Kind::Offered) {
+        const Common::shared_ptr<Core::DeviceOperation> operation =
+            Device->GetOperation(OperationName);
+        return BuildOperationDetails(operation->GetCapability(Device));
     }
     if (IsPageWithoutOperation(operationId_)) return BuildOperationDetails(CapabilityHandle());
     // The selection's device is gone (or never was): nothing to build a page for.
-    if (!Device) return ErrorPage({"STR_ERROR_DEVICE_NO_LONGER_VALID"}, kActionDismiss);
-    if (!Device->HasUnavailableOperation(OperationName))
-        return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
-    const std::string reason = Device->GetUnavailableOperation(OperationName)
-                                   ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
-    // The login page itself never redirects to itself.
-    if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT" &&
-        Device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-        operationId_ != kEncryptionLogin)
-        return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
-    if (operationId_ == "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT" &&
-        reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN")
-        return ErrorPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, kActionRefresh);
-    return ErrorPage({reason}, kActionDismiss);
+    return NotOfferedPage(availability, kActionRefresh);
 }
 
 OperationDetailsHandle SALOperationHandler::BuildOperationDetails(CapabilityHandle capability) {

@@ -12,6 +12,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/operations/OperationCommands.h"
 
 namespace KVTSAL {
 
@@ -92,35 +93,35 @@ CapabilityValues ReadOperationValues(const Common::shared_ptr<Core::Device>& dev
     return operation ? ReadCapabilityValues(operation->GetCapability(device)) : CapabilityValues();
 }
 
-std::string FailureReasonOf(const Core::OperationReturn& result) {
-    if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
-        return result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
-    if (result.GetStatus() == "ATTR_VALUE_STATUS_FAILURE")
-        return "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
-    return result.GetStatus();
-}
-
 DeviceRun RunDeviceOperation(const Common::shared_ptr<Core::Device>& device,
                              const std::string& operationName, const NameValueList& arguments) {
+    using Outcome = KVTCOMMON::PerformResult::Outcome;
+    PagePerformer performer(false);
+    const KVTCOMMON::PerformResult perform = performer.Perform(
+        KVTCOMMON::PerformRequest{device, operationName, operationName, arguments, {}});
     DeviceRun run;
-    if (!device || !device->IsValid()) return run;
-    run.outcome = DeviceRunOutcome::NotOffered;
-    if (!OffersOperation(device, operationName)) return run;
-    // A fresh object: arguments another caller set on the device's own stay out of this run.
-    const Common::shared_ptr<Core::DeviceOperation> operation = device->NewOperation(operationName);
-    if (!operation) return run;
-    for (const auto& argument : arguments)
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, argument.first,
-                                Core::AttributeValue(argument.second));
-    run.result = device->PerformOperation(operation);
-    KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName);
-    if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
-        run.outcome = DeviceRunOutcome::NoStatus;
-    } else if (run.result.IsSuccess()) {
-        run.outcome = DeviceRunOutcome::Succeeded;
-    } else {
-        run.outcome = DeviceRunOutcome::Failed;
-        run.reason = FailureReasonOf(run.result);
+    run.result = perform.result;
+    switch (perform.outcome) {
+        case Outcome::NotRun:
+            run.outcome =
+                perform.availability.kind == KVTCOMMON::OperationAvailability::Kind::DeviceGone
+                    ? DeviceRunOutcome::NotValid
+                    : DeviceRunOutcome::NotOffered;
+            break;
+        case Outcome::ControllerLocked:
+            run.outcome = DeviceRunOutcome::Failed;
+            run.reason = kErrorControllerInUse;
+            break;
+        case Outcome::NoStatus:
+            run.outcome = DeviceRunOutcome::NoStatus;
+            break;
+        case Outcome::Succeeded:
+            run.outcome = DeviceRunOutcome::Succeeded;
+            break;
+        case Outcome::Failed:
+            run.outcome = DeviceRunOutcome::Failed;
+            run.reason = perform.failureReason;
+            break;
     }
     return run;
 }

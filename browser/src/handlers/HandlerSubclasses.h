@@ -16,6 +16,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -57,9 +58,27 @@ CapabilityValues ReadOperationValues(const Common::shared_ptr<Core::Device>& dev
 bool OffersOperation(const Common::shared_ptr<Core::Device>& device,
                      const std::string& operationName);
 
-// The checked run of one device operation: a fresh operation object with each argument set as an
-// absolute entry, performed on the device, the device manager reenumerating after it whatever the
-// result.
+// The page's part of the frame every write shares (KVTCOMMON::OperationPerformer): the device
+// manager's reenumerations around the run (before it only when reenumerateBefore) and the master
+// device's controller lock, which refuses the run only when another process holds it.
+class PagePerformer : public KVTCOMMON::OperationPerformer {
+public:
+    explicit PagePerformer(bool reenumerateBefore = true) : reenumerateBefore_(reenumerateBefore) {}
+
+protected:
+    bool LockController(const Common::shared_ptr<Core::Device>& device) override;
+    void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device) override;
+    void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
+                          const std::string& operationName) override;
+
+private:
+    bool reenumerateBefore_;
+};
+
+// The checked run of one device operation, of the several a multi-device page runs in a row: the
+// shared frame without a reenumeration before, each argument an absolute entry, the device
+// manager reenumerating after it whatever the result. A controller another process holds fails
+// the run with kErrorControllerInUse.
 enum class DeviceRunOutcome { NotValid, NotOffered, Succeeded, Failed, NoStatus };
 struct DeviceRun {
     DeviceRunOutcome outcome = DeviceRunOutcome::NotValid;
@@ -68,9 +87,6 @@ struct DeviceRun {
 };
 DeviceRun RunDeviceOperation(const Common::shared_ptr<Core::Device>& device,
                              const std::string& operationName, const NameValueList& arguments);
-// The reason of a failed result: its failure reason, else the unknown error for a plain failure,
-// else the status itself.
-std::string FailureReasonOf(const Core::OperationReturn& result);
 // "STR_PORT_NAME_X|" and the device's port name.
 std::string PortNameLine(const Common::shared_ptr<Core::Device>& device);
 

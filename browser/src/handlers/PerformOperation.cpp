@@ -1,16 +1,19 @@
-// Performing an accepted page: a fresh operation object of the page's library operation, the
-// collected values set on it, run on the device between the device manager's reenumerations; a
-// failure becomes the error page whose lines explain it.
+// Performing an accepted page through the frame every write shares (KVTCOMMON::
+// OperationPerformer): the page's device manager holds the controller lock and reenumerates around
+// the run; a failure becomes the error page whose lines explain it.
 
 #include <cmath>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/handlers/HandlerSubclasses.h"
+#include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
 
 namespace KVTSAL {
@@ -20,7 +23,7 @@ namespace {
 using PerformDevice = Common::shared_ptr<Core::Device>;
 using Lines = Common::vector<std::string>;
 
-constexpr char kUnknownError[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
+constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
 
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
@@ -120,66 +123,75 @@ void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reaso
     }
 }
 
+bool PagePerformer::LockController(const PerformDevice&) {
+    // The page's commands take the master device's lock when they list its operations and again
+    // before an execution; here only a lock another process holds refuses the run.
+    KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
+    const PerformDevice master = manager.GetMasterDevice();
+    return !master || manager.AcquireDeviceLock(master, false);
+}
+
+void PagePerformer::ReenumerateBefore(const PerformDevice& device) {
+    if (reenumerateBefore_)
+        KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateBeforeOperation(device);
+}
+
+void PagePerformer::ReenumerateAfter(const PerformDevice& device,
+                                     const std::string& operationName) {
+    KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName);
+}
+
+OperationDetailsHandle SALOperationHandler::NotOfferedPage(
+    const KVTCOMMON::OperationAvailability& availability, const std::string& logoutAction,
+    std::int32_t phase) const {
+    using Kind = KVTCOMMON::OperationAvailability::Kind;
+    switch (availability.kind) {
+        case Kind::LoginTimedOut:
+            return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
+        case Kind::LogoutNotLoggedIn:
+            return ErrorPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, logoutAction, phase);
+        case Kind::Reason:
+            return ErrorPage({availability.reason}, kActionDismiss, phase);
+        case Kind::DeviceGone:
+            return ErrorPage({"STR_ERROR_DEVICE_NO_LONGER_VALID"}, kActionDismiss, phase);
+        case Kind::NoRecord:
+        case Kind::Offered:
+            break;
+    }
+    return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss, phase);
+}
+
 OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase) {
-    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    OperationDetailsHandle page(new OperationDetails(operationId_, phase));
+    using Outcome = KVTCOMMON::PerformResult::Outcome;
+    PagePerformer performer;
+    const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
+        Device, OperationName, operationId_, SubmittedValues, ExtraValues});
     Lines messages;
     bool arrayDeleted = false;
-    if (Device) globals.deviceManager.ReenumerateBeforeOperation(Device);
-    if (!Device || !Device->IsValid()) {
-        messages.PushBack("STR_ERROR_DEVICE_NO_LONGER_VALID");
-    } else {
-        Device->CreateOperations();
-        if (!Device->HasOperation(OperationName)) {
-            const std::string reason = Device->HasUnavailableOperation(OperationName)
-                                           ? Device->GetUnavailableOperation(OperationName)
-                                                 ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)
-                                           : std::string();
-            if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT" &&
-                DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-                operationId_ != kEncryptionLogin)
-                return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
-            if (operationId_ == "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT" &&
-                reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN")
-                messages.PushBack("STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT");
-            else if (!Device->HasUnavailableOperation(OperationName))
-                messages.PushBack("STR_ERROR_OPERATION_NO_LONGER_SUPPORTED");
-            else
-                messages.PushBack(reason);
-        } else {
-            // A fresh object per run: an operation a console command set up keeps its arguments.
-            const Common::shared_ptr<Core::DeviceOperation> operation =
-                Device->NewOperation(OperationName);
-            for (const auto& pair : SubmittedValues)
-                operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, pair.first,
-                                        Core::AttributeValue(pair.second));
-            for (const auto& pair : ExtraValues)
-                operation->SetAttribute(Core::DeviceOperation::ACTION_SECOND_GROUP, pair.first,
-                                        Core::AttributeValue(pair.second));
-            const Core::OperationReturn result = Device->PerformOperation(operation);
-            globals.deviceManager.ReenumerateAfterOperation(Device, OperationName);
-            if (!result.HasAttribute(ATTR_NAME_STATUS)) {
-                messages.PushBack("STR_ERROR_VERIFY_STATUS");
-            } else if (result.IsSuccess()) {
-                if (IsOneOfIds(operationId_, {"OPERATION_WRITE_CREATE_ARRAY",
-                                              "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY",
-                                              "OPERATION_WRITE_CREATE_CACHING_ARRAY"}))
-                    RememberCreatedArray(Device, result);
-                page->Status = "Executed";
-                BuildResultPage(result, page);
-            } else {
-                std::string reason = kUnknownError;
-                if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
-                    reason = result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
-                else if (result.GetStatus() != "ATTR_VALUE_STATUS_FAILURE")
-                    reason = result.GetStatus();
-                AddFailureMessages(messages, reason, arrayDeleted);
-            }
+    switch (run.outcome) {
+        case Outcome::NotRun:
+            return NotOfferedPage(run.availability, kActionDismiss, phase);
+        case Outcome::ControllerLocked:
+            messages.PushBack(kErrorControllerInUse);
+            break;
+        case Outcome::NoStatus:
+            messages.PushBack("STR_ERROR_VERIFY_STATUS");
+            break;
+        case Outcome::Succeeded: {
+            if (IsOneOfIds(operationId_, {"OPERATION_WRITE_CREATE_ARRAY",
+                                          "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY",
+                                          "OPERATION_WRITE_CREATE_CACHING_ARRAY"}))
+                RememberCreatedArray(Device, run.result);
+            OperationDetailsHandle page(new OperationDetails(operationId_, phase));
+            page->Status = "Executed";
+            BuildResultPage(run.result, page);
+            return page;
         }
+        case Outcome::Failed:
+            AddFailureMessages(messages, run.failureReason, arrayDeleted);
+            break;
     }
-    if (!messages.Empty())
-        return ErrorPage(messages, arrayDeleted ? kActionRefresh : kActionDismiss, phase);
-    return page;
+    return ErrorPage(messages, arrayDeleted ? kActionRefresh : kActionDismiss, phase);
 }
 
 void SALOperationHandler::AddFailureMessages(Lines& messages, const std::string& reason,

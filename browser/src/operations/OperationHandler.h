@@ -20,12 +20,14 @@
 // Thread-safety: none; one request at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -49,6 +51,21 @@ public:
     static Handle Create(const std::string& operationId);
     // An empty factory restores the built-in classes for every id.
     static void SetHandlerFactory(Factory factory);
+
+    // A row of the built-in factory: a page id with a class of its own.
+    struct HandlerRow {
+        const char* operationId;
+        Handle (*create)(const std::string& operationId);
+    };
+    struct HandlerTable {
+        const HandlerRow* rows;
+        std::size_t size;
+        const HandlerRow* begin() const { return rows; }
+        const HandlerRow* end() const { return rows + size; }
+    };
+    static HandlerTable HandlerRows();
+    // The row of the id; null for an id the base class serves.
+    static const HandlerRow* FindHandlerRow(const std::string& operationId);
 
     virtual OperationDetailsHandle GetOperationDetails();
     virtual OperationDetailsHandle ExecuteOperation(const NameValueList& values);
@@ -89,6 +106,12 @@ protected:
                                              NameValueList submitted) const;
     // The login page that stands in for this operation when the controller's login timed out.
     OperationDetailsHandle LoginPage(const Common::vector<std::string>& lines) const;
+    // The page of an operation the device does not offer (KVTCOMMON::CheckOperationOffered): the
+    // login page after a login timeout, else the error page of why (a logout without a login
+    // dismissed by logoutAction).
+    OperationDetailsHandle NotOfferedPage(const KVTCOMMON::OperationAvailability& availability,
+                                          const std::string& logoutAction,
+                                          std::int32_t phase = 0) const;
 
     std::string operationId_;
 
@@ -114,7 +137,7 @@ void BlankSecretValues(NameValueList& pairs, OperationDetails& page);
 // The library operation a page id runs (several page ids share one).
 std::string OperationNameOf(const std::string& operationId);
 // "OPERATION_WRITE_SET_ENCRYPTION_LOGIN".
-inline constexpr char kEncryptionLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
+inline constexpr const char* kEncryptionLogin = KVTCOMMON::kEncryptionLoginOperation;
 
 inline constexpr char kApplicationSettings[] = "OPERATION_WRITE_APPLICATION_SETTINGS";
 inline constexpr char kSelectLanguage[] = "STR_SEL_LANGUAGE";

@@ -1,17 +1,10 @@
-// Device orders by location (port, box, bay), serial number and array number, and the index
-// predicates the browser's exchange sort (SortRange) orders device lists with.
+// The index predicates the browser's exchange sort (SortRange) orders device lists with, and the
+// drive and enclosure orders of the drive selectors; the device orders themselves
+// (ComparePortBoxBay and the others, SortDevicesByPortBoxBay and the other sorts) are shared with
+// the console: LIBKVTCOMMON/src/services/DeviceOrders.h.
 //
-// Each test answers whether a may stay before b, and answers true when an attribute it needs is
-// missing on either side, so such devices keep their place. Such tests are not strict weak
-// orders: use them with SortRange only, never with std::sort or an ordered map.
-// - ComparePortBoxBay: two-character ports ("1I", "2E") by digit and letter (E ports last, a port
-//   with a digit second after the others), other ports by length then bytes; boxes by number;
-//   bays by number, the LUN deciding between the two actuators of one multi-actuator drive.
-// - CompareSerialNumber, CompareArrayNumber, CompareUniqueId, CompareSlot: text order ("10"
-//   before "9").
-// - SortDevicesByPortBoxBay, ...BySerialNumber, ...ByUniqueId, ...BySlot: the exchange sort of
-//   device lists (SortDevicesBy) with those orders: equal neighbours are exchanged every time they
-//   meet, a device the order cannot place is never moved.
+// As those, each test answers whether a may stay before b, and true when an attribute or device it
+// needs is missing: use them with SortRange only, never with std::sort or an ordered map.
 // - The index predicates find the devices of two indexes of their id list through the device
 //   manager; LogicalDriveFirstIndexPredicate puts logical drives (by array, then data offset)
 //   first, then data drives, then the rest, each by location.
@@ -35,22 +28,12 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/DeviceOrders.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace KVTSAL {
 
 using DeviceIdList = Common::vector<std::string>;
-
-bool ComparePortBoxBay(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
-bool CompareSerialNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
-bool CompareArrayNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
-bool CompareUniqueId(Common::shared_ptr<Core::Device> a, const Common::shared_ptr<Core::Device>& b);
-bool CompareSlot(Common::shared_ptr<Core::Device> a, const Common::shared_ptr<Core::Device>& b);
-
-void SortDevicesByPortBoxBay(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
-void SortDevicesBySerialNumber(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
-void SortDevicesByUniqueId(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
-void SortDevicesBySlot(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
 
 struct LocationIndexPredicate {
     explicit LocationIndexPredicate(DeviceIdList ids) : ids_(std::move(ids)) {}

@@ -1,4 +1,4 @@
-// Controller, SEP and array display names; capacity texts.
+// Controller, SEP and array display names.
 
 #include "browser/src/views/DisplayNames.h"
 
@@ -11,18 +11,6 @@
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
-
-namespace {
-
-// The whole-hundredths text of x, half up: "465.76".
-std::string TwoDecimals(double x) {
-    const std::string digits =
-        Common::UInt64ToDecimal(static_cast<std::uint64_t>((x + 0.005) * 100));
-    if (digits.size() < 3) return digits;  // x below 1 never reaches here
-    return digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
-}
-
-}  // namespace
 
 void GetControllerName(Common::shared_ptr<Core::Device> controller, bool& embedded,
                        std::string& location, std::string& label, std::string& marketingLabel) {
@@ -119,27 +107,6 @@ std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> array, bool sho
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     return key + "|" + Param(array->GetAttributeString(ATTR_NAME_ARRAY_LABEL)) + "|" +
            Common::UInt64ToDecimal(static_cast<std::uint64_t>(drives.Size()));
-}
-
-std::string FormatCapacityText(std::uint64_t bytes) {
-    constexpr std::uint64_t kGibibyte = std::uint64_t(1) << 30;
-    constexpr std::uint64_t kTebibyte = std::uint64_t(1) << 40;
-    const double b = static_cast<double>(bytes);
-    if (bytes < kGibibyte)
-        return Common::UInt64ToDecimal(bytes >> 20) + " MiB (" +
-               Common::UInt64ToDecimal(bytes / 1000000) + " MB)";
-    if (bytes < kTebibyte)
-        return TwoDecimals(b / static_cast<double>(kGibibyte)) + " GiB (" + TwoDecimals(b / 1e9) +
-               " GB)";
-    return TwoDecimals(b / static_cast<double>(kTebibyte)) + " TiB (" + TwoDecimals(b / 1e12) +
-           " TB)";
-}
-
-std::string GetLogicalDriveSizeText(Common::shared_ptr<Core::Device> logicalDrive) {
-    std::uint64_t kib = 0;
-    if (logicalDrive)
-        Common::ParseUInt64(kib, logicalDrive->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB));
-    return FormatCapacityText(kib << 10);
 }
 
 }  // namespace KVTSAL

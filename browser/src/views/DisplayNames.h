@@ -1,9 +1,9 @@
 // Display names shared by the details pages: a controller's labels and location by its slot, a
-// SEP's heading, a PCIe transfer size, an array's name by its kind, and capacity texts.
+// SEP's heading, a PCIe transfer size and an array's name by its kind; the capacity texts
+// (FormatCapacityText, GetLogicalDriveSizeText) come from
+// LIBKVTCOMMON/src/services/CapacityTexts.h.
 //
 // Names and locations are composed display texts (DisplayText.h) whose device texts are escaped.
-// FormatCapacityText is final text: the binary size, then the decimal one in brackets ("465.76
-// GiB (500.11 GB)"); below 2^30 bytes whole MiB and MB, from there two decimals (half up).
 //
 // Thread-safety: stateless; the device reads take the devices' own locks.
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 
 namespace Core {
 class Device;
@@ -29,7 +30,5 @@ std::string FormatPcieTransferSize(std::uint8_t code);
 // key + "|" + label + "|" + number of logical drives below the array; the key by kind (split
 // mirror backup, cache array, with spare, plain) and form (short or long).
 std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> array, bool shortForm);
-std::string FormatCapacityText(std::uint64_t bytes);
-std::string GetLogicalDriveSizeText(Common::shared_ptr<Core::Device> logicalDrive);
 
 }  // namespace KVTSAL

@@ -5,7 +5,7 @@
 // in "[...]" is itself a composed text, and "|LABEL|" + id stands for that device's label. The
 // browser translates the keys; the library never produces a translated sentence. A device or
 // user text (name, label, slot, port, id, mount point) goes into a composed text only through
-// Param (escaped), so none can add markup or a separator.
+// Param (escaped, LIBKVTCOMMON/src/services/EscapedText.h), so none can add markup or a separator.
 //
 // Row operations append at the end of the section and add nothing when the device lacks the
 // attribute they are about. Nothing reports a failure; numbers that do not parse read as 0.
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/EscapedText.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "browser/src/views/DetailsPage.h"
 
@@ -25,11 +26,6 @@ class Device;
 namespace KVTSAL {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
-
-// Replaces & < > " ' / % | $ [ ] by their character references ("&" first, never twice).
-void EscapeHTML(std::string& text);
-// The escaped copy of a device or user text, for a composed text's parameter.
-std::string Param(std::string text);
 
 std::string FormatAttributeForDisplay(const std::string& name, const std::string& value);
 // unit key + "|" + the KiB size (in MiB for "STR_MIB").

@@ -1,23 +1,15 @@
-// The texts a physical drive is named by in the browser: its location, bay and one-line label
-// (shown in device lists, drive selectors and operation pages), the label with the estimated
-// sanitize time, the activated spare of a data drive, the total size, and the per-PHY link-rate
-// rows of its details page.
+// The per-PHY link-rate rows of a physical drive's details page; the drive's label texts
+// (location, bay, label, sanitize label, activated spare, total size) are shared with the console
+// and live in LIBKVTCOMMON/src/services/DriveLabels.h.
 //
-// Labels are composed texts (DisplayText.h): a key and its parameters, a composed parameter in
-// "[...]". The location is "STR_PORT_BOX_BAY|port|box|bay" and its NOBOX/NOBAY forms (with a LUN,
-// counted from 1, for a multi-actuator drive); a drive without a box or without a usable port has
-// none. The label carries size (decimal units), protocol, sector-format suffix (" 4Kn", " 512e"),
-// SMR suffix, SED suffix and media type, then the location, else the serial number, else nothing.
-// Port, box, bay and serial number are device texts and enter escaped (Param).
-//
-// Nothing reports a failure: missing attributes give the empty text (sizes "0 GB", sector sizes
-// "512"); numbers that do not parse read as 0.
-// Thread-safety: stateless; reads attributes through the devices' accessors.
+// Nothing reports a failure. Thread-safety: stateless; reads attributes through the devices'
+// accessors.
 #pragma once
 
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/DriveLabels.h"
 #include "browser/src/views/DetailsPage.h"
 
 namespace Core {
@@ -26,24 +18,6 @@ class Device;
 
 namespace KVTSAL {
 
-std::string GetPhysicalDriveLocationLabel(Common::shared_ptr<Core::Device> drive);
-std::string GetPhysicalDriveBayLabel(Common::shared_ptr<Core::Device> drive);
-// The label; assigns location, bay, size, interface, protocol and media type, and appends the
-// three suffixes (callers pass them empty).
-std::string GetPhysicalDriveLabelParts(Common::shared_ptr<Core::Device> drive,
-                                       std::string& location, std::string& bay, std::string& size,
-                                       std::string& interfaceType, std::string& protocol,
-                                       std::string& mediaType, std::string& sectorSuffix,
-                                       std::string& smrSuffix, std::string& sedSuffix);
-std::string GetPhysicalDriveLabel(Common::shared_ptr<Core::Device> drive);
-// erasePattern: ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, _OVERWRITE or _CRYPTO_SCRAMBLE; the plain
-// label for any other pattern or without an estimated time.
-std::string GetPhysicalDriveSanitizeLabel(Common::shared_ptr<Core::Device> drive,
-                                          const std::string& erasePattern);
-// Label "|" id of the first activated spare of a data drive; else empty.
-std::string GetMappedActiveSpareText(Common::shared_ptr<Core::Device> drive);
-// ATTR_NAME_TOTAL_KB in 1024- and 1000-based units (FormatCapacityText).
-std::string GetPhysicalDriveTotalSizeText(Common::shared_ptr<Core::Device> drive);
 // A header row, then one "STR_TRANSFER_RATE_PHY_INDEX|n" row per PHY child (its attribute when
 // the PHY is OK, else ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED); nothing without PHY children.
 void AddPhyRateRows(Common::shared_ptr<Core::Device> device, DetailsSection& section,

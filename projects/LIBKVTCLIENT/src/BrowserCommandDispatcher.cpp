@@ -113,12 +113,8 @@ struct Call {
     }
 };
 
-KVTSAL_PRIVATE::_SALDeviceManager& Manager() {
-    return KVTSAL_PRIVATE::Globals().deviceManager;
-}
-
 bool SelectOne(const std::string& id) {
-    return Manager().SelectDevice(id);
+    return KVTSAL::SelectDevice(id);
 }
 
 // Values from position first to the end.
@@ -231,7 +227,7 @@ Common::OutputStreamToBuffer& ConsoleBuffer() {
 
 bool ConsoleCommand(Call& call, int kind) {
     // Without the executor nothing would ever answer the bridge.
-    if (!KVTSCL_PRIVATE::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
+    if (!KVTSCL::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
     Common::OutputStreamToBuffer& buffer = ConsoleBuffer();
     int result = 0;
     std::string question;
@@ -274,7 +270,7 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
     KVTSAL::ReplyCache& cache = KVTSAL::Replies();
     const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
     if (lookup.reply) {
-        KVTSAL_PRIVATE::LogSALEvent(Common::list<Common::shared_ptr<Core::Device>>(), logCode);
+        KVTSAL::LogEvent(logCode);
         call.Result(JSONConstant(*lookup.reply, false, false));
         return true;
     }
@@ -288,7 +284,7 @@ bool DeviceDetails(Call& call, bool refresh) {
     const std::size_t n = call.Count();
     if (n < 2) return call.Fail(kErrorInvalidParams);
     const bool selected =
-        n == 2 ? SelectOne(call.Value(0)) : Manager().SelectDevices(ValuesFrom(call, 0, n - 1));
+        n == 2 ? SelectOne(call.Value(0)) : KVTSAL::SelectDevices(ValuesFrom(call, 0, n - 1));
     // Never the sections of whatever was selected before: a device that went away (or never
     // was) is said to be gone.
     if (!selected) return call.Fail(kErrorDeviceNotPresent);
@@ -342,227 +338,335 @@ bool AllowedDeviceTasks(Call& call) {
     return true;
 }
 
-bool Run(Call& call) {
-    const std::string& c = call.command;
+// Session commands.
+
+bool RunExitApplication(Call& call) {
     Session& session = TheSession();
-    if (c == "ExitApplication") {
-        call.exitRequested = true;
-        KVTSDL::ClearReportAllowed();
-        Manager().ClearMasterDeviceSelection();
+    call.exitRequested = true;
+    KVTSDL::ClearReportAllowed();
+    KVTSAL::ClearMasterDeviceSelection();
+    session.granted = false;
+    session.free = true;
+    return true;
+}
+
+bool RunStartApplication(Call& call) {
+    Session& session = TheSession();
+    // Only the owner's own acceptance answers true: a second window that starts while the first
+    // has not yet validated is refused rather than told it owns the session.
+    bool accepted = false;
+    for (const CommandParameter& parameter : call.parameters) {
+        if (parameter.name != "WN" || accepted) continue;
+        if (session.granted && !OwnerSilent(session)) {
+            accepted = parameter.value == session.owner;
+        } else if (session.free || parameter.value == session.owner || OwnerSilent(session)) {
+            Grant(session, parameter.value);
+            accepted = true;
+        }
+    }
+    call.Member("ValidSession", Flag(accepted));
+    return true;
+}
+
+bool RunValidateSession(Call& call) {
+    Session& session = TheSession();
+    const std::string window = WindowOf(call.parameters);
+    // With a window id only the owner's validation counts (and consumes the acceptance).
+    const bool mine = window.empty() || window == session.owner;
+    call.Member("ValidSession", Flag((session.granted && mine) || GetModuleState().ignoreSession));
+    if (mine) {
+        session.granted = false;
+        if (!window.empty()) session.heard = SessionNow();
+    }
+    return true;
+}
+
+bool RunKeepSession(Call& call) {
+    Session& session = TheSession();
+    // The owner window's sign of life; a free session goes back to the window that asks.
+    const std::string window = WindowOf(call.parameters);
+    bool kept = false;
+    if (!window.empty() && (window == session.owner || session.free)) {
+        if (session.free) {
+            Grant(session, window);
+            session.granted = false;  // this request is its own validation
+        }
+        session.heard = SessionNow();
+        kept = true;
+    }
+    call.Member("ValidSession", Flag(kept || GetModuleState().ignoreSession));
+    return true;
+}
+
+bool RunEndSession(Call& call) {
+    Session& session = TheSession();
+    // The owner's page goes away (closed or reloaded): any window may take the session.
+    const std::string window = WindowOf(call.parameters);
+    if (!window.empty() && window == session.owner) {
         session.granted = false;
         session.free = true;
-        return true;
     }
-    if (c == "StartApplication") {
-        // Only the owner's own acceptance answers true: a second window that starts while the
-        // first has not yet validated is refused rather than told it owns the session.
-        bool accepted = false;
-        for (const CommandParameter& parameter : call.parameters) {
-            if (parameter.name != "WN" || accepted) continue;
-            if (session.granted && !OwnerSilent(session)) {
-                accepted = parameter.value == session.owner;
-            } else if (session.free || parameter.value == session.owner || OwnerSilent(session)) {
-                Grant(session, parameter.value);
-                accepted = true;
-            }
-        }
-        call.Member("ValidSession", Flag(accepted));
-        return true;
+    return true;
+}
+
+bool RunVariables(Call& call) {
+    for (const auto& pair : KVTSAL::GetVariables())
+        call.Member(pair.first, QuotedText(pair.second));
+    call.Member("ServerOSFamily", QuotedText("WINDOWS"));
+    call.Member("AltExitPrompt", Flag(false));
+    call.Member("RedirectFileName", QuotedText("kvtinit.htm"));
+    return true;
+}
+
+// Device and operation commands.
+
+bool RunAvailableDeviceTypes(Call& call) {
+    call.Result(TextArray(KVTSAL::EnumerateAvailableDeviceTypes()));
+    return true;
+}
+
+bool RunEnumerateDevices(Call& call) {
+    if (call.Count() == 2) SelectOne(call.Value(1));
+    // The manager's preparation may reenumerate: it runs before the cache is asked.
+    KVTSAL::PrepareDeviceListing(call.Value(0));
+    const std::string type = call.Value(0);
+    return CachedResult(call, 5,
+                        [&type] { return TextArray(KVTSAL::ListDevices(type)).ToString(); });
+}
+
+bool RunDeviceSortLists(Call& call) {
+    if (call.Count() == 2) SelectOne(call.Value(1));
+    const std::string type = call.Value(0);
+    return CachedResult(
+        call, 7, [&type] { return SortListsToJSON(KVTSAL::GetDeviceSortLists(type)).ToString(); });
+}
+
+bool RunOperationDetails(Call& call) {
+    if (call.Count() >= 2) SelectOne(call.Value(1));
+    // An operation the selection does not offer gets a page that says why.
+    call.Result(OperationDetailsToJSON(KVTSAL::GetOfferedOperationDetails(call.Value(0))));
+    return true;
+}
+
+bool RunSettingDetails(Call& call) {
+    if (call.Count() >= 2) SelectOne(call.Value(1));
+    KVTSAL::SetOperationTargets(call.Value(0));
+    call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
+    return true;
+}
+
+bool RunExecuteOperation(Call& call) {
+    KVTSAL::NameValueList values;
+    for (const CommandParameter& parameter : call.parameters)
+        values.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
+    call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOfferedOperation(values)));
+    return true;
+}
+
+bool RunEnumerateOperations(Call& call) {
+    SelectOne(call.Value(1));
+    call.Result(OperationGroupsToJSON(
+        KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
+    // What the device would offer but its filters refuse, with why and what to do.
+    call.Member("UnavailableOperations",
+                RefusedOperationsToJSON(KVTSAL::EnumerateRefusedOperations()));
+    return true;
+}
+
+bool RunGetDetails(Call& call) {
+    return DeviceDetails(call, false);
+}
+
+bool RunRefreshDetails(Call& call) {
+    return DeviceDetails(call, true);
+}
+
+bool RunControllerActivities(Call& call) {
+    call.Result(ActiveTasksToJSON(KVTSAL::GetControllerActivities()));
+    return true;
+}
+
+bool RunSelectDevice(Call& call) {
+    bool selected = false;
+    if (call.Count() == 1)
+        selected = SelectOne(call.Value(0));
+    else if (call.Count() >= 2)
+        selected = KVTSAL::SelectDevices(ValuesFrom(call, 0, call.Count()));
+    call.Member("SelectStatus", QuotedText(selected ? "True" : "False"));
+    if (call.Count() == 0) return call.Fail(kErrorInvalidParams);
+    return selected;
+}
+
+bool RunSelectBaseDevice(Call&) {
+    return SelectOne(kRootId);
+}
+
+bool RunClearMasterDeviceSelection(Call&) {
+    KVTSAL::ClearMasterDeviceSelection();
+    return true;
+}
+
+bool RunClearDeviceSelection(Call&) {
+    KVTSAL::ClearDeviceSelection();
+    return true;
+}
+
+bool RunEnumerateCombineOperations(Call& call) {
+    bool selected = true;
+    if (call.Count() == 2)
+        selected = SelectOne(call.Value(1));
+    else if (call.Count() >= 3)
+        selected = KVTSAL::SelectDevices(ValuesFrom(call, 1, call.Count()));
+    call.Result(OperationGroupsToJSON(
+        KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
+    return selected;
+}
+
+bool RunExecuteCombineOperation(Call& call) {
+    KVTSAL::SetOperationTargets(call.Value(0));
+    call.Result(OperationDetailsToJSON(KVTSAL::ExecuteCombineOperation()));
+    return true;
+}
+
+bool RunCancelOperation(Call&) {
+    KVTSAL::CancelOperation();
+    return true;
+}
+
+// Report and removable-drive commands.
+
+bool RunGeneratorBusy(Call& call) {
+    call.Member("isGeneratorBusy", Flag(g_generatorBusy.load()));
+    return true;
+}
+
+bool RunStartDiagnosticReport(Call& call) {
+    return StartReport(call, false);
+}
+
+bool RunStartSsdReport(Call& call) {
+    return StartReport(call, true);
+}
+
+bool RunReportContentForDisplay(Call& call) {
+    const bool ssd = call.Count() != 0 && call.Value(0) == "SSD";
+    call.stream.WriteString(KVTSDL::GetReportOutput(ssd ? 1 : 0));
+    return true;
+}
+
+bool RunRisEventLogs(Call& call) {
+    WaitForGenerator();
+    KVTSDL::WriteRISEventLogs(call.stream);
+    return true;
+}
+
+bool RunReportArchive(Call& call) {
+    WaitForGenerator();
+    KVTSDL::SaveReportArchive(call.stream);
+    return true;
+}
+
+bool RunCancelReportGeneration(Call&) {
+    KVTSDL::ClearReportAllowed();
+    return true;
+}
+
+bool RunRemovableDevices(Call& call) {
+    JSONArray drives;
+    for (const KVTSAL::RemovableDevice& drive : KVTSAL::EnumerateRemovableDevices()) {
+        JSONObject object;
+        object.Add(MakeJSONMember("RemovableDeviceID", QuotedText(drive.RemovableDeviceID)));
+        object.Add(MakeJSONMember("RemovableDeviceDescription",
+                                  QuotedText(drive.RemovableDeviceDescription)));
+        drives.Add(object);
     }
-    if (c == "ValidateSession") {
-        const std::string window = WindowOf(call.parameters);
-        // With a window id only the owner's validation counts (and consumes the acceptance).
-        const bool mine = window.empty() || window == session.owner;
-        call.Member("ValidSession",
-                    Flag((session.granted && mine) || GetModuleState().ignoreSession));
-        if (mine) {
-            session.granted = false;
-            if (!window.empty()) session.heard = SessionNow();
-        }
-        return true;
-    }
-    if (c == "KeepSession") {
-        // The owner window's sign of life; a free session goes back to the window that asks.
-        const std::string window = WindowOf(call.parameters);
-        bool kept = false;
-        if (!window.empty() && (window == session.owner || session.free)) {
-            if (session.free) {
-                Grant(session, window);
-                session.granted = false;  // this request is its own validation
-            }
-            session.heard = SessionNow();
-            kept = true;
-        }
-        call.Member("ValidSession", Flag(kept || GetModuleState().ignoreSession));
-        return true;
-    }
-    if (c == "EndSession") {
-        // The owner's page goes away (closed or reloaded): any window may take the session.
-        const std::string window = WindowOf(call.parameters);
-        if (!window.empty() && window == session.owner) {
-            session.granted = false;
-            session.free = true;
-        }
-        return true;
-    }
-    if (c == "GetVariables") {
-        for (const auto& pair : KVTSAL::GetVariables())
-            call.Member(pair.first, QuotedText(pair.second));
-        call.Member("ServerOSFamily", QuotedText("WINDOWS"));
-        call.Member("AltExitPrompt", Flag(false));
-        call.Member("RedirectFileName", QuotedText("kvtinit.htm"));
-        return true;
-    }
-    if (c == "EnumerateAvailableDeviceTypes") {
-        call.Result(TextArray(KVTSAL::EnumerateAvailableDeviceTypes()));
-        return true;
-    }
-    if (c == "EnumerateDevices") {
-        if (call.Count() == 2) SelectOne(call.Value(1));
-        // The manager's preparation may reenumerate: it runs before the cache is asked.
-        Manager().EnumerateDevices(call.Value(0));
-        const std::string type = call.Value(0);
-        return CachedResult(call, 5,
-                            [&type] { return TextArray(KVTSAL::ListDevices(type)).ToString(); });
-    }
-    if (c == "GetDeviceSortLists") {
-        if (call.Count() == 2) SelectOne(call.Value(1));
-        const std::string type = call.Value(0);
-        return CachedResult(call, 7, [&type] {
-            return SortListsToJSON(KVTSAL::GetDeviceSortLists(type)).ToString();
-        });
-    }
-    if (c == "GetOperationDetails") {
-        if (call.Count() >= 2) SelectOne(call.Value(1));
-        // An operation the selection does not offer gets a page that says why.
-        call.Result(OperationDetailsToJSON(KVTSAL::GetOfferedOperationDetails(call.Value(0))));
-        return true;
-    }
-    if (c == "GetSettingDetails") {
-        if (call.Count() >= 2) SelectOne(call.Value(1));
-        KVTSAL::SetOperationTargets(call.Value(0));
-        call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
-        return true;
-    }
-    if (c == "ExecuteOperation") {
-        KVTSAL::NameValueList values;
-        for (const CommandParameter& parameter : call.parameters)
-            values.PushBack(
-                Common::pair<std::string, std::string>(parameter.name, parameter.value));
-        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOfferedOperation(values)));
-        return true;
-    }
-    if (c == "EnumerateOperations") {
-        SelectOne(call.Value(1));
-        call.Result(OperationGroupsToJSON(
-            KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
-        // What the device would offer but its filters refuse, with why and what to do.
-        call.Member("UnavailableOperations",
-                    RefusedOperationsToJSON(KVTSAL::EnumerateRefusedOperations()));
-        return true;
-    }
-    if (c == "GetDeviceDetails") return DeviceDetails(call, false);
-    if (c == "RefreshDeviceDetails") return DeviceDetails(call, true);
-    if (c == "GetDeviceEntries") return DeviceEntries(call);
-    if (c == "GetControllerActivities") {
-        call.Result(ActiveTasksToJSON(KVTSAL::GetControllerActivities()));
-        return true;
-    }
-    if (c == "SelectDevice") {
-        bool selected = false;
-        if (call.Count() == 1)
-            selected = SelectOne(call.Value(0));
-        else if (call.Count() >= 2)
-            selected = Manager().SelectDevices(ValuesFrom(call, 0, call.Count()));
-        call.Member("SelectStatus", QuotedText(selected ? "True" : "False"));
-        if (call.Count() == 0) return call.Fail(kErrorInvalidParams);
-        return selected;
-    }
-    if (c == "SelectBaseDevice") return SelectOne(kRootId);
-    if (c == "ClearMasterDeviceSelection") {
-        Manager().ClearMasterDeviceSelection();
-        return true;
-    }
-    if (c == "ClearDeviceSelection") {
-        Manager().ClearDeviceSelection();
-        return true;
-    }
-    if (c == "EnumerateCombineOperations") {
-        bool selected = true;
-        if (call.Count() == 2)
-            selected = SelectOne(call.Value(1));
-        else if (call.Count() >= 3)
-            selected = Manager().SelectDevices(ValuesFrom(call, 1, call.Count()));
-        call.Result(OperationGroupsToJSON(
-            KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
-        return selected;
-    }
-    if (c == "ExecuteCombineOperation") {
-        KVTSAL::SetOperationTargets(call.Value(0));
-        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteCombineOperation()));
-        return true;
-    }
-    if (c == "CancelOperation") {
-        KVTSAL::CancelOperation();
-        return true;
-    }
-    // Report and removable-drive commands.
-    if (c == "CheckDiagReportGeneratorBusy") {
-        call.Member("isGeneratorBusy", Flag(g_generatorBusy.load()));
-        return true;
-    }
-    if (StartsWith(c, "BeginZORReport")) return StartReport(call, false);
-    if (StartsWith(c, "BeginSSDReport")) return StartReport(call, true);
-    if (c == "GetReportGenerationStatus") return ReportGenerationStatus(call);
-    if (c == "GetReportContentForDisplay") {
-        const bool ssd = call.Count() != 0 && call.Value(0) == "SSD";
-        call.stream.WriteString(KVTSDL::GetReportOutput(ssd ? 1 : 0));
-        return true;
-    }
-    if (c == "GetRISEventLogs") {
-        WaitForGenerator();
-        KVTSDL::WriteRISEventLogs(call.stream);
-        return true;
-    }
-    if (c == "ZORReport" || c == "ZORSSDReport") {
-        WaitForGenerator();
-        KVTSDL::SaveReportArchive(call.stream);
-        return true;
-    }
-    if (c == "CancelReportGeneration") {
-        KVTSDL::ClearReportAllowed();
-        return true;
-    }
-    if (c == "EnumerateRemovableDevices") {
-        JSONArray drives;
-        for (const KVTSAL::RemovableDevice& drive : KVTSAL::EnumerateRemovableDevices()) {
-            JSONObject object;
-            object.Add(MakeJSONMember("RemovableDeviceID", QuotedText(drive.RemovableDeviceID)));
-            object.Add(MakeJSONMember("RemovableDeviceDescription",
-                                      QuotedText(drive.RemovableDeviceDescription)));
-            drives.Add(object);
-        }
-        call.Result(drives);
-        return true;
-    }
-    if (c == "WriteReportToRemovableDevice") return WriteReportToRemovableDevice(call);
-    if (c == "GetErrorReport") {
-        WaitForGenerator();
-        if (call.Count() != 1) return call.Fail(kErrorInvalidParams);
-        SelectReportControllers(call.Value(0));
-        KVTSDL::GetErrorReportDevices();
-        return true;
-    }
-    // Console commands.
-    if (c == "BeginCLICommand") return ConsoleCommand(call, 0);
-    if (c == "ContinueCLICommand") return ConsoleCommand(call, 1);
-    if (c == "AbortCLICommand") return ConsoleCommand(call, 2);
-    if (c == "EnumerateAllowedDeviceTasks") return AllowedDeviceTasks(call);
-    if (c == "GetEncryptionDashboard") {
-        call.Result(DashboardToJSON(KVTSAL::GetEncryptionDashboard()));
-        return true;
-    }
-    return call.Fail(kErrorCommandNotFound);
+    call.Result(drives);
+    return true;
+}
+
+bool RunErrorReport(Call& call) {
+    WaitForGenerator();
+    if (call.Count() != 1) return call.Fail(kErrorInvalidParams);
+    SelectReportControllers(call.Value(0));
+    KVTSDL::GetErrorReportDevices();
+    return true;
+}
+
+// Console commands.
+
+bool RunBeginConsoleCommand(Call& call) {
+    return ConsoleCommand(call, 0);
+}
+
+bool RunContinueConsoleCommand(Call& call) {
+    return ConsoleCommand(call, 1);
+}
+
+bool RunAbortConsoleCommand(Call& call) {
+    return ConsoleCommand(call, 2);
+}
+
+bool RunEncryptionDashboard(Call& call) {
+    call.Result(DashboardToJSON(KVTSAL::GetEncryptionDashboard()));
+    return true;
+}
+
+// One command: its name (or, for a prefix row, the start of every name it takes) and handler.
+struct CommandRow {
+    const char* name;
+    bool (*run)(Call& call);
+    bool prefix;
+};
+
+// In the order names are tested; the first row that takes the name runs.
+constexpr CommandRow kCommandRows[] = {
+    {"ExitApplication", &RunExitApplication, false},
+    {"StartApplication", &RunStartApplication, false},
+    {"ValidateSession", &RunValidateSession, false},
+    {"KeepSession", &RunKeepSession, false},
+    {"EndSession", &RunEndSession, false},
+    {"GetVariables", &RunVariables, false},
+    {"EnumerateAvailableDeviceTypes", &RunAvailableDeviceTypes, false},
+    {"EnumerateDevices", &RunEnumerateDevices, false},
+    {"GetDeviceSortLists", &RunDeviceSortLists, false},
+    {"GetOperationDetails", &RunOperationDetails, false},
+    {"GetSettingDetails", &RunSettingDetails, false},
+    {"ExecuteOperation", &RunExecuteOperation, false},
+    {"EnumerateOperations", &RunEnumerateOperations, false},
+    {"GetDeviceDetails", &RunGetDetails, false},
+    {"RefreshDeviceDetails", &RunRefreshDetails, false},
+    {"GetDeviceEntries", &DeviceEntries, false},
+    {"GetControllerActivities", &RunControllerActivities, false},
+    {"SelectDevice", &RunSelectDevice, false},
+    {"SelectBaseDevice", &RunSelectBaseDevice, false},
+    {"ClearMasterDeviceSelection", &RunClearMasterDeviceSelection, false},
+    {"ClearDeviceSelection", &RunClearDeviceSelection, false},
+    {"EnumerateCombineOperations", &RunEnumerateCombineOperations, false},
+    {"ExecuteCombineOperation", &RunExecuteCombineOperation, false},
+    {"CancelOperation", &RunCancelOperation, false},
+    {"CheckDiagReportGeneratorBusy", &RunGeneratorBusy, false},
+    {"BeginZORReport", &RunStartDiagnosticReport, true},
+    {"BeginSSDReport", &RunStartSsdReport, true},
+    {"GetReportGenerationStatus", &ReportGenerationStatus, false},
+    {"GetReportContentForDisplay", &RunReportContentForDisplay, false},
+    {"GetRISEventLogs", &RunRisEventLogs, false},
+    {"ZORReport", &RunReportArchive, false},
+    {"ZORSSDReport", &RunReportArchive, false},
+    {"CancelReportGeneration", &RunCancelReportGeneration, false},
+    {"EnumerateRemovableDevices", &RunRemovableDevices, false},
+    {"WriteReportToRemovableDevice", &WriteReportToRemovableDevice, false},
+    {"GetErrorReport", &RunErrorReport, false},
+    {"BeginCLICommand", &RunBeginConsoleCommand, false},
+    {"ContinueCLICommand", &RunContinueConsoleCommand, false},
+    {"AbortCLICommand", &RunAbortConsoleCommand, false},
+    {"EnumerateAllowedDeviceTasks", &AllowedDeviceTasks, false},
+    {"GetEncryptionDashboard", &RunEncryptionDashboard, false},
+};
+
+const CommandRow* FindCommandRow(const std::string& command) {
+    for (const CommandRow& row : kCommandRows)
+        if (row.prefix ? StartsWith(command, row.name) : command == row.name) return &row;
+    return nullptr;
 }
 
 }  // namespace
@@ -584,7 +688,12 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
     error.clear();
     KVTCOMMON::Logger::Print("Client: %s", command.c_str());
     Call call{command, parameters, resultMember, error, reply, stream, exitRequested};
-    return Run(call);
+    if (const CommandRow* row = FindCommandRow(command)) return row->run(call);
+    return call.Fail(kErrorCommandNotFound);
+}
+
+bool IsBrowserCommand(const std::string& command) {
+    return FindCommandRow(command) != nullptr;
 }
 
 void ReportGeneratorDone() {

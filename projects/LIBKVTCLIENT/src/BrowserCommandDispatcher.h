@@ -1,8 +1,9 @@
 // The browser command dispatcher: every application command of the pages (and of page tags),
 // its session logic, and the report, removable-drive and console commands.
 //
-// Commands are matched exactly (case-sensitive), except the report starts, which take every name
-// beginning "BeginZORReport" or "BeginSSDReport". An unknown name fails with
+// Commands are rows of one table (name, handler), tested in order: a name is matched exactly
+// (case-sensitive), except by the report starts, which take every name beginning "BeginZORReport"
+// or "BeginSSDReport". An unknown name fails with
 // "STR_ERROR_COMMAND_NOT_FOUND"; wrong parameter counts fail with "STR_ERROR_INVALID_PARAMS"
 // where a command checks them. The main result goes under the request's result member; fixed
 // member names are the pages' own.
@@ -61,6 +62,9 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
                             const std::string& resultMember, std::string& error,
                             KVTCOMMON::JSONObject& reply, Common::OutputStream& stream,
                             bool& exitRequested);
+
+// A row of the command table takes the name.
+bool IsBrowserCommand(const std::string& command);
 
 // The report engine's completion callback: the generator is idle again.
 void ReportGeneratorDone();

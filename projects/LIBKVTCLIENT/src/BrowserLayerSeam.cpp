@@ -11,7 +11,7 @@ void RegisterBrowserLayer(const std::string& applicationName, bool console, bool
 }
 
 void ResetIdentifyLeds() {
-    KVTSAL_PRIVATE::Globals().ledManager.Reset(true);
+    KVTSAL::ResetIdentifyLeds();
 }
 
 BrowserLayerHooks& Hooks() {

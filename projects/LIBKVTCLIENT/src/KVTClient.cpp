@@ -86,8 +86,7 @@ bool Initialize(const char* applicationName, const char* htmlBase, const char* r
     }
     GetBrowserLayerHooks().registerOperations(state.applicationName, console, offline);
     KVTSDL::Initialize(false, nullptr);
-    if (KVTCOMMON::IsUserZururuzururar())
-        KVTSCL_PRIVATE::StartCommandExecutor(kLauncherName, offline);
+    if (KVTCOMMON::IsUserZururuzururar()) KVTSCL::StartCommandExecutor(kLauncherName, offline);
     KVTCOMMON::GetLanguageState().current = Text(language);
     state.updatesFile = Text(updatesFile);
     KVTCOMMON::ReloadStringTables(state.htmlRoot);
@@ -101,8 +100,8 @@ const char* GetInitializeError() {
 void Uninitialize() {
     if (GetModuleState().applicationName != kLauncherName) return;
     GetBrowserLayerHooks().resetIdentifyLeds();
-    if (KVTSAL_PRIVATE::Globals().console) Common::DebugLog::ClearSinks();
-    KVTSCL_PRIVATE::StopCommandExecutor();
+    if (KVTSAL::IsRegisteredForConsole()) Common::DebugLog::ClearSinks();
+    KVTSCL::StopCommandExecutor();
 }
 
 int GetLibLogLevel() {

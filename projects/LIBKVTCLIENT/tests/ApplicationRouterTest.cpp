@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "ApplicationTestSupport.h"
 #include "LIBKVTCLIENT/src/ApplicationRouter.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/processhtmtags/TaggedPages.h"
+#include "LIBKVTCLIENT/tests/support/ApplicationTestSupport.h"
 #include "SocketTestSupport.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Registry.h"

@@ -8,22 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "browser/src/SALGlobals.h"
 
 namespace {
 
-class AutoConfigureOverHttp : public kvt_test::ConfigMachineOverHttp {
+class AutoConfigureOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("autoconfig.json"); }
+    void SetUp() override { LoadConfigModuleFixture("autoconfig.json"); }
     std::size_t SimVolumeCount() {
         std::size_t count = 0;
         machine_->Inspect([&](const sim::Hardware& hw) {
@@ -34,11 +32,7 @@ protected:
 };
 
 TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
-    servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+    RunPage([&](kvt_test::PageClient& app) {
         // The application's own sets leave the one-step operations out: enabled here as a caller
         // that offers them would.
         using Core::DeviceOperationRegistration;
@@ -47,8 +41,6 @@ TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
             DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, name);
         DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
                                                      OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -70,7 +62,7 @@ TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
                                         "&PN2=ATTR_NAME_ASSIGN_SPARE&PV2="
                                         "ATTR_VALUE_ASSIGN_SPARE_TRUE")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         // The RAID 1 array's free space and the RAID 5 array of four with its spare.
         EXPECT_EQ(3u, SimVolumeCount());
 

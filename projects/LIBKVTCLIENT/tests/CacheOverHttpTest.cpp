@@ -12,11 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
@@ -25,44 +24,17 @@
 namespace cachehttptest {
 
 std::vector<std::string> ControllerIds(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
+    return kvt_test::ReplyDeviceIds(reply);
 }
 
 // cache.json with a controller the library supports by its PCI identity.
-class CacheOverHttp : public simtest::SimCommandTest {
+class CacheOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override {
-        std::ifstream in(std::string(KVT_ROOT_DIR) +
-                         "/projects/CONFIGMOD/operations/tests/configs/cache.json");
-        nlohmann::json config = nlohmann::json::parse(in);
-        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
-                                           {"device", "0x0400"},
-                                           {"subvendor", "0x2000"},
-                                           {"subdevice", "0x0100"}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
-    }
-
-    Platform::MemoryNamedLock namedLock_;
+    void SetUp() override { LoadConfigModuleFixture("cache.json"); }
 };
 
 TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
-    servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = ControllerIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -93,7 +65,7 @@ TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
                                         "&PN1=ATTR_NAME_CACHE_FLAG&PV1="
                                         "ATTR_VALUE_CACHE_FLAG_DISABLE")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xC2, mark).size());
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(disabledRow)) << shown;

@@ -19,11 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ApplicationTestSupport.h"
 #include "COMMON/src/Streams.h"
-#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
@@ -232,17 +231,9 @@ TEST(ViewNumber, SignedDecimalPrefix) {
 }
 
 // The default simulated machine installed in a test's fresh process.
-class OnDefaultMachine : public simtest::SimCommandTest {
+class OnDefaultMachine : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override {
-        LoadDefaultMachine();
-        locks_ = std::make_unique<Platform::ScopedServices>(
-            Platform::ServiceSet{.namedLock = &namedLock_});
-    }
-    void TearDown() override {
-        locks_.reset();
-        SimCommandTest::TearDown();
-    }
+    void SetUp() override { LoadDefault(); }
     // The browser layer over the machine's two RAID controllers: the tests' discovery of the
     // device tree (two drives and one array with a logical drive each) and the library's real
     // controller read.
@@ -266,9 +257,6 @@ protected:
         KVTSAL::RegisterOperations("kvt", false, false, true);
     }
     void Tick(int seconds) { clock_.Advance(std::chrono::seconds(seconds)); }
-
-    Platform::MemoryNamedLock namedLock_;
-    std::unique_ptr<Platform::ScopedServices> locks_;
 };
 
 std::string Members(const std::string& json) {
@@ -335,109 +323,110 @@ TEST_F(OnDefaultMachine, TheStartUpPassReadsTheControllersSideBySideToTheSameTre
 }
 
 TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
-    InFreshProcess([] {
-        KVTSDL::Initialize(false, nullptr);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        std::atomic<bool> hold{true};
-        std::atomic<int> held{0};  // controller steps that reached the hold
-        KVTSDL_PRIVATE::SetControllerStepHook([&hold, &held] {
-            ++held;
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
-        const std::string busy = "{\"isGeneratorBusy\" : true,\"RequestStatus\" : 0}";
-        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            std::atomic<bool> hold{true};
+            std::atomic<int> held{0};  // controller steps that reached the hold
+            KVTSDL_PRIVATE::SetControllerStepHook([&hold, &held] {
+                ++held;
+                while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+            const std::string busy = "{\"isGeneratorBusy\" : true,\"RequestStatus\" : 0}";
+            const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
 
-        EXPECT_EQ("{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_INVALID_PARAMS\"}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices&PN1=b&PV1=x").body);
-        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            EXPECT_EQ(
+                "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_INVALID_PARAMS\"}",
+                app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices&PN1=b&PV1=x").body);
+            EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
 
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
-        EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
-        const std::string status = app.Get("/GetReportGenerationStatus.json").body;
-        EXPECT_EQ(
-            "isZORReportDone isZORReportCancelled numControllerDevicesTotal "
-            "numControllerDevicesProcessed currentDevice currentTopLevelDevice numDevicesTotal "
-            "numDevicesProcessed RequestStatus ",
-            Members(status));
-        EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : false,")) << status;
+            EXPECT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
+            EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            const std::string status = app.Get("/GetReportGenerationStatus.json").body;
+            EXPECT_EQ(
+                "isZORReportDone isZORReportCancelled numControllerDevicesTotal "
+                "numControllerDevicesProcessed currentDevice currentTopLevelDevice numDevicesTotal "
+                "numDevicesProcessed RequestStatus ",
+                Members(status));
+            EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : false,")) << status;
 
-        hold = false;
-        for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
-        EXPECT_EQ(0u,
-                  app.Get("/GetReportGenerationStatus.json")
-                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
-        const std::string archive = app.Get("/ZORReport.zip").body;
-        ASSERT_EQ(0u, archive.find("PK"));
-        const std::string path = app.Base() + "/report.zip";
-        std::ofstream(path, std::ios::binary) << archive;
-        EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
-        // The archive's XML report is well formed and starts with the version header.
-        const std::string xml = app.Base() + "/ZORReport.xml";
-        EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + xml +
-                                  " && xmllint --noout " + xml)
-                                     .c_str()));
-        std::ifstream xmlFile(xml, std::ios::binary);
-        const std::string xmlText((std::istreambuf_iterator<char>(xmlFile)),
-                                  std::istreambuf_iterator<char>());
-        EXPECT_EQ(0u, xmlText.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORReport>\r\n"
-                                   "   <MetaProperty id=\"ZOR Version\""))
-            << xmlText.substr(0, 200);
-        EXPECT_NE(std::string::npos, xmlText.find("<Device deviceType=\"ArrayController\""));
-        EXPECT_EQ(0, std::system(("unzip -l " + path + " ZORReport.txt > /dev/null").c_str()));
-        EXPECT_EQ(
-            0u,
-            app.Get("/GetReportContentForDisplay.json").body.find("<table id=\"ZORReportTop\""));
+            hold = false;
+            for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            EXPECT_EQ(0u, app.Get("/GetReportGenerationStatus.json")
+                              .body.find(
+                                  "{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
+            const std::string archive = app.Get("/ZORReport.zip").body;
+            ASSERT_EQ(0u, archive.find("PK"));
+            const std::string path = app.Base() + "/report.zip";
+            std::ofstream(path, std::ios::binary) << archive;
+            EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
+            // The archive's XML report is well formed and starts with the version header.
+            const std::string xml = app.Base() + "/ZORReport.xml";
+            EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + xml +
+                                      " && xmllint --noout " + xml)
+                                         .c_str()));
+            std::ifstream xmlFile(xml, std::ios::binary);
+            const std::string xmlText((std::istreambuf_iterator<char>(xmlFile)),
+                                      std::istreambuf_iterator<char>());
+            EXPECT_EQ(0u, xmlText.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORReport>\r\n"
+                                       "   <MetaProperty id=\"ZOR Version\""))
+                << xmlText.substr(0, 200);
+            EXPECT_NE(std::string::npos, xmlText.find("<Device deviceType=\"ArrayController\""));
+            EXPECT_EQ(0, std::system(("unzip -l " + path + " ZORReport.txt > /dev/null").c_str()));
+            EXPECT_EQ(0u, app.Get("/GetReportContentForDisplay.json")
+                              .body.find("<table id=\"ZORReportTop\""));
 
-        // A cancelled run ends the waits although the generator is still busy.
-        hold = true;
-        const int heldBefore = held;
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassZORReport").body);
-        // Cancelled only once the run is inside a controller step, so it is surely still busy.
-        for (int i = 0; i < 3600 && held == heldBefore; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
-        EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
-        hold = false;
-        // The download waits for the cancelled run to end and keeps the previous archive.
-        EXPECT_EQ(archive, app.Get("/ZORReport.zip").body);
-        KVTSDL_PRIVATE::JoinReportThread();
-        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            // A cancelled run ends the waits although the generator is still busy.
+            hold = true;
+            const int heldBefore = held;
+            EXPECT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassZORReport").body);
+            // Cancelled only once the run is inside a controller step, so it is surely still busy.
+            for (int i = 0; i < 3600 && held == heldBefore; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
+            EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            hold = false;
+            // The download waits for the cancelled run to end and keeps the previous archive.
+            EXPECT_EQ(archive, app.Get("/ZORReport.zip").body);
+            KVTSDL_PRIVATE::JoinReportThread();
+            EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
 
-        // A start the engine refuses (a run of its own is going on) leaves the generator idle.
-        hold = true;
-        std::atomic<bool> ownRunDone{false};
-        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1, [&ownRunDone] { ownRunDone = true; }));
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
-        EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
-        EXPECT_EQ(0u,
-                  app.Get("/GetReportGenerationStatus.json")
-                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
-        hold = false;
-        KVTSDL_PRIVATE::JoinReportThread();
-        EXPECT_TRUE(ownRunDone);
+            // A start the engine refuses (a run of its own is going on) leaves the generator idle.
+            hold = true;
+            std::atomic<bool> ownRunDone{false};
+            ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1, [&ownRunDone] { ownRunDone = true; }));
+            EXPECT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+            EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
+            EXPECT_EQ(
+                0u, app.Get("/GetReportGenerationStatus.json")
+                        .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
+            hold = false;
+            KVTSDL_PRIVATE::JoinReportThread();
+            EXPECT_TRUE(ownRunDone);
 
-        // The SSD wear gauge report is handed over as the script the viewer loads.
-        KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        KVTSDL_PRIVATE::JoinReportThread();
-        EXPECT_EQ(0u, app.Get("/GetReportContentForDisplay.json?PN0=a&PV0=SSD")
-                          .body.find("var SSDWearGaugeReportJSON = { "));
-    });
+            // The SSD wear gauge report is handed over as the script the viewer loads.
+            KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
+            EXPECT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+            for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            KVTSDL_PRIVATE::JoinReportThread();
+            EXPECT_EQ(0u, app.Get("/GetReportContentForDisplay.json?PN0=a&PV0=SSD")
+                              .body.find("var SSDWearGaugeReportJSON = { "));
+        },
+        kvt_test::StartReportEngine);
 }
 
 // The default machine with device texts that would break the markup: a drive model that is an
 // HTML tag, a serial with a quote, a volume name with markup characters.
-class OnHostileMachine : public kvt_test::EditedDefaultMachineTest {
+class OnHostileMachine : public kvt_test::PageOverHttp {
 protected:
     void SetUp() override {
         LoadEditedDefault({
@@ -451,26 +440,27 @@ protected:
 };
 
 TEST_F(OnHostileMachine, ReportKeepsDeviceTextsInert) {
-    InFreshProcess([] {
-        KVTSDL::Initialize(false, nullptr);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        KVTSDL_PRIVATE::JoinReportThread();
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+            EXPECT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
+            for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            KVTSDL_PRIVATE::JoinReportThread();
 
-        const std::string html = app.Get("/GetReportContentForDisplay.json").body;
-        EXPECT_EQ(0u, html.find("<table id=\"ZORReportTop\""));
-        EXPECT_EQ(std::string::npos, html.find("<img"));
-        const std::string path = app.Base() + "/hostile.zip";
-        std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
-        EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + app.Base() +
-                                  "/hostile.xml && xmllint --noout " + app.Base() + "/hostile.xml")
-                                     .c_str()));
-    });
+            const std::string html = app.Get("/GetReportContentForDisplay.json").body;
+            EXPECT_EQ(0u, html.find("<table id=\"ZORReportTop\""));
+            EXPECT_EQ(std::string::npos, html.find("<img"));
+            const std::string path = app.Base() + "/hostile.zip";
+            std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
+            EXPECT_EQ(0,
+                      std::system(("unzip -p " + path + " ZORReport.xml > " + app.Base() +
+                                   "/hostile.xml && xmllint --noout " + app.Base() + "/hostile.xml")
+                                      .c_str()));
+        },
+        kvt_test::StartReportEngine);
 }
 
 TEST_F(Dispatcher, ConsoleCommands) {
@@ -481,9 +471,9 @@ TEST_F(Dispatcher, ConsoleCommands) {
             EXPECT_EQ(unavailable, Body(std::string("/") + command + ".json?PN0=a&PV0=x"));
 
         std::vector<std::pair<int, int>> jobs;
-        KVTSCL_PRIVATE::SetJobRunner([&jobs](int kind, const std::string& text, int code,
-                                             Common::OutputStream& stream, int& questionKind,
-                                             std::string& question) {
+        KVTSCL::SetJobRunner([&jobs](int kind, const std::string& text, int code,
+                                     Common::OutputStream& stream, int& questionKind,
+                                     std::string& question) {
             jobs.emplace_back(kind, code);
             if (kind == 0) {
                 stream.WriteText("ok\n");
@@ -492,7 +482,7 @@ TEST_F(Dispatcher, ConsoleCommands) {
             }
             return kind == 2 ? 4 : 0;
         });
-        ASSERT_TRUE(KVTSCL_PRIVATE::StartCommandExecutor("kvt", false));
+        ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
         EXPECT_EQ(
             "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
             "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"RequestStatus\" : 0}",
@@ -505,8 +495,8 @@ TEST_F(Dispatcher, ConsoleCommands) {
             "\"ParamOut\" : \"\",\"RequestStatus\" : 0}",
             Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
         EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}, {2, 4}, {1, 0}}), jobs);
-        KVTSCL_PRIVATE::StopCommandExecutor();
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        KVTSCL::StopCommandExecutor();
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -518,31 +508,31 @@ std::string FirstId(const std::string& reply) {
 }
 
 TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
-    InFreshProcess([this] {
-        StartBrowserLayer();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        std::string all;
-        const auto get = [&](const std::string& uri) {
-            const std::string body = app.Get(uri).body;
-            all += uri + "\n" + body + "\n\n";
-            return body;
-        };
-        get("/EnumerateAvailableDeviceTypes.json?PROP=Types");
-        const std::string controllers =
-            get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController");
-        const std::string controller = FirstId(controllers);
-        ASSERT_FALSE(controller.empty()) << controllers;
-        const std::string select = "&PN1=b&PV1=" + controller;
-        get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3");
-        get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=TypeQuorvexController" + select);
-        get("/GetDeviceSortLists.json?PROP=Lists&PN0=a&PV0=TypeQuorvexController" + select);
-        get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeEncryptionManager" + select);
-        get("/GetEncryptionDashboard.json?PROP=Dashboard");
-        get("/GetControllerActivities.json?PROP=Tasks");
-        get("/EnumerateAllowedDeviceTasks.json?PROP=Tasks&PN0=a&PV0=" + controller);
-        kvt::test::ExpectGolden("device_commands.txt", all);
-    });
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            std::string all;
+            const auto get = [&](const std::string& uri) {
+                const std::string body = app.Get(uri).body;
+                all += uri + "\n" + body + "\n\n";
+                return body;
+            };
+            get("/EnumerateAvailableDeviceTypes.json?PROP=Types");
+            const std::string controllers =
+                get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController");
+            const std::string controller = FirstId(controllers);
+            ASSERT_FALSE(controller.empty()) << controllers;
+            const std::string select = "&PN1=b&PV1=" + controller;
+            get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3");
+            get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=TypeQuorvexController" +
+                select);
+            get("/GetDeviceSortLists.json?PROP=Lists&PN0=a&PV0=TypeQuorvexController" + select);
+            get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeEncryptionManager" + select);
+            get("/GetEncryptionDashboard.json?PROP=Dashboard");
+            get("/GetControllerActivities.json?PROP=Tasks");
+            get("/EnumerateAllowedDeviceTasks.json?PROP=Tasks&PN0=a&PV0=" + controller);
+            kvt::test::ExpectGolden("device_commands.txt", all);
+        },
+        [this] { StartBrowserLayer(); });
 }
 
 // A details reply as the page reads it: per section "[name]" and its rows "key = value".
@@ -573,74 +563,73 @@ std::string UserViewSections(const std::string& reply) {
 // entries, each controller's children by type, each entry's row of the tree) and every listed
 // device's page.
 TEST_F(OnDefaultMachine, GoldenUserView) {
-    InFreshProcess([this] {
-        StartStorageLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const auto ids = [&](const std::string& query) {
-            std::vector<std::string> found;
-            const auto parsed = nlohmann::json::parse(
-                app.Get("/EnumerateDevices.json?PROP=Devices&" + query).body, nullptr, false);
-            if (!parsed.is_discarded() && parsed.contains("Devices"))
-                for (const auto& id : parsed["Devices"]) found.push_back(id.get<std::string>());
-            return found;
-        };
-        const auto details = [&](const std::string& id, int level) {
-            return UserViewSections(app.Get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id +
-                                            "&PN1=b&PV1=" + std::to_string(level))
-                                        .body);
-        };
-        std::string tree = "== tree\n";
-        std::vector<std::string> listed;
-        const auto entry = [&](const std::string& type, const std::string& id, int depth) {
-            tree += std::string(2 * depth, ' ') + type + " " + id + "\n";
-            const std::string rows = details(id, 0);
-            for (std::size_t at = 0; at < rows.size();) {
-                const std::size_t end = rows.find('\n', at);
-                const std::string line = rows.substr(at, end - at);
-                if (line.find("  LABEL = ") == 0 || line.find("  SIZE = ") == 0 ||
-                    line.find("  ICON_OVERLAY_STATUS = ") == 0)
-                    tree += std::string(2 * depth, ' ') + line + "\n";
-                at = end + 1;
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            const auto ids = [&](const std::string& query) {
+                std::vector<std::string> found;
+                const auto parsed = nlohmann::json::parse(
+                    app.Get("/EnumerateDevices.json?PROP=Devices&" + query).body, nullptr, false);
+                if (!parsed.is_discarded() && parsed.contains("Devices"))
+                    for (const auto& id : parsed["Devices"]) found.push_back(id.get<std::string>());
+                return found;
+            };
+            const auto details = [&](const std::string& id, int level) {
+                return UserViewSections(app.Get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" +
+                                                id + "&PN1=b&PV1=" + std::to_string(level))
+                                            .body);
+            };
+            std::string tree = "== tree\n";
+            std::vector<std::string> listed;
+            const auto entry = [&](const std::string& type, const std::string& id, int depth) {
+                tree += std::string(2 * depth, ' ') + type + " " + id + "\n";
+                const std::string rows = details(id, 0);
+                for (std::size_t at = 0; at < rows.size();) {
+                    const std::size_t end = rows.find('\n', at);
+                    const std::string line = rows.substr(at, end - at);
+                    if (line.find("  LABEL = ") == 0 || line.find("  SIZE = ") == 0 ||
+                        line.find("  ICON_OVERLAY_STATUS = ") == 0)
+                        tree += std::string(2 * depth, ' ') + line + "\n";
+                    at = end + 1;
+                }
+                listed.push_back(id);
+            };
+            // As the page loads it: the top-level lists first (nothing selected), then each top
+            // entry's children.
+            std::vector<std::pair<const char*, std::string>> tops;
+            for (const char* top : {"TypeQuorvexController", "TypeHostBusAdapter"})
+                for (const std::string& id : ids(std::string("PN0=a&PV0=") + top))
+                    tops.emplace_back(top, id);
+            for (const auto& [top, id] : tops) {
+                entry(top, id, 0);
+                for (const char* type :
+                     {"TypeLogicalArray", "TypeLogicalDrive", "TypeUnassignedDrive",
+                      "TypeAssignedDrive", "TypeSolidStateDevice", "TypeCacheManager",
+                      "TypeEncryptionManager", "TypeNvmeSlotDevice"})
+                    for (const std::string& child :
+                         ids(std::string("PN0=a&PV0=") + type + "&PN1=b&PV1=" + id))
+                        entry(type, child, 1);
             }
-            listed.push_back(id);
-        };
-        // As the page loads it: the top-level lists first (nothing selected), then each top
-        // entry's children.
-        std::vector<std::pair<const char*, std::string>> tops;
-        for (const char* top : {"TypeQuorvexController", "TypeHostBusAdapter"})
-            for (const std::string& id : ids(std::string("PN0=a&PV0=") + top))
-                tops.emplace_back(top, id);
-        for (const auto& [top, id] : tops) {
-            entry(top, id, 0);
-            for (const char* type :
-                 {"TypeLogicalArray", "TypeLogicalDrive", "TypeUnassignedDrive",
-                  "TypeAssignedDrive", "TypeSolidStateDevice", "TypeCacheManager",
-                  "TypeEncryptionManager", "TypeNvmeSlotDevice"})
-                for (const std::string& child :
-                     ids(std::string("PN0=a&PV0=") + type + "&PN1=b&PV1=" + id))
-                    entry(type, child, 1);
-        }
-        ASSERT_FALSE(listed.empty());
-        std::string pages;
-        std::set<std::string> shown;  // a drive listed under two types has one page
-        for (const std::string& id : listed)
-            if (shown.insert(id).second) pages += "== " + id + "\n" + details(id, 3);
-        // What the golden must never show again: the 4,000 GB drives cut at 2 TiB, the memory
-        // read as 0, a drive of an array flagged unsupported.
-        const auto count = [](const std::string& text, const std::string& what) {
-            std::size_t n = 0;
-            for (std::size_t at = text.find(what); at != std::string::npos;
-                 at = text.find(what, at + 1))
-                ++n;
-            return n;
-        };
-        EXPECT_EQ(4u, count(tree, "  SIZE = 4 TB\n"));
-        EXPECT_EQ(4u, count(pages, "ATTR_NAME_VOLUME_SIZE_KB = 3.64 TiB (4.00 TB)"));
-        EXPECT_EQ(1u, count(pages, "ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB = STR_MIB|4096"));
-        EXPECT_EQ(0u, count(tree + pages, "UNSUPPORTED_FOR_RAID"));
-        kvt::test::ExpectGolden("default_machine_user_view.txt", tree + pages);
-    });
+            ASSERT_FALSE(listed.empty());
+            std::string pages;
+            std::set<std::string> shown;  // a drive listed under two types has one page
+            for (const std::string& id : listed)
+                if (shown.insert(id).second) pages += "== " + id + "\n" + details(id, 3);
+            // What the golden must never show again: the 4,000 GB drives cut at 2 TiB, the memory
+            // read as 0, a drive of an array flagged unsupported.
+            const auto count = [](const std::string& text, const std::string& what) {
+                std::size_t n = 0;
+                for (std::size_t at = text.find(what); at != std::string::npos;
+                     at = text.find(what, at + 1))
+                    ++n;
+                return n;
+            };
+            EXPECT_EQ(4u, count(tree, "  SIZE = 4 TB\n"));
+            EXPECT_EQ(4u, count(pages, "ATTR_NAME_VOLUME_SIZE_KB = 3.64 TiB (4.00 TB)"));
+            EXPECT_EQ(1u, count(pages, "ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB = STR_MIB|4096"));
+            EXPECT_EQ(0u, count(tree + pages, "UNSUPPORTED_FOR_RAID"));
+            kvt::test::ExpectGolden("default_machine_user_view.txt", tree + pages);
+        },
+        &StartStorageLibrary);
 }
 
 }  // namespace
@@ -675,8 +664,8 @@ std::string DetailsUri(const std::string& command, const std::string& id) {
 // The web application as the pages see it: requests as they send them, and the ids they list.
 class BrowsingPages {
 public:
-    BrowsingPages() { KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr); }
-    std::string Get(const std::string& uri) { return app_.Get(uri).body; }
+    explicit BrowsingPages(kvt_test::PageClient& page) : page_(page) {}
+    std::string Get(const std::string& uri) { return page_.Get(uri).body; }
     // The ids of a browser device type, listed with parent selected (none: nothing selected).
     std::vector<std::string> List(const std::string& type, const std::string& parent = "") {
         return ResultIds(Get("/EnumerateDevices.json?PN0=a&PV0=" + type +
@@ -688,7 +677,7 @@ public:
     }
 
 private:
-    ApplicationFixture app_;
+    kvt_test::PageClient& page_;
 };
 
 constexpr char kDetailsGone[] =
@@ -697,51 +686,53 @@ constexpr char kDetailsGone[] =
 // Details of a logical drive removed since the listing and of ids that never were: a failure the
 // page words, never the sections of the device selected before.
 TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
-    InFreshProcess([this] {
-        StartStorageLibrary();
-        BrowsingPages pages;
-        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
-        const std::string controller = pages.First("TypeQuorvexController");
-        ASSERT_FALSE(controller.empty());
-        const std::vector<std::string> drives = pages.List("TypeLogicalDrive", controller);
-        ASSERT_EQ(5u, drives.size());
-        struct Case {
-            const char* name;
-            std::string command;
-            std::string id;
-            int removed;  // the index of the drive that goes away just before the request, or -1
-        };
-        const std::vector<Case> cases = {
-            {"an id never known below a known controller", "GetDeviceDetails",
-             controller + ",LD:99", -1},
-            {"an id of nothing", "GetDeviceDetails", "XX:1", -1},
-            {"a refresh of nothing", "RefreshDeviceDetails", controller + ",LD:99", -1},
-            {"a removed drive clicked", "GetDeviceDetails", drives[4], 4},
-            {"a removed drive refreshed", "RefreshDeviceDetails", drives[3], 3},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            // The controller is selected and shown first: its sections must not come back.
-            const std::string shown = get(DetailsUri("GetDeviceDetails", controller));
-            ASSERT_NE(std::string::npos, shown.find("\"RequestStatus\" : 0")) << shown;
-            if (c.removed >= 0) {
-                const std::string& id = drives[static_cast<std::size_t>(c.removed)];
-                const auto number =
-                    static_cast<std::uint16_t>(std::stoi(id.substr(id.rfind(':') + 1)));
-                machine_->Modify([number](sim::Hardware& hw) {
-                    hw.controllers[0]->logicalDrives.erase(number);
-                });
+    RunPage(
+        [&](kvt_test::PageClient& client) {
+            BrowsingPages pages(client);
+            const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+            const std::string controller = pages.First("TypeQuorvexController");
+            ASSERT_FALSE(controller.empty());
+            const std::vector<std::string> drives = pages.List("TypeLogicalDrive", controller);
+            ASSERT_EQ(5u, drives.size());
+            struct Case {
+                const char* name;
+                std::string command;
+                std::string id;
+                int removed;  // the index of the drive that goes away just before the request, or
+                              // -1
+            };
+            const std::vector<Case> cases = {
+                {"an id never known below a known controller", "GetDeviceDetails",
+                 controller + ",LD:99", -1},
+                {"an id of nothing", "GetDeviceDetails", "XX:1", -1},
+                {"a refresh of nothing", "RefreshDeviceDetails", controller + ",LD:99", -1},
+                {"a removed drive clicked", "GetDeviceDetails", drives[4], 4},
+                {"a removed drive refreshed", "RefreshDeviceDetails", drives[3], 3},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                // The controller is selected and shown first: its sections must not come back.
+                const std::string shown = get(DetailsUri("GetDeviceDetails", controller));
+                ASSERT_NE(std::string::npos, shown.find("\"RequestStatus\" : 0")) << shown;
+                if (c.removed >= 0) {
+                    const std::string& id = drives[static_cast<std::size_t>(c.removed)];
+                    const auto number =
+                        static_cast<std::uint16_t>(std::stoi(id.substr(id.rfind(':') + 1)));
+                    machine_->Modify([number](sim::Hardware& hw) {
+                        hw.controllers[0]->logicalDrives.erase(number);
+                    });
+                }
+                // The user takes a while before the click.
+                Tick(11);
+                EXPECT_EQ(kDetailsGone, get(DetailsUri(c.command, c.id)));
             }
-            // The user takes a while before the click.
-            Tick(11);
-            EXPECT_EQ(kDetailsGone, get(DetailsUri(c.command, c.id)));
-        }
-        // The tree listed afresh no longer holds the drive; the others still answer.
-        const std::vector<std::string> after = pages.List("TypeLogicalDrive", controller);
-        EXPECT_EQ(std::vector<std::string>(drives.begin(), drives.end() - 2), after);
-        EXPECT_NE(std::string::npos,
-                  get(DetailsUri("GetDeviceDetails", drives[0])).find("\"RequestStatus\" : 0"));
-    });
+            // The tree listed afresh no longer holds the drive; the others still answer.
+            const std::vector<std::string> after = pages.List("TypeLogicalDrive", controller);
+            EXPECT_EQ(std::vector<std::string>(drives.begin(), drives.end() - 2), after);
+            EXPECT_NE(std::string::npos,
+                      get(DetailsUri("GetDeviceDetails", drives[0])).find("\"RequestStatus\" : 0"));
+        },
+        &StartStorageLibrary);
 }
 
 // The value of a reply's "RequestResult" member as sent.
@@ -756,34 +747,36 @@ std::string ResultText(const std::string& reply) {
 // "GetDeviceEntries" answers, for each id in order, what "GetDeviceDetails" at level 0 answers
 // for it alone, and an empty page for an id of nothing; without an id it is refused.
 TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
-    InFreshProcess([this] {
-        StartStorageLibrary();
-        BrowsingPages pages;
-        // Top-level listings first: a listing without a parent lists below the selected device.
-        const std::string controller = pages.First("TypeQuorvexController");
-        const std::string adapter = pages.First("TypeHostBusAdapter");
-        ASSERT_FALSE(controller.empty());
-        ASSERT_FALSE(adapter.empty());
-        std::vector<std::string> ids = pages.List("TypeLogicalDrive", controller);
-        ASSERT_FALSE(ids.empty());
-        ids.insert(ids.begin() + 1, "XX:1");
-        ids.push_back(controller);
-        ids.push_back(adapter);
-        std::string uri = "/GetDeviceEntries.json?";
-        std::string expected = "[";
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            uri += (k ? "&PV" : "PV") + std::to_string(k) + "=" + ids[k];
-            const std::string alone =
-                pages.Get("/GetDeviceDetails.json?PN0=a&PV0=" + ids[k] + "&PN1=b&PV1=0");
-            expected += (k ? "," : "") + (ids[k] == "XX:1" ? std::string("[]") : ResultText(alone));
-        }
-        expected += "]";
-        const std::string all = pages.Get(uri);
-        EXPECT_NE(std::string::npos, all.find("\"RequestStatus\" : 0")) << all;
-        EXPECT_EQ(expected, ResultText(all));
-        EXPECT_NE(std::string::npos,
-                  pages.Get("/GetDeviceEntries.json").find("\"RequestStatus\" : 1"));
-    });
+    RunPage(
+        [&](kvt_test::PageClient& client) {
+            BrowsingPages pages(client);
+            // Top-level listings first: a listing without a parent lists below the selected device.
+            const std::string controller = pages.First("TypeQuorvexController");
+            const std::string adapter = pages.First("TypeHostBusAdapter");
+            ASSERT_FALSE(controller.empty());
+            ASSERT_FALSE(adapter.empty());
+            std::vector<std::string> ids = pages.List("TypeLogicalDrive", controller);
+            ASSERT_FALSE(ids.empty());
+            ids.insert(ids.begin() + 1, "XX:1");
+            ids.push_back(controller);
+            ids.push_back(adapter);
+            std::string uri = "/GetDeviceEntries.json?";
+            std::string expected = "[";
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                uri += (k ? "&PV" : "PV") + std::to_string(k) + "=" + ids[k];
+                const std::string alone =
+                    pages.Get("/GetDeviceDetails.json?PN0=a&PV0=" + ids[k] + "&PN1=b&PV1=0");
+                expected +=
+                    (k ? "," : "") + (ids[k] == "XX:1" ? std::string("[]") : ResultText(alone));
+            }
+            expected += "]";
+            const std::string all = pages.Get(uri);
+            EXPECT_NE(std::string::npos, all.find("\"RequestStatus\" : 0")) << all;
+            EXPECT_EQ(expected, ResultText(all));
+            EXPECT_NE(std::string::npos,
+                      pages.Get("/GetDeviceEntries.json").find("\"RequestStatus\" : 1"));
+        },
+        &StartStorageLibrary);
 }
 
 // With every I/O control failing a refresh reads nothing: it fails and the status overlay is
@@ -791,51 +784,52 @@ TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
 // drives), and the adapter keeps its drives; once the fault is cleared the next refresh
 // is true again (and a drive keeps its place in its array).
 TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
-    InFreshProcess([this] {
-        StartStorageLibrary();
-        BrowsingPages pages;
-        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
-        const std::string controller = pages.First("TypeQuorvexController");
-        const auto first = [&pages](const char* type, const std::string& parent) {
-            return pages.First(type, parent);
-        };
-        const std::string adapter = pages.First("TypeHostBusAdapter");
-        const std::vector<std::pair<const char*, std::string>> devices = {
-            {"controller", controller},
-            {"array", first("TypeLogicalArray", controller)},
-            {"logical drive", first("TypeLogicalDrive", controller)},
-            {"data drive", first("TypeAssignedDrive", controller)},
-            {"host bus adapter", adapter},
-            {"solid-state drive of the adapter", first("TypeSolidStateDevice", adapter)},
-            {"NVMe device (its slot)", pages.First("TypeNvmeSlotDevice")},
-        };
-        const std::size_t adapterDrives = pages.List("TypeSolidStateDevice", adapter).size();
-        ASSERT_LT(0u, adapterDrives);
-        for (const auto& [kind, id] : devices) {
-            SCOPED_TRACE(kind);
-            ASSERT_FALSE(id.empty());
-            Tick(3);
-            const std::string healthy = get(DetailsUri("RefreshDeviceDetails", id));
-            ASSERT_NE(std::string::npos, healthy.find("\"RequestStatus\" : 0}")) << healthy;
-            const std::string overlay = EntryRow(healthy, "ICON_OVERLAY_STATUS");
+    RunPage(
+        [&](kvt_test::PageClient& client) {
+            BrowsingPages pages(client);
+            const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+            const std::string controller = pages.First("TypeQuorvexController");
+            const auto first = [&pages](const char* type, const std::string& parent) {
+                return pages.First(type, parent);
+            };
+            const std::string adapter = pages.First("TypeHostBusAdapter");
+            const std::vector<std::pair<const char*, std::string>> devices = {
+                {"controller", controller},
+                {"array", first("TypeLogicalArray", controller)},
+                {"logical drive", first("TypeLogicalDrive", controller)},
+                {"data drive", first("TypeAssignedDrive", controller)},
+                {"host bus adapter", adapter},
+                {"solid-state drive of the adapter", first("TypeSolidStateDevice", adapter)},
+                {"NVMe device (its slot)", pages.First("TypeNvmeSlotDevice")},
+            };
+            const std::size_t adapterDrives = pages.List("TypeSolidStateDevice", adapter).size();
+            ASSERT_LT(0u, adapterDrives);
+            for (const auto& [kind, id] : devices) {
+                SCOPED_TRACE(kind);
+                ASSERT_FALSE(id.empty());
+                Tick(3);
+                const std::string healthy = get(DetailsUri("RefreshDeviceDetails", id));
+                ASSERT_NE(std::string::npos, healthy.find("\"RequestStatus\" : 0}")) << healthy;
+                const std::string overlay = EntryRow(healthy, "ICON_OVERLAY_STATUS");
 
-            machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).Always());
-            Tick(3);
-            const std::string failed = get(DetailsUri("RefreshDeviceDetails", id));
-            EXPECT_NE(std::string::npos, failed.find("\"RequestStatus\" : 1,\"RequestError\" : "
-                                                     "\"STR_ERROR_DEVICE_UNREADABLE\"}"))
-                << failed;
-            EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", EntryRow(failed, "ICON_OVERLAY_STATUS"));
-            // A refresh that could not look keeps what was found before.
-            EXPECT_EQ(adapterDrives, pages.List("TypeSolidStateDevice", adapter).size());
+                machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).Always());
+                Tick(3);
+                const std::string failed = get(DetailsUri("RefreshDeviceDetails", id));
+                EXPECT_NE(std::string::npos, failed.find("\"RequestStatus\" : 1,\"RequestError\" : "
+                                                         "\"STR_ERROR_DEVICE_UNREADABLE\"}"))
+                    << failed;
+                EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", EntryRow(failed, "ICON_OVERLAY_STATUS"));
+                // A refresh that could not look keeps what was found before.
+                EXPECT_EQ(adapterDrives, pages.List("TypeSolidStateDevice", adapter).size());
 
-            machine_->ClearFaults();
-            Tick(3);
-            const std::string again = get(DetailsUri("RefreshDeviceDetails", id));
-            EXPECT_NE(std::string::npos, again.find("\"RequestStatus\" : 0}")) << again;
-            EXPECT_EQ(overlay, EntryRow(again, "ICON_OVERLAY_STATUS")) << again;
-        }
-    });
+                machine_->ClearFaults();
+                Tick(3);
+                const std::string again = get(DetailsUri("RefreshDeviceDetails", id));
+                EXPECT_NE(std::string::npos, again.find("\"RequestStatus\" : 0}")) << again;
+                EXPECT_EQ(overlay, EntryRow(again, "ICON_OVERLAY_STATUS")) << again;
+            }
+        },
+        &StartStorageLibrary);
 }
 
 }  // namespace
@@ -850,113 +844,117 @@ bool ReplyHolds(const std::string& text, const std::string& part) {
 // manager's durations and switch-off and light what they name; identify where nothing can blink,
 // and an id that names no operation, are refused in words and run nothing.
 TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
-    InFreshProcess([this] {
-        StartStorageLibrary();
-        BrowsingPages pages;
-        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
-        const std::string adapter = pages.First("TypeHostBusAdapter");
-        const std::string controller = pages.First("TypeQuorvexController");
-        const std::string drive = pages.First("TypeAssignedDrive", controller);
-        const std::string logical = pages.First("TypeLogicalDrive", controller);
-        const auto open = [&get](const std::string& operation, const std::string& device) {
-            return get("/GetOperationDetails.json?PN0=a&PV0=" + operation + "&PN1=b&PV1=" + device);
-        };
-        const auto execute = [&get](const std::string& pairs) {
-            return get("/ExecuteOperation.json?PN0=Button&PV0=Execute" + pairs);
-        };
-        const std::string durations =
-            "\"Values\" : [\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_DEFAULT\","
-            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TERMINATE\","
-            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1\","
-            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4\","
-            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME24\"]";
-        const std::string ledOff = "\"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_OFF\"";
-        const auto& leds = KVTSAL_PRIVATE::Globals().ledManager;
-        using LED = KVTSAL_PRIVATE::_SALLEDManager;
+    RunPage(
+        [&](kvt_test::PageClient& client) {
+            BrowsingPages pages(client);
+            const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+            const std::string adapter = pages.First("TypeHostBusAdapter");
+            const std::string controller = pages.First("TypeQuorvexController");
+            const std::string drive = pages.First("TypeAssignedDrive", controller);
+            const std::string logical = pages.First("TypeLogicalDrive", controller);
+            const auto open = [&get](const std::string& operation, const std::string& device) {
+                return get("/GetOperationDetails.json?PN0=a&PV0=" + operation +
+                           "&PN1=b&PV1=" + device);
+            };
+            const auto execute = [&get](const std::string& pairs) {
+                return get("/ExecuteOperation.json?PN0=Button&PV0=Execute" + pairs);
+            };
+            const std::string durations =
+                "\"Values\" : [\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_DEFAULT\","
+                "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TERMINATE\","
+                "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1\","
+                "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4\","
+                "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME24\"]";
+            const std::string ledOff = "\"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_OFF\"";
+            const auto& leds = KVTSAL_PRIVATE::Globals().ledManager;
+            using LED = KVTSAL_PRIVATE::_SALLEDManager;
 
-        // The controller's LED manager page: durations and the drives; one drive for an hour.
-        for (const char* operation :
-             {"OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", "OPERATION_WRITE_DEVICE_BLINK"}) {
-            SCOPED_TRACE(operation);
-            const std::string page = open(operation, controller);
-            EXPECT_TRUE(ReplyHolds(page, durations)) << page;
+            // The controller's LED manager page: durations and the drives; one drive for an hour.
+            for (const char* operation :
+                 {"OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", "OPERATION_WRITE_DEVICE_BLINK"}) {
+                SCOPED_TRACE(operation);
+                const std::string page = open(operation, controller);
+                EXPECT_TRUE(ReplyHolds(page, durations)) << page;
+                EXPECT_TRUE(
+                    ReplyHolds(page, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES\""));
+                EXPECT_TRUE(ReplyHolds(page, "\"Action\" : \"Execute\"")) << page;
+            }
+            const std::uint64_t mark = machine_->Log().Mark();
+            const std::string lit = execute(
+                "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"
+                "&PN2=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES&PV2=" +
+                drive);
+            EXPECT_TRUE(ReplyHolds(lit, "\"Status\" : \"Executed\"")) << lit;
+            EXPECT_EQ(LED::LEDDurationTime1, leds.GetRecordedOption(controller));
+            EXPECT_FALSE(machine_->Log().BmicSince(0x16, mark).empty())
+                << "the blink reached the drive";
+
+            // A drive alone, then its LED switched off again from the page.
+            ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
             EXPECT_TRUE(
-                ReplyHolds(page, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES\""));
-            EXPECT_TRUE(ReplyHolds(page, "\"Action\" : \"Execute\"")) << page;
-        }
-        const std::uint64_t mark = machine_->Log().Mark();
-        const std::string lit = execute(
-            "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
-            "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"
-            "&PN2=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES&PV2=" +
-            drive);
-        EXPECT_TRUE(ReplyHolds(lit, "\"Status\" : \"Executed\"")) << lit;
-        EXPECT_EQ(LED::LEDDurationTime1, leds.GetRecordedOption(controller));
-        EXPECT_FALSE(machine_->Log().BmicSince(0x16, mark).empty())
-            << "the blink reached the drive";
+                ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                                   "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
+                           "\"Status\" : \"Executed\""));
+            EXPECT_EQ(LED::LEDDurationTime4, leds.GetRecordedOption(controller));
+            const std::string onOff =
+                open("OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", controller);
+            if (ReplyHolds(onOff, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS\"")) {
+                EXPECT_TRUE(ReplyHolds(onOff, "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF\""))
+                    << onOff;
+                EXPECT_TRUE(ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS"
+                                               "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"),
+                                       ledOff));
+            } else {
+                ADD_FAILURE() << "drives are blinking: the page offers to switch them off\n"
+                              << onOff;
+            }
+            EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
 
-        // A drive alone, then its LED switched off again from the page.
-        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
-        EXPECT_TRUE(
-            ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
-                               "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
-                       "\"Status\" : \"Executed\""));
-        EXPECT_EQ(LED::LEDDurationTime4, leds.GetRecordedOption(controller));
-        const std::string onOff = open("OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", controller);
-        if (ReplyHolds(onOff, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS\"")) {
-            EXPECT_TRUE(ReplyHolds(onOff, "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF\""))
-                << onOff;
-            EXPECT_TRUE(ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS"
-                                           "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"),
-                                   ledOff));
-        } else {
-            ADD_FAILURE() << "drives are blinking: the page offers to switch them off\n" << onOff;
-        }
-        EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
+            // A logical drive identifies itself, not its whole controller.
+            ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
+            EXPECT_TRUE(ReplyHolds(execute(""), "\"Status\" : \"Executed\""));
 
-        // A logical drive identifies itself, not its whole controller.
-        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
-        EXPECT_TRUE(ReplyHolds(execute(""), "\"Status\" : \"Executed\""));
+            // A blink the controller refuses is a failure in words, not "Executed".
+            machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
+            ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+            const std::string refused = execute("");
+            EXPECT_TRUE(ReplyHolds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
+            EXPECT_TRUE(ReplyHolds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]"))
+                << refused;
+            machine_->ClearFaults();
 
-        // A blink the controller refuses is a failure in words, not "Executed".
-        machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
-        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
-        const std::string refused = execute("");
-        EXPECT_TRUE(ReplyHolds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
-        EXPECT_TRUE(ReplyHolds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]"))
-            << refused;
-        machine_->ClearFaults();
-
-        struct Refusal {
-            const char* name;
-            std::string operation;
-            std::string device;
-            const char* reason;
-        };
-        const std::vector<Refusal> refusals = {
-            {"identify where nothing can blink", "OPERATION_WRITE_DEVICE_BLINK", adapter,
-             "STR_ERROR_IDENTIFY_NOT_SUPPORTED"},
-            {"an id that names no operation", "OPERATION_WRITE_NO_SUCH_THING", controller,
-             "STR_ERROR_OPERATION_NOT_OFFERED"},
-            {"an operation of another kind of device", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
-             drive, "STR_ERROR_OPERATION_NOT_OFFERED"},
-        };
-        for (const Refusal& r : refusals) {
-            SCOPED_TRACE(r.name);
-            const std::string page = open(r.operation, r.device);
-            EXPECT_TRUE(ReplyHolds(page, std::string("\"Notes\" : [{\"NoteType\" : \"ERROR\","
-                                                     "\"NoteContent\" : [\"") +
-                                             r.reason + "\"]}]"))
-                << page;
-            EXPECT_TRUE(
-                ReplyHolds(page, "\"Controls\" : [],\"Buttons\" : [{\"Action\" : \"Dismiss\""))
-                << page;
-            const std::uint64_t before = machine_->Log().Mark();
-            const std::string again = execute("");
-            EXPECT_EQ(page, again) << "executing a refusal answers it again";
-            EXPECT_TRUE(machine_->Log().StateChangesSince(before).empty());
-        }
-    });
+            struct Refusal {
+                const char* name;
+                std::string operation;
+                std::string device;
+                const char* reason;
+            };
+            const std::vector<Refusal> refusals = {
+                {"identify where nothing can blink", "OPERATION_WRITE_DEVICE_BLINK", adapter,
+                 "STR_ERROR_IDENTIFY_NOT_SUPPORTED"},
+                {"an id that names no operation", "OPERATION_WRITE_NO_SUCH_THING", controller,
+                 "STR_ERROR_OPERATION_NOT_OFFERED"},
+                {"an operation of another kind of device", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
+                 drive, "STR_ERROR_OPERATION_NOT_OFFERED"},
+            };
+            for (const Refusal& r : refusals) {
+                SCOPED_TRACE(r.name);
+                const std::string page = open(r.operation, r.device);
+                EXPECT_TRUE(ReplyHolds(page, std::string("\"Notes\" : [{\"NoteType\" : \"ERROR\","
+                                                         "\"NoteContent\" : [\"") +
+                                                 r.reason + "\"]}]"))
+                    << page;
+                EXPECT_TRUE(
+                    ReplyHolds(page, "\"Controls\" : [],\"Buttons\" : [{\"Action\" : \"Dismiss\""))
+                    << page;
+                const std::uint64_t before = machine_->Log().Mark();
+                const std::string again = execute("");
+                EXPECT_EQ(page, again) << "executing a refusal answers it again";
+                EXPECT_TRUE(machine_->Log().StateChangesSince(before).empty());
+            }
+        },
+        &StartStorageLibrary);
 }
 
 }  // namespace
@@ -985,31 +983,35 @@ public:
 
 // A page opened over HTTP and submitted: the operation runs once, with the page's own values.
 TEST_F(OnDefaultMachine, AnExecutedPageRunsItsOperationOnceWithThePageValues) {
-    InFreshProcess([this] {
-        Core::DeviceOperationRegistration::Declare<Schema::ArrayController, PagedRecording>(
-            ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
-        StartBrowserLayer();
-        BrowsingPages pages;
-        const std::string controller = pages.First("TypeQuorvexController");
-        ASSERT_FALSE(controller.empty());
-        browsertest::Runs().clear();
-        const std::string page =
-            pages.Get("/GetOperationDetails.json?PN0=a&PV0=" + std::string(kPagedOperation) +
-                      "&PN1=b&PV1=" + controller);
-        EXPECT_TRUE(ReplyHolds(page, "\"Name\" : \"ATTR_NAME_BOOT_CONTROLLER\"")) << page;
-        EXPECT_TRUE(ReplyHolds(page, "\"Label\" : \"STR_OK_BUTTON\"")) << page;
-        const std::string done = pages.Get(
-            "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=ATTR_NAME_BOOT_CONTROLLER"
-            "&PV1=ATTR_VALUE_BOOT_CONTROLLER_PRIMARY&PN2=ATTR_NAME_FORCED&PV2=yes");
-        EXPECT_TRUE(ReplyHolds(done, "\"Status\" : \"ExecutedWithMessage\"")) << done;
-        EXPECT_TRUE(ReplyHolds(done, "\"STR_EXECUTE_SUCCESS\"")) << done;
-        const std::vector<browsertest::OperationRun> runs = browsertest::RunsOf(kPagedOperation);
-        ASSERT_EQ(1u, runs.size());
-        EXPECT_EQ(controller, runs[0].device);
-        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
-                      {"ATTR_NAME_BOOT_CONTROLLER", "ATTR_VALUE_BOOT_CONTROLLER_PRIMARY"}}),
-                  runs[0].arguments);
-    });
+    RunPage(
+        [&](kvt_test::PageClient& client) {
+            BrowsingPages pages(client);
+            const std::string controller = pages.First("TypeQuorvexController");
+            ASSERT_FALSE(controller.empty());
+            browsertest::Runs().clear();
+            const std::string page =
+                pages.Get("/GetOperationDetails.json?PN0=a&PV0=" + std::string(kPagedOperation) +
+                          "&PN1=b&PV1=" + controller);
+            EXPECT_TRUE(ReplyHolds(page, "\"Name\" : \"ATTR_NAME_BOOT_CONTROLLER\"")) << page;
+            EXPECT_TRUE(ReplyHolds(page, "\"Label\" : \"STR_OK_BUTTON\"")) << page;
+            const std::string done = pages.Get(
+                "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=ATTR_NAME_BOOT_CONTROLLER"
+                "&PV1=ATTR_VALUE_BOOT_CONTROLLER_PRIMARY&PN2=ATTR_NAME_FORCED&PV2=yes");
+            EXPECT_TRUE(ReplyHolds(done, "\"Status\" : \"ExecutedWithMessage\"")) << done;
+            EXPECT_TRUE(ReplyHolds(done, "\"STR_EXECUTE_SUCCESS\"")) << done;
+            const std::vector<browsertest::OperationRun> runs =
+                browsertest::RunsOf(kPagedOperation);
+            ASSERT_EQ(1u, runs.size());
+            EXPECT_EQ(controller, runs[0].device);
+            EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                          {"ATTR_NAME_BOOT_CONTROLLER", "ATTR_VALUE_BOOT_CONTROLLER_PRIMARY"}}),
+                      runs[0].arguments);
+        },
+        [this] {
+            Core::DeviceOperationRegistration::Declare<Schema::ArrayController, PagedRecording>(
+                ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
+            StartBrowserLayer();
+        });
 }
 
 }  // namespace

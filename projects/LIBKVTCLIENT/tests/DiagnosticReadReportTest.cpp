@@ -11,11 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "ApplicationTestSupport.h"
-#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
@@ -42,7 +40,6 @@
 namespace {
 
 using kvt_test::ApplicationFixture;
-using servicestest::InFreshProcess;
 
 std::atomic<int> g_diagnosticReads{0};
 
@@ -82,7 +79,7 @@ void DeclareDiagnosticRead() {
     DeviceOperationRegistration::Declare<Schema::Expander, Op>(ATTR_VALUE_TYPE_EXPANDER, false);
 }
 
-class DiagnosticReadReport : public kvt_test::EditedDefaultMachineTest {
+class DiagnosticReadReport : public kvt_test::PageOverHttp {
 protected:
     void SetUp() override { LoadEditedDefault({}); }
 };
@@ -109,26 +106,24 @@ bool RunReport(ApplicationFixture& app) {
 }
 
 TEST_F(DiagnosticReadReport, ARunReadsEveryOfferingDeviceAndChangesNothing) {
-    InFreshProcess([this] {
-        StartReportLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            const std::uint64_t mark = machine_->Log().Mark();
+            ASSERT_TRUE(RunReport(app));
+            EXPECT_EQ(0u, app.Get("/GetReportGenerationStatus.json")
+                              .body.find(
+                                  "{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
+            EXPECT_GT(g_diagnosticReads.load(), 1) << "the controllers and drives were read";
+            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
-        const std::uint64_t mark = machine_->Log().Mark();
-        ASSERT_TRUE(RunReport(app));
-        EXPECT_EQ(0u,
-                  app.Get("/GetReportGenerationStatus.json")
-                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
-        EXPECT_GT(g_diagnosticReads.load(), 1) << "the controllers and drives were read";
-        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
-
-        const std::string archive = app.Get("/ZORReport.zip").body;
-        ASSERT_EQ(0u, archive.find("PK"));
-        const std::string path = app.Base() + "/report.zip";
-        std::ofstream(path, std::ios::binary) << archive;
-        EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
-        KVTSDL_PRIVATE::JoinReportThread();
-    });
+            const std::string archive = app.Get("/ZORReport.zip").body;
+            ASSERT_EQ(0u, archive.find("PK"));
+            const std::string path = app.Base() + "/report.zip";
+            std::ofstream(path, std::ios::binary) << archive;
+            EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
+            KVTSDL_PRIVATE::JoinReportThread();
+        },
+        &StartReportLibrary);
 }
 
 // The text of member of the report archive at path ("" when it cannot be read).
@@ -140,42 +135,41 @@ std::string ArchiveMember(const std::string& path, const std::string& member,
 }
 
 TEST_F(DiagnosticReadReport, TheReportShowsEachDrivesStructuresByName) {
-    InFreshProcess([this] {
-        StartReportLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        ASSERT_TRUE(RunReport(app));
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            ASSERT_TRUE(RunReport(app));
 
-        const std::string path = app.Base() + "/report.zip";
-        std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
-        const std::string xmlPath = app.Base() + "/ZORReport.xml";
-        const std::string xml = ArchiveMember(path, "ZORReport.xml", xmlPath);
-        ASSERT_FALSE(xml.empty());
-        EXPECT_EQ(0, std::system(("xmllint --noout " + xmlPath).c_str()));
-        // A SAS drive's section: from its Device element to the next one.
-        bool found = false;
-        for (std::size_t at = xml.find("<Device "); at != std::string::npos && !found;
-             at = xml.find("<Device ", at + 1)) {
-            const std::size_t end = xml.find('>', at);
-            const std::string head = xml.substr(at, end - at);
-            if (head.find("deviceType=\"PhysicalDrive\"") == std::string::npos ||
-                head.find("SAS") == std::string::npos)
-                continue;
-            const std::string section = xml.substr(at, xml.find("<Device ", end) - at);
-            EXPECT_NE(std::string::npos,
-                      section.find("id=\"Monitor and Performance Statistics (Since Factory)\""))
-                << head;
-            EXPECT_NE(std::string::npos,
-                      section.find("id=\"Serial SCSI Physical Drive Error Log\""))
-                << head;
-            found = true;
-        }
-        EXPECT_TRUE(found) << "a SAS drive has a section";
-        const std::string text =
-            ArchiveMember(path, "ZORReport.txt", app.Base() + "/ZORReport.txt");
-        EXPECT_NE(std::string::npos, text.find("Block Size"));
-        KVTSDL_PRIVATE::JoinReportThread();
-    });
+            const std::string path = app.Base() + "/report.zip";
+            std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
+            const std::string xmlPath = app.Base() + "/ZORReport.xml";
+            const std::string xml = ArchiveMember(path, "ZORReport.xml", xmlPath);
+            ASSERT_FALSE(xml.empty());
+            EXPECT_EQ(0, std::system(("xmllint --noout " + xmlPath).c_str()));
+            // A SAS drive's section: from its Device element to the next one.
+            bool found = false;
+            for (std::size_t at = xml.find("<Device "); at != std::string::npos && !found;
+                 at = xml.find("<Device ", at + 1)) {
+                const std::size_t end = xml.find('>', at);
+                const std::string head = xml.substr(at, end - at);
+                if (head.find("deviceType=\"PhysicalDrive\"") == std::string::npos ||
+                    head.find("SAS") == std::string::npos)
+                    continue;
+                const std::string section = xml.substr(at, xml.find("<Device ", end) - at);
+                EXPECT_NE(std::string::npos,
+                          section.find("id=\"Monitor and Performance Statistics (Since Factory)\""))
+                    << head;
+                EXPECT_NE(std::string::npos,
+                          section.find("id=\"Serial SCSI Physical Drive Error Log\""))
+                    << head;
+                found = true;
+            }
+            EXPECT_TRUE(found) << "a SAS drive has a section";
+            const std::string text =
+                ArchiveMember(path, "ZORReport.txt", app.Base() + "/ZORReport.txt");
+            EXPECT_NE(std::string::npos, text.find("Block Size"));
+            KVTSDL_PRIVATE::JoinReportThread();
+        },
+        &StartReportLibrary);
 }
 
 }  // namespace

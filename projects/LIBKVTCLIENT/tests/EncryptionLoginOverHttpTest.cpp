@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "COMMON/src/Streams.h"
 #include "COMMON/tests/LogCapture.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
@@ -26,33 +25,17 @@
 
 namespace {
 
-using kvt_test::ApplicationFixture;
-using servicestest::InFreshProcess;
-
-class EncryptionLoginOverHttp : public simtest::SimCommandTest {
+class EncryptionLoginOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadDefaultMachineWithEncryption("Officer#Pass1234", &namedLock_); }
-
-    Platform::MemoryNamedLock namedLock_;
+    void SetUp() override { LoadDefaultWithEncryption("Officer#Pass1234"); }
 };
 
 std::vector<std::string> ControllerIds(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
+    return kvt_test::ReplyDeviceIds(reply);
 }
 
 TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
-    InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         auto http = std::make_shared<Common::OutputStreamToBuffer>();
         KVTCOMMON::Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream>(http));
         KVTCOMMON::Logger::SetLevel(3);
@@ -75,7 +58,7 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
             };
             everything += login("Wrong%23Guess1234");
             const std::string done = login("Officer%23Pass1234");
-            EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+            EXPECT_EQ("Executed", kvt_test::PageStatus(done)) << done;
             app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS&PN1=b&PV1=" + controllers[0]);
             everything += app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" +
                                   std::string(ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE) +

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMON/src/ByteOrder.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "browser/src/SALGlobals.h"
 
@@ -22,9 +20,9 @@ namespace {
 // erase.json: CN0:1:8 (drive index 7) is free; the controller erases drives.
 constexpr std::uint16_t kErasing = 7;
 
-class EraseStopOverHttp : public kvt_test::ConfigMachineOverHttp {
+class EraseStopOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("erase.json"); }
+    void SetUp() override { LoadConfigModuleFixture("erase.json"); }
     // The erase progress read as the controller answers it now.
     std::vector<std::uint8_t> EraseProgress() {
         ConcreteBMICDevice ctl = Bmic("ctl");
@@ -38,10 +36,7 @@ TEST_F(EraseStopOverHttp, StoppingAnErasingDriveSendsTwoForItAloneAndItsDetailsS
     // An erase running on drive 7 (overwrite, in progress), as the controller reports it.
     OnController("ctl", [](sim::Controller& c) { c.driveEraseCodes[kErasing] = 0x3222; });
     const std::vector<std::uint8_t> asRead = EraseProgress();
-    servicestest::InFreshProcess([&] {
-        kvt_test::RegisterWriteModules();
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -69,7 +64,7 @@ TEST_F(EraseStopOverHttp, StoppingAnErasingDriveSendsTwoForItAloneAndItsDetailsS
         EXPECT_NE(std::string::npos, page.find("STR_WARNING_ERASE_STOP_DRIVE_QUESTION")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         ASSERT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size()) << done;
 
         std::vector<std::uint8_t> table;

@@ -14,9 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
-#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
@@ -24,7 +23,7 @@
 
 namespace {
 
-class FindingsOnFaultyMachine : public kvt_test::EditedDefaultMachineTest {
+class FindingsOnFaultyMachine : public kvt_test::PageOverHttp {
 protected:
     void SetUp() override {
         LoadEditedDefault({
@@ -35,37 +34,38 @@ protected:
 };
 
 TEST_F(FindingsOnFaultyMachine, ReportShowsThemInHtmlAndText) {
-    servicestest::InFreshProcess([] {
-        KVTSDL::Initialize(false, nullptr);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
-        KVTSDL_PRIVATE::JoinReportThread();
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+            EXPECT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+            for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+            KVTSDL_PRIVATE::JoinReportThread();
 
-        const std::string html = app.Get("/GetReportContentForDisplay.json").body;
-        EXPECT_NE(std::string::npos,
-                  html.find("<B>Critical: &nbsp</B>One or more fans have failed."));
-        EXPECT_NE(std::string::npos,
-                  html.find("<B>Warning: &nbsp</B>Logical drive status: The current array "
-                            "controller has a bad or missing drive."));
+            const std::string html = app.Get("/GetReportContentForDisplay.json").body;
+            EXPECT_NE(std::string::npos,
+                      html.find("<B>Critical: &nbsp</B>One or more fans have failed."));
+            EXPECT_NE(std::string::npos,
+                      html.find("<B>Warning: &nbsp</B>Logical drive status: The current array "
+                                "controller has a bad or missing drive."));
 
-        const std::string path = app.Base() + "/findings.zip";
-        std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
-        const std::string textPath = app.Base() + "/findings.txt";
-        ASSERT_EQ(0, std::system(("unzip -p " + path + " ZORReport.txt > " + textPath).c_str()));
-        std::ifstream textFile(textPath, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(textFile)),
-                               std::istreambuf_iterator<char>());
-        EXPECT_NE(std::string::npos, text.find("Consolidated Error Report:"));
-        EXPECT_NE(std::string::npos, text.find("     Severity: Critical\r\n"
-                                               "      Message: One or more fans have failed."))
-            << text.substr(0, 3000);
-    });
+            const std::string path = app.Base() + "/findings.zip";
+            std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
+            const std::string textPath = app.Base() + "/findings.txt";
+            ASSERT_EQ(0,
+                      std::system(("unzip -p " + path + " ZORReport.txt > " + textPath).c_str()));
+            std::ifstream textFile(textPath, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(textFile)),
+                                   std::istreambuf_iterator<char>());
+            EXPECT_NE(std::string::npos, text.find("Consolidated Error Report:"));
+            EXPECT_NE(std::string::npos, text.find("     Severity: Critical\r\n"
+                                                   "      Message: One or more fans have failed."))
+                << text.substr(0, 3000);
+        },
+        kvt_test::StartReportEngine);
 }
 
 // ctl1 with the drive and cache conditions above; ctl2 in the middle of a firmware activation

@@ -114,17 +114,17 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     EXPECT_TRUE(KVTCLIENT::GetAccessToken(token, sizeof token));
 
     // The administrator's executor answers every line with its error line.
-    ASSERT_TRUE(KVTSCL_PRIVATE::IsCommandExecutorRunning());
+    ASSERT_TRUE(KVTSCL::IsCommandExecutorRunning());
     Common::OutputStreamToBuffer out;
     int kind = -1;
     std::string question = "x";
     EXPECT_EQ(KVTSCL::BeginCLICommand("ctrl all show", out, kind, question), 1);
-    EXPECT_EQ(out.GetString(), KVTSCL_PRIVATE::kUnavailableLine);
+    EXPECT_EQ(out.GetString(), KVTSCL::kUnavailableLine);
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(question, "");
 
     KVTCLIENT::Uninitialize();
-    EXPECT_FALSE(KVTSCL_PRIVATE::IsCommandExecutorRunning());
+    EXPECT_FALSE(KVTSCL::IsCommandExecutorRunning());
     EXPECT_EQ(ledResets_, 1);
     EXPECT_EQ(KVTSCL::BeginCLICommand("x", out, kind, question), -1);
 }

@@ -12,9 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ApplicationTestSupport.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
 #include "sim/src/Faults.h"
@@ -23,30 +22,24 @@
 namespace {
 
 using kvt_test::ApplicationFixture;
-using servicestest::InFreshProcess;
 
 constexpr char kFirmwarePage[] = "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
 
-class FirmwareActivationPage : public simtest::SimCommandTest {
+class FirmwareActivationPage : public kvt_test::PageOverHttp {
 protected:
     // The flash fixture with the activation support byte of its feature page set to support.
-    void Start(int support) {
+    void LoadFlashFixture(int support) {
         std::ifstream in(std::string(KVT_ROOT_DIR) +
                          "/projects/FLASHMOD/operations/tests/configs/flash.json");
         nlohmann::json config = nlohmann::json::parse(in);
         config["controllers"][0]["overrides"]["featurePages"][0]["fields"][0]["value"] = support;
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
+        LoadText(config.dump());
     }
+    // The library's own modules, every set of the launcher's application.
+    static void StartLibrary() { KVTSAL::RegisterOperations("kvt", false, false, true); }
     // The firmware page of the one controller (the reply's RequestResult); mark is set just before
     // it is opened.
     nlohmann::ordered_json OpenFirmwarePage(ApplicationFixture& app, std::uint64_t& mark) {
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::string listed =
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body;
         std::smatch id;
@@ -77,80 +70,82 @@ protected:
             sent += (sent.empty() ? "" : " ") + std::to_string(r.bmicParameter);
         return sent;
     }
-
-    Platform::MemoryNamedLock namedLock_;
 };
 
 TEST_F(FirmwareActivationPage, WithoutActivationSupportThePageSaysSoAndOffersOnlyClose) {
-    InFreshProcess([this] {
-        Start(0);
-        ApplicationFixture app;
-        std::uint64_t mark = 0;
-        const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
-        ASSERT_TRUE(page.is_object()) << page;
-        EXPECT_EQ("DisplayValidateDetails", page["Status"]);
-        const auto returned = Returned(page);
-        ASSERT_FALSE(returned.empty()) << page.dump();
-        EXPECT_EQ((std::pair<std::string, std::string>(
-                      "STR_CONTROLLER_OFA_VALIDATE_RESULT_0",
-                      "ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED")),
-                  returned.back());
-        for (std::size_t i = 0; i + 1 < returned.size(); ++i)
-            EXPECT_EQ("ATTR_NAME_FIRMWARE_VERSION_PENDING", returned[i].first);
-        EXPECT_TRUE(page["Controls"].empty()) << page["Controls"];
-        ASSERT_EQ(1u, page["Buttons"].size()) << page["Buttons"];
-        EXPECT_EQ("STR_CLOSE", page["Buttons"][0]["Label"]);
-        EXPECT_EQ("Dismiss", page["Buttons"][0]["Action"]);
-        EXPECT_EQ("YES", page["Buttons"][0]["DefaultButton"]);
-        ASSERT_EQ(1u, page["Notes"].size());
-        EXPECT_EQ("STR_NOTE_OFA_VALIDATE_FIRMWARE", page["Notes"][0]["NoteContent"][0]);
-        EXPECT_EQ("", ActivationRequests(mark));
-        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
-    });
+    LoadFlashFixture(0);
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            std::uint64_t mark = 0;
+            const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
+            ASSERT_TRUE(page.is_object()) << page;
+            EXPECT_EQ("DisplayValidateDetails", page["Status"]);
+            const auto returned = Returned(page);
+            ASSERT_FALSE(returned.empty()) << page.dump();
+            EXPECT_EQ((std::pair<std::string, std::string>(
+                          "STR_CONTROLLER_OFA_VALIDATE_RESULT_0",
+                          "ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED")),
+                      returned.back());
+            for (std::size_t i = 0; i + 1 < returned.size(); ++i)
+                EXPECT_EQ("ATTR_NAME_FIRMWARE_VERSION_PENDING", returned[i].first);
+            EXPECT_TRUE(page["Controls"].empty()) << page["Controls"];
+            ASSERT_EQ(1u, page["Buttons"].size()) << page["Buttons"];
+            EXPECT_EQ("STR_CLOSE", page["Buttons"][0]["Label"]);
+            EXPECT_EQ("Dismiss", page["Buttons"][0]["Action"]);
+            EXPECT_EQ("YES", page["Buttons"][0]["DefaultButton"]);
+            ASSERT_EQ(1u, page["Notes"].size());
+            EXPECT_EQ("STR_NOTE_OFA_VALIDATE_FIRMWARE", page["Notes"][0]["NoteContent"][0]);
+            EXPECT_EQ("", ActivationRequests(mark));
+            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        },
+        &StartLibrary);
 }
 
 TEST_F(FirmwareActivationPage, SupportedButNotEnabledRunsNoValidation) {
-    InFreshProcess([this] {
-        Start(1);
-        ApplicationFixture app;
-        std::uint64_t mark = 0;
-        const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
-        const auto returned = Returned(page);
-        ASSERT_FALSE(returned.empty()) << page.dump();
-        EXPECT_EQ("ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED", returned.back().second);
-        EXPECT_EQ(std::string::npos, ActivationRequests(mark).find('1'));
-        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
-    });
+    LoadFlashFixture(1);
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            std::uint64_t mark = 0;
+            const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
+            const auto returned = Returned(page);
+            ASSERT_FALSE(returned.empty()) << page.dump();
+            EXPECT_EQ("ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED",
+                      returned.back().second);
+            EXPECT_EQ(std::string::npos, ActivationRequests(mark).find('1'));
+            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        },
+        &StartLibrary);
 }
 
 TEST_F(FirmwareActivationPage, AnEnabledActivationListsTheValidationsReasonsInOrder) {
-    InFreshProcess([this] {
-        Start(7);
-        machine_->Modify([](sim::Hardware& hw) {
-            sim::Controller::Activation& a = hw.controllers[0]->activation;
-            a.validateCode = 1;
-            a.validateReasons1 = 0x05;  // not enabled, unsupported logical configuration
-            a.validateReasons2 = 0x20;  // invalid header
-        });
-        ApplicationFixture app;
-        std::uint64_t mark = 0;
-        const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
-        std::vector<std::pair<std::string, std::string>> findings;
-        for (const auto& pair : Returned(page))
-            if (pair.first != "ATTR_NAME_FIRMWARE_VERSION_PENDING") findings.push_back(pair);
-        const std::vector<std::pair<std::string, std::string>> expected = {
-            {"STR_CONTROLLER_OFA_VALIDATE_RESULT_0",
-             "ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_ENABLED"},
-            {"STR_CONTROLLER_OFA_VALIDATE_RESULT_1",
-             "ATTR_VALUE_VALIDATE_FAILURE_REASON_UNSUPPORTED_LOGICAL_CONFIG"},
-            {"STR_CONTROLLER_OFA_VALIDATE_RESULT_2",
-             "ATTR_VALUE_VALIDATE_FAILURE_REASON_INVALID_HEADER"},
-        };
-        EXPECT_EQ(expected, findings) << page.dump();
-        EXPECT_EQ("DisplayValidateDetails", page["Status"]);
-        EXPECT_NE(std::string::npos, ActivationRequests(mark).find('1'));
-        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    LoadFlashFixture(7);
+    machine_->Modify([](sim::Hardware& hw) {
+        sim::Controller::Activation& a = hw.controllers[0]->activation;
+        a.validateCode = 1;
+        a.validateReasons1 = 0x05;  // not enabled, unsupported logical configuration
+        a.validateReasons2 = 0x20;  // invalid header
     });
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            std::uint64_t mark = 0;
+            const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
+            std::vector<std::pair<std::string, std::string>> findings;
+            for (const auto& pair : Returned(page))
+                if (pair.first != "ATTR_NAME_FIRMWARE_VERSION_PENDING") findings.push_back(pair);
+            const std::vector<std::pair<std::string, std::string>> expected = {
+                {"STR_CONTROLLER_OFA_VALIDATE_RESULT_0",
+                 "ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_ENABLED"},
+                {"STR_CONTROLLER_OFA_VALIDATE_RESULT_1",
+                 "ATTR_VALUE_VALIDATE_FAILURE_REASON_UNSUPPORTED_LOGICAL_CONFIG"},
+                {"STR_CONTROLLER_OFA_VALIDATE_RESULT_2",
+                 "ATTR_VALUE_VALIDATE_FAILURE_REASON_INVALID_HEADER"},
+            };
+            EXPECT_EQ(expected, findings) << page.dump();
+            EXPECT_EQ("DisplayValidateDetails", page["Status"]);
+            EXPECT_NE(std::string::npos, ActivationRequests(mark).find('1'));
+            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        },
+        &StartLibrary);
 }
 
 // What stops a validation is a finding too: an activation under way is not asked about, and a
@@ -164,32 +159,34 @@ TEST_F(FirmwareActivationPage, ARunningActivationOrARefusedValidationIsAFinding)
     for (const Row& row : {Row{"running", true, "ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE"},
                            Row{"refused", false, nullptr}}) {
         SCOPED_TRACE(row.name);
-        InFreshProcess([this, row] {
-            Start(7);
-            if (row.running)
-                machine_->Modify([](sim::Hardware& hw) {
-                    hw.controllers[0]->activation.code = 0x01;  // flushing
-                });
-            else
-                machine_->Inject(sim::Fault::Reject().OnBmic(0xD4, 1));
-            ApplicationFixture app;
-            std::uint64_t mark = 0;
-            const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
-            std::vector<std::pair<std::string, std::string>> findings;
-            for (const auto& pair : Returned(page))
-                if (pair.first != "ATTR_NAME_FIRMWARE_VERSION_PENDING") findings.push_back(pair);
-            ASSERT_EQ(1u, findings.size()) << page.dump();
-            EXPECT_EQ("STR_CONTROLLER_OFA_VALIDATE_RESULT_0", findings[0].first);
-            if (row.finding) {
-                EXPECT_EQ(row.finding, findings[0].second);
-            } else {
-                EXPECT_EQ(0u, findings[0].second.rfind("ATTR_VALUE_", 0)) << findings[0].second;
-            }
-            if (row.running) {
-                EXPECT_EQ(std::string::npos, ActivationRequests(mark).find('1'));
-            }
-            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
-        });
+        LoadFlashFixture(7);
+        if (row.running)
+            machine_->Modify([](sim::Hardware& hw) {
+                hw.controllers[0]->activation.code = 0x01;  // flushing
+            });
+        else
+            machine_->Inject(sim::Fault::Reject().OnBmic(0xD4, 1));
+        RunPage(
+            [&](kvt_test::PageClient& app) {
+                std::uint64_t mark = 0;
+                const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
+                std::vector<std::pair<std::string, std::string>> findings;
+                for (const auto& pair : Returned(page))
+                    if (pair.first != "ATTR_NAME_FIRMWARE_VERSION_PENDING")
+                        findings.push_back(pair);
+                ASSERT_EQ(1u, findings.size()) << page.dump();
+                EXPECT_EQ("STR_CONTROLLER_OFA_VALIDATE_RESULT_0", findings[0].first);
+                if (row.finding) {
+                    EXPECT_EQ(row.finding, findings[0].second);
+                } else {
+                    EXPECT_EQ(0u, findings[0].second.rfind("ATTR_VALUE_", 0)) << findings[0].second;
+                }
+                if (row.running) {
+                    EXPECT_EQ(std::string::npos, ActivationRequests(mark).find('1'));
+                }
+                EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+            },
+            &StartLibrary);
     }
 }
 

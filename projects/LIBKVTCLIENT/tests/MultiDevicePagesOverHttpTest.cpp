@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "browser/src/SALGlobals.h"
@@ -26,22 +25,9 @@
 namespace {
 
 using kvt_test::ApplicationFixture;
-using servicestest::InFreshProcess;
-
-void RegisterLibraryModules() {
-    KVTCOMMON::SetStorageLibraryModules(
-        KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                         .configuration = &CONFIGMOD::RegisterOperations});
-    KVTSAL::RegisterOperations("kvt", false, false, true);
-}
 
 std::vector<std::string> ListedIds(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
+    return kvt_test::ReplyDeviceIds(reply);
 }
 
 // The query of an ExecuteOperation submission of the pairs (the erase page sends its first group
@@ -101,17 +87,9 @@ constexpr char kEraseMachine[] = R"({"name": "erase-pages", "controllers": [{"id
     {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600}],
   "logicalDrives": [{"raid": "0", "drives": ["CN0:1:4"], "gb": 100}]}]})";
 
-class MultiDevicePages : public simtest::SimCommandTest {
+class MultiDevicePages : public kvt_test::PageOverHttp {
 protected:
-    void LoadMachine(const std::string& config) {
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config);
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        services.registry = &registry_;
-        Install(std::move(machine), &services);
-    }
+    void LoadMachine(const std::string& config) { LoadText(config, &registry_); }
     // The controller and its free drives, by bay (CN0:1:1 first).
     void ListDevices(ApplicationFixture& app) {
         controllers_ = ListedIds(
@@ -134,7 +112,6 @@ protected:
         return CurrentPage();
     }
 
-    Platform::MemoryNamedLock namedLock_;
     Platform::SettingsRegistry registry_;
     std::vector<std::string> controllers_;
     std::vector<std::string> drives_;
@@ -142,10 +119,7 @@ protected:
 
 TEST_F(MultiDevicePages, SelectedDrivesAreErasedByGroupAndAFailingDriveIsALine) {
     LoadMachine(kEraseMachine);
-    InFreshProcess([this] {
-        RegisterLibraryModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         ListDevices(app);
         ASSERT_EQ(3u, drives_.size());
 
@@ -207,10 +181,7 @@ TEST_F(MultiDevicePages, SelectedDrivesAreErasedByGroupAndAFailingDriveIsALine) 
 
 TEST_F(MultiDevicePages, ARejectedEraseNamesItsDriveAndTheOthersRun) {
     LoadMachine(kEraseMachine);
-    InFreshProcess([this] {
-        RegisterLibraryModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         ListDevices(app);
         ASSERT_EQ(3u, drives_.size());
         ASSERT_TRUE(
@@ -264,10 +235,7 @@ constexpr char kPortsMachine[] = R"({"name": "port-pages", "controllers": [{"id"
 
 TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
     LoadMachine(kPortsMachine);
-    InFreshProcess([this] {
-        RegisterLibraryModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         ListDevices(app);
         const std::string open =
             "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_ALL_PORTS_MODE&PN1=b&PV1=" +
@@ -348,10 +316,7 @@ TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
 // page asks for a rescan, and the next string-map request stores the choice.
 TEST_F(MultiDevicePages, TheChosenLanguageIsStoredByTheNextStringMapRequest) {
     LoadMachine(kPortsMachine);
-    InFreshProcess([this] {
-        RegisterLibraryModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         ListDevices(app);
         KVTCOMMON::LanguageState& language = KVTCOMMON::GetLanguageState();
         language.current = "fr";

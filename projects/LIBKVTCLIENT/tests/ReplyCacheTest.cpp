@@ -11,12 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "ConfigMachineOverHttp.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -113,18 +111,10 @@ TEST(ReplyCache, NoAnswerIsOlderThanAChangeThatReturnedBeforeTheLookup) {
 
 // The default simulated machine, the library started as the launcher starts it (the storage and
 // configuration modules), in a test's fresh process.
-class CachedRepliesOnDefaultMachine : public simtest::SimCommandTest {
+class CachedRepliesOnDefaultMachine : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadDefaultMachine(&namedLock_); }
-    static void StartLibrary() {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-    }
+    void SetUp() override { LoadDefault(); }
     void Tick(int seconds) { clock_.Advance(std::chrono::seconds(seconds)); }
-
-    Platform::MemoryNamedLock namedLock_;
 };
 
 std::string ListingUri(const std::string& type, const std::string& parent = "") {
@@ -141,10 +131,7 @@ std::string DetailsAt(const std::string& id, int level) {
 // several levels, asked three times with the cache and once without: the same bytes, and the
 // cache answered.
 TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
-    servicestest::InFreshProcess([] {
-        StartLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
         std::vector<std::string> uris;
         std::vector<std::string> parents =
@@ -189,10 +176,7 @@ TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
 // After each kind of change the next request answers what a build answers now, never the reply
 // kept before the change.
 TEST_F(CachedRepliesOnDefaultMachine, ANewAnswerAfterEachChange) {
-    servicestest::InFreshProcess([this] {
-        StartLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         ReplyCache& cache = KVTSAL::Replies();
         const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
         // The answer from the cache (a first build may still evaluate what the tree left for

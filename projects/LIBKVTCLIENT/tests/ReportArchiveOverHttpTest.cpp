@@ -17,10 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
-#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
@@ -32,7 +31,7 @@ namespace {
 using kvt_test::ApplicationFixture;
 using servicestest::InFreshProcess;
 
-class ReportArchiveOverHttp : public kvt_test::EditedDefaultMachineTest {
+class ReportArchiveOverHttp : public kvt_test::PageOverHttp {
 protected:
     void SetUp() override { LoadEditedDefault({}); }
 };
@@ -62,56 +61,57 @@ std::vector<std::string> ArchiveMemberNames(const std::string& zip) {
 }
 
 TEST_F(ReportArchiveOverHttp, RunFollowDownloadAndCancel) {
-    InFreshProcess([this] {
-        KVTSDL::Initialize(false, nullptr);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        // The event service's current log of the controller in slot 3.
-        ASSERT_TRUE(machine_->WriteProgramFile(
-            std::string(KVTSDL_PRIVATE::kCurrentServiceFolder) + "Slot3.txt", "slot 3 events\n"));
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            // The event service's current log of the controller in slot 3.
+            ASSERT_TRUE(machine_->WriteProgramFile(
+                std::string(KVTSDL_PRIVATE::kCurrentServiceFolder) + "Slot3.txt",
+                "slot 3 events\n"));
 
-        ASSERT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        const std::string status = WaitForReportDone(app);
-        EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"))
-            << status;
-        KVTSDL_PRIVATE::JoinReportThread();
+            ASSERT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+            const std::string status = WaitForReportDone(app);
+            EXPECT_EQ(0u,
+                      status.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"))
+                << status;
+            KVTSDL_PRIVATE::JoinReportThread();
 
-        const std::string archive = app.Get("/ZORReport.zip").body;
-        const std::string zip = app.Base() + "/report.zip";
-        std::ofstream(zip, std::ios::binary) << archive;
-        EXPECT_EQ(0, std::system(("unzip -tq " + zip + " > /dev/null").c_str()));
-        const std::vector<std::string> expected = {"ZORReport.htm",   "ZORReport.txt",
-                                                   "ZORReport.xml",   "Slot3.txt",
-                                                   "veldapiDump.txt", "report.checksum"};
-        EXPECT_EQ(expected, ArchiveMemberNames(zip));
-        EXPECT_EQ(0,
-                  std::system(("unzip -p " + zip + " Slot3.txt > " + app.Base() + "/s3").c_str()));
-        EXPECT_EQ("slot 3 events\n", ReadArchiveFile(app.Base() + "/s3"));
+            const std::string archive = app.Get("/ZORReport.zip").body;
+            const std::string zip = app.Base() + "/report.zip";
+            std::ofstream(zip, std::ios::binary) << archive;
+            EXPECT_EQ(0, std::system(("unzip -tq " + zip + " > /dev/null").c_str()));
+            const std::vector<std::string> expected = {"ZORReport.htm",   "ZORReport.txt",
+                                                       "ZORReport.xml",   "Slot3.txt",
+                                                       "veldapiDump.txt", "report.checksum"};
+            EXPECT_EQ(expected, ArchiveMemberNames(zip));
+            EXPECT_EQ(
+                0, std::system(("unzip -p " + zip + " Slot3.txt > " + app.Base() + "/s3").c_str()));
+            EXPECT_EQ("slot 3 events\n", ReadArchiveFile(app.Base() + "/s3"));
 
-        // A cancel while the run is inside a controller's section: cancelled, no new archive.
-        std::atomic<bool> hold{true};
-        std::atomic<bool> held{false};
-        KVTSDL_PRIVATE::SetControllerStepHook([&hold, &held] {
-            held = true;
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
-        ASSERT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 2400 && !held; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(held);
-        EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
-        EXPECT_EQ(0u,
-                  app.Get("/GetReportGenerationStatus.json")
-                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
-        hold = false;
-        KVTSDL_PRIVATE::JoinReportThread();
-        KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
-        EXPECT_EQ(archive, app.Get("/ZORReport.zip").body);
-        // The fresh process ends without destroying its machine.
-        std::filesystem::remove_all(machine_->ProgramFolder());
-    });
+            // A cancel while the run is inside a controller's section: cancelled, no new archive.
+            std::atomic<bool> hold{true};
+            std::atomic<bool> held{false};
+            KVTSDL_PRIVATE::SetControllerStepHook([&hold, &held] {
+                held = true;
+                while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+            ASSERT_EQ("{\"RequestStatus\" : 0}",
+                      app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+            for (int i = 0; i < 2400 && !held; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(held);
+            EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
+            EXPECT_EQ(
+                0u, app.Get("/GetReportGenerationStatus.json")
+                        .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
+            hold = false;
+            KVTSDL_PRIVATE::JoinReportThread();
+            KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
+            EXPECT_EQ(archive, app.Get("/ZORReport.zip").body);
+            // The fresh process ends without destroying its machine.
+            std::filesystem::remove_all(machine_->ProgramFolder());
+        },
+        kvt_test::StartReportEngine);
 }
 
 // The console front ends write their file through the private-file open.

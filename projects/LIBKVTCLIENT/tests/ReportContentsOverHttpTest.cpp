@@ -13,12 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
-#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "LIBKVTSDL/src/ReportTexts.h"
@@ -27,7 +25,6 @@
 namespace {
 
 using kvt_test::ApplicationFixture;
-using servicestest::InFreshProcess;
 
 struct ContentsCase {
     const char* name;
@@ -76,7 +73,7 @@ const ContentsCase kContentsCases[] = {
      false},
 };
 
-class ReportContentsOverHttp : public kvt_test::EditedDefaultMachineTest,
+class ReportContentsOverHttp : public kvt_test::PageOverHttp,
                                public ::testing::WithParamInterface<ContentsCase> {
 protected:
     void SetUp() override {
@@ -120,51 +117,56 @@ std::string ReportStructureId(const char* catalogueName) {
 
 TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
     const ContentsCase row = GetParam();
-    InFreshProcess([row] {
-        auto* debugLog = new Common::OutputStreamToBuffer;
+    Common::OutputStreamToBuffer* debugLog = nullptr;
+    const auto start = [&debugLog] {
+        debugLog = new Common::OutputStreamToBuffer;
         // Every category, packet dumps included.
         Common::DebugLog::AddSink(-1, Common::shared_ptr<Common::OutputStream>(debugLog));
         KVTSDL::Initialize(false, nullptr);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::string dir = app.Base() + "/unpacked";
-        std::string xml;
-        ASSERT_NO_FATAL_FAILURE(RunReportAndUnpack(app, dir, xml));
+    };
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            const std::string dir = app.Base() + "/unpacked";
+            std::string xml;
+            ASSERT_NO_FATAL_FAILURE(RunReportAndUnpack(app, dir, xml));
 
-        for (const char* structure : row.structures)
-            EXPECT_NE(std::string::npos,
-                      xml.find("<MetaStructure id=\"" + ReportStructureId(structure) + "\""))
-                << structure << " shown as " << ReportStructureId(structure);
-        for (const char* shown : row.displayed)
-            EXPECT_NE(std::string::npos,
-                      xml.find("<MetaStructure id=\"" + std::string(shown) + "\""))
-                << shown;
-        if (row.identifyFirst) {
-            int controllers = 0;
-            const std::string identify =
-                "<MetaStructure id=\"" + ReportStructureId("IDENTIFY_CONTROLLER");
-            for (std::size_t at = xml.find("<Device deviceType=\"ArrayController\"");
-                 at != std::string::npos;
-                 at = xml.find("<Device deviceType=\"ArrayController\"", at + 1)) {
-                ++controllers;
-                const std::size_t first = xml.find("<MetaStructure ", at);
-                EXPECT_EQ(first, xml.find(identify, at)) << xml.substr(first, 120);
+            for (const char* structure : row.structures)
+                EXPECT_NE(std::string::npos,
+                          xml.find("<MetaStructure id=\"" + ReportStructureId(structure) + "\""))
+                    << structure << " shown as " << ReportStructureId(structure);
+            for (const char* shown : row.displayed)
+                EXPECT_NE(std::string::npos,
+                          xml.find("<MetaStructure id=\"" + std::string(shown) + "\""))
+                    << shown;
+            if (row.identifyFirst) {
+                int controllers = 0;
+                const std::string identify =
+                    "<MetaStructure id=\"" + ReportStructureId("IDENTIFY_CONTROLLER");
+                for (std::size_t at = xml.find("<Device deviceType=\"ArrayController\"");
+                     at != std::string::npos;
+                     at = xml.find("<Device deviceType=\"ArrayController\"", at + 1)) {
+                    ++controllers;
+                    const std::size_t first = xml.find("<MetaStructure ", at);
+                    EXPECT_EQ(first, xml.find(identify, at)) << xml.substr(first, 120);
+                }
+                EXPECT_EQ(2, controllers);
             }
-            EXPECT_EQ(2, controllers);
-        }
-        const std::string debugText = debugLog->GetString();
-        for (const char* secret : row.secrets) {
-            EXPECT_NE(0, std::system(("grep -rqF -- '" + std::string(secret) + "' " + dir).c_str()))
-                << secret << " in a member";
-            EXPECT_EQ(std::string::npos, debugText.find(secret)) << secret << " in the debug log";
-        }
-        Common::DebugLog::ClearSinks();
-    });
+            const std::string debugText = debugLog->GetString();
+            for (const char* secret : row.secrets) {
+                EXPECT_NE(
+                    0, std::system(("grep -rqF -- '" + std::string(secret) + "' " + dir).c_str()))
+                    << secret << " in a member";
+                EXPECT_EQ(std::string::npos, debugText.find(secret))
+                    << secret << " in the debug log";
+            }
+            Common::DebugLog::ClearSinks();
+        },
+        start);
 }
 
 // A machine of one RAID 5 and one RAID 1 logical drive: each gets its configuration section, and
 // only the mirror its pair table.
-class LogicalDriveSectionsOverHttp : public kvt_test::EditedDefaultMachineTest {
+class LogicalDriveSectionsOverHttp : public kvt_test::PageOverHttp {
 protected:
     void SetUp() override {
         LoadEditedDefault(
@@ -194,16 +196,15 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST_F(LogicalDriveSectionsOverHttp, EachLogicalDriveHasItsConfigurationAndTheMirrorItsPairs) {
-    InFreshProcess([] {
-        KVTSDL::Initialize(false, nullptr);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::string dir = app.Base() + "/unpacked";
-        std::string xml;
-        ASSERT_NO_FATAL_FAILURE(RunReportAndUnpack(app, dir, xml));
-        EXPECT_EQ(2u, Occurrences(xml, "id=\"Logical Drive Configuration\""));
-        EXPECT_EQ(1u, Occurrences(xml, "id=\"Mirror/Parity Group Information\""));
-    });
+    RunPage(
+        [&](kvt_test::PageClient& app) {
+            const std::string dir = app.Base() + "/unpacked";
+            std::string xml;
+            ASSERT_NO_FATAL_FAILURE(RunReportAndUnpack(app, dir, xml));
+            EXPECT_EQ(2u, Occurrences(xml, "id=\"Logical Drive Configuration\""));
+            EXPECT_EQ(1u, Occurrences(xml, "id=\"Mirror/Parity Group Information\""));
+        },
+        kvt_test::StartReportEngine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReportContentsOverHttp, ::testing::ValuesIn(kContentsCases),

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "ApplicationTestSupport.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
+#include "LIBKVTCLIENT/tests/support/ApplicationTestSupport.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "SocketTestSupport.h"
 #include "platform/src/FakeClock.h"

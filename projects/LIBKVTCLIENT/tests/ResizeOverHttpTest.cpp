@@ -13,12 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
@@ -27,19 +25,13 @@
 namespace {
 
 // resize.json with a controller the library supports by its PCI identity.
-class ResizeOverHttp : public kvt_test::ConfigMachineOverHttp {
+class ResizeOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("resize.json"); }
+    void SetUp() override { LoadConfigModuleFixture("resize.json"); }
 };
 
 TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob) {
-    servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -79,10 +71,10 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
         // One drive more under a mirrored logical drive: the page asks first (the logical drive
         // will change its level), and the confirmed submission runs.
         const std::string asked = app.Get(submit).body;
-        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
         EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
         const std::string done = app.Get(submit + "&PN3=Confirmed&PV3=Yes").body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
 
         clock_.Advance(std::chrono::seconds(600));

@@ -9,12 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 
@@ -36,19 +34,13 @@ std::vector<std::string> SparesListed(const std::string& details) {
 }
 
 // repair.json with a controller the library supports by its PCI identity.
-class SparesOverHttp : public kvt_test::ConfigMachineOverHttp {
+class SparesOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("repair.json"); }
+    void SetUp() override { LoadConfigModuleFixture("repair.json"); }
 };
 
 TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSpare) {
-    servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -83,7 +75,7 @@ TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSp
                                         "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
                                         drive)
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x51, mark).size());
 
         const std::string shown =

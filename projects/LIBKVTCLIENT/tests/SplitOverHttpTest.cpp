@@ -7,28 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "browser/src/SALGlobals.h"
 
 namespace {
 
-class SplitOverHttp : public kvt_test::ConfigMachineOverHttp {
+class SplitOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("mirror-one.json"); }
+    void SetUp() override { LoadConfigModuleFixture("mirror-one.json"); }
 };
 
 TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
-    servicestest::InFreshProcess([this] {
-        kvt_test::RegisterWriteModules();
+    RunPage([&](kvt_test::PageClient& app) {
         // Offline: the controller splits mirrors (its RAID feature flags say so) but not while the
         // host runs.
         Operations::WriteSetCapabilityMask::Offline = true;
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -50,7 +45,7 @@ TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
         EXPECT_NE(std::string::npos, page.find("STR_WARNING_SPLIT_MIRROR_1_10")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x5E, mark).size()) << done;
         // The default stays: logical drive 0 keeps CN0:1:1, the split-off half holds CN0:1:2.
         machine_->Inspect([](const sim::Hardware& hw) {

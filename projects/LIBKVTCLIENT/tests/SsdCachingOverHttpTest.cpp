@@ -7,30 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 
 namespace {
 
-class SsdCachingOverHttp : public kvt_test::ConfigMachineOverHttp {
+class SsdCachingOverHttp : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadConfig("ssd-caching.json"); }
+    void SetUp() override { LoadConfigModuleFixture("ssd-caching.json"); }
 };
 
 TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
-    servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        kvt_test::ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const auto list = [&](const std::string& type, const std::string& below) {
             return app
                 .Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=" + type +
@@ -64,12 +56,10 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
             ssds[0];
         // The page warns of what a caching array switches off and asks first.
         const std::string asked = app.Get(submit).body;
-        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
         // Confirmed, it goes on to the caching logical drive page of the new array.
         const std::string made = app.Get(submit + "&PN2=Confirmed&PV2=Yes").body;
-        EXPECT_NE(std::string::npos,
-                  made.find("\"Name\" : \"OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE\""))
-            << made;
+        EXPECT_EQ("OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE", kvt_test::PageName(made)) << made;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
         const std::string cacheArray = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(cacheArray.empty()) << made;
@@ -81,7 +71,7 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
                    "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE&PN1=b&PV1=" +
                    cacheArray)
                 .body;
-        EXPECT_NE(std::string::npos, volumePage.find("\"Action\" : \"Execute\"")) << volumePage;
+        EXPECT_TRUE(kvt_test::HasButton(volumePage, "Execute")) << volumePage;
         mark = machine_->Log().Mark();
         const std::string done = app.Get(
                                         "/ExecuteOperation.json?PN0=Button&PV0=Execute"
@@ -91,7 +81,7 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
                                         "&PN3=ATTR_NAME_CACHE_LINE_SIZE_KB&PV3=64"
                                         "&PN4=ATTR_NAME_VOLUME_SIZE_KB&PV4=16777216")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_NE(std::string::npos, done.find("STR_SPARE_CREATE_CACHE_LUN_SUCCESSFUL")) << done;
         std::size_t creates = 0;
         for (const auto& r : machine_->Log().BmicSince(0xC0, mark))

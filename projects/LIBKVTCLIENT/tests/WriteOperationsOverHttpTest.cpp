@@ -13,13 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
-#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -32,13 +30,9 @@
 
 namespace {
 
-using kvt_test::ApplicationFixture;
-using kvt_test::RegisterWriteModules;
-using servicestest::InFreshProcess;
-
-class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
+class WriteOperationsOnDefaultMachine : public kvt_test::PageOverHttp {
 protected:
-    void SetUp() override { LoadDefaultMachine(&namedLock_); }
+    void SetUp() override { LoadDefault(); }
     // The logical drives the simulated controllers hold.
     std::size_t SimVolumeCount() {
         std::size_t count = 0;
@@ -47,55 +41,19 @@ protected:
         });
         return count;
     }
-
-    Platform::MemoryNamedLock namedLock_;
 };
-
-// The operation's page on a device, as the page opens it: it becomes the current operation.
-std::string OpenOperation(ApplicationFixture& app, const std::string& operation,
-                          const std::string& device) {
-    return app.Get("/GetOperationDetails.json?PN0=a&PV0=" + operation + "&PN1=b&PV1=" + device)
-        .body;
-}
-
-// The current operation's page submitted by its Execute button with one value.
-std::string ExecuteWith(ApplicationFixture& app, const std::string& name,
-                        const std::string& value) {
-    return app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" + name + "&PV1=" + value)
-        .body;
-}
-
-// The current operation's page submitted by its Execute button with several values.
-std::string ExecuteWithAll(ApplicationFixture& app,
-                           const std::vector<std::pair<std::string, std::string>>& values) {
-    std::string url = "/ExecuteOperation.json?PN0=Button&PV0=Execute";
-    int n = 1;
-    for (const auto& [name, value] : values) {
-        url += "&PN" + std::to_string(n) + "=" + name + "&PV" + std::to_string(n) + "=" + value;
-        ++n;
-    }
-    return app.Get(url).body;
-}
 
 // The create-array page's drive selector.
 constexpr char kArrayDrives[] = "STR_MSG_SEL_PDRIVES_FOR_ARRAY";
 
 std::vector<std::string> Ids(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
+    return kvt_test::ReplyDeviceIds(reply);
 }
 
 // The second controller has one unassigned drive that works (CN1:1:1; CN1:1:2 has failed): it is
 // offered a new array until that drive joins one.
 TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::string listed =
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body;
         const std::vector<std::string> controllers = Ids(listed);
@@ -126,10 +84,7 @@ TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDri
 // exists without a command sent (it lives only until a logical drive is made on it), the next
 // listing shows it and the dialogue remembers it as its own.
 TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDrive) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(2u, controllers.size());
@@ -138,7 +93,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
             controllers[1];
         const std::vector<std::string> before = Ids(app.Get(arrays).body);
 
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        const std::string page = app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
         // The selector offers the one free drive that works (CN1:1:1; CN1:1:2 has failed).
         std::vector<std::string> offered;
         for (const std::string& id : Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
@@ -151,10 +106,8 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         EXPECT_NE(std::string::npos, page.find("\"DriveSelector\"")) << page;
         EXPECT_NE(std::string::npos, page.find(std::string("\"") + kArrayDrives + "\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = ExecuteWith(app, kArrayDrives, free);
-        EXPECT_NE(std::string::npos,
-                  done.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << done;
+        const std::string done = app.Execute({{kArrayDrives, free}});
+        EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(done)) << done;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
         const std::vector<std::string> after = Ids(app.Get(arrays).body);
@@ -170,9 +123,8 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
 
         // The logical-drive page of the new array only reads.
         const std::uint64_t opened = machine_->Log().Mark();
-        const std::string ldPage =
-            OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", after.back());
-        EXPECT_NE(std::string::npos, ldPage.find("\"Action\" : \"Execute\"")) << ldPage;
+        const std::string ldPage = app.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", after.back());
+        EXPECT_TRUE(kvt_test::HasButton(ldPage, "Execute")) << ldPage;
         EXPECT_TRUE(machine_->Log().StateChangesSince(opened).empty());
     });
 }
@@ -180,10 +132,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
 // A logical drive on the array made from the free drive CN1:1:1: the controller holds it and the
 // device list shows it.
 TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewArray) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(2u, controllers.size());
@@ -192,11 +141,9 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
                                              controllers[1])
                                          .body)
                                      .front();
-        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        const std::string made = ExecuteWith(app, kArrayDrives, free);
-        ASSERT_NE(std::string::npos,
-                  made.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << made;
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        const std::string made = app.Execute({{kArrayDrives, free}});
+        ASSERT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(made)) << made;
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
 
@@ -206,11 +153,11 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
             controllers[1];
         const std::string listed = app.Get(drives).body;
         const std::size_t listedBefore = Ids(listed).size();
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
-        const std::string done = ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                                                      {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        const std::string page = app.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
+        const std::string done = app.Execute(
+            {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(volumesBefore + 1, SimVolumeCount());
         EXPECT_EQ(listedBefore + 1, Ids(app.Get(drives).body).size()) << listed << "\n"
                                                                       << app.Get(drives).body;
@@ -220,10 +167,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
 // A new array continues into its own logical-drive page; cancelling that page deletes the new,
 // still empty array and nothing else, while on an array that holds a logical drive it only closes.
 TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePage) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(2u, controllers.size());
@@ -239,18 +183,15 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
                                      .front();
 
         // An array that holds a logical drive: the cancel only closes the page.
-        const std::string held =
-            OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", before.front());
+        const std::string held = app.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", before.front());
         EXPECT_EQ(std::string::npos, held.find("ConfirmExecute")) << held;
-        EXPECT_NE(std::string::npos, held.find("\"Action\" : \"Dismiss\"")) << held;
+        EXPECT_TRUE(kvt_test::HasButton(held, "Dismiss")) << held;
 
-        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        const std::string next = ExecuteWith(app, kArrayDrives, free);
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        const std::string next = app.Execute({{kArrayDrives, free}});
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty()) << next;
-        EXPECT_NE(std::string::npos,
-                  next.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << next;
+        EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(next)) << next;
         const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
@@ -287,10 +228,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
 // A new logical drive: the reply returns to that drive, works on its array and offers the array's
 // follow-up operations.
 TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(2u, controllers.size());
@@ -303,36 +241,31 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
                                              controllers[1])
                                          .body)
                                      .front();
-        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        ExecuteWith(app, kArrayDrives, free);
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        app.Execute({{kArrayDrives, free}});
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
         // The stripe choice as the page offers it, with its full-stripe size.
-        const std::string done = ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                                                      {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
-                                                      {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        const std::string done = app.Execute({{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                              {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
+                                              {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_NE(std::string::npos, done.find("STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL")) << done;
         std::vector<std::string> added;
         for (const std::string& id : Ids(app.Get(drives).body))
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
         ASSERT_EQ(1u, added.size());
-        EXPECT_NE(std::string::npos, done.find("\"ReturnDevice\" : \"" + added[0] + "\"")) << done;
+        EXPECT_EQ(added[0], kvt_test::ReplyPage(done).value("ReturnDevice", "")) << done;
         const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
-        EXPECT_NE(std::string::npos,
-                  done.find("\"Operation\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
-            << done;
+        EXPECT_TRUE(kvt_test::HasButton(done, "", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")) << done;
     });
 }
 
 // Deleting the only logical drive of an array deletes the array: its drive is free again.
 TEST_F(WriteOperationsOnDefaultMachine, DeletingTheOnlyLogicalDriveDeletesItsArray) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(2u, controllers.size());
@@ -349,19 +282,19 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingTheOnlyLogicalDriveDeletesItsArr
                                              controllers[1])
                                          .body)
                                      .front();
-        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        ExecuteWith(app, kArrayDrives, free);
-        ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                             {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        app.Execute({{kArrayDrives, free}});
+        app.Execute(
+            {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
         std::vector<std::string> added;
         for (const std::string& id : Ids(app.Get(drives).body))
             if (std::find(drivesBefore.begin(), drivesBefore.end(), id) == drivesBefore.end())
                 added.push_back(id);
         ASSERT_EQ(1u, added.size());
 
-        OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", added[0]);
-        ExecuteWithAll(app, {});
-        ExecuteWithAll(app, {{"Confirmed", "Yes"}});
+        app.Open("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", added[0]);
+        app.Execute({});
+        app.Execute({{"Confirmed", "Yes"}});
         clock_.Advance(std::chrono::seconds(60));
         EXPECT_EQ(arraysBefore, Ids(app.Get(arrays).body));
         EXPECT_EQ(drivesBefore, Ids(app.Get(drives).body));
@@ -371,14 +304,11 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingTheOnlyLogicalDriveDeletesItsArr
 // The controller parameters from the page: the rebuild priority reaches the controller in the
 // parameter block (byte 14) and the controller's details show it after the operation.
 TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheController) {
-    InFreshProcess([this] {
-        // Every controller starts at the low priority, so the details must change to show it.
-        machine_->Modify([](sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) c->parameters.at(14) = 0;
-        });
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    // Every controller starts at the low priority, so the details must change to show it.
+    machine_->Modify([](sim::Hardware& hw) {
+        for (const auto& c : hw.controllers) c->parameters.at(14) = 0;
+    });
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
@@ -396,13 +326,12 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
         EXPECT_EQ(std::string::npos, before.find(medium)) << before;
 
         // The page is opened (it becomes the current operation), then submitted.
-        const std::string page =
-            OpenOperation(app, "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", id);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string page = app.Open("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", id);
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
-            ExecuteWith(app, "ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+            app.Execute({{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
         std::uint8_t priority = 0;
@@ -419,10 +348,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
 // The power mode from the page: the controller takes the low mode for its next start, and the
 // details show it configured while the performant mode stays in force.
 TEST_F(WriteOperationsOnDefaultMachine, APowerModeFromThePageIsConfiguredForTheNextStart) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
@@ -433,12 +359,12 @@ TEST_F(WriteOperationsOnDefaultMachine, APowerModeFromThePageIsConfiguredForTheN
         EXPECT_EQ("ATTR_VALUE_POWER_MODE_PERFORMANT",
                   device->GetAttributeString("ATTR_NAME_POWER_MODE_CONFIGURED"));
 
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_SET_POWER_MODE", id);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string page = app.Open("OPERATION_WRITE_SET_POWER_MODE", id);
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
-            ExecuteWith(app, "ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW");
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+            app.Execute({{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0xEE, mark);
         ASSERT_FALSE(sets.empty());
         EXPECT_TRUE(sets[0].bmicWrite);
@@ -460,16 +386,13 @@ TEST_F(WriteOperationsOnDefaultMachine, APowerModeFromThePageIsConfiguredForTheN
 // A port's SAS rate limit from the page: the controller offers 6, 12 and 24 Gb/s; the limit
 // reaches the connector's byte of the parameter block and the port's details show it.
 TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheController) {
-    InFreshProcess([this] {
-        machine_->Modify([](sim::Hardware& hw) {
-            for (const auto& c : hw.controllers)
-                c->overrides.Page(0x05, 0x01)
-                    .SetField("bFlags2", 0x02)
-                    .SetField("bSupportedHighRateBitmap", 4 | 8 | 16);
-        });
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    machine_->Modify([](sim::Hardware& hw) {
+        for (const auto& c : hw.controllers)
+            c->overrides.Page(0x05, 0x01)
+                .SetField("bFlags2", 0x02)
+                .SetField("bSupportedHighRateBitmap", 4 | 8 | 16);
+    });
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
@@ -490,12 +413,12 @@ TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheContr
         const std::string limited = "\"ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_6GB\"";
         EXPECT_EQ(std::string::npos, app.Get(details).body.find(limited));
 
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_SET_PORT_PHY_LIMIT", id);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string page = app.Open("OPERATION_WRITE_SET_PORT_PHY_LIMIT", id);
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
-            ExecuteWith(app, "ATTR_NAME_PORT_PHY_LIMIT", "ATTR_VALUE_PORT_PHY_LIMIT_6GB");
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+            app.Execute({{"ATTR_NAME_PORT_PHY_LIMIT", "ATTR_VALUE_PORT_PHY_LIMIT_6GB"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
         std::uint8_t limit = 0;
@@ -518,13 +441,7 @@ namespace {
 // controller, and once the erase has run its details read completed. Drives in an array are not
 // offered the erase.
 TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
-    InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(2u, controllers.size());
@@ -551,18 +468,18 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
                                              .body))
             if (operationsOf("TypeUnassignedDrive", id).find(erase) != std::string::npos) free = id;
         ASSERT_FALSE(free.empty());
-        const std::string details = OpenOperation(app, "OPERATION_WRITE_ERASE_DRIVE", free);
-        EXPECT_NE(std::string::npos, details.find("\"Action\" : \"Execute\"")) << details;
+        const std::string details = app.Open("OPERATION_WRITE_ERASE_DRIVE", free);
+        EXPECT_TRUE(kvt_test::HasButton(details, "Execute")) << details;
         const std::uint64_t mark = machine_->Log().Mark();
         // The first submission asks to confirm the loss of the drive's data; nothing runs yet.
         const std::string asked =
-            ExecuteWith(app, "ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4");
-        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+            app.Execute({{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}});
+        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
         EXPECT_NE(std::string::npos, asked.find("STR_WARNING_ERASE_UPD")) << asked;
         EXPECT_TRUE(machine_->Log().BmicSince(0xE4, mark).empty());
-        const std::string done = ExecuteWithAll(
-            app, {{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}, {"Confirmed", "Yes"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        const std::string done = app.Execute(
+            {{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}, {"Confirmed", "Yes"}});
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size());
 
         clock_.Advance(std::chrono::seconds(60));
@@ -578,7 +495,7 @@ namespace {
 
 // A logical drive grows over HTTP on the transformation fixture (its degraded drive recovered, its
 // gap closed): the change runs on the clock, and the details show the new size afterwards.
-class ExtendOverHttp : public simtest::SimCommandTest {
+class ExtendOverHttp : public kvt_test::PageOverHttp {
 protected:
     void SetUp() override {
         std::ifstream in(std::string(KVT_ROOT_DIR) +
@@ -591,22 +508,12 @@ protected:
                                            {"device", "0x0400"},
                                            {"subvendor", "0x2000"},
                                            {"subdevice", "0x0100"}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
+        LoadText(config.dump());
     }
-
-    Platform::MemoryNamedLock namedLock_;
 };
 
 TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -625,14 +532,14 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         const std::string grown = "\"122 / 255 / 32\"";
         EXPECT_EQ(std::string::npos, details().find(grown));
         // The page opens the operation on the drive; its parameter travels with Execute.
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string page = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
         // Extending always asks first; the confirmed submission runs.
-        const std::string asked = ExecuteWith(app, "ATTR_NAME_USEABLE_BLOCKS", "1000000");
+        const std::string asked = app.Execute({{"ATTR_NAME_USEABLE_BLOCKS", "1000000"}});
         EXPECT_NE(std::string::npos, asked.find("STR_WARNING_EXTENT")) << asked;
         const std::string done =
-            ExecuteWithAll(app, {{"ATTR_NAME_USEABLE_BLOCKS", "1000000"}, {"Confirmed", "Yes"}});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+            app.Execute({{"ATTR_NAME_USEABLE_BLOCKS", "1000000"}, {"Confirmed", "Yes"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         clock_.Advance(std::chrono::seconds(60));
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(grown)) << shown;
@@ -641,10 +548,7 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
 }
 
 TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
-    InFreshProcess([] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
@@ -656,10 +560,10 @@ TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
         for (const std::string& id : drives)
             if (id.find(",LD:") != std::string::npos) drive = id;
         ASSERT_FALSE(drive.empty());
-        OpenOperation(app, "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
-        const std::string done = ExecuteWith(app, "ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed-volume");
+        app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
+        const std::string done = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed-volume"}});
         // Executed, with the page's success note.
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
         EXPECT_NE(std::string::npos, done.find("STR_SET_LOGICAL_DRIVE_NAME_SUCCESS")) << done;
         const std::string shown =
             app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
@@ -702,10 +606,7 @@ std::set<std::string> KeysWithoutText(const std::string& reply) {
 // Opening a page only reads: no offered write operation's page changes the machine; and every
 // key a page carries has its English text.
 TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothing) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
@@ -732,7 +633,7 @@ TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothi
                             continue;
                         SCOPED_TRACE(operation + " on " + device);
                         const std::uint64_t mark = machine_->Log().Mark();
-                        const std::string page = OpenOperation(app, operation, device);
+                        const std::string page = app.Open(operation, device);
                         EXPECT_NE(std::string::npos, page.find("\"Buttons\"")) << page;
                         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
                         for (const std::string& key : KeysWithoutText(page)) missing.insert(key);
@@ -753,10 +654,7 @@ namespace {
 // A logical drive deleted from its page: the page reports the deletion, the simulator no longer
 // holds it and the listing no longer shows it.
 TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
@@ -767,10 +665,10 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
         ASSERT_FALSE(before.empty());
         const std::string target = before.back();
         const std::size_t volumesBefore = SimVolumeCount();
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
-        const std::string done = ExecuteWithAll(app, {});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        const std::string page = app.Open("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
+        EXPECT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
+        const std::string done = app.Execute({});
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
         const std::vector<std::string> after = Ids(app.Get(drives).body);
         EXPECT_EQ(before.size(), after.size() + 1);
@@ -780,10 +678,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
 
 // A logical drive that shares its array with another: only it is deleted, the array stays.
 TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArray) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
@@ -811,9 +706,9 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArr
         }
         ASSERT_FALSE(target.empty());
         const std::size_t volumesBefore = SimVolumeCount();
-        OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
-        const std::string done = ExecuteWithAll(app, {});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        app.Open("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
+        const std::string done = app.Execute({});
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
         EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
         const std::vector<std::string> after = Ids(app.Get(drives).body);
         EXPECT_EQ(before.size(), after.size() + 1);
@@ -825,10 +720,7 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArr
 // The deletion's undo record on the application's tree: redo deletes the volume again, undo
 // creates it back on its array with the recorded parameters.
 TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCreatesBack) {
-    InFreshProcess([this] {
-        RegisterWriteModules();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+    RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());

@@ -15,8 +15,8 @@ namespace {
 
 TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::SetJobRunner([](int kind, const std::string& text, int,
-                                        Common::OutputStream& stream, int&, std::string&) {
+        KVTSCL::SetJobRunner([](int kind, const std::string& text, int,
+                                Common::OutputStream& stream, int&, std::string&) {
             if (kind != 0) return 1;
             CLIPrinter(&stream, true).PrintLine(KVTSCL_PRIVATE::ExpandAbbreviations(text));
             return 0;
@@ -33,15 +33,15 @@ TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
              })
             EXPECT_EQ(console.Type(line), 0);
         console.ExpectTranscript("expand");
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
 TEST(ConsoleOverHttp, QuestionsAreAnsweredAsScriptedAndPasswordsNeverShown) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::SetJobRunner([](int kind, const std::string& text, int code,
-                                        Common::OutputStream& stream, int& questionKind,
-                                        std::string& question) {
+        KVTSCL::SetJobRunner([](int kind, const std::string& text, int code,
+                                Common::OutputStream& stream, int& questionKind,
+                                std::string& question) {
             const CLIPrinter printer(&stream, true);
             if (kind == 0) {
                 printer.PrintLine("line: " + KVTSCL_PRIVATE::MaskSecretValues(text));
@@ -65,7 +65,7 @@ TEST(ConsoleOverHttp, QuestionsAreAnsweredAsScriptedAndPasswordsNeverShown) {
         console.ExpectTranscript("question");
         console.ExpectSecretNowhere("Hunter2!");
         console.ExpectSecretNowhere("Key Two");
-        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+        KVTSCL::SetJobRunner(nullptr);
     });
 }
 

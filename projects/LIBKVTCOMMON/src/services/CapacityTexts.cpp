@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace KVTCOMMON {
 
@@ -57,6 +59,39 @@ std::string FormatCapacity(double sizeKiB, std::string unit) {
 }  // namespace KVTCOMMON
 
 namespace KVTSAL {
+
+namespace {
+
+// The whole-hundredths text of x, half up: "465.76".
+std::string CapacityTwoDecimals(double x) {
+    const std::string digits =
+        Common::UInt64ToDecimal(static_cast<std::uint64_t>((x + 0.005) * 100));
+    if (digits.size() < 3) return digits;  // x below 1 never reaches here
+    return digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
+}
+
+}  // namespace
+
+std::string FormatCapacityText(std::uint64_t bytes) {
+    constexpr std::uint64_t kGibibyte = std::uint64_t(1) << 30;
+    constexpr std::uint64_t kTebibyte = std::uint64_t(1) << 40;
+    const double b = static_cast<double>(bytes);
+    if (bytes < kGibibyte)
+        return Common::UInt64ToDecimal(bytes >> 20) + " MiB (" +
+               Common::UInt64ToDecimal(bytes / 1000000) + " MB)";
+    if (bytes < kTebibyte)
+        return CapacityTwoDecimals(b / static_cast<double>(kGibibyte)) + " GiB (" +
+               CapacityTwoDecimals(b / 1e9) + " GB)";
+    return CapacityTwoDecimals(b / static_cast<double>(kTebibyte)) + " TiB (" +
+           CapacityTwoDecimals(b / 1e12) + " TB)";
+}
+
+std::string GetLogicalDriveSizeText(Common::shared_ptr<Core::Device> logicalDrive) {
+    std::uint64_t kib = 0;
+    if (logicalDrive)
+        Common::ParseUInt64(kib, logicalDrive->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB));
+    return FormatCapacityText(kib << 10);
+}
 
 std::string FormatDecimalCapacity(std::uint64_t bytes) {
     constexpr std::uint64_t kGB = 1000000000ull;

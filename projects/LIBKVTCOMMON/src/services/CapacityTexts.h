@@ -1,5 +1,6 @@
 // Capacity texts: a size shown with a binary unit (the browser views and the command-line
-// printers), and a drive's capacity in decimal units (its display name).
+// printers), a size in both binary and decimal units, and a drive's capacity in decimal units (its
+// display name and label).
 //
 // GetCapacityUnitKey picks the unit of a size in KiB: above 2^30 KiB tera, above 2^20 KiB giga,
 // else mega (both comparisons strict). It answers the unit text ("TiB", "GiB", "MiB") when asked
@@ -16,6 +17,12 @@
 #include <cstdint>
 #include <string>
 
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Core {
+class Device;
+}
+
 namespace KVTCOMMON {
 
 std::string GetCapacityUnitKey(double sizeKiB, bool percent, bool unitText);
@@ -24,6 +31,12 @@ std::string FormatCapacity(double sizeKiB, std::string unit);
 }  // namespace KVTCOMMON
 
 namespace KVTSAL {
+
+// Final text: the binary size, then the decimal one in brackets ("465.76 GiB (500.11 GB)"); below
+// 2^30 bytes whole MiB and MB, from there two decimals (half up).
+std::string FormatCapacityText(std::uint64_t bytes);
+// FormatCapacityText of the logical drive's ATTR_NAME_VOLUME_SIZE_KB (0 when absent).
+std::string GetLogicalDriveSizeText(Common::shared_ptr<Core::Device> logicalDrive);
 
 // A byte count in decimal units: below 10^12 bytes whole GB ("600 GB"; exactly 73,407,865,856
 // bytes shows as "72 GB"), from there TB with one decimal rounded down, the decimal left out when

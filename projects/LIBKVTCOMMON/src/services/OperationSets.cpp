@@ -5,6 +5,7 @@
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "FLASHMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCOMMON/src/Logger.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/diagnostics/RegisterMaintenanceOperations.h"
 #include "VELDMOD/core/src/Initialize.h"
@@ -33,6 +34,7 @@ struct StartupState {
     bool bootableStatus = false;
     bool flashSet = false;
     bool writeSet = false;
+    bool application = false;
 };
 
 StartupState& State() {
@@ -117,6 +119,19 @@ void RegisterWriteOperations() {
     FirstCallOnly(&StartupState::writeSet, [](StartupState& state) {
         RunModuleRegistration(state, state.configuration, state.modules.configuration);
         Enable(WriteSet());
+    });
+}
+
+void RegisterApplicationOperations(const std::string& applicationName, bool offline) {
+    FirstCallOnly(&StartupState::application, [&](StartupState&) {
+        if (applicationName == "kvt" || applicationName == "kvtcli") RegisterWriteOperations();
+        if (applicationName == "kvt") RegisterFlashOperations();
+        if (applicationName == "kvtcli") RegisterDiagnosticOperations();
+        RegisterDiscoveryOperations();
+        if (offline) {
+            Logger::Print("SAL: Register Offline Operations");
+            RegisterBootableStatusOperation();
+        }
     });
 }
 

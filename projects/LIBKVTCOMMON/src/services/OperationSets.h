@@ -7,14 +7,12 @@
 // Core::DeviceOperationRegistration::EnableOperation. A pair that no module has declared at that
 // moment is dropped without a trace and never retried; a pair already listed stays as it is.
 //
-// | function                        | module registrations first             | set |
-// |---------------------------------|----------------------------------------|------------------------|
-// | InitializeStorageLibrary        | core, then the storage module          | none | |
-// RegisterDiscoveryOperations     | InitializeStorageLibrary               | discovery and read
-// (65)| | RegisterDiagnosticOperations    | core, then the maintenance module      | diagnostics
-// (24)       | | RegisterBootableStatusOperation | InitializeStorageLibrary               |
-// bootable status (2)    | | RegisterFlashOperations         | core | flash (1)              | |
-// RegisterWriteOperations         | core, then the configuration module    | write (119) |
+// - InitializeStorageLibrary: the core registrations, then the storage module; no set.
+// - RegisterDiscoveryOperations: InitializeStorageLibrary; the discovery and read set (65 pairs).
+// - RegisterDiagnosticOperations: the core ones, then the maintenance module; diagnostics (24).
+// - RegisterBootableStatusOperation: InitializeStorageLibrary; the bootable status set (2).
+// - RegisterFlashOperations: the core registrations; the flash set (1).
+// - RegisterWriteOperations: the core ones, then the configuration module; the write set (119).
 //
 // The core registrations are Core::Initialize with both options off, the structure catalogue with
 // command timing off, then the flash module's two registrations. Each function does its work on
@@ -22,10 +20,12 @@
 // most once per process, whichever function needs it first, so any order of first calls works.
 // Nothing is ever undone.
 //
-// Callers: the browser layer's start-up calls RegisterWriteOperations for the application ids
-// "kvt" and "kvtcli", RegisterFlashOperations for "kvt", RegisterDiagnosticOperations for
-// "kvtcli", RegisterDiscoveryOperations always and, offline, RegisterBootableStatusOperation; the
-// diagnostics engine's start-up calls RegisterDiscoveryOperations, then
+// RegisterApplicationOperations chooses the sets by application name (compared exactly), as the
+// browser layer's start-up and the command-line executor both need them: "kvt" and "kvtcli" the
+// write set, "kvt" the flash set, "kvtcli" the diagnostics set, any name the discovery and read set
+// and, offline, the line "SAL: Register Offline Operations" in the application log and the
+// bootable-status set. It does so on its first call only; later calls, with any arguments, change
+// nothing. The diagnostics engine's start-up calls RegisterDiscoveryOperations, then
 // RegisterDiagnosticOperations.
 //
 // Thread-safety: the functions may be called from any thread; one process-wide mutex serialises
@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace KVTCOMMON {
 
@@ -62,6 +63,8 @@ void RegisterDiagnosticOperations();
 void RegisterBootableStatusOperation();
 void RegisterFlashOperations();
 void RegisterWriteOperations();
+
+void RegisterApplicationOperations(const std::string& applicationName, bool offline);
 
 // The module registrations the functions above run. A null entry is a module this library does
 // not have: its registration declares nothing.

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/SynchronousProcess.h"
-#include "browser/src/SALGlobals.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -14,8 +14,8 @@ public:
     ~SCLCommandExecutor() override { Stop(); }
 
     void Run() override {
-        // Nothing when the library's start-up has registered the browser layer already.
-        KVTSAL::RegisterOperations(applicationName_, false, offline_, false);
+        // Nothing when the library's start-up has registered the application's sets already.
+        KVTCOMMON::RegisterApplicationOperations(applicationName_, offline_);
         while (Execute()) {
             if (runner_ && stream_ != nullptr) {
                 questionKind_ = 0;
@@ -25,7 +25,8 @@ public:
                 continue;
             }
             // Answers and abort codes find no pending question: nothing to resume.
-            if (kind_ == Job::Line && stream_ != nullptr) stream_->WriteText(kUnavailableLine);
+            if (kind_ == Job::Line && stream_ != nullptr)
+                stream_->WriteText(KVTSCL::kUnavailableLine);
             returnCode_ = 1;
             questionKind_ = 0;
             question_.clear();
@@ -36,7 +37,7 @@ public:
 
     // Job inputs and outputs, ordered by the worker's events.
     Job kind_ = Job::Line;
-    JobRunner runner_;
+    KVTSCL::JobRunner runner_;
     int abortCode_ = 0;
     std::string applicationName_;
     bool offline_ = false;
@@ -55,33 +56,6 @@ SCLCommandExecutor& Executor() {
 }
 
 }  // namespace
-
-bool StartCommandExecutor(const std::string& applicationName, bool offline) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    SCLCommandExecutor& executor = Executor();
-    if (executor.IsStarted()) return true;
-    executor.applicationName_ = applicationName;
-    executor.offline_ = offline;
-    executor.question_.clear();
-    executor.questionKind_ = 0;
-    KVTCOMMON::StartCommandExecutor(executor);
-    return KVTCOMMON::WaitCommandExecutorReady(executor);
-}
-
-void StopCommandExecutor() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Executor().Stop();
-}
-
-void SetJobRunner(JobRunner runner) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Executor().runner_ = std::move(runner);
-}
-
-bool IsCommandExecutorRunning() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return Executor().IsStarted();
-}
 
 }  // namespace KVTSCL_PRIVATE
 
@@ -109,6 +83,33 @@ int RunBridgeJob(KVTSCL_PRIVATE::SCLCommandExecutor::Job kind, const std::string
 }
 
 }  // namespace
+
+bool StartCommandExecutor(const std::string& applicationName, bool offline) {
+    std::lock_guard<std::mutex> lock(KVTSCL_PRIVATE::g_mutex);
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    if (executor.IsStarted()) return true;
+    executor.applicationName_ = applicationName;
+    executor.offline_ = offline;
+    executor.question_.clear();
+    executor.questionKind_ = 0;
+    KVTCOMMON::StartCommandExecutor(executor);
+    return KVTCOMMON::WaitCommandExecutorReady(executor);
+}
+
+void StopCommandExecutor() {
+    std::lock_guard<std::mutex> lock(KVTSCL_PRIVATE::g_mutex);
+    KVTSCL_PRIVATE::Executor().Stop();
+}
+
+void SetJobRunner(JobRunner runner) {
+    std::lock_guard<std::mutex> lock(KVTSCL_PRIVATE::g_mutex);
+    KVTSCL_PRIVATE::Executor().runner_ = std::move(runner);
+}
+
+bool IsCommandExecutorRunning() {
+    std::lock_guard<std::mutex> lock(KVTSCL_PRIVATE::g_mutex);
+    return KVTSCL_PRIVATE::Executor().IsStarted();
+}
 
 int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& questionKind,
                     std::string& question) {

@@ -3,9 +3,9 @@
 //
 // StartCommandExecutor configures it (application name, offline flag), clears its saved command
 // state, starts its thread and waits until it reports ready (the thread first registers the
-// browser layer for the application, which does nothing when the start-up has done so);
-// StopCommandExecutor asks it to leave its loop (after a running job) and waits for its thread.
-// The browser console's bridge (namespace KVTSCL): BeginCLICommand hands it one line,
+// application's operation sets, KVTCOMMON::RegisterApplicationOperations, which does nothing when
+// the start-up has done so); StopCommandExecutor asks it to leave its loop (after a running job)
+// and waits for its thread. The browser console's bridge: BeginCLICommand hands it one line,
 // ContinueCLICommand the answer to its pending question, AbortCLICommand an abort code (1 to 6,
 // a declined question); each waits for the answer. The command-line engine itself is not built
 // yet: every line is answered with kUnavailableLine and the return code 1, and no question is
@@ -20,7 +20,7 @@
 
 #include "COMMON/src/Streams.h"
 
-namespace KVTSCL_PRIVATE {
+namespace KVTSCL {
 
 inline constexpr char kUnavailableLine[] = "Error: The command line interface is not available.\n";
 
@@ -30,15 +30,12 @@ void StopCommandExecutor();
 bool IsCommandExecutorRunning();
 
 // Runs a job in place of the missing engine (tests): kind 0 a line, 1 an answer, 2 an abort code;
-// fills the question it asks and answers the return code. Null: the default answers above.
+// fills the question it asks and answers the return code. It runs on the executor's thread. Null:
+// the default answers above.
 using JobRunner =
     std::function<int(int kind, const std::string& text, int code, Common::OutputStream& stream,
                       int& questionKind, std::string& question)>;
 void SetJobRunner(JobRunner runner);
-
-}  // namespace KVTSCL_PRIVATE
-
-namespace KVTSCL {
 
 // Runs one command line, its output into stream; questionKind and question tell the question it
 // asked (0 and empty: none; the question is handed out once). The executor's return code.

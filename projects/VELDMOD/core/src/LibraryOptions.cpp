@@ -1,5 +1,10 @@
 #include "VELDMOD/core/src/LibraryOptions.h"
 
+// The build gives the numbers of the project's version (CMakeLists.txt); nothing else states them.
+#if !defined(KVT_VERSION_MAJOR) || !defined(KVT_VERSION_MINOR) || !defined(KVT_VERSION_BUILD)
+#error "KVT_VERSION_MAJOR, KVT_VERSION_MINOR and KVT_VERSION_BUILD come from the build"
+#endif
+
 namespace Core {
 
 namespace {
@@ -20,13 +25,13 @@ void SetLibraryOptions(bool xmlDump, bool resultLogging) {
 }
 
 std::uint8_t GetVersionMajor() {
-    return 6;
+    return KVT_VERSION_MAJOR;
 }
 std::uint8_t GetVersionMinor() {
-    return 65;
+    return KVT_VERSION_MINOR;
 }
 std::uint8_t GetVersionBuild() {
-    return 9;
+    return KVT_VERSION_BUILD;
 }
 const char* GetBuildDate() {
     return "2026-05-26";

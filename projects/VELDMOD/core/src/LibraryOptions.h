@@ -13,6 +13,7 @@ bool IsResultLoggingEnabled();
 // Set by Core::Initialize only.
 void SetLibraryOptions(bool xmlDump, bool resultLogging);
 
+// The numbers of the project's version (CMakeLists.txt, given to this file by the build).
 std::uint8_t GetVersionMajor();
 std::uint8_t GetVersionMinor();
 std::uint8_t GetVersionBuild();

@@ -1,0 +1,104 @@
+// One run of a storage operation on a device, as the browser's operation pages and the command
+// line both perform it, so that a write has one frame whoever asks for it.
+//
+// Perform, in order:
+// 1. an empty device: not run (DeviceGone);
+// 2. LockController: this process must be allowed to change the device's controller (the lock
+//    other processes see); refused: not run (ControllerLocked);
+// 3. ReenumerateBefore (the caller's pending reenumeration, if any);
+// 4. a device that is no longer valid: not run (DeviceGone);
+// 5. CheckOperationOffered: refreshes the device's operation lists; an operation it does not
+//    offer is not run, with the reason decided there;
+// 6. a fresh operation object (Core::Device::NewOperation: arguments another caller set on the
+//    device's own object stay out of this run), the values set on it in order with
+//    ACTION_ABSOLUTE, then the extra values with ACTION_SECOND_GROUP; it runs on the device;
+// 7. ReenumerateAfter, always after a run (the result texts read the state after it);
+// 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
+//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else its status when that is not
+//    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason.
+//
+// CheckOperationOffered decides once why an operation is not offered, for the page's build and
+// run and the console alike: the device's unavailable-operation record says why; reason
+// ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT on an array controller asks for the
+// encryption login first (never for the login itself); a logout on a controller that is not
+// logged in (ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN) is told apart.
+//
+// The hooks' defaults are the command line's: the lock of the device's owning controller
+// (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
+// the owning controller reenumerated with everything below it. The browser layer replaces them
+// with its device manager's. Values are never logged (they may carry passwords).
+//
+// Thread-safety: one Perform at a time per performer; the device model takes its own locks.
+#pragma once
+
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace KVTCOMMON {
+
+inline constexpr char kUnknownFailureReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
+inline constexpr char kEncryptionLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
+inline constexpr char kEncryptionLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
+
+using PerformValues = Common::vector<Common::pair<std::string, std::string>>;
+
+// Whether a device offers an operation, and why not.
+struct OperationAvailability {
+    enum class Kind {
+        Offered,
+        DeviceGone,         // no device (or, in Perform, one no longer valid)
+        NoRecord,           // not offered, and no record says why
+        LoginTimedOut,      // the controller's encryption login timed out: log in first
+        LogoutNotLoggedIn,  // a logout on a controller that is not logged in
+        Reason,             // the record's reason
+    };
+    Kind kind = Kind::Offered;
+    // The record's ATTR_NAME_UNAVAILABLE_REASON (empty without a record).
+    std::string reason;
+};
+
+// pageId: the operation id the caller acts for (the login and logout cases read it).
+OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
+                                            const std::string& operationName,
+                                            const std::string& pageId);
+
+struct PerformRequest {
+    Common::shared_ptr<Core::Device> device;
+    std::string operationName;
+    std::string pageId;
+    PerformValues values;
+    PerformValues extraValues;
+};
+
+struct PerformResult {
+    enum class Outcome { NotRun, ControllerLocked, NoStatus, Succeeded, Failed };
+    Outcome outcome = Outcome::NotRun;
+    // NotRun: why.
+    OperationAvailability availability;
+    // What the operation answered (when it ran).
+    Core::OperationReturn result;
+    // Failed: see step 8 above.
+    std::string failureReason;
+};
+
+class OperationPerformer {
+public:
+    OperationPerformer() = default;
+    virtual ~OperationPerformer() = default;
+    OperationPerformer(const OperationPerformer&) = delete;
+    OperationPerformer& operator=(const OperationPerformer&) = delete;
+
+    PerformResult Perform(const PerformRequest& request);
+
+protected:
+    virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
+    virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);
+    virtual void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
+                                  const std::string& operationName);
+};
+
+}  // namespace KVTCOMMON
