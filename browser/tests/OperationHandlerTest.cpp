@@ -359,6 +359,12 @@ TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
         KVTSAL::GetOperationDetails(kBootController);
         ExpectErrorPage(KVTSAL::ExecuteOperation(
                             HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
+                        {"STR_ERROR_DRIVE_NOT_OFFERED|LABEL|" + drives[1]});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+        // A drive that has gone is said to be gone.
+        KVTSAL::GetOperationDetails(kBootController);
+        ExpectErrorPage(KVTSAL::ExecuteOperation(HandlerPairs(
+                            {{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[0] + "x"}})),
                         {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
         EXPECT_TRUE(RunsOf(kBootController).empty());
 

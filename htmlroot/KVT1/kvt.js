@@ -219,7 +219,8 @@
     // and lets go when its page goes away (closed or reloaded); a refused window tries again,
     // and gets the session once the owner let go or has been silent for the server's interval.
     const SESSION_RETRY_MS = 5000;
-    const KEEP_SESSION_MS = 10000;
+    // Often enough that a page whose kvt has ended says so within a few seconds.
+    const KEEP_SESSION_MS = 3000;
     let keepSessionTimer = 0;
 
     async function claimSession() {

@@ -52,17 +52,6 @@ OperationDetailsHandle Refused(const std::string& operationId, const char* text)
     return page;
 }
 
-// The answer to a submission for a page whose devices have gone or changed since it was built:
-// nothing runs; the reason, and every device list to be read again.
-OperationDetailsHandle StaleTargets(const std::string& operationId, const std::string& reason) {
-    OperationDetailsHandle page(new OperationDetails(operationId));
-    page->Notes.PushBack(OperationMessage("ERROR", reason));
-    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
-    page->Status = "ExecutedWithError";
-    page->InvalidateAllDeviceTypes();
-    return page;
-}
-
 // The page's own execute button: action "Execute", no other operation named.
 bool IsOwnExecute(const OperationButton& button, const OperationDetails& page) {
     return button.Action == kActionExecute &&
@@ -162,7 +151,7 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
     // another device, refuses the page.
     const std::string changed = ChangedTargetsReason();
     if (!changed.empty()) {
-        OperationDetailsHandle stale = StaleTargets(operationId, changed);
+        OperationDetailsHandle stale = StaleDevicePage(operationId, changed);
         globals.currentOperationPage = stale;
         return stale;
     }

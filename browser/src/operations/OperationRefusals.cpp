@@ -9,6 +9,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -55,6 +56,21 @@ std::string RefusalReason(const std::string& operationId) {
 }
 
 }  // namespace
+
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId,
+                                                  const std::string& deviceId,
+                                                  const std::string& identity) {
+    if (!identity.empty()) {
+        const std::string changed = DeviceIdentityRefusal(deviceId, identity);
+        if (!changed.empty()) {
+            OperationDetailsHandle page = StaleDevicePage(operationId, changed);
+            KVTSAL_PRIVATE::Globals().currentOperationPage = page;
+            LastRefusal() = page;
+            return page;
+        }
+    }
+    return GetOfferedOperationDetails(operationId);
+}
 
 OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId) {
     SetOperationTargets(operationId);

@@ -22,6 +22,12 @@ inline constexpr char kErrorIdentifyNotSupported[] = "STR_ERROR_IDENTIFY_NOT_SUP
 
 // GetOperationDetails of operationId, or its refusal.
 OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId);
+// The same for a page opened from a listing that gave deviceId with identity (IdentityOf): a
+// device that has since gone or changed is refused (StaleDevicePage) before anything is built.
+// An empty identity is not checked.
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId,
+                                                  const std::string& deviceId,
+                                                  const std::string& identity);
 // ExecuteOperation of the current page, or the refusal again.
 OperationDetailsHandle ExecuteOfferedOperation(const NameValueList& values);
 

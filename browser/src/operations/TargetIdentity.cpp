@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 
 namespace KVTSAL {
@@ -22,14 +23,16 @@ std::vector<TargetRecord>& RecordedTargets() {
 // Why the device id names is not the object of that instance under that id any more; empty when
 // it still is.
 std::string Refusal(const std::string& id, std::uint64_t instance) {
-    const Common::shared_ptr<Core::Device> device =
-        KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
-    if (!device || !device->IsValid()) return kErrorDeviceGone;
-    if (device->GetInstanceNumber() != instance) return kErrorDeviceChanged;
-    // A controller's manager entries (":CM", ":CC", ":EM") resolve to the controller itself.
-    const std::string now = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    if (id != now && id.compare(0, now.size() + 1, now + ":") != 0) return kErrorDeviceChanged;
-    return std::string();
+    using Kind = KVTCOMMON::OperationAvailability::Kind;
+    switch (KVTCOMMON::CheckPickedDevice(KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id),
+                                         KVTCOMMON::PickedDevice{id, instance})) {
+        case Kind::DeviceGone:
+            return kErrorDeviceGone;
+        case Kind::Offered:
+            return std::string();
+        default:
+            return kErrorDeviceChanged;
+    }
 }
 
 }  // namespace
@@ -40,7 +43,14 @@ void RecordOperationTargets() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     for (const std::string& id : globals.operationTargets)
         if (const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id))
-            records.emplace_back(id, device->GetInstanceNumber());
+            records.emplace_back(id, KVTCOMMON::InstanceNumberOf(device));
+}
+
+KVTCOMMON::PickedDevice PickedTarget(const Common::shared_ptr<Core::Device>& device) {
+    KVTCOMMON::PickedDevice pick = KVTCOMMON::PickOf(device);
+    for (const TargetRecord& record : RecordedTargets())
+        if (record.first == pick.id) pick.instance = record.second;
+    return pick;
 }
 
 std::string ChangedTargetsReason() {
@@ -54,7 +64,16 @@ std::string ChangedTargetsReason() {
 std::string IdentityOf(const std::string& id) {
     const Common::shared_ptr<Core::Device> device =
         KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
-    return device ? Common::UInt64ToString(device->GetInstanceNumber()) : std::string();
+    return device ? Common::UInt64ToString(KVTCOMMON::InstanceNumberOf(device)) : std::string();
+}
+
+OperationDetailsHandle StaleDevicePage(const std::string& operationId, const std::string& reason) {
+    OperationDetailsHandle page(new OperationDetails(operationId));
+    page->Notes.PushBack(OperationMessage("ERROR", reason));
+    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
+    page->Status = "ExecutedWithError";
+    page->InvalidateAllDeviceTypes();
+    return page;
 }
 
 std::string DeviceIdentityRefusal(const std::string& id, const std::string& instance) {

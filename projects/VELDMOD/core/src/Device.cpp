@@ -1,6 +1,5 @@
 #include "VELDMOD/core/src/Device.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "COMMON/src/DebugLog.h"
@@ -60,16 +59,7 @@ AttributeSource CopyAttributesLocked(const Device& other) {
 
 }  // namespace
 
-namespace {
-
-std::uint64_t NextInstanceNumber() {
-    static std::atomic<std::uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-Device::Device() : mutex_(new TreeMutex()), instance_(NextInstanceNumber()) {}
+Device::Device() : mutex_(new TreeMutex()) {}
 
 Device::Device(const Device& other)
     : AttributePublisher(),
@@ -78,7 +68,6 @@ Device::Device(const Device& other)
       DeviceAssociationSubscriber(),
       OperationSource(),
       mutex_(new TreeMutex()),
-      instance_(NextInstanceNumber()),
       shareParentMutex_(other.shareParentMutex_) {}
 
 Device::~Device() {

@@ -126,10 +126,6 @@ public:
     virtual bool FindChild(Common::shared_ptr<Device> candidate);
     // GetIdText, under the tree mutex.
     virtual std::string GetUniqueId();
-    // A number no other device object of the process has had: this object's identity while
-    // reenumerations find it again, when its unique id may change (a re-lettered array) and
-    // another object may take its old id. A copy is another object and has another number.
-    std::uint64_t GetInstanceNumber() const { return instance_; }
     // Identity test of the device class; the base answers true.
     virtual bool IsSameDevice(Device& other);
     // The identity key of the device class, when it has one (the base has none: false). A class
@@ -296,7 +292,6 @@ private:
     Device& TreeTop();
 
     Common::shared_ptr<TreeMutex> mutex_;
-    std::uint64_t instance_;
     bool shareParentMutex_ = true;
     Device* parent_ = nullptr;
     OperationList operations_;
