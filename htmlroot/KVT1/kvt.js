@@ -232,8 +232,7 @@
     // and lets go when its page goes away (closed or reloaded); a refused window tries again,
     // and gets the session once the owner let go or has been silent for the server's interval.
     const SESSION_RETRY_MS = 5000;
-    // Often enough that a page whose kvt has ended says so within a few seconds.
-    const KEEP_SESSION_MS = 3000;
+    const KEEP_SESSION_MS = 10000;
     let keepSessionTimer = 0;
 
     async function claimSession() {
@@ -267,6 +266,7 @@
         }
         await loadStrings();
         translatePage();
+        K.watchServer();
         // Exit works from any page that holds the token, the refused one too.
         byId('exit').addEventListener('click', () => exitApplication().catch(reportError));
         await openSession();
