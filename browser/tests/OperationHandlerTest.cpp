@@ -359,12 +359,41 @@ TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
         KVTSAL::GetOperationDetails(kBootController);
         ExpectErrorPage(KVTSAL::ExecuteOperation(
                             HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
+                        {"STR_ERROR_DRIVE_NOT_OFFERED|LABEL|" + drives[1]});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+        // A drive that has gone is said to be gone.
+        KVTSAL::GetOperationDetails(kBootController);
+        ExpectErrorPage(KVTSAL::ExecuteOperation(HandlerPairs(
+                            {{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[0] + "x"}})),
                         {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
         EXPECT_TRUE(RunsOf(kBootController).empty());
 
         KVTSAL::GetOperationDetails(kBootController);
         KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}}));
         EXPECT_EQ(1u, RunsOf(kBootController).size());
+    });
+}
+
+// A submission for a page built before its device's id came to name another object (a
+// reenumeration replaced the device) runs nothing: it says why and has the listings read again.
+TEST_F(HandlerPages, APageWhoseDeviceWasReplacedSinceRunsNothing) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_FALSE(drives.empty());
+        Scripts()[kBootController].capability = [&drives] {
+            return DriveSelectorOver("ATTR_NAME_DATA_DRIVES", {drives[0]});
+        };
+        const NameValueList pairs = HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}});
+        KVTSAL::GetOperationDetails(kBootController);
+        const Common::shared_ptr<Core::Device> replaced = Manager().FindDevice(controller);
+        ASSERT_TRUE(replaced);
+        Manager().AddDevice(controller, replaced->Clone());
+        ASSERT_NE(replaced.Get(), Manager().FindDevice(controller).Get());
+        ExpectErrorPage(KVTSAL::ExecuteOperation(pairs), {"STR_ERROR_DEVICE_CHANGED"});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
     });
 }
 

@@ -500,7 +500,6 @@
         const attributes = attributesOf(widget.control);
         const start = startValues(widget.control)[0];
         const input = el('input', { type: 'text', autocomplete: 'off', spellcheck: 'false' });
-        if (attributes.DATA_TYPE === 'String' && !Number.isNaN(number(attributes.MAXIMUM_VALUE))) input.maxLength = number(attributes.MAXIMUM_VALUE);
         input.value = start !== undefined && !isKeyLike(start) ? start : '';
         const id = 'w' + nameSerial;
         input.id = id;
@@ -510,8 +509,26 @@
         widget.drawn = widget.type === 'File' ? 'file-name' : 'text';
         widget.value = () => input.value;
         widget.shown = () => input.value;
-        widget.check = () => (input.value === '' && widget.control.ValueOptional !== 'TRUE' && !(widget.control.Values || []).includes('') ? 'STR_PAGE_VALUE_REQUIRED' : '');
+        widget.check = () => {
+            if (input.value === '') return widget.control.ValueOptional !== 'TRUE' && !(widget.control.Values || []).includes('') ? 'STR_PAGE_VALUE_REQUIRED' : '';
+            return textRules(attributes, input.value);
+        };
         widget.input = input;
+    }
+
+    // The rules the server gives a text entry: its length within "MINIMUM_VALUE" and
+    // "MAXIMUM_VALUE" (for a "String"), and its character set ("ASCII_ONLY", "HEX_ONLY"). A key
+    // with the rule broken, '' when the text keeps them all.
+    function textRules(attributes, value) {
+        const bounded = attributes.DATA_TYPE === undefined || attributes.DATA_TYPE === 'String';
+        const minimum = number(attributes.MINIMUM_VALUE);
+        const maximum = number(attributes.MAXIMUM_VALUE);
+        const length = Array.from(value).length;
+        if (bounded && !Number.isNaN(minimum) && length < minimum) return 'STR_PAGE_TEXT_TOO_SHORT|' + minimum;
+        if (bounded && !Number.isNaN(maximum) && length > maximum) return 'STR_PAGE_TEXT_TOO_LONG|' + maximum;
+        if (attributes.HEX_ONLY === 'TRUE' && !/^[0-9A-Fa-f]*$/.test(value)) return 'STR_PAGE_TEXT_HEX_ONLY';
+        if (attributes.ASCII_ONLY === 'TRUE' && !/^[\x20-\x7E]*$/.test(value)) return 'STR_PAGE_TEXT_ASCII_ONLY';
+        return '';
     }
 
     // A secret: masked, never filled in by the page; a new one is typed twice ("EXTRA_LABEL").
@@ -536,7 +553,7 @@
         widget.check = () => {
             if (input.value === '' && widget.control.ValueOptional !== 'TRUE') return 'STR_PAGE_VALUE_REQUIRED';
             if (repeat && repeat.value !== input.value) return 'STR_PAGE_ENTRIES_DIFFER';
-            return '';
+            return input.value === '' ? '' : textRules(attributes, input.value);
         };
         widget.clearSecret = () => {
             input.value = '';
@@ -748,9 +765,13 @@
 
     // ---- pages -------------------------------------------------------------------------------
 
+    // The device's identity from its tree entry goes with the request: a device that has gone
+    // or changed since is refused, and the refusal reads the tree again.
     async function openOperation(operationId, deviceId) {
-        const page = await result('GetOperationDetails', [operationId, deviceId]);
+        const identity = K.identities.get(deviceId);
+        const page = await result('GetOperationDetails', identity ? [operationId, deviceId, identity] : [operationId, deviceId]);
         await showPage(page);
+        if (page && String(page.Status).startsWith('Executed') && (page.InvalidateTypes || []).length) await refreshAfterWrite(page);
         answered();
     }
 

@@ -410,14 +410,20 @@ OperationDetailsHandle SALManageArrayAcceleratorHandler::PerformOperation(std::i
 }
 
 OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32_t phase) {
+    bool withArray = false;
     if (const CreateDevice array = Device ? Device->GetParent() : CreateDevice()) {
         array->Refresh();
         if (DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1) {
             OperationName = "OPERATION_WRITE_DELETE_ARRAY";
             Device = array;
+            withArray = true;
         }
     }
-    return SALOperationHandler::PerformOperation(phase);
+    OperationDetailsHandle page = SALOperationHandler::PerformOperation(phase);
+    // The array held no other logical drive and went with it: the result says so.
+    if (withArray && page && page->Status == "ExecutedDelete")
+        page->Notes.PushBack(OperationMessage("NOTE", "STR_DELETE_LOGICAL_DRIVE_ARRAY_DELETED"));
+    return page;
 }
 
 }  // namespace KVTSAL

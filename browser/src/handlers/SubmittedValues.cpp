@@ -35,6 +35,9 @@ NameValueList PageControlsOnly(const NameValueList& values, OperationDetails& pa
     return kept;
 }
 
+// A display text's one parameter that stands for a device's label: "|LABEL|" and its id.
+constexpr char kLabelOf[] = "|LABEL|";
+
 // The first drive id of a drive-selector pair that the selector never offered; empty when all
 // were offered.
 std::string UnofferedDrive(const NameValueList& values, OperationDetails& page) {
@@ -205,7 +208,12 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
     const std::string brokenRule = RefuseByControlRules(kept, *page, operationId_ == page->Name);
     SubmittedCheck rule(*this, kept, check, *page);
     if (!unoffered.empty()) {
-        rule.Error("STR_ERROR_DEVICE_NO_LONGER_VALID", "ExecutedWithError");
+        // A drive that is there but not among those offered is named; only one that went is gone.
+        const bool present =
+            unoffered != "|" && KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(unoffered);
+        rule.Error(present ? std::string("STR_ERROR_DRIVE_NOT_OFFERED") + kLabelOf + unoffered
+                           : std::string("STR_ERROR_DEVICE_NO_LONGER_VALID"),
+                   "ExecutedWithError");
     } else if (!unofferedChoice.empty()) {
         // A value the page never offered (a hand-made or stale submission) runs nothing.
         rule.Error("STR_ERROR_VALUE_NOT_OFFERED|[" + unofferedChoice + "]");

@@ -10,6 +10,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/PerTypeOperations.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -124,6 +125,7 @@ bool SetOperationTargets(const std::string& operationId) {
         globals.OperationDeviceIds.PushBack(id);
         globals.SelectedDeviceIds.PushBack(id);
     }
+    RecordOperationTargets();
     return true;
 }
 
@@ -145,10 +147,20 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
         globals.currentOperationPage = refused;
         return refused;
     }
+    // Never on whatever the page's ids name now: a device that went, or an id that now names
+    // another device, refuses the page.
+    const std::string changed = ChangedTargetsReason();
+    if (!changed.empty()) {
+        OperationDetailsHandle stale = StaleDevicePage(operationId, changed);
+        globals.currentOperationPage = stale;
+        return stale;
+    }
     OperationDetailsHandle page =
         ExecuteOperationStep(operationId, values, current->GetPendingOperation());
     globals.currentOperationPage = page;
     globals.currentOperationId = operationId;
+    // The next submission is checked against the devices as this answer left them.
+    RecordOperationTargets();
     return page;
 }
 
@@ -156,6 +168,8 @@ OperationDetailsHandle ExecuteCombineOperation() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     OperationDetailsHandle page = GetCombineOperationDetails(globals.currentOperationId);
     globals.currentOperationPage = page;
+    // The page may work on other devices than the selection (a drive's controller).
+    RecordOperationTargets();
     return page;
 }
 

@@ -59,8 +59,8 @@ NameValueList WithoutPageId(const NameValueList& pairs) {
 void Keep(Dialogue& dialogue) {
     const KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     dialogue.page = globals.currentOperationPage;
-    dialogue.targets = globals.operationTargets;
-    dialogue.selected = globals.selectedDeviceIds;
+    dialogue.targets = globals.OperationDeviceIds;
+    dialogue.selected = globals.SelectedDeviceIds;
     dialogue.operationId = globals.currentOperationId;
     dialogue.arrayCreated = globals.arrayCreatedInDialogue;
 }
@@ -87,7 +87,7 @@ bool SameIds(const Common::vector<std::string>& a, const Common::vector<std::str
 // makes their controller the master device again); false when they are gone.
 bool Reselect(const Dialogue& dialogue) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    if (dialogue.selected.Empty() || SameIds(dialogue.selected, globals.selectedDeviceIds))
+    if (dialogue.selected.Empty() || SameIds(dialogue.selected, globals.SelectedDeviceIds))
         return true;
     if (!globals.deviceManager.SelectDevice(dialogue.selected[0])) return false;
     return dialogue.selected.Size() == 1 || globals.deviceManager.SelectDevices(dialogue.selected);
@@ -104,11 +104,12 @@ DialoguePage Refusal(const char* reason) {
 
 }  // namespace
 
-DialoguePage OpenOperationPage(const std::string& operationId) {
+DialoguePage OpenOperationPage(const std::string& operationId, const std::string& deviceId,
+                               const std::string& identity) {
     // A new dialogue has made no array yet.
     KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue.clear();
     bool refused = false;
-    GetOfferedOperationDetails(operationId, refused);
+    GetOfferedOperationDetails(operationId, deviceId, identity, refused);
     return Start(refused);
 }
 
@@ -134,7 +135,7 @@ DialoguePage SubmitOperationPage(const NameValueList& pairs) {
     }
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     globals.currentOperationPage = dialogue.page;
-    globals.operationTargets = dialogue.targets;
+    globals.OperationDeviceIds = dialogue.targets;
     globals.currentOperationId = dialogue.operationId;
     globals.arrayCreatedInDialogue = dialogue.arrayCreated;
     ExecuteOperation(WithoutPageId(pairs));

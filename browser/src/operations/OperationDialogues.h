@@ -23,12 +23,12 @@
 
 #include "browser/src/ValueTypes.h"
 #include "browser/src/operations/OperationDetails.h"
+#include "browser/src/operations/TargetIdentity.h"  // kErrorDeviceGone
 
 namespace KVTSAL {
 
 inline constexpr char kPageIdName[] = "PageId";
 inline constexpr char kErrorPageNotOpen[] = "STR_ERROR_PAGE_NOT_OPEN";
-inline constexpr char kErrorDeviceGone[] = "STR_ERROR_DEVICE_NO_LONGER_VALID";
 inline constexpr std::size_t kOpenDialogueLimit = 32;
 
 // A page as answered to the browser, with the identity its submissions must carry (empty for a
@@ -38,8 +38,11 @@ struct DialoguePage {
     std::string pageId;
 };
 
-// GetOperationDetails (and GetSettingDetails) of an offered operation, else its refusal.
-DialoguePage OpenOperationPage(const std::string& operationId);
+// GetOperationDetails (and GetSettingDetails) of an offered operation, else its refusal; with an
+// identity (a page opened from a tree entry: deviceId as the listing gave it), a device that has
+// since gone or changed is refused too.
+DialoguePage OpenOperationPage(const std::string& operationId, const std::string& deviceId = {},
+                               const std::string& identity = {});
 // ExecuteCombineOperation of an offered operation, else its refusal.
 DialoguePage OpenCombinedOperationPage(const std::string& operationId);
 // ExecuteOperation: pairs are the request's, the identity pair among them (taken out before the

@@ -11,6 +11,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -31,7 +32,7 @@ bool ListNames(const Common::vector<Operation>& operations, const std::string& o
 bool TargetHas(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     Common::vector<DeviceHandle> devices;
-    for (const std::string& id : globals.operationTargets)
+    for (const std::string& id : globals.OperationDeviceIds)
         if (const DeviceHandle device = globals.deviceManager.FindDevice(id))
             devices.PushBack(device);
     if (const DeviceHandle master = globals.deviceManager.GetMasterDevice())
@@ -120,6 +121,21 @@ OperationDetailsHandle OfferedPage(const std::string& operationId, bool& refused
 OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId, bool& refused) {
     SetOperationTargets(operationId);
     return OfferedPage(operationId, refused, [&] { return GetOperationDetails(operationId); });
+}
+
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId,
+                                                  const std::string& deviceId,
+                                                  const std::string& identity, bool& refused) {
+    if (!identity.empty()) {
+        const std::string changed = DeviceIdentityRefusal(deviceId, identity);
+        if (!changed.empty()) {
+            refused = true;
+            OperationDetailsHandle page = StaleDevicePage(operationId, changed);
+            KVTSAL_PRIVATE::Globals().currentOperationPage = page;
+            return page;
+        }
+    }
+    return GetOfferedOperationDetails(operationId, refused);
 }
 
 OperationDetailsHandle GetOfferedCombineOperationDetails(const std::string& operationId,

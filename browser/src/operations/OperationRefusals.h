@@ -29,6 +29,12 @@ inline constexpr char kErrorIdentifyNotSupported[] = "STR_ERROR_IDENTIFY_NOT_SUP
 // GetOperationDetails of operationId (the selection becomes its targets first), or its refusal;
 // refused says which.
 OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId, bool& refused);
+// The same for a page opened from a listing that gave deviceId with identity (IdentityOf): a
+// device that has since gone or changed is refused (StaleDevicePage) before anything is built.
+// An empty identity is not checked.
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId,
+                                                  const std::string& deviceId,
+                                                  const std::string& identity, bool& refused);
 // The page of an operation on the selection of several devices (ExecuteCombineOperation), or its
 // refusal.
 OperationDetailsHandle GetOfferedCombineOperationDetails(const std::string& operationId,

@@ -20,6 +20,8 @@
 #include "browser/src/operations/OperationCatalogue.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationDialogues.h"
+#include "browser/src/operations/OperationRefusals.h"
+#include "browser/src/operations/TargetIdentity.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/DeviceSortLists.h"
@@ -324,16 +326,20 @@ bool DeviceDetails(Call& call, bool refresh) {
 
 // The level-0 pages of many devices in one reply, one array per id in the order asked, empty for
 // a device that is gone: the tree reads a controller's entries with one request instead of one
-// each. Like "GetDeviceDetails", each id is selected in turn.
+// each. Like "GetDeviceDetails", each id is selected in turn. "Identities": each device's identity
+// now (empty for one that is gone), which an operation page opened from the entry gives back.
 bool DeviceEntries(Call& call) {
     if (call.Count() == 0) return call.Fail(kErrorInvalidParams);
     JSONArray pages;
+    JSONArray identities;
     for (std::size_t k = 0; k < call.Count(); ++k) {
         KVTSAL::DetailsPage page;
         if (SelectOne(call.Value(k))) page = KVTSAL::GetDeviceDetails(std::string(), 0, false);
         pages.Add(DetailsSectionsToJSON(page));
+        identities.Add(QuotedText(KVTSAL::IdentityOf(call.Value(k))));
     }
     call.Result(pages);
+    call.Member("Identities", identities);
     return true;
 }
 
@@ -476,7 +482,11 @@ KVTSAL::NameValueList Pairs(const Call& call) {
 // gets a page that says why.
 bool RunOperationDetails(Call& call) {
     if (call.Count() >= 2) SelectOne(call.Value(1));
-    call.Result(OperationPageToJSON(KVTSAL::OpenOperationPage(call.Value(0))));
+    // A page opened from a tree entry gives the device's identity of that listing: a device that
+    // has since gone or changed is refused.
+    call.Result(OperationPageToJSON(
+        call.Count() >= 3 ? KVTSAL::OpenOperationPage(call.Value(0), call.Value(1), call.Value(2))
+                          : KVTSAL::OpenOperationPage(call.Value(0))));
     return true;
 }
 

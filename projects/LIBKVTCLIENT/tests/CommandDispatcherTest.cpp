@@ -753,13 +753,16 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
 std::string ResultText(const std::string& reply) {
     const std::string open = "\"RequestResult\" : ";
     const std::size_t from = reply.find(open);
-    const std::size_t to = reply.rfind(",\"RequestStatus\"");
+    const std::size_t identities = reply.rfind(",\"Identities\"");
+    const std::size_t to =
+        identities != std::string::npos ? identities : reply.rfind(",\"RequestStatus\"");
     if (from == std::string::npos || to == std::string::npos || to < from) return reply;
     return reply.substr(from + open.size(), to - from - open.size());
 }
 
 // "GetDeviceEntries" answers, for each id in order, what "GetDeviceDetails" at level 0 answers
-// for it alone, and an empty page for an id of nothing; without an id it is refused.
+// for it alone, and an empty page for an id of nothing, with each device's identity; without an
+// id it is refused.
 TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
     RunPage(
         [&](kvt_test::PageClient& client) {
@@ -787,6 +790,21 @@ TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
             const std::string all = pages.Get(uri);
             EXPECT_NE(std::string::npos, all.find("\"RequestStatus\" : 0")) << all;
             EXPECT_EQ(expected, ResultText(all));
+            // Each id's identity beside its page: a number, none for an id of nothing.
+            const std::size_t at = all.find("\"Identities\" : [");
+            ASSERT_NE(std::string::npos, at) << all;
+            const std::string list = all.substr(at, all.find(']', at) - at);
+            std::size_t numbers = 0, empty = 0;
+            for (std::size_t q = list.find('"', 15); q != std::string::npos;
+                 q = list.find('"', list.find('"', q + 1) + 1)) {
+                const std::string value = list.substr(q + 1, list.find('"', q + 1) - q - 1);
+                if (value.empty())
+                    ++empty;
+                else if (value.find_first_not_of("0123456789") == std::string::npos)
+                    ++numbers;
+            }
+            EXPECT_EQ(ids.size() - 1, numbers) << list;
+            EXPECT_EQ(1u, empty) << list;
             EXPECT_NE(std::string::npos,
                       pages.Get("/GetDeviceEntries.json").find("\"RequestStatus\" : 1"));
         },

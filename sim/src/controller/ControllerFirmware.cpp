@@ -466,6 +466,10 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("wMaximumRAID01StripeSize", 1024);
     e.Num("wMaximumRAID45StripeSize", 1024);
     e.Num("wMaximumRAID6StripeSize", 1024);
+    e.Num("dwMaximumSafeFullStripeSizeMB", c.SafeFullStripeMib());
+    // Long connector names (bit 15) and long box connector names (bit 25) for ports named in more
+    // than two characters.
+    if (c.LongConnectorNames()) e.Num("dwExtraControllerFlags", 0x02008000u);
     e.Chars("sOptionROMFirmwareRevision", c.firmware);
     // Extended flags valid (bit 20, not in the classic generation) and expansion supported (22); a
     // flash-backed cache (31); feature pages (dwEvenMoreControllerFlags bit 31); predictive spare

@@ -272,12 +272,15 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                                                            : PhysicalDriveType::Unassigned,
                                               0);
         }
+        // A multi-actuator unit's device number is no bit of the drive maps: its index is.
+        drive->SetDriveMapIndex(index);
         Hand(visited, drive);
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);
             auto* more = new Schema::PhysicalDrive(address, MultiActuatorDeviceNumber(index, l),
                                                    PhysicalDriveType::UnsupportedForRaid, l);
+            more->SetDriveMapIndex(index);
             const Common::shared_ptr<Core::Device> handle(more);
             visited.ReceiveDevice(handle);
             more->SetAttribute(ATTR_NAME_LUN_NUMBER, Core::AttributeValue(l));

@@ -475,9 +475,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
 // An adapter's physical drives by drive map index (each index's drives in the snapshot's order),
 // for the arrays of a pass: each array asks for the drives of its map, and a scan of every drive of
 // the adapter per array grows with the square of the drives. Made from one snapshot list (held, so
-// the drives stay alive) and valid while the pass answers that same list. A drive whose index is
-// still a multi-actuator number has it changed by its own read: while one is listed there is no
-// table (null) and the arrays scan the list.
+// the drives stay alive) and valid while the pass answers that same list.
 struct ArrayDrivesByIndex {
     std::shared_ptr<const Core::TypeSnapshot::List> list;
     std::vector<std::vector<Schema::PhysicalDrive*>> at;
@@ -494,7 +492,6 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
         if (!drive) continue;
         const std::uint32_t at = drive->GetDriveMapIndex();
-        if (IsMultiActuatorDeviceNumber(at)) return nullptr;
         if (at >= index->at.size()) index->at.resize(std::size_t{at} + 1);
         index->at[at].push_back(drive);
     }
@@ -519,13 +516,6 @@ bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const ch
     // The adapter's drives are found once for the reenumeration, not once per array.
     const auto list = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const auto drives = ArrayDrivesOf(adapter, list);
-    if (!drives) {
-        for (const Handle& device : *list) {
-            auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
-            if (drive && map.IsBitSet(drive->GetDriveMapIndex()) && check(*drive)) return true;
-        }
-        return false;
-    }
     for (std::size_t index = 0; index < drives->at.size(); ++index) {
         if (drives->at[index].empty() || !map.IsBitSet(index)) continue;
         for (Schema::PhysicalDrive* drive : drives->at[index])
