@@ -487,14 +487,15 @@ TEST_F(Dispatcher, ConsoleCommands) {
             "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
             "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"RequestStatus\" : 0}",
             Body("/BeginCLICommand.json?PN0=a&PV0=delete"));
-        EXPECT_EQ("{\"OutputBuffer\" : \"\",\"ReturnCode\" : 4,\"RequestStatus\" : 0}",
-                  Body("/AbortCLICommand.json"));
-        Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded");
-        EXPECT_EQ(
-            "{\"ReturnCode\" : 0,\"Result\" : 0,\"OutputBuffer\" : \"\","
-            "\"ParamOut\" : \"\",\"RequestStatus\" : 0}",
-            Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
-        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}, {2, 4}, {1, 0}}), jobs);
+        // The abort's reply says, as every reply does, whether the command asks again.
+        const std::string ended =
+            "{\"ReturnCode\" : 4,\"Result\" : 0,\"OutputBuffer\" : \"\","
+            "\"ParamOut\" : \"\",\"RequestStatus\" : 0}";
+        EXPECT_EQ(ended, Body("/AbortCLICommand.json"));
+        // With no question open neither an abort nor a continue runs anything.
+        EXPECT_EQ(ended, Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded"));
+        EXPECT_EQ(ended, Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}}), jobs);
         KVTSCL::StopCommandExecutor();
         KVTSCL::SetJobRunner(nullptr);
     });
