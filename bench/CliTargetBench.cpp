@@ -62,11 +62,12 @@ LargeController& Large() {
                                 made->root);
         std::vector<Ptr> arrays;
         for (int a = 0; a < 25; ++a)
-            arrays.push_back(Node({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                                   {"ATTR_NAME_ARRAY_LABEL", std::string(1, static_cast<char>('A' + a))},
-                                   {"ATTR_NAME_ARRAY_NUMBER", std::to_string(a)},
-                                   {"ATTR_NAME_UNIQUE_ID", "array" + std::to_string(a)}},
-                                  made->controller));
+            arrays.push_back(
+                Node({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                      {"ATTR_NAME_ARRAY_LABEL", std::string(1, static_cast<char>('A' + a))},
+                      {"ATTR_NAME_ARRAY_NUMBER", std::to_string(a)},
+                      {"ATTR_NAME_UNIQUE_ID", "array" + std::to_string(a)}},
+                     made->controller));
         std::vector<std::vector<Ptr>> data(arrays.size());
         for (int n = 0; n < 1000; ++n) {
             const int array = n / 21;

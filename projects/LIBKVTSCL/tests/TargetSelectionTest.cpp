@@ -85,14 +85,15 @@ TEST_F(DriveListSyntax, RangesAreWrittenOutAndBadOnesRefused) {
 
 TEST_F(DriveListSyntax, BracketPairsKeepTheirIdAndRecordTheAlternate) {
     KVTSCL_PRIVATE::StringMap aliases;
-    EXPECT_EQ(KVTSCL_PRIVATE::ParseDriveListSyntax("1i:1:3,[1i:1:1,2i:1:1]", aliases, printer_, true),
-              "1I:1:3,1I:1:1");
+    EXPECT_EQ(
+        KVTSCL_PRIVATE::ParseDriveListSyntax("1i:1:3,[1i:1:1,2i:1:1]", aliases, printer_, true),
+        "1I:1:3,1I:1:1");
     EXPECT_EQ(aliases["1I:1:1"], "2I:1:1");
     // Ids are compared whole: 1I:1:1 is no part of 1I:1:10.
     aliases.Clear();
-    EXPECT_EQ(KVTSCL_PRIVATE::ParseDriveListSyntax("[1i:1:10,2i:1:10],1i:1:1", aliases, printer_,
-                                                   true),
-              "1I:1:10,1I:1:1");
+    EXPECT_EQ(
+        KVTSCL_PRIVATE::ParseDriveListSyntax("[1i:1:10,2i:1:10],1i:1:1", aliases, printer_, true),
+        "1I:1:10,1I:1:1");
     EXPECT_EQ(aliases.Size(), 1u);
 }
 
@@ -104,7 +105,8 @@ struct DriveTree {
     std::vector<Ptr> drives;
 };
 
-Ptr NewDrive(const Ptr& parent, int bay, const char* type, const char* kind = "ATTR_VALUE_INTERFACE_SAS") {
+Ptr NewDrive(const Ptr& parent, int bay, const char* type,
+             const char* kind = "ATTR_VALUE_INTERFACE_SAS") {
     return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                          {"ATTR_NAME_DRIVE_TYPE", type},
                          {"ATTR_NAME_INTERFACE", kind},
@@ -118,9 +120,9 @@ Ptr NewDrive(const Ptr& parent, int bay, const char* type, const char* kind = "A
 DriveTree BuildDriveTree() {
     DriveTree t;
     t.root = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}});
-    t.controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                 {"ATTR_NAME_UNIQUE_ID", "ctrl"}},
-                                t.root);
+    t.controller = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_UNIQUE_ID", "ctrl"}},
+        t.root);
     t.arrayA = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                              {"ATTR_NAME_ARRAY_LABEL", "A"},
                              {"ATTR_NAME_ARRAY_NUMBER", "0"},
@@ -131,16 +133,14 @@ DriveTree BuildDriveTree() {
                              {"ATTR_NAME_ARRAY_NUMBER", "1"},
                              {"ATTR_NAME_UNIQUE_ID", "B"}},
                             t.controller);
-    const char* types[] = {"ATTR_VALUE_DRIVE_TYPE_DATA",
-                           "ATTR_VALUE_DRIVE_TYPE_DATA",
-                           "ATTR_VALUE_DRIVE_TYPE_DATA",
-                           "ATTR_VALUE_DRIVE_TYPE_SPARE",
-                           "ATTR_VALUE_DRIVE_TYPE_TRANSIENT",
-                           "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
-                           "ATTR_VALUE_DRIVE_TYPE_HBA_MODE",
-                           "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID",
-                           "ATTR_VALUE_DRIVE_TYPE_OTHER"};
-    for (int bay = 1; bay <= 9; ++bay) t.drives.push_back(NewDrive(t.controller, bay, types[bay - 1]));
+    const char* types[] = {
+        "ATTR_VALUE_DRIVE_TYPE_DATA",      "ATTR_VALUE_DRIVE_TYPE_DATA",
+        "ATTR_VALUE_DRIVE_TYPE_DATA",      "ATTR_VALUE_DRIVE_TYPE_SPARE",
+        "ATTR_VALUE_DRIVE_TYPE_TRANSIENT", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+        "ATTR_VALUE_DRIVE_TYPE_HBA_MODE",  "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID",
+        "ATTR_VALUE_DRIVE_TYPE_OTHER"};
+    for (int bay = 1; bay <= 9; ++bay)
+        t.drives.push_back(NewDrive(t.controller, bay, types[bay - 1]));
     Link(t.drives[0], "ASSOCIATION_DATA_DRIVE", {t.arrayA});
     Link(t.drives[1], "ASSOCIATION_DATA_DRIVE", {t.arrayA});
     Link(t.drives[2], "ASSOCIATION_DATA_DRIVE", {t.arrayB});
@@ -213,9 +213,10 @@ TEST_F(Selectors, SsdOnlyKeepsTheSolidStateDrivesAndNamesThemInTheError) {
     TargetResolver resolver(printer_);
     resolver.MutableTargets().PushBack(KVTSCL_PRIVATE::TargetEntry(tree.controller, false));
     EXPECT_FALSE(resolver.SelectPhysicalDrives("1:1-1:3", "", true));
-    EXPECT_NE(Output().find("The specified controller does not have any SSD physical drives "
-                            "identified by '1:1-1:3'"),
-              std::string::npos)
+    EXPECT_NE(
+        Output().find("Error: The specified controller does not have any SSD physical drives\n"
+                      "       identified by '1:1-1:3'\n"),
+        std::string::npos)
         << Output();
 }
 
@@ -307,8 +308,8 @@ TEST_F(DriveLists, ExplicitDrivesOfAnotherTypeAreRefusedByName) {
         bool allUnassigned = false;
         bool rangeUnassigned = false;
         KVTSCL_PRIVATE::ResolveDriveList(facade, drives, tree.controller, error, c.list,
-                                         "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD",
-                                         allUnassigned, rangeUnassigned, {});
+                                         "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD", allUnassigned,
+                                         rangeUnassigned, {});
         KVTSCL_PRIVATE::TargetList found;
         for (const Ptr& drive : drives) found.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
         if (c.error.empty()) {
@@ -332,13 +333,18 @@ TEST_F(DriveLists, DrivesNameTheirArrayExactly) {
     };
     const std::vector<Case> cases = {
         {{1, 2}, tree.arrayA, ""},
-        {{1}, tree.arrayA, "The drives specified must match the drives in the targeted array exactly."},
-        {{1, 3}, tree.arrayA, "Not all specified drives belong to the same array. Both array B and array A"},
+        {{1},
+         tree.arrayA,
+         "The drives specified must match the drives in the targeted array exactly."},
+        {{1, 3},
+         tree.arrayA,
+         "Not all specified drives belong to the same array. Both array B and array A"},
         {{1, 6}, tree.arrayA, "One or more of the drives specified are data drives"},
     };
     for (const Case& c : cases) {
         Core::DeviceList drives;
-        for (const int bay : c.bays) drives.PushBack(tree.drives[static_cast<std::size_t>(bay - 1)]);
+        for (const int bay : c.bays)
+            drives.PushBack(tree.drives[static_cast<std::size_t>(bay - 1)]);
         Ptr array;
         std::string error;
         KVTSCL_PRIVATE::FindArrayOfDrives(facade, array, drives, error);
@@ -357,16 +363,24 @@ TEST(ArrayState, HbaModeOfTheControllerOrAPort) {
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"controller mode HBA", {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA"}}, {}, true},
-        {"HBA mode enabled", {{"ATTR_NAME_HBA_MODE_ENABLED", "ATTR_VALUE_HBA_MODE_ENABLED_TRUE"}}, {}, true},
+        {"controller mode HBA",
+         {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA"}},
+         {},
+         true},
+        {"HBA mode enabled",
+         {{"ATTR_NAME_HBA_MODE_ENABLED", "ATTR_VALUE_HBA_MODE_ENABLED_TRUE"}},
+         {},
+         true},
         {"a port in HBA mode", {}, {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA"}}, true},
         {"a port pending HBA mode",
          {},
          {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"},
           {"ATTR_NAME_PENDING_PORT_MODE", "ATTR_VALUE_PENDING_PORT_MODE_HBA"}},
          true},
-        {"RAID mode", {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_RAID"}},
-         {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}}, false},
+        {"RAID mode",
+         {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_RAID"}},
+         {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}},
+         false},
     };
     for (const Case& c : cases) {
         auto attributes = c.controller;
@@ -376,13 +390,15 @@ TEST(ArrayState, HbaModeOfTheControllerOrAPort) {
         auto portAttributes = c.port;
         portAttributes.emplace_back("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT");
         NewPlainNode(portAttributes, controller);
-        const Ptr drive = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}}, controller);
+        const Ptr drive =
+            NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}}, controller);
         EXPECT_EQ(KVTSCL_PRIVATE::IsInHBAMode(drive), c.expected) << c.what;
     }
 }
 
 TEST(ArrayState, SpaceTexts) {
-    const Ptr array = NewPlainNode({{"ATTR_NAME_PERCENT_FREE", " 42 "}, {"ATTR_NAME_FREE_KB", "1048575"}});
+    const Ptr array =
+        NewPlainNode({{"ATTR_NAME_PERCENT_FREE", " 42 "}, {"ATTR_NAME_FREE_KB", "1048575"}});
     const Ptr bare = NewPlainNode({});
     EXPECT_EQ(KVTSCL_PRIVATE::GetPercentFree(array), "42");
     EXPECT_EQ(KVTSCL_PRIVATE::GetFreeSpaceMB(array), "1023");
@@ -394,16 +410,18 @@ TEST(ArrayState, SpaceTexts) {
 using ConfigurationWarnings = Printed;
 
 TEST_F(ConfigurationWarnings, StatusMessageAndMarkedDrives) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                         {"ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS",
-                                          "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_SOMETHING_NEW"}});
+    const Ptr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                      {"ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS",
+                       "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_SOMETHING_NEW"}});
     for (const char* bay : {"1", "2"})
-        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                      {"ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER", "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"},
-                      {"ATTR_NAME_PORT", "1I"},
-                      {"ATTR_NAME_BOX", "1"},
-                      {"ATTR_NAME_BAY", bay}},
-                     controller);
+        NewPlainNode(
+            {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+             {"ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER", "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"},
+             {"ATTR_NAME_PORT", "1I"},
+             {"ATTR_NAME_BOX", "1"},
+             {"ATTR_NAME_BAY", bay}},
+            controller);
     EXPECT_TRUE(KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, controller, false));
     const std::string output = Output();
     EXPECT_EQ(output.find("unknown disabled configuration status"), std::string::npos);

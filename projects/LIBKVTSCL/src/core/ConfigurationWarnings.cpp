@@ -59,11 +59,12 @@ bool AnySedAssociated(const Common::shared_ptr<Core::Device>& device, const char
 }  // namespace
 
 bool ReportUnsupportedConfigurations(const CLIPrinter& printer,
-                                     Common::shared_ptr<Core::Device> controller, bool printStatus) {
+                                     Common::shared_ptr<Core::Device> controller,
+                                     bool printStatus) {
     if (!controller) return false;
     bool found = false;
-    const std::string heading = LookupText(STR_CLI_CONTROLLER_HEADING) +
-                                GetControllerDisplayName(controller);
+    const std::string heading =
+        LookupText(STR_CLI_CONTROLLER_HEADING) + GetControllerDisplayName(controller);
     constexpr char kStatus[] = "ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS";
     if (controller->HasAttribute(kStatus) &&
         !controller->AttributeEquals(kStatus, "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK")) {
@@ -113,10 +114,12 @@ bool HasSEDDataOrSpareDrive(Common::shared_ptr<Core::Device> device) {
 
 Common::shared_ptr<Core::Device> FindEnclosingController(Common::shared_ptr<Core::Device> device) {
     if (!device) return device;
-    for (const char* type : {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"}) {
+    for (const char* type :
+         {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"}) {
         Core::DeviceFinder finder(device);
         finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-        const Common::shared_ptr<Core::Device> found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+        const Common::shared_ptr<Core::Device> found =
+            finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
         if (found) return found;
     }
     return Common::shared_ptr<Core::Device>();

@@ -115,8 +115,7 @@ int OrderValue(const std::string& part) {
     return HoldsPortLetter(part) ? DriveIdPartValue(part.substr(0, 1)) : DriveIdPartValue(part);
 }
 
-std::string DriveListError(const CLIPrinter& printer, const char* key,
-                           const std::string& element) {
+std::string DriveListError(const CLIPrinter& printer, const char* key, const std::string& element) {
     printer.PrintError(FormatString(key, {element}), std::string(), 1);
     return std::string();
 }

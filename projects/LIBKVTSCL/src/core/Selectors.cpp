@@ -52,10 +52,9 @@ SelectorDevice FirstAssociated(const SelectorDevice& device, const char* name) {
 }
 
 std::string NoDrivesIdentified(bool ssdOnly, const std::string& word) {
-    return KVTSCL_PRIVATE::FormatString(
-        ssdOnly ? KVTSCL_PRIVATE::STR_CLI_NO_SSD_DRIVES_IDENTIFIED
-                : KVTSCL_PRIVATE::STR_CLI_NO_DRIVES_IDENTIFIED,
-        {word});
+    return KVTSCL_PRIVATE::FormatString(ssdOnly ? KVTSCL_PRIVATE::STR_CLI_NO_SSD_DRIVES_IDENTIFIED
+                                                : KVTSCL_PRIVATE::STR_CLI_NO_DRIVES_IDENTIFIED,
+                                        {word});
 }
 
 void SelectorError(const CLIPrinter& printer, const std::string& text) {
@@ -112,7 +111,8 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                  KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}}))
                 if (drive->HasAssociation("ASSOCIATION_DATA_DRIVE")) found.PushBack(drive);
         } else {
-            found = KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
+            found =
+                KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
         }
         if (ssdOnly) KeepSSDDrives(found);
         KVTSCL_PRIVATE::ReplaceTargetList(found, targets_);
@@ -144,10 +144,10 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                 targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
         if (!error.empty()) {
             failed = true;
-            SelectorError(printer_,
-                          error == KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MULTI_ACTUATOR_LUN)
-                              ? error
-                              : NoDrivesIdentified(ssdOnly, word));
+            SelectorError(printer_, error == KVTSCL_PRIVATE::LookupText(
+                                                 KVTSCL_PRIVATE::STR_CLI_MULTI_ACTUATOR_LUN)
+                                        ? error
+                                        : NoDrivesIdentified(ssdOnly, word));
         }
     }
     if (failed) return false;
@@ -182,9 +182,11 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
     if (name == "status") {
         const std::string typed = KVTSCL_PRIVATE::ToUpper(value);
         const char* status = nullptr;
-        if (typed == KVTSCL_PRIVATE::ToUpper(KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_FAILED")))
+        if (typed ==
+            KVTSCL_PRIVATE::ToUpper(KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_FAILED")))
             status = "ATTR_VALUE_STATUS_FAILED";
-        else if (typed == KVTSCL_PRIVATE::ToUpper(KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_OK")))
+        else if (typed ==
+                 KVTSCL_PRIVATE::ToUpper(KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_OK")))
             status = "ATTR_VALUE_STATUS_OK";
         else if (typed == "PREDICTIVEFAILURE")
             status = "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE";
@@ -333,7 +335,8 @@ bool TargetResolver::SelectEnclosures(const std::string& word) {
 bool TargetResolver::SelectTapeDrives(const std::string& word) {
     if (targets_.Empty() || !targets_[0].first) return false;
     if (word != "all") {
-        SelectorError(printer_, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TAPE_DRIVE_SYNTAX));
+        SelectorError(printer_,
+                      KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TAPE_DRIVE_SYNTAX));
         return false;
     }
     SelectorDevice root = targets_[0].first;
@@ -420,8 +423,8 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
     }
     if (!targets_.Empty()) return !reported;
     if (word != "all") {
-        SelectorError(printer_,
-                      KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_NO_SUCH_LD, {word}));
+        SelectorError(printer_, KVTSCL_PRIVATE::FormatString(
+                                    KVTSCL_PRIVATE::STR_CLI_TARGET_NO_SUCH_LD, {word}));
     } else if (parent->AttributeEquals(
                    "ATTR_NAME_ENCRYPTION_HAS_LOCKED_VOLUMES_MISSING_BOOT_PASSWORD",
                    "ATTR_VALUE_ENCRYPTION_HAS_LOCKED_VOLUMES_MISSING_BOOT_PASSWORD_TRUE")) {
@@ -440,7 +443,8 @@ void TargetResolver::FilterDrivesByArrayLabel(const std::string& label) {
         SelectorDevice deciding = FirstAssociated(drive, "ASSOCIATION_DATA_DRIVE");
         if (!deciding) deciding = FirstAssociated(drive, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
         if (!deciding)
-            for (const SelectorDevice& array : AssociatedDevices(drive, "ASSOCIATION_SPARE_DRIVE")) {
+            for (const SelectorDevice& array :
+                 AssociatedDevices(drive, "ASSOCIATION_SPARE_DRIVE")) {
                 if (array->AttributeEquals("ATTR_NAME_ARRAY_LABEL", label))
                     deciding = array;
                 else

@@ -16,7 +16,8 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-Core::DeviceList DevicesOfTypeBelow(const Common::shared_ptr<Core::Device>& root, const char* type) {
+Core::DeviceList DevicesOfTypeBelow(const Common::shared_ptr<Core::Device>& root,
+                                    const char* type) {
     Core::DeviceList found;
     if (!root) return found;
     Core::DeviceFinder finder(root);
@@ -35,13 +36,16 @@ std::string TrimmedOrUnknown(const Common::shared_ptr<Core::Device>& device, con
 bool IsInHBAMode(const Common::shared_ptr<Core::Device>& device) {
     const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(device);
     if (!controller) return false;
-    if (controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA") ||
-        controller->AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED", "ATTR_VALUE_HBA_MODE_ENABLED_TRUE"))
+    if (controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
+                                    "ATTR_VALUE_CONTROLLER_MODE_HBA") ||
+        controller->AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED",
+                                    "ATTR_VALUE_HBA_MODE_ENABLED_TRUE"))
         return true;
     for (const Common::shared_ptr<Core::Device>& port :
          DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PORT"))
         if (port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA") ||
-            port->AttributeEquals("ATTR_NAME_PENDING_PORT_MODE", "ATTR_VALUE_PENDING_PORT_MODE_HBA"))
+            port->AttributeEquals("ATTR_NAME_PENDING_PORT_MODE",
+                                  "ATTR_VALUE_PENDING_PORT_MODE_HBA"))
             return true;
     return false;
 }
@@ -89,15 +93,17 @@ std::string GetPercentUsed(const Common::shared_ptr<Core::Device>& device) {
 
 std::string GetFreeSpaceMB(const Common::shared_ptr<Core::Device>& device) {
     if (!device || !device->HasAttribute("ATTR_NAME_FREE_KB")) return "0";
-    const double kilobytes = std::strtod(device->GetAttributeString("ATTR_NAME_FREE_KB").c_str(), nullptr);
+    const double kilobytes =
+        std::strtod(device->GetAttributeString("ATTR_NAME_FREE_KB").c_str(), nullptr);
     if (!(kilobytes > 0)) return "0";
     return Common::UInt64ToString(static_cast<std::uint64_t>(kilobytes / 1024));
 }
 
 std::string GetUsedSpace(const Common::shared_ptr<Core::Device>& device) {
-    if (!device || !device->HasAttribute("ATTR_NAME_USED_KB")) return LookupText(STR_CLI_UNKNOWN_VALUE);
-    return FormatAttributeValue("ATTR_NAME_USED_KB", device->GetAttributeString("ATTR_NAME_USED_KB"),
-                                std::string());
+    if (!device || !device->HasAttribute("ATTR_NAME_USED_KB"))
+        return LookupText(STR_CLI_UNKNOWN_VALUE);
+    return FormatAttributeValue("ATTR_NAME_USED_KB",
+                                device->GetAttributeString("ATTR_NAME_USED_KB"), std::string());
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -61,10 +61,11 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
     for (const Common::shared_ptr<Core::Device>& drive : found) {
         if (!wanted.empty()) {
             const std::string key = GetDriveTypeKey(drive, true);
-            const bool matches = managed ? key == wanted
-                                         : key.find(Common::ToUpper(driveType)) != std::string::npos;
+            const bool matches =
+                managed ? key == wanted : key.find(Common::ToUpper(driveType)) != std::string::npos;
             if (!matches ||
-                drive->AttributeEquals(kDriveTypeName, "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
+                drive->AttributeEquals(kDriveTypeName,
+                                       "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
                 drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
                 continue;
         }
@@ -198,10 +199,11 @@ Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
         return array;
     }
     const bool encryption =
-        controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED", "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE");
-    facade.printer.PrintError(
-        LookupText(encryption ? STR_CLI_HBA_MODE_UNSUPPORTED_ENCRYPTION : STR_CLI_HBA_MODE_UNSUPPORTED),
-        std::string(), 1);
+        controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED",
+                                                  "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE");
+    facade.printer.PrintError(LookupText(encryption ? STR_CLI_HBA_MODE_UNSUPPORTED_ENCRYPTION
+                                                    : STR_CLI_HBA_MODE_UNSUPPORTED),
+                              std::string(), 1);
     return array;
 }
 
