@@ -16,6 +16,7 @@
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/DriveLists.h"
+#include "LIBKVTSCL/tests/support/CapabilityTrees.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
@@ -282,6 +283,37 @@ TEST_F(Selectors, LogicalDrivesAllKeepsDrivesWithoutVolumeIds) {
         ASSERT_TRUE(resolver.SelectLogicalDrives(word)) << word;
         EXPECT_EQ(resolver.Targets()[0].first.Get(), expected.Get()) << word;
     }
+}
+
+// An enclosure whose processors appear only once its discovery operation has run.
+class DiscoveringEnclosure : public kvt_test::OfferingNode {
+public:
+    Core::OperationReturn PerformOperation(Common::shared_ptr<Core::DeviceOperation>) override {
+        NewPlainNode(
+            {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}, {"ATTR_NAME_DEVICE_NUMBER", "12AB"}},
+            GetSelf());
+        return Core::OperationReturn();
+    }
+};
+
+TEST_F(Selectors, SepsAreDiscoveredBeforeTheSearch) {
+    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
+    auto* enclosure = new DiscoveringEnclosure();
+    const Ptr device(enclosure);
+    device->SetAttributeFromString("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
+    enclosure->Offer("OPERATION_DISCOVER_SEPS", kvt_test::Cap());
+    controller->ReceiveDevice(device);
+    for (const char* word : {"all", "12-ab"}) {
+        TargetResolver resolver(printer_);
+        resolver.MutableTargets().PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
+        EXPECT_TRUE(resolver.SelectSEPs(word)) << word;
+        EXPECT_FALSE(resolver.Targets().Empty()) << word;
+    }
+    TargetResolver resolver(printer_);
+    resolver.MutableTargets().PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
+    EXPECT_FALSE(resolver.SelectSEPs("9-9"));
+    EXPECT_NE(Output().find("does not have a SEP identified by \"9-9\""), std::string::npos)
+        << Output();
 }
 
 using DriveLists = Printed;
