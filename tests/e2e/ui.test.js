@@ -139,9 +139,9 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.click('#report-start');
         await page.waitForSelector('#report-state[data-state="done"]', { timeout: 600000 });
         await page.click('#report-view');
-        // Rendered in its frame when it is HTML, else as text.
+        // Rendered in the page when it is HTML, else as text.
         await page.waitForFunction(
-            () => document.getElementById('report-frame').srcdoc.length > 0 || document.getElementById('report-text').textContent.length > 0
+            () => document.getElementById('report-html').childElementCount > 0 || document.getElementById('report-text').textContent.length > 0
         );
         const [download] = await Promise.all([page.waitForEvent('download'), page.click('#report-download')]);
         assert.equal(download.suggestedFilename(), 'ZORReport.zip');

@@ -138,17 +138,12 @@ void WaitForGenerator() {
     }
 }
 
-bool IsDeviceClassWord(const std::string& word) {
-    return word == "SDLClassAllDevices" || word == "SDLClassZORReport" ||
-           word == "SDLClassSSDReport" || word == "SDLClassHasConsole";
-}
-
 void SelectReportControllers(const std::string& target) {
-    if (IsDeviceClassWord(target)) {
+    if (KVTSDL::IsReportClassWord(target)) {
         KVTSDL::SelectControllers(target);
         return;
     }
-    KVTSDL::ListControllers("SDLClassAllDevices");
+    KVTSDL::ListControllers(KVTSDL::kReportClassAllDevices);
     KVTSDL::SelectController(target);
 }
 

@@ -207,7 +207,7 @@ int CollectControllerLogs(const char* path) {
         std::fputs("Error: Unable to create output file at the location provided.\n", stdout);
         return 1;
     }
-    KVTSDL::SelectControllers("SDLClassHasConsole");
+    KVTSDL::SelectControllers(KVTSDL::kReportClassHasConsole);
     if (KVTSDL::CollectSerialLogs(out))
         std::fputs(("Wrote: " + file + "\n").c_str(), stdout);
     else
@@ -219,11 +219,11 @@ int CollectControllerLogs(const char* path) {
 int RunDiagnosticReport(int kind, bool text, const char* path, bool quiet) {
     const int archive = text ? 0 : 1;
     if (kind == 0) {
-        KVTSDL::SelectControllers("SDLClassZORReport");
+        KVTSDL::SelectControllers(KVTSDL::kReportClassZORReport);
         std::fputs("Function: Create a Diagnostic (ZOR) Report\n", stdout);
         KVTSDL::StartDiagnosticReport(archive, [] {});
     } else if (kind == 1) {
-        KVTSDL::SelectControllers("SDLClassSSDReport");
+        KVTSDL::SelectControllers(KVTSDL::kReportClassSSDReport);
         std::fputs("Function: Create the SSD Wear Report\n", stdout);
         KVTSDL::StartSSDWearReport(archive, [] {});
     }
