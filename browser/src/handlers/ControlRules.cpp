@@ -7,42 +7,10 @@
 
 namespace KVTSAL {
 
-namespace {
-
-using ControlPointers = Common::vector<const OperationControl*>;
-
-std::string TypeOfControl(const OperationControl& control) {
-    return control.GetOperationAttribute("CONTROL_TYPE");
-}
-
-bool HasControlAttribute(const OperationControl& control, const char* name) {
-    for (const auto& pair : control.OperationAttributes)
-        if (pair.first == name) return true;
-    return false;
-}
-
 bool IsSecretControlType(const std::string& type) {
     return IsOneOfIds(type, {"Password", "SetPassword", "SetPin", "SetPinID"});
 }
 
-bool IsNumberControl(const OperationControl& control) {
-    const std::string type = TypeOfControl(control);
-    if (IsOneOfIds(type, {"Slider", "CacheSlider", "BypassThresholdSlider", "RangeInput",
-                          "CSurfaceAnalysis", "SizeControl"}))
-        return true;
-    return IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt"}) &&
-           IsOneOfIds(control.GetOperationAttribute("DATA_TYPE"), {"Integer", "Numeric"});
-}
-
-bool IsTextControl(const OperationControl& control) {
-    const std::string type = TypeOfControl(control);
-    return !IsNumberControl(control) &&
-           (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt", "File"}) ||
-            IsSecretControlType(type));
-}
-
-// A whole decimal: an optional "-", then at least one digit and nothing else; false when it
-// does not fit 64 bits.
 bool ParseWholeNumber(const std::string& text, std::int64_t& value) {
     std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
     if (i == text.size()) return false;
@@ -59,6 +27,36 @@ bool ParseWholeNumber(const std::string& text, std::int64_t& value) {
     value =
         negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
+}
+
+namespace {
+
+using ControlPointers = Common::vector<const OperationControl*>;
+
+std::string TypeOfControl(const OperationControl& control) {
+    return control.GetOperationAttribute("CONTROL_TYPE");
+}
+
+bool HasControlAttribute(const OperationControl& control, const char* name) {
+    for (const auto& pair : control.OperationAttributes)
+        if (pair.first == name) return true;
+    return false;
+}
+
+bool IsNumberControl(const OperationControl& control) {
+    const std::string type = TypeOfControl(control);
+    if (IsOneOfIds(type, {"Slider", "CacheSlider", "BypassThresholdSlider", "RangeInput",
+                          "CSurfaceAnalysis", "SizeControl"}))
+        return true;
+    return IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt"}) &&
+           IsOneOfIds(control.GetOperationAttribute("DATA_TYPE"), {"Integer", "Numeric"});
+}
+
+bool IsTextControl(const OperationControl& control) {
+    const std::string type = TypeOfControl(control);
+    return !IsNumberControl(control) &&
+           (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt", "File"}) ||
+            IsSecretControlType(type));
 }
 
 // The bound of that name when the control has one that is a whole number.

@@ -18,12 +18,19 @@
 // Thread-safety: pure functions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "browser/src/ValueTypes.h"
 #include "browser/src/operations/OperationDetails.h"
 
 namespace KVTSAL {
+
+// The control types whose values are secrets (passwords, PINs).
+bool IsSecretControlType(const std::string& type);
+// A whole decimal: an optional "-", then at least one digit and nothing else; false when it
+// does not fit 64 bits.
+bool ParseWholeNumber(const std::string& text, std::int64_t& value);
 
 // The control types whose value is one of the control's Values (or, for check boxes, several
 // joined by "|").

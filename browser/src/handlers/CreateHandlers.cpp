@@ -11,6 +11,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/DriveFilterGroups.h"
@@ -22,16 +23,6 @@ namespace KVTSAL {
 namespace {
 
 using CreateDevice = Common::shared_ptr<Core::Device>;
-
-// A whole decimal number (optional sign, digits only); false for anything else.
-bool ParseWholeNumber(const std::string& text, std::int64_t& number) {
-    std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-    if (i >= text.size() || text.size() - i > 18) return false;
-    for (std::size_t j = i; j < text.size(); ++j)
-        if (text[j] < '0' || text[j] > '9') return false;
-    number = Common::ParseInt64Value(text);
-    return true;
-}
 
 struct CreateControlKind {
     const char* name;

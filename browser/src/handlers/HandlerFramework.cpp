@@ -9,6 +9,7 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
@@ -129,11 +130,6 @@ FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
     for (const FrameworkDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
         if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return array;
     return FrameworkDevice();
-}
-
-// The control types whose values are secrets.
-bool IsSecretControlType(const std::string& type) {
-    return IsOneOfIds(type, {"Password", "SetPassword", "SetPin", "SetPinID"});
 }
 
 }  // namespace

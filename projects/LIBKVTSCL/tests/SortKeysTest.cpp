@@ -15,6 +15,7 @@
 namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
+using kvt_test::Associate;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::NewPlainNode;
 
@@ -28,12 +29,6 @@ struct SpareTree {
     Ptr logicalHigh;  // logicaldrive 1, behind logicaldrive 2 on the disks
     Ptr logicalLow;
 };
-
-void Associate(const Ptr& device, const char* name, const std::vector<Ptr>& devices) {
-    Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& d : devices) association->ReceiveDevice(d);
-    device->AddAssociation(association);
-}
 
 // A controller with arrays A and B sharing one spare drive; array A holds two logical drives whose
 // numbers run against their data offsets.

@@ -134,7 +134,8 @@ Core::OperationReturn SendDebugToken(const Core::DeviceOperation& operation,
     // A token is a file handed to the administrator: one the host keeps from its users (a
     // password or key file) is never sent, whoever names it.
     if (!file.everyoneMayRead) {
-        TokenFailure(result, ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_TOKEN_FILE_REFUSED);
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_TOKEN_FILE_REFUSED);
         return result;
     }
     // A file that shrank to nothing between the size and the read sends nothing.
