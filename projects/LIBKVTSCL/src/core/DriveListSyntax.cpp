@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
@@ -104,7 +105,7 @@ bool NextDriveIdInRange(Parts& current, const Parts& end, const Parts& maxima, s
     const std::size_t maxIndex = maxima.size() - current.size() + index;
     if (DriveIdPartValue(current[index]) >= DriveIdPartValue(maxima[maxIndex])) {
         if (index == 0) return false;
-        current[index] = "0";
+        KVT_GCC12_BOGUS_RESTRICT(current[index] = "0";)
         return NextDriveIdInRange(current, end, maxima, index - 1);
     }
     current[index] = NextPortName(current[index]);
