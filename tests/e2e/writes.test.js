@@ -1,5 +1,7 @@
 // Writes made from the operation pages by clicking and typing as a user, on the default simulated
-// machine (its first controller refusing its first logical-drive configuration write once): each
+// machine (its first controller refusing its first logical-drive configuration write once, moving
+// logical drives and holding a third, RAID 0, logical drive on its first array; the second
+// controller's transformations done at once): each
 // checks the simulated machine afterwards (its command log, and the devices read again over HTTP)
 // and the tree, without a reload of the page.
 'use strict';
@@ -28,6 +30,11 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
     const folder = support.tempFolder('writes');
     const machine = ops.editedMachine(folder, 'writes.json', (config) => {
         config.faults = [{ controller: 'ctl1', bmic: '0x51', writesOnly: true, action: 'reject', times: 1 }];
+        const [first, second] = config.controllers;
+        first.logicalDrives.push({ raid: '0', drives: ['1I:1:1', '1I:1:2', '1I:1:3'], gb: 90, name: 'fast' });
+        // The first controller moves logical drives (feature page 0Ch/1 bFlags2 bit 3).
+        first.overrides = { featurePages: [{ page: 12, subPage: 1, structure: 'SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1', fields: [{ field: 'bFlags2', value: 8 }] }] };
+        second.transformBlocksPerSecond = 1e12;
     });
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const page = await ops.openPage(browser, kvt);
@@ -58,7 +65,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         assert.equal(await page.textContent('#operation-page .note'), 'The spare drives were changed.');
-        assert.deepEqual(ops.writesSince(kvt, from), ['51h', '51h'], 'one configuration write per logical drive of the array');
+        assert.deepEqual(ops.writesSince(kvt, from), ['51h', '51h', '51h'], 'one configuration write per logical drive of the array');
         assert.equal(await roleOf(page, SPARE), 'unassigned', 'the tree shows the drive unassigned');
         assert.ok(await ops.notReloaded(page));
 
@@ -145,6 +152,42 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
         assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_5');
         await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+
+        // And back to RAID 6 once the controller's job is done.
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
+        await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_6"]`);
+        const back = kvt.simLines().length;
+        const again = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, again);
+        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
+        assert.deepEqual(ops.writesSince(kvt, back), ['54h']);
+        assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_6');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+    });
+
+    await t.test('the middle logical drive of an array deleted: the one after it moves down into its place', async () => {
+        // The first array holds "data" and "logs" (RAID 5) and "fast" (RAID 0), in that order.
+        const [data, logs, fast] = [CTL + ',LD:0', CTL + ',LD:1', CTL + ',LD:5'];
+        await ops.openOperation(page, logs, 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+        const from = kvt.simLines().length;
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedDelete');
+        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive was deleted.');
+        assert.deepEqual(ops.writesSince(kvt, from), ['51h', '54h'], 'deleted, then the next one laid out again');
+        assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 54h .* unit 5 /.test(l)), 'the change moved "fast"');
+        assert.equal(await page.$(ops.treeButton(logs)), null, 'the deleted logical drive left the tree');
+        assert.ok(await page.$(ops.treeButton(fast)), 'the moved one is still listed');
+        assert.ok(await page.$(ops.treeButton(data)));
+        assert.ok(await ops.notReloaded(page));
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
     });
 
     await t.test('an array deleted, then created from its drives and cancelled: the server asks, nothing stays', async () => {
