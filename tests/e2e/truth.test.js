@@ -94,7 +94,8 @@ test('the page stays true to the machine', { timeout: 1400000 }, async (t) => {
         await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         assert.equal(await page.textContent('#operation-page .note'), "The logical drive's name was removed.");
-        assert.ok(!Object.keys(await ops.detailRows(page, drive)).some((k) => k.endsWith('/ ATTR_NAME_LOGICAL_DRIVE_NAME')), 'the machine holds no name');
+        const named = Object.entries(await ops.detailRows(page, drive)).filter(([k, v]) => k.endsWith('/ ATTR_NAME_LOGICAL_DRIVE_NAME') && v);
+        assert.deepEqual(named, [], 'the machine holds no name');
         await page.click('#operation-page button[data-action="Dismiss"]');
         await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
 

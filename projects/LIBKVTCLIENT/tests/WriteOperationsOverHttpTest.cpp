@@ -572,6 +572,15 @@ TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
         const std::string shown =
             app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
         EXPECT_NE(std::string::npos, shown.find("\"renamed-volume\"")) << shown;
+
+        // An empty name removes the label: the result says so and the name is gone.
+        app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
+        const std::string cleared = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", ""}});
+        EXPECT_NE(std::string::npos, cleared.find("STR_CLEAR_LOGICAL_DRIVE_NAME_SUCCESS"))
+            << cleared;
+        const std::string after =
+            app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
+        EXPECT_EQ(std::string::npos, after.find("renamed-volume")) << after;
     });
 }
 
