@@ -138,36 +138,24 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await ops.checkScreen(page, 'accelerator-saved');
     });
 
-    await t.test('a RAID 6 migrated to RAID 5 within the controller\'s safe full-stripe size', async () => {
+    await t.test('a RAID 6 migrated to RAID 5 within the controller\'s safe full-stripe size, and back to RAID 6', async () => {
         // The second controller's RAID 6 of four drives; its cache sets the safe size.
         const drive = 'AC:3732954344,LD:0';
         assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_6');
-        await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
-        await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_5"]`);
-        const from = kvt.simLines().length;
-        const refreshed = await ops.refreshCount(page);
-        await ops.pressAndWait(page, 'button[data-action="Execute"]');
-        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
-        await ops.waitForResult(page, refreshed);
-        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
-        assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
-        assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_5');
-        await page.click('#operation-page button[data-action="Dismiss"]');
-        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
-
-        // And back to RAID 6 once the controller's job is done.
-        await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
-        await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_6"]`);
-        const back = kvt.simLines().length;
-        const again = await ops.refreshCount(page);
-        await ops.pressAndWait(page, 'button[data-action="Execute"]');
-        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
-        await ops.waitForResult(page, again);
-        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
-        assert.deepEqual(ops.writesSince(kvt, back), ['54h']);
-        assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_6');
-        await page.click('#operation-page button[data-action="Dismiss"]');
-        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+        for (const level of ['ATTR_VALUE_RAID_5', 'ATTR_VALUE_RAID_6']) {
+            await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
+            await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="${level}"]`);
+            const from = kvt.simLines().length;
+            const refreshed = await ops.refreshCount(page);
+            await ops.pressAndWait(page, 'button[data-action="Execute"]');
+            if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+            await ops.waitForResult(page, refreshed);
+            assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.', level);
+            assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
+            assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], level);
+            await page.click('#operation-page button[data-action="Dismiss"]');
+            await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+        }
     });
 
     await t.test('the middle logical drive of an array deleted: the one after it moves down into its place', async () => {
