@@ -16,6 +16,9 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateOp.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
@@ -104,6 +107,24 @@ void ServeCreateLines() {
     });
 }
 
+// The "create" verb as its handler will run it, for lines whose questions go through the
+// prompt hand-over: "ctrl slot=4 create type=ld drives=... raid=5".
+void CreateHandler(StorageCLI& parser) {
+    StorageUTILS& context = parser.Context();
+    KVTSCL_PRIVATE::TakeParameter(context.parameters, "type", std::string());
+    const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
+    ASSERT_GT(context.targets.Size(), 0u);
+    std::unique_ptr<CCreateOp> create = KVTSCL_PRIVATE::BuildCreateOp(
+        context.parameters, context.targets[0].first, false, parser.Printer());
+    if (!create) return;
+    create->forced = forced;
+    create->RunForTarget(context.targets[0]);
+}
+
+void AddCreateRow() {
+    KVTSCL_PRIVATE::AddVerbRow({"create", &CreateHandler, true, false, false});
+}
+
 sim::Controller& SlotFour(sim::Hardware& hw) {
     for (const auto& controller : hw.controllers)
         if (controller->slot == 4) return *controller;
@@ -117,7 +138,7 @@ void HealthySecondDrive(sim::Hardware& hw) {
 }
 
 // count more unassigned SATA drives like CN1:1:1 behind it on CN1 (bays 3 on).
-[[maybe_unused]] void AddDrives(sim::Hardware& hw, int count) {
+void AddDrives(sim::Hardware& hw, int count) {
     sim::Controller& controller = SlotFour(hw);
     const sim::Drive* model = nullptr;
     std::uint16_t index = 0;
@@ -130,8 +151,9 @@ void HealthySecondDrive(sim::Hardware& hw) {
         auto drive = std::make_unique<sim::Drive>(*model);
         drive->bay = static_cast<std::uint8_t>(3 + i);
         drive->location = "CN1:1:" + std::to_string(3 + i);
-        drive->index = static_cast<std::uint16_t>(++index);
+        drive->index = static_cast<std::uint16_t>(index + 16 + i);
         drive->serial = "ZKH1G71000" + std::to_string(10 + i);
+        drive->sasAddress[6] = 0xEE;
         drive->sasAddress[7] = static_cast<std::uint8_t>(0x40 + i);
         controller.drives.push_back(std::move(drive));
     }
@@ -251,6 +273,175 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         EXPECT_NE(drives.find(controllerId + ",LD:2\""), std::string::npos) << drives;
         KVTSCL::SetJobRunner(nullptr);
     });
+}
+
+// The transcript with wrapped messages joined again (a continuation line is a line feed and the
+// seven blanks behind "Error: ").
+std::string Unwrapped(std::string text) {
+    for (std::size_t at; (at = text.find("\n       ")) != std::string::npos;)
+        text.replace(at, 8, " ");
+    for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The arrays and logical drives of slot 4's controller after a reenumeration.
+std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOverHttp& console) {
+    std::pair<std::size_t, std::size_t> counts;
+    KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
+                             std::string&) {
+        const Ptr controller = ControllerInSlot("4");
+        counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
+                  CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
+        return 0;
+    });
+    console.Send("BeginCLICommand", "count", "count");
+    ServeCreateLines();
+    return counts;
+}
+
+// Each refusal prints its reason (once) and leaves no array or logical drive behind; only the
+// rejected 51h reaches the controller.
+TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Hardware&)> prepare;
+        std::function<void(sim::Machine&)> fault;
+        const char* line;
+        const char* expected;
+        int code;
+        std::size_t writes;
+    };
+    const auto sasSecond = [](sim::Hardware& hw) {
+        HealthySecondDrive(hw);
+        for (const auto& drive : SlotFour(hw).drives)
+            if (drive->serial == "ZKH1G7000002") drive->kind = sim::DriveKind::SasHdd;
+    };
+    const auto seventeen = [&](sim::Hardware& hw) {
+        sasSecond(hw);
+        AddDrives(hw, 15);
+        SlotFour(hw).overrides.SetField("IDENTIFY_CONTROLLER",
+                                        "wMaximumPhysicalDrivesPerLogicalUnit", 16);
+    };
+    const auto hbaMode = [](sim::Hardware& hw) {
+        HealthySecondDrive(hw);
+        SlotFour(hw).mode = "hba";
+    };
+    const auto reject51 = [](sim::Machine& machine) {
+        machine.Inject(sim::Fault::Reject().OnBmic(0x51));
+    };
+    const std::vector<Case> cases = {
+        {"duplicate", HealthySecondDrive, nullptr, "drives=CN1:1:1,CN1:1:1 raid=1",
+         "There cannot be duplicate drives specified.", 1, 0},
+        {"multi-actuator", HealthySecondDrive, nullptr, "drives=CN1:1:1:1 raid=1",
+         "Individual targeting of a Multi-Actuator LUN is currently unsupported.", 1, 0},
+        {"no such drive", HealthySecondDrive, nullptr, "drives=CN1:1:9 raid=1",
+         "The array could not be created/modified because physical drive CN1:1:9 is invalid. "
+         "Use \"pd all show\"",
+         1, 0},
+        {"drive limit", seventeen, nullptr, "drives=CN1:1:1-CN1:1:17 raid=5",
+         "\nError: The number of drives specified exceeds the maximum number of drives per array "
+         "for this controller which is 16\n\n",
+         1, 0},
+        {"drive mixing", sasSecond, nullptr, "drives=CN1:1:1,CN1:1:2 raid=1",
+         "The array could not be created because drives of differing types were specified", 1, 0},
+        {"51h rejected", HealthySecondDrive, reject51, "drives=CN1:1:1,CN1:1:2 raid=1",
+         "This command did not complete properly.", 1, 1},
+        {"raid query", HealthySecondDrive, nullptr, "drives=CN1:1:1,CN1:1:2 raid=?",
+         "Available options are:", 0, 0},
+        {"HBA mode", hbaMode, nullptr, "drives=CN1:1:1,CN1:1:2 raid=1",
+         "\nError: This operation is not supported in HBA mode, or while HBA mode is pending. If "
+         "HBA mode is pending, cancel the pending HBA mode to perform RAID operations.\n\n",
+         1, 0},
+        {"volatile keys", HealthySecondDrive, nullptr,
+         "drives=CN1:1:9 raid=1 volatileencryptionkeys=on",
+         "\nError: The encryption feature volatileencryptionkeys is not enabled on this "
+         "controller.\n\n",
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            ServeCreateLines();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, c.prepare);
+            if (c.fault) c.fault(console.Machine());
+            const auto before = SlotFourArraysAndDrives(console);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
+            const std::string& all = console.Transcript();
+            const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
+            EXPECT_EQ(Occurrences(out, c.expected), 1u) << out;
+            // The limit, the HBA mode and the missing feature are all that is said.
+            if (c.expected[0] == '\n') {
+                EXPECT_EQ(out, std::string("> slot=4 ") + c.line + "\n" + c.expected +
+                                   "[Result 0 ReturnCode 1 ParamOut ]\n");
+            }
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+            EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), c.writes);
+            EXPECT_EQ(SlotFourArraysAndDrives(console), before);
+            KVTSCL::SetJobRunner(nullptr);
+        });
+    }
+}
+
+// The questions before the array is made, answered as scripted: more than 14 drives for RAID 5
+// asks (declined: nothing made, nothing more said), 14 do not, forced never; a drive in
+// predictive failure asks, and declining it is "Array not created.".
+TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
+    struct Case {
+        const char* name;
+        int added;
+        bool predictive;
+        const char* line;
+        const char* answer;  // nullptr: no question may come
+        const char* question;
+        const char* after;  // what the declined question leaves printed
+        int code;
+        std::size_t writes;
+    };
+    const char* const kMaxDrives = "This logical drive will be created on an array that has more";
+    const std::vector<Case> cases = {
+        {"15 drives", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5", "n", kMaxDrives, "", 0, 0},
+        {"14 drives", 12, false, "drives=CN1:1:1-CN1:1:14 raid=5", nullptr, nullptr, nullptr, 0,
+         1},
+        {"15 forced", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5 forced", nullptr, nullptr,
+         nullptr, 0, 1},
+        {"predictive", 0, true, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
+         "You have selected at least one physical drive which is in a predictive failure",
+         "\nError: Array not created.\n\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            AddCreateRow();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [&](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                AddDrives(hw, c.added);
+                for (const auto& drive : SlotFour(hw).drives)
+                    if (drive->serial == "ZKH1G7000002") drive->predictiveFailure = c.predictive;
+            });
+            if (c.answer) console.Answer(c.answer);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line), c.code);
+            const std::string out = console.Transcript();
+            if (c.question) {
+                EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
+                // After the answer only the refusal, if any.
+                const std::string echo = std::string("> ") + c.answer + "\n";
+                const std::string tail = out.substr(out.rfind(echo) + echo.size());
+                EXPECT_EQ(tail, std::string(c.after) + "[Result " + (c.code ? "3" : "0") +
+                                    " ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
+            } else {
+                EXPECT_EQ(out.find("ParamOut W"), std::string::npos) << out;
+            }
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+        });
+    }
 }
 
 }  // namespace
