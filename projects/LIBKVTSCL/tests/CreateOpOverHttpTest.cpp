@@ -67,6 +67,9 @@ Ptr ControllerInSlot(const std::string& slot) {
                                           {"ATTR_NAME_SLOT", slot}});
 }
 
+// Runs after a line's tree is read, before its create (a test changes the machine there).
+std::function<void()> g_afterTreeRead;
+
 // "slot=N word=value ... flag": the create of those parameters on the controller in slot N
 // (4 when no slot is given), forced when "forced" is among them.
 void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
@@ -89,6 +92,7 @@ void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
     }
     const Ptr controller = ControllerInSlot(slot);
     ASSERT_TRUE(controller) << slot;
+    if (g_afterTreeRead) g_afterTreeRead();
     const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
     std::unique_ptr<CCreateOp> create =
         KVTSCL_PRIVATE::BuildCreateOp(parameters, controller, false, printer);
@@ -440,6 +444,50 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
                 EXPECT_EQ(out.find("ParamOut W"), std::string::npos) << out;
             }
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+        });
+    }
+}
+
+// A parity logical drive whose full stripe exceeds the controller's safe full stripe is taken
+// back again (one create and one delete 51h); a mirror never is, however wide its stripe.
+TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
+    struct Case {
+        const char* line;
+        const char* expected;
+        int code;
+        std::size_t writes;
+        std::size_t drivesAfter;
+    };
+    const std::vector<Case> cases = {
+        {"drives=CN1:1:1-CN1:1:5 raid=5 stripsize=256",
+         "\nError: The logical drive full stripe size exceeds the capabilities of this controller. "
+         "The drive will not be created.\n\n",
+         1, 2, 2},
+        {"drives=CN1:1:1-CN1:1:6 raid=1+0 stripsize=512", "", 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        kvt::test::InFreshProcess([&] {
+            ServeCreateLines();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                AddDrives(hw, 4);
+                SlotFour(hw).safeFullStripeMib = 2;
+            });
+            // The tree offers the strips of 2 MiB; the controller then holds to 1 MiB.
+            g_afterTreeRead = [&] {
+                console.Machine().Modify(
+                    [](sim::Hardware& hw) { SlotFour(hw).safeFullStripeMib = 1; });
+            };
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
+            EXPECT_EQ(Unwrapped(console.Transcript()),
+                      std::string("> slot=4 ") + c.line + "\n" + c.expected + "[Result 0 ReturnCode " +
+                          std::to_string(c.code) + " ParamOut ]\n");
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+            EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
+            g_afterTreeRead = nullptr;
+            KVTSCL::SetJobRunner(nullptr);
         });
     }
 }
