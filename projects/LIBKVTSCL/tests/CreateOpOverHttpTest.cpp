@@ -72,6 +72,8 @@ std::function<void()> g_afterTreeRead;
 
 // "slot=N word=value ... flag": the create of those parameters on the controller in slot N
 // (4 when no slot is given), forced when "forced" is among them.
+Ptr g_lastController;
+
 void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
     KVTSCL_PRIVATE::ParameterList parameters;
     std::string slot = "4";
@@ -92,6 +94,7 @@ void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
     }
     const Ptr controller = ControllerInSlot(slot);
     ASSERT_TRUE(controller) << slot;
+    g_lastController = controller;
     if (g_afterTreeRead) g_afterTreeRead();
     const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
     std::unique_ptr<CCreateOp> create =
@@ -490,6 +493,42 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
             KVTSCL::SetJobRunner(nullptr);
         });
     }
+}
+
+// The values set on the operations of every device at or below root, one text.
+std::string OperationValuesBelow(const Ptr& root) {
+    Core::DeviceList all;
+    Core::DeviceFinder(root).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
+    all.PushBack(root);
+    std::string values;
+    for (const Ptr& device : all)
+        for (auto op = device->OperationsBegin(); op != device->OperationsEnd(); ++op)
+            if (*op)
+                for (auto it = (*op)->AttributesBegin(); it != (*op)->AttributesEnd(); ++it)
+                    values += it->second.second.ToString() + "\n";
+    return values;
+}
+
+// A password given to the create reaches the create operation's own run only: afterwards no
+// operation of the command's tree carries it, and it is in no output, log or command log.
+TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
+    kvt::test::InFreshProcess([] {
+        std::string left;
+        KVTSCL::SetJobRunner([&](int kind, const std::string& line, int,
+                                 Common::OutputStream& stream, int&, std::string&) {
+            if (kind != 0) return 1;
+            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+            RunCreateLine(line, CLIPrinter(&stream, true));
+            left = OperationValuesBelow(g_lastController);
+            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+        });
+        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x");
+        EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
+        console.ExpectSecretNowhere("Zq7!x");
+        g_lastController = Ptr();
+        KVTSCL::SetJobRunner(nullptr);
+    });
 }
 
 }  // namespace
