@@ -86,7 +86,8 @@ void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
         if (word.empty()) continue;
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const std::string value = equals == std::string::npos ? std::string() : word.substr(equals + 1);
+        const std::string value =
+            equals == std::string::npos ? std::string() : word.substr(equals + 1);
         if (name == "slot")
             slot = value;
         else
@@ -201,23 +202,27 @@ std::string RaidOneMaximumKiB() {
     const Common::shared_ptr<Core::DeviceOperation> create =
         controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
     for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
-        const Ptr drive = FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                                 {"ATTR_NAME_SERIAL_NUMBER", serial}});
+        const Ptr drive =
+            FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                   {"ATTR_NAME_SERIAL_NUMBER", serial}});
         EXPECT_TRUE(drive) << serial;
         if (!drive) return std::string();
-        create->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
-                             Core::AttributeValue(drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+        create->SetAttribute(
+            Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
+            Core::AttributeValue(drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
     }
     const Core::OperationReturn made = KVTSCL_PRIVATE::PerformChosenOperation(controller, create);
     const Ptr array =
-        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                               {"ATTR_NAME_ARRAY_NUMBER", made.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
+        FindBelow(controller,
+                  {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                   {"ATTR_NAME_ARRAY_NUMBER", made.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
     EXPECT_TRUE(array);
     if (!array) return std::string();
     const std::string maximum = KVTSCL_PRIVATE::ResolveVolumeSizeKB(
         array->GetOperation("OPERATION_WRITE_CREATE_LOGICAL_DRIVE")->GetCapability(array), "1",
         "default", "default", "default", "max", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE");
-    KVTSCL_PRIVATE::PerformChosenOperation(array, array->GetOperation("OPERATION_WRITE_DELETE_ARRAY"));
+    KVTSCL_PRIVATE::PerformChosenOperation(array,
+                                           array->GetOperation("OPERATION_WRITE_DELETE_ARRAY"));
     return maximum;
 }
 
@@ -228,11 +233,11 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         ServeCreateLines();
         kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
         std::string maximum;
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
-                                 std::string&) {
-            maximum = RaidOneMaximumKiB();
-            return 0;
-        });
+        KVTSCL::SetJobRunner(
+            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+                maximum = RaidOneMaximumKiB();
+                return 0;
+            });
         console.Send("BeginCLICommand", "maximum", "maximum");
         ASSERT_FALSE(maximum.empty());
         ServeCreateLines();
@@ -241,10 +246,9 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         kvt_test::ConsoleOverHttp::Reply reply;
         EXPECT_EQ(console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 size=max"), 0);
         const std::string transcript = console.Transcript();
-        kvt::test::ExpectGolden(
-            "console/create_op.txt",
-            transcript.substr(transcript.find("> slot=4")) + "== commands\n" +
-                StateChangesText(console.Machine(), mark));
+        kvt::test::ExpectGolden("console/create_op.txt",
+                                transcript.substr(transcript.find("> slot=4")) + "== commands\n" +
+                                    StateChangesText(console.Machine(), mark));
         EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
         const auto volumes = SlotFourVolumes(console.Machine());
         ASSERT_EQ(volumes.size(), 3u);
@@ -252,28 +256,31 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         EXPECT_EQ(std::to_string(volumes[2].second), maximum);
 
         std::string controllerId;
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
-                                 std::string&) {
-            const Ptr controller = ControllerInSlot("4");
-            controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-            EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
-            const Ptr drive = FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                                     {"ATTR_NAME_DRIVE_NUMBER", "2"}});
-            EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
-                << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
-                                drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
-                          : std::string("none"));
-            for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
-                const Ptr pd = FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                                      {"ATTR_NAME_SERIAL_NUMBER", serial}});
-                EXPECT_TRUE(pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                                      "ATTR_VALUE_DRIVE_TYPE_DATA"))
-                    << serial;
-            }
-            return 0;
-        });
+        KVTSCL::SetJobRunner(
+            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+                const Ptr controller = ControllerInSlot("4");
+                controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+                EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
+                const Ptr drive =
+                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                           {"ATTR_NAME_DRIVE_NUMBER", "2"}});
+                EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
+                    << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
+                                    drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
+                              : std::string("none"));
+                for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
+                    const Ptr pd =
+                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                               {"ATTR_NAME_SERIAL_NUMBER", serial}});
+                    EXPECT_TRUE(pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
+                                                          "ATTR_VALUE_DRIVE_TYPE_DATA"))
+                        << serial;
+                }
+                return 0;
+            });
         console.Send("BeginCLICommand", "look", "look");
-        const std::string page = console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
+        const std::string page =
+            console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
         EXPECT_NE(page.find(controllerId + ",A:2\""), std::string::npos) << page;
         const std::string drives =
             console.Request("EnumerateDevices", {"TypeLogicalDrive", controllerId});
@@ -293,20 +300,21 @@ std::string Unwrapped(std::string text) {
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
 // The arrays and logical drives of slot 4's controller after a reenumeration.
 std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOverHttp& console) {
     std::pair<std::size_t, std::size_t> counts;
-    KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
-                             std::string&) {
-        const Ptr controller = ControllerInSlot("4");
-        counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
-                  CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
-        return 0;
-    });
+    KVTSCL::SetJobRunner(
+        [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            const Ptr controller = ControllerInSlot("4");
+            counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
+                      CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
+            return 0;
+        });
     console.Send("BeginCLICommand", "count", "count");
     ServeCreateLines();
     return counts;
@@ -414,10 +422,9 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
     const char* const kMaxDrives = "This logical drive will be created on an array that has more";
     const std::vector<Case> cases = {
         {"15 drives", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5", "n", kMaxDrives, "", 0, 0},
-        {"14 drives", 12, false, "drives=CN1:1:1-CN1:1:14 raid=5", nullptr, nullptr, nullptr, 0,
-         1},
-        {"15 forced", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5 forced", nullptr, nullptr,
-         nullptr, 0, 1},
+        {"14 drives", 12, false, "drives=CN1:1:1-CN1:1:14 raid=5", nullptr, nullptr, nullptr, 0, 1},
+        {"15 forced", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5 forced", nullptr, nullptr, nullptr,
+         0, 1},
         {"predictive", 0, true, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
          "You have selected at least one physical drive which is in a predictive failure",
          "\nError: Array not created.\n\n", 1, 0},
@@ -485,8 +492,8 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
             EXPECT_EQ(Unwrapped(console.Transcript()),
-                      std::string("> slot=4 ") + c.line + "\n" + c.expected + "[Result 0 ReturnCode " +
-                          std::to_string(c.code) + " ParamOut ]\n");
+                      std::string("> slot=4 ") + c.line + "\n" + c.expected +
+                          "[Result 0 ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
             EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
             g_afterTreeRead = nullptr;
@@ -529,6 +536,40 @@ TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
         g_lastController = Ptr();
         KVTSCL::SetJobRunner(nullptr);
     });
+}
+
+// A size above what the controller's SSD caching can cache (64 GiB here) asks before the drive
+// is made, and the maximum shows in whole TiB, truncated; exactly the maximum asks nothing.
+// Declined: nothing is made.
+TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
+    struct Case {
+        const char* size;  // MiB
+        bool asks;
+        std::size_t writes;
+    };
+    for (const Case& c : {Case{"65536", false, 1}, Case{"65537", true, 0}}) {
+        SCOPED_TRACE(c.size);
+        kvt::test::InFreshProcess([&] {
+            AddCreateRow();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
+            });
+            if (c.asks) console.Answer("n");
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            // (The caching set after the drive is not what this checks: the code is not.)
+            console.Type(
+                std::string("ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=") +
+                c.size);
+            const std::string out = Unwrapped(console.Transcript());
+            const char* const question =
+                "The requested logical drive size is too large to cache using Tessivo 4.0. The "
+                "maximum data volume size that is cacheable using Tessivo 4.0 is 0 TiBytes. "
+                "Continue? (y/n)";
+            EXPECT_EQ(Occurrences(out, question), c.asks ? 1u : 0u) << out;
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+        });
+    }
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ void ServeCachingLines() {
         std::string verb, number, value;
         words >> verb >> number >> value;
         const Ptr controller = SlotThreeController();
-        const Ptr drive = Below(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
-                                "ATTR_NAME_DRIVE_NUMBER", number);
+        const Ptr drive =
+            Below(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE", "ATTR_NAME_DRIVE_NUMBER", number);
         if (!drive) return 9;
         if (verb == "cached")
             drive->SetAttribute("ATTR_NAME_CACHING_ASSOCIATION",
@@ -98,11 +98,11 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
         ServeCachingLines();
         kvt_test::ConsoleOverHttp console;
         std::string before;
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
-                                 std::string&) {
-            before = AcceleratorStates();
-            return 0;
-        });
+        KVTSCL::SetJobRunner(
+            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+                before = AcceleratorStates();
+                return 0;
+            });
         console.Send("BeginCLICommand", "states", "states");
         ServeCachingLines();
         ASSERT_NE(before.find("1:on"), std::string::npos) << before;
@@ -122,7 +122,8 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
             {"caching 1 disable", 0, "", 1},
             {"caching 1 ?", 0, kOptionsOff, 0},
             {"caching 1 fast", 1,
-             "\nError: Invalid parameters.\n       \n       Available options are:\n          enable "
+             "\nError: Invalid parameters.\n       \n       Available options are:\n          "
+             "enable "
              "(default value)\n          disable (current value)\n       \n\n",
              0},
             {"cached 1 disable", 1,
@@ -146,15 +147,16 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
                         if (c->slot == 3) off = c->cacheDisabledVolumes;
                 });
                 // Drive 1 off; the other four (0, 2, 3, 4) on.
-                for (std::uint16_t n = 0; n < 5; ++n) EXPECT_EQ(off.count(n), n == 1 ? 1u : 0u) << n;
+                for (std::uint16_t n = 0; n < 5; ++n)
+                    EXPECT_EQ(off.count(n), n == 1 ? 1u : 0u) << n;
             }
         }
         std::string after;
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
-                                 std::string&) {
-            after = AcceleratorStates();
-            return 0;
-        });
+        KVTSCL::SetJobRunner(
+            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+                after = AcceleratorStates();
+                return 0;
+            });
         console.Send("BeginCLICommand", "states", "states");
         // Back where it started: the other drives never changed.
         EXPECT_EQ(after, before);

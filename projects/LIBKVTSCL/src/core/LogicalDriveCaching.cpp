@@ -87,7 +87,8 @@ void StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
     const bool allowed = IsAllowedArgumentValue(controller, operation, "ATTR_NAME_UNIQUE_ID", id);
     const bool enable = value == "enable" || value == "default";
     if (value == "?" || (!enable && value != "disable")) {
-        std::string text = value == "?" ? std::string() : LookupText(STR_CLI_INVALID_PARAMETERS_LINE) + "\n";
+        std::string text =
+            value == "?" ? std::string() : LookupText(STR_CLI_INVALID_PARAMETERS_LINE) + "\n";
         if (allowed)
             text += CachingOptionsText(target->AttributeEquals(
                 "ATTR_NAME_ARRAY_ACCELERATOR", "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"));

@@ -40,13 +40,12 @@ bool HasParameter(const KVTSCL_PRIVATE::ParameterList& parameters, const std::st
 }  // namespace
 
 CCreateOp::CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
-                     std::string sectors, std::string size, std::string caching,
-                     std::string drives, std::string driveType, std::string parityInitialization,
-                     std::string bypass, std::string plainTextVolume, std::string user,
-                     std::string password, std::string overprovisioning,
-                     std::string volatileKeys, std::string label, bool bootConnector,
-                     std::string sedEncryption, const KVTSCL_PRIVATE::StringMap& aliases,
-                     const CLIPrinter& printer)
+                     std::string sectors, std::string size, std::string caching, std::string drives,
+                     std::string driveType, std::string parityInitialization, std::string bypass,
+                     std::string plainTextVolume, std::string user, std::string password,
+                     std::string overprovisioning, std::string volatileKeys, std::string label,
+                     bool bootConnector, std::string sedEncryption,
+                     const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer)
     : CPerformOp(printer),
       raid(std::move(raid)),
       parityGroups(std::move(parityGroups)),

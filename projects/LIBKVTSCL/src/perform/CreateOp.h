@@ -39,8 +39,8 @@ public:
               std::string driveType, std::string parityInitialization, std::string bypass,
               std::string plainTextVolume, std::string user, std::string password,
               std::string overprovisioning, std::string volatileKeys, std::string label,
-              bool bootConnector, std::string sedEncryption, const KVTSCL_PRIVATE::StringMap& aliases,
-              const CLIPrinter& printer);
+              bool bootConnector, std::string sedEncryption,
+              const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer);
     ~CCreateOp() override;
     CCreateOp(const CCreateOp&) = delete;
     CCreateOp& operator=(const CCreateOp&) = delete;

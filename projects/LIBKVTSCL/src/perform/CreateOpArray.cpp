@@ -62,9 +62,9 @@ std::string DrivesOptionsText(const DevicePtr& controller, const char* operation
             if (!*child) continue;
             for (auto below = (*child)->ChildrenBegin(); below != (*child)->ChildrenEnd();
                  ++below) {
-                text += driveType.empty() ? FormatSelectedDrives(controller, *below, true)
-                                          : FormatSelectedDrivesOfType(controller, *below,
-                                                                       driveType);
+                text += driveType.empty()
+                            ? FormatSelectedDrives(controller, *below, true)
+                            : FormatSelectedDrivesOfType(controller, *below, driveType);
                 ++count;
             }
         }
@@ -150,8 +150,8 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     if (controller->HasAttribute("ATTR_NAME_MAX_DRIVES_PER_ARRAY")) {
         const std::string limit = controller->GetAttributeString("ATTR_NAME_MAX_DRIVES_PER_ARRAY");
         if (static_cast<long long>(driveList.Size()) > Common::StringToInt(limit)) {
-            printer.PrintError(FormatString(STR_CLI_CREATE_TOO_MANY_DRIVES, {limit}),
-                               std::string(), 1);
+            printer.PrintError(FormatString(STR_CLI_CREATE_TOO_MANY_DRIVES, {limit}), std::string(),
+                               1);
             return DevicePtr();
         }
     }
@@ -186,8 +186,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
                 typeSoFar = key;
                 ++kept;
             } else if (driveType.empty()) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_DRIVE_TYPES_DIFFER), std::string(),
-                                   1);
+                printer.PrintError(LookupText(STR_CLI_CREATE_DRIVE_TYPES_DIFFER), std::string(), 1);
                 error = true;
             }
             if (drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE"))
@@ -203,9 +202,9 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         if (!error && !forced && IsExposedToOs(drive) &&
             drive->AttributeEquals("ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE")) {
             std::string answer;
-            if (!AskUser(FormatString(STR_CLI_CREATE_BOOT_TARGET_QUESTION,
-                                      {GetDeviceTitle(drive, 0)}),
-                         true, answer))
+            if (!AskUser(
+                    FormatString(STR_CLI_CREATE_BOOT_TARGET_QUESTION, {GetDeviceTitle(drive, 0)}),
+                    true, answer))
                 error = true;
         }
     }
@@ -241,8 +240,9 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     facade.PrintOperationReturn(outcome);
     if (!outcome.HasAttribute("ATTR_NAME_ARRAY_NUMBER")) return DevicePtr();
     const DevicePtr array = CreateDetail::FindDeviceBelow(
-        controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                     {"ATTR_NAME_ARRAY_NUMBER", outcome.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
+        controller,
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+         {"ATTR_NAME_ARRAY_NUMBER", outcome.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
     if (array) array->Refresh();
     return array;
 }

@@ -48,8 +48,9 @@ bool SecuredBySed(const DevicePtr& controller, const DevicePtr& array) {
 }
 
 std::string WarningLine(const std::string& text) {
-    return KVTSCL_PRIVATE::WrapText(text, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
-                                    KVTSCL_PRIVATE::kMessageWidth);
+    return KVTSCL_PRIVATE::WrapText(
+        text, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
+        KVTSCL_PRIVATE::kMessageWidth);
 }
 
 // The smallest drive number of the logical drives of array, -1 for none.
@@ -110,24 +111,27 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
                 accepted = true;
         } else if (!controller->HasAttribute("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED")) {
             refusal = STR_CLI_CREATE_PLAINTEXT_NOT_ENABLED;
-        } else if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
-                                               "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE")) {
+        } else if (controller->AttributeEquals(
+                       "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
+                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE")) {
             if (yes) {
                 refusalText = LookupText(STR_CLI_CREATE_PLAINTEXT_NOT_ALLOWED);
                 if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
                                                 "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"))
                     refusalText +=
-                        " " + LookupText(
-                                  "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE");
+                        " " +
+                        LookupText(
+                            "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE");
             } else {
                 accepted = true;
             }
-        } else if (yes && ((!controller->HasAttribute("ATTR_NAME_ENCRYPTION_LOGIN_STATUS") &&
-                            (user.empty() || password.empty())) ||
-                           (MixedVolumesEnabled(controller) &&
-                            controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
-                                                        "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT") &&
-                            password.empty()))) {
+        } else if (yes &&
+                   ((!controller->HasAttribute("ATTR_NAME_ENCRYPTION_LOGIN_STATUS") &&
+                     (user.empty() || password.empty())) ||
+                    (MixedVolumesEnabled(controller) &&
+                     controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                                 "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT") &&
+                     password.empty()))) {
             refusal = STR_CLI_CREATE_LOGIN_REQUIRED;
         } else {
             items.PushBack(Pair("ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME", plainTextVolume));
@@ -147,10 +151,10 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
             target->GetAssociation("ASSOCIATION_DATA_DRIVE");
         if (association && association->DevicesBegin() != association->DevicesEnd())
             firstData = *association->DevicesBegin();
-        const bool ssd = firstData && (firstData->AttributeEquals("ATTR_NAME_INTERFACE",
-                                                                  "ATTR_VALUE_INTERFACE_SAS_SSD") ||
-                                       firstData->AttributeEquals("ATTR_NAME_INTERFACE",
-                                                                  "ATTR_VALUE_INTERFACE_SATA_SSD"));
+        const bool ssd =
+            firstData &&
+            (firstData->AttributeEquals("ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS_SSD") ||
+             firstData->AttributeEquals("ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SATA_SSD"));
         const std::string invalid = LookupText(STR_CLI_INVALID_PARAMETERS) + bypassWord + "\n";
         if (ssd)
             printer.PrintLine((bypass == "?" ? std::string() : invalid) +
@@ -179,18 +183,19 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     // The SSD caching size limit.
     bool anyQuery = false;
-    for (const std::string* text : {&raid, &parityInitialization, &parityGroups, &stripSize,
-                                    &sectors, &size})
+    for (const std::string* text :
+         {&raid, &parityInitialization, &parityGroups, &stripSize, &sectors, &size})
         anyQuery = anyQuery || *text == "?";
-    if (!stop && !forced && !anyQuery && controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") &&
+    if (!stop && !forced && !anyQuery &&
+        controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") &&
         controller->HasAttribute("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB") &&
         operation) {
-        const std::uint64_t maximum = static_cast<std::uint64_t>(Common::ParseInt64Value(
-            controller->GetAttributeString("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
-        const std::uint64_t requested = static_cast<std::uint64_t>(
-            Common::ParseInt64Value(ResolveVolumeSizeKB(operation->GetCapability(target), raid,
-                                                        parityGroups, stripSize, sectors, size,
-                                                        kCreateLogicalDrive)));
+        const std::uint64_t maximum =
+            static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(
+                "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
+        const std::uint64_t requested = static_cast<std::uint64_t>(Common::ParseInt64Value(
+            ResolveVolumeSizeKB(operation->GetCapability(target), raid, parityGroups, stripSize,
+                                sectors, size, kCreateLogicalDrive)));
         std::string answer;
         if (maximum != 0 && requested > maximum &&
             !AskUser(FormatString(STR_CLI_CREATE_CACHE_SIZE_QUESTION,
@@ -223,7 +228,8 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
             refusal = STR_CLI_CREATE_OVERPROVISIONING_INVALID;
         } else if (allowed || off) {
             if (allowed && on)
-                printer.PrintLine("\n" + WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
+                printer.PrintLine("\n" +
+                                  WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
             arguments.PushBack(Pair(provisioningName, value));
         } else if (!forced) {
             std::string answer;
@@ -234,7 +240,8 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
             printer.PrintError(LookupText(refusal), std::string(), 1);
             stop = true;
         }
-    } else if (!stop && provisioningPossible && operation && target->ChildrenBegin() == target->ChildrenEnd()) {
+    } else if (!stop && provisioningPossible && operation &&
+               target->ChildrenBegin() == target->ChildrenEnd()) {
         printer.PrintLine("\n" + WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
     }
 
@@ -272,7 +279,8 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
         if (labelClass) {
             std::uint64_t maximum = 0;
             Common::ParseUInt64(maximum, labelClass->GetAttributeString("ATTR_NAME_MAXIMUM_VALUE"));
-            if (label.size() > maximum) printer.PrintLine(LookupText(STR_CLI_CREATE_LABEL_TRUNCATED));
+            if (label.size() > maximum)
+                printer.PrintLine(LookupText(STR_CLI_CREATE_LABEL_TRUNCATED));
         }
         // The whole label: the operation bounds it.
         arguments.PushBack(Pair("ATTR_NAME_LOGICAL_DRIVE_NAME", label));
@@ -303,8 +311,9 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
         }
         if (!stop && (choice == "on" || choice == "off"))
             arguments.PushBack(Pair("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
-                                    choice == "on" ? "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"
-                                                   : "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE"));
+                                    choice == "on"
+                                        ? "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"
+                                        : "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE"));
     }
     if (stop) return false;
 
@@ -315,7 +324,8 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     if (outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER"))
         number = outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER");
     if (arrayNumber != 0 && outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER") && parent) {
-        const int created = Common::StringToInt(outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
+        const int created =
+            Common::StringToInt(outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
         for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
             const DevicePtr array = CreateDetail::FindDeviceBelow(
                 parent, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
@@ -339,8 +349,9 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
                 printer.PrintLine(FormatString(
                     STR_CLI_CREATE_LOGIN_ATTEMPTS,
                     {controller->GetAttributeString(
-                        user == "crypto" ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
-                                         : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
+                        user == "crypto"
+                            ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
+                            : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
             }
         } else if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR") {
             printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ERROR), std::string(), 1);

@@ -38,9 +38,9 @@ constexpr char kLoginStatus[] = "ATTR_NAME_ENCRYPTION_LOGIN_STATUS";
 constexpr char kCryptoLoggedIn[] = "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO";
 
 bool IsMirrorOrStripeLevel(const std::string& raid) {
-    for (const char* level : {"ATTR_VALUE_RAID_0", "ATTR_VALUE_RAID_1", "ATTR_VALUE_RAID_10",
-                              "ATTR_VALUE_RAID_1TVL", "ATTR_VALUE_RAID_10TVL",
-                              "ATTR_VALUE_RAID_1TRIPLE", "ATTR_VALUE_RAID_10TRIPLE"})
+    for (const char* level :
+         {"ATTR_VALUE_RAID_0", "ATTR_VALUE_RAID_1", "ATTR_VALUE_RAID_10", "ATTR_VALUE_RAID_1TVL",
+          "ATTR_VALUE_RAID_10TVL", "ATTR_VALUE_RAID_1TRIPLE", "ATTR_VALUE_RAID_10TRIPLE"})
         if (raid == level) return true;
     return false;
 }
@@ -59,7 +59,8 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
     if (!array) return;
     const std::string mode = array->GetAttributeString(kAccelerationMode);
     if (array->HasOperation(kAcceleration)) {
-        if ((mode == kIoPath && bypass == "enable") || (mode == kIndependent && bypass == "disable"))
+        if ((mode == kIoPath && bypass == "enable") ||
+            (mode == kIndependent && bypass == "disable"))
             return;
         std::string answer;
         if (mode == kIndependent && bypass == "enable" && !forced &&
@@ -165,10 +166,11 @@ void CCreateOp::ApplyCaching(Settings& run) {
         return;
     }
     if (ioPath && caching == "enable")
-        printer.PrintLine(LookupText(STR_CLI_WARNING_PREFIX) +
-                          FormatString(STR_CLI_CACHING_BYPASS_ACTIVE,
-                                       {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
-                                                                  STR_CLI_BYPASS_FEATURE_OEM)}));
+        printer.PrintLine(
+            LookupText(STR_CLI_WARNING_PREFIX) +
+            FormatString(STR_CLI_CACHING_BYPASS_ACTIVE,
+                         {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
+                                                    STR_CLI_BYPASS_FEATURE_OEM)}));
 }
 
 void CCreateOp::ApplyVolatileKeys(Settings& run) {
@@ -199,8 +201,9 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     }
     // The login's reenumeration may have replaced the drive's object.
     const DevicePtr drive = CreateDetail::FindDeviceBelow(
-        controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                     {"ATTR_NAME_UNIQUE_ID", run.logicalDrive->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});
+        controller,
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+         {"ATTR_NAME_UNIQUE_ID", run.logicalDrive->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});
     if (drive) run.logicalDrive = drive;
     if (!run.logicalDrive->HasOperation(kDriveOptions)) {
         printer.PrintOperationUnavailable(run.logicalDrive, kDriveOptions);
@@ -213,15 +216,15 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     if (volatileKeys == "on" && operation) {
         const CapabilityPtr volatileClass =
             FirstArgumentClass(operation->GetCapability(run.device), "ATTR_NAME_VOLATILE_KEY");
-        const CapabilityPtr instance =
-            FindMatchingInstance(volatileClass, "ATTR_NAME_VOLATILE_KEY", "ATTR_VALUE_VOLATILE_KEY_TRUE");
+        const CapabilityPtr instance = FindMatchingInstance(volatileClass, "ATTR_NAME_VOLATILE_KEY",
+                                                            "ATTR_VALUE_VOLATILE_KEY_TRUE");
         if (instance && instance->ChildrenBegin() != instance->ChildrenEnd() &&
             AnyChildHasAttributeValue(*instance->ChildrenBegin(), "ATTR_NAME_VOLATILE_KEY_ACTION",
                                       "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"))
             arguments.PushBack(
                 Pair("ATTR_NAME_VOLATILE_KEY_ACTION", "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"));
     }
-    arguments.PushBack(
-        Pair("ATTR_NAME_VOLATILE_KEY", CLIValueToAttributeValue("ATTR_NAME_VOLATILE_KEY", volatileKeys)));
+    arguments.PushBack(Pair("ATTR_NAME_VOLATILE_KEY",
+                            CLIValueToAttributeValue("ATTR_NAME_VOLATILE_KEY", volatileKeys)));
     facade.PrintOperationReturn(CreateDetail::PerformWith(run.logicalDrive, operation, arguments));
 }
