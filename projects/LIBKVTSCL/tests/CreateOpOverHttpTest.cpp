@@ -572,4 +572,41 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
     }
 }
 
+// An empty array the command did not make (one a page made in the tree) stays when the create
+// makes no logical drive on it; one the command made goes again.
+TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
+    kvt::test::InFreshProcess([] {
+        std::size_t arraysAfter = 0;
+        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream& stream, int&,
+                                 std::string&) {
+            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+            const Ptr controller = ControllerInSlot("4");
+            const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
+            for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"})
+                create->SetAttribute(
+                    Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
+                    Core::AttributeValue(
+                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                               {"ATTR_NAME_SERIAL_NUMBER", serial}})
+                            ->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+            KVTSCL_PRIVATE::PerformChosenOperation(controller, create);
+            EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
+            KVTSCL_PRIVATE::ParameterList parameters;
+            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("drives", "CN1:1:1,CN1:1:2"));
+            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("raid", "?"));
+            std::unique_ptr<CCreateOp> op = KVTSCL_PRIVATE::BuildCreateOp(
+                parameters, controller, false, CLIPrinter(&stream, true));
+            op->RunForTarget(KVTSCL_PRIVATE::TargetEntry(controller, false));
+            arraysAfter = CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY");
+            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+        });
+        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        console.Type("page array, then raid=?");
+        EXPECT_NE(console.Transcript().find("Available options are:"), std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(arraysAfter, 3u);
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
 }  // namespace
