@@ -23,6 +23,7 @@
 #include "LIBKVTSCL/src/perform/CreateOp.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -40,19 +41,8 @@ using Ptr = Common::shared_ptr<Core::Device>;
 
 constexpr char kDefaultMachine[] = "sim/configs/default.json";
 
-Ptr ReenumeratedRoot() {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    return root;
-}
-
-Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::string>>& criteria) {
-    Core::DeviceFinder finder(under);
-    for (const auto& [name, value] : criteria)
-        finder.AddAttribute(name, Core::AttributeValue(value));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
+using kvt_test::FindBelow;
+using kvt_test::ReenumeratedRoot;
 
 std::size_t CountBelow(const Ptr& under, const char* type) {
     Core::DeviceList found;

@@ -14,8 +14,8 @@
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "sim/src/CommandLog.h"
@@ -27,19 +27,10 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-Ptr Below(const Ptr& under, const std::string& type, const std::string& name,
-          const std::string& value) {
-    Core::DeviceFinder finder(under);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-    finder.AddAttribute(name, Core::AttributeValue(value));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
-
 Ptr SlotThreeController() {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    return Below(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "3");
+    return kvt_test::FindBelow(
+        kvt_test::ReenumeratedRoot(),
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_SLOT", "3"}});
 }
 
 // The accelerator state of each logical drive of slot 3 as the tree reads it now ("1:on ...").
@@ -71,7 +62,8 @@ void ServeCachingLines() {
         words >> verb >> number >> value;
         const Ptr controller = SlotThreeController();
         const Ptr drive =
-            Below(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE", "ATTR_NAME_DRIVE_NUMBER", number);
+            kvt_test::FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                             {"ATTR_NAME_DRIVE_NUMBER", number}});
         if (!drive) return 9;
         if (verb == "cached")
             drive->SetAttribute("ATTR_NAME_CACHING_ASSOCIATION",

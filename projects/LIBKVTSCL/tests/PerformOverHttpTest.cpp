@@ -18,6 +18,7 @@
 #include "LIBKVTSCL/src/perform/StatusOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -31,21 +32,8 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-// The device tree as it is now: the root reenumerated whole.
-Ptr ReenumeratedRoot() {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    return root;
-}
-
-// The first device at or below under that matches every (name, value), empty when none.
-Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::string>>& criteria) {
-    Core::DeviceFinder finder(under);
-    for (const auto& [name, value] : criteria)
-        finder.AddAttribute(name, Core::AttributeValue(value));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
+using kvt_test::FindBelow;
+using kvt_test::ReenumeratedRoot;
 
 Ptr SlotThreeController() {
     return FindBelow(ReenumeratedRoot(), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
