@@ -14,6 +14,7 @@
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -28,18 +29,8 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-constexpr char kSettingsMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
+constexpr char kRoutinesMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
 constexpr char kControllerParameters[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
-
-Ptr ControllerInSlot(const std::string& slot) {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    Core::DeviceFinder finder(root);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
-    finder.AddAttribute("ATTR_NAME_SLOT", Core::AttributeValue(slot));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
 
 // Runs each typed line with run on a context whose targets are the controllers of the slots
 // given; the line's code is the code the routine left.
@@ -51,16 +42,11 @@ void ServeContext(const std::vector<std::string>& slots, std::function<void(Stor
         StorageUTILS context(CLIPrinter(&stream, true));
         context.commandLine = line;
         for (const std::string& slot : slots)
-            context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(ControllerInSlot(slot), false));
+            context.targets.PushBack(
+                KVTSCL_PRIVATE::TargetEntry(kvt_test::ControllerInSlot(slot), false));
         run(context);
         return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
     });
-}
-
-std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
-    std::size_t n = 0;
-    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
-    return n;
 }
 
 bool CarriesNoArgument(const Ptr& device, const char* operationName) {
@@ -77,16 +63,17 @@ TEST(ContextRoutinesOverHttp, AValueOneTargetRefuses) {
         kvt::test::InFreshProcess([&] {
             ServeContext({"3", "4", "0b"}, [&](StorageUTILS& context) {
                 KVTSCL_PRIVATE::AttributePairs values;
-                values.PushBack(Common::pair<std::string, std::string>(
-                    "ATTR_NAME_POST_PROMPT_TIMEOUT", "20"));
+                values.PushBack(
+                    Common::pair<std::string, std::string>("ATTR_NAME_POST_PROMPT_TIMEOUT", "20"));
                 context.PerformWithAttributes(kControllerParameters, values, continueOnError);
                 for (std::size_t i = 0; i < context.targets.Size(); ++i)
                     EXPECT_TRUE(CarriesNoArgument(context.targets[i].first, kControllerParameters));
             });
-            kvt_test::ConsoleOverHttp console(kSettingsMachine);
+            kvt_test::ConsoleOverHttp console(kRoutinesMachine);
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type("three"), continueOnError ? 0 : 1);
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x63, mark), continueOnError ? 2u : 1u);
+            EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, mark),
+                      continueOnError ? 2u : 1u);
             kvt::test::ExpectGolden(
                 continueOnError ? "console/routines-continue.txt" : "console/routines-stop.txt",
                 console.Transcript());
@@ -103,22 +90,14 @@ TEST(ContextRoutinesOverHttp, GatedSwitchAndARejectedWrite) {
             context.parameters.PushBack(
                 KVTSCL_PRIVATE::ParameterEntry("surfaceanalysiseventnotify", "enable"));
             context.SetFirmwareGatedSetting(
-                "surfaceanalysiseventnotify",
-                "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
-                "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE",
-                "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE",
-                "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
-                "ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE",
-                std::string(), std::string(),
-                "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
-                "STR_CLI_SURFACE_ANALYSIS_EVENT_NOTIFY_EXPECTING");
+                *KVTSCL_PRIVATE::FindFirmwareGatedSetting("surfaceanalysiseventnotify"));
         });
-        kvt_test::ConsoleOverHttp console(kSettingsMachine);
-        EXPECT_EQ(ControllerInSlot("3")->GetAttributeString(
+        kvt_test::ConsoleOverHttp console(kRoutinesMachine);
+        EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString(
                       "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION"),
                   "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE");
         EXPECT_EQ(console.Type("gated"), 1);
-        EXPECT_EQ(ControllerInSlot("3")->GetAttributeString(
+        EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString(
                       "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION"),
                   "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE");
 
@@ -127,7 +106,9 @@ TEST(ContextRoutinesOverHttp, GatedSwitchAndARejectedWrite) {
         });
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0x63));
         EXPECT_EQ(console.Type("rejected"), 1);
-        EXPECT_EQ(ControllerInSlot("3")->GetAttributeString("ATTR_NAME_POST_PROMPT_TIMEOUT"), "20");
+        EXPECT_EQ(
+            kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_POST_PROMPT_TIMEOUT"),
+            "20");
         kvt::test::ExpectGolden("console/routines-gated.txt", console.Transcript());
         KVTSCL::SetJobRunner(nullptr);
     });
@@ -137,9 +118,9 @@ TEST(ContextRoutinesOverHttp, GatedSwitchAndARejectedWrite) {
 // setting that stops after setting one of its own leaves none behind.
 TEST(ContextRoutinesOverHttp, NoArgumentOutlivesASetting) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kSettingsMachine);
-        const std::string rebuild = ControllerInSlot("3")->GetAttributeString(
-            "ATTR_NAME_REBUILD_PRIORITY");
+        kvt_test::ConsoleOverHttp console(kRoutinesMachine);
+        const std::string rebuild =
+            kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_REBUILD_PRIORITY");
         ASSERT_NE(rebuild, "ATTR_VALUE_REBUILD_PRIORITY_LOW");
         ServeContext({"3"}, [](StorageUTILS& context) {
             const Ptr controller = context.targets[0].first;
@@ -159,8 +140,9 @@ TEST(ContextRoutinesOverHttp, NoArgumentOutlivesASetting) {
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("scan"), 1);
-        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x60, mark), 1u);
-        EXPECT_EQ(ControllerInSlot("3")->GetAttributeString("ATTR_NAME_REBUILD_PRIORITY"), rebuild);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x60, mark), 1u);
+        EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_REBUILD_PRIORITY"),
+                  rebuild);
         KVTSCL::SetJobRunner(nullptr);
     });
 }
@@ -192,7 +174,7 @@ TEST(ContextRoutinesOverHttp, CreateDriveChecks) {
             EXPECT_EQ(context.ValidateCreateDrives(controller, current->drives, ""),
                       current->problem);
         });
-        kvt_test::ConsoleOverHttp console(kSettingsMachine);
+        kvt_test::ConsoleOverHttp console(kRoutinesMachine);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.drives);
             current = &row;
@@ -231,7 +213,7 @@ TEST(ContextRoutinesOverHttp, Guards) {
             EXPECT_FALSE(failed);
             EXPECT_FALSE(context.ReportUnknownParameter());
         });
-        kvt_test::ConsoleOverHttp console(kSettingsMachine);
+        kvt_test::ConsoleOverHttp console(kRoutinesMachine);
         console.Type("guards");
         EXPECT_EQ(console.Transcript(),
                   "> guards\n"
@@ -247,8 +229,8 @@ TEST(ContextRoutinesOverHttp, Guards) {
 namespace {
 
 // The physical drives below the controller in slot 3, in tree order.
-KVTSCL_PRIVATE::TargetList DrivesOfSlotThree() {
-    Core::DeviceFinder finder(ControllerInSlot("3"));
+KVTSCL_PRIVATE::TargetList DrivesOfSlotThreeController() {
+    Core::DeviceFinder finder(kvt_test::ControllerInSlot("3"));
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
     Core::DeviceList drives;
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
@@ -257,7 +239,7 @@ KVTSCL_PRIVATE::TargetList DrivesOfSlotThree() {
     return targets;
 }
 
-std::string Titles(const KVTSCL_PRIVATE::TargetList& targets) {
+std::string BaysOf(const KVTSCL_PRIVATE::TargetList& targets) {
     std::string titles;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) {
         titles += entry.first->GetAttributeString("ATTR_NAME_BAY");
@@ -271,19 +253,19 @@ std::string Titles(const KVTSCL_PRIVATE::TargetList& targets) {
 TEST(ContextRoutinesOverHttp, SilentFilters) {
     kvt::test::InFreshProcess([] {
         ServeContext({}, [](StorageUTILS& context) {
-            context.targets = DrivesOfSlotThree();
+            context.targets = DrivesOfSlotThreeController();
             context.FilterTargetsByOperationValue("ATTR_NAME_ERASE_PATTERN",
                                                   "OPERATION_WRITE_ERASE_DRIVE", "zero");
-            EXPECT_EQ(Titles(context.targets), "4 6 7 ");
-            context.targets = DrivesOfSlotThree();
+            EXPECT_EQ(BaysOf(context.targets), "4 6 7 ");
+            context.targets = DrivesOfSlotThreeController();
             context.FilterTargetsByOperationValue("ATTR_NAME_ERASE_PATTERN",
                                                   "OPERATION_WRITE_ERASE_DRIVE", "block");
-            EXPECT_EQ(Titles(context.targets), "");
-            context.targets = DrivesOfSlotThree();
+            EXPECT_EQ(BaysOf(context.targets), "");
+            context.targets = DrivesOfSlotThreeController();
             context.FilterTargetsByAttribute("ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS");
-            EXPECT_EQ(Titles(context.targets), "6 7 8 ");
+            EXPECT_EQ(BaysOf(context.targets), "6 7 8 ");
         });
-        kvt_test::ConsoleOverHttp console(kSettingsMachine);
+        kvt_test::ConsoleOverHttp console(kRoutinesMachine);
         EXPECT_EQ(console.Type("filters"), 0);
         EXPECT_EQ(console.Transcript(), "> filters\n[Result 0 ReturnCode 0 ParamOut ]\n");
         KVTSCL::SetJobRunner(nullptr);
@@ -297,8 +279,8 @@ TEST(ContextRoutinesOverHttp, DriveTypeFilterNeedsDrives) {
         SCOPED_TRACE(enclosureFirst ? "enclosure first" : "enclosure last");
         kvt::test::InFreshProcess([&] {
             ServeContext({}, [&](StorageUTILS& context) {
-                const KVTSCL_PRIVATE::TargetList drives = DrivesOfSlotThree();
-                Core::DeviceFinder finder(ControllerInSlot("3"));
+                const KVTSCL_PRIVATE::TargetList drives = DrivesOfSlotThreeController();
+                Core::DeviceFinder finder(kvt_test::ControllerInSlot("3"));
                 finder.AddAttribute("ATTR_NAME_TYPE",
                                     Core::AttributeValue("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"));
                 const KVTSCL_PRIVATE::TargetEntry enclosure(
@@ -312,7 +294,7 @@ TEST(ContextRoutinesOverHttp, DriveTypeFilterNeedsDrives) {
                 EXPECT_FALSE(context.FilterTargetsByDriveType(type));
                 EXPECT_EQ(context.targets.Size(), drives.Size() + 1);
             });
-            kvt_test::ConsoleOverHttp console(kSettingsMachine);
+            kvt_test::ConsoleOverHttp console(kRoutinesMachine);
             EXPECT_EQ(console.Type("drivetype"), 1);
             EXPECT_EQ(console.Transcript(),
                       "> drivetype\n\nError: The specified target must be a physical drive.\n\n"

@@ -24,6 +24,8 @@ TEST(ShowOverHttp, ViewsAndRefusals) {
                  "ctrl slot=3 show status=x",
                  "ctrl slot=3 pd all show status drivetype=sas_hdd",
                  "ctrl slot=3 ld 1 show config",
+                 "ctrl slot=3 show config",
+                 "ctrl slot=3 show detail config",
                  "ctrl slot=3 pd all show erasepattern",
                  "ctrl slot=3 pd all show erasepattern=?",
                  "ctrl slot=3 pd all show erasepattern=zero unrestricted=?",
