@@ -218,3 +218,28 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each setting answers to "?": its options with the current and default values marked;
+// nothing is written.
+TEST(SettingsOverHttp, QueriesAnswerTheirOptions) {
+    kvt::test::InFreshProcess([] {
+        AddTestModify();
+        kvt_test::ConsoleOverHttp console(kSettingMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        for (const char* line : {
+                 "ctrl slot=3 modify mnpdelay=?",
+                 "ctrl slot=3 modify postprompttimeout=?",
+                 "ctrl slot=3 modify surfacescanmode=? surfacescandelay=5 "
+                 "parallelsurfacescancount=9",
+                 "ctrl slot=3 modify surfacescandelay=?",
+                 "ctrl slot=3 modify surfaceanalysiseventnotify=?",
+             })
+            console.Type(line);
+        console.ExpectTranscript("settings-options");
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
+    });
+}
+
+}  // namespace

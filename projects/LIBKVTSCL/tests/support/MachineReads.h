@@ -33,8 +33,7 @@ inline Common::shared_ptr<Core::Device> ControllerInSlot(const std::string& slot
 }
 
 // The BMIC writes of opcode the machine took since mark.
-inline std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode,
-                                   std::uint64_t mark) {
+inline std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
     std::size_t n = 0;
     for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
     return n;
