@@ -23,6 +23,7 @@
 #include "LIBKVTSCL/src/perform/CreateOp.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
@@ -41,8 +42,9 @@ using Ptr = Common::shared_ptr<Core::Device>;
 
 constexpr char kDefaultMachine[] = "sim/configs/default.json";
 
+using kvt_test::BmicWritesSince;
+using kvt_test::ControllerInSlot;
 using kvt_test::FindBelow;
-using kvt_test::ReenumeratedRoot;
 
 std::size_t CountBelow(const Ptr& under, const char* type) {
     Core::DeviceList found;
@@ -50,11 +52,6 @@ std::size_t CountBelow(const Ptr& under, const char* type) {
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     return found.Size();
-}
-
-Ptr ControllerInSlot(const std::string& slot) {
-    return FindBelow(ReenumeratedRoot(), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                          {"ATTR_NAME_SLOT", slot}});
 }
 
 // Runs after a line's tree is read, before its create (a test changes the machine there).
@@ -155,12 +152,6 @@ void AddDrives(sim::Hardware& hw, int count) {
         drive->sasAddress[7] = static_cast<std::uint8_t>(0x40 + i);
         controller.drives.push_back(std::move(drive));
     }
-}
-
-std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
-    std::size_t n = 0;
-    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
-    return n;
 }
 
 std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {

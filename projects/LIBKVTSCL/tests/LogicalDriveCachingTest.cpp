@@ -14,6 +14,7 @@
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -28,9 +29,7 @@ namespace {
 using Ptr = Common::shared_ptr<Core::Device>;
 
 Ptr SlotThreeController() {
-    return kvt_test::FindBelow(
-        kvt_test::ReenumeratedRoot(),
-        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_SLOT", "3"}});
+    return kvt_test::ControllerInSlot("3");
 }
 
 // The accelerator state of each logical drive of slot 3 as the tree reads it now ("1:on ...").

@@ -17,6 +17,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/StatusOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
@@ -33,11 +34,11 @@ namespace {
 using Ptr = Common::shared_ptr<Core::Device>;
 
 using kvt_test::FindBelow;
-using kvt_test::ReenumeratedRoot;
 
 Ptr SlotThreeController() {
-    return FindBelow(ReenumeratedRoot(), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                          {"ATTR_NAME_SLOT", "3"}});
+    return FindBelow(
+        kvt_test::ReenumeratedRoot(),
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_SLOT", "3"}});
 }
 
 // The device at or below under whose heading is title, empty when none.
@@ -123,12 +124,6 @@ std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
     return machine.Log().StateChangesSince(mark).size();
 }
 
-std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
-    std::size_t n = 0;
-    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
-    return n;
-}
-
 // The last logical drive of an array goes with one 51h, silently, code 0; the page no longer
 // lists it.
 TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
@@ -141,7 +136,7 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
         kvt::test::ExpectGolden(
             "console/perform.txt",
             console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark));
-        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 1u);
         EXPECT_EQ(SlotThreeVolumes(console.Machine()),
                   (std::vector<std::string>{"data", "boot", "scratch", "archive"}));
         // The command line's tree and the page's listing no longer hold it.
@@ -185,7 +180,7 @@ TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
         kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete controller"), 0);
-        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
         EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
         EXPECT_EQ(console.Type("delete controller"), 1);
         const std::string& out = console.Transcript();

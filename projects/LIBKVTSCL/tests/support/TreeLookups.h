@@ -1,6 +1,6 @@
-// Finding devices of the device tree in the command line's tests.
+// Finding devices of the device tree in the command line's tests (MachineReads.h reads the tree
+// again).
 //
-// - ReenumeratedRoot(): the model root, reenumerated whole (the tree as the machine is now).
 // - FindBelow(under, criteria): the first device at or below under carrying every (name, value),
 //   empty when none.
 #pragma once
@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace kvt_test {
-
-inline Common::shared_ptr<Core::Device> ReenumeratedRoot() {
-    const Common::shared_ptr<Core::Device> root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    return root;
-}
 
 inline Common::shared_ptr<Core::Device> FindBelow(
     const Common::shared_ptr<Core::Device>& under,
