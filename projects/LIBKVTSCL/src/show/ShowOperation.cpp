@@ -57,9 +57,8 @@ bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
                IsDeviceType(device, "ATTR_VALUE_TYPE_EXPANDER"))
         ShowSEPOrExpander(device);
     else
-        showPrinter.PrintError(
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CANNOT_SHOW_DEVICE), std::string(),
-            1);
+        showPrinter.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CANNOT_SHOW_DEVICE),
+                               std::string(), 1);
     return false;
 }
 
