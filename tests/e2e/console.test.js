@@ -1,5 +1,6 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
-// Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo.
+// Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
+// a show line prints the controller's status.
 'use strict';
 
 const test = require('node:test');
@@ -46,5 +47,15 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const output = await typeLine(page, 'show view', 4);
         assert.ok(output.endsWith('> show view\n\n   view=physical\n\n'), output);
         assert.equal(await page.getAttribute('#console-line', 'type'), 'text');
+    });
+
+    await t.test('a show line prints the status, and a secret left over on it stays masked', async () => {
+        const output = await typeLine(page, 'ctrl slot=3 show status', 5);
+        assert.ok(output.includes('> ctrl slot=3 show status\n\n'), output);
+        assert.ok(output.includes(' in slot 3\n   Controller Status: OK\n'), output);
+        const refused = await typeLine(page, `ctrl slot=3 show status password=${SECRET}`, 6);
+        assert.ok(refused.endsWith('   controller slot=3 show status password=********\n\nError: "password"  See help for usage.\n\n'), refused);
+        const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret), SECRET);
+        assert.equal(shown, false);
     });
 });

@@ -1,0 +1,153 @@
+// CShowOp::PhysicalDriveGroupHeading: the heading a drive is listed under in a many-device show:
+// its kind (HBA, pending HBA, hidden unsupported, unassigned, unsupported for RAID) or the array
+// it belongs to, reached by walking up from the drive through its data, transient-data or spare
+// association and its parents. A shared spare is headed under each of its arrays in turn (the
+// spare rotation of SortKeys.h), or under the array the target named only. The walk stops at an
+// empty handle and at a device it met before, so a broken or cyclic association cannot loop.
+#include <set>
+#include <string>
+
+#include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/show/ShowKeys.h"
+#include "LIBKVTSCL/src/show/ShowOperation.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+
+namespace {
+
+using GroupDevicePtr = Common::shared_ptr<Core::Device>;
+
+struct SpecialGroup {
+    const char* driveType;
+    const char* heading;
+};
+
+constexpr SpecialGroup kSpecialGroups[] = {
+    {"ATTR_VALUE_DRIVE_TYPE_HBA_MODE", "\n   HBA Drives\n\n"},
+    {"ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING", "\n   Pending HBA Drives\n\n"},
+    {"ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN", "\n   Unsupported Drives \n\n"},
+    {"ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "\n   Unassigned\n\n"},
+    {"ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID", "\n   Unsupported for RAID Configuration \n\n"},
+};
+
+bool IsLockedSed(const GroupDevicePtr& device) {
+    return device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") &&
+           device->AttributeEquals("ATTR_NAME_DRIVE_FEATURE_SED",
+                                   "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE") &&
+           device->AttributeEquals("ATTR_NAME_DRIVE_SED_SECURITY_STATUS",
+                                   "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED");
+}
+
+bool IsAssignedDrive(const GroupDevicePtr& device) {
+    return device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") &&
+           device->HasAttribute("ATTR_NAME_DRIVE_TYPE") &&
+           !device->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+}
+
+// The first device of the association; empty when the device lacks it or it holds none.
+GroupDevicePtr FirstAssociated(const GroupDevicePtr& device, const char* association) {
+    if (!device->HasAssociation(association)) return GroupDevicePtr();
+    const Common::shared_ptr<Core::DeviceAssociation> held = device->GetAssociation(association);
+    if (!held || held->DevicesBegin() == held->DevicesEnd()) return GroupDevicePtr();
+    return *held->DevicesBegin();
+}
+
+std::string WrappedMessage(const char* key) {
+    return KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key) + "\n\n", std::string(), 79);
+}
+
+std::string ArrayHeading(const GroupDevicePtr& array) {
+    const bool vantor = KVTCOMMON::IsVantorVendorDevice(array);
+    std::string heading;
+    if (array->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"))
+        heading = vantor ? "\n   Lumbrel array " : "\n   Tessivo 4.0 array ";
+    else
+        heading = "\n   Array ";
+    heading += array->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
+    if (array->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED")) heading += " (Failed)";
+    heading += "\n\n";
+    if (array->AttributeEquals("ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"))
+        heading += WrappedMessage(KVTSCL_PRIVATE::STR_MSG_ARRAY_GAPS);
+    if (array->HasParent()) {
+        const GroupDevicePtr parent = array->GetParent();
+        if (parent && parent->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
+            array->AttributeEquals("ATTR_NAME_ARRAY_MANAGED_SED_TYPE",
+                                   "ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_MIXED"))
+            heading += WrappedMessage(KVTSCL_PRIVATE::STR_MSG_ARRAY_MANAGED_SED_TYPE_MIXED);
+    }
+    if (array->AttributeEquals("ATTR_NAME_STATUS",
+                               "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE")) {
+        const GroupDevicePtr controller = KVTCOMMON::FindOwningController(array);
+        if (controller && controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED"))
+            heading += KVTSCL_PRIVATE::WrapText(
+                KVTSCL_PRIVATE::LookupText(vantor ? KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_VANTOR
+                                                  : KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_OEM) +
+                    "\n\n",
+                std::string(), 79);
+    }
+    return heading;
+}
+
+}  // namespace
+
+std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> device) {
+    std::string heading;
+    if (!device) return heading;
+    const std::string driveType = KVTSCL_PRIVATE::GetEffectiveDriveType(device);
+    for (const SpecialGroup& group : kSpecialGroups) {
+        if (driveType == group.driveType && driveType != lastDriveGroup) {
+            heading = group.heading;
+            lastDriveGroup = driveType;
+        }
+    }
+
+        std::set<const Core::Device*> visited;
+    GroupDevicePtr current = device;
+    while (current && !configView && current->HasParent()) {
+        if (!visited.insert(current.Get()).second) break;
+        GroupDevicePtr next;
+        const bool assigned = IsAssignedDrive(current);
+        const bool followAssociations = assigned && !IsLockedSed(current);
+        if (assigned && current->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
+            next = FirstAssociated(current, "ASSOCIATION_DATA_DRIVE");
+        } else if (followAssociations &&
+                   current->HasAssociation("ASSOCIATION_TRANSIENT_DATA_DRIVE")) {
+            next = FirstAssociated(current, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
+        } else if (followAssociations && current->HasAssociation("ASSOCIATION_SPARE_DRIVE")) {
+            GroupDevicePtr candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
+            if (!targetArrayLabel.empty()) {
+                GroupDevicePtr previous;
+                while (candidate && candidate->HasAttribute("ATTR_NAME_ARRAY_LABEL") &&
+                       candidate != previous &&
+                       candidate->GetAttributeString("ATTR_NAME_ARRAY_LABEL") != targetArrayLabel) {
+                    previous = candidate;
+                    candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
+                }
+            }
+            if (!candidate ||
+                candidate->GetAttributeString("ATTR_NAME_UNIQUE_ID") ==
+                    current->GetAttributeString("ATTR_NAME_UNIQUE_ID"))
+                return std::string();
+            next = candidate;
+        } else {
+            next = current->GetParent();
+        }
+        // An association that names nothing (or a parent gone) ends the walk.
+        if (!next) break;
+        current = next;
+        if (current->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY") &&
+            current->HasAttribute("ATTR_NAME_ARRAY_NUMBER")) {
+            const std::string number = current->GetAttributeString("ATTR_NAME_ARRAY_NUMBER");
+            if (number != lastDriveGroup) {
+                lastDriveGroup = number;
+                heading = ArrayHeading(current);
+            }
+        }
+    }
+    return heading;
+}

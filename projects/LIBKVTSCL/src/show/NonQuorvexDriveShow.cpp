@@ -1,0 +1,5 @@
+#include "LIBKVTSCL/src/show/ShowOperation.h"
+
+#include "VELDMOD/core/src/Device.h"
+
+void CShowOp::ShowNonQuorvexPhysicalDrive(Common::shared_ptr<Core::Device> /*device*/) {}

@@ -1,0 +1,135 @@
+// CShowOp: the show operation. A show command builds one with its printer and flags and runs it
+// over its sorted targets (RunOnTargets); Perform picks the printer by the device's ATTR_NAME_TYPE
+// and prints, never handing back an operation. Nothing here reads hardware: the printers turn the
+// attributes the reads published into lines through the text catalogue.
+//
+// Flags (public; a command sets targetArrayLabel and backplaneView after construction):
+// - detail: full listings instead of one-line entries.
+// - configView: the "show config" tree: no controller headings, blank-line markers below.
+// - ldBlankLineDone / pdBlankLineDone / arrayBlankLineDone: the tree's markers: the blank line
+//   before an array's logical drives, before a run of physical drives, and no extra blank line
+//   due before the next array (starts true).
+// - physicalView: the console's physical view: drives under their enclosures, no group headings.
+// - ssdInfo / ssdSummary: "show ssdinfo" (no controller heading above drives) and its summary.
+// - configListing: entries of a multi-device configuration listing.
+// - backplaneView: the target words named "backplane".
+// - targetArrayLabel: the array label the target resolver recorded (a shared spare is headed
+//   under that array only).
+//
+// Headings are printed once per run of devices that share them: NewControllerHeading(heading)
+// answers heading + "\n" when it differs from the last one given (empty in the config view),
+// NewEnclosureHeading(device) "\n" + enclosure title + "\n\n" when the title differs from the
+// last one, PhysicalDriveGroupHeading(device) the array or drive-kind heading when the group
+// changes (DriveGroupHeadings.cpp).
+//
+// PrintAttributeLine(device, name, label, suffix, indent, width): for each "*-*" entry of the
+// attribute's trimmed display text, indent x three blanks + label + entry + suffix, padded to
+// width; nothing when the device lacks the attribute or its text is empty.
+//
+// A built object starts the spare rotation empty (every array a shared spare serves gets its
+// heading in this run, whatever a sort recorded before); copies keep the rotation and the
+// remembered headings, so a nested listing continues the outer one.
+//
+// Printers of device kinds not built here print nothing; a device of no known kind gets the error
+// "Cannot show this device. Not supported by show command." (code 1) and the run goes on.
+//
+// Thread-safety: the executor's thread; the object is not shared.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+
+class CLIStringMapper;
+
+class CShowOp : public CPerformOp {
+public:
+    CShowOp(bool detail, const CLIPrinter& printer, bool configView, bool ldBlankLineDone,
+            bool physicalView, bool ssdInfo, bool ssdSummary, bool configListing);
+    CShowOp(const CShowOp& other) = default;
+    CShowOp& operator=(const CShowOp& other) = default;
+    ~CShowOp() override = default;
+
+    bool Perform(Common::shared_ptr<Core::Device> device,
+                 Common::shared_ptr<Core::DeviceOperation>& operation) override;
+    // RunForTarget for each target, in order.
+    void RunOnTargets(const KVTSCL_PRIVATE::TargetList& targets);
+
+    void PrintAttributeLine(const Common::shared_ptr<Core::Device>& device,
+                            const std::string& attributeName, const std::string& label,
+                            const std::string& suffix, std::uint32_t indentLevels,
+                            std::int32_t width) const;
+    std::string NewControllerHeading(const std::string& heading);
+    std::string NewEnclosureHeading(const Common::shared_ptr<Core::Device>& device);
+
+    // Drive groups and paths (DriveGroupHeadings.cpp, MultiDomainPaths.cpp).
+    std::string PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> device);
+    void PrintMultiDomainPaths(Common::shared_ptr<Core::Device> device) const;
+
+    // The printers, one per kind of device.
+    void ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool printGroupHeading,
+                           bool printControllerHeading);
+    void ShowNonQuorvexPhysicalDrive(Common::shared_ptr<Core::Device> device);
+    void ShowTapeDrive(Common::shared_ptr<Core::Device> device);
+    void ShowLogicalDrive(Common::shared_ptr<Core::Device> device);
+    void ShowRemoteVolume(Common::shared_ptr<Core::Device> device);
+    void ShowArray(Common::shared_ptr<Core::Device> device);
+    void ShowController(Common::shared_ptr<Core::Device> device);
+    void ShowPort(Common::shared_ptr<Core::Device> device);
+    void ShowFailedController(Common::shared_ptr<Core::Device> device);
+    void ShowUnmanagedHBA(Common::shared_ptr<Core::Device> device);
+    void ShowStorageEnclosure(Common::shared_ptr<Core::Device> device);
+    void ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> device);
+    void ShowSEPOrExpander(Common::shared_ptr<Core::Device> device);
+
+    // Operating-system disk names and partitions of a drive (DiskNames.cpp).
+    void PrintDiskNames(Common::shared_ptr<Core::Device> device, std::uint32_t indentLevels,
+                        const std::string& indent) const;
+
+    // SSD wear-out (SsdWearout.cpp): the summary of a controller or adapter (reenumerated first),
+    // a drive's wear-out lines, and the totals of a "summary" run.
+    void ShowSSDWearoutSummary(Common::shared_ptr<Core::Device> device);
+    void PrintSSDWearout(Common::shared_ptr<Core::Device> drive, std::uint32_t indentLevels) const;
+    void PrintSSDTotals() const;
+
+    std::string targetArrayLabel;
+    CLIPrinter showPrinter;
+    CMFacade facade;
+    std::string lastControllerHeading;
+    std::string lastDriveGroup;
+    std::string lastEnclosureHeading;
+    bool detail = false;
+    bool configView = false;
+    bool ldBlankLineDone = false;
+    bool pdBlankLineDone = false;
+    bool arrayBlankLineDone = true;
+    bool physicalView = false;
+    bool ssdInfo = false;
+    bool ssdSummary = false;
+    bool configListing = false;
+    bool backplaneView = false;
+
+private:
+    void ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const;
+    void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
+    void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
+                                    const Common::shared_ptr<Core::Device>& controller) const;
+    void PrintSanitizeLockWarnings(const Common::shared_ptr<Core::Device>& drive) const;
+};
+
+namespace KVTSCL_PRIVATE {
+
+// The display text of one attribute value through mapper (FormatAttributeValueWithMapper with an
+// empty device type).
+std::string FormatValueText(const std::string& attributeName, const std::string& value,
+                            const Common::shared_ptr<CLIStringMapper>& mapper);
+
+// Seconds as "H hrs M mins S secs" ("1 hr", "1 min", "1 sec" for ones; every part always there).
+std::string FormatDuration(std::uint32_t seconds);
+
+}  // namespace KVTSCL_PRIVATE
