@@ -40,7 +40,7 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-constexpr char kDefaultMachine[] = "sim/configs/default.json";
+constexpr char kCreateDefaultMachine[] = "sim/configs/default.json";
 
 using kvt_test::BmicWritesSince;
 using kvt_test::ControllerInSlot;
@@ -154,14 +154,7 @@ void AddDrives(sim::Hardware& hw, int count) {
     }
 }
 
-std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
-    std::string text;
-    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
-        const std::string line = record.Describe();
-        text += line.substr(line.find(' ') + 1) + "\n";
-    }
-    return text;
-}
+using kvt_test::StateChangesText;
 
 // The simulated controller's logical drives (data drives, KiB) in number order.
 std::vector<std::pair<std::size_t, std::uint64_t>> SlotFourVolumes(sim::Machine& machine) {
@@ -212,7 +205,7 @@ std::string RaidOneMaximumKiB() {
 TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
     kvt::test::InFreshProcess([] {
         ServeCreateLines();
-        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
         std::string maximum;
         KVTSCL::SetJobRunner(
             [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
@@ -364,7 +357,7 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
             ServeCreateLines();
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, c.prepare);
+            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, c.prepare);
             if (c.fault) c.fault(console.Machine());
             const auto before = SlotFourArraysAndDrives(console);
             const std::uint64_t mark = console.Machine().Log().Mark();
@@ -414,7 +407,7 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
             AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, [&](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [&](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 AddDrives(hw, c.added);
                 for (const auto& drive : SlotFour(hw).drives)
@@ -460,7 +453,7 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
         SCOPED_TRACE(c.line);
         kvt::test::InFreshProcess([&] {
             ServeCreateLines();
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 AddDrives(hw, 4);
                 SlotFour(hw).safeFullStripeMib = 2;
@@ -510,7 +503,7 @@ TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
             left = OperationValuesBelow(g_lastController);
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
         });
-        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
         console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x");
         EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
         console.ExpectSecretNowhere("Zq7!x");
@@ -532,7 +525,7 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
         SCOPED_TRACE(c.size);
         kvt::test::InFreshProcess([&] {
             AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
             });
@@ -581,7 +574,7 @@ TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
             arraysAfter = CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY");
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
         });
-        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
         console.Type("page array, then raid=?");
         EXPECT_NE(console.Transcript().find("Available options are:"), std::string::npos)
             << console.Transcript();

@@ -28,13 +28,13 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-Ptr SlotThreeController() {
+Ptr CachingSlotThreeController() {
     return kvt_test::ControllerInSlot("3");
 }
 
 // The accelerator state of each logical drive of slot 3 as the tree reads it now ("1:on ...").
 std::string AcceleratorStates() {
-    const Ptr controller = SlotThreeController();
+    const Ptr controller = CachingSlotThreeController();
     Core::DeviceList drives;
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
@@ -59,7 +59,7 @@ void ServeCachingLines() {
         std::istringstream words(line);
         std::string verb, number, value;
         words >> verb >> number >> value;
-        const Ptr controller = SlotThreeController();
+        const Ptr controller = CachingSlotThreeController();
         const Ptr drive =
             kvt_test::FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                                              {"ATTR_NAME_DRIVE_NUMBER", number}});

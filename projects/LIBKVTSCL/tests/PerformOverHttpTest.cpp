@@ -109,16 +109,7 @@ std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
     return names;
 }
 
-// The commands that changed the machine since mark, one line each as the log describes them
-// (without the sequence number).
-std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
-    std::string text;
-    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
-        const std::string line = record.Describe();
-        text += line.substr(line.find(' ') + 1) + "\n";
-    }
-    return text;
-}
+using kvt_test::StateChangesText;
 
 std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
     return machine.Log().StateChangesSince(mark).size();

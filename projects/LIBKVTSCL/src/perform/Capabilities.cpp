@@ -32,7 +32,6 @@ constexpr char kCurrentTrue[] = "ATTR_VALUE_CURRENT_VALUE_TRUE";
 constexpr char kMinimum[] = "ATTR_NAME_MINIMUM_VALUE";
 constexpr char kMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
 constexpr char kVolumeSize[] = "ATTR_NAME_VOLUME_SIZE_KB";
-constexpr char kCreateLogicalDrive[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
 // 2 TiB in KiB: the largest size a disk with an MBR partition table can address.
 constexpr std::uint64_t kMaxMbrKib = 2147483648ull;
 constexpr char kMaxMbrKibText[] = "2147483648";
@@ -246,7 +245,7 @@ std::string ResolveVolumeSizeKB(CapabilityPtr capability, std::string raid,
         return Common::UInt64ToDecimal(mib << 10);
     }
     CapabilityPtr node = capability;
-    if (operationName == kCreateLogicalDrive) {
+    if (operationName == kCreateLogicalDriveOperation) {
         // The word table knows every RAID word ("5", "1+0", "1+0tvl", "kpw" ...).
         const std::string level =
             raid == "default" ? raid : CLIValueToAttributeValue("ATTR_NAME_RAID", raid);

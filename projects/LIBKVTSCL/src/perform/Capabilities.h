@@ -67,6 +67,9 @@ class CMFacade;
 
 namespace KVTSCL_PRIVATE {
 
+// The logical-drive creation every create path performs and whose capability it matches.
+inline constexpr char kCreateLogicalDriveOperation[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
+
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 
 CapabilityPtr FirstArgumentClass(const CapabilityPtr& capability, const std::string& name);

@@ -35,8 +35,6 @@ namespace {
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using Pair = Common::pair<std::string, std::string>;
 
-constexpr char kCreateLogicalDrive[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
-
 bool MixedVolumesEnabled(const DevicePtr& controller) {
     return controller->AttributeEquals("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
                                        "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE");
@@ -176,9 +174,9 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     items.PushBack(Pair("ATTR_NAME_SECTORS", sectors));
     items.PushBack(Pair("ATTR_NAME_VOLUME_SIZE_KB", size));
 
-    const bool offered = target->HasOperation(kCreateLogicalDrive);
+    const bool offered = target->HasOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation);
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        offered ? target->GetOperation(kCreateLogicalDrive)
+        offered ? target->GetOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation)
                 : Common::shared_ptr<Core::DeviceOperation>();
 
     // The SSD caching size limit.
@@ -195,7 +193,7 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
                 "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
         const std::uint64_t requested = static_cast<std::uint64_t>(Common::ParseInt64Value(
             ResolveVolumeSizeKB(operation->GetCapability(target), raid, parityGroups, stripSize,
-                                sectors, size, kCreateLogicalDrive)));
+                                sectors, size, KVTSCL_PRIVATE::kCreateLogicalDriveOperation)));
         std::string answer;
         if (maximum != 0 && requested > maximum &&
             !AskUser(FormatString(STR_CLI_CREATE_CACHE_SIZE_QUESTION,
@@ -253,7 +251,9 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     // The remaining parameters against the capability.
     if (g_cliErrorCode != 0 || stop) return false;
-    if (!AnswerParameterQuery(facade, target, kCreateLogicalDrive, items, false)) return false;
+    if (!AnswerParameterQuery(facade, target, KVTSCL_PRIVATE::kCreateLogicalDriveOperation, items,
+                              false))
+        return false;
     if (!IsParityInitMethodAllowed(controller, parityInitialization, items)) {
         printer.PrintError(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
                                           ? STR_CLI_CREATE_RPI_UNSUPPORTED_VANTOR

@@ -39,4 +39,15 @@ inline std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, s
     return n;
 }
 
+// The commands that changed the machine since mark, one line each as the log describes them
+// (without the sequence number).
+inline std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
+    std::string text;
+    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
+        const std::string line = record.Describe();
+        text += line.substr(line.find(' ') + 1) + "\n";
+    }
+    return text;
+}
+
 }  // namespace kvt_test
