@@ -69,7 +69,8 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
     else
         heading = "\n   Array ";
     heading += array->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
-    if (array->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED")) heading += " (Failed)";
+    if (array->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
+        heading += " (Failed)";
     heading += "\n\n";
     if (array->AttributeEquals("ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"))
         heading += WrappedMessage(KVTSCL_PRIVATE::STR_MSG_ARRAY_GAPS);
@@ -85,8 +86,9 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
         const GroupDevicePtr controller = KVTCOMMON::FindOwningController(array);
         if (controller && controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED"))
             heading += KVTSCL_PRIVATE::WrapText(
-                KVTSCL_PRIVATE::LookupText(vantor ? KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_VANTOR
-                                                  : KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_OEM) +
+                KVTSCL_PRIVATE::LookupText(
+                    vantor ? KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_VANTOR
+                           : KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_OEM) +
                     "\n\n",
                 std::string(), 79);
     }
@@ -106,7 +108,7 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         }
     }
 
-        std::set<const Core::Device*> visited;
+    std::set<const Core::Device*> visited;
     GroupDevicePtr current = device;
     while (current && !configView && current->HasParent()) {
         if (!visited.insert(current.Get()).second) break;
@@ -129,9 +131,8 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
                     candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
                 }
             }
-            if (!candidate ||
-                candidate->GetAttributeString("ATTR_NAME_UNIQUE_ID") ==
-                    current->GetAttributeString("ATTR_NAME_UNIQUE_ID"))
+            if (!candidate || candidate->GetAttributeString("ATTR_NAME_UNIQUE_ID") ==
+                                  current->GetAttributeString("ATTR_NAME_UNIQUE_ID"))
                 return std::string();
             next = candidate;
         } else {
