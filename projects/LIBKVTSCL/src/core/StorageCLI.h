@@ -60,6 +60,19 @@ public:
     void HandleCreate();
     void HandleRescan();
 
+    // "show" (ShowDispatch.cpp): the view the first parameter names over the sorted targets:
+    // "status" (CStatusOp between empty lines, optionally of one drive type), "config" (the
+    // configuration of controller targets, "detail" for full entries), "erasepattern" (the
+    // unassigned drives an erase pattern can erase, "unrestricted=on" for unrestricted sanitize),
+    // "cacheerrorhandling", the show words of the configuration and encryption commands, and
+    // otherwise the general show (CShowOp, full unless the targets name a group without
+    // "detail", each controller target reenumerated once). Refusals are errors (code 1) and
+    // show nothing.
+    void HandleShow();
+    void ShowConfig(bool detail);
+    void ShowCacheErrorHandling();
+    void ShowErasePattern(bool detail);
+
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
     void ResetCommandState();

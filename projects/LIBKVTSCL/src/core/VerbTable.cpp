@@ -13,6 +13,7 @@ const VerbRow kVerbRows[] = {
     {"set", [](StorageCLI& parser) { parser.RunSetCommand(); }, false, true, false},
     {"help", [](StorageCLI& parser) { parser.RunHelpCommand(); }, false, true, false},
     {"create", [](StorageCLI& parser) { parser.HandleCreate(); }, true, false, false},
+    {"show", [](StorageCLI& parser) { parser.HandleShow(); }, false, false, false},
 };
 
 std::vector<VerbRow>& AddedRows() {

@@ -193,7 +193,7 @@ constexpr std::array<std::string_view, 54> kCommandWords = {
     "seddeletecontrollerpassword",
 };
 
-constexpr std::array<std::string_view, 43> kFlagWords = {
+constexpr std::array<std::string_view, 44> kFlagWords = {
     "forced",
     "reenable",
     "shorthand",
@@ -214,6 +214,8 @@ constexpr std::array<std::string_view, 43> kFlagWords = {
     "ssdinfo",
     "nvmeslots",
     "cacheerrorhandling",
+    // Also a parameter: "show erasepattern" alone is answered with the patterns.
+    "erasepattern",
     "pdrescan",
     "consolidatespace",
     "lockup",

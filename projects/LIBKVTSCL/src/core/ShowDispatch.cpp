@@ -1,0 +1,283 @@
+// The show command's dispatch and the views it builds itself (StorageCLI.h).
+
+#include <string>
+
+#include "LIBKVTSCL/src/core/ContextKeys.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/StatusOp.h"
+#include "LIBKVTSCL/src/show/ShowOperation.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using KVTSCL_PRIVATE::LookupText;
+
+constexpr char kControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+
+// The show words other commands answer, by their first parameter; a word whose handler has not
+// been built yet takes its keyword and shows nothing.
+struct ShowWord {
+    const char* word;
+    void (*handler)(StorageCLI& parser);
+};
+const ShowWord kShowWords[] = {
+    {"ssdinfo", nullptr},           {"pdctrlinfo", nullptr},
+    {"outofband", nullptr},         {"debugtoken", nullptr},
+    {"manufacturingdata", nullptr}, {"masterkeyidentifier", nullptr},
+};
+
+const char* const kErasePatterns[] = {"overwrite",          "block",       "crypto",
+                                      "random_random_zero", "random_zero", "zero"};
+
+// The error "Invalid parameters. <word> " (code 1).
+void ReportInvalidWord(const CLIPrinter& printer, const std::string& word) {
+    printer.PrintError(
+        KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_WORD, {word + " "}),
+        std::string(), 1);
+}
+
+// Reenumerates a target not yet reenumerated in this command and marks it.
+void RefreshOnce(KVTSCL_PRIVATE::TargetEntry& entry) {
+    if (entry.second || !entry.first) return;
+    Core::Device::ReenumeratePredicate base;
+    entry.first->Reenumerate(base);
+    entry.second = true;
+}
+
+// Shows each device with one copy of the template, so the list keeps its own headings.
+void ShowEach(const CShowOp& templateOp, const KVTSCL_PRIVATE::DeviceVector& devices) {
+    CShowOp show(templateOp);
+    for (const DevicePtr& device : devices) show.Run(device);
+}
+
+}  // namespace
+
+void StorageCLI::HandleShow() {
+    StorageUTILS& context = *context_;
+    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
+    context.SortTargetList(context.targets, viewPhysical);
+    bool backplane = false;
+    for (const std::string& word : targetWords_) backplane = backplane || word == "backplane";
+    const std::string first = parameters.Empty() ? std::string() : parameters.begin()->first;
+
+    if (first == "status") {
+        const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, "status", std::string());
+        std::string driveType =
+            KVTSCL_PRIVATE::TakeParameter(parameters, "drivetype", std::string());
+        if (!value.empty()) {
+            ReportInvalidWord(printer_, "status");
+            return;
+        }
+        if (!driveType.empty() && !context.FilterTargetsByDriveType(driveType)) return;
+        if (context.ReportUnknownParameter()) return;
+        printer_.PrintLine(std::string());
+        CStatusOp status(printer_);
+        for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) status.RunForTarget(entry);
+        printer_.PrintLine(std::string());
+        return;
+    }
+    if (first == "config") {
+        KVTSCL_PRIVATE::TakeFlag(parameters, "config");
+        const bool detail = !parameters.Empty() && parameters.begin()->first == "detail" &&
+                            KVTSCL_PRIVATE::TakeFlag(parameters, "detail");
+        if (!context.ReportUnknownParameter()) ShowConfig(detail);
+        return;
+    }
+    for (const ShowWord& word : kShowWords) {
+        if (first != word.word) continue;
+        KVTSCL_PRIVATE::TakeFlag(parameters, first);
+        if (word.handler != nullptr) word.handler(*this);
+        return;
+    }
+    if (first == "erasepattern") {
+        ShowErasePattern(false);
+        return;
+    }
+    if (first == "cacheerrorhandling") {
+        ShowCacheErrorHandling();
+        return;
+    }
+    if (first == "ofaready") {
+        if (!KVTSCL_PRIVATE::TakeParameter(parameters, "ofaready", std::string()).empty())
+            ReportInvalidWord(printer_, "ofaready");
+        else
+            context.ReportUnknownParameter();
+        return;
+    }
+    if (first == "foreignmasterkeyidentifier" || first == "resetforeignmasterkeyidentifier")
+        return;
+    if (first == "expanderminimumscanduration") {
+        const std::string value =
+            KVTSCL_PRIVATE::TakeParameter(parameters, first, std::string());
+        if (context.targets.Empty() ||
+            !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, kControllerType))
+            printer_.PrintError(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
+        else if (!value.empty())
+            printer_.PrintError(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_NO_VALUE_FOR_EXPANDER_SCAN_DURATION),
+                std::string(), 1);
+        return;
+    }
+
+    // The general show.
+    const bool detail = KVTSCL_PRIVATE::TakeFlag(parameters, "detail");
+    std::string driveType = KVTSCL_PRIVATE::TakeParameter(parameters, "drivetype", std::string());
+    if (!driveType.empty() && !context.FilterTargetsByDriveType(driveType)) return;
+    if (!parameters.Empty()) {
+        const std::string next = parameters.begin()->first;
+        if (next == "config") {
+            KVTSCL_PRIVATE::TakeFlag(parameters, "config");
+            if (!context.ReportUnknownParameter()) ShowConfig(detail);
+        } else if (next == "erasepattern") {
+            ShowErasePattern(detail);
+        } else if (KVTSCL_PRIVATE::IsFlagWord(next)) {
+            context.ReportUnknownParameter();
+        }
+        // Any other parameter ends the command without output.
+        return;
+    }
+    const bool full = !KVTSCL_PRIVATE::TargetNamesGroup(context.commandLine) || detail;
+    CShowOp show(full, printer_, false, false, viewPhysical, false, false, false);
+    show.targetArrayLabel = resolvedText_;
+    show.backplaneView = backplane;
+    printer_.PrintLine(std::string());
+    KVTSCL_PRIVATE::ClearSparePlacements();
+    context.SortTargetList(context.targets, viewPhysical);
+    for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
+        if (KVTSCL_PRIVATE::IsDeviceType(entry.first, kControllerType)) RefreshOnce(entry);
+    show.RunOnTargets(context.targets);
+    printer_.PrintLine(std::string());
+}
+
+void StorageCLI::ShowConfig(bool detail) {
+    StorageUTILS& context = *context_;
+    if (context.ReportUnknownParameter() || context.targets.Empty()) return;
+    const DevicePtr& first = context.targets[0].first;
+    if (first->HasAttribute("ATTR_NAME_TYPE") && !KVTSCL_PRIVATE::IsDeviceType(first, kControllerType) &&
+        !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER")) {
+        printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_CONFIG_NEEDS_CONTROLLER),
+                            std::string(), 1);
+        return;
+    }
+    for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
+        if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+        RefreshOnce(entry);
+        const DevicePtr controller = entry.first;
+        CShowOp show(detail, printer_, true, false, viewPhysical, false, false, true);
+        printer_.PrintLine(std::string());
+        show.Run(controller);
+        printer_.PrintLine(std::string());
+
+        KVTSCL_PRIVATE::DeviceVector ports;
+        KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PORT", ports);
+        context.SortDevices(ports, viewPhysical);
+        KVTSCL_PRIVATE::ClearSparePlacements();
+        ShowEach(show, ports);
+        printer_.PrintLine(std::string());
+
+        KVTSCL_PRIVATE::DeviceVector enclosures;
+        KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
+                                             enclosures);
+        ShowEach(show, enclosures);
+        printer_.PrintLine(std::string());
+
+        KVTSCL_PRIVATE::DeviceVector rest;
+        for (const char* type :
+             {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
+              "ATTR_VALUE_TYPE_REMOTE_VOLUME", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+              "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_SEP", "ATTR_VALUE_TYPE_TAPE_DRIVE"})
+            KVTSCL_PRIVATE::CollectDevicesOfType(controller, type, rest);
+        context.SortDevices(rest, viewPhysical);
+        KVTSCL_PRIVATE::ClearSparePlacements();
+        printer_.PrintLine(std::string());
+        ShowEach(show, rest);
+        printer_.PrintLine(std::string());
+    }
+}
+
+void StorageCLI::ShowCacheErrorHandling() {
+    StorageUTILS& context = *context_;
+    KVTSCL_PRIVATE::TakeParameter(context.parameters, "cacheerrorhandling", std::string());
+    if (context.ReportUnknownParameter()) return;
+    // Each cache's line: its current value when supported and read, else "not supported".
+    const auto printCache = [this](const DevicePtr& controller, const char* supported,
+                                   const char* value, const char* valueKey,
+                                   const char* unsupportedKey) {
+        if (controller->IsAttributeTrue(supported) && controller->HasAttribute(value))
+            printer_.PrintLine(KVTSCL_PRIVATE::FormatString(
+                valueKey, {KVTSCL_PRIVATE::FormatAttributeForDisplay(controller, value)}));
+        else
+            printer_.PrintLine(LookupText(unsupportedKey));
+    };
+    bool any = false;
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
+        if (entry.second || !KVTSCL_PRIVATE::IsDeviceType(entry.first, kControllerType)) continue;
+        any = true;
+        CShowOp(false, printer_, false, false, false, false, false, false).Run(entry.first);
+        printCache(entry.first, "ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED",
+                   "ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE",
+                   KVTSCL_PRIVATE::STR_CLI_DCACHE_ERROR_HANDLING_VALUE,
+                   KVTSCL_PRIVATE::STR_CLI_DCACHE_ERROR_HANDLING_UNSUPPORTED);
+        printCache(entry.first, "ATTR_NAME_ICACHE_ERROR_HANDLING_SUPPORTED",
+                   "ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE",
+                   KVTSCL_PRIVATE::STR_CLI_ICACHE_ERROR_HANDLING_VALUE,
+                   KVTSCL_PRIVATE::STR_CLI_ICACHE_ERROR_HANDLING_UNSUPPORTED);
+    }
+    if (!any)
+        printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_NO_CONTROLLER_SELECTED),
+                            std::string(), 1);
+}
+
+void StorageCLI::ShowErasePattern(bool detail) {
+    StorageUTILS& context = *context_;
+    const std::string pattern =
+        KVTSCL_PRIVATE::TakeParameter(context.parameters, "erasepattern", std::string());
+    const std::string unrestricted =
+        KVTSCL_PRIVATE::TakeParameter(context.parameters, "unrestricted", std::string());
+    const std::string patterns = LookupText(KVTSCL_PRIVATE::STR_CLI_ERASE_PATTERN_OPTIONS);
+    if (pattern == "?") {
+        printer_.PrintLine(patterns);
+        return;
+    }
+    bool known = false;
+    for (const char* candidate : kErasePatterns) known = known || pattern == candidate;
+    if (!known) {
+        ReportInvalidWord(printer_, "erasepattern");
+        printer_.PrintLine(patterns);
+        return;
+    }
+    const std::string switches = LookupText(KVTSCL_PRIVATE::STR_CLI_UNRESTRICTED_OPTIONS);
+    if (unrestricted == "?") {
+        printer_.PrintLine(switches);
+        return;
+    }
+    if (!unrestricted.empty() && unrestricted != "on" && unrestricted != "off") {
+        ReportInvalidWord(printer_, "unrestricted");
+        printer_.PrintLine(switches);
+        return;
+    }
+    if (context.ReportUnknownParameter()) return;
+    context.FilterTargetsByOperationValue("ATTR_NAME_ERASE_PATTERN", "OPERATION_WRITE_ERASE_DRIVE",
+                                          pattern);
+    if (context.targets.Empty()) {
+        printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_NO_SUPPORTED_PHYSICAL_DRIVES),
+                            std::string(), 1);
+        return;
+    }
+    if (unrestricted == "on")
+        context.FilterTargetsByAttribute("ATTR_NAME_SANITIZE_UNRESTRICTED_SUPPORTED",
+                                         "ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE");
+    CShowOp(detail, printer_, false, false, false, false, false, false)
+        .RunOnTargets(context.targets);
+}

@@ -1,0 +1,233 @@
+// The single settings of the per-command context at the console page, over HTTP on a simulated
+// machine: a line names its targets as a user types them, and a small "modify" of the test's own
+// (a verb row) hands each target to the setting member its parameter names; the simulated
+// controller and the device tree are read back afterwards.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+constexpr char kSettingsMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
+
+// The test's modify: the first parameter picks the member, called once per target.
+void RunTestModify(StorageCLI& parser) {
+    StorageUTILS& context = parser.Context();
+    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
+    const std::string first = parameters.Empty() ? std::string() : parameters.begin()->first;
+    const auto take = [&](const char* name) {
+        return KVTSCL_PRIVATE::TakeParameter(parameters, name, std::string());
+    };
+    const auto each = [&](const std::function<void(const Ptr&)>& call) {
+        for (std::size_t i = 0; i < context.targets.Size(); ++i) call(context.targets[i].first);
+    };
+    if (first == "surfacescanmode" || first == "surfacescandelay" ||
+        first == "parallelsurfacescancount") {
+        const std::string mode = take("surfacescanmode");
+        const std::string delay = take("surfacescandelay");
+        const std::string count = take("parallelsurfacescancount");
+        each([&](const Ptr& target) { context.SetSurfaceScan(target, mode, delay, count); });
+    } else if (first == "mnpdelay") {
+        const std::string value = take("mnpdelay");
+        each([&](const Ptr& target) { context.SetMnpDelay(target, value); });
+    } else if (first == "postprompttimeout") {
+        const std::string value = take("postprompttimeout");
+        each([&](const Ptr& target) { context.SetPostPromptTimeout(target, value); });
+    } else if (first == "logicaldrivelabel") {
+        const std::string value = take("logicaldrivelabel");
+        each([&](const Ptr& target) { context.SetLogicalDriveLabel(target, value); });
+    } else if (first == "reenable") {
+        KVTSCL_PRIVATE::TakeFlag(parameters, "reenable");
+        each([&](const Ptr& target) { context.ReenableLogicalDrive(target); });
+    } else if (first == "led") {
+        const bool on = take("led") == "on";
+        const std::string duration = take("duration");
+        each([&](const Ptr& target) { context.SetDeviceBlink(target, on, duration); });
+    } else if (first == "surfaceanalysiseventnotify") {
+        context.SetFirmwareGatedSetting(
+            "surfaceanalysiseventnotify", "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
+            "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE",
+            "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE",
+            "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
+            "ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE",
+            std::string(), std::string(), "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
+            "STR_CLI_SURFACE_ANALYSIS_EVENT_NOTIFY_EXPECTING");
+    }
+}
+
+void AddTestModify() {
+    KVTSCL_PRIVATE::AddVerbRow({"modify", RunTestModify, true, false, false});
+}
+
+// The device tree as it is now, read from the top.
+Ptr ReenumeratedRoot() {
+    const Ptr root = Core::DeviceFactory().CreateRoot();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+    return root;
+}
+
+Ptr ControllerInSlot(int slot) {
+    Core::DeviceFinder finder(ReenumeratedRoot());
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
+    finder.AddAttribute("ATTR_NAME_SLOT", Core::AttributeValue(std::to_string(slot)));
+    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+const sim::Controller* SimulatedController(const sim::Hardware& hw, int slot) {
+    for (const auto& c : hw.controllers)
+        if (c->slot == slot) return c.get();
+    return nullptr;
+}
+
+// The output of the last line typed (what follows its "> line" echo).
+std::string LastOutput(const kvt_test::ConsoleOverHttp& console) {
+    const std::string& all = console.Transcript();
+    const std::size_t echo = all.rfind("\n> ");
+    const std::size_t start = all.find('\n', echo == std::string::npos ? 0 : echo + 1);
+    return all.substr(start + 1);
+}
+
+int BlinkingDrives(const sim::Controller& c) {
+    int n = 0;
+    for (const std::uint8_t flag : c.maintenanceFlags) n += (flag & 0x01) != 0 ? 1 : 0;
+    return n;
+}
+
+std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
+    std::size_t n = 0;
+    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
+    return n;
+}
+
+// Each line: its output (exactly, or a part of it), its code, the writes it sent, and what the
+// simulated controller in slot 3 or the tree holds afterwards.
+TEST(SettingsOverHttp, OneSettingAtATime) {
+    struct Row {
+        std::string line;
+        std::string output;  // the whole output when exact, else a part of it
+        bool exact;
+        int code;
+        std::uint8_t opcode;  // the write it sends (none when writes is 0)
+        std::size_t writes;
+        std::function<void(const sim::Controller&, const Ptr&)> check;
+    };
+    const char* expectingMnp =
+        "\nError: Expecting \"mnpdelay=#\" where # is between 0 and 1440 minutes\n\n";
+    const std::string label64(64, 'L');
+    const std::string label70 = std::string(64, 'M') + "tail!!";
+    const std::string truncated =
+        "Warning: The logicaldrivelabel specified has been truncated. Use the \"modify "
+        "logicaldrivelabel\" command to modify it.\n";
+    const auto labelIs = [](const std::string& label) {
+        return [label](const sim::Controller& c, const Ptr&) {
+            EXPECT_EQ(c.logicalDrives.begin()->second.label, label);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"ctrl slot=3 modify mnpdelay=0", "", true, 0, 0x62, 1,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
+        {"ctrl slot=3 modify mnpdelay=1441", expectingMnp, true, 1, 0x62, 0,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
+        {"ctrl slot=3 modify mnpdelay=4294967297", expectingMnp, true, 1, 0x62, 0, nullptr},
+        {"ctrl slot=3 modify postprompttimeout=255", "", true, 0, 0x63, 1,
+         [](const sim::Controller&, const Ptr& controller) {
+             EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_POST_PROMPT_TIMEOUT"), "255");
+         }},
+        {"ctrl slot=3 modify postprompttimeout=256",
+         "\nError: Expecting \"postprompttimeout=0|1..255|?\"\n\n", true, 1, 0x63, 0, nullptr},
+        {"ctrl slot=3 modify surfacescanmode=high", "", true, 0, 0x60, 1,
+         [](const sim::Controller& c, const Ptr& controller) {
+             EXPECT_EQ(c.surfaceDelay, 1);
+             EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE"),
+                       "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE");
+         }},
+        {"ctrl slot=3 modify surfacescanmode=idle surfacescandelay=30", "", true, 0, 0x60, 1,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 300); }},
+        {"ctrl slot=3 modify surfacescandelay=0", "", true, 0, 0x60, 1,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 0); }},
+        {"ctrl slot=3 modify surfacescanmode=disable surfacescandelay=5",
+         "When setting the surface scan mode to disable or high, a surface scan", false, 1,
+         0x60, 0, nullptr},
+        {"ctrl slot=3 modify surfacescanmode=idle",
+         "When setting the surface scan mode to idle, a surface scan delay must", false, 1,
+         0x60, 0, nullptr},
+        {"ctrl slot=3 modify surfacescandelay=31",
+         "\nError: Expecting \"surfacescandelay=0|1..30|?\"\n\n", true, 1, 0x60, 0, nullptr},
+        {"ctrl slot=3 modify parallelsurfacescancount=?",
+         "\nAvailable options are:\n   [1..4]\n", true, 0, 0x60, 0, nullptr},
+        {"ctrl slot=3 modify parallelsurfacescancount=257",
+         "\nError: Expecting \"parallelsurfacescancount=1..4|?\"\n\n", true, 1, 0x60, 0,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 2); }},
+        {"ctrl slot=3 modify parallelsurfacescancount=3", "", true, 0, 0x60, 1,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 3); }},
+        {"ctrl slot=4 modify parallelsurfacescancount=1",
+         "\nError: Parallel surface scan is not supported.\n\n", true, 1, 0x60, 0, nullptr},
+        {"ctrl slot=3 pd 1I:1:5 modify led=on", "", true, 0, 0x16, 1,
+         [](const sim::Controller& c, const Ptr&) {
+             // In tenths of a second, one more than asked; one drive blinks.
+             EXPECT_EQ(c.blinkDuration, 36001u);
+             EXPECT_EQ(BlinkingDrives(c), 1);
+         }},
+        {"ctrl slot=3 pd 1I:1:5 modify led=off duration=20", "", true, 0, 0x16, 1,
+         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(BlinkingDrives(c), 0); }},
+        // Over the capability's largest length (64): the warning, then the whole label goes to
+        // the write, which keeps what the controller's field holds; at the length, no warning.
+        {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label70, truncated, true, 0, 0x57, 1,
+         labelIs(std::string(64, 'M'))},
+        {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label64, "", true, 0, 0x57, 1,
+         labelIs(label64)},
+        {"ctrl slot=3 pd 1I:1:5 modify reenable", "The specified target must be a logicaldrive.",
+         false, 1, 0, 0, nullptr},
+    };
+    kvt::test::InFreshProcess([&] {
+        AddTestModify();
+        kvt_test::ConsoleOverHttp console(kSettingsMachine, [](sim::Hardware& hw) {
+            hw.controllers.at(0)->mnpDelay = 5;
+        });
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.line);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(row.line), row.code);
+            const std::string output = LastOutput(console);
+            if (row.exact) {
+                EXPECT_EQ(output.substr(0, output.rfind("[Result")), row.output);
+            } else {
+                EXPECT_NE(output.find(row.output), std::string::npos) << output;
+            }
+            if (row.opcode != 0) {
+                EXPECT_EQ(BmicWritesSince(console.Machine(), row.opcode, mark), row.writes);
+            }
+            if (row.check) {
+                const Ptr controller = ControllerInSlot(3);
+                ASSERT_TRUE(controller);
+                console.Machine().Inspect([&](const sim::Hardware& hw) {
+                    row.check(*SimulatedController(hw, 3), controller);
+                });
+            }
+        }
+    });
+}
+
+}  // namespace
