@@ -1,9 +1,12 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
-// Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo.
+// Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
+// a show prints what the command line's golden transcript holds for it.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const support = require('./support');
 
 support.requireTools();
@@ -41,9 +44,19 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.equal(shown, false);
     });
 
+    await t.test('the drives of a controller shown as the command line prints them', async () => {
+        const line = 'ctrl slot=3 pd all show';
+        const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/show-drives.txt'), 'utf8');
+        const start = golden.indexOf(`> ${line}\n`);
+        const expected = golden.slice(start, golden.indexOf('[Result', start));
+        assert.ok(start >= 0 && expected.includes('physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD'), expected);
+        const output = await typeLine(page, line, 3);
+        assert.ok(output.endsWith(expected), output);
+    });
+
     await t.test('the session keeps its view between lines', async () => {
-        await typeLine(page, 'set view=p', 3);
-        const output = await typeLine(page, 'show view', 4);
+        await typeLine(page, 'set view=p', 4);
+        const output = await typeLine(page, 'show view', 5);
         assert.ok(output.endsWith('> show view\n\n   view=physical\n\n'), output);
         assert.equal(await page.getAttribute('#console-line', 'type'), 'text');
     });

@@ -66,7 +66,8 @@ void RunTestModify(StorageCLI& parser) {
         each([&](const Ptr& target) { context.SetDeviceBlink(target, on, duration); });
     } else if (first == "surfaceanalysiseventnotify") {
         context.SetFirmwareGatedSetting(
-            "surfaceanalysiseventnotify", "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
+            "surfaceanalysiseventnotify",
+            "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
             "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE",
             "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE",
             "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
@@ -168,15 +169,15 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
         {"ctrl slot=3 modify surfacescandelay=0", "", true, 0, 0x60, 1,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 0); }},
         {"ctrl slot=3 modify surfacescanmode=disable surfacescandelay=5",
-         "When setting the surface scan mode to disable or high, a surface scan", false, 1,
-         0x60, 0, nullptr},
+         "When setting the surface scan mode to disable or high, a surface scan", false, 1, 0x60, 0,
+         nullptr},
         {"ctrl slot=3 modify surfacescanmode=idle",
-         "When setting the surface scan mode to idle, a surface scan delay must", false, 1,
-         0x60, 0, nullptr},
+         "When setting the surface scan mode to idle, a surface scan delay must", false, 1, 0x60, 0,
+         nullptr},
         {"ctrl slot=3 modify surfacescandelay=31",
          "\nError: Expecting \"surfacescandelay=0|1..30|?\"\n\n", true, 1, 0x60, 0, nullptr},
-        {"ctrl slot=3 modify parallelsurfacescancount=?",
-         "\nAvailable options are:\n   [1..4]\n", true, 0, 0x60, 0, nullptr},
+        {"ctrl slot=3 modify parallelsurfacescancount=?", "\nAvailable options are:\n   [1..4]\n",
+         true, 0, 0x60, 0, nullptr},
         {"ctrl slot=3 modify parallelsurfacescancount=257",
          "\nError: Expecting \"parallelsurfacescancount=1..4|?\"\n\n", true, 1, 0x60, 0,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 2); }},
@@ -203,9 +204,8 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
     };
     kvt::test::InFreshProcess([&] {
         AddTestModify();
-        kvt_test::ConsoleOverHttp console(kSettingsMachine, [](sim::Hardware& hw) {
-            hw.controllers.at(0)->mnpDelay = 5;
-        });
+        kvt_test::ConsoleOverHttp console(
+            kSettingsMachine, [](sim::Hardware& hw) { hw.controllers.at(0)->mnpDelay = 5; });
         for (const Row& row : rows) {
             SCOPED_TRACE(row.line);
             const std::uint64_t mark = console.Machine().Log().Mark();

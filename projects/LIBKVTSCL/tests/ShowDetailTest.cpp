@@ -76,13 +76,13 @@ protected:
 
 TEST_F(ShowDetail, TitleLocationLinksAndFirmware) {
     const Ptr controller = DetailController();
-    const Ptr drive = DetailDrive(controller, "ATTR_VALUE_INTERFACE_SAS_HDD",
-                                  {{"ATTR_NAME_FIRMWARE_REVISION", "0004"},
-                                   {"ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE",
-                                    "ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE"},
-                                   {"ATTR_NAME_MIN_GOOD_FIRMWARE_REVISION", "0007"},
-                                   {"ATTR_NAME_BLOCK_SIZE", "512"},
-                                   {"ATTR_NAME_NATIVE_BLOCK_SIZE", "4096"}});
+    const Ptr drive = DetailDrive(
+        controller, "ATTR_VALUE_INTERFACE_SAS_HDD",
+        {{"ATTR_NAME_FIRMWARE_REVISION", "0004"},
+         {"ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE", "ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE"},
+         {"ATTR_NAME_MIN_GOOD_FIRMWARE_REVISION", "0007"},
+         {"ATTR_NAME_BLOCK_SIZE", "512"},
+         {"ATTR_NAME_NATIVE_BLOCK_SIZE", "4096"}});
     NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHY"},
                   {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
                   {"ATTR_NAME_NEGOTIATED_LINK_RATE", "12.0Gbps"},
@@ -101,8 +101,9 @@ TEST_F(ShowDetail, TitleLocationLinksAndFirmware) {
     EXPECT_TRUE(Has(text, "         Drive Type: Unassigned Drive")) << text;
     EXPECT_TRUE(Has(text, "         Size: 0 GB")) << text;
     EXPECT_TRUE(Has(text, "         Logical/Physical Block Size: 512/4096")) << text;
-    EXPECT_TRUE(Has(text, "         Firmware Revision: 0004 (FW update is recommended to minimum "
-                          "version: 0007)"))
+    EXPECT_TRUE(Has(text,
+                    "         Firmware Revision: 0004 (FW update is recommended to minimum "
+                    "version: 0007)"))
         << text;
     EXPECT_TRUE(Has(text, "         PHY Count: 2")) << text;
     EXPECT_TRUE(Has(text, "         PHY Transfer Rate: 12.0Gbps, Not Attached")) << text;
@@ -117,9 +118,9 @@ TEST_F(ShowDetail, TitleLocationLinksAndFirmware) {
 
 TEST_F(ShowDetail, ExposedDriveLineOnlyOnline) {
     const Ptr controller = DetailController();
-    const Ptr drive = DetailDrive(controller, "ATTR_VALUE_INTERFACE_SAS_HDD",
-                                  {{"ATTR_NAME_DRIVE_EXPOSED_TO_OS",
-                                    "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"}});
+    const Ptr drive =
+        DetailDrive(controller, "ATTR_VALUE_INTERFACE_SAS_HDD",
+                    {{"ATTR_NAME_DRIVE_EXPOSED_TO_OS", "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"}});
     EXPECT_NE(Listing(drive).find("         Drive exposed to OS: "), std::string::npos);
     KVTSCL_PRIVATE::g_cliOfflineMode = true;
     const std::string offline = Listing(drive);
@@ -135,10 +136,10 @@ TEST_F(ShowDetail, SanitizeTimeByDriveKind) {
         {"ATTR_VALUE_INTERFACE_UNKNOWN", ""},
     };
     for (const auto& [interface, time] : cases) {
-        const Ptr drive = DetailDrive(controller, interface,
-                                      {{"ATTR_NAME_SANITIZE_ESTIMATED_TIME", "90"}});
-        EXPECT_TRUE(Has(Listing(drive),
-                        std::string("         Sanitize Estimated Max Erase Time: ") + time))
+        const Ptr drive =
+            DetailDrive(controller, interface, {{"ATTR_NAME_SANITIZE_ESTIMATED_TIME", "90"}});
+        EXPECT_TRUE(
+            Has(Listing(drive), std::string("         Sanitize Estimated Max Erase Time: ") + time))
             << interface;
     }
 }
@@ -165,8 +166,9 @@ TEST_F(ShowDetail, SelfEncryptingDriveLunsAndControllerGatedBlocks) {
     const std::string text = Listing(drive);
     EXPECT_TRUE(Has(text, "         Boot Volume: Secondary")) << text;
     EXPECT_TRUE(Has(text, "            SED Type: ")) << text;
-    EXPECT_TRUE(Has(text, "            SED Ownership Status: Controller Owned, Original Factory "
-                          "State"))
+    EXPECT_TRUE(Has(text,
+                    "            SED Ownership Status: Controller Owned, Original Factory "
+                    "State"))
         << text;
     EXPECT_NE(text.find("            LUN Number: 1\n            LUN Number: 2\n"),
               std::string::npos)
@@ -193,8 +195,7 @@ TEST_F(ShowDetail, SelfEncryptingDriveLunsAndControllerGatedBlocks) {
 }
 
 // A disk with extents (number, size in bytes, mount points) associated with a drive.
-Ptr Volume(const Ptr& drive, const Attributes& disk,
-           const std::vector<Attributes>& extents) {
+Ptr Volume(const Ptr& drive, const Attributes& disk, const std::vector<Attributes>& extents) {
     const Ptr volume = NewPlainNode(disk);
     for (const Attributes& extent : extents)
         NewPlainNode(Plus({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_DISK_EXTENT"}}, extent), volume);
@@ -251,10 +252,10 @@ TEST_F(ShowDetail, ActiveAndRedundantPaths) {
                             {"ATTR_NAME_BOX", "1"},
                             {"ATTR_NAME_BAY", "3"},
                             {"ATTR_NAME_IS_PATH_ACTIVE", "ATTR_VALUE_IS_PATH_ACTIVE_TRUE"}}));
-    paths.PushBack(PathMap({{"ATTR_NAME_PORT", "2I"},
-                            {"ATTR_NAME_BOX", "1"},
-                            {"ATTR_NAME_MULTI_DOMAIN_STATUS",
-                             "ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE"}}));
+    paths.PushBack(PathMap(
+        {{"ATTR_NAME_PORT", "2I"},
+         {"ATTR_NAME_BOX", "1"},
+         {"ATTR_NAME_MULTI_DOMAIN_STATUS", "ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE"}}));
     drive->SetAttribute("ATTR_NAME_MULTI_DOMAIN_PATHS", Core::AttributeValue(paths));
     show.PrintMultiDomainPaths(drive);
     EXPECT_EQ(Take(),
@@ -273,16 +274,15 @@ TEST_F(ShowDetail, ActiveAndRedundantPaths) {
 TEST_F(ShowDetail, WearoutLinesOfSolidStateDrivesOnly) {
     const Ptr controller = DetailController();
     CShowOp show(true, CLIPrinter(&out_, true), false, false, false, false, false, false);
-    const Ptr ssd = DetailDrive(
-        controller, "ATTR_VALUE_INTERFACE_NVME_SSD",
-        {{"ATTR_NAME_EXINFO_SUPPORTED", "ATTR_VALUE_EXINFO_SUPPORTED_TRUE"},
-         {"ATTR_NAME_EXINFO_SSD_UTILIZATION", "12.5"},
-         {"ATTR_NAME_EXINFO_POWER_ON_HOURS", "1200"},
-         {"ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT", "40"},
-         {"ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING",
-          "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT"},
-         {"ATTR_NAME_WARNING_MEDIA_IN_READ_ONLY_MODE",
-          "ATTR_VALUE_WARNING_MEDIA_IN_READ_ONLY_MODE_TRUE"}});
+    const Ptr ssd = DetailDrive(controller, "ATTR_VALUE_INTERFACE_NVME_SSD",
+                                {{"ATTR_NAME_EXINFO_SUPPORTED", "ATTR_VALUE_EXINFO_SUPPORTED_TRUE"},
+                                 {"ATTR_NAME_EXINFO_SSD_UTILIZATION", "12.5"},
+                                 {"ATTR_NAME_EXINFO_POWER_ON_HOURS", "1200"},
+                                 {"ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT", "40"},
+                                 {"ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING",
+                                  "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT"},
+                                 {"ATTR_NAME_WARNING_MEDIA_IN_READ_ONLY_MODE",
+                                  "ATTR_VALUE_WARNING_MEDIA_IN_READ_ONLY_MODE_TRUE"}});
     show.PrintSSDWearout(ssd);
     EXPECT_EQ(Take(),
               "         Usage remaining: 87.50%\n"
@@ -309,13 +309,14 @@ TEST_F(ShowDetail, DrivesBehindAnUnmanagedAdapter) {
                                   {"ATTR_NAME_CONTROLLER_NAME", "hba"},
                                   {"ATTR_NAME_MARKETING_NAME", "ZK HB-8"}},
                                  TreeRoot());
-    const Ptr drive = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"},
-                                    {"ATTR_NAME_UNIQUE_ID", "nq"},
-                                    {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
-                                    {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
-                                    {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"},
-                                    {"ATTR_NAME_SERIAL_NUMBER", "S1"}},
-                                   hba);
+    const Ptr drive =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"},
+                      {"ATTR_NAME_UNIQUE_ID", "nq"},
+                      {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
+                      {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
+                      {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"},
+                      {"ATTR_NAME_SERIAL_NUMBER", "S1"}},
+                     hba);
     CShowOp brief(false, CLIPrinter(&out_, true), false, false, false, true, false, false);
     brief.ShowNonQuorvexPhysicalDrive(drive);
     EXPECT_EQ(Take(), "         Unmanaged HBA SAS HDD      Drive Type: Unassigned Drive\n, 0 GB\n");

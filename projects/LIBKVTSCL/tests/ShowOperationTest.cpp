@@ -11,6 +11,7 @@
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 
@@ -48,7 +49,9 @@ Ptr Controller(const Attributes& more = {}) {
 Ptr Array(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
     return NewPlainNode(With({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                               {"ATTR_NAME_UNIQUE_ID", "array " + label},
-                              {"ATTR_NAME_ARRAY_NUMBER", label == "A" ? "0" : label == "B" ? "1" : "2"},
+                              {"ATTR_NAME_ARRAY_NUMBER", label == "A"   ? "0"
+                                                         : label == "B" ? "1"
+                                                                        : "2"},
                               {"ATTR_NAME_ARRAY_LABEL", label}},
                              more),
                         controller);
@@ -96,9 +99,9 @@ protected:
 
 TEST(ShowDuration, HoursMinutesAndSecondsWithTheirOnes) {
     const std::pair<std::uint32_t, const char*> cases[] = {
-        {0, "0 hrs 0 mins 0 secs"},       {3661, "1 hr 1 min 1 sec"},
-        {7322, "2 hrs 2 mins 2 secs"},    {59, "0 hrs 0 mins 59 secs"},
-        {3600, "1 hr 0 mins 0 secs"},     {4294967295u, "1193046 hrs 28 mins 15 secs"},
+        {0, "0 hrs 0 mins 0 secs"},    {3661, "1 hr 1 min 1 sec"},
+        {7322, "2 hrs 2 mins 2 secs"}, {59, "0 hrs 0 mins 59 secs"},
+        {3600, "1 hr 0 mins 0 secs"},  {4294967295u, "1193046 hrs 28 mins 15 secs"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(KVTSCL_PRIVATE::FormatDuration(seconds), text) << seconds;
@@ -106,9 +109,9 @@ TEST(ShowDuration, HoursMinutesAndSecondsWithTheirOnes) {
 
 TEST_F(ShowOperation, AnUnknownDeviceIsRefusedAndTheRunGoesOn) {
     const Ptr controller = Controller();
-    const Ptr slot = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NVME_SLOT"},
-                                   {"ATTR_NAME_UNIQUE_ID", "slot"}},
-                                  controller);
+    const Ptr slot = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NVME_SLOT"}, {"ATTR_NAME_UNIQUE_ID", "slot"}},
+        controller);
     const Ptr drive = Drive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
     KVTSCL_PRIVATE::TargetList targets;
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(slot, false));
@@ -138,8 +141,8 @@ TEST_F(ShowOperation, ControllerHeadingOncePerRunOfItsDevices) {
 }
 
 TEST_F(ShowOperation, AttributeLinesPerEntryIndentedAndOnlyWhenPresent) {
-    const Ptr device = NewPlainNode({{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
-                                     {"ATTR_NAME_SERIAL_NUMBER", " A1*-*B2 "}});
+    const Ptr device = NewPlainNode(
+        {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_SERIAL_NUMBER", " A1*-*B2 "}});
     CShowOp show = Show();
     show.PrintAttributeLine(device, "ATTR_NAME_STATUS", "Status: ", "\n", 2, 0);
     show.PrintAttributeLine(device, "ATTR_NAME_SERIAL_NUMBER", "Serial: ", "|\n", 1, 0);
@@ -154,17 +157,18 @@ TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
     const Ptr controller = Controller();
     const Ptr a = Array(controller, "A");
     const Ptr b = Array(controller, "B", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
-    const std::vector<Ptr> drives = {
-        DataDrive(controller, a, "1"), DataDrive(controller, a, "2"),
-        DataDrive(controller, a, "3"), DataDrive(controller, b, "4"),
-        Drive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"),
-        Drive(controller, "6", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")};
+    const std::vector<Ptr> drives = {DataDrive(controller, a, "1"),
+                                     DataDrive(controller, a, "2"),
+                                     DataDrive(controller, a, "3"),
+                                     DataDrive(controller, b, "4"),
+                                     Drive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"),
+                                     Drive(controller, "6", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")};
     CShowOp show = Show();
     std::vector<std::string> headings;
     for (const Ptr& drive : drives) headings.push_back(show.PhysicalDriveGroupHeading(drive));
-    EXPECT_EQ(headings, (std::vector<std::string>{"\n   Array A\n\n", "", "",
-                                                  "\n   Array B (Failed)\n\n",
-                                                  "\n   Unassigned\n\n", ""}));
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"\n   Array A\n\n", "", "", "\n   Array B (Failed)\n\n",
+                                        "\n   Unassigned\n\n", ""}));
     // The show tree prints its arrays itself: only the kinds get headings there.
     CShowOp tree = Show();
     tree.configView = true;
@@ -179,25 +183,29 @@ TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
     const Ptr spare = Drive(controller, "7", "ATTR_VALUE_DRIVE_TYPE_SPARE");
     Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a, b});
 
-    // A sort before the show has placed the spare under both arrays already.
-    KVTSCL_PRIVATE::ClearSparePlacements();
-    KVTSCL_PRIVATE::GetDeviceSortKey(spare, false);
-    KVTSCL_PRIVATE::GetDeviceSortKey(spare, false);
+    // Sorting the targets places the spare under both arrays; the run still heads it under each,
+    // then lists it once more without a heading.
+    KVTSCL_PRIVATE::TargetList targets;
+    for (int n = 0; n < 3; ++n) targets.PushBack(KVTSCL_PRIVATE::TargetEntry(spare, false));
+    StorageUTILS(CLIPrinter(&out_, true)).SortTargetList(targets, false);
     CShowOp show = Show();
-    EXPECT_EQ(show.PhysicalDriveGroupHeading(spare), "\n   Array A\n\n");
-    EXPECT_EQ(show.PhysicalDriveGroupHeading(spare), "\n   Array B\n\n");
-    EXPECT_EQ(show.PhysicalDriveGroupHeading(spare), "");
+    show.lastControllerHeading = "ZK RA-840 in slot 3";
+    show.RunOnTargets(targets);
+    const std::string entry =
+        "      physicaldrive 1I:1:7 (port 1I:box 1:bay 7, SAS HDD, 300 GB, OK, shared spare)\n";
+    EXPECT_EQ(Output(), "\n   Array A\n\n" + entry + "\n   Array B\n\n" + entry + entry);
 
+    KVTSCL_PRIVATE::ClearSparePlacements();
     CShowOp named = Show();
     named.targetArrayLabel = "B";
     EXPECT_EQ(named.PhysicalDriveGroupHeading(spare), "\n   Array B\n\n");
     EXPECT_EQ(named.PhysicalDriveGroupHeading(spare), "");
 
     // A locked self-encrypting spare is not followed to its arrays.
-    const Ptr locked = Drive(controller, "8", "ATTR_VALUE_DRIVE_TYPE_SPARE",
-                             {{"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
-                              {"ATTR_NAME_DRIVE_SED_SECURITY_STATUS",
-                               "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED"}});
+    const Ptr locked = Drive(
+        controller, "8", "ATTR_VALUE_DRIVE_TYPE_SPARE",
+        {{"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
+         {"ATTR_NAME_DRIVE_SED_SECURITY_STATUS", "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED"}});
     Associate(locked, "ASSOCIATION_SPARE_DRIVE", {a});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(locked), "");
 }
@@ -219,14 +227,16 @@ TEST_F(ShowOperation, BrokenAssociationsEndTheWalk) {
 }
 
 TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
-    const Ptr controller = Controller({{"ATTR_NAME_ALL_RAID_RPI_SUPPORTED",
-                                        "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
-    const Ptr cache = Array(controller, "C", {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}});
+    const Ptr controller = Controller(
+        {{"ATTR_NAME_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
+    const Ptr cache =
+        Array(controller, "C", {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(DataDrive(controller, cache, "1")),
               "\n   Tessivo 4.0 array C\n\n");
-    const Ptr gaps = Array(controller, "A",
-                           {{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"},
-                            {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"}});
+    const Ptr gaps =
+        Array(controller, "A",
+              {{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"},
+               {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"}});
     const std::string heading = Show().PhysicalDriveGroupHeading(DataDrive(controller, gaps, "2"));
     EXPECT_EQ(heading.rfind("\n   Array A\n\nThis array contains unclaimed free space.", 0), 0u)
         << heading;
@@ -237,9 +247,9 @@ TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
 }
 
 TEST_F(ShowOperation, OneLineEntries) {
-    const Ptr controller = Controller({{"ATTR_NAME_BOOT_VOLUME_SUPPORTED",
-                                        "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
-                                       {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W7"}});
+    const Ptr controller =
+        Controller({{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
+                    {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W7"}});
     const Ptr a = Array(controller, "A");
     const Ptr b = Array(controller, "B");
     const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
@@ -277,9 +287,10 @@ TEST_F(ShowOperation, OneLineEntries) {
                 {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
                 {"ATTR_NAME_TOTAL_BLOCKS", ""}}),
          "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS 4Kn SED HDD, 0 GB, OK)\n"},
-        {"shingled", Drive(controller, "3", unassigned,
-                           {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
-                             "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}}),
+        {"shingled",
+         Drive(controller, "3", unassigned,
+               {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                 "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}}),
          "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS SMR-HM HDD, 300 GB, OK)\n"},
         {"box and bay only", Drive(controller, "3", unassigned, {{"ATTR_NAME_PORT", ""}}),
          "      physicaldrive 1:3 (box 1:bay 3, SAS HDD, 300 GB, OK)\n"},

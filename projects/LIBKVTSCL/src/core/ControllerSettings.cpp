@@ -134,10 +134,10 @@ void StorageUTILS::SetMnpDelay(DevicePtr target, std::string value) {
             delay ? KVTSCL_PRIVATE::DescribeAvailableOptions(delay, "ATTR_NAME_MNP_DELAY", target,
                                                              std::string(), std::string(), false)
                   : KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS));
-        printer.PrintLine(KVTSCL_PRIVATE::FormatString(
-            KVTSCL_PRIVATE::STR_CLI_OPTION_RANGE,
-            {Common::Int32ToDecimal(static_cast<int>(minimum)),
-             Common::Int32ToDecimal(static_cast<int>(maximum))}));
+        printer.PrintLine(
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_OPTION_RANGE,
+                                         {Common::Int32ToDecimal(static_cast<int>(minimum)),
+                                          Common::Int32ToDecimal(static_cast<int>(maximum))}));
         printer.PrintLine(std::string());
         return;
     }
@@ -186,8 +186,8 @@ void StorageUTILS::SetToggleSetting(DevicePtr target, std::string value,
     }
     std::string chosen;
     if (value == "default")
-        chosen = KVTSCL_PRIVATE::GetCapabilityDefaultValue(operation->GetCapability(target),
-                                                           attribute);
+        chosen =
+            KVTSCL_PRIVATE::GetCapabilityDefaultValue(operation->GetCapability(target), attribute);
     else if (value == "enable" || value == "true")
         chosen = onValue;
     else if (value == "disable" || value == "false")
@@ -210,10 +210,11 @@ void StorageUTILS::SetSurfaceScan(DevicePtr target, std::string mode, std::strin
 
     if (mode == "?") {
         const CapabilityPtr capability = operation->GetCapability(target);
-        CapabilityPtr scan =
-            KVTSCL_PRIVATE::FindArgumentClass(capability, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED");
+        CapabilityPtr scan = KVTSCL_PRIVATE::FindArgumentClass(
+            capability, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED");
         if (!scan)
-            scan = KVTSCL_PRIVATE::FindArgumentClass(capability, "ATTR_NAME_SURFACE_ANALYSIS_DELAY");
+            scan =
+                KVTSCL_PRIVATE::FindArgumentClass(capability, "ATTR_NAME_SURFACE_ANALYSIS_DELAY");
         printer.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
             scan, "surfacescanmode", target, std::string(), std::string(), false));
         return;
@@ -266,11 +267,10 @@ void StorageUTILS::SetSurfaceScan(DevicePtr target, std::string mode, std::strin
         PrintSettingError(printer, KVTSCL_PRIVATE::STR_CLI_PARALLEL_SCAN_NOT_SUPPORTED);
         return;
     }
-    const unsigned char most =
-        target->HasAttribute("ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT")
-            ? Common::StringToUInt8(
-                  target->GetAttributeString("ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT"))
-            : static_cast<unsigned char>(1);
+    const unsigned char most = target->HasAttribute("ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT")
+                                   ? Common::StringToUInt8(target->GetAttributeString(
+                                         "ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT"))
+                                   : static_cast<unsigned char>(1);
     const std::string mostText = Common::UInt8ToString(most);
     if (count == "?") {
         printer.Print(KVTSCL_PRIVATE::FormatString(

@@ -107,8 +107,7 @@ void StorageUTILS::PerformWithAttributes(const std::string& operationName,
     }
 }
 
-void StorageUTILS::ModifySingleAttribute(const std::string& parameter,
-                                         const std::string& attribute,
+void StorageUTILS::ModifySingleAttribute(const std::string& parameter, const std::string& attribute,
                                          const std::string& operationName, const std::string& type,
                                          const std::string& error, bool continueOnError) {
     const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, parameter, std::string());
@@ -124,8 +123,8 @@ void StorageUTILS::ModifySingleAttribute(const std::string& parameter,
 void StorageUTILS::SetFirmwareGatedSetting(
     const std::string& parameter, const std::string& attribute, const std::string& onValue,
     const std::string& offValue, const std::string& support, const std::string& supportValue,
-    const std::string& support2, const std::string& support2Value,
-    const std::string& operationName, const std::string& expecting) {
+    const std::string& support2, const std::string& support2Value, const std::string& operationName,
+    const std::string& expecting) {
     const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, parameter, std::string());
     if (ReportUnknownParameter()) return;
     bool failed = false;
@@ -140,8 +139,7 @@ void StorageUTILS::SetFirmwareGatedSetting(
             controller && controller->AttributeEquals(support, supportValue) &&
             (support2.empty() || controller->AttributeEquals(support2, support2Value));
         if (supported)
-            SetToggleSetting(target, value, operationName, attribute, onValue, offValue,
-                             expecting);
+            SetToggleSetting(target, value, operationName, attribute, onValue, offValue, expecting);
         else
             printer.PrintOperationUnavailable(controller ? controller : target, operationName);
     }

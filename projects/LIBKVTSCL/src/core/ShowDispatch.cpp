@@ -31,9 +31,8 @@ struct ShowWord {
     void (*handler)(StorageCLI& parser);
 };
 const ShowWord kShowWords[] = {
-    {"ssdinfo", nullptr},           {"pdctrlinfo", nullptr},
-    {"outofband", nullptr},         {"debugtoken", nullptr},
-    {"manufacturingdata", nullptr}, {"masterkeyidentifier", nullptr},
+    {"ssdinfo", nullptr},    {"pdctrlinfo", nullptr},        {"outofband", nullptr},
+    {"debugtoken", nullptr}, {"manufacturingdata", nullptr}, {"masterkeyidentifier", nullptr},
 };
 
 const char* const kErasePatterns[] = {"overwrite",          "block",       "crypto",
@@ -71,7 +70,8 @@ void StorageCLI::HandleShow() {
     const std::string first = parameters.Empty() ? std::string() : parameters.begin()->first;
 
     if (first == "status") {
-        const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, "status", std::string());
+        const std::string value =
+            KVTSCL_PRIVATE::TakeParameter(parameters, "status", std::string());
         std::string driveType =
             KVTSCL_PRIVATE::TakeParameter(parameters, "drivetype", std::string());
         if (!value.empty()) {
@@ -114,15 +114,13 @@ void StorageCLI::HandleShow() {
             context.ReportUnknownParameter();
         return;
     }
-    if (first == "foreignmasterkeyidentifier" || first == "resetforeignmasterkeyidentifier")
-        return;
+    if (first == "foreignmasterkeyidentifier" || first == "resetforeignmasterkeyidentifier") return;
     if (first == "expanderminimumscanduration") {
-        const std::string value =
-            KVTSCL_PRIVATE::TakeParameter(parameters, first, std::string());
+        const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, first, std::string());
         if (context.targets.Empty() ||
             !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, kControllerType))
-            printer_.PrintError(
-                LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
+            printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER),
+                                std::string(), 1);
         else if (!value.empty())
             printer_.PrintError(
                 LookupText(KVTSCL_PRIVATE::STR_CLI_NO_VALUE_FOR_EXPANDER_SCAN_DURATION),
@@ -164,7 +162,8 @@ void StorageCLI::ShowConfig(bool detail) {
     StorageUTILS& context = *context_;
     if (context.ReportUnknownParameter() || context.targets.Empty()) return;
     const DevicePtr& first = context.targets[0].first;
-    if (first->HasAttribute("ATTR_NAME_TYPE") && !KVTSCL_PRIVATE::IsDeviceType(first, kControllerType) &&
+    if (first->HasAttribute("ATTR_NAME_TYPE") &&
+        !KVTSCL_PRIVATE::IsDeviceType(first, kControllerType) &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER")) {
         printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_CONFIG_NEEDS_CONTROLLER),
                             std::string(), 1);

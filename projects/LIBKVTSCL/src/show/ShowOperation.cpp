@@ -20,9 +20,6 @@ CShowOp::CShowOp(bool detail, const CLIPrinter& printer, bool configView, bool l
       ssdInfo(ssdInfo),
       ssdSummary(ssdSummary),
       configListing(configListing) {
-    // A sort before this show may have placed a shared spare under every array it serves; the
-    // show's own rotation starts empty so each of those arrays heads it once.
-    KVTSCL_PRIVATE::ClearSparePlacements();
     // A summary run counts from zero, even after one that stopped before printing its totals.
     if (ssdSummary) KVTSCL_PRIVATE::ResetSSDTotals();
 }
@@ -66,6 +63,9 @@ bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
 }
 
 void CShowOp::RunOnTargets(const KVTSCL_PRIVATE::TargetList& targets) {
+    // Sorting the targets placed each shared spare under every array it serves; the show's own
+    // rotation starts empty so each of those arrays heads it once.
+    KVTSCL_PRIVATE::ClearSparePlacements();
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) RunForTarget(entry);
 }
 

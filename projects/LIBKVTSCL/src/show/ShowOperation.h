@@ -26,9 +26,10 @@
 // attribute's trimmed display text, indent x three blanks + label + entry + suffix, padded to
 // width; nothing when the device lacks the attribute or its text is empty.
 //
-// A built object starts the spare rotation empty (every array a shared spare serves gets its
-// heading in this run, whatever a sort recorded before), and one in summary mode the SSD totals;
-// copies keep both and the remembered headings, so a nested listing continues the outer one.
+// RunOnTargets starts the spare rotation empty (every array a shared spare serves gets its
+// heading in the run, whatever the sort of the targets recorded before). A built object in
+// summary mode starts the SSD totals at zero; copies keep them and the remembered headings, so a
+// nested listing continues the outer one.
 //
 // Controllers are shown in the "show ssdinfo" mode only (their name, then the SSD summary),
 // unmanaged adapters by their name line (and the SSD summary in that mode). Printers of the other
