@@ -22,37 +22,26 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::NewPlainNode;
 
-Attributes Plus(Attributes base, const Attributes& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
-// Trees are kept for the whole test program: a device finds its parent's handle through the
-// parent's own parent.
-Ptr TreeRoot() {
-    static std::vector<Ptr> roots;
-    roots.push_back(NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}}));
-    return roots.back();
-}
-
 Ptr DetailController(const Attributes& more = {}) {
-    return NewPlainNode(Plus({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                              {"ATTR_NAME_UNIQUE_ID", "ctl"},
-                              {"ATTR_NAME_CONTROLLER_NAME", "ctl"}},
-                             more),
-                        TreeRoot());
+    return NewPlainNode(
+        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                  {"ATTR_NAME_UNIQUE_ID", "ctl"},
+                                  {"ATTR_NAME_CONTROLLER_NAME", "ctl"}},
+                                 more),
+        kvt_test::KeptRoot());
 }
 
 Ptr DetailDrive(const Ptr& controller, const std::string& interface, const Attributes& more = {}) {
-    return NewPlainNode(Plus({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                              {"ATTR_NAME_UNIQUE_ID", "pd"},
-                              {"ATTR_NAME_PORT", "1I"},
-                              {"ATTR_NAME_BOX", "1"},
-                              {"ATTR_NAME_BAY", "1"},
-                              {"ATTR_NAME_INTERFACE", interface},
-                              {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
-                             more),
-                        controller);
+    return NewPlainNode(
+        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                  {"ATTR_NAME_UNIQUE_ID", "pd"},
+                                  {"ATTR_NAME_PORT", "1I"},
+                                  {"ATTR_NAME_BOX", "1"},
+                                  {"ATTR_NAME_BAY", "1"},
+                                  {"ATTR_NAME_INTERFACE", interface},
+                                  {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
+                                 more),
+        controller);
 }
 
 class ShowDetail : public ::testing::Test {
@@ -69,6 +58,10 @@ protected:
     }
     static bool Has(const std::string& text, const std::string& line) {
         return text.find("\n" + line + "\n") != std::string::npos;
+    }
+    // Each line stands whole in the text.
+    static void ExpectLines(const std::string& text, const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
     }
 
     Common::OutputStreamToBuffer out_;
@@ -98,17 +91,17 @@ TEST_F(ShowDetail, TitleLocationLinksAndFirmware) {
                          0),
               0u)
         << text;
-    EXPECT_TRUE(Has(text, "         Drive Type: Unassigned Drive")) << text;
-    EXPECT_TRUE(Has(text, "         Size: 0 GB")) << text;
-    EXPECT_TRUE(Has(text, "         Logical/Physical Block Size: 512/4096")) << text;
-    EXPECT_TRUE(Has(text,
-                    "         Firmware Revision: 0004 (FW update is recommended to minimum "
-                    "version: 0007)"))
-        << text;
-    EXPECT_TRUE(Has(text, "         PHY Count: 2")) << text;
-    EXPECT_TRUE(Has(text, "         PHY Transfer Rate: 12.0Gbps, Not Attached")) << text;
-    EXPECT_TRUE(Has(text, "         PHY Physical Link Rate: 12.0Gbps, Not Attached")) << text;
-    EXPECT_TRUE(Has(text, "         PHY Maximum Link Rate: 12.0Gbps, Not Attached")) << text;
+    ExpectLines(text, {
+                          "         Drive Type: Unassigned Drive",
+                          "         Size: 0 GB",
+                          "         Logical/Physical Block Size: 512/4096",
+                          "         Firmware Revision: 0004 (FW update is recommended to minimum "
+                          "version: 0007)",
+                          "         PHY Count: 2",
+                          "         PHY Transfer Rate: 12.0Gbps, Not Attached",
+                          "         PHY Physical Link Rate: 12.0Gbps, Not Attached",
+                          "         PHY Maximum Link Rate: 12.0Gbps, Not Attached",
+                      });
     // The listing always ends with one empty line.
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 
@@ -164,12 +157,12 @@ TEST_F(ShowDetail, SelfEncryptingDriveLunsAndControllerGatedBlocks) {
          {"ATTR_NAME_LOG1_PERCENTAGE_USED", "3"}});
     KVTSCL_PRIVATE::AllPhysicalDrivesTargeted = false;
     const std::string text = Listing(drive);
-    EXPECT_TRUE(Has(text, "         Boot Volume: Secondary")) << text;
-    EXPECT_TRUE(Has(text, "            SED Type: ")) << text;
-    EXPECT_TRUE(Has(text,
-                    "            SED Ownership Status: Controller Owned, Original Factory "
-                    "State"))
-        << text;
+    ExpectLines(text, {
+                          "         Boot Volume: Secondary",
+                          "            SED Type: ",
+                          "            SED Ownership Status: Controller Owned, Original Factory "
+                          "State",
+                      });
     EXPECT_NE(text.find("            LUN Number: 1\n            LUN Number: 2\n"),
               std::string::npos)
         << text;
@@ -198,7 +191,9 @@ TEST_F(ShowDetail, SelfEncryptingDriveLunsAndControllerGatedBlocks) {
 Ptr Volume(const Ptr& drive, const Attributes& disk, const std::vector<Attributes>& extents) {
     const Ptr volume = NewPlainNode(disk);
     for (const Attributes& extent : extents)
-        NewPlainNode(Plus({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_DISK_EXTENT"}}, extent), volume);
+        NewPlainNode(
+            kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_DISK_EXTENT"}}, extent),
+            volume);
     Associate(drive, "ASSOCIATION_STORAGE_VOLUME_DEVICE", {volume});
     return volume;
 }
@@ -308,7 +303,7 @@ TEST_F(ShowDetail, DrivesBehindAnUnmanagedAdapter) {
                                   {"ATTR_NAME_UNIQUE_ID", "hba"},
                                   {"ATTR_NAME_CONTROLLER_NAME", "hba"},
                                   {"ATTR_NAME_MARKETING_NAME", "ZK HB-8"}},
-                                 TreeRoot());
+                                 kvt_test::KeptRoot());
     const Ptr drive =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"},
                       {"ATTR_NAME_UNIQUE_ID", "nq"},

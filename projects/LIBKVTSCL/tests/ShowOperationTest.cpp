@@ -22,61 +22,50 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::NewPlainNode;
 
-Attributes With(Attributes base, const Attributes& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
 // A controller in slot 3.
-// Trees are kept for the whole test program: a device finds its parent's handle through the
-// parent's own parent.
-Ptr TreeRoot() {
-    static std::vector<Ptr> roots;
-    roots.push_back(NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}}));
-    return roots.back();
+Ptr ShownController(const Attributes& more = {}) {
+    return NewPlainNode(
+        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                  {"ATTR_NAME_UNIQUE_ID", "ctl"},
+                                  {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
+                                  {"ATTR_NAME_MARKETING_NAME", "ZK RA-840"},
+                                  {"ATTR_NAME_SLOT", "3"}},
+                                 more),
+        kvt_test::KeptRoot());
 }
 
-Ptr Controller(const Attributes& more = {}) {
-    return NewPlainNode(With({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                              {"ATTR_NAME_UNIQUE_ID", "ctl"},
-                              {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
-                              {"ATTR_NAME_MARKETING_NAME", "ZK RA-840"},
-                              {"ATTR_NAME_SLOT", "3"}},
-                             more),
-                        TreeRoot());
-}
-
-Ptr Array(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
-    return NewPlainNode(With({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                              {"ATTR_NAME_UNIQUE_ID", "array " + label},
-                              {"ATTR_NAME_ARRAY_NUMBER", label == "A"   ? "0"
-                                                         : label == "B" ? "1"
-                                                                        : "2"},
-                              {"ATTR_NAME_ARRAY_LABEL", label}},
-                             more),
+Ptr ShownArray(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
+    return NewPlainNode(kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                                  {"ATTR_NAME_UNIQUE_ID", "array " + label},
+                                                  {"ATTR_NAME_ARRAY_NUMBER", label == "A"   ? "0"
+                                                                             : label == "B" ? "1"
+                                                                                            : "2"},
+                                                  {"ATTR_NAME_ARRAY_LABEL", label}},
+                                                 more),
                         controller);
 }
 
 // A SAS hard drive at port:box:bay, 300 GB, OK.
-Ptr Drive(const Ptr& parent, const std::string& bay, const std::string& driveType,
-          const Attributes& more = {}) {
-    return NewPlainNode(With({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                              {"ATTR_NAME_UNIQUE_ID", "pd " + bay},
-                              {"ATTR_NAME_PORT", "1I"},
-                              {"ATTR_NAME_BOX", "1"},
-                              {"ATTR_NAME_BAY", bay},
-                              {"ATTR_NAME_DRIVE_TYPE", driveType},
-                              {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
-                              {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
-                              {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
-                              {"ATTR_NAME_BLOCK_SIZE", "512"},
-                              {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
-                             more),
-                        parent);
+Ptr ShownDrive(const Ptr& parent, const std::string& bay, const std::string& driveType,
+               const Attributes& more = {}) {
+    return NewPlainNode(
+        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                  {"ATTR_NAME_UNIQUE_ID", "pd " + bay},
+                                  {"ATTR_NAME_PORT", "1I"},
+                                  {"ATTR_NAME_BOX", "1"},
+                                  {"ATTR_NAME_BAY", bay},
+                                  {"ATTR_NAME_DRIVE_TYPE", driveType},
+                                  {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
+                                  {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
+                                  {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
+                                  {"ATTR_NAME_BLOCK_SIZE", "512"},
+                                  {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
+                                 more),
+        parent);
 }
 
-Ptr DataDrive(const Ptr& controller, const Ptr& array, const std::string& bay) {
-    const Ptr drive = Drive(controller, bay, "ATTR_VALUE_DRIVE_TYPE_DATA");
+Ptr ShownDataDrive(const Ptr& controller, const Ptr& array, const std::string& bay) {
+    const Ptr drive = ShownDrive(controller, bay, "ATTR_VALUE_DRIVE_TYPE_DATA");
     Associate(drive, "ASSOCIATION_DATA_DRIVE", {array});
     return drive;
 }
@@ -108,11 +97,11 @@ TEST(ShowDuration, HoursMinutesAndSecondsWithTheirOnes) {
 }
 
 TEST_F(ShowOperation, AnUnknownDeviceIsRefusedAndTheRunGoesOn) {
-    const Ptr controller = Controller();
+    const Ptr controller = ShownController();
     const Ptr slot = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NVME_SLOT"}, {"ATTR_NAME_UNIQUE_ID", "slot"}},
         controller);
-    const Ptr drive = Drive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
     KVTSCL_PRIVATE::TargetList targets;
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(slot, false));
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
@@ -154,15 +143,16 @@ TEST_F(ShowOperation, AttributeLinesPerEntryIndentedAndOnlyWhenPresent) {
 }
 
 TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
-    const Ptr controller = Controller();
-    const Ptr a = Array(controller, "A");
-    const Ptr b = Array(controller, "B", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
-    const std::vector<Ptr> drives = {DataDrive(controller, a, "1"),
-                                     DataDrive(controller, a, "2"),
-                                     DataDrive(controller, a, "3"),
-                                     DataDrive(controller, b, "4"),
-                                     Drive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"),
-                                     Drive(controller, "6", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")};
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr b = ShownArray(controller, "B", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
+    const std::vector<Ptr> drives = {
+        ShownDataDrive(controller, a, "1"),
+        ShownDataDrive(controller, a, "2"),
+        ShownDataDrive(controller, a, "3"),
+        ShownDataDrive(controller, b, "4"),
+        ShownDrive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"),
+        ShownDrive(controller, "6", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")};
     CShowOp show = Show();
     std::vector<std::string> headings;
     for (const Ptr& drive : drives) headings.push_back(show.PhysicalDriveGroupHeading(drive));
@@ -177,10 +167,10 @@ TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
 }
 
 TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
-    const Ptr controller = Controller();
-    const Ptr a = Array(controller, "A");
-    const Ptr b = Array(controller, "B");
-    const Ptr spare = Drive(controller, "7", "ATTR_VALUE_DRIVE_TYPE_SPARE");
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr b = ShownArray(controller, "B");
+    const Ptr spare = ShownDrive(controller, "7", "ATTR_VALUE_DRIVE_TYPE_SPARE");
     Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a, b});
 
     // Sorting the targets places the spare under both arrays; the run still heads it under each,
@@ -202,7 +192,7 @@ TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
     EXPECT_EQ(named.PhysicalDriveGroupHeading(spare), "");
 
     // A locked self-encrypting spare is not followed to its arrays.
-    const Ptr locked = Drive(
+    const Ptr locked = ShownDrive(
         controller, "8", "ATTR_VALUE_DRIVE_TYPE_SPARE",
         {{"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
          {"ATTR_NAME_DRIVE_SED_SECURITY_STATUS", "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED"}});
@@ -211,14 +201,14 @@ TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
 }
 
 TEST_F(ShowOperation, BrokenAssociationsEndTheWalk) {
-    const Ptr controller = Controller();
-    const Ptr empty = Drive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Ptr controller = ShownController();
+    const Ptr empty = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_DATA");
     Associate(empty, "ASSOCIATION_DATA_DRIVE", {});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(empty), "");
 
     // Two drives naming each other as their array.
-    const Ptr first = Drive(controller, "2", "ATTR_VALUE_DRIVE_TYPE_DATA");
-    const Ptr second = Drive(controller, "3", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Ptr first = ShownDrive(controller, "2", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Ptr second = ShownDrive(controller, "3", "ATTR_VALUE_DRIVE_TYPE_DATA");
     Associate(first, "ASSOCIATION_DATA_DRIVE", {second});
     Associate(second, "ASSOCIATION_DATA_DRIVE", {first});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(first), "");
@@ -227,17 +217,18 @@ TEST_F(ShowOperation, BrokenAssociationsEndTheWalk) {
 }
 
 TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
-    const Ptr controller = Controller(
+    const Ptr controller = ShownController(
         {{"ATTR_NAME_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
     const Ptr cache =
-        Array(controller, "C", {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}});
-    EXPECT_EQ(Show().PhysicalDriveGroupHeading(DataDrive(controller, cache, "1")),
+        ShownArray(controller, "C", {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}});
+    EXPECT_EQ(Show().PhysicalDriveGroupHeading(ShownDataDrive(controller, cache, "1")),
               "\n   Tessivo 4.0 array C\n\n");
     const Ptr gaps =
-        Array(controller, "A",
-              {{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"},
-               {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"}});
-    const std::string heading = Show().PhysicalDriveGroupHeading(DataDrive(controller, gaps, "2"));
+        ShownArray(controller, "A",
+                   {{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"},
+                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"}});
+    const std::string heading =
+        Show().PhysicalDriveGroupHeading(ShownDataDrive(controller, gaps, "2"));
     EXPECT_EQ(heading.rfind("\n   Array A\n\nThis array contains unclaimed free space.", 0), 0u)
         << heading;
     EXPECT_NE(heading.find("undergoing rapid offline"), std::string::npos) << heading;
@@ -247,24 +238,24 @@ TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
 }
 
 TEST_F(ShowOperation, OneLineEntries) {
-    const Ptr controller =
-        Controller({{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
-                    {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W7"}});
-    const Ptr a = Array(controller, "A");
-    const Ptr b = Array(controller, "B");
+    const Ptr controller = ShownController(
+        {{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
+         {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W7"}});
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr b = ShownArray(controller, "B");
     const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
     struct Case {
         const char* what;
         Ptr drive;
         const char* entry;
     };
-    const Ptr spare = Drive(controller, "4", "ATTR_VALUE_DRIVE_TYPE_SPARE",
-                            {{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W7"}});
+    const Ptr spare = ShownDrive(controller, "4", "ATTR_VALUE_DRIVE_TYPE_SPARE",
+                                 {{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W7"}});
     Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a});
-    const Ptr shared = Drive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_SPARE");
+    const Ptr shared = ShownDrive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_SPARE");
     Associate(shared, "ASSOCIATION_SPARE_DRIVE", {a, b});
     const Case cases[] = {
-        {"plain", Drive(controller, "1", unassigned),
+        {"plain", ShownDrive(controller, "1", unassigned),
          "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n"},
         {"spare and secondary boot volume", spare,
          "      physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS HDD, 300 GB, OK, spare, "
@@ -272,27 +263,29 @@ TEST_F(ShowOperation, OneLineEntries) {
         {"shared spare", shared,
          "      physicaldrive 1I:1:5 (port 1I:box 1:bay 5, SAS HDD, 300 GB, OK, shared spare)\n"},
         {"first LUN of a multi-actuator drive",
-         Drive(controller, "1", unassigned,
-               {{"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
-                {"ATTR_NAME_LUN_NUMBER", "0"}}),
+         ShownDrive(
+             controller, "1", unassigned,
+             {{"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
+              {"ATTR_NAME_LUN_NUMBER", "0"}}),
          "      physicaldrive 1I:1:1:1 (port 1I:box 1:bay 1:lun 1, SAS HDD, 300 GB, OK)\n"},
-        {"no protocol", Drive(controller, "1", unassigned, {{"ATTR_NAME_PROTOCOL", ""}}),
+        {"no protocol", ShownDrive(controller, "1", unassigned, {{"ATTR_NAME_PROTOCOL", ""}}),
          "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1 HDD, 300 GB, OK)\n"},
         {"other protocol",
-         Drive(controller, "1", unassigned, {{"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"}}),
+         ShownDrive(controller, "1", unassigned,
+                    {{"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"}}),
          "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, HDD, 300 GB, OK)\n"},
         {"4Kn SED without a size",
-         Drive(controller, "2", unassigned,
-               {{"ATTR_NAME_BLOCK_SIZE", "4096"},
-                {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
-                {"ATTR_NAME_TOTAL_BLOCKS", ""}}),
+         ShownDrive(controller, "2", unassigned,
+                    {{"ATTR_NAME_BLOCK_SIZE", "4096"},
+                     {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
+                     {"ATTR_NAME_TOTAL_BLOCKS", ""}}),
          "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS 4Kn SED HDD, 0 GB, OK)\n"},
         {"shingled",
-         Drive(controller, "3", unassigned,
-               {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
-                 "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}}),
+         ShownDrive(controller, "3", unassigned,
+                    {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                      "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}}),
          "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS SMR-HM HDD, 300 GB, OK)\n"},
-        {"box and bay only", Drive(controller, "3", unassigned, {{"ATTR_NAME_PORT", ""}}),
+        {"box and bay only", ShownDrive(controller, "3", unassigned, {{"ATTR_NAME_PORT", ""}}),
          "      physicaldrive 1:3 (box 1:bay 3, SAS HDD, 300 GB, OK)\n"},
     };
     for (const Case& c : cases) {
@@ -308,9 +301,9 @@ TEST_F(ShowOperation, OneLineEntries) {
 }
 
 TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {
-    const Ptr controller = Controller();
-    const Ptr a = Array(controller, "A");
-    const Ptr drive = DataDrive(controller, a, "1");
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr drive = ShownDataDrive(controller, a, "1");
     drive->SetAttributeFromString("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR",
                                   "ATTR_VALUE_SANITIZE_LOCK_FREEZE_ERROR_TRUE");
     CShowOp show = Show();

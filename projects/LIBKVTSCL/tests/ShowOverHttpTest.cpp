@@ -66,10 +66,12 @@ TEST(ShowOverHttp, SolidStateDrivesCountedAndListed) {
         const Ptr root = Core::DeviceFactory().CreateRoot();
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
-        const Ptr first = FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "3");
+        const Ptr first =
+            FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "3");
         const Ptr second =
             FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "4");
-        const Ptr third = FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "5");
+        const Ptr third =
+            FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "5");
         const Ptr adapter = FindShownDevice(root, "ATTR_VALUE_TYPE_HBA", "ATTR_NAME_SLOT", "6");
         ASSERT_TRUE(first && second && third && adapter);
 

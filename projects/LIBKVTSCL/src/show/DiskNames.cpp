@@ -17,12 +17,6 @@
 
 namespace {
 
-// Joins entry to text behind ", " unless text is still empty.
-void JoinPartitionText(std::string& text, const std::string& entry) {
-    if (!text.empty()) text += ", ";
-    text += entry;
-}
-
 std::string PartitionSizeText(const std::string& bytes) {
     const double kib = std::strtod(bytes.c_str(), nullptr) / 1024.0;
     const std::string unit = KVTCOMMON::GetCapacityUnitKey(kib, false, true);
@@ -78,17 +72,17 @@ void CShowOp::PrintDiskNames(Common::shared_ptr<Core::Device> device,
                 const std::string size =
                     PartitionSizeText(extent->GetAttributeString("ATTR_NAME_DISK_EXTENT_SIZE"));
                 text += ", " + size;
-                JoinPartitionText(sizes, size + " " + label);
+                KVTSCL_PRIVATE::AppendListEntry(sizes, size + " " + label);
             }
             if (extent->HasAttribute("ATTR_NAME_DISK_EXTENT_MOUNT_POINT")) {
                 const Common::StringList entries(
                     extent->GetAttributeString("ATTR_NAME_DISK_EXTENT_MOUNT_POINT"), false);
                 for (const std::string& entry : entries) {
-                    JoinPartitionText(text, entry);
-                    JoinPartitionText(mountPoints, entry);
+                    KVTSCL_PRIVATE::AppendListEntry(text, entry);
+                    KVTSCL_PRIVATE::AppendListEntry(mountPoints, entry);
                 }
             } else {
-                JoinPartitionText(text, "Unknown");
+                KVTSCL_PRIVATE::AppendListEntry(text, "Unknown");
             }
             partitionLines.push_back(prefix + "   " + text);
         }

@@ -49,14 +49,6 @@ bool IsAssignedDrive(const GroupDevicePtr& device) {
            !device->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
 }
 
-// The first device of the association; empty when the device lacks it or it holds none.
-GroupDevicePtr FirstAssociated(const GroupDevicePtr& device, const char* association) {
-    if (!device->HasAssociation(association)) return GroupDevicePtr();
-    const Common::shared_ptr<Core::DeviceAssociation> held = device->GetAssociation(association);
-    if (!held || held->DevicesBegin() == held->DevicesEnd()) return GroupDevicePtr();
-    return *held->DevicesBegin();
-}
-
 std::string WrappedMessage(const char* key) {
     return KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key) + "\n\n", std::string(), 79);
 }
@@ -116,10 +108,11 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         const bool assigned = IsAssignedDrive(current);
         const bool followAssociations = assigned && !IsLockedSed(current);
         if (assigned && current->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
-            next = FirstAssociated(current, "ASSOCIATION_DATA_DRIVE");
+            next = KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_DATA_DRIVE");
         } else if (followAssociations &&
                    current->HasAssociation("ASSOCIATION_TRANSIENT_DATA_DRIVE")) {
-            next = FirstAssociated(current, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
+            next =
+                KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
         } else if (followAssociations && current->HasAssociation("ASSOCIATION_SPARE_DRIVE")) {
             GroupDevicePtr candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
             if (!targetArrayLabel.empty()) {

@@ -71,12 +71,6 @@ std::string CarrierStatusText(const DetailDevicePtr& drive) {
     return KVTSCL_PRIVATE::LookupText("ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL");
 }
 
-// Joins entry to list behind ", " unless the list is still empty.
-void AppendListEntry(std::string& list, const std::string& entry) {
-    if (!list.empty()) list += ", ";
-    list += entry;
-}
-
 constexpr const char* kEncryptionAttributes[] = {
     "ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE",
     "ATTR_NAME_ENCRYPTION_DRIVE_KEY_NAME",
@@ -302,18 +296,21 @@ void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& dr
         std::string transferRates, physicalRates, maximumRates;
         for (const DetailDevicePtr& phy : phys) {
             if (phy->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
-                AppendListEntry(transferRates, KVTSCL_PRIVATE::LookupText(phy->GetAttributeString(
-                                                   "ATTR_NAME_NEGOTIATED_LINK_RATE")));
-                AppendListEntry(physicalRates, KVTSCL_PRIVATE::LookupText(phy->GetAttributeString(
-                                                   "ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE")));
-                AppendListEntry(maximumRates, KVTSCL_PRIVATE::LookupText(phy->GetAttributeString(
-                                                  "ATTR_NAME_MAXIMUM_LINK_RATE")));
+                KVTSCL_PRIVATE::AppendListEntry(
+                    transferRates, KVTSCL_PRIVATE::LookupText(
+                                       phy->GetAttributeString("ATTR_NAME_NEGOTIATED_LINK_RATE")));
+                KVTSCL_PRIVATE::AppendListEntry(physicalRates,
+                                                KVTSCL_PRIVATE::LookupText(phy->GetAttributeString(
+                                                    "ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE")));
+                KVTSCL_PRIVATE::AppendListEntry(
+                    maximumRates, KVTSCL_PRIVATE::LookupText(
+                                      phy->GetAttributeString("ATTR_NAME_MAXIMUM_LINK_RATE")));
             } else {
                 const std::string notAttached =
                     KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED");
-                AppendListEntry(transferRates, notAttached);
-                AppendListEntry(physicalRates, notAttached);
-                AppendListEntry(maximumRates, notAttached);
+                KVTSCL_PRIVATE::AppendListEntry(transferRates, notAttached);
+                KVTSCL_PRIVATE::AppendListEntry(physicalRates, notAttached);
+                KVTSCL_PRIVATE::AppendListEntry(maximumRates, notAttached);
             }
         }
         showPrinter.PrintLine(indent + "PHY Count: " + std::to_string(phys.Size()));
@@ -436,7 +433,7 @@ void CShowOp::PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>&
               "ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED",
               "ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED", "ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS"})
             if (drive->IsAttributeTrue(owner))
-                AppendListEntry(ownership, KVTSCL_PRIVATE::LookupText(owner));
+                KVTSCL_PRIVATE::AppendListEntry(ownership, KVTSCL_PRIVATE::LookupText(owner));
         showPrinter.PrintLine("            " +
                               KVTSCL_PRIVATE::LookupText("SED Ownership Status: ") + ownership);
         PrintAttributeLine(drive, "ATTR_NAME_DRIVE_MANAGED_SED_IS_DATA_LOCKED",

@@ -25,18 +25,11 @@ namespace {
 
 using DriveShowPtr = Common::shared_ptr<Core::Device>;
 
-// The first device of the association, empty when there is none.
-DriveShowPtr FirstOfAssociation(const DriveShowPtr& device, const char* association) {
-    if (!device->HasAssociation(association)) return DriveShowPtr();
-    const Common::shared_ptr<Core::DeviceAssociation> held = device->GetAssociation(association);
-    if (!held || held->DevicesBegin() == held->DevicesEnd()) return DriveShowPtr();
-    return *held->DevicesBegin();
-}
-
 std::string SpareText(const DriveShowPtr& drive) {
     if (drive->IsAttributeTrue("ATTR_NAME_IS_ACTIVE_SPARE")) {
         std::string text = ", active spare";
-        if (const DriveShowPtr replaced = FirstOfAssociation(drive, "ASSOCIATION_ACTIVE_SPARE"))
+        if (const DriveShowPtr replaced =
+                KVTSCL_PRIVATE::FirstAssociatedDevice(drive, "ASSOCIATION_ACTIVE_SPARE"))
             text += " for " + KVTSCL_PRIVATE::GetPhysicalDriveTitle(replaced, 0, false);
         return text;
     }

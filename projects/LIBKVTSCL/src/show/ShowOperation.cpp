@@ -131,6 +131,11 @@ std::string FormatValueText(const std::string& attributeName, const std::string&
     return FormatAttributeValueWithMapper(attributeName, value, std::string(), *mapper);
 }
 
+void AppendListEntry(std::string& list, const std::string& entry) {
+    if (!list.empty()) list += ", ";
+    list += entry;
+}
+
 std::string FormatDuration(std::uint32_t seconds) {
     const std::uint32_t hours = seconds / 3600;
     const std::uint32_t rest = seconds % 3600;

@@ -137,6 +137,9 @@ std::string FormatValueText(const std::string& attributeName, const std::string&
 // Empties the SSD totals of "show ssdinfo summary" (a summary run starts from zero).
 void ResetSSDTotals();
 
+// Appends entry to list, behind ", " unless the list is still empty.
+void AppendListEntry(std::string& list, const std::string& entry);
+
 // Seconds as "H hrs M mins S secs" ("1 hr", "1 min", "1 sec" for ones; every part always there).
 std::string FormatDuration(std::uint32_t seconds);
 
