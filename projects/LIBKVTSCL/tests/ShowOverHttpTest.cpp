@@ -141,10 +141,11 @@ TEST(ShowOverHttp, ViewsAndRefusals) {
     });
 }
 
-// The drives an erase pattern can erase: unassigned ones whose erase offers the pattern (an SSD's
-// block erase, the hard drives' overwrites), the data drives and spares never; "unrestricted=on"
-// keeps those that also sanitize without restriction.
-TEST(ShowOverHttp, ErasableDrives) {
+// The drives an erase pattern can erase: the unassigned ones whose erase offers the pattern (here
+// the overwrites; none sanitizes, so block erase finds none), never the data drives, the spare or
+// a failed drive; "unrestricted=on" keeps those that also sanitize without restriction. Then a
+// controller's cache error handling.
+TEST(ShowOverHttp, ErasableDrivesAndCacheErrorHandling) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/settings.json");
         for (const char* line : {
@@ -153,9 +154,11 @@ TEST(ShowOverHttp, ErasableDrives) {
                  "ctrl slot=3 pd all show erasepattern=overwrite unrestricted=on",
                  "ctrl slot=3 pd all show erasepattern=zero unrestricted=maybe",
                  "ctrl slot=3 pd 1I:1:1 show erasepattern=zero",
+                 // Its controller handles data-cache errors, the instruction cache it leaves.
+                 "ctrl slot=3 show cacheerrorhandling",
              })
             console.Type(line);
-        console.ExpectTranscript("show-erase");
+        console.ExpectTranscript("show-erase-cache");
     });
 }
 
