@@ -1,6 +1,7 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
-// a show prints what the command line's golden transcript holds for it.
+// a show line prints the controller's status, and the drives as the command line's golden
+// transcript holds them.
 'use strict';
 
 const test = require('node:test');
@@ -59,5 +60,15 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const output = await typeLine(page, 'show view', 5);
         assert.ok(output.endsWith('> show view\n\n   view=physical\n\n'), output);
         assert.equal(await page.getAttribute('#console-line', 'type'), 'text');
+    });
+
+    await t.test('a show line prints the status, and a secret left over on it stays masked', async () => {
+        const output = await typeLine(page, 'ctrl slot=3 show status', 6);
+        assert.ok(output.includes('> ctrl slot=3 show status\n\n'), output);
+        assert.ok(output.includes(' in slot 3\n   Controller Status: OK\n'), output);
+        const refused = await typeLine(page, `ctrl slot=3 show status password=${SECRET}`, 7);
+        assert.ok(refused.endsWith('   controller slot=3 show status password=********\n\nError: "password"  See help for usage.\n\n'), refused);
+        const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret), SECRET);
+        assert.equal(shown, false);
     });
 });

@@ -17,6 +17,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/StatusOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
@@ -31,14 +32,6 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-// The device tree as it is now: the root reenumerated whole.
-Ptr ReenumeratedRoot() {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    return root;
-}
-
 // The first device at or below under that matches every (name, value), empty when none.
 Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::string>>& criteria) {
     Core::DeviceFinder finder(under);
@@ -48,8 +41,9 @@ Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::st
 }
 
 Ptr SlotThreeController() {
-    return FindBelow(ReenumeratedRoot(), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                          {"ATTR_NAME_SLOT", "3"}});
+    return FindBelow(
+        kvt_test::ReenumeratedRoot(),
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_SLOT", "3"}});
 }
 
 // The device at or below under whose heading is title, empty when none.
@@ -135,12 +129,6 @@ std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
     return machine.Log().StateChangesSince(mark).size();
 }
 
-std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
-    std::size_t n = 0;
-    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
-    return n;
-}
-
 // The last logical drive of an array goes with one 51h, silently, code 0; the page no longer
 // lists it.
 TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
@@ -153,7 +141,7 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
         kvt::test::ExpectGolden(
             "console/perform.txt",
             console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark));
-        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 1u);
         EXPECT_EQ(SlotThreeVolumes(console.Machine()),
                   (std::vector<std::string>{"data", "boot", "scratch", "archive"}));
         // The command line's tree and the page's listing no longer hold it.
@@ -197,7 +185,7 @@ TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
         kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete controller"), 0);
-        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
         EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
         EXPECT_EQ(console.Type("delete controller"), 1);
         const std::string& out = console.Transcript();

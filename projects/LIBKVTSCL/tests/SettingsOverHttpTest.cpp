@@ -15,6 +15,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -29,7 +30,7 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-constexpr char kSettingsMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
+constexpr char kSettingMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
 
 // The test's modify: the first parameter picks the member, called once per target.
 void RunTestModify(StorageCLI& parser) {
@@ -64,36 +65,13 @@ void RunTestModify(StorageCLI& parser) {
         const bool on = take("led") == "on";
         const std::string duration = take("duration");
         each([&](const Ptr& target) { context.SetDeviceBlink(target, on, duration); });
-    } else if (first == "surfaceanalysiseventnotify") {
-        context.SetFirmwareGatedSetting(
-            "surfaceanalysiseventnotify",
-            "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
-            "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE",
-            "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE",
-            "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
-            "ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE",
-            std::string(), std::string(), "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
-            "STR_CLI_SURFACE_ANALYSIS_EVENT_NOTIFY_EXPECTING");
+    } else if (const auto* gated = KVTSCL_PRIVATE::FindFirmwareGatedSetting(first)) {
+        context.SetFirmwareGatedSetting(*gated);
     }
 }
 
 void AddTestModify() {
     KVTSCL_PRIVATE::AddVerbRow({"modify", RunTestModify, true, false, false});
-}
-
-// The device tree as it is now, read from the top.
-Ptr ReenumeratedRoot() {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    return root;
-}
-
-Ptr ControllerInSlot(int slot) {
-    Core::DeviceFinder finder(ReenumeratedRoot());
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
-    finder.AddAttribute("ATTR_NAME_SLOT", Core::AttributeValue(std::to_string(slot)));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
 const sim::Controller* SimulatedController(const sim::Hardware& hw, int slot) {
@@ -113,12 +91,6 @@ std::string LastOutput(const kvt_test::ConsoleOverHttp& console) {
 int BlinkingDrives(const sim::Controller& c) {
     int n = 0;
     for (const std::uint8_t flag : c.maintenanceFlags) n += (flag & 0x01) != 0 ? 1 : 0;
-    return n;
-}
-
-std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
-    std::size_t n = 0;
-    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
     return n;
 }
 
@@ -152,6 +124,7 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
         {"ctrl slot=3 modify mnpdelay=1441", expectingMnp, true, 1, 0x62, 0,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
         {"ctrl slot=3 modify mnpdelay=4294967297", expectingMnp, true, 1, 0x62, 0, nullptr},
+        {"ctrl slot=3 modify mnpdelay=?", "   Range: 0-1440\n\n", false, 0, 0x62, 0, nullptr},
         {"ctrl slot=3 modify postprompttimeout=255", "", true, 0, 0x63, 1,
          [](const sim::Controller&, const Ptr& controller) {
              EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_POST_PROMPT_TIMEOUT"), "255");
@@ -199,13 +172,26 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          labelIs(std::string(64, 'M'))},
         {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label64, "", true, 0, 0x57, 1,
          labelIs(label64)},
+        {"ctrl slot=3 modify surfaceanalysiseventnotify=on",
+         "\nError: Expecting \"surfaceanalysiseventnotify=enable|disable|default|?\"\n\n", true, 1,
+         0, 0, nullptr},
+        {"ctrl slot=3 modify surfaceanalysiseventnotify=default", "", true, 0, 0, 0,
+         [](const sim::Controller&, const Ptr& controller) {
+             EXPECT_EQ(controller->GetAttributeString(
+                           "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION"),
+                       "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE");
+         }},
+        // The firmware does not report the switch: unavailable, nothing written.
+        {"ctrl slot=3 modify raid1writebuffering=enable",
+         "This operation is not supported with the current configuration.", false, 1, 0x63, 0,
+         nullptr},
         {"ctrl slot=3 pd 1I:1:5 modify reenable", "The specified target must be a logicaldrive.",
          false, 1, 0, 0, nullptr},
     };
     kvt::test::InFreshProcess([&] {
         AddTestModify();
         kvt_test::ConsoleOverHttp console(
-            kSettingsMachine, [](sim::Hardware& hw) { hw.controllers.at(0)->mnpDelay = 5; });
+            kSettingMachine, [](sim::Hardware& hw) { hw.controllers.at(0)->mnpDelay = 5; });
         for (const Row& row : rows) {
             SCOPED_TRACE(row.line);
             const std::uint64_t mark = console.Machine().Log().Mark();
@@ -217,16 +203,42 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
                 EXPECT_NE(output.find(row.output), std::string::npos) << output;
             }
             if (row.opcode != 0) {
-                EXPECT_EQ(BmicWritesSince(console.Machine(), row.opcode, mark), row.writes);
+                EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), row.opcode, mark),
+                          row.writes);
             }
             if (row.check) {
-                const Ptr controller = ControllerInSlot(3);
+                const Ptr controller = kvt_test::ControllerInSlot("3");
                 ASSERT_TRUE(controller);
                 console.Machine().Inspect([&](const sim::Hardware& hw) {
                     row.check(*SimulatedController(hw, 3), controller);
                 });
             }
         }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// What each setting answers to "?": its options with the current and default values marked;
+// nothing is written.
+TEST(SettingsOverHttp, QueriesAnswerTheirOptions) {
+    kvt::test::InFreshProcess([] {
+        AddTestModify();
+        kvt_test::ConsoleOverHttp console(kSettingMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        for (const char* line : {
+                 "ctrl slot=3 modify mnpdelay=?",
+                 "ctrl slot=3 modify postprompttimeout=?",
+                 "ctrl slot=3 modify surfacescanmode=? surfacescandelay=5 "
+                 "parallelsurfacescancount=9",
+                 "ctrl slot=3 modify surfacescandelay=?",
+                 "ctrl slot=3 modify surfaceanalysiseventnotify=?",
+             })
+            console.Type(line);
+        console.ExpectTranscript("settings-options");
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }
 

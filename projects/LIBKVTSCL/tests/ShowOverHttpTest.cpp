@@ -1,99 +1,83 @@
-// Physical drives shown at the console page, over HTTP on simulated machines: the one-line
-// entries under their headings, a drive's full listing, refused lines, a shared spare under the
-// array the target names, and the SSD information of controllers and an adapter read over the
-// simulator.
+// The show command at the console page, over HTTP on the simulated machine: its views, their
+// refusals, and a secret typed on a show line.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
-#include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
-#include "tests/support/Golden.h"
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
-TEST(ShowOverHttp, PhysicalDrivesOfTheDefaultMachine) {
+// The views of the default machine's controller in slot 3, and the words they refuse; none
+// writes anything.
+TEST(ShowOverHttp, ViewsAndRefusals) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 show"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 pd all show status=x"), 1);
-        EXPECT_EQ(console.Type("ctrl slot=3 bogus 1 show"), 1);
+        for (const char* line : {
+                 "ctrl slot=3 show status",
+                 "ctrl slot=3 show status=x",
+                 "ctrl slot=3 pd all show status drivetype=sas_hdd",
+                 "ctrl slot=3 ld 1 show config",
+                 "ctrl slot=3 show config",
+                 "ctrl slot=3 show detail config",
+                 "ctrl slot=3 pd all show erasepattern",
+                 "ctrl slot=3 pd all show erasepattern=?",
+                 "ctrl slot=3 pd all show erasepattern=zero unrestricted=?",
+                 "ctrl slot=3 pd all show erasepattern=zero",
+                 "ctrl slot=3 show cacheerrorhandling",
+                 "ctrl slot=3 ld 1 show cacheerrorhandling",
+                 "ctrl slot=3 pd all show drivetype=sas",
+                 "ctrl slot=3 pd all show drivetype=?",
+                 "ctrl slot=3 pd all show drivetype=nvme_ssd",
+                 "ctrl slot=3 show drivetype=sas_hdd",
+                 "ctrl slot=3 show detail forced",
+                 "ctrl slot=3 show detail drives=1",
+                 "ctrl slot=3 show expanderminimumscanduration=5",
+                 "ctrl slot=3 ld 1 show expanderminimumscanduration",
+             })
+            console.Type(line);
+        console.ExpectTranscript("show");
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
-        console.ExpectTranscript("show-drives");
     });
 }
 
-TEST(ShowOverHttp, DriveGroupsOfArraysKindsAndASharedSpare) {
+// The drives an erase pattern can erase: unassigned ones whose erase offers the pattern (an SSD's
+// block erase, the hard drives' overwrites), the data drives and spares never; "unrestricted=on"
+// keeps those that also sanitize without restriction.
+TEST(ShowOverHttp, ErasableDrives) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/show.json");
-        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 array B pd all show"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 pd 2I:1:2 show"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:4 show"), 0);
-        // The physical view lists the drives under their enclosures.
-        EXPECT_EQ(console.Type("set view=physical"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
-        console.ExpectTranscript("show-drive-groups");
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/settings.json");
+        for (const char* line : {
+                 "ctrl slot=3 pd all show erasepattern=block",
+                 "ctrl slot=3 pd all show erasepattern=zero",
+                 "ctrl slot=3 pd all show erasepattern=overwrite unrestricted=on",
+                 "ctrl slot=3 pd all show erasepattern=zero unrestricted=maybe",
+                 "ctrl slot=3 pd 1I:1:1 show erasepattern=zero",
+             })
+            console.Type(line);
+        console.ExpectTranscript("show-erase");
     });
 }
 
-// The array controller in the slot, or the adapter of that marketing name, of a tree read
-// from the machine.
-Ptr FindShownDevice(const Ptr& root, const char* type, const char* name, const char* value) {
-    Core::DeviceFinder finder(root);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-    finder.AddAttribute(name, Core::AttributeValue(value));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
-
-TEST(ShowOverHttp, SolidStateDrivesCountedAndListed) {
+// A password typed on a show line is named as left over, its value masked in the echo of the
+// line and found nowhere else.
+TEST(ShowOverHttp, ALeftOverSecretIsMasked) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/show.json");
-        const Ptr root = Core::DeviceFactory().CreateRoot();
-        Core::Device::ReenumeratePredicate everything;
-        root->Reenumerate(everything);
-        const Ptr first =
-            FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "3");
-        const Ptr second =
-            FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "4");
-        const Ptr third =
-            FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "5");
-        const Ptr adapter = FindShownDevice(root, "ATTR_VALUE_TYPE_HBA", "ATTR_NAME_SLOT", "6");
-        ASSERT_TRUE(first && second && third && adapter);
-
-        Common::OutputStreamToBuffer out;
-        const CLIPrinter printer(&out, true);
-        CShowOp ssdInfo(false, printer, false, false, false, true, false, false);
-        ssdInfo.Run(first);
-        ssdInfo.Run(adapter);
-        CShowOp detail(true, printer, false, false, false, true, false, false);
-        detail.Run(third);
-
-        // Two summary runs over the same controllers count alike; a run that stopped before its
-        // totals leaves nothing behind for the next.
-        CShowOp stopped(false, printer, false, false, false, true, true, false);
-        stopped.Run(second);
-        for (int run = 0; run < 2; ++run) {
-            CShowOp summary(false, printer, false, false, false, true, true, false);
-            summary.Run(second);
-            CShowOp(summary).Run(third);
-            summary.PrintSSDTotals();
-        }
-        kvt::test::ExpectGolden("show/ssd-info.txt", out.GetString());
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 show status password=Zq7!x"), 1);
+        EXPECT_EQ(console.Transcript(),
+                  "> ctrl slot=3 show status password=********\n"
+                  "\nCommand Line Entered: \n"
+                  "   controller slot=3 show status password=********\n"
+                  "\nError: \"password\"  See help for usage.\n\n"
+                  "[Result 3 ReturnCode 1 ParamOut ]\n");
+        console.ExpectSecretNowhere("Zq7!x");
     });
 }
 

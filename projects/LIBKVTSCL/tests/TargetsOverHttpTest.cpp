@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -25,16 +26,6 @@
 namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
-
-Ptr ControllerInSlot(const std::string& slot) {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
-    Core::Device::ReenumeratePredicate everything;
-    root->Reenumerate(everything);
-    Core::DeviceFinder finder(root);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
-    finder.AddAttribute("ATTR_NAME_SLOT", Core::AttributeValue(slot));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
 
 // What the test verb's handler saw: its target count and whether this process held the first
 // target's lock.
@@ -101,7 +92,7 @@ TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow({"create", &RecordTargets, true, false, false});
         kvt_test::ConsoleOverHttp console;
-        const Ptr controller = ControllerInSlot("3");
+        const Ptr controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);
         const std::string lockName = KVTCOMMON::ControllerLockName(*controller);
 

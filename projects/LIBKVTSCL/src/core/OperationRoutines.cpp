@@ -38,12 +38,40 @@ Core::DeviceList SelectCreateDrives(const CMFacade& facade, const DevicePtr& con
     return selected;
 }
 
+const KVTSCL_PRIVATE::FirmwareGatedSetting kFirmwareGatedSettings[] = {
+    {"surfaceanalysiseventnotify", "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
+     "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE",
+     "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE",
+     "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
+     "ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE", "", "",
+     "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
+     KVTSCL_PRIVATE::STR_CLI_SURFACE_ANALYSIS_EVENT_NOTIFY_EXPECTING},
+    {"raid1writebuffering", "ATTR_NAME_RAID1_WRITE_BUFFERING",
+     "ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE", "ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE",
+     "ATTR_NAME_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING",
+     "ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_TRUE",
+     "ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING",
+     "ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE",
+     "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
+     KVTSCL_PRIVATE::STR_CLI_RAID1_WRITE_BUFFERING_EXPECTING},
+};
+
 bool HasUsableStatus(const DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
            drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
 
 }  // namespace
+
+namespace KVTSCL_PRIVATE {
+
+const FirmwareGatedSetting* FindFirmwareGatedSetting(const std::string& parameter) {
+    for (const FirmwareGatedSetting& setting : kFirmwareGatedSettings)
+        if (parameter == setting.parameter) return &setting;
+    return nullptr;
+}
+
+}  // namespace KVTSCL_PRIVATE
 
 bool StorageUTILS::ReportUnknownParameter() {
     if (parameters.Empty()) return false;
@@ -118,6 +146,12 @@ void StorageUTILS::ModifySingleAttribute(const std::string& parameter, const std
     KVTSCL_PRIVATE::AttributePairs values;
     values.PushBack(Common::pair<std::string, std::string>(attribute, value));
     PerformWithAttributes(operationName, values, continueOnError);
+}
+
+void StorageUTILS::SetFirmwareGatedSetting(const KVTSCL_PRIVATE::FirmwareGatedSetting& setting) {
+    SetFirmwareGatedSetting(setting.parameter, setting.attribute, setting.onValue, setting.offValue,
+                            setting.support, setting.supportValue, setting.support2,
+                            setting.support2Value, setting.operation, setting.expecting);
 }
 
 void StorageUTILS::SetFirmwareGatedSetting(

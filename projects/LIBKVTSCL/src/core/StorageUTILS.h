@@ -55,7 +55,8 @@
 //   support2, support2Value, operation, expecting): takes the parameter, reports left-overs,
 //   requires a controller first, then for every target (whatever the code): when the target's
 //   controller has support = supportValue (and support2 = support2Value when support2 is not
-//   empty) SetToggleSetting, else the operation reported unavailable on that controller.
+//   empty) SetToggleSetting, else the operation reported unavailable on that controller. The
+//   modify parameters it serves are rows of FirmwareGatedSettings (FindFirmwareGatedSetting).
 // - DrivesDifferInSize, AllDrivesAreSED, ValidateCreateDrives(controller, drives, driveType): the
 //   create commands' checks of the drives the drive list selects (ResolveDriveList): marketing
 //   sizes that differ (texts; drives without one never differ); every drive self-encrypting (true
@@ -88,6 +89,29 @@
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 
+namespace KVTSCL_PRIVATE {
+
+// A controller switch offered only when the firmware reports support (support = supportValue,
+// and support2 = support2Value unless support2 is empty), set through SetToggleSetting.
+struct FirmwareGatedSetting {
+    const char* parameter;
+    const char* attribute;
+    const char* onValue;
+    const char* offValue;
+    const char* support;
+    const char* supportValue;
+    const char* support2;
+    const char* support2Value;
+    const char* operation;
+    const char* expecting;  // catalogue key
+};
+
+// The row of a modify parameter ("surfaceanalysiseventnotify", "raid1writebuffering"); null for
+// any other.
+const FirmwareGatedSetting* FindFirmwareGatedSetting(const std::string& parameter);
+
+}  // namespace KVTSCL_PRIVATE
+
 class StorageUTILS {
 public:
     explicit StorageUTILS(const CLIPrinter& printer) : printer(printer), facade(printer) {}
@@ -116,6 +140,7 @@ public:
     void ModifySingleAttribute(const std::string& parameter, const std::string& attribute,
                                const std::string& operationName, const std::string& type,
                                const std::string& error, bool continueOnError);
+    void SetFirmwareGatedSetting(const KVTSCL_PRIVATE::FirmwareGatedSetting& setting);
     void SetFirmwareGatedSetting(const std::string& parameter, const std::string& attribute,
                                  const std::string& onValue, const std::string& offValue,
                                  const std::string& support, const std::string& supportValue,
