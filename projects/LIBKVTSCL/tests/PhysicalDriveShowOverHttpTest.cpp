@@ -12,8 +12,8 @@
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
@@ -51,8 +51,7 @@ TEST(PhysicalDriveShowOverHttp, DriveGroupsOfArraysKindsAndASharedSpare) {
     });
 }
 
-// The array controller in the slot, or the adapter of that marketing name, of a tree read
-// from the machine.
+// The device of that type whose attribute holds value, in a tree read from the machine.
 Ptr FindShownDevice(const Ptr& root, const char* type, const char* name, const char* value) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
@@ -63,9 +62,7 @@ Ptr FindShownDevice(const Ptr& root, const char* type, const char* name, const c
 TEST(PhysicalDriveShowOverHttp, SolidStateDrivesCountedAndListed) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/show.json");
-        const Ptr root = Core::DeviceFactory().CreateRoot();
-        Core::Device::ReenumeratePredicate everything;
-        root->Reenumerate(everything);
+        const Ptr root = kvt_test::ReenumeratedRoot();
         const Ptr first =
             FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "3");
         const Ptr second =
