@@ -1,7 +1,7 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
-// a show line prints the controller's status, and the drives as the command line's golden
-// transcript holds them.
+// a show prints what the command line's golden transcript holds for it, a show line the
+// controller's status, and a secret left over on it stays masked.
 'use strict';
 
 const test = require('node:test');
