@@ -9,7 +9,9 @@
 // run, output_kib the text printed per run.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
@@ -19,27 +21,51 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Device.h"
-#include "bench/BenchMachine.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 
 namespace {
 
-benchmachine::ControllerMachine& ShowMachine() {
-    static benchmachine::ControllerMachine* machine = [] {
+// The machine installed as the platform and its tree read by discovery from a fresh root (the
+// controller's drive limit is what it reports, 1,024).
+struct ShowMachine {
+    std::string error;
+    Platform::FakeClock clock;
+    std::unique_ptr<sim::Machine> machine;
+    std::unique_ptr<Platform::ScopedServices> scope;
+    Common::shared_ptr<Core::Device> root, controller;
+};
+
+ShowMachine& LoadShowMachine() {
+    static ShowMachine* made = [] {
+        auto* m = new ShowMachine();
+        sim::LoadResult loaded = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) +
+                                                        "/sim/tests/configs/report-1000.json");
+        m->error = loaded.error;
+        m->machine = std::move(loaded.machine);
+        if (!m->machine) return m;
+        Platform::ServiceSet services = m->machine->Services();
+        services.clock = &m->clock;
+        m->scope = std::make_unique<Platform::ScopedServices>(services);
         STORAGEMOD::RegisterOperations();
-        auto* made = new benchmachine::ControllerMachine(sim::Machine::FromFile(
-            std::string(KVT_ROOT_DIR) + "/sim/tests/configs/report-1000.json"));
-        if (made->error.empty()) {
-            Core::Device::ReenumeratePredicate everything;
-            made->controller->Reenumerate(everything);
-        }
-        return made;
+        m->root = Schema::ModRoot::Create();
+        Core::Device::ReenumeratePredicate everything;
+        m->root->Reenumerate(everything);
+        Core::DeviceFinder finder(m->root);
+        finder.AddAttribute("ATTR_NAME_TYPE",
+                            Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
+        m->controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        if (!m->controller) m->error = "no controller found";
+        return m;
     }();
-    return *machine;
+    return *made;
 }
 
 void RunShow(benchmark::State& state, bool detail) {
-    benchmachine::ControllerMachine& machine = ShowMachine();
+    ShowMachine& machine = LoadShowMachine();
     if (!machine.error.empty()) return state.SkipWithError(machine.error.c_str());
     Common::OutputStreamToBuffer out;
     const CLIPrinter printer(&out, true);
