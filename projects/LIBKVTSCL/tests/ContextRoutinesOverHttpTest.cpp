@@ -191,7 +191,8 @@ TEST(ContextRoutinesOverHttp, CreateDriveChecks) {
 }
 
 // The guards: a value outside its choices is itself the message; a target of another type the
-// caller's; a forced command asks nothing; nothing once the flag is set.
+// caller's; a forced command asks nothing; nothing once the flag is set. The keyed options, and a
+// single-attribute modify that stops at a left-over parameter.
 TEST(ContextRoutinesOverHttp, Guards) {
     kvt::test::InFreshProcess([] {
         ServeContext({"3"}, [](StorageUTILS& context) {
@@ -212,6 +213,18 @@ TEST(ContextRoutinesOverHttp, Guards) {
             context.ConfirmUnlessForced(failed, true, "Not asked either.");
             EXPECT_FALSE(failed);
             EXPECT_FALSE(context.ReportUnknownParameter());
+            // The keyed options of "?" (or of a false flag): the heading and the key's entry.
+            KVTSCL_PRIVATE::StringMap options;
+            options["drives"] = "   drives=all";
+            options["raid"] = "   raid=5";
+            EXPECT_TRUE(context.PrintKeyedOptions("?", true, "Options:", "raid", options));
+            EXPECT_FALSE(context.PrintKeyedOptions("5", true, "Options:", "raid", options));
+            // One parameter taken, the next reported as left over, nothing performed.
+            context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("rebuildpriority", "high"));
+            context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("expandpriority", "low"));
+            context.ModifySingleAttribute("rebuildpriority", "ATTR_NAME_REBUILD_PRIORITY",
+                                          kControllerParameters, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                                          "STR_CLI_TARGET_MUST_BE_CONTROLLER", false);
         });
         kvt_test::ConsoleOverHttp console(kRoutinesMachine);
         console.Type("guards");
@@ -219,6 +232,9 @@ TEST(ContextRoutinesOverHttp, Guards) {
                   "> guards\n"
                   "\nError: ON\n\n"
                   "\nError: The specified target must be a logicaldrive.\n\n"
+                  "Options:\n   raid=5\n"
+                  "\nCommand Line Entered: \n   guards\n"
+                  "\nError: \"expandpriority\"  See help for usage.\n\n"
                   "[Result 0 ReturnCode 1 ParamOut ]\n");
         KVTSCL::SetJobRunner(nullptr);
     });

@@ -231,7 +231,7 @@ TEST(LookupsAndHeadings, CapacityText) {
         {"4K blocks",
          blocks({{"ATTR_NAME_TOTAL_BLOCKS", "195312500"}, {"ATTR_NAME_BLOCK_SIZE", "4096"}}),
          "800 GB"},
-        {"no blocks", blocks({}), KVTSAL::FormatDecimalCapacity(0)},
+        {"no blocks", blocks({}), ""},
         // 2^62 blocks of 4096 bytes wrap to 0 in 64 bits: held at the largest count instead.
         {"product beyond 64 bits",
          blocks(

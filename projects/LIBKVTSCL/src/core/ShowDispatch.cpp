@@ -24,15 +24,23 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
-// The show words other commands answer, by their first parameter; a word whose handler has not
-// been built yet takes its keyword and shows nothing.
+// The show words other commands answer, by their first parameter: "ssdinfo" and "pdctrlinfo"
+// leave the parameters before their handler runs, the others are left for the handler to take.
+// A word whose handler has not been built yet shows nothing.
 struct ShowWord {
     const char* word;
+    bool takeKeyword;
     void (*handler)(StorageCLI& parser);
 };
 const ShowWord kShowWords[] = {
-    {"ssdinfo", nullptr},    {"pdctrlinfo", nullptr},        {"outofband", nullptr},
-    {"debugtoken", nullptr}, {"manufacturingdata", nullptr}, {"masterkeyidentifier", nullptr},
+    {"ssdinfo", true, nullptr},
+    {"pdctrlinfo", true, nullptr},
+    {"outofband", false, nullptr},
+    {"debugtoken", false, nullptr},
+    {"manufacturingdata", false, nullptr},
+    {"masterkeyidentifier", false, nullptr},
+    {"foreignmasterkeyidentifier", false, nullptr},
+    {"resetforeignmasterkeyidentifier", false, nullptr},
 };
 
 const char* const kErasePatterns[] = {"overwrite",          "block",       "crypto",
@@ -95,7 +103,7 @@ void StorageCLI::HandleShow() {
     }
     for (const ShowWord& word : kShowWords) {
         if (first != word.word) continue;
-        KVTSCL_PRIVATE::TakeFlag(parameters, first);
+        if (word.takeKeyword) KVTSCL_PRIVATE::TakeFlag(parameters, first);
         if (word.handler != nullptr) word.handler(*this);
         return;
     }
@@ -114,7 +122,6 @@ void StorageCLI::HandleShow() {
             context.ReportUnknownParameter();
         return;
     }
-    if (first == "foreignmasterkeyidentifier" || first == "resetforeignmasterkeyidentifier") return;
     if (first == "expanderminimumscanduration") {
         const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, first, std::string());
         if (context.targets.Empty() ||

@@ -207,7 +207,7 @@ std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_
 
 std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
                                       const std::string& name) {
-    if (!device) return std::string();
+    if (!device || !device->HasAttribute(name)) return std::string();
     std::string text;
     if (name == "ATTR_NAME_TOTAL_BLOCKS") {
         const std::uint64_t blocks =
@@ -217,7 +217,7 @@ std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
                 ? Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_BLOCK_SIZE"))
                 : 512;
         text = KVTSAL::FormatDecimalCapacity(SaturatedProduct(blocks, blockSize));
-    } else if (device->HasAttribute(name)) {
+    } else {
         text = FormatAttributeValue(name, device->GetAttributeString(name),
                                     TextOf(device, "ATTR_NAME_TYPE"));
     }

@@ -53,14 +53,6 @@ bool IsRelatedTriple(const std::string& deviceType, const std::string& relatedTy
     return false;
 }
 
-// The first device of the device's association of that name; empty without one.
-DevicePtr FirstAssociated(const DevicePtr& device, const char* association) {
-    if (!device->HasAssociation(association)) return DevicePtr();
-    const Common::shared_ptr<Core::DeviceAssociation> found = device->GetAssociation(association);
-    if (!found || found->DevicesBegin() == found->DevicesEnd()) return DevicePtr();
-    return *found->DevicesBegin();
-}
-
 DevicePtr FindFirstOfType(const DevicePtr& root, const char* type) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(kTypeName, Core::AttributeValue(type));
@@ -115,6 +107,13 @@ std::string ShiftedNumberText(const std::string& text, double step) {
 
 }  // namespace
 
+DevicePtr FirstAssociatedDevice(const DevicePtr& device, const char* association) {
+    if (!device || !device->HasAssociation(association)) return DevicePtr();
+    const Common::shared_ptr<Core::DeviceAssociation> found = device->GetAssociation(association);
+    if (!found || found->DevicesBegin() == found->DevicesEnd()) return DevicePtr();
+    return *found->DevicesBegin();
+}
+
 bool IsDeviceType(const DevicePtr& device, const std::string& type) {
     return device && device->HasAttribute(kTypeName) && device->AttributeEquals(kTypeName, type);
 }
@@ -140,7 +139,7 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
     for (const char* association : {"ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE",
                                     "ASSOCIATION_SPARE_DRIVE"}) {
         if (!device->HasAssociation(association)) continue;
-        const DevicePtr first = FirstAssociated(device, association);
+        const DevicePtr first = FirstAssociatedDevice(device, association);
         // An association without a device leaves the device itself.
         if (first) taken = first;
         break;
@@ -156,7 +155,7 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
 
 DevicePtr FindPortOfDevice(DevicePtr device) {
     if (!device) return device;
-    const DevicePtr port = FirstAssociated(device, "ASSOCIATION_PORT_DEVICE");
+    const DevicePtr port = FirstAssociatedDevice(device, "ASSOCIATION_PORT_DEVICE");
     return port ? port : device;
 }
 

@@ -9,6 +9,8 @@
 //   the first of those associations it holds), a logical drive's parent, an array itself,
 //   anything else itself.
 // - FindPortOfDevice(device): the first device of its ASSOCIATION_PORT_DEVICE, else itself.
+// - FirstAssociatedDevice(device, association): the first device of that association; empty
+//   when the device lacks it or it holds none.
 // - CopyDevicePointer(device): another handle to the device.
 // - UsesBoxBayAddressing(device, tape): the first physical (tape: tape) drive at or below the
 //   device carries both ATTR_NAME_BOX and ATTR_NAME_BAY. UsesPortAddressing(device): the first
@@ -65,6 +67,7 @@ bool IsDeviceType(const DevicePtr& device, const std::string& type);
 DevicePtr FindOwningEnclosure(DevicePtr device);
 DevicePtr FindArrayOfDevice(DevicePtr device);
 DevicePtr FindPortOfDevice(DevicePtr device);
+DevicePtr FirstAssociatedDevice(const DevicePtr& device, const char* association);
 DevicePtr CopyDevicePointer(const DevicePtr& device);
 bool UsesBoxBayAddressing(const DevicePtr& device, bool tape);
 bool UsesPortAddressing(const DevicePtr& device);

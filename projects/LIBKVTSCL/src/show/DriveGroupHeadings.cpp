@@ -49,14 +49,6 @@ bool IsAssignedDrive(const GroupDevicePtr& device) {
            !device->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
 }
 
-// The first device of the association; empty when the device lacks it or it holds none.
-GroupDevicePtr FirstAssociated(const GroupDevicePtr& device, const char* association) {
-    if (!device->HasAssociation(association)) return GroupDevicePtr();
-    const Common::shared_ptr<Core::DeviceAssociation> held = device->GetAssociation(association);
-    if (!held || held->DevicesBegin() == held->DevicesEnd()) return GroupDevicePtr();
-    return *held->DevicesBegin();
-}
-
 std::string WrappedMessage(const char* key) {
     return KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key) + "\n\n", std::string(), 79);
 }
@@ -69,7 +61,8 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
     else
         heading = "\n   Array ";
     heading += array->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
-    if (array->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED")) heading += " (Failed)";
+    if (array->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
+        heading += " (Failed)";
     heading += "\n\n";
     if (array->AttributeEquals("ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"))
         heading += WrappedMessage(KVTSCL_PRIVATE::STR_MSG_ARRAY_GAPS);
@@ -85,8 +78,9 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
         const GroupDevicePtr controller = KVTCOMMON::FindOwningController(array);
         if (controller && controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED"))
             heading += KVTSCL_PRIVATE::WrapText(
-                KVTSCL_PRIVATE::LookupText(vantor ? KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_VANTOR
-                                                  : KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_OEM) +
+                KVTSCL_PRIVATE::LookupText(
+                    vantor ? KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_VANTOR
+                           : KVTSCL_PRIVATE::STR_MSG_ARRAY_RPI_IN_PROGRESS_OEM) +
                     "\n\n",
                 std::string(), 79);
     }
@@ -106,7 +100,7 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         }
     }
 
-        std::set<const Core::Device*> visited;
+    std::set<const Core::Device*> visited;
     GroupDevicePtr current = device;
     while (current && !configView && current->HasParent()) {
         if (!visited.insert(current.Get()).second) break;
@@ -114,10 +108,11 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         const bool assigned = IsAssignedDrive(current);
         const bool followAssociations = assigned && !IsLockedSed(current);
         if (assigned && current->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
-            next = FirstAssociated(current, "ASSOCIATION_DATA_DRIVE");
+            next = KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_DATA_DRIVE");
         } else if (followAssociations &&
                    current->HasAssociation("ASSOCIATION_TRANSIENT_DATA_DRIVE")) {
-            next = FirstAssociated(current, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
+            next =
+                KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
         } else if (followAssociations && current->HasAssociation("ASSOCIATION_SPARE_DRIVE")) {
             GroupDevicePtr candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
             if (!targetArrayLabel.empty()) {
@@ -129,9 +124,8 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
                     candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
                 }
             }
-            if (!candidate ||
-                candidate->GetAttributeString("ATTR_NAME_UNIQUE_ID") ==
-                    current->GetAttributeString("ATTR_NAME_UNIQUE_ID"))
+            if (!candidate || candidate->GetAttributeString("ATTR_NAME_UNIQUE_ID") ==
+                                  current->GetAttributeString("ATTR_NAME_UNIQUE_ID"))
                 return std::string();
             next = candidate;
         } else {

@@ -1,8 +1,157 @@
+// CShowOp::ShowPhysicalDrive: a physical drive of a Quorvex controller under its controller,
+// drive-group and (physical view) enclosure headings, as its one-line entry or, with detail, its
+// full listing (PhysicalDriveDetail.cpp), then the sanitize-lock warnings both forms share.
+//
+// The entry: "      physicaldrive " + port:box:bay (":lun" one-based for a multi-actuator
+// drive) + " (port P:box B:bay N" + ", protocol" + " 4Kn" / " SMR-.." / " SED" + " media" +
+// ", size" + ", status" + the spare and boot-volume parts + ")". Drives addressed by SCSI bus
+// and target print bus:id instead.
+#include <string>
+
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
-
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
-void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> /*device*/,
-                                bool /*printGroupHeading*/, bool /*printControllerHeading*/) {}
-void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& /*drive*/) const {}
-void CShowOp::PrintSanitizeLockWarnings(const Common::shared_ptr<Core::Device>& /*drive*/) const {}
+namespace {
+
+using DriveShowPtr = Common::shared_ptr<Core::Device>;
+
+std::string SpareText(const DriveShowPtr& drive) {
+    if (drive->IsAttributeTrue("ATTR_NAME_IS_ACTIVE_SPARE")) {
+        std::string text = ", active spare";
+        if (const DriveShowPtr replaced =
+                KVTSCL_PRIVATE::FirstAssociatedDevice(drive, "ASSOCIATION_ACTIVE_SPARE"))
+            text += " for " + KVTSCL_PRIVATE::GetPhysicalDriveTitle(replaced, 0, false);
+        return text;
+    }
+    const Common::shared_ptr<Core::DeviceAssociation> arrays =
+        drive->GetAssociation("ASSOCIATION_SPARE_DRIVE");
+    if (!arrays || arrays->DevicesBegin() == arrays->DevicesEnd()) return ", spare";
+    auto it = arrays->DevicesBegin();
+    const DriveShowPtr first = *it;
+    if (!first) return ", spare";
+    if (first->AttributeEquals("ATTR_NAME_SPARE_REBUILD_MODE",
+                               "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"))
+        return ", auto replace spare";
+    ++it;
+    if (it != arrays->DevicesEnd() && *it &&
+        (*it)->GetAttributeString("ATTR_NAME_UNIQUE_ID") !=
+            first->GetAttributeString("ATTR_NAME_UNIQUE_ID"))
+        return ", shared spare";
+    return ", spare";
+}
+
+std::string BootVolumeText(const DriveShowPtr& drive) {
+    Core::DeviceFinder finder(drive);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
+    const DriveShowPtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+    if (!controller || !controller->IsAttributeTrue("ATTR_NAME_BOOT_VOLUME_SUPPORTED"))
+        return std::string();
+    const DriveShowPtr owner = KVTCOMMON::FindOwningController(drive);
+    if (!owner) return std::string();
+    const std::string id = drive->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG");
+    std::string text;
+    if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY") == id) text = ", primary";
+    if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY") == id)
+        text += text.empty() ? ", secondary" : " and secondary";
+    if (!text.empty()) text += " bootvolume";
+    return text;
+}
+
+}  // namespace
+
+void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool printGroupHeading,
+                                bool printControllerHeading) {
+    if (!device) return;
+    if (printControllerHeading && !ssdInfo)
+        showPrinter.Print(NewControllerHeading(KVTSCL_PRIVATE::GetControllerDisplayName(device)));
+    if (configView && !pdBlankLineDone) {
+        showPrinter.PrintLine(std::string());
+        pdBlankLineDone = true;
+        arrayBlankLineDone = false;
+    }
+    // Asked for every drive, so the remembered group follows the drives shown.
+    const std::string groupHeading = PhysicalDriveGroupHeading(device);
+    if (printGroupHeading) showPrinter.Print(groupHeading);
+    if (physicalView) showPrinter.Print(NewEnclosureHeading(device));
+
+    if (detail)
+        ShowPhysicalDriveDetail(device);
+    else
+        ShowPhysicalDriveSummary(device);
+
+    if (device->IsAttributeTrue("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR"))
+        showPrinter.PrintLine(KVTSCL_PRIVATE::WrapText(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_SANITIZE_FREEZE_LOCK_ERROR),
+            std::string(), 79));
+    if (device->IsAttributeTrue("ATTR_NAME_SANITIZE_LOCK_ANTIFREEZE_ERROR"))
+        showPrinter.PrintLine(KVTSCL_PRIVATE::WrapText(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_SANITIZE_ANTIFREEZE_LOCK_ERROR),
+            std::string(), 79));
+}
+
+void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const {
+    const auto piece = [&](const char* name, const std::string& label, const std::string& suffix,
+                           std::int32_t width) {
+        PrintAttributeLine(drive, name, label, suffix, 0, width);
+    };
+    std::string lun;
+    const bool multiActuator = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE");
+    if (multiActuator)
+        lun =
+            KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
+
+    if (KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
+        showPrinter.Print("      physicaldrive ");
+        piece("ATTR_NAME_PORT", "", ":", 0);
+        piece("ATTR_NAME_BOX", "", ":", 0);
+        piece("ATTR_NAME_BAY", "", "", 0);
+        if (multiActuator) showPrinter.Print(":" + lun);
+        if (drive->HasAttribute("ATTR_NAME_PORT")) {
+            piece("ATTR_NAME_PORT", " (port ", "", 0);
+            piece("ATTR_NAME_BOX", ":box ", "", 6);
+            piece("ATTR_NAME_BAY", ":bay ", "", 6);
+            if (multiActuator) showPrinter.Print(":lun " + lun);
+        } else {
+            piece("ATTR_NAME_BOX", " (box ", "", 0);
+            piece("ATTR_NAME_BAY", ":bay ", "", 6);
+        }
+    } else {
+        PrintAttributeLine(drive, "ATTR_NAME_SCSI_BUS", "   physicaldrive ", ":", 1, 0);
+        piece("ATTR_NAME_SCSI_ID", "", "", 3);
+        piece("ATTR_NAME_SCSI_BUS", " (port ", "", 0);
+        piece("ATTR_NAME_SCSI_ID", ":id ", "", 6);
+    }
+
+    if (drive->AttributeEquals("ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"))
+        showPrinter.Print(",");
+    else
+        piece("ATTR_NAME_PROTOCOL", ", ", "", 0);
+    if (drive->AttributeEquals("ATTR_NAME_BLOCK_SIZE", "4096")) showPrinter.Print(" 4Kn");
+    if (drive->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
+        !drive->AttributeEquals("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                                "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"))
+        showPrinter.Print(" " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(
+                                    drive, drive->GetAttributeString(
+                                               "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")));
+    if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) showPrinter.Print(" SED");
+    piece("ATTR_NAME_MEDIA_TYPE", " ", "", 0);
+    if (drive->HasAttribute("ATTR_NAME_TOTAL_BLOCKS"))
+        piece("ATTR_NAME_TOTAL_BLOCKS", ", ", "", 0);
+    else
+        showPrinter.Print(", 0 GB");
+    piece("ATTR_NAME_STATUS", ", ", "", 0);
+    if (drive->HasAssociation("ASSOCIATION_SPARE_DRIVE")) showPrinter.Print(SpareText(drive));
+    if (drive->HasAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
+        showPrinter.Print(BootVolumeText(drive));
+    showPrinter.PrintLine(")");
+}

@@ -20,9 +20,8 @@ CShowOp::CShowOp(bool detail, const CLIPrinter& printer, bool configView, bool l
       ssdInfo(ssdInfo),
       ssdSummary(ssdSummary),
       configListing(configListing) {
-    // A sort before this show may have placed a shared spare under every array it serves; the
-    // show's own rotation starts empty so each of those arrays heads it once.
-    KVTSCL_PRIVATE::ClearSparePlacements();
+    // A summary run counts from zero, even after one that stopped before printing its totals.
+    if (ssdSummary) KVTSCL_PRIVATE::ResetSSDTotals();
 }
 
 bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
@@ -57,12 +56,16 @@ bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
                IsDeviceType(device, "ATTR_VALUE_TYPE_EXPANDER"))
         ShowSEPOrExpander(device);
     else
-        showPrinter.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CANNOT_SHOW_DEVICE),
-                               std::string(), 1);
+        showPrinter.PrintError(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CANNOT_SHOW_DEVICE), std::string(),
+            1);
     return false;
 }
 
 void CShowOp::RunOnTargets(const KVTSCL_PRIVATE::TargetList& targets) {
+    // Sorting the targets placed each shared spare under every array it serves; the show's own
+    // rotation starts empty so each of those arrays heads it once.
+    KVTSCL_PRIVATE::ClearSparePlacements();
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) RunForTarget(entry);
 }
 
@@ -99,10 +102,23 @@ void CShowOp::ShowTapeDrive(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowLogicalDrive(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowRemoteVolume(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowArray(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowController(Common::shared_ptr<Core::Device> /*device*/) {}
+void CShowOp::ShowController(Common::shared_ptr<Core::Device> device) {
+    // "show ssdinfo": the controller's name (not in summary mode) and its SSD summary only.
+    if (!ssdInfo) return;
+    if (!ssdSummary) showPrinter.PrintLine(KVTSCL_PRIVATE::GetControllerDisplayName(device));
+    ShowSSDWearoutSummary(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
+}
 void CShowOp::ShowPort(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowFailedController(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowUnmanagedHBA(Common::shared_ptr<Core::Device> /*device*/) {}
+void CShowOp::ShowUnmanagedHBA(Common::shared_ptr<Core::Device> device) {
+    if (!ssdSummary) {
+        std::string name = device->GetAttributeString("ATTR_NAME_MARKETING_NAME");
+        if (device->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_NVME"))
+            name = "Standard NVM Express Controller";
+        showPrinter.PrintIndentedLines(name, "Unmanaged Host Bus Adapter: ", "\n");
+    }
+    if (ssdInfo) ShowSSDWearoutSummary(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
+}
 void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowSEPOrExpander(Common::shared_ptr<Core::Device> /*device*/) {}
@@ -113,6 +129,11 @@ std::string FormatValueText(const std::string& attributeName, const std::string&
                             const Common::shared_ptr<CLIStringMapper>& mapper) {
     if (!mapper) return value;
     return FormatAttributeValueWithMapper(attributeName, value, std::string(), *mapper);
+}
+
+void AppendListEntry(std::string& list, const std::string& entry) {
+    if (!list.empty()) list += ", ";
+    list += entry;
 }
 
 std::string FormatDuration(std::uint32_t seconds) {

@@ -26,11 +26,14 @@
 // attribute's trimmed display text, indent x three blanks + label + entry + suffix, padded to
 // width; nothing when the device lacks the attribute or its text is empty.
 //
-// A built object starts the spare rotation empty (every array a shared spare serves gets its
-// heading in this run, whatever a sort recorded before); copies keep the rotation and the
-// remembered headings, so a nested listing continues the outer one.
+// RunOnTargets starts the spare rotation empty (every array a shared spare serves gets its
+// heading in the run, whatever the sort of the targets recorded before). A built object in
+// summary mode starts the SSD totals at zero; copies keep them and the remembered headings, so a
+// nested listing continues the outer one.
 //
-// Printers of device kinds not built here print nothing; a device of no known kind gets the error
+// Controllers are shown in the "show ssdinfo" mode only (their name, then the SSD summary),
+// unmanaged adapters by their name line (and the SSD summary in that mode). Printers of the other
+// device kinds not built here print nothing; a device of no known kind gets the error
 // "Cannot show this device. Not supported by show command." (code 1) and the run goes on.
 //
 // Thread-safety: the executor's thread; the object is not shared.
@@ -87,15 +90,18 @@ public:
     void ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> device);
     void ShowSEPOrExpander(Common::shared_ptr<Core::Device> device);
 
-    // Operating-system disk names and partitions of a drive (DiskNames.cpp).
-    void PrintDiskNames(Common::shared_ptr<Core::Device> device, std::uint32_t indentLevels,
-                        const std::string& indent) const;
+    // The operating-system disks a drive presents, with their partitions (DiskNames.cpp): the
+    // disk-name line at indentLevels, the mount-point and partition lines behind prefix.
+    void PrintDiskNames(Common::shared_ptr<Core::Device> device, const std::uint32_t& indentLevels,
+                        const std::string& prefix) const;
 
-    // SSD wear-out (SsdWearout.cpp): the summary of a controller or adapter (reenumerated first),
-    // a drive's wear-out lines, and the totals of a "summary" run.
-    void ShowSSDWearoutSummary(Common::shared_ptr<Core::Device> device);
-    void PrintSSDWearout(Common::shared_ptr<Core::Device> drive, std::uint32_t indentLevels) const;
+    // SSD wear-out (SsdWearout.cpp): a controller's or adapter's SSD counts and SSDs (reenumerated
+    // first; in summary mode only added to the process-wide totals), the totals of a summary run
+    // (printed, then cleared), and a drive's wear-out lines.
+    void ShowSSDWearoutSummary(Common::shared_ptr<Core::Device> device,
+                               const std::string& driveType);
     void PrintSSDTotals() const;
+    void PrintSSDWearout(Common::shared_ptr<Core::Device> drive) const;
 
     std::string targetArrayLabel;
     CLIPrinter showPrinter;
@@ -119,7 +125,6 @@ private:
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
                                     const Common::shared_ptr<Core::Device>& controller) const;
-    void PrintSanitizeLockWarnings(const Common::shared_ptr<Core::Device>& drive) const;
 };
 
 namespace KVTSCL_PRIVATE {
@@ -128,6 +133,12 @@ namespace KVTSCL_PRIVATE {
 // empty device type).
 std::string FormatValueText(const std::string& attributeName, const std::string& value,
                             const Common::shared_ptr<CLIStringMapper>& mapper);
+
+// Empties the SSD totals of "show ssdinfo summary" (a summary run starts from zero).
+void ResetSSDTotals();
+
+// Appends entry to list, behind ", " unless the list is still empty.
+void AppendListEntry(std::string& list, const std::string& entry);
 
 // Seconds as "H hrs M mins S secs" ("1 hr", "1 min", "1 sec" for ones; every part always there).
 std::string FormatDuration(std::uint32_t seconds);

@@ -48,6 +48,22 @@ inline Common::shared_ptr<Core::Device> NewPlainNode(
     return node;
 }
 
+// The attributes of base followed by those of more.
+inline std::vector<std::pair<std::string, std::string>> JoinAttributes(
+    std::vector<std::pair<std::string, std::string>> base,
+    const std::vector<std::pair<std::string, std::string>>& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+// A root node kept for the whole test program. A device finds its parent's handle through the
+// parent's own parent, so a small tree hangs below one of these.
+inline Common::shared_ptr<Core::Device> KeptRoot() {
+    static std::vector<Common::shared_ptr<Core::Device>> roots;
+    roots.push_back(NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}}));
+    return roots.back();
+}
+
 // Associates device with devices under the association name.
 inline void Associate(const Common::shared_ptr<Core::Device>& device, const char* name,
                       const std::vector<Common::shared_ptr<Core::Device>>& devices) {

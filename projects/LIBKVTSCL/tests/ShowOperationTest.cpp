@@ -1,0 +1,331 @@
+// The show operation on small built trees: the dispatch and its refusal, headings printed once,
+// attribute lines, durations, the drive-group headings (arrays, drive kinds, shared spares) and
+// the one-line physical-drive entries.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COMMON/src/Streams.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/show/ShowOperation.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+using kvt_test::Associate;
+using kvt_test::NewPlainNode;
+
+// A controller in slot 3.
+Ptr ShownController(const Attributes& more = {}) {
+    return NewPlainNode(
+        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                  {"ATTR_NAME_UNIQUE_ID", "ctl"},
+                                  {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
+                                  {"ATTR_NAME_MARKETING_NAME", "ZK RA-840"},
+                                  {"ATTR_NAME_SLOT", "3"}},
+                                 more),
+        kvt_test::KeptRoot());
+}
+
+Ptr ShownArray(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
+    return NewPlainNode(kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                                  {"ATTR_NAME_UNIQUE_ID", "array " + label},
+                                                  {"ATTR_NAME_ARRAY_NUMBER", label == "A"   ? "0"
+                                                                             : label == "B" ? "1"
+                                                                                            : "2"},
+                                                  {"ATTR_NAME_ARRAY_LABEL", label}},
+                                                 more),
+                        controller);
+}
+
+// A SAS hard drive at port:box:bay, 300 GB, OK.
+Ptr ShownDrive(const Ptr& parent, const std::string& bay, const std::string& driveType,
+               const Attributes& more = {}) {
+    return NewPlainNode(
+        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                  {"ATTR_NAME_UNIQUE_ID", "pd " + bay},
+                                  {"ATTR_NAME_PORT", "1I"},
+                                  {"ATTR_NAME_BOX", "1"},
+                                  {"ATTR_NAME_BAY", bay},
+                                  {"ATTR_NAME_DRIVE_TYPE", driveType},
+                                  {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
+                                  {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
+                                  {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
+                                  {"ATTR_NAME_BLOCK_SIZE", "512"},
+                                  {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
+                                 more),
+        parent);
+}
+
+Ptr ShownDataDrive(const Ptr& controller, const Ptr& array, const std::string& bay) {
+    const Ptr drive = ShownDrive(controller, bay, "ATTR_VALUE_DRIVE_TYPE_DATA");
+    Associate(drive, "ASSOCIATION_DATA_DRIVE", {array});
+    return drive;
+}
+
+class ShowOperation : public ::testing::Test {
+protected:
+    void SetUp() override { KVTSCL_PRIVATE::g_cliErrorCode = 0; }
+
+    CShowOp Show(bool detail = false) {
+        return CShowOp(detail, CLIPrinter(&out_, true), false, false, false, false, false, false);
+    }
+    std::string Output() {
+        const std::string text = out_.GetString();
+        out_.Clear();
+        return text;
+    }
+
+    Common::OutputStreamToBuffer out_;
+};
+
+TEST(ShowDuration, HoursMinutesAndSecondsWithTheirOnes) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "0 hrs 0 mins 0 secs"},    {3661, "1 hr 1 min 1 sec"},
+        {7322, "2 hrs 2 mins 2 secs"}, {59, "0 hrs 0 mins 59 secs"},
+        {3600, "1 hr 0 mins 0 secs"},  {4294967295u, "1193046 hrs 28 mins 15 secs"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(KVTSCL_PRIVATE::FormatDuration(seconds), text) << seconds;
+}
+
+TEST_F(ShowOperation, AnUnknownDeviceIsRefusedAndTheRunGoesOn) {
+    const Ptr controller = ShownController();
+    const Ptr slot = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NVME_SLOT"}, {"ATTR_NAME_UNIQUE_ID", "slot"}},
+        controller);
+    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    KVTSCL_PRIVATE::TargetList targets;
+    targets.PushBack(KVTSCL_PRIVATE::TargetEntry(slot, false));
+    targets.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
+    CShowOp show = Show();
+    Common::shared_ptr<Core::DeviceOperation> operation;
+    show.RunOnTargets(targets);
+    EXPECT_EQ(Output(),
+              "\nError: Cannot show this device. Not supported by show command.\n\n"
+              "ZK RA-840 in slot 3\n"
+              "\n   Unassigned\n\n"
+              "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n");
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+    EXPECT_FALSE(show.Perform(drive, operation));
+    EXPECT_FALSE(operation);
+}
+
+TEST_F(ShowOperation, ControllerHeadingOncePerRunOfItsDevices) {
+    CShowOp show = Show();
+    EXPECT_EQ(show.NewControllerHeading("ZK RA-840 in slot 10"), "ZK RA-840 in slot 10\n");
+    EXPECT_EQ(show.NewControllerHeading("ZK RA-840 in slot 10"), "");
+    // A heading that only begins the last one names another controller.
+    EXPECT_EQ(show.NewControllerHeading("ZK RA-840 in slot 1"), "ZK RA-840 in slot 1\n");
+    EXPECT_EQ(show.NewControllerHeading(""), "");
+    show.configView = true;
+    EXPECT_EQ(show.NewControllerHeading("ZK RA-840 in slot 4"), "");
+}
+
+TEST_F(ShowOperation, AttributeLinesPerEntryIndentedAndOnlyWhenPresent) {
+    const Ptr device = NewPlainNode(
+        {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_SERIAL_NUMBER", " A1*-*B2 "}});
+    CShowOp show = Show();
+    show.PrintAttributeLine(device, "ATTR_NAME_STATUS", "Status: ", "\n", 2, 0);
+    show.PrintAttributeLine(device, "ATTR_NAME_SERIAL_NUMBER", "Serial: ", "|\n", 1, 0);
+    show.PrintAttributeLine(device, "ATTR_NAME_MODEL", "Model: ", "\n", 1, 0);
+    EXPECT_EQ(Output(), "      Status: OK\n   Serial: A1|\n   Serial: B2|\n");
+    show.showPrinter.SetEnabled(false);
+    show.PrintAttributeLine(device, "ATTR_NAME_STATUS", "Status: ", "\n", 0, 0);
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr b = ShownArray(controller, "B", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
+    const std::vector<Ptr> drives = {
+        ShownDataDrive(controller, a, "1"),
+        ShownDataDrive(controller, a, "2"),
+        ShownDataDrive(controller, a, "3"),
+        ShownDataDrive(controller, b, "4"),
+        ShownDrive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"),
+        ShownDrive(controller, "6", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")};
+    CShowOp show = Show();
+    std::vector<std::string> headings;
+    for (const Ptr& drive : drives) headings.push_back(show.PhysicalDriveGroupHeading(drive));
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"\n   Array A\n\n", "", "", "\n   Array B (Failed)\n\n",
+                                        "\n   Unassigned\n\n", ""}));
+    // The show tree prints its arrays itself: only the kinds get headings there.
+    CShowOp tree = Show();
+    tree.configView = true;
+    EXPECT_EQ(tree.PhysicalDriveGroupHeading(drives[0]), "");
+    EXPECT_EQ(tree.PhysicalDriveGroupHeading(drives[4]), "\n   Unassigned\n\n");
+}
+
+TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr b = ShownArray(controller, "B");
+    const Ptr spare = ShownDrive(controller, "7", "ATTR_VALUE_DRIVE_TYPE_SPARE");
+    Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a, b});
+
+    // Sorting the targets places the spare under both arrays; the run still heads it under each,
+    // then lists it once more without a heading.
+    KVTSCL_PRIVATE::TargetList targets;
+    for (int n = 0; n < 3; ++n) targets.PushBack(KVTSCL_PRIVATE::TargetEntry(spare, false));
+    StorageUTILS(CLIPrinter(&out_, true)).SortTargetList(targets, false);
+    CShowOp show = Show();
+    show.lastControllerHeading = "ZK RA-840 in slot 3";
+    show.RunOnTargets(targets);
+    const std::string entry =
+        "      physicaldrive 1I:1:7 (port 1I:box 1:bay 7, SAS HDD, 300 GB, OK, shared spare)\n";
+    EXPECT_EQ(Output(), "\n   Array A\n\n" + entry + "\n   Array B\n\n" + entry + entry);
+
+    KVTSCL_PRIVATE::ClearSparePlacements();
+    CShowOp named = Show();
+    named.targetArrayLabel = "B";
+    EXPECT_EQ(named.PhysicalDriveGroupHeading(spare), "\n   Array B\n\n");
+    EXPECT_EQ(named.PhysicalDriveGroupHeading(spare), "");
+
+    // A locked self-encrypting spare is not followed to its arrays.
+    const Ptr locked = ShownDrive(
+        controller, "8", "ATTR_VALUE_DRIVE_TYPE_SPARE",
+        {{"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
+         {"ATTR_NAME_DRIVE_SED_SECURITY_STATUS", "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED"}});
+    Associate(locked, "ASSOCIATION_SPARE_DRIVE", {a});
+    EXPECT_EQ(Show().PhysicalDriveGroupHeading(locked), "");
+}
+
+TEST_F(ShowOperation, BrokenAssociationsEndTheWalk) {
+    const Ptr controller = ShownController();
+    const Ptr empty = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    Associate(empty, "ASSOCIATION_DATA_DRIVE", {});
+    EXPECT_EQ(Show().PhysicalDriveGroupHeading(empty), "");
+
+    // Two drives naming each other as their array.
+    const Ptr first = ShownDrive(controller, "2", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Ptr second = ShownDrive(controller, "3", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    Associate(first, "ASSOCIATION_DATA_DRIVE", {second});
+    Associate(second, "ASSOCIATION_DATA_DRIVE", {first});
+    EXPECT_EQ(Show().PhysicalDriveGroupHeading(first), "");
+    first->ClearAssociations();
+    second->ClearAssociations();
+}
+
+TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
+    const Ptr controller = ShownController(
+        {{"ATTR_NAME_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
+    const Ptr cache =
+        ShownArray(controller, "C", {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}});
+    EXPECT_EQ(Show().PhysicalDriveGroupHeading(ShownDataDrive(controller, cache, "1")),
+              "\n   Tessivo 4.0 array C\n\n");
+    const Ptr gaps =
+        ShownArray(controller, "A",
+                   {{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"},
+                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"}});
+    const std::string heading =
+        Show().PhysicalDriveGroupHeading(ShownDataDrive(controller, gaps, "2"));
+    EXPECT_EQ(heading.rfind("\n   Array A\n\nThis array contains unclaimed free space.", 0), 0u)
+        << heading;
+    EXPECT_NE(heading.find("undergoing rapid offline"), std::string::npos) << heading;
+    for (std::size_t start = 0, end; (end = heading.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, 79u) << heading;
+}
+
+TEST_F(ShowOperation, OneLineEntries) {
+    const Ptr controller = ShownController(
+        {{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
+         {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W7"}});
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr b = ShownArray(controller, "B");
+    const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
+    struct Case {
+        const char* what;
+        Ptr drive;
+        const char* entry;
+    };
+    const Ptr spare = ShownDrive(controller, "4", "ATTR_VALUE_DRIVE_TYPE_SPARE",
+                                 {{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W7"}});
+    Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a});
+    const Ptr shared = ShownDrive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_SPARE");
+    Associate(shared, "ASSOCIATION_SPARE_DRIVE", {a, b});
+    const Case cases[] = {
+        {"plain", ShownDrive(controller, "1", unassigned),
+         "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n"},
+        {"spare and secondary boot volume", spare,
+         "      physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS HDD, 300 GB, OK, spare, "
+         "secondary bootvolume)\n"},
+        {"shared spare", shared,
+         "      physicaldrive 1I:1:5 (port 1I:box 1:bay 5, SAS HDD, 300 GB, OK, shared spare)\n"},
+        {"first LUN of a multi-actuator drive",
+         ShownDrive(
+             controller, "1", unassigned,
+             {{"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
+              {"ATTR_NAME_LUN_NUMBER", "0"}}),
+         "      physicaldrive 1I:1:1:1 (port 1I:box 1:bay 1:lun 1, SAS HDD, 300 GB, OK)\n"},
+        {"no protocol", ShownDrive(controller, "1", unassigned, {{"ATTR_NAME_PROTOCOL", ""}}),
+         "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1 HDD, 300 GB, OK)\n"},
+        {"other protocol",
+         ShownDrive(controller, "1", unassigned,
+                    {{"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"}}),
+         "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, HDD, 300 GB, OK)\n"},
+        {"4Kn SED without a size",
+         ShownDrive(controller, "2", unassigned,
+                    {{"ATTR_NAME_BLOCK_SIZE", "4096"},
+                     {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
+                     {"ATTR_NAME_TOTAL_BLOCKS", ""}}),
+         "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS 4Kn SED HDD, 0 GB, OK)\n"},
+        {"shingled",
+         ShownDrive(controller, "3", unassigned,
+                    {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                      "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}}),
+         "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS SMR-HM HDD, 300 GB, OK)\n"},
+        {"box and bay only", ShownDrive(controller, "3", unassigned, {{"ATTR_NAME_PORT", ""}}),
+         "      physicaldrive 1:3 (box 1:bay 3, SAS HDD, 300 GB, OK)\n"},
+    };
+    for (const Case& c : cases) {
+        // An empty text stands for an attribute the drive lacks.
+        for (const char* name : {"ATTR_NAME_PROTOCOL", "ATTR_NAME_TOTAL_BLOCKS", "ATTR_NAME_PORT"})
+            if (c.drive->HasAttribute(name) && c.drive->GetAttributeString(name).empty())
+                c.drive->RemoveAttribute(name);
+        CShowOp show = Show();
+        show.lastControllerHeading = "ZK RA-840 in slot 3";
+        show.ShowPhysicalDrive(c.drive, false, true);
+        EXPECT_EQ(Output(), c.entry) << c.what;
+    }
+}
+
+TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const Ptr drive = ShownDataDrive(controller, a, "1");
+    drive->SetAttributeFromString("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR",
+                                  "ATTR_VALUE_SANITIZE_LOCK_FREEZE_ERROR_TRUE");
+    CShowOp show = Show();
+    show.ShowPhysicalDrive(drive, true, true);
+    EXPECT_EQ(Output(),
+              "ZK RA-840 in slot 3\n\n   Array A\n\n"
+              "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n"
+              "Warning:  An error occurred when applying the sanitize freeze lock policy to\n"
+              "this device. The disk may need to be power-cycled for the policy to be applied \n"
+              "correctly.\n");
+
+    // The SSD mode prints no controller heading; the show tree opens a run of drives with an
+    // empty line.
+    CShowOp tree(false, CLIPrinter(&out_, true), true, false, false, true, false, true);
+    drive->RemoveAttribute("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR");
+    tree.ShowPhysicalDrive(drive, true, true);
+    tree.ShowPhysicalDrive(drive, true, true);
+    EXPECT_TRUE(tree.pdBlankLineDone);
+    EXPECT_FALSE(tree.arrayBlankLineDone);
+    const std::string entry =
+        "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n";
+    EXPECT_EQ(Output(), "\n" + entry + entry);
+}
+
+}  // namespace
