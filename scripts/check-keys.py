@@ -341,7 +341,7 @@ BUILDERS = {
     "projects/LIBKVTSCL/src/perform/DriveTypes.cpp": (
         array_drive_keys,
         {"ATTR_VALUE_ARRAY_DRIVE_"},
-        {"_SED"},
+        {"_SED", "_SSD"},
     ),
     # The shares of a cache-ratio value, read behind its prefix.
     "projects/LIBKVTSCL/src/perform/OptionTexts.cpp": (

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -32,13 +33,7 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-// The first device at or below under that matches every (name, value), empty when none.
-Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::string>>& criteria) {
-    Core::DeviceFinder finder(under);
-    for (const auto& [name, value] : criteria)
-        finder.AddAttribute(name, Core::AttributeValue(value));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
+using kvt_test::FindBelow;
 
 Ptr SlotThreeController() {
     return FindBelow(

@@ -55,7 +55,8 @@ TEST(NewLogicalDriveConfig, FaultToleranceByLevelAndGroups) {
     for (const Case& c :
          {Case{ATTR_VALUE_RAID_6, 6, "", 5, 2, 0, 0}, Case{ATTR_VALUE_RAID_50, 6, "2", 3, 2, 7, 2},
           Case{ATTR_VALUE_RAID_60, 8, "2", 5, 4, 7, 2},
-          Case{ATTR_VALUE_RAID_1TVL, 3, "", 6, 2, 2, 0},
+          Case{ATTR_VALUE_RAID_1TVL, 3, "", 6, 2, 2, 0}, Case{ATTR_VALUE_RAID_1, 2, "", 2, 1, 0, 0},
+          Case{ATTR_VALUE_RAID_10, 4, "", 2, 2, 0, 0},
           Case{ATTR_VALUE_RAID_0, 1, "", 0, 0, 0, 0}}) {
         SCOPED_TRACE(c.raid);
         configtest::Tree tree;

@@ -133,6 +133,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     for (const auto& pair : request.extraValues)
         operation->SetAttribute(Core::DeviceOperation::ACTION_SECOND_GROUP, pair.first,
                                 Core::AttributeValue(pair.second));
+    for (const auto& tagged : request.taggedValues)
+        operation->SetAttribute(static_cast<Core::DeviceOperation::EnAction>(tagged.action),
+                                tagged.name, Core::AttributeValue(tagged.value));
     PerformResult run;
     const std::uint64_t busyBefore = Interface::SysMod::BusyRetriesRanOut();
     run.result = device->PerformOperation(operation);

@@ -12,7 +12,8 @@
 //    offer is not run, with the reason decided there;
 // 6. a fresh operation object (Core::Device::NewOperation: arguments another caller set on the
 //    device's own object stay out of this run), the values set on it in order with
-//    ACTION_ABSOLUTE, then the extra values with ACTION_SECOND_GROUP; it runs on the device;
+//    ACTION_ABSOLUTE, then the extra values with ACTION_SECOND_GROUP, then the tagged values with
+//    their own action kinds; it runs on the device;
 // 7. ReenumerateAfter, always after a run (the result texts read the state after it);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
 //    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else its status when that is not
@@ -42,6 +43,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -102,6 +104,14 @@ struct PerformRequest {
     PerformValues values;
     PerformValues extraValues;
     PickedDevice picked;
+    // Values set last, each with its own action kind (a Core::DeviceOperation::EnAction such as
+    // ACTION_RELATIVE_ON / ACTION_RELATIVE_OFF: a change relative to the device's state).
+    struct TaggedValue {
+        std::uint32_t action = 0;
+        std::string name;
+        std::string value;
+    };
+    std::vector<TaggedValue> taggedValues{};
 };
 
 struct PerformResult {

@@ -5,6 +5,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -76,11 +77,11 @@ bool HasCacheLogicalDrive(const Common::shared_ptr<Core::Device>& device) {
     return false;
 }
 
-void TryDeleteArray(const Common::shared_ptr<Core::Device>& array) {
+void TryDeleteArray(const CMFacade& facade, const Common::shared_ptr<Core::Device>& array) {
     if (!array || !array->HasOperation("OPERATION_WRITE_DELETE_ARRAY")) return;
     const Common::shared_ptr<Core::DeviceOperation> remove =
         array->GetOperation("OPERATION_WRITE_DELETE_ARRAY");
-    if (remove) array->PerformOperation(remove);
+    if (remove) facade.PrintOperationReturn(PerformChosenOperation(array, remove));
 }
 
 std::string GetPercentFree(const Common::shared_ptr<Core::Device>& device) {

@@ -7,7 +7,8 @@
 //   connector or not) is that of all the drives; drives on both kinds of port are an error
 //   (printed, code 1, error set true), the answer then compares the array with false.
 // - HasCacheLogicalDrive(device): a logical drive below it is a cache logical drive.
-// - TryDeleteArray(array): performs its delete operation when it offers one; silent.
+// - TryDeleteArray(facade, array): performs its delete operation, when it offers one, through the
+//   shared perform frame; a failure is printed through the facade (code 1), a success is silent.
 // - GetPercentFree, GetPercentUsed: the attribute trimmed, else "Unknown"; GetFreeSpaceMB: the
 //   free kilobytes / 1024 as a whole number, else "0"; GetUsedSpace: the used kilobytes as a
 //   size text, else "Unknown".
@@ -27,7 +28,7 @@ bool IsInHBAMode(const Common::shared_ptr<Core::Device>& device);
 bool CheckBootConnectorDrives(const CMFacade& facade, const Common::shared_ptr<Core::Device>& array,
                               const Core::DeviceList& drives, bool& error);
 bool HasCacheLogicalDrive(const Common::shared_ptr<Core::Device>& device);
-void TryDeleteArray(const Common::shared_ptr<Core::Device>& array);
+void TryDeleteArray(const CMFacade& facade, const Common::shared_ptr<Core::Device>& array);
 std::string GetPercentFree(const Common::shared_ptr<Core::Device>& device);
 std::string GetFreeSpaceMB(const Common::shared_ptr<Core::Device>& device);
 std::string GetPercentUsed(const Common::shared_ptr<Core::Device>& device);

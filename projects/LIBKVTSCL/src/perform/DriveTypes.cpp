@@ -21,15 +21,17 @@ namespace {
 
 constexpr char kDriveTypePrefix[] = "ATTR_VALUE_ARRAY_DRIVE_";
 
-// The typed text as a key: "?" and texts holding the prefix's name (without its last "_") as
-// they are, a word behind the key prefix in capitals.
+}  // namespace
+
 std::string AsDriveTypeKey(const std::string& text) {
     const std::string_view mark(kDriveTypePrefix, sizeof(kDriveTypePrefix) - 2);
     if (text == "?" || text.find(mark) != std::string::npos) return text;
     return kDriveTypePrefix + Common::ToUpper(text);
 }
 
-}  // namespace
+bool IsSolidStateTypeKey(const std::string& key) {
+    return key.find("_SSD") != std::string::npos;
+}
 
 std::string GetDriveTypeKey(Common::shared_ptr<Core::Device> drive, bool withSedPart) {
     if (!drive) return std::string();

@@ -11,6 +11,9 @@
 // - IsSelfEncryptingDrive(device): its key with the SED part holds "_SED". GetSedKindKey: then
 //   ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE when that is true, else ..._IS_OPAL when that is,
 //   else empty.
+// - AsDriveTypeKey(text): "?" and a text holding ATTR_VALUE_ARRAY_DRIVE as they are, a word
+//   behind the key prefix in capitals ("sas_hdd" gives ATTR_VALUE_ARRAY_DRIVE_SAS_HDD).
+//   IsSolidStateTypeKey(key): the key names solid-state drives.
 // - ParseDriveType(facade, text, printError): "" and "?" stay; a word ("SaTa_HdD") becomes its key
 //   (a text holding ATTR_VALUE_ARRAY_DRIVE is taken as a key); a word without a drive type
 //   prints "Invalid drive type specified." (as a line, not an error, when printError) and becomes
@@ -42,6 +45,8 @@ std::string GetDriveTypeWord(Common::shared_ptr<Core::Device> drive, bool withSe
 bool HasNoDriveTypeWord(Common::shared_ptr<Core::Device> device);
 bool IsSelfEncryptingDrive(Common::shared_ptr<Core::Device> device);
 std::string GetSedKindKey(Common::shared_ptr<Core::Device> device);
+std::string AsDriveTypeKey(const std::string& text);
+bool IsSolidStateTypeKey(const std::string& key);
 bool ParseDriveType(const CMFacade& facade, std::string& driveType, bool printError);
 bool ResolveDriveTypeOption(const CMFacade& facade, Common::shared_ptr<Core::Device> controller,
                             const std::string& driveType, bool unassignedOnly, bool keepSedTypes);

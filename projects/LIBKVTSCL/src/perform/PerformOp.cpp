@@ -36,11 +36,15 @@ Core::OperationReturn PerformChosenOperation(
     request.operationName = operation->GetNameText();
     request.pageId = request.operationName;
     for (auto it = operation->AttributesBegin(); it != operation->AttributesEnd(); ++it) {
-        KVTCOMMON::PerformValues& values = it->first == Core::DeviceOperation::ACTION_SECOND_GROUP
-                                               ? request.extraValues
-                                               : request.values;
-        values.PushBack(
-            Common::pair<std::string, std::string>(it->second.first, it->second.second.ToString()));
+        const std::string value = it->second.second.ToString();
+        if (it->first == Core::DeviceOperation::ACTION_ABSOLUTE)
+            request.values.PushBack(
+                Common::pair<std::string, std::string>(it->second.first, value));
+        else if (it->first == Core::DeviceOperation::ACTION_SECOND_GROUP)
+            request.extraValues.PushBack(
+                Common::pair<std::string, std::string>(it->second.first, value));
+        else
+            request.taggedValues.push_back({it->first, it->second.first, value});
     }
     // The shared object keeps no argument: the run gets its own object with these values.
     operation->ClearAttributes();

@@ -13,7 +13,8 @@
 // write it makes on a device goes through the shared perform frame (KVTCOMMON::OperationPerformer:
 // the owning controller's lock, a fresh operation object, the controller reenumerated after the
 // run), the write the browser's pages perform too. The arguments set on operation (tag
-// ACTION_SECOND_GROUP as the frame's extra values, every other tag as its values) are moved to
+// ACTION_ABSOLUTE as the frame's values, ACTION_SECOND_GROUP as its extra values, any other tag
+// with its own kind) are moved to
 // that run and cleared from operation first, so none outlives the call. A controller lock the
 // command held before the call stays held; one taken for the call is freed after it. It answers
 // the operation's result; ATTR_VALUE_STATUS_DEVICE_DELETED for a device gone; a failure (with

@@ -130,6 +130,9 @@ void WriteCreateLogicalDrive::SetFaultTolerance(Schema::Array& array, ConfigBuff
         PutConfigField<"bDataDistributionMode">(config, 7);
         PutConfigField<"bNumberOfParityGroups">(config, groups);
         PutConfigField<"wDrivesConsumedForFaultTolerance">(config, consumed);
+    } else if (raid == ATTR_VALUE_RAID_1 || raid == ATTR_VALUE_RAID_10) {
+        // The mirror half: a two-drive mirror reads back as RAID 1, not RAID 1+0.
+        PutConfigField<"wDrivesConsumedForFaultTolerance">(config, drives / 2);
     } else if (raid == ATTR_VALUE_RAID_1TVL || raid == ATTR_VALUE_RAID_10TVL) {
         PutConfigField<"bDataDistributionMode">(config, 2);
         PutConfigField<"wDrivesConsumedForFaultTolerance">(config, consumed);

@@ -1,0 +1,210 @@
+#include "LIBKVTSCL/src/perform/CreateOp.h"
+
+#include <utility>
+
+#include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/DriveListSyntax.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/perform/ArrayState.h"
+#include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/DriveTypes.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+
+// The create's own HBA test: HBA mode on (or the controller in HBA mode), or the target's port in
+// HBA mode.
+bool CreateTargetInHBAMode(const DevicePtr& controller, const DevicePtr& device) {
+    if (controller && (controller->IsAttributeTrue("ATTR_NAME_HBA_MODE_ENABLED") ||
+                       controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
+                                                   "ATTR_VALUE_CONTROLLER_MODE_HBA")))
+        return true;
+    const DevicePtr port = KVTSCL_PRIVATE::FindPortOfDevice(device);
+    return port && port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA");
+}
+
+bool HasParameter(const KVTSCL_PRIVATE::ParameterList& parameters, const std::string& name) {
+    for (const auto& entry : parameters)
+        if (entry.first == name) return true;
+    return false;
+}
+
+}  // namespace
+
+CCreateOp::CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
+                     std::string sectors, std::string size, std::string caching, std::string drives,
+                     std::string driveType, std::string parityInitialization, std::string bypass,
+                     std::string plainTextVolume, std::string user, std::string password,
+                     std::string overprovisioning, std::string volatileKeys, std::string label,
+                     bool bootConnector, std::string sedEncryption,
+                     const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer)
+    : CPerformOp(printer),
+      raid(std::move(raid)),
+      parityGroups(std::move(parityGroups)),
+      stripSize(std::move(stripSize)),
+      sectors(std::move(sectors)),
+      size(std::move(size)),
+      caching(std::move(caching)),
+      drives(std::move(drives)),
+      driveType(std::move(driveType)),
+      parityInitialization(std::move(parityInitialization)),
+      bypass(std::move(bypass)),
+      plainTextVolume(std::move(plainTextVolume)),
+      user(std::move(user)),
+      password(std::move(password)),
+      overprovisioning(std::move(overprovisioning)),
+      volatileKeys(std::move(volatileKeys)),
+      label(std::move(label)),
+      bootConnector(bootConnector),
+      sedEncryption(std::move(sedEncryption)),
+      aliases(aliases),
+      printer(printer),
+      facade(printer) {}
+
+CCreateOp::~CCreateOp() {
+    // The password lives in this object only; leave no copy in freed memory.
+    password.assign(password.size(), '\0');
+}
+
+bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
+                        Common::shared_ptr<Core::DeviceOperation>& /*operation*/) {
+    using namespace KVTSCL_PRIVATE;
+    arrayMadeHere_ = DevicePtr();
+    if (!device) return false;
+    std::string number;
+    DevicePtr target = device;
+    const DevicePtr controller = KVTCOMMON::FindOwningController(device);
+
+    bool typeRejected = false;
+    if (!driveType.empty())
+        typeRejected = !ResolveDriveTypeOption(facade, controller, driveType, true, false);
+    if (!driveType.empty()) driveType = AsDriveTypeKey(driveType);
+    if (!typeRejected && CreateTargetInHBAMode(controller, device)) {
+        printer.PrintError(LookupText(CreateDetail::HbaModeKey(controller)), std::string(), 1);
+        return false;
+    }
+    if (typeRejected) return false;
+    if (!volatileKeys.empty() &&
+        !(controller &&
+          controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_VOLATILE_KEYS"))) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_FEATURE_OFF), std::string(), 1);
+        return false;
+    }
+
+    if (!ResolveArrayTarget(target)) return false;
+    const bool created = CreateLogicalDrive(target, number);
+
+    Settings run;
+    run.controller = controller;
+    run.device = device;
+    run.array = target;
+    // The create's reenumeration may have replaced the array's object: the new drive is found
+    // by its number below the controller, and its array is its parent.
+    if (created && !number.empty()) {
+        run.logicalDrive = CreateDetail::FindDeviceBelow(
+            controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                         {"ATTR_NAME_DRIVE_NUMBER", number}});
+        if (run.logicalDrive && run.logicalDrive->GetParent())
+            run.array = run.logicalDrive->GetParent();
+    }
+
+    if (created && bypass != "?") ApplyAcceleration(run);
+    // Only an array this command made, still without a logical drive, is taken back.
+    if (!created && arrayMadeHere_) DeleteArrayMadeHere(arrayMadeHere_);
+    if (controller &&
+        controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL") &&
+        controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
+                                    "ATTR_VALUE_CONTROLLER_MODE_QUORVEX"))
+        caching.clear();
+    if (!created || number.empty() || !run.logicalDrive) return false;
+
+    CheckStripeSize(run);
+    if (run.stop) return false;
+    if (!caching.empty()) ApplyCaching(run);
+    if (!volatileKeys.empty()) ApplyVolatileKeys(run);
+    return false;
+}
+
+void CCreateOp::DeleteArrayMadeHere(const Common::shared_ptr<Core::Device>& made) {
+    using namespace KVTSCL_PRIVATE;
+    const DevicePtr controller = KVTCOMMON::FindOwningController(made);
+    // The reenumerations since may have replaced the object: find it again by its id; an array
+    // the controller no longer shows needs nothing more.
+    const DevicePtr array = CreateDetail::FindDeviceBelow(
+        controller ? controller : made,
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+         {"ATTR_NAME_UNIQUE_ID", made->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});
+    if (!array ||
+        CreateDetail::FindDeviceBelow(array, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}))
+        return;
+    // Told apart from an earlier error of this command: the code is read around the delete.
+    const std::int32_t codeBefore = g_cliErrorCode;
+    g_cliErrorCode = 0;
+    TryDeleteArray(facade, array);
+    const bool failed = g_cliErrorCode != 0;
+    if (codeBefore != 0) g_cliErrorCode = codeBefore;
+    if (failed) printer.PrintLine(LookupText(STR_CLI_CREATE_ARRAY_ROLLBACK_FAILED));
+}
+
+namespace KVTSCL_PRIVATE {
+
+std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
+                                         const Common::shared_ptr<Core::Device>& target,
+                                         bool bootConnector, const CLIPrinter& printer) {
+    const bool hasStripe = HasParameter(parameters, "stripesize");
+    std::string stripe = TakeParameter(parameters, "stripesize", std::string());
+    std::string strip = TakeParameter(parameters, "stripsize", "default");
+    if (hasStripe) strip = stripe;
+
+    const bool hasAccelerator = HasParameter(parameters, "arrayaccelerator");
+    const std::string accelerator = TakeParameter(parameters, "arrayaccelerator", std::string());
+    std::string caching = TakeParameter(parameters, "caching", "default");
+    if (hasAccelerator) caching = accelerator;
+
+    const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
+    const std::string ownWord = vantor ? "ssdbrisklane" : "ssdiobypass";
+    const std::string otherWord = vantor ? "ssdiobypass" : "ssdbrisklane";
+    std::string bypass = TakeParameter(parameters, ownWord, std::string());
+    const std::string other = TakeParameter(parameters, otherWord, "default");
+    if (bypass.empty()) bypass = other;
+
+    std::string size = TakeParameter(parameters, "size", "default");
+    size = size.substr(0, size.find('.'));
+
+    const std::string typedDrives = TakeParameter(parameters, "drives", std::string());
+    StringMap aliases;
+    std::string drives;
+    if (!typedDrives.empty()) {
+        drives = ParseDriveListSyntax(typedDrives, aliases, printer, true);
+        if (drives.empty()) return nullptr;
+    }
+
+    std::string raid = TakeParameter(parameters, "raid", "default");
+    std::string groups = TakeParameter(parameters, "numberparitygroups", "default");
+    std::string sectors = TakeParameter(parameters, "sectors", "default");
+    std::string type = TakeParameter(parameters, "drivetype", std::string());
+    std::string init = TakeParameter(parameters, "parityinitializationmethod", "default");
+    std::string plain = TakeParameter(parameters, "plaintextvolume", std::string());
+    std::string user = TakeParameter(parameters, "user", std::string());
+    std::string password = TakeParameter(parameters, "password", std::string());
+    std::string provisioning =
+        TakeParameter(parameters, "ssdoverprovisioningoptimization", std::string());
+    std::string keys = TakeParameter(parameters, "volatileencryptionkeys", std::string());
+    std::string label = TakeParameter(parameters, "logicaldrivelabel", std::string());
+    std::string sed = TakeParameter(parameters, "sedencryption", "Unknown");
+    return std::make_unique<CCreateOp>(
+        std::move(raid), std::move(groups), std::move(strip), std::move(sectors), std::move(size),
+        std::move(caching), std::move(drives), std::move(type), std::move(init), std::move(bypass),
+        std::move(plain), std::move(user), std::move(password), std::move(provisioning),
+        std::move(keys), std::move(label), bootConnector, std::move(sed), aliases, printer);
+}
+
+}  // namespace KVTSCL_PRIVATE

@@ -1,0 +1,117 @@
+// CCreateOp: the command-line create of a logical drive on a controller (with the array it needs,
+// made from the drives named) or on an array, and the settings that exist only once the drive
+// does (the array's SSD I/O bypass, the drive's caching and volatile encryption keys). It takes
+// back what it made when a later step of the same command refuses it.
+//
+// The create handler builds one per command (BuildCreateOp from the typed parameters), copies
+// the presence of "forced" into forced and runs it once with RunForTarget on the first target.
+// Perform always answers false: every write is performed, and its outcome printed, inside it.
+//
+// Perform(device), in order: the drive type checked and rewritten to its key; a controller in HBA
+// mode refused; volatileencryptionkeys refused without the controller's feature; the array
+// (ResolveArrayTarget: the target array, the existing array of the data drives named, or a new
+// one from unassigned drives: CreateArrayFromDrives); the logical drive (CreateLogicalDrive);
+// an array made by this command is deleted again when no drive was made on it (a failure to do
+// so is printed); then, on the new drive, the bypass mode of the array, the stripe checks (which
+// may delete the drive again: RAID 5 over the controller's safe full stripe), caching (through
+// StorageUTILS::SetLogicalDriveCaching) and the volatile keys (logging the crypto user in first
+// when a password was given).
+//
+// Every write goes through the shared perform frame (PerformChosenOperation), which moves the
+// arguments to its own run: no argument, password included, stays on a device's operation. The
+// arguments of a step that stops before performing are never set on the operation.
+//
+// Thread-safety: the executor's thread; questions block it until the console page answers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+
+class CCreateOp : public CPerformOp {
+public:
+    CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
+              std::string sectors, std::string size, std::string caching, std::string drives,
+              std::string driveType, std::string parityInitialization, std::string bypass,
+              std::string plainTextVolume, std::string user, std::string password,
+              std::string overprovisioning, std::string volatileKeys, std::string label,
+              bool bootConnector, std::string sedEncryption,
+              const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer);
+    ~CCreateOp() override;
+    CCreateOp(const CCreateOp&) = delete;
+    CCreateOp& operator=(const CCreateOp&) = delete;
+
+    bool Perform(Common::shared_ptr<Core::Device> device,
+                 Common::shared_ptr<Core::DeviceOperation>& operation) override;
+
+    // True when the create may go on, target then the array to use; false after printing why.
+    bool ResolveArrayTarget(Common::shared_ptr<Core::Device>& target);
+    // The new array made of the unassigned drives of drives on target's controller; empty (the
+    // reason printed, or a question declined) when none was made.
+    Common::shared_ptr<Core::Device> CreateArrayFromDrives(Common::shared_ptr<Core::Device> target,
+                                                           Core::DeviceList drives);
+    // Creates the logical drive on the array target; number gets the new drive's number. True
+    // when it was made and no error has been printed in this command.
+    bool CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number);
+
+    std::string raid;
+    std::string parityGroups;
+    std::string stripSize;
+    std::string sectors;
+    std::string size;
+    std::string caching;
+    std::string drives;
+    std::string driveType;
+    std::string parityInitialization;
+    std::string bypass;
+    std::string plainTextVolume;
+    std::string user;
+    std::string password;
+    std::string overprovisioning;
+    std::string volatileKeys;
+    std::string label;
+    bool bootConnector;
+    std::string sedEncryption;
+    KVTSCL_PRIVATE::StringMap aliases;
+    CLIPrinter printer;
+    CMFacade facade;
+    bool forced = false;
+
+private:
+    // What the steps after the logical drive work on.
+    struct Settings {
+        Common::shared_ptr<Core::Device> array;
+        Common::shared_ptr<Core::Device> controller;
+        // The device the command targeted.
+        Common::shared_ptr<Core::Device> device;
+        Common::shared_ptr<Core::Device> logicalDrive;
+        bool stop = false;
+        bool accelerationSet = false;
+    };
+    void ApplyAcceleration(Settings& run);
+    void CheckStripeSize(Settings& run);
+    void ApplyCaching(Settings& run);
+    void ApplyVolatileKeys(Settings& run);
+    void TakeBackLogicalDrive(Settings& run);
+    void DeleteArrayMadeHere(const Common::shared_ptr<Core::Device>& array);
+
+    // The array ResolveArrayTarget made in this command (empty when it made none).
+    Common::shared_ptr<Core::Device> arrayMadeHere_;
+};
+
+namespace KVTSCL_PRIVATE {
+
+// The create object of a create command's parameters (taken from parameters) on target's
+// controller: the defaults of absent parameters, "stripesize" before "stripsize",
+// "arrayaccelerator" before "caching", the bypass word of the controller's maker before the
+// other, the size cut at its first ".", the drives through ParseDriveListSyntax with range marks.
+// Empty when the drive list has a syntax error (the parser printed it).
+std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
+                                         const Common::shared_ptr<Core::Device>& target,
+                                         bool bootConnector, const CLIPrinter& printer);
+
+}  // namespace KVTSCL_PRIVATE

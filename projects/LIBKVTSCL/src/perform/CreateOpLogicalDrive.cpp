@@ -1,0 +1,363 @@
+// The create command's logical drive: the options only this step understands checked and their
+// "?" answered, the questions asked, the rest checked against the capability of the array's
+// create-logical-drive operation, the operation performed and its outcome told.
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/CreateOp.h"
+#include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/DriveTypes.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
+#include "LIBKVTSCL/src/perform/OptionTexts.h"
+#include "LIBKVTSCL/src/perform/ParameterQuery.h"
+#include "LIBKVTSCL/src/perform/PerformKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using Pair = Common::pair<std::string, std::string>;
+
+constexpr char kCreateLogicalDrive[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
+
+bool MixedVolumesEnabled(const DevicePtr& controller) {
+    return controller->AttributeEquals("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
+                                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE");
+}
+
+bool SecuredBySed(const DevicePtr& controller, const DevicePtr& array) {
+    return controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
+           array->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
+}
+
+std::string WarningLine(const std::string& text) {
+    return KVTSCL_PRIVATE::WrapText(
+        text, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
+        KVTSCL_PRIVATE::kMessageWidth);
+}
+
+// The smallest drive number of the logical drives of array, -1 for none.
+int SmallestDriveNumber(const DevicePtr& array) {
+    int smallest = -1;
+    for (auto it = array->ChildrenBegin(); it != array->ChildrenEnd(); ++it) {
+        if (!*it || !(*it)->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
+            continue;
+        unsigned short number = 0;
+        Common::ParseUInt16(number, (*it)->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
+        if (smallest < 0 || number < smallest) smallest = number;
+    }
+    return smallest;
+}
+
+}  // namespace
+
+bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number) {
+    using namespace KVTSCL_PRIVATE;
+    if (!target) return false;
+    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    if (!controller) return false;
+    const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
+    const std::string bypassWord =
+        LookupText(vantor ? STR_CLI_BYPASS_WORD_VANTOR : STR_CLI_BYPASS_WORD_OEM);
+    bool stop = false;
+    AttributePairs items;
+
+    // The plain-text volume.
+    if (plainTextVolume == "?") {
+        std::string text = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
+        if (MixedVolumesEnabled(controller))
+            text += "\n   " + LookupText(STR_CLI_CREATE_PLAINTEXT_OPTION_NO) + "\n   " +
+                    LookupText(STR_CLI_CREATE_PLAINTEXT_OPTION_YES);
+        else if (SecuredBySed(controller, target))
+            text += "\n   " + LookupText(STR_CLI_CREATE_PLAINTEXT_NO_ENCRYPTION);
+        else
+            text += "\n   " + LookupText(STR_CLI_CREATE_PLAINTEXT_OPTION_YES);
+        printer.PrintLine(text);
+        stop = true;
+    } else if (!plainTextVolume.empty()) {
+        const char* refusal = nullptr;
+        std::string refusalText;
+        const bool yes = plainTextVolume == "yes";
+        const bool encryptionEnabled = controller->AttributeEquals(
+            "ATTR_NAME_ENCRYPTION_ENABLED", "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE");
+        bool accepted = false;
+        if (!yes && plainTextVolume != "no") {
+            refusal = MixedVolumesEnabled(controller) ? STR_CLI_CREATE_PLAINTEXT_INVALID_MIXED
+                                                      : STR_CLI_CREATE_PLAINTEXT_INVALID;
+        } else if (!controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
+                                                "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE")) {
+            refusal = STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED;
+        } else if (!encryptionEnabled) {
+            if (!yes || SecuredBySed(controller, target))
+                refusal = STR_CLI_CREATE_ENCRYPTION_NOT_ENABLED;
+            else
+                accepted = true;
+        } else if (!controller->HasAttribute("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED")) {
+            refusal = STR_CLI_CREATE_PLAINTEXT_NOT_ENABLED;
+        } else if (controller->AttributeEquals(
+                       "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
+                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE")) {
+            if (yes) {
+                refusalText = LookupText(STR_CLI_CREATE_PLAINTEXT_NOT_ALLOWED);
+                if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
+                                                "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"))
+                    refusalText +=
+                        " " +
+                        LookupText(
+                            "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE");
+            } else {
+                accepted = true;
+            }
+        } else if (yes &&
+                   ((!controller->HasAttribute("ATTR_NAME_ENCRYPTION_LOGIN_STATUS") &&
+                     (user.empty() || password.empty())) ||
+                    (MixedVolumesEnabled(controller) &&
+                     controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                                 "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT") &&
+                     password.empty()))) {
+            refusal = STR_CLI_CREATE_LOGIN_REQUIRED;
+        } else {
+            items.PushBack(Pair("ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME", plainTextVolume));
+        }
+        if (refusal) refusalText = LookupText(refusal);
+        if (!accepted && !refusalText.empty()) {
+            printer.PrintError(refusalText, std::string(), 1);
+            stop = true;
+        }
+    }
+
+    // The SSD I/O bypass word and the array accelerator word, answered whatever came before.
+    if (bypass == "?" ||
+        (bypass != "enable" && bypass != "disable" && bypass != "default" && bypass != "current")) {
+        DevicePtr firstData;
+        const Common::shared_ptr<Core::DeviceAssociation> association =
+            target->GetAssociation("ASSOCIATION_DATA_DRIVE");
+        if (association && association->DevicesBegin() != association->DevicesEnd())
+            firstData = *association->DevicesBegin();
+        const bool ssd =
+            firstData &&
+            (firstData->AttributeEquals("ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS_SSD") ||
+             firstData->AttributeEquals("ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SATA_SSD"));
+        const std::string invalid = LookupText(STR_CLI_INVALID_PARAMETERS) + bypassWord + "\n";
+        if (ssd)
+            printer.PrintLine((bypass == "?" ? std::string() : invalid) +
+                              LookupText(STR_CLI_CREATE_BYPASS_OPTIONS));
+        else
+            printer.PrintLine(invalid + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE));
+        stop = true;
+    }
+    if (caching == "?" || (caching != "enable" && caching != "disable" && caching != "default")) {
+        printer.PrintLine(LookupText(STR_CLI_CREATE_ACCELERATOR_OPTIONS));
+        stop = true;
+    }
+    if (bypass == "disable" && caching == "default") caching = "disable";
+
+    items.PushBack(Pair("ATTR_NAME_RAID", raid));
+    items.PushBack(Pair("ATTR_NAME_PARITY_INITIALIZATION_METHOD", parityInitialization));
+    items.PushBack(Pair("ATTR_NAME_PARITY_GROUP_COUNT", parityGroups));
+    items.PushBack(Pair("ATTR_NAME_STRIPE_SIZE_KB", stripSize));
+    items.PushBack(Pair("ATTR_NAME_SECTORS", sectors));
+    items.PushBack(Pair("ATTR_NAME_VOLUME_SIZE_KB", size));
+
+    const bool offered = target->HasOperation(kCreateLogicalDrive);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        offered ? target->GetOperation(kCreateLogicalDrive)
+                : Common::shared_ptr<Core::DeviceOperation>();
+
+    // The SSD caching size limit.
+    bool anyQuery = false;
+    for (const std::string* text :
+         {&raid, &parityInitialization, &parityGroups, &stripSize, &sectors, &size})
+        anyQuery = anyQuery || *text == "?";
+    if (!stop && !forced && !anyQuery &&
+        controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") &&
+        controller->HasAttribute("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB") &&
+        operation) {
+        const std::uint64_t maximum =
+            static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(
+                "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
+        const std::uint64_t requested = static_cast<std::uint64_t>(Common::ParseInt64Value(
+            ResolveVolumeSizeKB(operation->GetCapability(target), raid, parityGroups, stripSize,
+                                sectors, size, kCreateLogicalDrive)));
+        std::string answer;
+        if (maximum != 0 && requested > maximum &&
+            !AskUser(FormatString(STR_CLI_CREATE_CACHE_SIZE_QUESTION,
+                                  {CreateDetail::FeatureText(target, STR_CLI_SSD_CACHING_VANTOR,
+                                                             STR_CLI_SSD_CACHING_OEM),
+                                   Common::UInt64ToDecimal(maximum >> 30)}),
+                     true, answer))
+            stop = true;
+    }
+
+    // Over-provisioning.
+    AttributePairs arguments;
+    const bool ssdArray = IsSolidStateTypeKey(GetArrayDriveTypeKey(target));
+    const bool provisioningPossible =
+        target->HasAttribute("ATTR_NAME_INTERFACE") && ssdArray &&
+        controller->AttributeEquals("ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED",
+                                    "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE");
+    const char* provisioningName = "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED";
+    if (!stop && !overprovisioning.empty() && operation) {
+        const std::string value = CLIValueToAttributeValue(provisioningName, overprovisioning);
+        const bool on = overprovisioning == "on";
+        const bool off = overprovisioning == "off";
+        const bool allowed = IsAllowedArgumentValue(target, operation, provisioningName, value);
+        const char* refusal = nullptr;
+        if (!allowed && !ssdArray) {
+            refusal = STR_CLI_CREATE_OVERPROVISIONING_SSD_ONLY;
+        } else if (!provisioningPossible) {
+            refusal = STR_CLI_CREATE_OVERPROVISIONING_UNSUPPORTED;
+        } else if (!on && !off) {
+            refusal = STR_CLI_CREATE_OVERPROVISIONING_INVALID;
+        } else if (allowed || off) {
+            if (allowed && on)
+                printer.PrintLine("\n" +
+                                  WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
+            arguments.PushBack(Pair(provisioningName, value));
+        } else if (!forced) {
+            std::string answer;
+            if (!AskUser(LookupText(STR_CLI_CREATE_OVERPROVISIONING_QUESTION), true, answer))
+                stop = true;
+        }
+        if (refusal) {
+            printer.PrintError(LookupText(refusal), std::string(), 1);
+            stop = true;
+        }
+    } else if (!stop && provisioningPossible && operation &&
+               target->ChildrenBegin() == target->ChildrenEnd()) {
+        printer.PrintLine("\n" + WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
+    }
+
+    // Self-encrypting drives.
+    std::string answer;
+    if (!stop && !forced && HasSEDDataOrSpareDrive(target) &&
+        !AskUser(LookupText(STR_CLI_CREATE_SED_QUESTION), true, answer))
+        stop = true;
+
+    // The remaining parameters against the capability.
+    if (g_cliErrorCode != 0 || stop) return false;
+    if (!AnswerParameterQuery(facade, target, kCreateLogicalDrive, items, false)) return false;
+    if (!IsParityInitMethodAllowed(controller, parityInitialization, items)) {
+        printer.PrintError(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
+                                          ? STR_CLI_CREATE_RPI_UNSUPPORTED_VANTOR
+                                          : STR_CLI_CREATE_RPI_UNSUPPORTED_OEM),
+                           std::string(), 1);
+        return false;
+    }
+
+    for (const auto& item : items)
+        if (item.second != "default") arguments.PushBack(item);
+    if (!password.empty()) {
+        arguments.PushBack(Pair("ATTR_NAME_ENCRYPTION_PASSWORD", password));
+        if (user.empty()) user = "crypto";
+    }
+    if (!user.empty())
+        arguments.PushBack(Pair("ATTR_NAME_ENCRYPTION_MYROLE",
+                                CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", user)));
+    const Common::shared_ptr<Core::Capability> capability =
+        operation ? operation->GetCapability(target) : Common::shared_ptr<Core::Capability>();
+    if (!label.empty()) {
+        const Common::shared_ptr<Core::Capability> labelClass =
+            FirstArgumentClass(capability, "ATTR_NAME_LOGICAL_DRIVE_NAME");
+        if (labelClass) {
+            std::uint64_t maximum = 0;
+            Common::ParseUInt64(maximum, labelClass->GetAttributeString("ATTR_NAME_MAXIMUM_VALUE"));
+            if (label.size() > maximum)
+                printer.PrintLine(LookupText(STR_CLI_CREATE_LABEL_TRUNCATED));
+        }
+        // The whole label: the operation bounds it.
+        arguments.PushBack(Pair("ATTR_NAME_LOGICAL_DRIVE_NAME", label));
+    }
+    if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")) {
+        const bool existing = static_cast<bool>(CreateDetail::FindDeviceBelow(
+            target, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}));
+        const bool secured = target->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
+        std::string choice = sedEncryption;
+        if (sedEncryption == "off" && secured) {
+            printer.PrintError(LookupText(STR_CLI_CREATE_SED_OFF_ON_SECURED), std::string(), 1);
+            stop = true;
+        } else if (sedEncryption == "on" && !secured && existing) {
+            printer.PrintError(LookupText(STR_CLI_CREATE_SED_ON_ON_UNSECURED), std::string(), 1);
+            stop = true;
+        } else if (sedEncryption == "Unknown" && !existing) {
+            choice = "off";
+            const Common::shared_ptr<Core::Capability> sedClass =
+                FirstArgumentClass(capability, "ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE");
+            if (sedClass)
+                for (auto it = sedClass->ChildrenBegin(); it != sedClass->ChildrenEnd(); ++it)
+                    if (*it &&
+                        (*it)->AttributeEquals("ATTR_NAME_DEFAULT_VALUE",
+                                               "ATTR_VALUE_DEFAULT_VALUE_TRUE") &&
+                        (*it)->AttributeEquals("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
+                                               "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"))
+                        choice = "on";
+        }
+        if (!stop && (choice == "on" || choice == "off"))
+            arguments.PushBack(Pair("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
+                                    choice == "on"
+                                        ? "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"
+                                        : "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE"));
+    }
+    if (stop) return false;
+
+    unsigned short arrayNumber = 0;
+    Common::ParseUInt16(arrayNumber, target->GetAttributeString("ATTR_NAME_ARRAY_NUMBER"));
+    const DevicePtr parent = target->GetParent();
+    const Core::OperationReturn outcome = CreateDetail::PerformWith(target, operation, arguments);
+    if (outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER"))
+        number = outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER");
+    if (arrayNumber != 0 && outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER") && parent) {
+        const int created =
+            Common::StringToInt(outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
+        for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
+            const DevicePtr array = CreateDetail::FindDeviceBelow(
+                parent, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                         {"ATTR_NAME_ARRAY_NUMBER", std::to_string(earlier)}});
+            if (array && SmallestDriveNumber(array) > created) {
+                printer.Print("\n" + WarningLine(LookupText(STR_CLI_CREATE_ARRAY_LETTERS_RENAMED)) +
+                              "\n\n");
+                break;
+            }
+        }
+    }
+    if (!outcome.IsSuccess()) {
+        const std::string reason = outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
+        if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD" &&
+            controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_ENABLED")) {
+            if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                            "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT")) {
+                printer.PrintError(LookupText(STR_CLI_CREATE_LOGIN_REQUIRED), std::string(), 1);
+            } else {
+                printer.PrintError(LookupText(reason), std::string(), 1);
+                printer.PrintLine(FormatString(
+                    STR_CLI_CREATE_LOGIN_ATTEMPTS,
+                    {controller->GetAttributeString(
+                        user == "crypto"
+                            ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
+                            : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
+            }
+        } else if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR") {
+            printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ERROR), std::string(), 1);
+        } else {
+            facade.PrintOperationReturn(outcome);
+        }
+    }
+    return g_cliErrorCode == 0;
+}

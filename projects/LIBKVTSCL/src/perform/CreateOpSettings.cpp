@@ -1,0 +1,230 @@
+// The create command's steps after the logical drive: the array's SSD I/O bypass mode, the
+// stripe checks that may take the new drive back, its caching and its volatile encryption keys.
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/CreateOp.h"
+#include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+#include "LIBKVTSCL/src/perform/DeleteOp.h"
+#include "LIBKVTSCL/src/perform/OptionTexts.h"
+#include "LIBKVTSCL/src/perform/ParameterQuery.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/array/RaidGeometry.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using Pair = Common::pair<std::string, std::string>;
+
+constexpr char kAcceleration[] = "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION";
+constexpr char kAccelerationMode[] = "ATTR_NAME_ACCELERATION_MODE";
+constexpr char kIoPath[] = "ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH";
+constexpr char kIndependent[] = "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT";
+constexpr char kDriveOptions[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
+constexpr char kLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
+constexpr char kLoginStatus[] = "ATTR_NAME_ENCRYPTION_LOGIN_STATUS";
+constexpr char kCryptoLoggedIn[] = "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO";
+
+bool IsMirrorOrStripeLevel(const std::string& raid) {
+    for (const char* level :
+         {"ATTR_VALUE_RAID_0", "ATTR_VALUE_RAID_1", "ATTR_VALUE_RAID_10", "ATTR_VALUE_RAID_1TVL",
+          "ATTR_VALUE_RAID_10TVL", "ATTR_VALUE_RAID_1TRIPLE", "ATTR_VALUE_RAID_10TRIPLE"})
+        if (raid == level) return true;
+    return false;
+}
+
+std::string WrappedWarning(const std::string& text) {
+    using namespace KVTSCL_PRIVATE;
+    return WrapText(text, LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth);
+}
+
+}  // namespace
+
+void CCreateOp::ApplyAcceleration(Settings& run) {
+    using namespace KVTSCL_PRIVATE;
+    CreateDetail::ReenumerateDevice(run.controller);
+    const DevicePtr& array = run.array;
+    if (!array) return;
+    const std::string mode = array->GetAttributeString(kAccelerationMode);
+    if (array->HasOperation(kAcceleration)) {
+        if ((mode == kIoPath && bypass == "enable") ||
+            (mode == kIndependent && bypass == "disable"))
+            return;
+        std::string answer;
+        if (mode == kIndependent && bypass == "enable" && !forced &&
+            !AskUser(FormatString(STR_CLI_CREATE_BYPASS_QUESTION,
+                                  {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
+                                                             STR_CLI_BYPASS_FEATURE_OEM)}),
+                     true, answer))
+            return;
+        AttributePairs pairs;
+        pairs.PushBack(Pair(kAccelerationMode, bypass));
+        if (!AnswerParameterQuery(facade, array, kAcceleration, pairs, false)) return;
+        if (bypass == "default" || mode == pairs[0].second) return;
+        AttributePairs arguments;
+        arguments.PushBack(Pair(kAccelerationMode, pairs[0].second));
+        facade.PrintOperationReturn(
+            CreateDetail::PerformWith(array, array->GetOperation(kAcceleration), arguments));
+        run.accelerationSet = true;
+        return;
+    }
+    if (bypass != "disable" && bypass != "default" && mode == kIndependent) {
+        printer.PrintLine(FormatString(STR_CLI_CREATE_BYPASS_IGNORED,
+                                       {CreateDetail::FeatureText(array, STR_CLI_BYPASS_WORD_VANTOR,
+                                                                  STR_CLI_BYPASS_WORD_OEM)}));
+    } else if (bypass == "disable" && parityInitialization == "rapid") {
+        const char* progress =
+            run.controller && run.controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED")
+                ? STR_MSG_LD_RPI_IN_PROGRESS_OEM
+                : STR_MSG_LD_RPI_IN_PROGRESS_VANTOR;
+        printer.PrintLine(WrappedWarning(
+            FormatString(STR_CLI_CREATE_BYPASS_NOT_DISABLED,
+                         {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
+                                                    STR_CLI_BYPASS_FEATURE_OEM)}) +
+            " " + LookupText(progress)));
+    }
+}
+
+void CCreateOp::CheckStripeSize(Settings& run) {
+    const DevicePtr& drive = run.logicalDrive;
+    if (!drive->HasAttribute("ATTR_NAME_STRIPE_SIZE_KB") || !drive->HasAttribute("ATTR_NAME_RAID"))
+        return;
+    const std::string raidLevel = drive->GetAttributeString("ATTR_NAME_RAID");
+    unsigned int groups = 0;
+    if (raidLevel == "ATTR_VALUE_RAID_50" || raidLevel == "ATTR_VALUE_RAID_60")
+        Common::ParseUInt32(groups, drive->GetAttributeString("ATTR_NAME_PARITY_GROUP_COUNT"));
+    std::uint64_t stripKb = 0;
+    Common::ParseUInt64(stripKb, drive->GetAttributeString("ATTR_NAME_STRIPE_SIZE_KB"));
+    const std::int64_t counted = KVTSCL_PRIVATE::CountArrayDataDrives(drive->GetParent());
+    // An array without a data-drive association (or none at all) has no stripe to check: no
+    // drive count is read as 65535 drives.
+    if (counted < 1) return;
+    const auto driveCount = static_cast<std::uint16_t>(counted);
+    const auto groupCount = static_cast<std::uint16_t>(groups);
+    const std::uint64_t fullStripeKb = RaidGroupWidth(driveCount, raidLevel, groupCount) * stripKb;
+    const DevicePtr& controller = run.controller;
+
+    if (controller && controller->HasAttribute("ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB")) {
+        const auto cacheKb = static_cast<std::uint64_t>(Common::ParseInt64Value(
+            controller->GetAttributeString("ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB")));
+        const std::uint64_t dataStripeKb =
+            static_cast<std::uint64_t>(RaidDataDriveCount(driveCount, raidLevel, groupCount)) *
+            stripKb;
+        std::string answer;
+        if (cacheKb != 0 && cacheKb < dataStripeKb && !forced &&
+            !KVTSCL_PRIVATE::AskUser(
+                KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_TRANSFORMATION_QUESTION),
+                true, answer)) {
+            TakeBackLogicalDrive(run);
+            run.stop = true;
+        }
+    }
+    if (run.stop || IsMirrorOrStripeLevel(raidLevel) || !controller ||
+        !controller->HasAttribute("ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB"))
+        return;
+    const std::int64_t safeKb = Common::ParseInt64Value(
+        controller->GetAttributeString("ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB"));
+    if (safeKb < 0 || static_cast<std::uint64_t>(safeKb) < fullStripeKb) {
+        printer.PrintError(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SAFE_FULL_STRIPE_EXCEEDED),
+            std::string(), 1);
+        run.stop = true;
+        TakeBackLogicalDrive(run);
+    }
+}
+
+void CCreateOp::TakeBackLogicalDrive(Settings& run) {
+    CDeleteOp(printer, false).Run(run.logicalDrive);
+    KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.array);
+}
+
+void CCreateOp::ApplyCaching(Settings& run) {
+    using namespace KVTSCL_PRIVATE;
+    const DevicePtr& array = run.array;
+    const bool ioPath = array && array->AttributeEquals(kAccelerationMode, kIoPath);
+    if ((!run.accelerationSet && !ioPath) ||
+        ((caching == "enable" || caching == "default") && bypass == "disable")) {
+        CreateDetail::ReenumerateDevice(run.controller);
+        if (run.controller &&
+            run.controller->HasOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")) {
+            StorageUTILS context(printer);
+            context.SetLogicalDriveCaching(run.logicalDrive, caching);
+            if (array) array->Refresh();
+        }
+        return;
+    }
+    if (ioPath && caching == "enable")
+        printer.PrintLine(
+            LookupText(STR_CLI_WARNING_PREFIX) +
+            FormatString(STR_CLI_CACHING_BYPASS_ACTIVE,
+                         {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
+                                                    STR_CLI_BYPASS_FEATURE_OEM)}));
+}
+
+void CCreateOp::ApplyVolatileKeys(Settings& run) {
+    using namespace KVTSCL_PRIVATE;
+    const DevicePtr& controller = run.controller;
+    if (!controller) return;
+    bool loginFailed = false;
+    if (!controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn) && !password.empty() &&
+        controller->HasOperation(kLogin)) {
+        AttributePairs login;
+        login.PushBack(Pair("ATTR_NAME_ENCRYPTION_MYROLE",
+                            CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", user)));
+        login.PushBack(Pair("ATTR_NAME_CURRENT_PASSWORD", password));
+        const Core::OperationReturn outcome =
+            CreateDetail::PerformWith(controller, controller->GetOperation(kLogin), login);
+        if (outcome.IsSuccess())
+            CreateDetail::ReenumerateDevice(controller);
+        else
+            loginFailed = true;
+    }
+    if (loginFailed ||
+        (password.empty() && !controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn))) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_LOGIN), std::string(), 1);
+        if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
+                                        "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"))
+            printer.PrintLine(WrappedWarning(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_EXPRESS)));
+        return;
+    }
+    // The login's reenumeration may have replaced the drive's object.
+    const DevicePtr drive = CreateDetail::FindDeviceBelow(
+        controller,
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+         {"ATTR_NAME_UNIQUE_ID", run.logicalDrive->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});
+    if (drive) run.logicalDrive = drive;
+    if (!run.logicalDrive->HasOperation(kDriveOptions)) {
+        printer.PrintOperationUnavailable(run.logicalDrive, kDriveOptions);
+        TakeBackLogicalDrive(run);
+        return;
+    }
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        run.logicalDrive->GetOperation(kDriveOptions);
+    AttributePairs arguments;
+    if (volatileKeys == "on" && operation) {
+        const CapabilityPtr volatileClass =
+            FirstArgumentClass(operation->GetCapability(run.device), "ATTR_NAME_VOLATILE_KEY");
+        const CapabilityPtr instance = FindMatchingInstance(volatileClass, "ATTR_NAME_VOLATILE_KEY",
+                                                            "ATTR_VALUE_VOLATILE_KEY_TRUE");
+        if (instance && instance->ChildrenBegin() != instance->ChildrenEnd() &&
+            AnyChildHasAttributeValue(*instance->ChildrenBegin(), "ATTR_NAME_VOLATILE_KEY_ACTION",
+                                      "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"))
+            arguments.PushBack(
+                Pair("ATTR_NAME_VOLATILE_KEY_ACTION", "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"));
+    }
+    arguments.PushBack(Pair("ATTR_NAME_VOLATILE_KEY",
+                            CLIValueToAttributeValue("ATTR_NAME_VOLATILE_KEY", volatileKeys)));
+    facade.PrintOperationReturn(CreateDetail::PerformWith(run.logicalDrive, operation, arguments));
+}

@@ -1,0 +1,55 @@
+#include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace KVTSCL_PRIVATE::CreateDetail {
+
+Common::shared_ptr<Core::Device> FindDeviceBelow(
+    const Common::shared_ptr<Core::Device>& root,
+    std::initializer_list<std::pair<std::string, std::string>> criteria) {
+    if (!root) return Common::shared_ptr<Core::Device>();
+    Core::DeviceFinder finder(root);
+    for (const auto& [name, value] : criteria)
+        finder.AddAttribute(name, Core::AttributeValue(value));
+    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+void ReenumerateDevice(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return;
+    Interface::StorageMod::DefaultReenumeratePredicate policy(device);
+    device->Reenumerate(policy);
+}
+
+const char* HbaModeKey(const Common::shared_ptr<Core::Device>& controller) {
+    return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED",
+                                                     "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE")
+               ? STR_CLI_HBA_MODE_UNSUPPORTED_ENCRYPTION
+               : STR_CLI_HBA_MODE_UNSUPPORTED;
+}
+
+std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const char* vantorKey,
+                        const char* otherKey) {
+    return LookupText(KVTCOMMON::IsVantorVendorDevice(device) ? vantorKey : otherKey);
+}
+
+Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,
+                                  const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                  const AttributePairs& arguments) {
+    if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
+    // Nothing another caller left on the shared object joins this run.
+    operation->ClearAttributes();
+    for (const auto& argument : arguments)
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, argument.first,
+                                Core::AttributeValue(argument.second));
+    return PerformChosenOperation(device, operation);
+}
+
+}  // namespace KVTSCL_PRIVATE::CreateDetail

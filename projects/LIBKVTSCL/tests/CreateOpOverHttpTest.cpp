@@ -1,0 +1,593 @@
+// The create object at the console page, over HTTP on the simulated machine: each typed line is
+// handed to the executor's job, which builds the create object from the line's words as the
+// create handler will ("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 size=max") and runs it on the
+// controller of that slot. The default machine's controller in slot 4 holds arrays A and B on
+// CN0; CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned SATA drives.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/CreateOp.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+constexpr char kDefaultMachine[] = "sim/configs/default.json";
+
+using kvt_test::BmicWritesSince;
+using kvt_test::ControllerInSlot;
+using kvt_test::FindBelow;
+
+std::size_t CountBelow(const Ptr& under, const char* type) {
+    Core::DeviceList found;
+    Core::DeviceFinder finder(under);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found.Size();
+}
+
+// Runs after a line's tree is read, before its create (a test changes the machine there).
+std::function<void()> g_afterTreeRead;
+
+// "slot=N word=value ... flag": the create of those parameters on the controller in slot N
+// (4 when no slot is given), forced when "forced" is among them.
+Ptr g_lastController;
+
+void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
+    KVTSCL_PRIVATE::ParameterList parameters;
+    std::string slot = "4";
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const std::string value =
+            equals == std::string::npos ? std::string() : word.substr(equals + 1);
+        if (name == "slot")
+            slot = value;
+        else
+            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry(name, value));
+    }
+    const Ptr controller = ControllerInSlot(slot);
+    ASSERT_TRUE(controller) << slot;
+    g_lastController = controller;
+    if (g_afterTreeRead) g_afterTreeRead();
+    const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
+    std::unique_ptr<CCreateOp> create =
+        KVTSCL_PRIVATE::BuildCreateOp(parameters, controller, false, printer);
+    if (!create) return;
+    create->forced = forced;
+    create->RunForTarget(KVTSCL_PRIVATE::TargetEntry(controller, false));
+}
+
+void ServeCreateLines() {
+    KVTSCL::SetJobRunner([](int kind, const std::string& line, int, Common::OutputStream& stream,
+                            int&, std::string&) {
+        if (kind != 0) return 1;
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        RunCreateLine(line, CLIPrinter(&stream, true));
+        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+    });
+}
+
+// The "create" verb as its handler will run it, for lines whose questions go through the
+// prompt hand-over: "ctrl slot=4 create type=ld drives=... raid=5".
+void CreateHandler(StorageCLI& parser) {
+    StorageUTILS& context = parser.Context();
+    KVTSCL_PRIVATE::TakeParameter(context.parameters, "type", std::string());
+    const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
+    ASSERT_GT(context.targets.Size(), 0u);
+    std::unique_ptr<CCreateOp> create = KVTSCL_PRIVATE::BuildCreateOp(
+        context.parameters, context.targets[0].first, false, parser.Printer());
+    if (!create) return;
+    create->forced = forced;
+    create->RunForTarget(context.targets[0]);
+}
+
+void AddCreateRow() {
+    KVTSCL_PRIVATE::AddVerbRow({"create", &CreateHandler, true, false, false});
+}
+
+sim::Controller& SlotFour(sim::Hardware& hw) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == 4) return *controller;
+    throw std::runtime_error("no controller in slot 4");
+}
+
+// CN1:1:2 healthy.
+void HealthySecondDrive(sim::Hardware& hw) {
+    for (const auto& drive : SlotFour(hw).drives)
+        if (drive->serial == "ZKH1G7000002") drive->failed = false;
+}
+
+// count more unassigned SATA drives like CN1:1:1 behind it on CN1 (bays 3 on).
+void AddDrives(sim::Hardware& hw, int count) {
+    sim::Controller& controller = SlotFour(hw);
+    const sim::Drive* model = nullptr;
+    std::uint16_t index = 0;
+    for (const auto& drive : controller.drives) {
+        if (drive->serial == "ZKH1G7000001") model = drive.get();
+        index = std::max<std::uint16_t>(index, drive->index);
+    }
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < count; ++i) {
+        auto drive = std::make_unique<sim::Drive>(*model);
+        drive->bay = static_cast<std::uint8_t>(3 + i);
+        drive->location = "CN1:1:" + std::to_string(3 + i);
+        drive->index = static_cast<std::uint16_t>(index + 16 + i);
+        drive->serial = "ZKH1G71000" + std::to_string(10 + i);
+        drive->sasAddress[6] = 0xEE;
+        drive->sasAddress[7] = static_cast<std::uint8_t>(0x40 + i);
+        controller.drives.push_back(std::move(drive));
+    }
+}
+
+std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
+    std::string text;
+    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
+        const std::string line = record.Describe();
+        text += line.substr(line.find(' ') + 1) + "\n";
+    }
+    return text;
+}
+
+// The simulated controller's logical drives (data drives, KiB) in number order.
+std::vector<std::pair<std::size_t, std::uint64_t>> SlotFourVolumes(sim::Machine& machine) {
+    std::vector<std::pair<std::size_t, std::uint64_t>> volumes;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers)
+            if (c->slot == 4)
+                for (const auto& [number, ld] : c->logicalDrives)
+                    volumes.emplace_back(ld.geometry.dataDrives.size(),
+                                         ld.geometry.blocks * ld.geometry.blockSize / 1024);
+    });
+    return volumes;
+}
+
+// The RAID 1 maximum the create-logical-drive capability offers over CN1:1:1 and CN1:1:2, read
+// on an array made in the tree only and taken away again.
+std::string RaidOneMaximumKiB() {
+    const Ptr controller = ControllerInSlot("4");
+    const Common::shared_ptr<Core::DeviceOperation> create =
+        controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
+    for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
+        const Ptr drive =
+            FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                   {"ATTR_NAME_SERIAL_NUMBER", serial}});
+        EXPECT_TRUE(drive) << serial;
+        if (!drive) return std::string();
+        create->SetAttribute(
+            Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
+            Core::AttributeValue(drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+    }
+    const Core::OperationReturn made = KVTSCL_PRIVATE::PerformChosenOperation(controller, create);
+    const Ptr array =
+        FindBelow(controller,
+                  {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                   {"ATTR_NAME_ARRAY_NUMBER", made.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
+    EXPECT_TRUE(array);
+    if (!array) return std::string();
+    const std::string maximum = KVTSCL_PRIVATE::ResolveVolumeSizeKB(
+        array->GetOperation("OPERATION_WRITE_CREATE_LOGICAL_DRIVE")->GetCapability(array), "1",
+        "default", "default", "default", "max", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE");
+    KVTSCL_PRIVATE::PerformChosenOperation(array,
+                                           array->GetOperation("OPERATION_WRITE_DELETE_ARRAY"));
+    return maximum;
+}
+
+// A RAID 1 of the two unassigned drives: nothing printed, code 0, one 51h naming both drives
+// (the array itself sends nothing), and the page lists the new array and drive.
+TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
+    kvt::test::InFreshProcess([] {
+        ServeCreateLines();
+        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        std::string maximum;
+        KVTSCL::SetJobRunner(
+            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+                maximum = RaidOneMaximumKiB();
+                return 0;
+            });
+        console.Send("BeginCLICommand", "maximum", "maximum");
+        ASSERT_FALSE(maximum.empty());
+        ServeCreateLines();
+
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        kvt_test::ConsoleOverHttp::Reply reply;
+        EXPECT_EQ(console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 size=max"), 0);
+        const std::string transcript = console.Transcript();
+        kvt::test::ExpectGolden("console/create_op.txt",
+                                transcript.substr(transcript.find("> slot=4")) + "== commands\n" +
+                                    StateChangesText(console.Machine(), mark));
+        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
+        const auto volumes = SlotFourVolumes(console.Machine());
+        ASSERT_EQ(volumes.size(), 3u);
+        EXPECT_EQ(volumes[2].first, 2u);
+        EXPECT_EQ(std::to_string(volumes[2].second), maximum);
+
+        std::string controllerId;
+        KVTSCL::SetJobRunner(
+            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+                const Ptr controller = ControllerInSlot("4");
+                controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+                EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
+                const Ptr drive =
+                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                           {"ATTR_NAME_DRIVE_NUMBER", "2"}});
+                EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
+                    << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
+                                    drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
+                              : std::string("none"));
+                for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
+                    const Ptr pd =
+                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                               {"ATTR_NAME_SERIAL_NUMBER", serial}});
+                    EXPECT_TRUE(pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
+                                                          "ATTR_VALUE_DRIVE_TYPE_DATA"))
+                        << serial;
+                }
+                return 0;
+            });
+        console.Send("BeginCLICommand", "look", "look");
+        const std::string page =
+            console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
+        EXPECT_NE(page.find(controllerId + ",A:2\""), std::string::npos) << page;
+        const std::string drives =
+            console.Request("EnumerateDevices", {"TypeLogicalDrive", controllerId});
+        EXPECT_NE(drives.find(controllerId + ",LD:2\""), std::string::npos) << drives;
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// The transcript with wrapped messages joined again (a continuation line is a line feed and the
+// seven blanks behind "Error: ").
+std::string Unwrapped(std::string text) {
+    for (std::size_t at; (at = text.find("\n       ")) != std::string::npos;)
+        text.replace(at, 8, " ");
+    for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The arrays and logical drives of slot 4's controller after a reenumeration.
+std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOverHttp& console) {
+    std::pair<std::size_t, std::size_t> counts;
+    KVTSCL::SetJobRunner(
+        [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            const Ptr controller = ControllerInSlot("4");
+            counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
+                      CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
+            return 0;
+        });
+    console.Send("BeginCLICommand", "count", "count");
+    ServeCreateLines();
+    return counts;
+}
+
+// Each refusal prints its reason (once) and leaves no array or logical drive behind; only the
+// rejected 51h reaches the controller.
+TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Hardware&)> prepare;
+        std::function<void(sim::Machine&)> fault;
+        const char* line;
+        const char* expected;
+        int code;
+        std::size_t writes;
+    };
+    const auto sasSecond = [](sim::Hardware& hw) {
+        HealthySecondDrive(hw);
+        for (const auto& drive : SlotFour(hw).drives)
+            if (drive->serial == "ZKH1G7000002") drive->kind = sim::DriveKind::SasHdd;
+    };
+    const auto seventeen = [&](sim::Hardware& hw) {
+        sasSecond(hw);
+        AddDrives(hw, 15);
+        SlotFour(hw).overrides.SetField("IDENTIFY_CONTROLLER",
+                                        "wMaximumPhysicalDrivesPerLogicalUnit", 16);
+    };
+    const auto hbaMode = [](sim::Hardware& hw) {
+        HealthySecondDrive(hw);
+        SlotFour(hw).mode = "hba";
+    };
+    const auto reject51 = [](sim::Machine& machine) {
+        machine.Inject(sim::Fault::Reject().OnBmic(0x51));
+    };
+    const std::vector<Case> cases = {
+        {"duplicate", HealthySecondDrive, nullptr, "drives=CN1:1:1,CN1:1:1 raid=1",
+         "There cannot be duplicate drives specified.", 1, 0},
+        {"multi-actuator", HealthySecondDrive, nullptr, "drives=CN1:1:1:1 raid=1",
+         "Individual targeting of a Multi-Actuator LUN is currently unsupported.", 1, 0},
+        {"no such drive", HealthySecondDrive, nullptr, "drives=CN1:1:9 raid=1",
+         "The array could not be created/modified because physical drive CN1:1:9 is invalid. "
+         "Use \"pd all show\"",
+         1, 0},
+        {"drive limit", seventeen, nullptr, "drives=CN1:1:1-CN1:1:17 raid=5",
+         "\nError: The number of drives specified exceeds the maximum number of drives per array "
+         "for this controller which is 16\n\n",
+         1, 0},
+        {"drive mixing", sasSecond, nullptr, "drives=CN1:1:1,CN1:1:2 raid=1",
+         "The array could not be created because drives of differing types were specified", 1, 0},
+        {"51h rejected", HealthySecondDrive, reject51, "drives=CN1:1:1,CN1:1:2 raid=1",
+         "This command did not complete properly.", 1, 1},
+        {"raid query", HealthySecondDrive, nullptr, "drives=CN1:1:1,CN1:1:2 raid=?",
+         "Available options are:", 0, 0},
+        {"HBA mode", hbaMode, nullptr, "drives=CN1:1:1,CN1:1:2 raid=1",
+         "\nError: This operation is not supported in HBA mode, or while HBA mode is pending. If "
+         "HBA mode is pending, cancel the pending HBA mode to perform RAID operations.\n\n",
+         1, 0},
+        {"volatile keys", HealthySecondDrive, nullptr,
+         "drives=CN1:1:9 raid=1 volatileencryptionkeys=on",
+         "\nError: The encryption feature volatileencryptionkeys is not enabled on this "
+         "controller.\n\n",
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            ServeCreateLines();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, c.prepare);
+            if (c.fault) c.fault(console.Machine());
+            const auto before = SlotFourArraysAndDrives(console);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
+            const std::string& all = console.Transcript();
+            const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
+            EXPECT_EQ(Occurrences(out, c.expected), 1u) << out;
+            // The limit, the HBA mode and the missing feature are all that is said.
+            if (c.expected[0] == '\n') {
+                EXPECT_EQ(out, std::string("> slot=4 ") + c.line + "\n" + c.expected +
+                                   "[Result 0 ReturnCode 1 ParamOut ]\n");
+            }
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+            EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), c.writes);
+            EXPECT_EQ(SlotFourArraysAndDrives(console), before);
+            KVTSCL::SetJobRunner(nullptr);
+        });
+    }
+}
+
+// The questions before the array is made, answered as scripted: more than 14 drives for RAID 5
+// asks (declined: nothing made, nothing more said), 14 do not, forced never; a drive in
+// predictive failure asks, and declining it is "Array not created.".
+TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
+    struct Case {
+        const char* name;
+        int added;
+        bool predictive;
+        const char* line;
+        const char* answer;  // nullptr: no question may come
+        const char* question;
+        const char* after;  // what the declined question leaves printed
+        int code;
+        std::size_t writes;
+    };
+    const char* const kMaxDrives = "This logical drive will be created on an array that has more";
+    const std::vector<Case> cases = {
+        {"15 drives", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5", "n", kMaxDrives, "", 0, 0},
+        {"14 drives", 12, false, "drives=CN1:1:1-CN1:1:14 raid=5", nullptr, nullptr, nullptr, 0, 1},
+        {"15 forced", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5 forced", nullptr, nullptr, nullptr,
+         0, 1},
+        {"predictive", 0, true, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
+         "You have selected at least one physical drive which is in a predictive failure",
+         "\nError: Array not created.\n\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            AddCreateRow();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [&](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                AddDrives(hw, c.added);
+                for (const auto& drive : SlotFour(hw).drives)
+                    if (drive->serial == "ZKH1G7000002") drive->predictiveFailure = c.predictive;
+            });
+            if (c.answer) console.Answer(c.answer);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line), c.code);
+            const std::string out = console.Transcript();
+            if (c.question) {
+                EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
+                // After the answer only the refusal, if any.
+                const std::string echo = std::string("> ") + c.answer + "\n";
+                const std::string tail = out.substr(out.rfind(echo) + echo.size());
+                EXPECT_EQ(tail, std::string(c.after) + "[Result " + (c.code ? "3" : "0") +
+                                    " ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
+            } else {
+                EXPECT_EQ(out.find("ParamOut W"), std::string::npos) << out;
+            }
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+        });
+    }
+}
+
+// A parity logical drive whose full stripe exceeds the controller's safe full stripe is taken
+// back again (one create and one delete 51h); a mirror never is, however wide its stripe.
+TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
+    struct Case {
+        const char* line;
+        const char* expected;
+        int code;
+        std::size_t writes;
+        std::size_t drivesAfter;
+    };
+    const std::vector<Case> cases = {
+        {"drives=CN1:1:1-CN1:1:5 raid=5 stripsize=256",
+         "\nError: The logical drive full stripe size exceeds the capabilities of this controller. "
+         "The drive will not be created.\n\n",
+         1, 2, 2},
+        {"drives=CN1:1:1-CN1:1:6 raid=1+0 stripsize=512", "", 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        kvt::test::InFreshProcess([&] {
+            ServeCreateLines();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                AddDrives(hw, 4);
+                SlotFour(hw).safeFullStripeMib = 2;
+            });
+            // The tree offers the strips of 2 MiB; the controller then holds to 1 MiB.
+            g_afterTreeRead = [&] {
+                console.Machine().Modify(
+                    [](sim::Hardware& hw) { SlotFour(hw).safeFullStripeMib = 1; });
+            };
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
+            EXPECT_EQ(Unwrapped(console.Transcript()),
+                      std::string("> slot=4 ") + c.line + "\n" + c.expected +
+                          "[Result 0 ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+            EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
+            g_afterTreeRead = nullptr;
+            KVTSCL::SetJobRunner(nullptr);
+        });
+    }
+}
+
+// The values set on the operations of every device at or below root, one text.
+std::string OperationValuesBelow(const Ptr& root) {
+    Core::DeviceList all;
+    Core::DeviceFinder(root).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
+    all.PushBack(root);
+    std::string values;
+    for (const Ptr& device : all)
+        for (auto op = device->OperationsBegin(); op != device->OperationsEnd(); ++op)
+            if (*op)
+                for (auto it = (*op)->AttributesBegin(); it != (*op)->AttributesEnd(); ++it)
+                    values += it->second.second.ToString() + "\n";
+    return values;
+}
+
+// A password given to the create reaches the create operation's own run only: afterwards no
+// operation of the command's tree carries it, and it is in no output, log or command log.
+TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
+    kvt::test::InFreshProcess([] {
+        std::string left;
+        KVTSCL::SetJobRunner([&](int kind, const std::string& line, int,
+                                 Common::OutputStream& stream, int&, std::string&) {
+            if (kind != 0) return 1;
+            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+            RunCreateLine(line, CLIPrinter(&stream, true));
+            left = OperationValuesBelow(g_lastController);
+            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+        });
+        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x");
+        EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
+        console.ExpectSecretNowhere("Zq7!x");
+        g_lastController = Ptr();
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// A size above what the controller's SSD caching can cache (64 GiB here) asks before the drive
+// is made, and the maximum shows in whole TiB, truncated; exactly the maximum asks nothing.
+// Declined: nothing is made.
+TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
+    struct Case {
+        const char* size;  // MiB
+        bool asks;
+        std::size_t writes;
+    };
+    for (const Case& c : {Case{"65536", false, 1}, Case{"65537", true, 0}}) {
+        SCOPED_TRACE(c.size);
+        kvt::test::InFreshProcess([&] {
+            AddCreateRow();
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
+            });
+            if (c.asks) console.Answer("n");
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            // (The caching set after the drive is not what this checks: the code is not.)
+            console.Type(
+                std::string("ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=") +
+                c.size);
+            const std::string out = Unwrapped(console.Transcript());
+            const char* const question =
+                "The requested logical drive size is too large to cache using Tessivo 4.0. The "
+                "maximum data volume size that is cacheable using Tessivo 4.0 is 0 TiBytes. "
+                "Continue? (y/n)";
+            EXPECT_EQ(Occurrences(out, question), c.asks ? 1u : 0u) << out;
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+        });
+    }
+}
+
+// An empty array the command did not make (one a page made in the tree) stays when the create
+// makes no logical drive on it; one the command made goes again.
+TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
+    kvt::test::InFreshProcess([] {
+        std::size_t arraysAfter = 0;
+        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream& stream, int&,
+                                 std::string&) {
+            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+            const Ptr controller = ControllerInSlot("4");
+            const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
+            for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"})
+                create->SetAttribute(
+                    Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
+                    Core::AttributeValue(
+                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                               {"ATTR_NAME_SERIAL_NUMBER", serial}})
+                            ->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+            KVTSCL_PRIVATE::PerformChosenOperation(controller, create);
+            EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
+            KVTSCL_PRIVATE::ParameterList parameters;
+            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("drives", "CN1:1:1,CN1:1:2"));
+            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("raid", "?"));
+            std::unique_ptr<CCreateOp> op = KVTSCL_PRIVATE::BuildCreateOp(
+                parameters, controller, false, CLIPrinter(&stream, true));
+            op->RunForTarget(KVTSCL_PRIVATE::TargetEntry(controller, false));
+            arraysAfter = CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY");
+            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+        });
+        kvt_test::ConsoleOverHttp console(kDefaultMachine, HealthySecondDrive);
+        console.Type("page array, then raid=?");
+        EXPECT_NE(console.Transcript().find("Available options are:"), std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(arraysAfter, 3u);
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+}  // namespace
