@@ -1,0 +1,410 @@
+// Writes that fail halfway, swept through the page's own requests on the default machine: a clean
+// run of each write records the commands it sends to its controller (up to its last
+// state-changing one); then each of those commands in turn fails once, with each fault kind the
+// simulator offers (reads: two kinds a command, rotating, so every kind meets every write), on a
+// fresh machine. Each trial must end with the configuration as it was (unchanged) or as the clean
+// run left it (complete); where a command the controller already ran cannot be taken back, the
+// failure page must name what was done. Never success over a state that is not the write's, never
+// a failure over a finished write, and the page's listings after a reenumeration match the
+// controller. The sweep prints trials / unchanged / complete / named-partial / wrong.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
+#include "LIBKVTCLIENT/tests/support/Transcript.h"
+#include "platform/src/WinErrors.h"
+#include "sim/src/Faults.h"
+
+namespace {
+
+using kvt_test::NameValues;
+using kvt_test::PageClient;
+
+// The message keys a failure page names a partly done write with.
+const char* const kPartlyDoneKeys[] = {"STR_ERROR_WRITE_PARTLY_DONE",
+                                       "STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS"};
+
+struct FaultKind {
+    const char* name;
+    sim::FaultRule (*make)();
+};
+
+const FaultKind kFaultKinds[] = {
+    {"io-error", [] { return sim::Fault::IoError(Platform::kErrorIoDevice); }},
+    {"busy", [] { return sim::Fault::Busy(1); }},
+    {"reject", [] { return sim::Fault::Reject().Times(1); }},
+    {"check-condition", [] { return sim::Fault::CheckCondition(0x04, 0x44, 0x00); }},
+    {"command-status", [] { return sim::Fault::CommandStatus(4); }},
+    {"short-reply", [] { return sim::Fault::Short(8); }},
+};
+constexpr std::size_t kKindCount = std::size(kFaultKinds);
+
+// Submits the current page with values, confirming when the page asks.
+std::string Submit(PageClient& page, const NameValues& values) {
+    std::string reply = page.Execute(values);
+    if (kvt_test::PageStatus(reply) == "ConfirmNeeded") {
+        NameValues confirmed = values;
+        confirmed.emplace_back("Confirmed", "Yes");
+        reply = page.Execute(confirmed);
+    }
+    return reply;
+}
+
+std::string First(const std::vector<std::string>& ids, std::size_t at = 0) {
+    return ids.size() > at ? ids[at] : std::string("<none>");
+}
+
+// One write as a user makes it: `arm` is called just before the submission that sends the write
+// (earlier steps, such as a new array made in the dialogue, send nothing or are not swept).
+struct SweepWrite {
+    const char* name;
+    std::function<std::string(PageClient&, const std::function<void()>& arm)> perform;
+};
+
+// Opens operation on device and submits values once armed.
+SweepWrite OnePage(const char* name, const char* operation,
+                   std::function<std::string(PageClient&)> device, NameValues values) {
+    return {name, [=](PageClient& page, const std::function<void()>& arm) {
+                page.Open(operation, device(page));
+                arm();
+                return Submit(page, values);
+            }};
+}
+
+std::vector<SweepWrite> SweepWrites() {
+    const auto ctl = [](std::size_t k) {
+        return [k](PageClient& page) { return First(page.Controllers(), k); };
+    };
+    const auto array = [](std::size_t c, std::size_t a) {
+        return [c, a](PageClient& page) {
+            return First(page.List("TypeLogicalArray", First(page.Controllers(), c)), a);
+        };
+    };
+    const auto volume = [](std::size_t c, std::size_t v) {
+        return [c, v](PageClient& page) {
+            return First(page.List("TypeLogicalDrive", First(page.Controllers(), c)), v);
+        };
+    };
+    const auto freeDrive = [](PageClient& page) {
+        return First(page.List("TypeUnassignedDrive", First(page.Controllers(), 1)));
+    };
+    std::vector<SweepWrite> writes;
+    writes.push_back({"create array and logical drive",
+                      [=](PageClient& page, const std::function<void()>& arm) {
+                          page.Open("OPERATION_WRITE_CREATE_ARRAY", ctl(1)(page));
+                          page.Execute({{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", freeDrive(page)}});
+                          arm();
+                          return Submit(page, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                               {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+                      }});
+    writes.push_back(OnePage("create logical drive", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
+                             array(0, 0),
+                             {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
+                              {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}));
+    writes.push_back(OnePage("delete logical drive", "OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
+                             volume(0, 1), {}));
+    writes.push_back(
+        OnePage("delete array", "OPERATION_WRITE_DELETE_ARRAY", array(0, 0), {}));
+    writes.push_back(
+        OnePage("clear configuration", "OPERATION_WRITE_CLEAR_CONFIGURATION", ctl(1), {}));
+    writes.push_back(OnePage("extend", "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", volume(0, 1),
+                             {{"ATTR_NAME_VOLUME_SIZE_KB", "204472320"}}));
+    writes.push_back({"expand", [=](PageClient& page, const std::function<void()>& arm) {
+                          const std::string drive = freeDrive(page);
+                          page.Open("OPERATION_WRITE_EXPAND_ARRAY", array(1, 0)(page));
+                          arm();
+                          return Submit(page,
+                                        {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
+                                         {"ATTR_NAME_UNIQUE_ID", drive}});
+                      }});
+    writes.push_back({"add spare", [=](PageClient& page, const std::function<void()>& arm) {
+                          const std::string drive = freeDrive(page);
+                          page.Open("OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(1, 0)(page));
+                          arm();
+                          return Submit(page, {{"ATTR_NAME_UNIQUE_ID", drive}});
+                      }});
+    writes.push_back(OnePage("remove spare", "OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0),
+                             {{"ATTR_NAME_UNIQUE_ID", ""}}));
+    writes.push_back(OnePage("migrate RAID level", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
+                             volume(0, 0), {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}}));
+    writes.push_back(OnePage("migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
+                             volume(0, 0),
+                             {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
+                              {"ATTR_NAME_STRIPE_SIZE_KB", "128"}}));
+    writes.push_back(OnePage("controller parameters",
+                             "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ctl(0),
+                             {{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_HIGH"},
+                              {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}}));
+    writes.push_back(OnePage("power mode", "OPERATION_WRITE_SET_POWER_MODE", ctl(0),
+                             {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}));
+    writes.push_back(OnePage("rename", "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", volume(0, 0),
+                             {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed"}}));
+    return writes;
+}
+
+// What a reread of the machine shows: the configuration lines of the transcripts, with each
+// controller's firmware, power mode and cache split, and each drive's firmware.
+std::vector<std::string> MachineState(sim::Machine& machine) {
+    std::vector<std::string> lines = kvt_test::MachineConfiguration(machine);
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers) {
+            lines.push_back(c->id + " firmware " + c->firmware + " power mode " +
+                            std::to_string(c->powerMode) + " cache read " +
+                            std::to_string(c->cacheReadPercent));
+            for (const std::uint16_t off : c->cacheDisabledVolumes)
+                lines.push_back(c->id + " cache off ld " + std::to_string(off));
+            for (const auto& drive : c->drives)
+                lines.push_back(c->id + " drive " + drive->location + " firmware " +
+                                drive->firmware);
+        }
+    });
+    return lines;
+}
+
+// The logical drives and arrays (distinct data-drive sets) a controller holds.
+std::pair<std::size_t, std::size_t> HeldCounts(sim::Machine& machine, const std::string& id) {
+    std::size_t drives = 0;
+    std::set<std::vector<std::uint16_t>> arrays;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers) {
+            if (c->id != id) continue;
+            drives = c->logicalDrives.size();
+            for (const auto& [number, drive] : c->logicalDrives) {
+                std::vector<std::uint16_t> set = drive.geometry.dataDrives;
+                std::sort(set.begin(), set.end());
+                arrays.insert(set);
+            }
+        }
+    });
+    return {drives, arrays.size()};
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// The folder this test run's processes share (the children inherit the variable).
+std::string SweepFolder() {
+    if (const char* dir = std::getenv("KVT_SWEEP_DIR")) return dir;
+    std::string pattern = ::testing::TempDir() + "kvt-sweep-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    if (!made) return ::testing::TempDir();
+    setenv("KVT_SWEEP_DIR", made, 1);
+    return made;
+}
+
+class WriteFaultSweep : public kvt_test::PageOverHttp,
+                        public ::testing::WithParamInterface<std::size_t> {
+protected:
+    void SetUp() override { LoadDefault(); }
+};
+
+TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
+    const SweepWrite write = SweepWrites().at(GetParam());
+    const std::string folder = SweepFolder() + "/" + std::to_string(GetParam());
+    mkdir(folder.c_str(), 0700);
+
+    // The clean run: the controller written to, the commands sent to it up to the last
+    // state-changing one, and the state it leaves.
+    RunPage([&](PageClient& page) {
+        page.Controllers();  // as each trial lists them first
+        std::vector<std::string> before;
+        std::uint64_t mark = 0;
+        const std::string reply = write.perform(page, [&] {
+            before = MachineState(*machine_);
+            mark = machine_->Log().Mark();
+        });
+        ASSERT_TRUE(kvt_test::PageStatus(reply).rfind("Executed", 0) == 0 &&
+                    kvt_test::PageStatus(reply) != "ExecutedWithError")
+            << reply;
+        const std::vector<sim::CommandRecord> sent = machine_->Log().Since(mark);
+        std::string adapter;
+        for (const sim::CommandRecord& record : sent)
+            if (record.ChangesState() && !record.adapter.empty()) {
+                adapter = record.adapter;
+                break;
+            }
+        ASSERT_FALSE(adapter.empty()) << "the write sent nothing";
+        std::size_t count = 0, last = 0;
+        std::string described;
+        for (const sim::CommandRecord& record : sent) {
+            if (record.adapter != adapter) continue;
+            ++count;
+            described += (record.ChangesState() ? "W " : "R ") + record.Describe() + "\n";
+            if (record.ChangesState()) last = count;
+        }
+        const std::vector<std::string> after = MachineState(*machine_);
+        ASSERT_NE(before, after) << "the write changed nothing";
+        WriteText(folder + "/sequence", adapter + "\n" + std::to_string(last) + "\n");
+        WriteText(folder + "/commands", described);
+        WriteText(folder + "/complete", Joined(after));
+    });
+    const std::vector<std::string> sequence = ReadLines(folder + "/sequence");
+    ASSERT_EQ(2u, sequence.size());
+    const std::string adapter = sequence[0];
+    const std::size_t length = std::stoul(sequence[1]);
+    const std::vector<std::string> complete = ReadLines(folder + "/complete");
+    const std::vector<std::string> commands = ReadLines(folder + "/commands");
+
+    std::size_t trials = 0, unchanged = 0, done = 0, named = 0, wrong = 0;
+    std::string wrongs;
+    for (std::size_t index = 0; index < length; ++index) {
+        const bool changesState = commands.size() > index && commands[index].rfind("W ", 0) == 0;
+        std::vector<std::size_t> kinds;
+        if (changesState) {
+            for (std::size_t k = 0; k < kKindCount; ++k) kinds.push_back(k);
+        } else {
+            kinds = {index % kKindCount, (index + kKindCount / 2) % kKindCount};
+        }
+        for (const std::size_t kind : kinds) {
+            const std::string file =
+                folder + "/trial-" + std::to_string(index) + "-" + std::to_string(kind);
+            RunPage([&](PageClient& page) {
+                const std::vector<std::string> controllers = page.Controllers();
+                std::vector<std::string> before;
+                const std::string reply = write.perform(page, [&] {
+                    before = MachineState(*machine_);
+                    machine_->Inject(kFaultKinds[kind]
+                                         .make()
+                                         .OnAdapter(adapter)
+                                         .After(static_cast<std::uint32_t>(index)));
+                });
+                machine_->ClearFaults();
+                const std::vector<std::string> after = MachineState(*machine_);
+                const std::string status = kvt_test::PageStatus(reply);
+                const bool failed = status == "ExecutedWithError" || status == "<no page>";
+                bool names = false;
+                for (const char* key : kPartlyDoneKeys)
+                    names = names || reply.find(key) != std::string::npos;
+                std::string verdict;
+                if (after == before) {
+                    verdict = failed ? "unchanged" : "wrong: success over an unchanged state";
+                } else if (after == complete) {
+                    verdict = !failed || names ? "complete" : "wrong: failure over a finished write";
+                } else {
+                    verdict = failed && names ? "named" : failed ? "wrong: half-made, unnamed"
+                                                                 : "wrong: success, half-made";
+                }
+                // The page's listings after a reenumeration match the controller.
+                clock_.Advance(std::chrono::seconds(60));
+                std::string controllerId;
+                std::size_t k = 0;
+                machine_->Inspect([&](const sim::Hardware& hw) {
+                    for (std::size_t c = 0; c < hw.controllers.size(); ++c)
+                        if (hw.controllers[c]->id == adapter) k = c;
+                });
+                controllerId = First(controllers, k);
+                const auto [drives, arrays] = HeldCounts(*machine_, adapter);
+                const std::size_t listedDrives =
+                    page.List("TypeLogicalDrive", controllerId).size();
+                const std::size_t listedArrays =
+                    page.List("TypeLogicalArray", controllerId).size();
+                if (listedDrives != drives || listedArrays != arrays)
+                    verdict += "; wrong: the page lists " + std::to_string(listedArrays) +
+                              " arrays, " + std::to_string(listedDrives) +
+                              " logical drives; the controller holds " + std::to_string(arrays) +
+                              ", " + std::to_string(drives);
+                WriteText(file, verdict + "\n" + status + "\n");
+            });
+            const std::vector<std::string> outcome = ReadLines(file);
+            ++trials;
+            const std::string verdict = outcome.empty() ? "wrong: no outcome" : outcome[0];
+            if (verdict == "unchanged") {
+                ++unchanged;
+            } else if (verdict == "complete") {
+                ++done;
+            } else if (verdict == "named") {
+                ++named;
+            } else {
+                ++wrong;
+                wrongs += "  command " + std::to_string(index + 1) + " (" +
+                          (commands.size() > index ? commands[index] : std::string("?")) +
+                          ") " + kFaultKinds[kind].name + ": " + verdict + "\n";
+            }
+        }
+    }
+    std::printf("%s: %zu trials / %zu unchanged / %zu complete / %zu named-partial / %zu wrong\n",
+                write.name, trials, unchanged, done, named, wrong);
+    EXPECT_EQ(0u, wrong) << write.name << ":\n" << wrongs;
+}
+
+std::string SweepName(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char c : std::string(SweepWrites().at(info.param).name)) {
+        if (c == ' ') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultMachine, WriteFaultSweep,
+                         ::testing::Range<std::size_t>(0, SweepWrites().size()), SweepName);
+
+}  // namespace
+
+namespace {
+
+class RetriedWrites : public kvt_test::PageOverHttp {
+protected:
+    void SetUp() override { LoadDefault(); }
+    std::size_t HeldLogicalDrives() {
+        std::size_t count = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) count += c->logicalDrives.size();
+        });
+        return count;
+    }
+};
+
+// A double click, or a retry after a time-out, sends the same submission again: the result page
+// it answered first is current then, and it never runs the creation a second time.
+TEST_F(RetriedWrites, TheSameCreationSentTwiceMakesOneLogicalDrive) {
+    RunPage([&](PageClient& page) {
+        const std::string array = page.List("TypeLogicalArray", page.Controllers().at(0)).at(0);
+        const std::size_t before = HeldLogicalDrives();
+        page.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        const NameValues values = {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
+                                   {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}};
+        const std::string first = page.Execute(values);
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(first)) << first;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string second = page.Execute(values);
+        EXPECT_EQ(before + 1, HeldLogicalDrives()) << second;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << second;
+    });
+}
+
+}  // namespace
