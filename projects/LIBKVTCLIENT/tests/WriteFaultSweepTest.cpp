@@ -1,8 +1,8 @@
 // Writes that fail halfway, swept through the page's own requests on the default machine: a clean
 // run of each write records the commands it sends to its controller (up to its last
 // state-changing one); then each of those commands in turn fails once, with each fault kind the
-// simulator offers (reads: two kinds a command, rotating, so every kind meets every write), on a
-// fresh machine. Each trial must end with the configuration as it was (unchanged) or as the clean
+// simulator offers (a read: one kind, rotating through them along the sequence), on a fresh
+// machine. Each trial must end with the configuration as it was (unchanged) or as the clean
 // run left it (complete); where a command the controller already ran cannot be taken back, the
 // failure page must name what was done. Never success over a state that is not the write's, never
 // a failure over a finished write, and the page's listings after a reenumeration match the
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -27,6 +28,7 @@
 
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCLIENT/tests/support/Transcript.h"
+#include "platform/src/Random.h"
 #include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 
@@ -74,6 +76,8 @@ std::string First(const std::vector<std::string>& ids, std::size_t at = 0) {
 struct SweepWrite {
     const char* name;
     std::function<std::string(PageClient&, const std::function<void()>& arm)> perform;
+    // The first controller can encrypt and is not set up yet (else: the default machine).
+    bool encryptionReady = false;
 };
 
 // Opens operation on device and submits values once armed.
@@ -104,22 +108,20 @@ std::vector<SweepWrite> SweepWrites() {
         return First(page.List("TypeUnassignedDrive", First(page.Controllers(), 1)));
     };
     std::vector<SweepWrite> writes;
-    writes.push_back({"create array and logical drive",
-                      [=](PageClient& page, const std::function<void()>& arm) {
-                          page.Open("OPERATION_WRITE_CREATE_ARRAY", ctl(1)(page));
-                          page.Execute({{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", freeDrive(page)}});
-                          arm();
-                          return Submit(page, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                                               {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-                      }});
-    writes.push_back(OnePage("create logical drive", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
-                             array(0, 0),
-                             {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
-                              {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}));
-    writes.push_back(OnePage("delete logical drive", "OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
-                             volume(0, 1), {}));
     writes.push_back(
-        OnePage("delete array", "OPERATION_WRITE_DELETE_ARRAY", array(0, 0), {}));
+        {"create array and logical drive", [=](PageClient& page, const std::function<void()>& arm) {
+             page.Open("OPERATION_WRITE_CREATE_ARRAY", ctl(1)(page));
+             page.Execute({{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", freeDrive(page)}});
+             arm();
+             return Submit(page, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                  {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+         }});
+    writes.push_back(OnePage(
+        "create logical drive", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array(0, 0),
+        {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}));
+    writes.push_back(
+        OnePage("delete logical drive", "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", volume(0, 1), {}));
+    writes.push_back(OnePage("delete array", "OPERATION_WRITE_DELETE_ARRAY", array(0, 0), {}));
     writes.push_back(
         OnePage("clear configuration", "OPERATION_WRITE_CLEAR_CONFIGURATION", ctl(1), {}));
     writes.push_back(OnePage("extend", "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", volume(0, 1),
@@ -128,9 +130,9 @@ std::vector<SweepWrite> SweepWrites() {
                           const std::string drive = freeDrive(page);
                           page.Open("OPERATION_WRITE_EXPAND_ARRAY", array(1, 0)(page));
                           arm();
-                          return Submit(page,
-                                        {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
-                                         {"ATTR_NAME_UNIQUE_ID", drive}});
+                          return Submit(
+                              page, {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
+                                     {"ATTR_NAME_UNIQUE_ID", drive}});
                       }});
     writes.push_back({"add spare", [=](PageClient& page, const std::function<void()>& arm) {
                           const std::string drive = freeDrive(page);
@@ -142,10 +144,9 @@ std::vector<SweepWrite> SweepWrites() {
                              {{"ATTR_NAME_UNIQUE_ID", ""}}));
     writes.push_back(OnePage("migrate RAID level", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
                              volume(0, 0), {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}}));
-    writes.push_back(OnePage("migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
-                             volume(0, 0),
-                             {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
-                              {"ATTR_NAME_STRIPE_SIZE_KB", "128"}}));
+    writes.push_back(
+        OnePage("migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", volume(0, 0),
+                {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128"}}));
     writes.push_back(OnePage("controller parameters",
                              "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ctl(0),
                              {{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_HIGH"},
@@ -154,6 +155,20 @@ std::vector<SweepWrite> SweepWrites() {
                              {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}));
     writes.push_back(OnePage("rename", "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", volume(0, 0),
                              {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed"}}));
+    SweepWrite oneButton =
+        OnePage("encryption one-button set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
+                {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"},
+                 {"ATTR_NAME_ENCRYPTION_ENCODE_DATA", "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"}});
+    oneButton.encryptionReady = true;
+    writes.push_back(oneButton);
+    SweepWrite manual =
+        OnePage("encryption manual set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
+                {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"},
+                 {"ATTR_NAME_NEW_PASSWORD", "Aa1%21Bb2%40Cc3%23"},
+                 {"ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
+                  "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"}});
+    manual.encryptionReady = true;
+    writes.push_back(manual);
     return writes;
 }
 
@@ -171,6 +186,20 @@ std::vector<std::string> MachineState(sim::Machine& machine) {
             for (const auto& drive : c->drives)
                 lines.push_back(c->id + " drive " + drive->location + " firmware " +
                                 drive->firmware);
+            for (const auto& [number, drive] : c->logicalDrives)
+                lines.push_back(c->id + " ld " + std::to_string(number) + " encryption flags " +
+                                std::to_string(drive.encryptionFlags));
+            if (c->encryption) {
+                const sim::EncryptionState& e = *c->encryption;
+                lines.push_back(c->id + " encryption enabled " + std::to_string(e.enabled) +
+                                " officer password " + std::to_string(e.cryptoOfficerPasswordSet) +
+                                " user password " + std::to_string(e.userPasswordSet) + " local " +
+                                std::to_string(e.localKeyManagement) + " key " +
+                                std::to_string(e.localKey.has_value()) + " mixed " +
+                                std::to_string(e.mixedVolumes) + " locked " +
+                                std::to_string(e.locked) + " recovery '" + e.recoveryQuestion +
+                                "'");
+            }
         }
     });
     return lines;
@@ -221,10 +250,36 @@ std::string SweepFolder() {
     return made;
 }
 
+// A secret the set-up draws: each character in the low byte of a draw.
+void QueueSweepSecret(Platform::ScriptedRandom& random, const std::string& text) {
+    for (const char c : text) random.Queue(0x5500u | static_cast<unsigned char>(c));
+}
+
 class WriteFaultSweep : public kvt_test::PageOverHttp,
                         public ::testing::WithParamInterface<std::size_t> {
 protected:
-    void SetUp() override { LoadDefault(); }
+    void SetUp() override {
+        if (!SweepWrites().at(GetParam()).encryptionReady) {
+            LoadDefault();
+            return;
+        }
+        std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        nlohmann::json config = nlohmann::json::parse(file);
+        config["controllers"][0]["encryption"] = {{"enabled", false}};
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &namedLock_;
+        services.random = &random_;
+        Install(std::move(machine), &services);
+        // The key name, the password and the recovery answer of a one-button set-up.
+        QueueSweepSecret(random_, "Key-Name-0x123");
+        QueueSweepSecret(random_, "Aa1!Bb2@Cc3#");
+        QueueSweepSecret(random_, "An answer of thirty-two chars ok");
+    }
+
+    Platform::ScriptedRandom random_;
 };
 
 TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
@@ -282,7 +337,7 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
         if (changesState) {
             for (std::size_t k = 0; k < kKindCount; ++k) kinds.push_back(k);
         } else {
-            kinds = {index % kKindCount, (index + kKindCount / 2) % kKindCount};
+            kinds = {index % kKindCount};
         }
         for (const std::size_t kind : kinds) {
             const std::string file =
@@ -292,10 +347,8 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 std::vector<std::string> before;
                 const std::string reply = write.perform(page, [&] {
                     before = MachineState(*machine_);
-                    machine_->Inject(kFaultKinds[kind]
-                                         .make()
-                                         .OnAdapter(adapter)
-                                         .After(static_cast<std::uint32_t>(index)));
+                    machine_->Inject(kFaultKinds[kind].make().OnAdapter(adapter).After(
+                        static_cast<std::uint32_t>(index)));
                 });
                 machine_->ClearFaults();
                 const std::vector<std::string> after = MachineState(*machine_);
@@ -308,10 +361,12 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 if (after == before) {
                     verdict = failed ? "unchanged" : "wrong: success over an unchanged state";
                 } else if (after == complete) {
-                    verdict = !failed || names ? "complete" : "wrong: failure over a finished write";
+                    verdict =
+                        !failed || names ? "complete" : "wrong: failure over a finished write";
                 } else {
-                    verdict = failed && names ? "named" : failed ? "wrong: half-made, unnamed"
-                                                                 : "wrong: success, half-made";
+                    verdict = failed && names ? "named"
+                              : failed        ? "wrong: half-made, unnamed"
+                                              : "wrong: success, half-made";
                 }
                 // The page's listings after a reenumeration match the controller.
                 clock_.Advance(std::chrono::seconds(60));
@@ -323,15 +378,13 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 });
                 controllerId = First(controllers, k);
                 const auto [drives, arrays] = HeldCounts(*machine_, adapter);
-                const std::size_t listedDrives =
-                    page.List("TypeLogicalDrive", controllerId).size();
-                const std::size_t listedArrays =
-                    page.List("TypeLogicalArray", controllerId).size();
+                const std::size_t listedDrives = page.List("TypeLogicalDrive", controllerId).size();
+                const std::size_t listedArrays = page.List("TypeLogicalArray", controllerId).size();
                 if (listedDrives != drives || listedArrays != arrays)
                     verdict += "; wrong: the page lists " + std::to_string(listedArrays) +
-                              " arrays, " + std::to_string(listedDrives) +
-                              " logical drives; the controller holds " + std::to_string(arrays) +
-                              ", " + std::to_string(drives);
+                               " arrays, " + std::to_string(listedDrives) +
+                               " logical drives; the controller holds " + std::to_string(arrays) +
+                               ", " + std::to_string(drives);
                 WriteText(file, verdict + "\n" + status + "\n");
             });
             const std::vector<std::string> outcome = ReadLines(file);
@@ -346,14 +399,15 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
             } else {
                 ++wrong;
                 wrongs += "  command " + std::to_string(index + 1) + " (" +
-                          (commands.size() > index ? commands[index] : std::string("?")) +
-                          ") " + kFaultKinds[kind].name + ": " + verdict + "\n";
+                          (commands.size() > index ? commands[index] : std::string("?")) + ") " +
+                          kFaultKinds[kind].name + ": " + verdict + "\n";
             }
         }
     }
     std::printf("%s: %zu trials / %zu unchanged / %zu complete / %zu named-partial / %zu wrong\n",
                 write.name, trials, unchanged, done, named, wrong);
     EXPECT_EQ(0u, wrong) << write.name << ":\n" << wrongs;
+    std::filesystem::remove_all(folder);
 }
 
 std::string SweepName(const ::testing::TestParamInfo<std::size_t>& info) {

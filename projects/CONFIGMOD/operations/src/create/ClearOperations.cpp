@@ -151,6 +151,9 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
             if (auto* array = dynamic_cast<Schema::Array*>(a.Get()))
                 array->MarkConfigurationChanged(true);
         ResetBootParameters(controller, result);
+        if (!result.IsSuccess())
+            Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONFIGURATION_CLEARED",
+                                 "STR_PARTLY_DONE_BOOT_SETTINGS_KEPT");
     }
     return result;
 }

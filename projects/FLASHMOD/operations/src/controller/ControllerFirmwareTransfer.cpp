@@ -49,12 +49,14 @@ void FinishTransfer(Schema::ArrayController& controller, bool fileForm, bool wri
         ExecuteAndReport(release, &controller, after);
     }
     bool resumed = false;
+    Core::OperationReturn resumeFailure(ATTR_VALUE_STATUS_SUCCESS);
     for (int attempt = 0; attempt < 2 && !resumed; ++attempt) {
         Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
         ResumeBackgroundCommand resume(0, 0);
         resumed = ExecuteAndReport(resume, &controller, own) && own.IsSuccess();
-        if (!resumed) after = own;
+        if (!resumed) resumeFailure = own;
     }
+    if (!resumed) after = resumeFailure;
     if (after.IsSuccess()) return;
     if (result.IsSuccess()) result = after;
     Core::MarkPartlyDone(
