@@ -76,8 +76,11 @@ std::string First(const std::vector<std::string>& ids, std::size_t at = 0) {
 struct SweepWrite {
     const char* name;
     std::function<std::string(PageClient&, const std::function<void()>& arm)> perform;
-    // The first controller can encrypt and is not set up yet (else: the default machine).
+    // The first controller can encrypt and is not set up yet.
     bool encryptionReady = false;
+    // The first controller's spare is a free drive instead (its first array holds two logical
+    // drives).
+    bool spareFreed = false;
 };
 
 // Opens operation on device and submits values once armed.
@@ -126,27 +129,32 @@ std::vector<SweepWrite> SweepWrites() {
         OnePage("clear configuration", "OPERATION_WRITE_CLEAR_CONFIGURATION", ctl(1), {}));
     writes.push_back(OnePage("extend", "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", volume(0, 1),
                              {{"ATTR_NAME_VOLUME_SIZE_KB", "204472320"}}));
+    const auto firstFreeDrive = [](PageClient& page) {
+        return First(page.List("TypeUnassignedDrive", First(page.Controllers(), 0)));
+    };
     writes.push_back({"expand", [=](PageClient& page, const std::function<void()>& arm) {
-                          const std::string drive = freeDrive(page);
-                          page.Open("OPERATION_WRITE_EXPAND_ARRAY", array(1, 0)(page));
+                          const std::string drive = firstFreeDrive(page);
+                          page.Open("OPERATION_WRITE_EXPAND_ARRAY", array(0, 0)(page));
                           arm();
                           return Submit(
                               page, {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
                                      {"ATTR_NAME_UNIQUE_ID", drive}});
                       }});
     writes.push_back({"add spare", [=](PageClient& page, const std::function<void()>& arm) {
-                          const std::string drive = freeDrive(page);
-                          page.Open("OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(1, 0)(page));
+                          const std::string drive = firstFreeDrive(page);
+                          page.Open("OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0)(page));
                           arm();
                           return Submit(page, {{"ATTR_NAME_UNIQUE_ID", drive}});
                       }});
+    writes[writes.size() - 2].spareFreed = true;
+    writes.back().spareFreed = true;
     writes.push_back(OnePage("remove spare", "OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0),
                              {{"ATTR_NAME_UNIQUE_ID", ""}}));
     writes.push_back(OnePage("migrate RAID level", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
                              volume(0, 0), {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}}));
     writes.push_back(
         OnePage("migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", volume(0, 0),
-                {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128"}}));
+                {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128|0"}}));
     writes.push_back(OnePage("controller parameters",
                              "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ctl(0),
                              {{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_HIGH"},
@@ -179,7 +187,8 @@ std::vector<std::string> MachineState(sim::Machine& machine) {
     machine.Inspect([&](const sim::Hardware& hw) {
         for (const auto& c : hw.controllers) {
             lines.push_back(c->id + " firmware " + c->firmware + " power mode " +
-                            std::to_string(c->powerMode) + " cache read " +
+                            std::to_string(c->powerMode) + "/" +
+                            std::to_string(c->powerModeConfigured) + " cache read " +
                             std::to_string(c->cacheReadPercent));
             for (const std::uint16_t off : c->cacheDisabledVolumes)
                 lines.push_back(c->id + " cache off ld " + std::to_string(off));
@@ -205,18 +214,30 @@ std::vector<std::string> MachineState(sim::Machine& machine) {
     return lines;
 }
 
-// The logical drives and arrays (distinct data-drive sets) a controller holds.
+// The logical drives and arrays a controller holds: logical drives that share a data drive are
+// on one array.
 std::pair<std::size_t, std::size_t> HeldCounts(sim::Machine& machine, const std::string& id) {
     std::size_t drives = 0;
-    std::set<std::vector<std::uint16_t>> arrays;
+    std::vector<std::set<std::uint16_t>> arrays;
     machine.Inspect([&](const sim::Hardware& hw) {
         for (const auto& c : hw.controllers) {
             if (c->id != id) continue;
             drives = c->logicalDrives.size();
             for (const auto& [number, drive] : c->logicalDrives) {
-                std::vector<std::uint16_t> set = drive.geometry.dataDrives;
-                std::sort(set.begin(), set.end());
-                arrays.insert(set);
+                std::set<std::uint16_t> joined(drive.geometry.dataDrives.begin(),
+                                               drive.geometry.dataDrives.end());
+                for (auto it = arrays.begin(); it != arrays.end();) {
+                    const bool shares = std::any_of(it->begin(), it->end(), [&](std::uint16_t d) {
+                        return joined.count(d) != 0;
+                    });
+                    if (!shares) {
+                        ++it;
+                        continue;
+                    }
+                    joined.insert(it->begin(), it->end());
+                    it = arrays.erase(it);
+                }
+                arrays.push_back(joined);
             }
         }
     });
@@ -259,13 +280,15 @@ class WriteFaultSweep : public kvt_test::PageOverHttp,
                         public ::testing::WithParamInterface<std::size_t> {
 protected:
     void SetUp() override {
-        if (!SweepWrites().at(GetParam()).encryptionReady) {
+        const SweepWrite write = SweepWrites().at(GetParam());
+        if (!write.encryptionReady && !write.spareFreed) {
             LoadDefault();
             return;
         }
         std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
         nlohmann::json config = nlohmann::json::parse(file);
-        config["controllers"][0]["encryption"] = {{"enabled", false}};
+        if (write.spareFreed) config["controllers"][0].erase("spares");
+        if (write.encryptionReady) config["controllers"][0]["encryption"] = {{"enabled", false}};
         std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
         ASSERT_TRUE(machine);
         Platform::ServiceSet services = machine->Services();
@@ -414,7 +437,7 @@ std::string SweepName(const ::testing::TestParamInfo<std::size_t>& info) {
     std::string name;
     bool upper = true;
     for (const char c : std::string(SweepWrites().at(info.param).name)) {
-        if (c == ' ') {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
             upper = true;
             continue;
         }
@@ -458,6 +481,11 @@ TEST_F(RetriedWrites, TheSameCreationSentTwiceMakesOneLogicalDrive) {
         const std::string second = page.Execute(values);
         EXPECT_EQ(before + 1, HeldLogicalDrives()) << second;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << second;
+        // The answer is a fresh page of the operation (as the result's "another one" follow-up
+        // gives): it runs when submitted from there, a second drive only when asked for one.
+        EXPECT_TRUE(kvt_test::HasButton(second, "Execute")) << second;
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(page.Execute(values)));
+        EXPECT_EQ(before + 2, HeldLogicalDrives());
     });
 }
 
