@@ -326,6 +326,17 @@ BUILDERS = {
         {"ATTR_VALUE_ARRAY_DRIVE_"},
         set(),
     ),
+    # The command line's word tables: a word for each drive-type key, in both directions.
+    "projects/LIBKVTSCL/src/perform/AttributeKeyWords.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        set(),
+    ),
+    "projects/LIBKVTSCL/src/perform/AttributeValueWords.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        set(),
+    ),
     "projects/STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.cpp": (
         capability_mask,
         {"ATTR_VALUE_", "ATTR_NAME_"},

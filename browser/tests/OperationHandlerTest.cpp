@@ -374,6 +374,29 @@ TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
     });
 }
 
+// A submission for a page built before its device's id came to name another object (a
+// reenumeration replaced the device) runs nothing: it says why and has the listings read again.
+TEST_F(HandlerPages, APageWhoseDeviceWasReplacedSinceRunsNothing) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_FALSE(drives.empty());
+        Scripts()[kBootController].capability = [&drives] {
+            return DriveSelectorOver("ATTR_NAME_DATA_DRIVES", {drives[0]});
+        };
+        const NameValueList pairs = HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}});
+        KVTSAL::GetOperationDetails(kBootController);
+        const Common::shared_ptr<Core::Device> replaced = Manager().FindDevice(controller);
+        ASSERT_TRUE(replaced);
+        Manager().AddDevice(controller, replaced->Clone());
+        ASSERT_NE(replaced.Get(), Manager().FindDevice(controller).Get());
+        ExpectErrorPage(KVTSAL::ExecuteOperation(pairs), {"STR_ERROR_DEVICE_CHANGED"});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+    });
+}
+
 // The selector's "id|id" value reaches the run as one drive id per argument, as the operations
 // read them.
 TEST_F(HandlerPages, ASelectorsDrivesReachTheRunOneIdPerArgument) {

@@ -15,23 +15,6 @@ support.requireTools();
 
 const MACHINE = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'xform-big.json');
 
-// A command as another client of the same kvt sends it (names and values), for the change the
-// page does not see coming.
-async function otherClient(page, name, pairs) {
-    return page.evaluate(
-        async ([commandName, parameters]) => {
-            const body = parameters.map(([n, v], k) => (n ? 'PN' + k + '=' + encodeURIComponent(n) + '&' : '') + 'PV' + k + '=' + encodeURIComponent(v)).join('&');
-            const reply = await fetch(commandName + '.json', {
-                method: 'POST',
-                headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },
-                body,
-            });
-            return reply.json();
-        },
-        [name, pairs]
-    );
-}
-
 async function arraysOf(page, controller) {
     return (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalArray', controller])).RequestResult || [];
 }
@@ -60,8 +43,8 @@ test('the page stays true to the machine', { timeout: 1400000 }, async (t) => {
         await ops.pick(page, second);
 
         // Another client deletes the first array: the others are lettered again below the page.
-        await otherClient(page, 'GetOperationDetails', [['', 'OPERATION_WRITE_DELETE_ARRAY'], ['', first]]);
-        const deleted = await otherClient(page, 'ExecuteOperation', [['Button', 'Execute']]);
+        await ops.pageCommand(page, 'GetOperationDetails', ['OPERATION_WRITE_DELETE_ARRAY', first]);
+        const deleted = await ops.pageCommand(page, 'ExecuteOperation', [['Button', 'Execute']]);
         assert.match(String(deleted.RequestResult.Status), /^Executed/);
         assert.equal((await arraysOf(page, controller)).length, count - 1);
         assert.deepEqual(await drivesOf(page, second), thirdDrives, 'the second id now names the third array');

@@ -39,6 +39,15 @@ protected:
         return controllers.Empty() ? Common::shared_ptr<Core::Device>() : controllers.Front();
     }
 
+    // The storage operations registered as the command line registers them; the first controller.
+    static Common::shared_ptr<Core::Device> OperationsOnFirstController() {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        return FirstController();
+    }
+
     Platform::MemoryNamedLock namedLock_;
 };
 
@@ -111,11 +120,7 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
 // A controller another process holds is never changed: the frame refuses before anything is sent.
 TEST_F(ExecutorOnDefaultMachine, AControllerLockedElsewhereIsNotChanged) {
     kvt::test::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTCOMMON::RegisterApplicationOperations("kvt", false);
-        const Common::shared_ptr<Core::Device> controller = FirstController();
+        const Common::shared_ptr<Core::Device> controller = OperationsOnFirstController();
         ASSERT_TRUE(controller);
         // Another process's hold of the same lock name.
         const std::unique_ptr<Platform::NamedLock::Hold> elsewhere =
@@ -139,11 +144,7 @@ TEST_F(ExecutorOnDefaultMachine, AControllerLockedElsewhereIsNotChanged) {
 // had: that id now names the next array, and the frame refuses before anything is sent.
 TEST_F(ExecutorOnDefaultMachine, AnArrayPickedBeforeItsIdMovedIsNotDeleted) {
     kvt::test::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTCOMMON::RegisterApplicationOperations("kvt", false);
-        const Common::shared_ptr<Core::Device> controller = FirstController();
+        const Common::shared_ptr<Core::Device> controller = OperationsOnFirstController();
         ASSERT_TRUE(controller);
         const auto arraysNow = [&controller] {
             return Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY);

@@ -21,7 +21,10 @@
 //
 // DeviceTitleOrder orders devices by their heading keys (the texts the show output sorts on):
 // byte by byte as unsigned bytes, a key before every longer key it begins; descending (not 0)
-// reverses the order.
+// reverses the order. A device's key (KeyOf) is the heading of its owning controller, then the
+// heading of its array (the device's own when it belongs to none) and its own heading, the last
+// two with their numbers and labels zero-filled to width 6 (so logicaldrive 2 sorts before
+// logicaldrive 10), each followed by a blank.
 //
 // Thread-safety: used on the executor's thread only (ErrorState.h).
 #pragma once
@@ -67,9 +70,15 @@ struct DeviceTitleOrder {
     CLIPrinter printer;
     std::int32_t descending = 0;
 
+    static std::string KeyOf(const Common::shared_ptr<Core::Device>& device);
+
     // True when the device of keyA sorts before the device of keyB.
     bool operator()(const std::string& keyA, const std::string& keyB) const {
         return descending == 0 ? keyA < keyB : keyB < keyA;
+    }
+    bool operator()(const Common::shared_ptr<Core::Device>& a,
+                    const Common::shared_ptr<Core::Device>& b) const {
+        return (*this)(KeyOf(a), KeyOf(b));
     }
 };
 

@@ -134,7 +134,9 @@ struct ConsoleOverHttp::State {
     }
 };
 
-ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration) : state_(new State()) {
+ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
+                                 const std::function<void(sim::Hardware&)>& prepare)
+    : state_(new State()) {
     State& s = *state_;
     ::unsetenv("KVT_PLATFORM");
     sim::LoadResult loaded =
@@ -144,6 +146,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration) : state_(new 
         return;
     }
     s.machine = std::move(loaded.machine);
+    if (prepare) s.machine->Modify(prepare);
     Platform::ServiceSet services = s.machine->Services();
     services.clock = &s.clock;
     services.namedLock = &s.namedLock;

@@ -1,7 +1,8 @@
 // kvt_test::ConsoleOverHttp: the command line as a user reaches it, for golden transcripts.
 //
 // Construct it in a fresh process (kvt::test::InFreshProcess): it installs a simulated machine
-// (sim/configs/default.json, or a configuration file given) with every service it provides, a
+// (sim/configs/default.json, or a configuration file given, changed by prepare when one is given
+// before anything reads it) with every service it provides, a
 // clock that never moves, in-memory named locks and an administrator identity; starts the library
 // as kvt starts it (KVTCLIENT::Initialize "kvt" over a copy of htmlroot's string tables, which
 // starts the command-line executor) and a KVTCLIENT::Server on loopback. The destructor shuts
@@ -27,13 +28,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace sim {
 class Machine;
-}
+struct Hardware;
+}  // namespace sim
 
 namespace kvt_test {
 
@@ -43,7 +46,8 @@ public:
     static constexpr int kPasswordQuestion = 8;
 
     // configuration: a machine file below the repository root.
-    explicit ConsoleOverHttp(const std::string& configuration = "sim/configs/default.json");
+    explicit ConsoleOverHttp(const std::string& configuration = "sim/configs/default.json",
+                             const std::function<void(sim::Hardware&)>& prepare = nullptr);
     ~ConsoleOverHttp();
     ConsoleOverHttp(const ConsoleOverHttp&) = delete;
     ConsoleOverHttp& operator=(const ConsoleOverHttp&) = delete;

@@ -1,0 +1,233 @@
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+
+#include <limits>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/CapacityTexts.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/PerformKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace KVTSCL_PRIVATE {
+
+namespace {
+
+constexpr char kStorageEnclosureName[] = "Storage Enclosure";
+
+std::string TextOf(const DevicePtr& device, const char* name) {
+    return device->GetAttributeString(name);
+}
+
+// The enclosure's name as the headings give it: behind indent, its marketing name, else its
+// product id, else the catalogue's "Storage Enclosure"; an internal one is the "Internal Drive
+// Cage" unless it has a model name and a serial number.
+std::string EnclosureName(const DevicePtr& enclosure, const std::string& indent) {
+    std::string name = indent + LookupText("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
+    bool modelFound = false;
+    const std::string marketing = TextOf(enclosure, "ATTR_NAME_MARKETING_NAME");
+    if (enclosure->HasAttribute("ATTR_NAME_MARKETING_NAME") && !marketing.empty() &&
+        marketing != kStorageEnclosureName) {
+        name = indent + marketing;
+        modelFound = true;
+    } else if (enclosure->HasAttribute("ATTR_NAME_PRODUCT_ID")) {
+        name = indent + TextOf(enclosure, "ATTR_NAME_PRODUCT_ID");
+        modelFound = true;
+    }
+    if (enclosure->AttributeEquals("ATTR_NAME_LOCATION", "ATTR_VALUE_LOCATION_INTERNAL") &&
+        !(modelFound && !TextOf(enclosure, "ATTR_NAME_SERIAL_NUMBER").empty()))
+        name = indent + LookupText("ATTR_VALUE_LOCATION_INTERNAL") + " " +
+               LookupText(STR_CLI_DRIVE_CAGE);
+    return name;
+}
+
+std::string EnclosureStatusPart(const DevicePtr& enclosure) {
+    return ", " +
+           LookupText(enclosure->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")
+                          ? STR_CLI_ENCLOSURE_OK
+                          : STR_CLI_ENCLOSURE_NOT_OK) +
+           "\n";
+}
+
+// The storage enclosure holding device, empty when there is none.
+DevicePtr StorageEnclosureOf(const DevicePtr& device) {
+    const DevicePtr enclosure = FindOwningEnclosure(device);
+    return IsDeviceType(enclosure, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE") ? enclosure : DevicePtr();
+}
+
+std::uint64_t SaturatedProduct(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+}  // namespace
+
+std::string ZeroPad(const std::string& text, std::uint32_t width) {
+    const std::uint64_t length = text.size();
+    if (width <= length + 1) return text;
+    return std::string(static_cast<std::size_t>(width - 1 - length), '0') + text;
+}
+
+std::string GetLogicalDriveTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width) {
+    if (!device) return std::string();
+    for (const char* name : {"ATTR_NAME_DRIVE_NUMBER", "ATTR_NAME_VOLUME_NUMBER"}) {
+        if (!device->HasAttribute(name)) continue;
+        const std::string number =
+            FormatAttributeValue(name, TextOf(device, name), TextOf(device, "ATTR_NAME_TYPE"));
+        return "logicaldrive " + ZeroPad(number, width);
+    }
+    return std::string();
+}
+
+std::string GetPhysicalDriveTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width,
+                                  bool withPrefix) {
+    if (!UsesBoxBayAddressing(device, false)) return std::string();
+    std::string title;
+    if (withPrefix) {
+        title = "physicaldrive ";
+        const std::string recording =
+            TextOf(device, "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT");
+        if (device->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
+            recording != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
+            title = AttributeKeyToCLIWord(device, recording) + " ";
+    }
+    if (device->HasAttribute("ATTR_NAME_PORT"))
+        title += ZeroPad(TextOf(device, "ATTR_NAME_PORT"), width) + ":";
+    if (device->HasAttribute("ATTR_NAME_BOX"))
+        title += ZeroPad(TextOf(device, "ATTR_NAME_BOX"), width) + ":";
+    if (device->HasAttribute("ATTR_NAME_BAY"))
+        title += ZeroPad(TextOf(device, "ATTR_NAME_BAY"), width);
+    if (device->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") &&
+        device->HasAttribute("ATTR_NAME_LUN_NUMBER") &&
+        Common::StringToUInt16(TextOf(device, "ATTR_NAME_LUN_NUMBER")) != 0)
+        title += ZeroPad(TextOf(device, "ATTR_NAME_LUN_NUMBER"), width);
+    return title;
+}
+
+std::string GetArrayTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width) {
+    if (!device) return std::string();
+    DevicePtr current = device;
+    while (current->HasParent() && !current->HasAttribute("ATTR_NAME_ARRAY_LABEL")) {
+        const DevicePtr parent = current->GetParent();
+        if (!parent) break;
+        current = parent;
+    }
+    if (!current->HasAttribute("ATTR_NAME_ARRAY_LABEL")) return std::string();
+    return "array " + ZeroPad(TextOf(current, "ATTR_NAME_ARRAY_LABEL"), width);
+}
+
+std::string GetEnclosureTitle(Common::shared_ptr<Core::Device> device, bool withStatus) {
+    const DevicePtr enclosure = StorageEnclosureOf(device);
+    if (!enclosure) return std::string();
+    std::string title = EnclosureName(enclosure, withStatus ? "   " : "");
+    if (enclosure->HasAttribute("ATTR_NAME_PORT")) {
+        std::string port = TextOf(enclosure, "ATTR_NAME_PORT");
+        if (port.empty() || port == "  ") port = LookupText("STR_UNKNOWN");
+        title += " at " + LookupText(STR_CLI_PORT) + " " + port;
+    }
+    if (enclosure->HasAttribute("ATTR_NAME_BOX")) {
+        const std::string box = TextOf(enclosure, "ATTR_NAME_BOX");
+        const std::string index = TextOf(enclosure, "ATTR_NAME_BOX_INDEX");
+        if (!box.empty()) title += ", " + LookupText(STR_CLI_BOX) + " " + box;
+        if (!index.empty()) title += " (" + LookupText(STR_CLI_INDEX) + " " + index + ")";
+        if (!withStatus && !box.empty() && !index.empty())
+            title += ", " + LookupText(STR_CLI_BOX_INDEX) + " " + index;
+    }
+    if (withStatus) title += EnclosureStatusPart(enclosure);
+    return title;
+}
+
+std::string GetEnclosureBoxTitle(Common::shared_ptr<Core::Device> device) {
+    const DevicePtr enclosure = StorageEnclosureOf(device);
+    if (!enclosure) return std::string();
+    std::string title = EnclosureName(enclosure, "   ");
+    const std::string box = TextOf(enclosure, "ATTR_NAME_BOX");
+    if (enclosure->HasAttribute("ATTR_NAME_BOX") && !box.empty())
+        title += " at " + LookupText(STR_CLI_BOX) + " " + box;
+    return title + EnclosureStatusPart(enclosure);
+}
+
+std::string GetSepTitle(Common::shared_ptr<Core::Device> device) {
+    if (!device) return std::string();
+    const std::string number = device->HasAttribute("ATTR_NAME_DEVICE_NUMBER")
+                                   ? Common::TrimRight(TextOf(device, "ATTR_NAME_DEVICE_NUMBER"))
+                                   : std::string();
+    if (!IsDeviceType(device, "ATTR_VALUE_TYPE_SEP"))
+        return LookupText(STR_CLI_EXPANDER) + " " + number;
+    std::string name = device->HasAttribute("ATTR_NAME_MARKETING_NAME")
+                           ? TextOf(device, "ATTR_NAME_MARKETING_NAME")
+                           : std::string("SEP");
+    if (name != "SEP") return name + " " + number;
+    if (IsDeviceType(device->GetParent(), "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
+        name = LookupText(STR_CLI_ENCLOSURE_SEP);
+    std::string ids;
+    if (device->HasAttribute("ATTR_NAME_VENDOR_ID"))
+        ids = Common::TrimRight(LookupText("ATTR_NAME_VENDOR_ID") + " " +
+                                TextOf(device, "ATTR_NAME_VENDOR_ID")) +
+              ", ";
+    if (device->HasAttribute("ATTR_NAME_PRODUCT_ID"))
+        ids += Common::TrimRight(LookupText("ATTR_NAME_PRODUCT_ID") + " " +
+                                 TextOf(device, "ATTR_NAME_PRODUCT_ID"));
+    return name + " (" + ids + ") " + number;
+}
+
+std::string GetPortTitle(Common::shared_ptr<Core::Device> device) {
+    if (!IsDeviceType(device, "ATTR_VALUE_TYPE_PORT") ||
+        !device->HasAttribute("ATTR_NAME_PORT_NAME"))
+        return std::string();
+    return LookupText(STR_CLI_PORT) + " " + TextOf(device, "ATTR_NAME_PORT_NAME");
+}
+
+std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width) {
+    if (!device) return std::string();
+    const std::string type = TextOf(device, "ATTR_NAME_TYPE");
+    std::string title;
+    if (!device->HasAttribute("ATTR_NAME_TYPE")) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
+    if (type == "ATTR_VALUE_TYPE_ARRAY_CONTROLLER" || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
+        title = GetControllerDisplayName(device);
+    else if (type == "ATTR_VALUE_TYPE_ARRAY")
+        title = GetArrayTitle(device, width);
+    else if (type == "ATTR_VALUE_TYPE_LOGICAL_DRIVE")
+        title = GetLogicalDriveTitle(device, width);
+    else if (type == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")
+        title = GetPhysicalDriveTitle(device, width, true);
+    else if (type == "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")
+        title = GetEnclosureTitle(device, false);
+    else if (type == "ATTR_VALUE_TYPE_SEP" || type == "ATTR_VALUE_TYPE_EXPANDER")
+        title = GetSepTitle(device);
+    else if (type == "ATTR_VALUE_TYPE_PORT")
+        title = GetPortTitle(device);
+    return title.empty() ? TextOf(device, "ATTR_NAME_UNIQUE_ID") : title;
+}
+
+std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
+                                      const std::string& name) {
+    if (!device) return std::string();
+    std::string text;
+    if (name == "ATTR_NAME_TOTAL_BLOCKS") {
+        const std::uint64_t blocks =
+            Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_TOTAL_BLOCKS"));
+        const std::uint64_t blockSize =
+            device->HasAttribute("ATTR_NAME_BLOCK_SIZE")
+                ? Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_BLOCK_SIZE"))
+                : 512;
+        text = KVTSAL::FormatDecimalCapacity(SaturatedProduct(blocks, blockSize));
+    } else if (device->HasAttribute(name)) {
+        text = FormatAttributeValue(name, device->GetAttributeString(name),
+                                    TextOf(device, "ATTR_NAME_TYPE"));
+    }
+    return Common::Trim(text);
+}
+
+}  // namespace KVTSCL_PRIVATE
+
+std::string DeviceTitleOrder::KeyOf(const Common::shared_ptr<Core::Device>& device) {
+    return KVTSCL_PRIVATE::GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0) + " " +
+           KVTSCL_PRIVATE::GetDeviceTitle(KVTSCL_PRIVATE::FindArrayOfDevice(device), 6) + " " +
+           KVTSCL_PRIVATE::GetDeviceTitle(device, 6) + " ";
+}

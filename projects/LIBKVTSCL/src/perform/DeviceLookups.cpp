@@ -1,0 +1,337 @@
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/CapabilityFinder.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace KVTSCL_PRIVATE {
+
+namespace {
+
+constexpr char kTypeName[] = "ATTR_NAME_TYPE";
+constexpr char kPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
+constexpr char kTapeDrive[] = "ATTR_VALUE_TYPE_TAPE_DRIVE";
+constexpr char kArrayController[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+constexpr char kStorageSystem[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
+
+// (device type, related device type, association) of GetRelatedDevices.
+struct RelatedTriple {
+    const char* deviceType;
+    const char* relatedType;
+    const char* association;
+};
+constexpr RelatedTriple kRelatedTriples[] = {
+    {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", "ATTR_VALUE_TYPE_INITIATOR",
+     "ASSOCIATION_INITIATOR_WITH_ACCESS"},
+    {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+     "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"},
+    {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+     "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"},
+    {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_SPARE_DRIVE"},
+    {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_DATA_DRIVE"},
+    {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE"},
+    {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", "ATTR_VALUE_TYPE_INITIATOR",
+     "ASSOCIATION_INITIATOR_WITH_ACCESS"},
+};
+
+bool IsRelatedTriple(const std::string& deviceType, const std::string& relatedType,
+                     const std::string& association) {
+    for (const RelatedTriple& triple : kRelatedTriples)
+        if (deviceType == triple.deviceType && relatedType == triple.relatedType &&
+            association == triple.association)
+            return true;
+    return false;
+}
+
+// The first device of the device's association of that name; empty without one.
+DevicePtr FirstAssociated(const DevicePtr& device, const char* association) {
+    if (!device->HasAssociation(association)) return DevicePtr();
+    const Common::shared_ptr<Core::DeviceAssociation> found = device->GetAssociation(association);
+    if (!found || found->DevicesBegin() == found->DevicesEnd()) return DevicePtr();
+    return *found->DevicesBegin();
+}
+
+DevicePtr FindFirstOfType(const DevicePtr& root, const char* type) {
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(kTypeName, Core::AttributeValue(type));
+    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+bool IsDecimalDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The two-character rule of LocationLess for port texts that differ.
+bool TwoCharacterPortLess(const std::string& a, const std::string& b) {
+    const bool aDigit = IsDecimalDigit(a[1]);
+    const bool bDigit = IsDecimalDigit(b[1]);
+    if (aDigit && bDigit) return a < b;
+    if (aDigit) return false;
+    if (bDigit) return true;
+    if (a[1] == b[1]) return static_cast<signed char>(a[0]) < static_cast<signed char>(b[0]);
+    return a[1] != 'E';
+}
+
+// The decimal number at the start of text: blanks, an optional sign, digits, an optional
+// fraction; no exponent and no other notation. 0 when there is none.
+double ReadDecimalNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && IsDecimalDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDecimalDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    const std::string number = text.substr(start, i - start);
+    return std::strtod(number.c_str(), nullptr);
+}
+
+// value truncated toward zero, held to the 32-bit range.
+std::int32_t SaturatedInt32(double value) {
+    if (!(value > std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (!(value < std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::trunc(value));
+}
+
+std::string ShiftedNumberText(const std::string& text, double step) {
+    return Common::Int32ToDecimal(SaturatedInt32(ReadDecimalNumber(text) + step));
+}
+
+}  // namespace
+
+bool IsDeviceType(const DevicePtr& device, const std::string& type) {
+    return device && device->HasAttribute(kTypeName) && device->AttributeEquals(kTypeName, type);
+}
+
+DevicePtr FindOwningEnclosure(DevicePtr device) {
+    if (!device) return device;
+    DevicePtr current = device;
+    while (current->HasParent() && current->HasAttribute(kTypeName) &&
+           !current->AttributeEquals(kTypeName, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
+        const DevicePtr parent = current->GetParent();
+        if (!parent) break;
+        current = parent;
+    }
+    if (current->HasAttribute(kTypeName) &&
+        !current->AttributeEquals(kTypeName, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
+        return device;
+    return current;
+}
+
+DevicePtr FindArrayOfDevice(DevicePtr device) {
+    if (!device) return device;
+    DevicePtr taken = device;
+    for (const char* association : {"ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE",
+                                    "ASSOCIATION_SPARE_DRIVE"}) {
+        if (!device->HasAssociation(association)) continue;
+        const DevicePtr first = FirstAssociated(device, association);
+        // An association without a device leaves the device itself.
+        if (first) taken = first;
+        break;
+    }
+    if (IsDeviceType(taken, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
+        const DevicePtr parent = device->GetParent();
+        return parent ? parent : device;
+    }
+    if (taken->HasAttribute(kTypeName) && !IsDeviceType(taken, "ATTR_VALUE_TYPE_ARRAY"))
+        return device;
+    return taken;
+}
+
+DevicePtr FindPortOfDevice(DevicePtr device) {
+    if (!device) return device;
+    const DevicePtr port = FirstAssociated(device, "ASSOCIATION_PORT_DEVICE");
+    return port ? port : device;
+}
+
+DevicePtr CopyDevicePointer(const DevicePtr& device) {
+    return device;
+}
+
+bool UsesBoxBayAddressing(const DevicePtr& device, bool tape) {
+    if (!device) return false;
+    const DevicePtr drive = FindFirstOfType(device, tape ? kTapeDrive : kPhysicalDrive);
+    return drive && drive->HasAttribute("ATTR_NAME_BOX") && drive->HasAttribute("ATTR_NAME_BAY");
+}
+
+bool UsesPortAddressing(const DevicePtr& device) {
+    if (!device) return false;
+    const DevicePtr drive = FindFirstOfType(device, kPhysicalDrive);
+    return drive && drive->HasAttribute("ATTR_NAME_PORT");
+}
+
+std::string GetEffectiveDriveType(const DevicePtr& device) {
+    if (!IsDeviceType(device, kPhysicalDrive)) return std::string();
+    std::string type = device->GetAttributeString("ATTR_NAME_DRIVE_TYPE");
+    if (type != "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") return type;
+    const bool exposed = device->IsAttributeTrue("ATTR_NAME_DRIVE_EXPOSED_TO_OS");
+    const DevicePtr controller = KVTCOMMON::FindOwningController(device);
+    const DevicePtr port = FindPortOfDevice(device);
+    const bool controllerHba =
+        controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA");
+    const bool portHba = port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA");
+    const bool portMixed =
+        port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED");
+    const bool noMixedMode = controller->IsAttributeFalse("ATTR_NAME_HBA_MIXED_MODE_SUPPORTED");
+    if (controllerHba || portHba || noMixedMode)
+        type =
+            exposed ? "ATTR_VALUE_DRIVE_TYPE_HBA_MODE" : "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN";
+    if (portMixed && !exposed) type = "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_HIDDEN";
+    if (noMixedMode && controller->AttributeEquals("ATTR_NAME_PENDING_CONTROLLER_MODE",
+                                                   "ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA"))
+        type = "ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING";
+    return type;
+}
+
+bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b) {
+    return a && b && a->HasAttribute("ATTR_NAME_INTERFACE") &&
+           b->HasAttribute("ATTR_NAME_INTERFACE") &&
+           a->GetAttributeString("ATTR_NAME_INTERFACE") ==
+               b->GetAttributeString("ATTR_NAME_INTERFACE");
+}
+
+std::string StripStarSuffix(const std::string& text) {
+    return text.substr(0, text.find('*'));
+}
+
+DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
+                              bool unassignedOnly) {
+    if (!root) return root;
+    if (IsDeviceType(root, "ATTR_VALUE_TYPE_ARRAY") &&
+        root->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
+        const Common::shared_ptr<Core::DeviceAssociation> data =
+            root->GetAssociation("ASSOCIATION_DATA_DRIVE");
+        for (auto it = data->DevicesBegin(); it != data->DevicesEnd(); ++it) {
+            if (DevicePtr drive = FindDriveByLocation(*it, parts, unassignedOnly)) {
+                root = drive;
+                break;
+            }
+        }
+    }
+    const std::size_t count = parts.size();
+    if (count < 2) return DevicePtr();
+    if (UsesPortAddressing(root) && count > 4) return DevicePtr();
+    if (!UsesBoxBayAddressing(root, false)) return DevicePtr();
+
+    const bool withPort = count == 3 || count == 4;
+    auto search = [&](const std::string& port) {
+        Core::DeviceFinder finder(root);
+        finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+        if (unassignedOnly)
+            finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
+                                Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
+        if (withPort) {
+            finder.AddAttribute("ATTR_NAME_PORT", Core::AttributeValue(port));
+            finder.AddAttribute("ATTR_NAME_BOX", Core::AttributeValue(parts[1]));
+            finder.AddAttribute("ATTR_NAME_BAY", Core::AttributeValue(StripStarSuffix(parts[2])));
+        } else {
+            finder.AddAttribute("ATTR_NAME_BOX", Core::AttributeValue(parts[0]));
+            finder.AddAttribute("ATTR_NAME_BAY", Core::AttributeValue(StripStarSuffix(parts[1])));
+        }
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found;
+    };
+    Core::DeviceList found = search(withPort ? parts[0] : std::string());
+    if (found.Size() == 0 && withPort) found = search(Common::ToLower(parts[0]));
+    if (found.Size() == 0) return DevicePtr();
+    const DevicePtr first = *found.Begin();
+    if (count != 4 || !first->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") ||
+        !first->HasAttribute("ATTR_NAME_LUN_NUMBER"))
+        return first;
+    // The fourth part names one logical unit of the drive, counted from 1.
+    const std::string typed = IncrementNumberText(DecrementNumberText(parts[3]));
+    for (const DevicePtr& drive : found)
+        if (drive->HasAttribute("ATTR_NAME_LUN_NUMBER") &&
+            IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER")) == typed)
+            return drive;
+    return DevicePtr();
+}
+
+bool IsAllowedArgumentValue(const DevicePtr& device,
+                            const Common::shared_ptr<Core::DeviceOperation>& operation,
+                            const std::string& argument, const std::string& value) {
+    if (!device || !operation) return false;
+    Core::CapabilityFinder finder(operation->GetCapability(device));
+    finder.AddAttribute("ATTR_NAME_ATTRIBUTE_NAME", Core::AttributeValue(argument));
+    const Common::shared_ptr<Core::Capability> found = finder.FindFirst();
+    if (!found) return false;
+    for (auto it = found->ChildrenBegin(); it != found->ChildrenEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(argument, value)) return true;
+    return false;
+}
+
+Core::DeviceList GetRelatedDevices(const DevicePtr& device, const std::string& filter) {
+    Core::DeviceList related;
+    if (!device) return related;
+    auto passes = [&](const DevicePtr& candidate) {
+        return filter.empty() || IsDeviceType(candidate, filter);
+    };
+    const std::string type = device->GetAttributeString(kTypeName);
+    for (auto a = device->AssociationsBegin(); a != device->AssociationsEnd(); ++a) {
+        if (!*a) continue;
+        for (auto d = (*a)->DevicesBegin(); d != (*a)->DevicesEnd(); ++d)
+            if (*d && passes(*d) &&
+                IsRelatedTriple(type, (*d)->GetAttributeString(kTypeName), (*a)->GetName()))
+                related.PushBack(*d);
+    }
+    const bool controller = type == kArrayController || type == kStorageSystem;
+    for (auto c = device->ChildrenBegin(); c != device->ChildrenEnd(); ++c) {
+        if (!*c || !passes(*c)) continue;
+        if (controller && (IsDeviceType(*c, kPhysicalDrive) || IsDeviceType(*c, kTapeDrive)))
+            continue;
+        related.PushBack(*c);
+    }
+    if (controller && (filter.empty() || filter == kTapeDrive)) {
+        Core::DeviceFinder finder(device);
+        finder.AddAttribute(kTypeName, Core::AttributeValue(kTapeDrive));
+        finder.FindAll(related, Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    SortDeviceListByLocation(related.Begin(), related.End());
+    return related;
+}
+
+bool LocationLess(const DevicePtr& a, const DevicePtr& b) {
+    if (!a || !b || !a->HasAttribute("ATTR_NAME_PORT") || !b->HasAttribute("ATTR_NAME_PORT"))
+        return true;
+    const std::string portA = a->GetAttributeString("ATTR_NAME_PORT");
+    const std::string portB = b->GetAttributeString("ATTR_NAME_PORT");
+    if (portA != portB) {
+        if (portA.size() == 2 && portB.size() == 2) return TwoCharacterPortLess(portA, portB);
+        if (portA.size() == portB.size()) return portA < portB;
+        return portA.size() < portB.size();
+    }
+    if (!a->HasAttribute("ATTR_NAME_BOX") || !b->HasAttribute("ATTR_NAME_BOX")) return true;
+    const std::string boxA = a->GetAttributeString("ATTR_NAME_BOX");
+    const std::string boxB = b->GetAttributeString("ATTR_NAME_BOX");
+    if (boxA != boxB) return Common::StringToInt(boxA) < Common::StringToInt(boxB);
+    if (!a->HasAttribute("ATTR_NAME_BAY") || !b->HasAttribute("ATTR_NAME_BAY")) return true;
+    return Common::StringToInt(a->GetAttributeString("ATTR_NAME_BAY")) <
+           Common::StringToInt(b->GetAttributeString("ATTR_NAME_BAY"));
+}
+
+std::string IncrementNumberText(const std::string& text) {
+    return ShiftedNumberText(text, 1);
+}
+
+std::string DecrementNumberText(const std::string& text) {
+    return ShiftedNumberText(text, -1);
+}
+
+}  // namespace KVTSCL_PRIVATE

@@ -1,0 +1,79 @@
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+
+#include <string>
+
+#include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+bool CPerformOp::Perform(Common::shared_ptr<Core::Device> /*device*/,
+                         Common::shared_ptr<Core::DeviceOperation>& /*operation*/) {
+    return false;
+}
+
+void CPerformOp::Run(Common::shared_ptr<Core::Device> device) {
+    Common::shared_ptr<Core::DeviceOperation> operation;
+    if (Perform(device, operation))
+        CMFacade(printer_).PrintOperationReturn(
+            KVTSCL_PRIVATE::PerformChosenOperation(device, operation));
+}
+
+void CPerformOp::RunForTarget(const KVTSCL_PRIVATE::TargetEntry& entry) {
+    Run(entry.first);
+}
+
+namespace KVTSCL_PRIVATE {
+
+Core::OperationReturn PerformChosenOperation(
+    const Common::shared_ptr<Core::Device>& device,
+    const Common::shared_ptr<Core::DeviceOperation>& operation) {
+    if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
+    KVTCOMMON::PerformRequest request;
+    request.device = device;
+    request.operationName = operation->GetNameText();
+    request.pageId = request.operationName;
+    for (auto it = operation->AttributesBegin(); it != operation->AttributesEnd(); ++it) {
+        KVTCOMMON::PerformValues& values = it->first == Core::DeviceOperation::ACTION_SECOND_GROUP
+                                               ? request.extraValues
+                                               : request.values;
+        values.PushBack(
+            Common::pair<std::string, std::string>(it->second.first, it->second.second.ToString()));
+    }
+    // The shared object keeps no argument: the run gets its own object with these values.
+    operation->ClearAttributes();
+    // The device as the command found it: one that a reenumeration replaced or renamed before the
+    // run is not acted on.
+    request.picked = KVTCOMMON::PickOf(device);
+
+    const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(device);
+    const bool heldBefore = KVTCOMMON::IsControllerLockHeld(controller);
+    KVTCOMMON::OperationPerformer performer;
+    const KVTCOMMON::PerformResult run = performer.Perform(request);
+    // A lock the command held before stays held; one taken for this run only is freed.
+    if (!heldBefore) KVTCOMMON::ReleaseControllerLock(controller);
+
+    using Outcome = KVTCOMMON::PerformResult::Outcome;
+    using Kind = KVTCOMMON::OperationAvailability::Kind;
+    switch (run.outcome) {
+        case Outcome::NoStatus:
+        case Outcome::Succeeded:
+        case Outcome::Failed:
+            return run.result;
+        case Outcome::ControllerLocked:
+            return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
+        case Outcome::NotRun:
+            break;
+    }
+    if (run.availability.kind == Kind::DeviceGone || run.availability.kind == Kind::DeviceChanged)
+        return Core::OperationReturn("ATTR_VALUE_STATUS_DEVICE_DELETED");
+    Core::OperationReturn refused("ATTR_VALUE_STATUS_FAILURE");
+    if (!run.availability.reason.empty())
+        refused.SetAttributeFromString("ATTR_NAME_OPERATION_FAILURE_REASON",
+                                       run.availability.reason);
+    return refused;
+}
+
+}  // namespace KVTSCL_PRIVATE

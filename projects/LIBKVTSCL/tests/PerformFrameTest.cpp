@@ -1,0 +1,241 @@
+// The perform frame on stand-in devices: what the outcome printer says for each status, what
+// CPerformOp::Run performs and prints, and the delete command's choice among a device's
+// operations.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "COMMON/src/Streams.h"
+#include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/DeleteOp.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "platform/src/NamedLock.h"
+#include "platform/src/Services.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
+
+const char kGenericError[] =
+    "\nError: This command did not complete properly. Please check your configuration \n"
+    "       for possible hardware or configuration problems. Use the \"show\" command \n"
+    "       on devices to show additional details about the configuration.\n\n";
+
+// An operation that answers a scripted status and keeps the arguments it ran with.
+class ScriptedOperation : public Core::DeviceOperation {
+public:
+    ScriptedOperation(const char* name, std::string status)
+        : Core::DeviceOperation(0), name_(name), status_(std::move(status)) {}
+    const char* GetName() const override { return name_; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Core::OperationReturn visit(Core::Device&) override {
+        ++runs;
+        seen.clear();
+        for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
+            seen.push_back(it->second.first + "=" + it->second.second.ToString());
+        return Core::OperationReturn(status_);
+    }
+
+    int runs = 0;
+    std::vector<std::string> seen;
+
+private:
+    const char* name_;
+    std::string status_;
+};
+
+// A device that offers the given operations and nothing else.
+class OfferingDevice : public kvt_test::PlainDevice {
+public:
+    explicit OfferingDevice(std::vector<Common::shared_ptr<ScriptedOperation>> operations)
+        : operations_(std::move(operations)) {}
+    bool HasOperation(const std::string& name) override { return Find(name) != nullptr; }
+    OperationPtr GetOperation(const std::string& name) override { return OperationPtr(Find(name)); }
+
+private:
+    Common::shared_ptr<ScriptedOperation> Find(const std::string& name) {
+        for (const auto& operation : operations_)
+            if (name == operation->GetName()) return operation;
+        return {};
+    }
+    std::vector<Common::shared_ptr<ScriptedOperation>> operations_;
+};
+
+class PerformFrame : public ::testing::Test {
+protected:
+    void SetUp() override { KVTSCL_PRIVATE::g_cliErrorCode = 0; }
+    std::string Output() { return out_.GetString(); }
+
+    // The controller locks the frame takes stay in this process.
+    Platform::MemoryNamedLock namedLock_;
+    Platform::ScopedServices services_{Platform::ServiceSet{.namedLock = &namedLock_}};
+
+    Common::OutputStreamToBuffer out_;
+    CLIPrinter printer_{&out_, true};
+};
+
+TEST_F(PerformFrame, OutcomesPrintOneErrorOrNothing) {
+    struct Case {
+        const char* status;  // nullptr: no status at all
+        std::string printed;
+        int code;
+    };
+    for (const Case& c : {
+             Case{"ATTR_VALUE_STATUS_SUCCESS", "", 0},
+             Case{nullptr, kGenericError, 1},
+             Case{"ATTR_VALUE_STATUS_DEVICE_DELETED", kGenericError, 1},
+             Case{"ATTR_VALUE_STATUS_FAILURE", kGenericError, 1},
+             Case{"ATTR_VALUE_STATUS_COMMUNICATION_ERROR",
+                  "\nError: Communication error or device busy\n\n", 1},
+         }) {
+        SCOPED_TRACE(c.status ? c.status : "no status");
+        Common::OutputStreamToBuffer out;
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        Core::OperationReturn outcome;
+        if (c.status)
+            outcome = Core::OperationReturn(c.status);
+        else
+            outcome.RemoveAttribute("ATTR_NAME_STATUS");
+        CMFacade(CLIPrinter(&out, true)).PrintOperationReturn(outcome);
+        EXPECT_EQ(out.GetString(), c.printed);
+        EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, c.code);
+    }
+}
+
+TEST_F(PerformFrame, ADisabledPrinterStaysSilentButSetsTheCode) {
+    CMFacade(CLIPrinter(&out_, false))
+        .PrintOperationReturn(Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE"));
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+}
+
+// A perform object that prints a line and hands back a chosen operation, or none.
+class ChoosingOp : public CPerformOp {
+public:
+    ChoosingOp(const CLIPrinter& printer, OperationPtr chosen, bool answer)
+        : CPerformOp(printer), chosen_(std::move(chosen)), answer_(answer) {}
+    bool Perform(Ptr, OperationPtr& operation) override {
+        printer_.PrintLine("deciding");
+        operation = chosen_;
+        return answer_;
+    }
+
+private:
+    OperationPtr chosen_;
+    bool answer_;
+};
+
+TEST_F(PerformFrame, RunPerformsOnlyWhatPerformHandsBack) {
+    const Common::shared_ptr<ScriptedOperation> failing(
+        new ScriptedOperation("OPERATION_TEST_FAILING", "ATTR_VALUE_STATUS_FAILURE"));
+    const Ptr device(new OfferingDevice({failing}));
+    failing->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_RAID",
+                          Core::AttributeValue("ATTR_VALUE_RAID_5"));
+
+    ChoosingOp(printer_, failing, false).Run(device);
+    EXPECT_EQ(Output(), "deciding\n");
+    EXPECT_EQ(failing->runs, 0);
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 0);
+
+    KVTSCL_PRIVATE::TargetEntry entry(device, true);
+    ChoosingOp(printer_, failing, true).RunForTarget(entry);
+    EXPECT_EQ(Output(), std::string("deciding\n") + "deciding\n" + kGenericError);
+    EXPECT_EQ(failing->runs, 1);
+    EXPECT_EQ(failing->seen, std::vector<std::string>{"ATTR_NAME_RAID=ATTR_VALUE_RAID_5"});
+    EXPECT_EQ(failing->ArgumentCount(), 0u) << "no argument outlives the run";
+    EXPECT_EQ(entry.first.Get(), device.Get());
+    EXPECT_TRUE(entry.second);
+
+    // Disabled: the outcome is not printed either, but the code is set.
+    out_.Clear();
+    KVTSCL_PRIVATE::g_cliErrorCode = 0;
+    ChoosingOp(CLIPrinter(&out_, false), failing, true).Run(device);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+}
+
+// The run goes through the shared frame: under the owning controller's lock, taken for the run
+// and freed after it (one the command held already stays held); a controller another process
+// holds is not changed, and the arguments set for the refused run are dropped all the same.
+TEST_F(PerformFrame, RunTakesTheControllersLockForTheRunOnly) {
+    const Common::shared_ptr<ScriptedOperation> write(
+        new ScriptedOperation("OPERATION_TEST_WRITE", "ATTR_VALUE_STATUS_SUCCESS"));
+    const Ptr device(new OfferingDevice({write}));
+
+    ChoosingOp(printer_, write, true).Run(device);
+    EXPECT_EQ(write->runs, 1);
+    EXPECT_FALSE(KVTCOMMON::IsControllerLockHeld(device));
+
+    ASSERT_TRUE(KVTCOMMON::AcquireControllerLock(device));
+    ChoosingOp(printer_, write, true).Run(device);
+    EXPECT_EQ(write->runs, 2);
+    EXPECT_TRUE(KVTCOMMON::IsControllerLockHeld(device)) << "the command's own hold stays";
+    KVTCOMMON::ReleaseControllerLock(device);
+
+    const std::unique_ptr<Platform::NamedLock::Hold> elsewhere =
+        namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*device));
+    ASSERT_TRUE(elsewhere);
+    write->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_RAID",
+                        Core::AttributeValue("ATTR_VALUE_RAID_5"));
+    out_.Clear();
+    ChoosingOp(printer_, write, true).Run(device);
+    EXPECT_EQ(write->runs, 2);
+    EXPECT_EQ(write->ArgumentCount(), 0u);
+    EXPECT_EQ(Output(), std::string("deciding\n") + kGenericError);
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+}
+
+// The clear goes first and runs at once, forced only when asked; a delete is handed to Run.
+TEST_F(PerformFrame, DeleteChoosesTheClearFirstAndRunsIt) {
+    struct Case {
+        bool offerClear, offerDelete, forced;
+        std::vector<std::string> clearSeen;
+        int clearRuns, deleteRuns;
+    };
+    for (const Case& c : {
+             Case{true, false, true, {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED=true"}, 1, 0},
+             Case{true, false, false, {}, 1, 0},
+             Case{true, true, true, {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED=true"}, 1, 0},
+             Case{false, true, true, {}, 0, 1},
+         }) {
+        SCOPED_TRACE(std::string(c.offerClear ? "clear " : "") + (c.offerDelete ? "delete " : "") +
+                     (c.forced ? "forced" : ""));
+        const Common::shared_ptr<ScriptedOperation> clear(new ScriptedOperation(
+            "OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_SUCCESS"));
+        const Common::shared_ptr<ScriptedOperation> remove(new ScriptedOperation(
+            "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", "ATTR_VALUE_STATUS_SUCCESS"));
+        std::vector<Common::shared_ptr<ScriptedOperation>> offered;
+        if (c.offerClear) offered.push_back(clear);
+        if (c.offerDelete) offered.push_back(remove);
+        const Ptr device(new OfferingDevice(offered));
+        out_.Clear();
+        CDeleteOp(printer_, c.forced).Run(device);
+        EXPECT_EQ(Output(), "");
+        EXPECT_EQ(clear->runs, c.clearRuns);
+        EXPECT_EQ(clear->seen, c.clearSeen);
+        EXPECT_EQ(clear->ArgumentCount(), 0u);
+        EXPECT_EQ(remove->runs, c.deleteRuns);
+        EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 0);
+    }
+}
+
+// A failed clear is an error with code 1, like any other failed write.
+TEST_F(PerformFrame, AFailedClearIsReported) {
+    const Common::shared_ptr<ScriptedOperation> clear(
+        new ScriptedOperation("OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_FAILURE"));
+    const Ptr device(new OfferingDevice({clear}));
+    OperationPtr operation;
+    EXPECT_FALSE(CDeleteOp(printer_, true).Perform(device, operation));
+    EXPECT_EQ(Output(), kGenericError);
+    EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The delete and status objects at the console page, over HTTP on the simulated machine: each
+// typed line is handed to the executor's job, which runs the objects on the device tree as the
+// commands will (the controller in slot 3: array A holds "data", then "logs", with a spare).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/perform/DeleteOp.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/StatusOp.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+// The device tree as it is now: the root reenumerated whole.
+Ptr ReenumeratedRoot() {
+    const Ptr root = Core::DeviceFactory().CreateRoot();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+    return root;
+}
+
+// The first device at or below under that matches every (name, value), empty when none.
+Ptr FindBelow(const Ptr& under, const std::vector<std::pair<std::string, std::string>>& criteria) {
+    Core::DeviceFinder finder(under);
+    for (const auto& [name, value] : criteria)
+        finder.AddAttribute(name, Core::AttributeValue(value));
+    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+Ptr SlotThreeController() {
+    return FindBelow(ReenumeratedRoot(), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                          {"ATTR_NAME_SLOT", "3"}});
+}
+
+// The device at or below under whose heading is title, empty when none.
+Ptr Titled(const Ptr& under, const std::string& title) {
+    Core::DeviceList all;
+    Core::DeviceFinder(under).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const Ptr& device : all)
+        if (KVTSCL_PRIVATE::GetDeviceTitle(device, 0) == title) return device;
+    return Ptr();
+}
+
+// Runs each typed line with run on the executor's thread; the line's return code is the code the
+// objects left.
+void ServeLines(std::function<void(const std::string&, const CLIPrinter&)> run) {
+    KVTSCL::SetJobRunner([run](int kind, const std::string& line, int, Common::OutputStream& stream,
+                               int&, std::string&) {
+        if (kind != 0) return 1;
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        run(line, CLIPrinter(&stream, true));
+        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+    });
+}
+
+// "status": the status of slot 3's controller and its related devices between empty lines, as
+// the status handler runs it over its targets; "delete <heading>": the forced delete of the device
+// of that heading below the controller ("delete controller": the controller itself).
+void RunPerformLine(const std::string& line, const CLIPrinter& printer) {
+    const Ptr controller = SlotThreeController();
+    ASSERT_TRUE(controller);
+    if (line == "status") {
+        KVTSCL_PRIVATE::TargetList targets;
+        targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
+        for (const Ptr& device : KVTSCL_PRIVATE::GetRelatedDevices(controller, ""))
+            targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
+        printer.PrintLine(std::string());
+        CStatusOp status(printer);
+        for (std::size_t i = 0; i < targets.Size(); ++i) status.RunForTarget(targets[i]);
+        printer.PrintLine(std::string());
+        return;
+    }
+    const std::string target = line.substr(line.find(' ') + 1);
+    const Ptr device = target == "controller" ? controller : Titled(controller, target);
+    ASSERT_TRUE(device) << target;
+    CDeleteOp(printer, true).Run(device);
+}
+
+constexpr char kDefaultMachine[] = "sim/configs/default.json";
+
+constexpr char kDidNotComplete[] =
+    "\nError: This command did not complete properly. Please check your configuration \n"
+    "       for possible hardware or configuration problems. Use the \"show\" command \n"
+    "       on devices to show additional details about the configuration.\n\n";
+
+// The controller in slot 3 clears its whole configuration with one command (6Eh).
+void OfferTheClearCommand(sim::Hardware& hw) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == 3) controller->clearConfiguration = true;
+}
+
+// The names of the logical drives of the simulated controller in slot 3.
+std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
+    std::vector<std::string> names;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers)
+            if (c->slot == 3)
+                for (const auto& [number, ld] : c->logicalDrives) names.push_back(ld.label);
+    });
+    return names;
+}
+
+// The commands that changed the machine since mark, one line each as the log describes them
+// (without the sequence number).
+std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
+    std::string text;
+    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
+        const std::string line = record.Describe();
+        text += line.substr(line.find(' ') + 1) + "\n";
+    }
+    return text;
+}
+
+std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
+    return machine.Log().StateChangesSince(mark).size();
+}
+
+std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
+    std::size_t n = 0;
+    for (const auto& record : machine.Log().BmicSince(opcode, mark)) n += record.bmicWrite ? 1 : 0;
+    return n;
+}
+
+// The last logical drive of an array goes with one 51h, silently, code 0; the page no longer
+// lists it.
+TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
+    kvt::test::InFreshProcess([] {
+        ServeLines(RunPerformLine);
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("status"), 1);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("delete logicaldrive 2"), 0);
+        kvt::test::ExpectGolden(
+            "console/perform.txt",
+            console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark));
+        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
+        EXPECT_EQ(SlotThreeVolumes(console.Machine()),
+                  (std::vector<std::string>{"data", "boot", "scratch", "archive"}));
+        // The command line's tree and the page's listing no longer hold it.
+        std::string controllerId;
+        ServeLines([&](const std::string&, const CLIPrinter&) {
+            const Ptr controller = SlotThreeController();
+            controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+            EXPECT_FALSE(Titled(controller, "logicaldrive 2"));
+            EXPECT_TRUE(Titled(controller, "logicaldrive 1"));
+        });
+        console.Type("look");
+        const std::string page =
+            console.Request("EnumerateDevices", {"TypeLogicalDrive", controllerId});
+        EXPECT_EQ(page.find(controllerId + ",LD:1\""), std::string::npos) << page;
+        EXPECT_NE(page.find(controllerId + ",LD:0\""), std::string::npos) << page;
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// A logical drive that is not the last of its array is not offered for deletion: the message,
+// the reason, code 1, and nothing written.
+TEST(PerformOverHttp, ALogicalDriveBeforeTheLastIsExplained) {
+    kvt::test::InFreshProcess([] {
+        ServeLines(RunPerformLine);
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("delete logicaldrive 1"), 1);
+        // The message, then the reason in words.
+        console.ExpectTranscript("delete-not-last");
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// The controller's configuration goes with one 6Eh, forced; a controller left without a
+// configuration offers no clear.
+TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
+    kvt::test::InFreshProcess([] {
+        ServeLines(RunPerformLine);
+        kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("delete controller"), 0);
+        EXPECT_EQ(BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
+        EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
+        EXPECT_EQ(console.Type("delete controller"), 1);
+        const std::string& out = console.Transcript();
+        EXPECT_EQ(out,
+                  std::string("> delete controller\n[Result 0 ReturnCode 0 ParamOut ]\n") +
+                      "> delete controller\n"
+                      "\nError: Could not clear configuration. Please check your configuration "
+                      "for\n       possible hardware or configuration problems. Use the "
+                      "\"show\" command on\n       devices to show additional details about "
+                      "the configuration.\n\n[Result 0 ReturnCode 1 ParamOut ]\n");
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// A write the controller refuses is reported, code 1, and changes nothing.
+TEST(PerformOverHttp, ARefusedWriteIsReported) {
+    struct Case {
+        std::uint8_t opcode;
+        const char* line;
+    };
+    for (const Case& c : {Case{0x6E, "delete controller"}, Case{0x51, "delete logicaldrive 2"}}) {
+        SCOPED_TRACE(c.line);
+        kvt::test::InFreshProcess([&] {
+            ServeLines(RunPerformLine);
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
+            console.Machine().Inject(sim::Fault::Reject().OnBmic(c.opcode));
+            EXPECT_EQ(console.Type(c.line), 1);
+            EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + kDidNotComplete +
+                                                "[Result 0 ReturnCode 1 ParamOut ]\n");
+            EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+            KVTSCL::SetJobRunner(nullptr);
+        });
+    }
+}
+
+// The status line of each kind of target, in the order given: a drive, the spare twice (printed
+// once), the array, the controller, its first SEP (no status: an error, and the next target still
+// prints), a logical drive, an enclosure, and a drive addressed by SCSI bus and target.
+TEST(PerformOverHttp, StatusLines) {
+    kvt::test::InFreshProcess([] {
+        ServeLines([](const std::string&, const CLIPrinter& printer) {
+            const Ptr controller = SlotThreeController();
+            ASSERT_TRUE(controller);
+            const Ptr scsiDrive =
+                kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                        {"ATTR_NAME_SCSI_BUS", "0"},
+                                        {"ATTR_NAME_SCSI_ID", "3"},
+                                        {"ATTR_NAME_TOTAL_BLOCKS", "143374744"},
+                                        {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
+            const std::vector<Ptr> devices = {
+                Titled(controller, "physicaldrive 1I:1:1"),
+                Titled(controller, "physicaldrive 1I:1:4"),
+                Titled(controller, "physicaldrive 1I:1:4"),
+                Titled(controller, "array A"),
+                controller,
+                FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}}),
+                Titled(controller, "logicaldrive 1"),
+                FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}),
+                scsiDrive,
+            };
+            CStatusOp status(printer);
+            for (const Ptr& device : devices) {
+                ASSERT_TRUE(device);
+                status.RunForTarget(KVTSCL_PRIVATE::TargetEntry(device, false));
+            }
+        });
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("show status"), 1);
+        kvt::test::ExpectGolden("perform/status.txt", console.Transcript());
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+}  // namespace
