@@ -337,6 +337,18 @@ BUILDERS = {
         {"ATTR_VALUE_ARRAY_DRIVE_"},
         set(),
     ),
+    # The command line's drive-type keys of typed words, and the SED tests on them.
+    "projects/LIBKVTSCL/src/perform/DriveTypes.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        {"_SED"},
+    ),
+    # The shares of a cache-ratio value, read behind its prefix.
+    "projects/LIBKVTSCL/src/perform/OptionTexts.cpp": (
+        cache_ratios,
+        {"ATTR_VALUE_CACHE_RATIO_"},
+        set(),
+    ),
     "projects/STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.cpp": (
         capability_mask,
         {"ATTR_VALUE_", "ATTR_NAME_"},

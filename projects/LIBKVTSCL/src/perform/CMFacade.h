@@ -10,8 +10,15 @@
 // Thread-safety: the executor's thread only, like the printer.
 #pragma once
 
+#include <string>
+
+#include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+
+namespace Core {
+class Device;
+}
 
 class CMFacade {
 public:
@@ -21,6 +28,16 @@ public:
     CMFacade& operator=(const CMFacade&) = default;
 
     void PrintOperationReturn(Core::OperationReturn outcome) const;
+
+    // Whether value may be used for the numeric sub-argument subAttribute of the choice
+    // attributeValue of attributeName of the device's operation (OptionTexts.cpp): an empty value
+    // or one the capability gives no range for, or a decimal within the range's min and max,
+    // answers true; otherwise (also "?" and values beyond 32 bits) prints "<word>\nAvailable
+    // options are:" with the min and max lines, behind "Invalid parameters. " unless the value
+    // is "?", as a plain line (the code stays), and answers false.
+    bool CheckNumericOptionRange(Common::shared_ptr<Core::Device> device, std::string operationName,
+                                 std::string subAttribute, std::string value, std::string word,
+                                 std::string attributeName, std::string attributeValue) const;
 
     CLIPrinter printer;
 };

@@ -120,10 +120,9 @@ std::string DriveTypeMixingText(const void* flag) {
                      "NOT_ALLOWED");
 }
 
-std::string DriveTypeKey(Common::shared_ptr<Core::Device> drive) {
-    if (!drive) return std::string();
+std::string DriveTypeKeyOf(const Core::Device& drive, bool withSedPart) {
     std::string key = "ATTR_VALUE_ARRAY_DRIVE_";
-    const std::string interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
+    const std::string interface = drive.GetAttributeString(ATTR_NAME_INTERFACE);
     if (interface.find("NVME") != std::string::npos)
         key += "NVME";
     else if (interface.find("SAS") != std::string::npos)
@@ -131,18 +130,24 @@ std::string DriveTypeKey(Common::shared_ptr<Core::Device> drive) {
     else if (interface.find("SATA") != std::string::npos)
         key += "SATA";
     key += interface.find("SSD") != std::string::npos ? "_SSD" : "_HDD";
-    const Schema::DeviceHandle controller = Schema::FindOwningController(drive);
-    if (controller && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
-        if (drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL))
+    if (withSedPart) {
+        if (drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL))
             key += "_OPAL_SED";
-        else if (drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE))
+        else if (drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE))
             key += "_ENTERPRISE_SED";
     }
-    if (drive->AttributeEquals(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT,
-                               ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM))
+    if (drive.AttributeEquals(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT,
+                              ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM))
         key += "_SMR_DM";
-    if (drive->HasAttribute(ATTR_NAME_BLOCK_SIZE) &&
-        drive->GetAttributeString(ATTR_NAME_BLOCK_SIZE).find("4096") != std::string::npos)
+    if (drive.HasAttribute(ATTR_NAME_BLOCK_SIZE) &&
+        drive.GetAttributeString(ATTR_NAME_BLOCK_SIZE).find("4096") != std::string::npos)
         key += "_4K";
     return key;
+}
+
+std::string DriveTypeKey(Common::shared_ptr<Core::Device> drive) {
+    if (!drive) return std::string();
+    const Schema::DeviceHandle controller = Schema::FindOwningController(drive);
+    return DriveTypeKeyOf(*drive, controller && controller->IsAttributeTrue(
+                                                    ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED));
 }

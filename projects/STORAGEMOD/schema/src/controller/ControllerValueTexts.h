@@ -41,3 +41,5 @@ std::string DriveTypeMixingText(const void* flag);
 // _ENTERPRISE_SED (only under a controller managing self-encrypting drives) + _SMR_DM + _4K;
 // empty text for an empty handle.
 std::string DriveTypeKey(Common::shared_ptr<Core::Device> drive);
+// The same key from the drive's own attributes alone, with the SED part only when withSedPart.
+std::string DriveTypeKeyOf(const Core::Device& drive, bool withSedPart);
