@@ -57,7 +57,7 @@ const FaultKind kFaultKinds[] = {
 constexpr std::size_t kKindCount = std::size(kFaultKinds);
 
 // Submits the current page with values, confirming when the page asks.
-std::string Submit(PageClient& page, const NameValues& values) {
+std::string SweepSubmit(PageClient& page, const NameValues& values) {
     std::string reply = page.Execute(values);
     if (kvt_test::PageStatus(reply) == "ConfirmNeeded") {
         NameValues confirmed = values;
@@ -67,7 +67,7 @@ std::string Submit(PageClient& page, const NameValues& values) {
     return reply;
 }
 
-std::string First(const std::vector<std::string>& ids, std::size_t at = 0) {
+std::string SweepFirst(const std::vector<std::string>& ids, std::size_t at = 0) {
     return ids.size() > at ? ids[at] : std::string("<none>");
 }
 
@@ -84,31 +84,31 @@ struct SweepWrite {
 };
 
 // Opens operation on device and submits values once armed.
-SweepWrite OnePage(const char* name, const char* operation,
-                   std::function<std::string(PageClient&)> device, NameValues values) {
+SweepWrite SweepOnePage(const char* name, const char* operation,
+                        std::function<std::string(PageClient&)> device, NameValues values) {
     return {name, [=](PageClient& page, const std::function<void()>& arm) {
                 page.Open(operation, device(page));
                 arm();
-                return Submit(page, values);
+                return SweepSubmit(page, values);
             }};
 }
 
 std::vector<SweepWrite> SweepWrites() {
     const auto ctl = [](std::size_t k) {
-        return [k](PageClient& page) { return First(page.Controllers(), k); };
+        return [k](PageClient& page) { return SweepFirst(page.Controllers(), k); };
     };
     const auto array = [](std::size_t c, std::size_t a) {
         return [c, a](PageClient& page) {
-            return First(page.List("TypeLogicalArray", First(page.Controllers(), c)), a);
+            return SweepFirst(page.List("TypeLogicalArray", SweepFirst(page.Controllers(), c)), a);
         };
     };
     const auto volume = [](std::size_t c, std::size_t v) {
         return [c, v](PageClient& page) {
-            return First(page.List("TypeLogicalDrive", First(page.Controllers(), c)), v);
+            return SweepFirst(page.List("TypeLogicalDrive", SweepFirst(page.Controllers(), c)), v);
         };
     };
     const auto freeDrive = [](PageClient& page) {
-        return First(page.List("TypeUnassignedDrive", First(page.Controllers(), 1)));
+        return SweepFirst(page.List("TypeUnassignedDrive", SweepFirst(page.Controllers(), 1)));
     };
     std::vector<SweepWrite> writes;
     writes.push_back(
@@ -116,27 +116,27 @@ std::vector<SweepWrite> SweepWrites() {
              page.Open("OPERATION_WRITE_CREATE_ARRAY", ctl(1)(page));
              page.Execute({{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", freeDrive(page)}});
              arm();
-             return Submit(page, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                                  {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+             return SweepSubmit(page, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                       {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
          }});
-    writes.push_back(OnePage(
+    writes.push_back(SweepOnePage(
         "create logical drive", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array(0, 0),
         {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}));
+    writes.push_back(SweepOnePage("delete logical drive", "OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
+                                  volume(0, 1), {}));
+    writes.push_back(SweepOnePage("delete array", "OPERATION_WRITE_DELETE_ARRAY", array(0, 0), {}));
     writes.push_back(
-        OnePage("delete logical drive", "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", volume(0, 1), {}));
-    writes.push_back(OnePage("delete array", "OPERATION_WRITE_DELETE_ARRAY", array(0, 0), {}));
-    writes.push_back(
-        OnePage("clear configuration", "OPERATION_WRITE_CLEAR_CONFIGURATION", ctl(1), {}));
-    writes.push_back(OnePage("extend", "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", volume(0, 1),
-                             {{"ATTR_NAME_VOLUME_SIZE_KB", "204472320"}}));
+        SweepOnePage("clear configuration", "OPERATION_WRITE_CLEAR_CONFIGURATION", ctl(1), {}));
+    writes.push_back(SweepOnePage("extend", "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", volume(0, 1),
+                                  {{"ATTR_NAME_VOLUME_SIZE_KB", "204472320"}}));
     const auto firstFreeDrive = [](PageClient& page) {
-        return First(page.List("TypeUnassignedDrive", First(page.Controllers(), 0)));
+        return SweepFirst(page.List("TypeUnassignedDrive", SweepFirst(page.Controllers(), 0)));
     };
     writes.push_back({"expand", [=](PageClient& page, const std::function<void()>& arm) {
                           const std::string drive = firstFreeDrive(page);
                           page.Open("OPERATION_WRITE_EXPAND_ARRAY", array(0, 0)(page));
                           arm();
-                          return Submit(
+                          return SweepSubmit(
                               page, {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
                                      {"ATTR_NAME_UNIQUE_ID", drive}});
                       }});
@@ -144,37 +144,37 @@ std::vector<SweepWrite> SweepWrites() {
                           const std::string drive = firstFreeDrive(page);
                           page.Open("OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0)(page));
                           arm();
-                          return Submit(page, {{"ATTR_NAME_UNIQUE_ID", drive}});
+                          return SweepSubmit(page, {{"ATTR_NAME_UNIQUE_ID", drive}});
                       }});
     writes[writes.size() - 2].spareFreed = true;
     writes.back().spareFreed = true;
-    writes.push_back(OnePage("remove spare", "OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0),
-                             {{"ATTR_NAME_UNIQUE_ID", ""}}));
-    writes.push_back(OnePage("migrate RAID level", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
-                             volume(0, 0), {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}}));
-    writes.push_back(
-        OnePage("migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", volume(0, 0),
-                {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128|0"}}));
-    writes.push_back(OnePage("controller parameters",
-                             "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ctl(0),
-                             {{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_HIGH"},
-                              {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}}));
-    writes.push_back(OnePage("power mode", "OPERATION_WRITE_SET_POWER_MODE", ctl(0),
-                             {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}));
-    writes.push_back(OnePage("rename", "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", volume(0, 0),
-                             {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed"}}));
-    SweepWrite oneButton =
-        OnePage("encryption one-button set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
-                {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"},
-                 {"ATTR_NAME_ENCRYPTION_ENCODE_DATA", "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"}});
+    writes.push_back(SweepOnePage("remove spare", "OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0),
+                                  {{"ATTR_NAME_UNIQUE_ID", ""}}));
+    writes.push_back(SweepOnePage("migrate RAID level", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE",
+                                  volume(0, 0), {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}}));
+    writes.push_back(SweepOnePage(
+        "migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", volume(0, 0),
+        {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128|0"}}));
+    writes.push_back(SweepOnePage(
+        "controller parameters", "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ctl(0),
+        {{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_HIGH"},
+         {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}}));
+    writes.push_back(SweepOnePage("power mode", "OPERATION_WRITE_SET_POWER_MODE", ctl(0),
+                                  {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}));
+    writes.push_back(SweepOnePage("rename", "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", volume(0, 0),
+                                  {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed"}}));
+    SweepWrite oneButton = SweepOnePage(
+        "encryption one-button set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
+        {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"},
+         {"ATTR_NAME_ENCRYPTION_ENCODE_DATA", "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"}});
     oneButton.encryptionReady = true;
     writes.push_back(oneButton);
-    SweepWrite manual =
-        OnePage("encryption manual set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
-                {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"},
-                 {"ATTR_NAME_NEW_PASSWORD", "Aa1%21Bb2%40Cc3%23"},
-                 {"ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
-                  "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"}});
+    SweepWrite manual = SweepOnePage(
+        "encryption manual set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
+        {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"},
+         {"ATTR_NAME_NEW_PASSWORD", "Aa1%21Bb2%40Cc3%23"},
+         {"ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
+          "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"}});
     manual.encryptionReady = true;
     writes.push_back(manual);
     return writes;
@@ -182,7 +182,7 @@ std::vector<SweepWrite> SweepWrites() {
 
 // What a reread of the machine shows: the configuration lines of the transcripts, with each
 // controller's firmware, power mode and cache split, and each drive's firmware.
-std::vector<std::string> MachineState(sim::Machine& machine) {
+std::vector<std::string> SweepMachineState(sim::Machine& machine) {
     std::vector<std::string> lines = kvt_test::MachineConfiguration(machine);
     machine.Inspect([&](const sim::Hardware& hw) {
         for (const auto& c : hw.controllers) {
@@ -195,9 +195,18 @@ std::vector<std::string> MachineState(sim::Machine& machine) {
             for (const auto& drive : c->drives)
                 lines.push_back(c->id + " drive " + drive->location + " firmware " +
                                 drive->firmware);
-            for (const auto& [number, drive] : c->logicalDrives)
-                lines.push_back(c->id + " ld " + std::to_string(number) + " encryption flags " +
-                                std::to_string(drive.encryptionFlags));
+            for (const auto& [number, drive] : c->logicalDrives) {
+                // Block 0 carries the disk signature a creation stamps.
+                std::uint8_t block[512];
+                drive.data.Read(0, sizeof block, block);
+                std::uint32_t hash = 2166136261u;
+                for (const std::uint8_t byte : block) hash = (hash ^ byte) * 16777619u;
+                lines.push_back(c->id + " ld " + std::to_string(number) + " strip " +
+                                std::to_string(drive.geometry.stripBlocks) + " offset " +
+                                std::to_string(drive.geometry.dataOffset) + " encryption flags " +
+                                std::to_string(drive.encryptionFlags) + " block 0 " +
+                                std::to_string(hash));
+            }
             if (c->encryption) {
                 const sim::EncryptionState& e = *c->encryption;
                 lines.push_back(c->id + " encryption enabled " + std::to_string(e.enabled) +
@@ -216,7 +225,7 @@ std::vector<std::string> MachineState(sim::Machine& machine) {
 
 // The logical drives and arrays a controller holds: logical drives that share a data drive are
 // on one array.
-std::pair<std::size_t, std::size_t> HeldCounts(sim::Machine& machine, const std::string& id) {
+std::pair<std::size_t, std::size_t> SweepHeldCounts(sim::Machine& machine, const std::string& id) {
     std::size_t drives = 0;
     std::vector<std::set<std::uint16_t>> arrays;
     machine.Inspect([&](const sim::Hardware& hw) {
@@ -244,20 +253,20 @@ std::pair<std::size_t, std::size_t> HeldCounts(sim::Machine& machine, const std:
     return {drives, arrays.size()};
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string SweepJoined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> SweepReadLines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
-void WriteText(const std::string& path, const std::string& text) {
+void SweepWriteText(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
@@ -273,6 +282,7 @@ std::string SweepFolder() {
 
 // A secret the set-up draws: each character in the low byte of a draw.
 void QueueSweepSecret(Platform::ScriptedRandom& random, const std::string& text) {
+    random.Queue(0x0A);  // outside 32-126: dropped
     for (const char c : text) random.Queue(0x5500u | static_cast<unsigned char>(c));
 }
 
@@ -317,7 +327,7 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
         std::vector<std::string> before;
         std::uint64_t mark = 0;
         const std::string reply = write.perform(page, [&] {
-            before = MachineState(*machine_);
+            before = SweepMachineState(*machine_);
             mark = machine_->Log().Mark();
         });
         ASSERT_TRUE(kvt_test::PageStatus(reply).rfind("Executed", 0) == 0 &&
@@ -339,18 +349,18 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
             described += (record.ChangesState() ? "W " : "R ") + record.Describe() + "\n";
             if (record.ChangesState()) last = count;
         }
-        const std::vector<std::string> after = MachineState(*machine_);
+        const std::vector<std::string> after = SweepMachineState(*machine_);
         ASSERT_NE(before, after) << "the write changed nothing";
-        WriteText(folder + "/sequence", adapter + "\n" + std::to_string(last) + "\n");
-        WriteText(folder + "/commands", described);
-        WriteText(folder + "/complete", Joined(after));
+        SweepWriteText(folder + "/sequence", adapter + "\n" + std::to_string(last) + "\n");
+        SweepWriteText(folder + "/commands", described);
+        SweepWriteText(folder + "/complete", SweepJoined(after));
     });
-    const std::vector<std::string> sequence = ReadLines(folder + "/sequence");
+    const std::vector<std::string> sequence = SweepReadLines(folder + "/sequence");
     ASSERT_EQ(2u, sequence.size());
     const std::string adapter = sequence[0];
     const std::size_t length = std::stoul(sequence[1]);
-    const std::vector<std::string> complete = ReadLines(folder + "/complete");
-    const std::vector<std::string> commands = ReadLines(folder + "/commands");
+    const std::vector<std::string> complete = SweepReadLines(folder + "/complete");
+    const std::vector<std::string> commands = SweepReadLines(folder + "/commands");
 
     std::size_t trials = 0, unchanged = 0, done = 0, named = 0, wrong = 0;
     std::string wrongs;
@@ -369,12 +379,12 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 const std::vector<std::string> controllers = page.Controllers();
                 std::vector<std::string> before;
                 const std::string reply = write.perform(page, [&] {
-                    before = MachineState(*machine_);
+                    before = SweepMachineState(*machine_);
                     machine_->Inject(kFaultKinds[kind].make().OnAdapter(adapter).After(
                         static_cast<std::uint32_t>(index)));
                 });
                 machine_->ClearFaults();
-                const std::vector<std::string> after = MachineState(*machine_);
+                const std::vector<std::string> after = SweepMachineState(*machine_);
                 const std::string status = kvt_test::PageStatus(reply);
                 const bool failed = status == "ExecutedWithError" || status == "<no page>";
                 bool names = false;
@@ -399,8 +409,8 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                     for (std::size_t c = 0; c < hw.controllers.size(); ++c)
                         if (hw.controllers[c]->id == adapter) k = c;
                 });
-                controllerId = First(controllers, k);
-                const auto [drives, arrays] = HeldCounts(*machine_, adapter);
+                controllerId = SweepFirst(controllers, k);
+                const auto [drives, arrays] = SweepHeldCounts(*machine_, adapter);
                 const std::size_t listedDrives = page.List("TypeLogicalDrive", controllerId).size();
                 const std::size_t listedArrays = page.List("TypeLogicalArray", controllerId).size();
                 if (listedDrives != drives || listedArrays != arrays)
@@ -408,9 +418,9 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                                " arrays, " + std::to_string(listedDrives) +
                                " logical drives; the controller holds " + std::to_string(arrays) +
                                ", " + std::to_string(drives);
-                WriteText(file, verdict + "\n" + status + "\n");
+                SweepWriteText(file, verdict + "\n" + status + "\n");
             });
-            const std::vector<std::string> outcome = ReadLines(file);
+            const std::vector<std::string> outcome = SweepReadLines(file);
             ++trials;
             const std::string verdict = outcome.empty() ? "wrong: no outcome" : outcome[0];
             if (verdict == "unchanged") {

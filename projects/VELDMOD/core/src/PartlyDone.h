@@ -1,7 +1,7 @@
 // A write that failed after its controller had already done part of it, and could not take that
 // part back, says so in its result: what was done and what was not, as display texts. The pages
-// and the command line show the line beside the failure reason. Constants and inline helpers
-// only; safe from any thread.
+// show the line beside the failure reason. Constants and inline helpers only; safe from any
+// thread.
 #pragma once
 
 #include <string>
