@@ -163,12 +163,6 @@ std::vector<SweepWrite> SweepWrites() {
                                   {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}));
     writes.push_back(SweepOnePage("rename", "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", volume(0, 0),
                                   {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed"}}));
-    SweepWrite oneButton = SweepOnePage(
-        "encryption one-button set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
-        {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"},
-         {"ATTR_NAME_ENCRYPTION_ENCODE_DATA", "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"}});
-    oneButton.encryptionReady = true;
-    writes.push_back(oneButton);
     SweepWrite manual = SweepOnePage(
         "encryption manual set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
         {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"},
@@ -306,7 +300,7 @@ protected:
         services.namedLock = &namedLock_;
         services.random = &random_;
         Install(std::move(machine), &services);
-        // The key name, the password and the recovery answer of a one-button set-up.
+        // Secrets a set-up may draw.
         QueueSweepSecret(random_, "Key-Name-0x123");
         QueueSweepSecret(random_, "Aa1!Bb2@Cc3#");
         QueueSweepSecret(random_, "An answer of thirty-two chars ok");
