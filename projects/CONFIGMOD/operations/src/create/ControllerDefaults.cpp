@@ -83,7 +83,11 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
                                     std::to_string(static_cast<std::uint8_t>(write)));
                 first = device->PerformOperation(accelerator);
             }
-            result = first;
+            // A ratio the controller will not take leaves its split as it is; any other
+            // failure of the cache write is the caller's.
+            if (first.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) !=
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO)
+                result = first;
         }
     }
     // A cache volume going: its array puts the controller's cache split back, whatever happened.
