@@ -6,9 +6,16 @@
 // BM_ReportRun: wall time of one run on the caller's thread. Counters: commands the I/O controls
 // that reached the simulator during the run, devices the report devices it covered, archive_kib
 // the archive's size, peak_rss_mib the process's peak resident memory after the run.
+//
+// With KVT_BENCH_REPORT_DUMP naming a folder, the run's command log (one line per command: where
+// it went, its CDB and its outcome) goes to commands.txt there and the archive to report.zip, so
+// that two builds can be shown to send the same commands and write the same archive.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,6 +28,32 @@
 #include "sim/src/Machine.h"
 
 namespace {
+
+std::string CommandLine(const sim::CommandRecord& r) {
+    std::string line =
+        r.path + " | " + r.adapter + " | " + r.device + " | " + sim::TransportName(r.transport);
+    char number[64];
+    std::snprintf(number, sizeof number, " | %08X %08X len %u dir %d |", r.ioctl, r.controlCode,
+                  r.length, static_cast<int>(r.direction));
+    line += number;
+    for (const std::uint8_t b : r.cdb) {
+        std::snprintf(number, sizeof number, " %02X", b);
+        line += number;
+    }
+    std::snprintf(number, sizeof number, " | err %u scsi %u status %u", r.error, r.scsiStatus,
+                  r.commandStatus);
+    return line + number + (r.fault.empty() ? "" : " fault " + r.fault);
+}
+
+void DumpRun(const sim::Machine& machine, Common::OutputStreamToBuffer& archive) {
+    const char* folder = std::getenv("KVT_BENCH_REPORT_DUMP");
+    if (folder == nullptr || *folder == '\0') return;
+    std::ofstream commands(std::string(folder) + "/commands.txt");
+    for (const sim::CommandRecord& record : machine.Log().Records())
+        commands << CommandLine(record) << "\n";
+    std::ofstream zip(std::string(folder) + "/report.zip", std::ios::binary);
+    zip.write(archive.GetData(), static_cast<std::streamsize>(archive.GetSize()));
+}
 
 double PeakResidentMiB() {
     rusage usage{};
@@ -49,9 +82,10 @@ void BM_ReportRun(benchmark::State& state) {
         Common::OutputStreamToBuffer archive;
         KVTSDL::SaveReportArchive(archive);
         state.PauseTiming();
-        commands = loaded.machine->Log().Records().size();
+        commands = loaded.machine->Log().Count();  // the count, not a copy of the log
         archiveBytes = archive.GetSize();
         devices = KVTSDL_PRIVATE::LastReportProgress().devicesTotal;
+        DumpRun(*loaded.machine, archive);
         state.ResumeTiming();
     }
     state.counters["commands"] = static_cast<double>(commands);

@@ -74,7 +74,7 @@ protected:
         top_ = AddMenuNode(Ptr(), "PN-TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         root_ = AddMenuNode(top_, "PN-MR", ATTR_VALUE_TYPE_MOD_ROOT);
     }
-    void TearDown() override { KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear(); }
+    void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
     Ptr Node(const Ptr& parent, const std::string& key, const char* type,
              const Attributes& attributes = {}) {

@@ -153,18 +153,20 @@
         });
         const change = (page.Buttons || []).find((button) => button.Action === 'Execute');
         if (!change) return;
+        const pageId = page.PageId || '';
         box.appendChild(el('button', {
             type: 'button',
             id: 'language-change',
             text: text(change.Label),
-            onclick: () => changeLanguage(change).catch(reportError),
+            onclick: () => changeLanguage(change, pageId).catch(reportError),
         }));
     }
 
-    async function changeLanguage(button) {
+    async function changeLanguage(button, pageId) {
         const picked = byId('language').querySelector('input[name="language"]:checked');
         if (!picked) return;
         const page = await result('ExecuteOperation', [
+            { name: 'PageId', value: pageId },
             { name: 'Button', value: button.Operation || button.Action },
             { name: 'STR_SEL_LANGUAGE', value: picked.value },
         ]);
@@ -232,8 +234,7 @@
     // and lets go when its page goes away (closed or reloaded); a refused window tries again,
     // and gets the session once the owner let go or has been silent for the server's interval.
     const SESSION_RETRY_MS = 5000;
-    // Often enough that a page whose kvt has ended says so within a few seconds.
-    const KEEP_SESSION_MS = 3000;
+    const KEEP_SESSION_MS = 10000;
     let keepSessionTimer = 0;
 
     async function claimSession() {
@@ -267,6 +268,7 @@
         }
         await loadStrings();
         translatePage();
+        K.watchServer();
         // Exit works from any page that holds the token, the refused one too.
         byId('exit').addEventListener('click', () => exitApplication().catch(reportError));
         await openSession();

@@ -255,10 +255,22 @@
         showStatus(text('STR_KVT_ENDED'));
     }
 
+    // Whether kvt still answers, every two seconds, by a small file of the page (never a command:
+    // one would cancel an exit another window asked for, and count as use of kvt).
+    const WATCH_MS = 2000;
+    function watchServer() {
+        const timer = window.setInterval(() => {
+            if (ended || exiting) return window.clearInterval(timer);
+            fetch('icons/device.svg', { cache: 'no-store', credentials: 'omit', redirect: 'error' }).catch((error) => {
+                if (error instanceof TypeError) markEnded();
+            });
+        }, WATCH_MS);
+    }
+
     // The texts of a "||" message list, each as display text.
     function messages(value, vendor) {
         return texts.messages(value, vendor);
     }
 
-    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, showStatus, reportError });
+    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, watchServer, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, showStatus, reportError });
 })();

@@ -8,6 +8,9 @@
 // user changes them. Secrets (passwords, PINs, keys) are never put into an input by the page:
 // only what the user types is sent, once, and the fields are emptied afterwards.
 //
+// Each page the server opens carries its identity ("PageId"): every submission and the cancel of
+// the page send it first, so the server runs only the page this window opened.
+//
 // A submission is the shown controls' pairs in page order, then ("Button", "Execute"); a button
 // that opens another operation sends ("Button", that operation) alone; a confirming button
 // ("ConfirmExecute") asks the user with its own notes first, then sends ("Button",
@@ -44,6 +47,11 @@
     // asks to confirm it.
     let view = null;
     let nameSerial = 0;
+    // The pairs that name the page shown (its identity, when the server gave it one), first in
+    // its submissions and cancel.
+    function pageIdPairs(page) {
+        return page && page.PageId ? [{ name: 'PageId', value: page.PageId }] : [];
+    }
 
     function attributesOf(control) {
         return control.OperationAttributes || {};
@@ -839,7 +847,7 @@
     async function pressed(page, button, confirming) {
         if (button.Action === 'Dismiss' || button.Action === 'Cancel') return dismiss(page);
         if (button.Action === 'Refresh') {
-            await command('CancelOperation');
+            await command('CancelOperation', pageIdPairs(page));
             closeOperationPage();
             return refreshAfterWrite({ InvalidateTypes: ['all'] });
         }
@@ -853,7 +861,7 @@
     }
 
     async function dismiss(page) {
-        await command('CancelOperation');
+        await command('CancelOperation', pageIdPairs(page));
         closeOperationPage();
         if (String(page.Status).startsWith('Executed') && state.current.id) await showDetails(state.current.id, 'GetDeviceDetails');
     }
@@ -908,7 +916,7 @@
 
     async function send(page, pairs) {
         const before = view;
-        const answer = await result('ExecuteOperation', pairs);
+        const answer = await result('ExecuteOperation', pageIdPairs(page).concat(pairs));
         // A secret is sent once: what was typed goes from the page.
         if (before) activeWidgets(before.widgets).forEach((widget) => widget.secret && widget.clearSecret());
         await showAnswer(answer, before, pairs);

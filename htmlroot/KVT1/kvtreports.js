@@ -52,20 +52,17 @@
         }
     }
 
-    // An HTML report is shown rendered, in a frame that may run no script; anything else as text.
+    // The diagnostic report is shown rendered in the page, the SSD wear report as its table of
+    // drives (reportview.js); anything else as text.
     async function viewReport() {
         const reply = await raw('GetReportContentForDisplay', reportKind === 'BeginSSDReport' ? ['SSD'] : []);
         const content = await reply.text();
-        const frame = byId('report-frame');
-        const html = /^\s*</.test(content);
-        frame.hidden = !html;
-        byId('report-text').hidden = html;
-        if (html) {
-            frame.srcdoc = content;
-            frame.dataset.loaded = 'true';
-        } else {
-            byId('report-text').textContent = content;
-        }
+        const view = byId('report-html');
+        const shown = /^\s*</.test(content) ? (KvtReportView.showHTML(view, content), true) : KvtReportView.showSSDWear(view, content, text);
+        view.hidden = !shown;
+        byId('report-text').hidden = shown;
+        byId('report-text').textContent = shown ? '' : content;
+        if (shown) view.dataset.loaded = reportKind;
     }
 
     function archiveName() {

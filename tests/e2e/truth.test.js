@@ -43,8 +43,11 @@ test('the page stays true to the machine', { timeout: 1400000 }, async (t) => {
         await ops.pick(page, second);
 
         // Another client deletes the first array: the others are lettered again below the page.
-        await ops.pageCommand(page, 'GetOperationDetails', ['OPERATION_WRITE_DELETE_ARRAY', first]);
-        const deleted = await ops.pageCommand(page, 'ExecuteOperation', [['Button', 'Execute']]);
+        const opened = await ops.pageCommand(page, 'GetOperationDetails', ['OPERATION_WRITE_DELETE_ARRAY', first]);
+        const deleted = await ops.pageCommand(page, 'ExecuteOperation', [
+            ['PageId', opened.RequestResult.PageId],
+            ['Button', 'Execute'],
+        ]);
         assert.match(String(deleted.RequestResult.Status), /^Executed/);
         assert.equal((await arraysOf(page, controller)).length, count - 1);
         assert.deepEqual(await drivesOf(page, second), thirdDrives, 'the second id now names the third array');

@@ -160,8 +160,8 @@ void SALJoinArrayOperationHandler::BuildResultPage(Core::OperationReturn result,
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (Device) {
         Device->Refresh();
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(Device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(Device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     SALOperationHandler::BuildResultPage(result, page);
 }

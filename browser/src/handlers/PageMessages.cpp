@@ -35,7 +35,7 @@ void AddSanitizeLockNotes(const NoteDevice& controller, MessageList& messages) {
 }
 
 const IdList& NoteSelection() {
-    return KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    return KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
 }
 
 // Rows that always show the same messages, in order.

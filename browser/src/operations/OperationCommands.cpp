@@ -134,13 +134,13 @@ OperationDetailsHandle Execute(const std::string& operationId, const NameValueLi
 bool SetOperationTargets(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     globals.currentOperationId = operationId;
-    if (!globals.selectedDeviceIds.Empty()) {
-        globals.operationTargets = globals.selectedDeviceIds;
+    if (!globals.SelectedDeviceIds.Empty()) {
+        globals.OperationDeviceIds = globals.SelectedDeviceIds;
     } else if (const DeviceHandle master = globals.deviceManager.GetMasterDevice()) {
         const std::string id = master->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(id);
-        globals.selectedDeviceIds.PushBack(id);
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(id);
+        globals.SelectedDeviceIds.PushBack(id);
     }
     RecordOperationTargets();
     return true;
@@ -261,9 +261,9 @@ OperationDetailsHandle GetCombineOperationDetails(const std::string& operationId
                  OPERATION_WRITE_ERASE_DRIVES, OPERATION_WRITE_ENABLE_ERASED_DRIVES,
                  OPERATION_WRITE_STOP_DRIVES_ERASE}))
         return GetUnassignedDrivesOperationDetails(operationId);
-    if (globals.selectedDeviceIds.Size() == 1) {
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(globals.selectedDeviceIds[0]);
+    if (globals.SelectedDeviceIds.Size() == 1) {
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(globals.SelectedDeviceIds[0]);
         return GetOperationDetails(operationId);
     }
     if (kind & kSelectionArrays) return GetDeleteSelectedArraysDetails(operationId);
@@ -275,7 +275,7 @@ void SetFollowUpOperationButtons(OperationDetails& page, const std::string& note
     page.Notes.Clear();
     page.Notes.PushBack(OperationMessage("NOTE", note));
     const std::string arrayId =
-        globals.operationTargets.Empty() ? std::string() : globals.operationTargets[0];
+        globals.OperationDeviceIds.Empty() ? std::string() : globals.OperationDeviceIds[0];
     page.ReturnDevice = arrayId;
     Common::vector<OperationButton> buttons;
     Common::vector<Operation> operations;

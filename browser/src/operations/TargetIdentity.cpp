@@ -41,7 +41,7 @@ void RecordOperationTargets() {
     std::vector<TargetRecord>& records = RecordedTargets();
     records.clear();
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    for (const std::string& id : globals.operationTargets)
+    for (const std::string& id : globals.OperationDeviceIds)
         if (const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id))
             records.emplace_back(id, KVTCOMMON::InstanceNumberOf(device));
 }

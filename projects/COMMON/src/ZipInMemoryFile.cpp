@@ -88,11 +88,8 @@ bool _ZipInMemoryFile::EntryNeedsZip64(std::uint64_t length) {
     return length >= 0xFFFFFFFFull || compressBound(static_cast<uLong>(length)) >= 0xFFFFFFFFull;
 }
 
-bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_t* modified,
-                               const void* data, std::uint64_t length) {
-    if (zip == nullptr || name == nullptr) return false;
-    // Two entries of one name would leave the reader to pick one.
-    if (!names_.insert(name).second) return false;
+bool _ZipInMemoryFile::BeginEntry(ZipHandle zip, const char* name, const std::time_t* modified,
+                                  std::uint64_t length, bool raw, bool text) {
     const std::time_t when = modified ? *modified : std::time(nullptr);
     std::tm local{};
     zip_fileinfo info{};
@@ -107,14 +104,25 @@ bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_
         info.tmz_date.tm_mday = 1;
         info.tmz_date.tm_year = 80;
     }
+    // The writer marks an entry it deflates itself as text when deflate found it so; an entry
+    // deflated aside carries that answer in.
+    if (raw && text) info.internal_fa = Z_TEXT;
     // General purpose bit 11: the name is UTF-8 (readers take other names as code page 437).
     constexpr uLong kUtf8Name = 1u << 11;
     const bool ascii = std::all_of(name, name + std::strlen(name),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    bool ok = zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, "", Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                      Z_DEFAULT_STRATEGY, nullptr, 0, 0, ascii ? 0 : kUtf8Name,
-                                      EntryNeedsZip64(length) ? 1 : 0) == ZIP_OK;
+    return zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, "", Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, 0, ascii ? 0 : kUtf8Name,
+                                   EntryNeedsZip64(length) ? 1 : 0) == ZIP_OK;
+}
+
+bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_t* modified,
+                               const void* data, std::uint64_t length) {
+    if (zip == nullptr || name == nullptr) return false;
+    // Two entries of one name would leave the reader to pick one.
+    if (!names_.insert(name).second) return false;
+    bool ok = BeginEntry(zip, name, modified, length, false, false);
     const char* bytes = static_cast<const char*>(data);
     for (std::uint64_t done = 0; ok && bytes != nullptr && done < length;) {
         const std::uint64_t piece = std::min(WritePiece, length - done);
@@ -123,6 +131,112 @@ bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_
     }
     const bool closed = zipCloseFileInZip(zip) == ZIP_OK;
     return ok && closed;
+}
+
+bool _ZipInMemoryFile::AddDeflatedFile(ZipHandle zip, const char* name, const std::time_t* modified,
+                                       const EntryDeflater& entry) {
+    if (zip == nullptr || name == nullptr || !entry.Ok()) return false;
+    if (!names_.insert(name).second) return false;
+    bool ok = BeginEntry(zip, name, modified, entry.Length(), true, entry.IsText());
+    const std::string& bytes = entry.Compressed();
+    for (std::uint64_t done = 0; ok && done < bytes.size();) {
+        const std::uint64_t piece = std::min<std::uint64_t>(WritePiece, bytes.size() - done);
+        ok = zipWriteInFileInZip(zip, bytes.data() + done, static_cast<unsigned>(piece)) == ZIP_OK;
+        done += piece;
+    }
+    const bool closed =
+        zipCloseFileInZipRaw64(zip, static_cast<ZPOS64_T>(entry.Length()), entry.Crc32()) == ZIP_OK;
+    return ok && closed;
+}
+
+// ---- deflating aside
+
+struct EntryDeflater::Stream {
+    z_stream z{};
+    bool open = false;
+};
+
+namespace {
+// Bytes gathered before they go to deflate: fewer, larger calls (the output does not depend on
+// how the input is cut).
+constexpr std::size_t kDeflaterBatch = 256 * 1024;
+}  // namespace
+
+EntryDeflater::EntryDeflater() : stream_(std::make_unique<Stream>()) {
+    // As minizip deflates an entry: raw deflate, default level, memory level and strategy.
+    ok_ = deflateInit2(&stream_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                       Z_DEFAULT_STRATEGY) == Z_OK;
+    stream_->open = ok_;
+    crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    adler_ = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+    pending_.reserve(kDeflaterBatch);
+}
+
+EntryDeflater::~EntryDeflater() {
+    if (stream_->open) deflateEnd(&stream_->z);
+}
+
+void EntryDeflater::Write(const char* data, const std::uint64_t& length) {
+    if (finished_ || data == nullptr || length == 0) return;
+    Take(data, length);
+}
+
+void EntryDeflater::Take(const char* data, std::uint64_t length) {
+    if (pending_.size() + length > kDeflaterBatch && !pending_.empty()) {
+        Deflate(pending_.data(), pending_.size(), Z_NO_FLUSH);
+        pending_.clear();
+    }
+    if (length >= kDeflaterBatch)
+        Deflate(data, length, Z_NO_FLUSH);
+    else
+        pending_.append(data, static_cast<std::size_t>(length));
+}
+
+void EntryDeflater::Deflate(const char* data, std::uint64_t length, int flush) {
+    if (!ok_) return;
+    const auto* bytes = reinterpret_cast<const Bytef*>(data);
+    // The sums are kept in pieces a 32-bit count can take.
+    for (std::uint64_t done = 0; done < length;) {
+        const uInt piece = static_cast<uInt>(std::min<std::uint64_t>(1u << 30, length - done));
+        crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes + done, piece));
+        adler_ = static_cast<std::uint32_t>(adler32(adler_, bytes + done, piece));
+        done += piece;
+    }
+    length_ += length;
+    z_stream& z = stream_->z;
+    z.next_in = const_cast<Bytef*>(bytes);
+    std::uint64_t left = length;
+    unsigned char out[64 * 1024];
+    for (;;) {
+        const uInt in = static_cast<uInt>(std::min<std::uint64_t>(1u << 30, left));
+        z.avail_in = in;
+        left -= in;
+        const int mode = left == 0 ? flush : Z_NO_FLUSH;
+        // Until the input is taken (and, finishing, until the end is written): a pass that fills
+        // the output may have more to give.
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            if (deflate(&z, mode) == Z_STREAM_ERROR) {
+                ok_ = false;
+                return;
+            }
+            compressed_.append(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+        if (left == 0) return;
+    }
+}
+
+bool EntryDeflater::Finish() {
+    if (finished_) return ok_;
+    finished_ = true;
+    if (!ok_) return false;
+    Deflate(pending_.data(), pending_.size(), Z_FINISH);
+    std::string().swap(pending_);
+    text_ = stream_->z.data_type == Z_TEXT;
+    deflateEnd(&stream_->z);
+    stream_->open = false;
+    return ok_;
 }
 
 bool _ZipInMemoryFile::CloseArchive(ZipHandle zip) {

@@ -11,16 +11,56 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <string>
 
 struct zlib_filefunc64_def_s;
 
+#include "COMMON/src/Streams.h"
+
 namespace Common {
 
-class OutputStream;
-
 namespace Compression {
+
+// One entry's bytes deflated aside, on any thread, exactly as AddFile deflates them, with their
+// length, CRC-32 and Adler-32: written as a stream, finished once, then handed to
+// _ZipInMemoryFile::AddDeflatedFile, which stores the same bytes AddFile would.
+class EntryDeflater : public OutputStream {
+public:
+    EntryDeflater();
+    EntryDeflater(const EntryDeflater&) = delete;
+    EntryDeflater& operator=(const EntryDeflater&) = delete;
+    ~EntryDeflater() override;
+
+    void Write(const char* data, const std::uint64_t& length) override;
+    // Ends the entry; later writes are ignored. False when deflating failed.
+    bool Finish();
+
+    const std::string& Compressed() const { return compressed_; }
+    std::uint64_t Length() const { return length_; }
+    std::uint32_t Crc32() const { return crc_; }
+    std::uint32_t Adler32() const { return adler_; }
+    // Whether deflate took the bytes for text, which the zip writer records in the entry's
+    // internal attributes.
+    bool IsText() const { return text_; }
+    bool Ok() const { return ok_; }
+
+private:
+    void Deflate(const char* data, std::uint64_t length, int flush);
+    void Take(const char* data, std::uint64_t length);
+
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    std::string pending_;
+    std::string compressed_;
+    std::uint64_t length_ = 0;
+    std::uint32_t crc_ = 0;
+    std::uint32_t adler_ = 1;
+    bool finished_ = false;
+    bool text_ = false;
+    bool ok_ = true;
+};
 
 class _ZipInMemoryFile {
 public:
@@ -45,6 +85,10 @@ public:
                  const std::string& content) {
         return AddFile(zip, name, modified, content.data(), content.size());
     }
+    // Adds an entry as AddFile does from bytes deflated aside (a finished EntryDeflater): the
+    // archive holds the same bytes as if AddFile had been given the plain bytes.
+    bool AddDeflatedFile(ZipHandle zip, const char* name, const std::time_t* modified,
+                         const EntryDeflater& entry);
     // Writes the central directory and ends the archive; nothing for a null handle.
     bool CloseArchive(ZipHandle zip);
     // Writes the archive bytes with one Write (nothing while the archive is empty).
@@ -76,6 +120,9 @@ public:
     int StreamClose();
 
 private:
+    // Opens an entry as AddFile does (raw: its data comes deflated already, text or not).
+    bool BeginEntry(ZipHandle zip, const char* name, const std::time_t* modified,
+                    std::uint64_t length, bool raw, bool text);
     bool Grow(std::uint64_t needed);
     void FreeBuffer();
 

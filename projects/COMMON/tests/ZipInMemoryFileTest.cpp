@@ -5,8 +5,11 @@
 #include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 #include <sys/mman.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +136,56 @@ TEST_F(ZipTest, TwoEntriesWithContentsAndTimes) {
     const double age = std::difftime(after, std::mktime(&stamped));
     EXPECT_GE(age, -1.0);
     EXPECT_LE(age, 10.0);
+}
+
+// An entry deflated aside, whatever the pieces it was written in, makes the archive AddFile makes
+// from the plain bytes, byte for byte; its length and sums are those of the plain bytes.
+TEST_F(ZipTest, EntriesDeflatedAsideAreTheBytesAddFileWrites) {
+    std::string repetitive;
+    for (int i = 0; i < 40000; ++i)
+        repetitive += "<MetaProperty id=\"Field " + std::to_string(i % 97) + "\"/>\r\n";
+    std::string noisy(700000, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : noisy) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char* name;
+        std::string data;
+        std::size_t piece;  // the size of the writes; 0: one write
+    };
+    const Case cases[] = {{"empty.txt", "", 0},
+                          {"small.txt", "abc", 1},
+                          {"report.xml", repetitive, 7},
+                          {"report.htm", repetitive, 0},
+                          {"noise.bin", noisy, 65537}};
+    const std::time_t when = LocalTime(2024, 5, 6, 7, 8, 10);
+    _ZipInMemoryFile plain, aside;
+    auto plainZip = plain.OpenArchive();
+    auto asideZip = aside.OpenArchive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(plain.AddFile(plainZip, c.name, &when, c.data));
+        Common::Compression::EntryDeflater entry;
+        const std::size_t piece = c.piece == 0 ? std::max<std::size_t>(c.data.size(), 1) : c.piece;
+        for (std::size_t at = 0; at < c.data.size(); at += piece)
+            entry.Write(c.data.data() + at, std::min(piece, c.data.size() - at));
+        EXPECT_TRUE(entry.Finish());
+        EXPECT_EQ(entry.Length(), c.data.size());
+        EXPECT_EQ(entry.Adler32(),
+                  adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(c.data.data()),
+                          static_cast<uInt>(c.data.size())));
+        EXPECT_TRUE(aside.AddDeflatedFile(asideZip, c.name, &when, entry));
+    }
+    // A name is taken once either way.
+    Common::Compression::EntryDeflater again;
+    again.Finish();
+    EXPECT_FALSE(aside.AddDeflatedFile(asideZip, "small.txt", &when, again));
+    EXPECT_TRUE(plain.CloseArchive(plainZip));
+    EXPECT_TRUE(aside.CloseArchive(asideZip));
+    ASSERT_EQ(plain.GetSize(), aside.GetSize());
+    EXPECT_EQ(0, std::memcmp(plain.GetData(), aside.GetData(), plain.GetSize()));
+    const std::vector<Entry> entries = ReadArchive(Save(aside));
+    ASSERT_EQ(entries.size(), std::size(cases));
+    EXPECT_EQ(entries[4].content, noisy);
 }
 
 TEST_F(ZipTest, NonAsciiNamesAreMarkedUtf8AndANameIsTakenOnce) {

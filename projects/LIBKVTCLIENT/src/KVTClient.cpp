@@ -16,9 +16,10 @@
 #include "LIBKVTCOMMON/src/StringTables.h"
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/BackEnds.h"
 #include "platform/src/Clock.h"
@@ -161,6 +162,8 @@ void WaitForExitCommand(int minutes) {
 
 void RequestExit() {
     GetModuleState().hostExitRequested = true;
+    // A request waiting on a busy device must not hold the end up.
+    Interface::SysMod::AbandonBusyWaits();
 }
 
 void SetIgnoreSessionState(bool ignore) {
@@ -207,7 +210,7 @@ int CollectControllerLogs(const char* path) {
         std::fputs("Error: Unable to create output file at the location provided.\n", stdout);
         return 1;
     }
-    KVTSDL::SelectControllers("SDLClassHasConsole");
+    KVTSDL::SelectControllers(KVTSDL::kReportClassHasConsole);
     if (KVTSDL::CollectSerialLogs(out))
         std::fputs(("Wrote: " + file + "\n").c_str(), stdout);
     else
@@ -219,11 +222,11 @@ int CollectControllerLogs(const char* path) {
 int RunDiagnosticReport(int kind, bool text, const char* path, bool quiet) {
     const int archive = text ? 0 : 1;
     if (kind == 0) {
-        KVTSDL::SelectControllers("SDLClassZORReport");
+        KVTSDL::SelectControllers(KVTSDL::kReportClassZORReport);
         std::fputs("Function: Create a Diagnostic (ZOR) Report\n", stdout);
         KVTSDL::StartDiagnosticReport(archive, [] {});
     } else if (kind == 1) {
-        KVTSDL::SelectControllers("SDLClassSSDReport");
+        KVTSDL::SelectControllers(KVTSDL::kReportClassSSDReport);
         std::fputs("Function: Create the SSD Wear Report\n", stdout);
         KVTSDL::StartSSDWearReport(archive, [] {});
     }

@@ -102,6 +102,10 @@ ReportDevice OwningController(const ReportDevice& device) {
 
 std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeValue>& association,
                                  const ReportDevice& device) {
+    if (!device) return std::string();
+    // The search and the name read the tree, which the run's thread may be changing meanwhile
+    // (the sections are rendered behind it).
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
     const ReportDevice root = OwningController(device);
     if (!root) return std::string();
     Core::DeviceFinder finder(root);

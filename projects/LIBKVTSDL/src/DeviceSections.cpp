@@ -1,8 +1,16 @@
 // The device sections of a report run: one "Device" node per reported device with its findings,
 // diagnostic and configuration structures and workload figures, children in port order.
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,11 +55,13 @@ Common::shared_ptr<Core::AttributeComposite> FirstComposite(const Core::Operatio
 }
 
 PropertyHandle MakeWorkloadMember(const std::string& label, const std::string& value) {
-    const PropertyHandle member(new PropertyComposite(ElementName(ATTR_NAME_MEMBER)));
-    member->SetAttribute("id", label);
-    member->SetAttribute("size", std::to_string(value.size()));
-    member->SetAttribute("type", "char []");
-    member->SetAttribute("value", value);
+    const PropertyHandle member = MakeReportNode(ElementName(ATTR_NAME_MEMBER));
+    AttributeBuilder attributes;
+    attributes.Set("id", label);
+    attributes.Set("size", std::to_string(value.size()));
+    attributes.Set("type", "char []");
+    attributes.Set("value", value);
+    member->SetAttributes(attributes);
     return member;
 }
 
@@ -64,6 +74,102 @@ void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
 }
 
 }  // namespace
+
+// ---- the sections' tree work
+
+namespace {
+// Jobs that may wait before the run's thread waits for the worker: a few drives' trees.
+constexpr std::size_t kWaitingJobs = 16;
+}  // namespace
+
+struct SectionWorker::State {
+    std::mutex mutex;
+    std::condition_variable wake, space, idle;
+    std::deque<std::function<void()>> jobs;
+    bool busy = false;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread thread;
+};
+
+SectionWorker::SectionWorker() : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    try {
+        state.thread = std::thread([&state] {
+            std::unique_lock<std::mutex> lock(state.mutex);
+            for (;;) {
+                state.wake.wait(lock, [&state] { return state.done || !state.jobs.empty(); });
+                if (state.jobs.empty()) return;
+                std::function<void()> job = std::move(state.jobs.front());
+                state.jobs.pop_front();
+                state.busy = true;
+                lock.unlock();
+                state.space.notify_one();
+                try {
+                    job();
+                } catch (...) {
+                    std::lock_guard<std::mutex> failed(state.mutex);
+                    if (!state.failure) state.failure = std::current_exception();
+                }
+                // What the job held goes here, not on the run's thread.
+                job = nullptr;
+                lock.lock();
+                state.busy = false;
+                if (state.jobs.empty()) state.idle.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the jobs run where they are given.
+    }
+}
+
+SectionWorker::~SectionWorker() {
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->idle.wait(lock, [this] { return state_->jobs.empty() && !state_->busy; });
+        state_->done = true;
+    }
+    state_->wake.notify_one();
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+void SectionWorker::Run(std::function<void()> job) {
+    if (!state_->thread.joinable()) {
+        job();
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->space.wait(lock, [this] { return state_->jobs.size() < kWaitingJobs; });
+        state_->jobs.push_back(std::move(job));
+    }
+    state_->wake.notify_one();
+}
+
+void SectionWorker::Finish() {
+    std::exception_ptr failure;
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->idle.wait(lock, [this] { return state_->jobs.empty() && !state_->busy; });
+        std::swap(failure, state_->failure);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void CReportGenerator::Later(std::function<void()> job) {
+    if (worker != nullptr)
+        worker->Run(std::move(job));
+    else
+        job();
+}
+
+void CReportGenerator::RenderChildren(const DiagnosticNode& composite, const PropertyHandle& node,
+                                      const MetaValueDevice& device) {
+    SetCurrentDevice(device);
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
+        RenderDiagnosticNode(*it, node);
+    SetCurrentDevice(MetaValueDevice());
+}
 
 void SetControllerStepHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(g_sectionHookMutex);
@@ -207,8 +313,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
             bool wayB = false;
             if (hasRead && ssdWearFlag && !relevant) {
                 if (container) {
-                    node = PropertyHandle(
-                        new PropertyComposite(ElementName(ATTR_NAME_DIAGNOSTIC_DATA)));
+                    node = MakeReportNode(ElementName(ATTR_NAME_DIAGNOSTIC_DATA));
                     if (device->HasAttribute(ATTR_NAME_TYPE))
                         node->SetAttribute("deviceType",
                                            ValueText(ATTR_NAME_TYPE, type, std::string()));
@@ -239,12 +344,18 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                             "port",
                             ValueText(ATTR_NAME_PORT, device->GetAttributeString(ATTR_NAME_PORT),
                                       std::string()));
-                    const PropertyHandle errors(new PropertyComposite("Errors"));
+                    const PropertyHandle errors = MakeReportNode("Errors");
                     AddErrorMessages(device, errors);
-                    node->AdoptChild(errors);
                     currentErrors = errors;
-                    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
-                        RenderDiagnosticNode(*it, node);
+                    // The structures are rendered in order behind the run (their trees go with
+                    // the job), while the run goes on with the next read.
+                    // What the meta values take from the device is read now, as the section
+                    // would have read it here.
+                    const MetaValueDevice facts = MetaValueDeviceOf(device);
+                    Later([node, errors, composite, facts] {
+                        node->AdoptChild(errors);
+                        RenderChildren(composite, node, facts);
+                    });
                     shown = true;
 
                     if (goOn &&
@@ -253,28 +364,28 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                         if (progress != nullptr) goOn = ReportState(reached);
                         const Core::OperationReturn configuration = device->PerformOperation(
                             device->GetOperation(Operations::OPERATION_READ_CONFIGURATION_DATA));
+                        std::vector<Common::shared_ptr<Core::AttributeComposite>> trees;
                         for (auto it = configuration.AttributesBegin();
                              it != configuration.AttributesEnd(); ++it) {
                             if (it->first != ATTR_NAME_DIAGNOSTIC_DATA) continue;
                             const auto* tree =
                                 it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
-                            if (tree == nullptr || !*tree) continue;
-                            for (auto c = (*tree)->ChildrenBegin(); c != (*tree)->ChildrenEnd();
-                                 ++c)
-                                RenderDiagnosticNode(*c, node);
+                            if (tree != nullptr && *tree) trees.push_back(*tree);
                         }
+                        Later([node, trees = std::move(trees), facts = MetaValueDeviceOf(device)] {
+                            for (const auto& tree : trees) RenderChildren(tree, node, facts);
+                        });
                     }
                 }
             } else {
-                node =
-                    PropertyHandle(new PropertyComposite(ElementName(ATTR_NAME_DIAGNOSTIC_DATA)));
+                node = MakeReportNode(ElementName(ATTR_NAME_DIAGNOSTIC_DATA));
                 node->SetAttribute(
                     "deviceType",
                     ValueText(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, std::string()));
                 SetDeviceHeader(node, device);
-                const PropertyHandle errors(new PropertyComposite("Errors"));
+                const PropertyHandle errors = MakeReportNode("Errors");
                 AddErrorMessages(device, errors);
-                node->AdoptChild(errors);
+                Later([node, errors] { node->AdoptChild(errors); });
                 currentErrors = errors;
                 shown = true;
                 target = node;
@@ -286,15 +397,15 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     device->GetOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO));
                 const auto members = WorkloadMembers(*device, extra.IsSuccess());
                 if (!members.empty()) {
-                    const PropertyHandle workload(
-                        new PropertyComposite(ElementName(ATTR_NAME_STRUCTURE)));
+                    const PropertyHandle workload =
+                        MakeReportNode(ElementName(ATTR_NAME_STRUCTURE));
                     workload->SetAttribute("id", "Workload Information");
                     for (const auto& [label, value] : members)
                         workload->AdoptChild(MakeWorkloadMember(label, value));
-                    target->AdoptChild(workload);
+                    Later([target, workload] { target->AdoptChild(workload); });
                 }
             }
-            if (goOn && shown) parent->AdoptChild(node);
+            if (goOn && shown) Later([parent, node] { parent->AdoptChild(node); });
         }
     }
 

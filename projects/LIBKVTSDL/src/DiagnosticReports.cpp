@@ -62,17 +62,6 @@ void RegisterKnownDevice(Common::shared_ptr<Core::Device> device) {
     g.knownDevices[device->GetAttributeString(ATTR_NAME_UNIQUE_ID)] = device;
 }
 
-void ReenumerateForSelection(const EngineDevice& root) {
-    KVTCOMMON::ResetLibraryCaches(root);
-    KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root, &RegisterKnownDevice);
-    root->Reenumerate(predicate);
-}
-
-bool IsSelectionClassWord(const std::string& word) {
-    return word == "SDLClassAllDevices" || word == "SDLClassZORReport" ||
-           word == "SDLClassSSDReport" || word == "SDLClassHasConsole";
-}
-
 std::string JoinedSelection() {
     _SDLGlobals& g = Globals();
     std::lock_guard<std::mutex> lock(g.mutex);
@@ -114,12 +103,17 @@ namespace KVTSDL {
 
 namespace Engine = KVTSDL_PRIVATE;
 
+bool IsReportClassWord(const std::string& word) {
+    return word == kReportClassAllDevices || word == kReportClassZORReport ||
+           word == kReportClassSSDReport || word == kReportClassHasConsole;
+}
+
 Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     Common::vector<std::string> ids;
-    if (!Engine::IsSelectionClassWord(deviceClass)) return ids;
+    if (!IsReportClassWord(deviceClass)) return ids;
     const Engine::EngineDevice root = Engine::EngineRoot();
     if (!root) return ids;
-    Engine::ReenumerateForSelection(root);
+    Engine::ReenumerateReportControllers(root, deviceClass, &Engine::RegisterKnownDevice);
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     Core::DeviceList found;
@@ -135,21 +129,16 @@ bool SelectControllers(const std::string& deviceClass) {
         std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
         Engine::Globals().selection.Clear();
     }
-    if (!Engine::IsSelectionClassWord(deviceClass)) return false;
+    if (!IsReportClassWord(deviceClass)) return false;
     const Engine::EngineDevice root = Engine::EngineRoot();
     if (!root) return true;
-    Engine::ReenumerateForSelection(root);
     Common::vector<std::string> ids;
+    const Core::DeviceList covered =
+        Engine::ReenumerateReportControllers(root, deviceClass, &Engine::RegisterKnownDevice);
     {
         Engine::EngineTreeLock treeLock(*root->GetTreeMutex());
-        for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
-            if (!*it) continue;
-            const std::string type = (*it)->GetAttributeString(ATTR_NAME_TYPE);
-            if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
-                type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER ||
-                (type == ATTR_VALUE_TYPE_HBA && deviceClass != "SDLClassHasConsole"))
-                ids.PushBack((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        }
+        for (const Engine::EngineDevice& device : covered)
+            ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
     Engine::Globals().selection = ids;

@@ -2,6 +2,8 @@
 // progress, the report outputs and archive, the error findings of one controller and the
 // controllers' logs.
 //
+// - The class words (kReportClass*) choose the controllers of a report; IsReportClassWord tells
+//   them from a unique id.
 // - ListControllers(word): the unique ids of the array controllers below the root (the same for
 //   every class word; empty for another word). It registers every device it reenumerates, which
 //   SelectController requires.
@@ -47,6 +49,12 @@ struct ReportStatus {
 };
 
 using ReportDone = std::function<void()>;
+
+inline constexpr char kReportClassAllDevices[] = "SDLClassAllDevices";
+inline constexpr char kReportClassZORReport[] = "SDLClassZORReport";
+inline constexpr char kReportClassSSDReport[] = "SDLClassSSDReport";
+inline constexpr char kReportClassHasConsole[] = "SDLClassHasConsole";
+bool IsReportClassWord(const std::string& word);
 
 Common::vector<std::string> ListControllers(const std::string& deviceClass);
 bool SelectControllers(const std::string& deviceClass);

@@ -5,10 +5,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
-#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "LIBKVTSDL/src/WearGaugeViewerPage.h"
 #include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
@@ -31,30 +37,52 @@ namespace {
 constexpr char kViewerMarker[] = "<!.DiagHtmlOutput>";
 
 // The page the archive's HTML report is shown in: the report's style, the scroll functions its
-// links call, and the marker the report replaces.
+// links call, and the marker the report replaces. The page fills the window (the body is as high
+// as the window, so the container sized from it is too); the report's links and icon
+// placeholders name their targets in data attributes, which one click handler and the load
+// handler read.
 constexpr char kViewerPage[] = R"(<!DOCTYPE html>
 <html>
 <head>
 <meta charset="utf-8">
 <title>ZOR Report Viewer</title>
 <style>
+html, body { height: 100%; }
 body { font-family: Arial, sans-serif; font-size: 70%; margin: 0; overflow: hidden; }
 table, input, select, textarea { font-size: 100%; }
 hr { border: 0; border-top: 1px solid #999; }
 .dataTable { border: 1px solid #999; border-collapse: collapse; }
 .dataTable td, .dataTable th { border: 1px solid #ccc; padding: 2px 4px; background: #fff; }
 .altRowColor td { background: #f0f0f0; }
-.captionRow td { background: #d8e0ea; font-weight: bold; }
+.captionRow td, .captionRow th { background: #d8e0ea; font-weight: bold; }
 .nestedTable { border-collapse: collapse; margin: 2px 0; }
 .caption { font-weight: bold; }
+.reportLink { cursor: pointer; color: #036; }
+.dataTable table.attachedDevices { margin-left: 60px; border-collapse: collapse; }
+.dataTable td.attachedDevice { border: none; padding: 0; }
 </style>
 <script>
-function onLoadHandler() { onResizeHandler(); }
+function onLoadHandler() {
+  var icons = document.querySelectorAll("span[data-icon]");
+  for (var i = 0; i < icons.length; ++i)
+    AddFilterToIcon(icons[i].id, icons[i].getAttribute("data-icon"), 20, 20);
+  var area = document.getElementById("ZOR_CONTAINER_AREA");
+  if (area) area.addEventListener("click", onReportClick);
+  onResizeHandler();
+}
 function onResizeHandler() {
   var area = document.getElementById("ZOR_CONTAINER_AREA");
   if (!area) return;
   area.style.width = document.body.clientWidth + "px";
   area.style.height = document.body.clientHeight + "px";
+}
+function onReportClick(event) {
+  var link = event.target.closest ? event.target.closest("a.reportLink") : null;
+  if (!link) return;
+  var device = link.getAttribute("data-device"), section = link.getAttribute("data-section");
+  if (link.hasAttribute("data-top")) ScrollToZORReportTop();
+  else if (device !== null && section !== null) ScrollToZORReportDeviceSection(device, section);
+  else if (device !== null) ScrollToZORReportDevice(device);
 }
 function AsyncLoadXML(documentXMLPath, documentXSLPath, documentDOMID) {
   var target = document.getElementById(documentDOMID);
@@ -80,11 +108,19 @@ function ScrollToZORReportTop() {
   var area = document.getElementById("ZOR_CONTAINER_AREA");
   if (area) area.scrollTop = 0;
 }
+function offsetInArea(element, area) {
+  var top = 0;
+  for (var at = element; at && at !== area; at = at.offsetParent) top += at.offsetTop;
+  return top;
+}
+function scrollAreaTo(element) {
+  var area = document.getElementById("ZOR_CONTAINER_AREA");
+  if (area) area.scrollTop = offsetInArea(element, area);
+  else window.scrollTo(0, offsetInArea(element, null));
+}
 function ScrollToZORReportDevice(sID) {
   var element = document.getElementById(sID);
-  if (!element) return;
-  var area = document.getElementById("ZOR_CONTAINER_AREA");
-  if (area) area.scrollTop = element.offsetTop; else window.scrollTo(0, element.offsetTop);
+  if (element) scrollAreaTo(element);
 }
 function ScrollToZORReportDeviceSection(sID, sectionID) {
   var device = document.getElementById(sID);
@@ -92,8 +128,7 @@ function ScrollToZORReportDeviceSection(sID, sectionID) {
   var rows = device.getElementsByTagName("tr");
   for (var i = 0; i < rows.length; ++i) {
     if (rows[i].className == "captionRow" && rows[i].id == sectionID) {
-      var area = document.getElementById("ZOR_CONTAINER_AREA");
-      if (area) area.scrollTop = rows[i].offsetTop; else window.scrollTo(0, rows[i].offsetTop);
+      scrollAreaTo(rows[i]);
       return;
     }
   }
@@ -108,7 +143,6 @@ function AddFilterToIcon(parentID, iconFileName, iconHeight, iconWidth, iconClas
 </body>
 </html>
 )";
-
 const char* const kAdapterLabels[DeviceAddress::kFieldCount] = {
     "PCI Vendor/Device ID   :", "PCI SS Vendor/Device ID:", "PCI Device class       :",
     "Device Base ID         :", "Device Node            :", "Slot Info              :",
@@ -167,11 +201,19 @@ std::string ToHex32(std::uint32_t value) {
     return text;
 }
 
+namespace {
+
+std::string ChecksumLine(const std::string& name, std::uint64_t length, std::uint32_t adler) {
+    return name + ":" + ToHex32(static_cast<std::uint32_t>(length)) + ":" + ToHex32(adler) +
+           ";\r\n";
+}
+
+}  // namespace
+
 std::string MakeChecksumLine(const std::string& name, const std::string& data) {
     uLong sum = adler32(0L, Z_NULL, 0);
     sum = adler32(sum, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-    return name + ":" + ToHex32(static_cast<std::uint32_t>(data.size())) + ":" +
-           ToHex32(static_cast<std::uint32_t>(sum)) + ";\r\n";
+    return ChecksumLine(name, data.size(), static_cast<std::uint32_t>(sum));
 }
 
 std::string FormatPersistentEventLog(const std::string& records) {
@@ -218,11 +260,32 @@ std::string ControllerFileSuffix(const ReportDeviceHandle& controller) {
     return std::string();
 }
 
+namespace {
+
+constexpr char kSavePhrase[] = "by clicking on the \"Save Report\" button below";
+constexpr char kSavePhraseInArchive[] = "in ZORReport.xml";
+
+// The viewer page before and after its marker (the whole page and nothing after it when the
+// marker is missing).
+std::string_view ViewerHead() {
+    const std::string_view page(kViewerPage);
+    return page.substr(0, page.find(kViewerMarker));
+}
+
+std::string_view ViewerTail() {
+    const std::string_view page(kViewerPage);
+    const std::size_t marker = page.find(kViewerMarker);
+    return marker == std::string_view::npos ? std::string_view()
+                                            : page.substr(marker + sizeof kViewerMarker - 1);
+}
+
+}  // namespace
+
 std::string BuildViewerPage(const std::string& htmlReport) {
     std::string page = kViewerPage;
     const std::size_t marker = page.find(kViewerMarker);
     if (marker != std::string::npos) page.replace(marker, sizeof kViewerMarker - 1, htmlReport);
-    return ReplaceAll(page, "by clicking on the \"Save Report\" button below", "in ZORReport.xml");
+    return ReplaceAll(page, kSavePhrase, kSavePhraseInArchive);
 }
 
 namespace {
@@ -256,7 +319,90 @@ void WriteAdapterTable(Common::OutputStream& stream) {
 
 namespace {
 
-// Adds one entry and, when it was written, its checksum line.
+using Common::Compression::EntryDeflater;
+
+// Passes a report's bytes on as its copy in the archive has them: without the zero bytes a device
+// field brought in, with a text before the first byte that remains (the XML declaration), and
+// with every occurrence of a phrase replaced, left to right (the viewer page's save note).
+class ArchiveTextStream : public Common::OutputStream {
+public:
+    ArchiveTextStream(Common::OutputStream& out, std::string prefix, std::string from,
+                      std::string to)
+        : out_(out), prefix_(std::move(prefix)), from_(std::move(from)), to_(std::move(to)) {}
+
+    void Write(const char* data, const std::uint64_t& length) override {
+        const char* end = data + length;
+        for (const char* at = data; at < end;) {
+            const char* zero = static_cast<const char*>(std::memchr(at, '\0', end - at));
+            const char* stop = zero ? zero : end;
+            if (stop > at) Pass(std::string_view(at, static_cast<std::size_t>(stop - at)));
+            at = zero ? zero + 1 : end;
+        }
+    }
+    // Writes what a possible phrase held back.
+    void Finish() {
+        if (!held_.empty()) out_.Write(held_.data(), held_.size());
+        held_.clear();
+    }
+
+private:
+    void Pass(std::string_view text) {
+        if (!started_) {
+            started_ = true;
+            if (!prefix_.empty()) out_.Write(prefix_.data(), prefix_.size());
+        }
+        if (from_.empty()) {
+            out_.Write(text.data(), text.size());
+            return;
+        }
+        held_.append(text);
+        std::size_t start = 0;
+        for (std::size_t at = held_.find(from_); at != std::string::npos;
+             at = held_.find(from_, start)) {
+            out_.Write(held_.data() + start, at - start);
+            out_.Write(to_.data(), to_.size());
+            start = at + from_.size();
+        }
+        // What could still begin the phrase waits for the next bytes.
+        const std::size_t keep = std::min(held_.size() - start, from_.size() - 1);
+        out_.Write(held_.data() + start, held_.size() - start - keep);
+        held_.erase(0, held_.size() - keep);
+    }
+
+    Common::OutputStream& out_;
+    std::string prefix_, from_, to_;
+    std::string held_;
+    bool started_ = false;
+};
+
+// A report file written and deflated on a thread of its own, while the run goes on.
+using PendingEntry = std::future<std::unique_ptr<EntryDeflater>>;
+
+PendingEntry DeflateAside(std::function<void(Common::OutputStream&)> write) {
+    auto work = [write = std::move(write)] {
+        auto entry = std::make_unique<EntryDeflater>();
+        write(*entry);
+        entry->Finish();
+        return entry;
+    };
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the file is made when it is added.
+        return std::async(std::launch::deferred, std::move(work));
+    }
+}
+
+// One format of the current tree as GetOutput gives it.
+PendingEntry DeflateOutput(int format) {
+    return DeflateAside([format](Common::OutputStream& out) {
+        ArchiveTextStream text(out, format == kFormatXML ? kXMLDeclaration : "", "", "");
+        CReportGenerator::WriteOutput(format, text);
+        text.Finish();
+    });
+}
+
+// Adds entries and, when one was written, its checksum line.
 struct ArchiveWriter {
     Common::Compression::_ZipInMemoryFile& zip;
     Common::Compression::_ZipInMemoryFile::ZipHandle handle;
@@ -270,10 +416,31 @@ struct ArchiveWriter {
         else
             whole = false;
     }
+    void Add(const std::string& name, PendingEntry& pending) { Add(name, *pending.get()); }
+    void Add(const std::string& name, const EntryDeflater& entry) {
+        if (handle != nullptr && zip.AddDeflatedFile(handle, name.c_str(), &stamp, entry))
+            checksums += ChecksumLine(name, entry.Length(), entry.Adler32());
+        else
+            whole = false;
+    }
 };
 
+using LaterEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The device tree's text dump (it reenumerates the whole tree) and the storage adapter table,
+// deflated as they come.
+std::unique_ptr<EntryDeflater> TreeDump(const ReportDeviceHandle& root) {
+    auto dump = std::make_unique<EntryDeflater>();
+    if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get()))
+        dump->WriteString(modRoot->GetTreeText());
+    dump->WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
+    WriteAdapterTable(*dump);
+    dump->Finish();
+    return dump;
+}
+
 // The controller's crash dump, debug token and persistent event log, as far as it gives them.
-void AddControllerLogs(ArchiveWriter& writer, const ReportDeviceHandle& controller) {
+void AddControllerLogs(LaterEntries& entries, const ReportDeviceHandle& controller) {
     if (!controller->HasOperation(kReadDebugLogOperation)) return;
     const std::string suffix = ControllerFileSuffix(controller);
     const auto run = [&controller](const char* logType) {
@@ -296,25 +463,26 @@ void AddControllerLogs(ArchiveWriter& writer, const ReportDeviceHandle& controll
             const std::string text =
                 dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_TEXT);
             if (size != 0)
-                writer.Add("LockupDetails_" + suffix + ".bin",
-                           text.substr(0, static_cast<std::size_t>(
-                                              std::min<std::uint64_t>(size, text.size()))));
+                entries.emplace_back(
+                    "LockupDetails_" + suffix + ".bin",
+                    text.substr(
+                        0, static_cast<std::size_t>(std::min<std::uint64_t>(size, text.size()))));
         }
     }
     if (controller->IsAttributeTrue(ATTR_NAME_DEBUG_TOKEN_SUPPORTED)) {
         const Core::OperationReturn token = run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_DEBUG_TOKEN);
         if (token.IsSuccess() && token.HasAttribute(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN))
-            writer.Add("DebugToken_" + suffix + ".txt",
-                       token.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN));
+            entries.emplace_back("DebugToken_" + suffix + ".txt",
+                                 token.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN));
     }
     if (controller->IsAttributeTrue(ATTR_NAME_PERSISTENT_EVENT_LOG_SUPPORTED)) {
         const Core::OperationReturn events =
             run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_PERSISTENT_EVENT_LOG);
         if (events.IsSuccess() &&
             events.HasAttribute(ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG))
-            writer.Add("PersistentEventLog_" + suffix + ".txt",
-                       FormatPersistentEventLog(events.GetAttributeString(
-                           ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG)));
+            entries.emplace_back("PersistentEventLog_" + suffix + ".txt",
+                                 FormatPersistentEventLog(events.GetAttributeString(
+                                     ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG)));
     }
 }
 
@@ -325,38 +493,49 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     if (archive_.IsOpen()) archive_.CloseArchive(archiveWriter_);  // an unsaved one is replaced
     archiveWriter_ = archive_.OpenArchive();
     ArchiveWriter writer{archive_, archiveWriter_, stamp, std::string()};
+    // The report files are written and deflated aside while the run reads the controllers' logs
+    // and the device tree (the writers read the finished report tree only, and send nothing).
+    LaterEntries later;
+    std::unique_ptr<EntryDeflater> dump;
     if (!run.ssdWear) {
-        writer.Add("ZORReport.htm", BuildViewerPage(CReportGenerator::GetOutput(kFormatHTML)));
-        writer.Add("ZORReport.txt", CReportGenerator::GetOutput(kFormatText));
-        writer.Add("ZORReport.xml", CReportGenerator::GetOutput(kFormatXML));
+        PendingEntry page = DeflateAside([](Common::OutputStream& out) {
+            const std::string_view head = ViewerHead(), tail = ViewerTail();
+            out.Write(head.data(), head.size());
+            ArchiveTextStream report(out, "", kSavePhrase, kSavePhraseInArchive);
+            CReportGenerator::WriteOutput(kFormatHTML, report);
+            report.Finish();
+            out.Write(tail.data(), tail.size());
+        });
+        PendingEntry text = DeflateOutput(kFormatText);
+        PendingEntry xml = DeflateOutput(kFormatXML);
         for (const std::string& id : SplitSelection(run.selection)) {
             std::string folder, current, old;
             if (!FindControllerLogFolder(run.root, id, folder, current, old)) continue;
             std::string content;
-            if (ReadControllerLogFile(folder, current, content)) writer.Add(current, content);
-            if (ReadControllerLogFile(folder, old, content)) writer.Add(old, content);
+            if (ReadControllerLogFile(folder, current, content))
+                later.emplace_back(current, content);
+            if (ReadControllerLogFile(folder, old, content)) later.emplace_back(old, content);
         }
-        if (run.root) {
-            KVTCOMMON::ResetLibraryCaches(run.root);
-            KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
-            run.root->Reenumerate(topLevel);
-            for (const ReportDeviceHandle& child : ReportChildren(run.root))
-                if (child &&
-                    child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-                    IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
-                    AddControllerLogs(writer, child);
-        }
+        // The logs of the selected array controllers (failed ones keep none).
+        for (const ReportDeviceHandle& child :
+             ReenumerateReportControllers(run.root, KVTSDL::kReportClassHasConsole))
+            if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                AddControllerLogs(later, child);
+        dump = TreeDump(run.root);
+        writer.Add("ZORReport.htm", page);
+        writer.Add("ZORReport.txt", text);
+        writer.Add("ZORReport.xml", xml);
     } else {
-        writer.Add("OrvexWearGaugeReport.txt", CReportGenerator::GetOutput(kFormatText));
+        PendingEntry text = DeflateOutput(kFormatText);
+        PendingEntry script = DeflateOutput(kFormatJSON);
+        dump = TreeDump(run.root);
+        writer.Add("OrvexWearGaugeReport.txt", text);
         writer.Add("OrvexWearGaugeReport.htm", std::string(WearGaugeViewerPage()));
-        writer.Add("OrvexWearGaugeReport.js", CReportGenerator::GetOutput(kFormatJSON));
+        writer.Add("OrvexWearGaugeReport.js", script);
     }
-    Common::OutputStreamToBuffer dump;
-    if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(run.root.Get()))
-        dump.WriteString(modRoot->GetTreeText());
-    dump.WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
-    WriteAdapterTable(dump);
-    writer.Add("veldapiDump.txt", dump.GetString());
+    for (const auto& [name, data] : later) writer.Add(name, data);
+    writer.Add("veldapiDump.txt", *dump);
     const std::string checksums = writer.checksums;
     writer.Add("report.checksum", checksums);
     archiveWhole_ = writer.whole;

@@ -1,9 +1,11 @@
 // The HTML fragment of the diagnostic report. The fragment is shown on the application's own
-// origin, so every text taken from the tree is escaped; ids inside onclick handlers are escaped
-// for a JavaScript string first and for the attribute then.
+// origin, so every text taken from the tree is escaped. It carries no script, no style attribute
+// and no event handler, so that it shows under a strict content security policy: its links name
+// their target in data attributes (data-device, data-section, data-top), its icon placeholders
+// their image in data-icon, and the page it is shown in (the archive's viewer page, the browser
+// interface's report view) styles its classes and binds its links.
 
 #include <atomic>
-#include <cstdio>
 
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "LIBKVTSDL/src/ReportWriters.h"
@@ -14,32 +16,12 @@ namespace {
 
 constexpr char kBreadcrumbSeparator[] = "&#160;&#8594;&#160;";
 constexpr char kSpacerRow[] = "<tr><td colspan=\"2\" height=\"15px;\"></td></tr>";
-constexpr char kPointer[] = "<a style=\"cursor:hand;cursor:pointer;\"";
+constexpr char kLink[] = "<a class=\"reportLink\"";
 
 // Whether the next field row is an alternate one; continues across reports.
 std::atomic<bool>& AlternateRow() {
     static std::atomic<bool> flag{true};
     return flag;
-}
-
-// id as the argument of a handler call: a JavaScript string literal's content, then escaped
-// for the double-quoted attribute the call stands in.
-std::string ScriptArgument(const std::string& id) {
-    std::string out;
-    for (const char ch : id) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (ch == '\\' || ch == '\'' || ch == '"') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || ch == '<' || ch == '>') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += ch;
-        }
-    }
-    return EscapeHTML(out);
 }
 
 std::string Attr(const Property& node, const char* key) {
@@ -50,15 +32,15 @@ bool IsDevice(const Property& node) {
     return !node.GetAttribute("marketingName").empty();
 }
 
+// A link that scrolls to the device with that id.
 std::string DeviceLink(const std::string& id, const std::string& text) {
-    return std::string(kPointer) + " onclick=\"ScrollToZORReportDevice('" + ScriptArgument(id) +
-           "');\">" + EscapeHTML(text) + "</a>";
+    return std::string(kLink) + " data-device=\"" + EscapeHTML(id) + "\">" + EscapeHTML(text) +
+           "</a>";
 }
 
 std::string TitledLink(const std::string& id, const std::string& text) {
-    return std::string(kPointer) +
-           " title=\"Click to scroll to this device\" onclick=\"ScrollToZORReportDevice('" +
-           ScriptArgument(id) + "');\">" + EscapeHTML(text) + "</a>";
+    return std::string(kLink) + " title=\"Click to scroll to this device\" data-device=\"" +
+           EscapeHTML(id) + "\">" + EscapeHTML(text) + "</a>";
 }
 
 std::string SeverityLabel(const std::string& severity) {
@@ -107,18 +89,16 @@ std::string BuildHTMLPath(const Property& node) {
     std::string text;
     for (const Property* at = &node; at; at = at->Parent()) {
         if (!at->HasParent()) {
-            return std::string(kPointer) +
-                   " title=\"Scroll to the top of the report\" "
-                   "onclick=\"ScrollToZORReportTop();\">[ Top ]</a>" +
-                   text;
+            return std::string(kLink) +
+                   " title=\"Scroll to the top of the report\" data-top=\"1\">[ Top ]</a>" + text;
         }
         if (text.empty()) {
             text = kBreadcrumbSeparator;
         } else {
-            text = std::string(kBreadcrumbSeparator) + kPointer +
-                   " title=\"Click to scroll to this device\" onclick=\"ScrollToZORReportDevice('" +
-                   ScriptArgument(at->GetAttribute("id")) + "');\">[ " +
-                   Attr(*at, "marketingName") + " ]</a>" + text;
+            text = std::string(kBreadcrumbSeparator) +
+                   TitledLink(at->GetAttribute("id"),
+                              "[ " + at->GetAttribute("marketingName") + " ]") +
+                   text;
         }
     }
     return text;
@@ -129,10 +109,9 @@ void WriteHTMLDeviceLinks(const Property& node, Common::OutputStream& stream) {
     bool opened = false;
     for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
         if ((*it)->GetName() != "Device") continue;
-        if (!opened)
-            stream.WriteText("<table style=\"margin-left:60px;border-collapse:collapse;\">");
+        if (!opened) stream.WriteText("<table class=\"attachedDevices\">");
         opened = true;
-        stream.WriteText("<tr><td style=\"border:none;padding:0px;\">");
+        stream.WriteText("<tr><td class=\"attachedDevice\">");
         WriteHTMLDeviceLinks(**it, stream);
         stream.WriteText("</td></tr>");
     }
@@ -159,12 +138,11 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
             if (childName != "MetaStructure") continue;
             if (anySection) stream.WriteText("<br/>");
             anySection = true;
-            stream.WriteString(std::string(kPointer) +
-                               " onclick=\"ScrollToZORReportDeviceSection('" + ScriptArgument(id) +
-                               "','" + ScriptArgument((*it)->GetAttribute("id")) + "');\">" +
+            stream.WriteString(std::string(kLink) + " data-device=\"" + EscapeHTML(id) +
+                               "\" data-section=\"" + Attr(**it, "id") + "\">" +
                                SectionTitle(**it) + "</a>");
         }
-        if (!anySection) stream.WriteString(std::string(kPointer) + ">None<br/></a>");
+        if (!anySection) stream.WriteString(std::string(kLink) + ">None<br/></a>");
         stream.WriteText("</td></tr>");
         bool firstDevice = true;
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
@@ -273,10 +251,9 @@ void WriteHTMLReport(Common::OutputStream& stream, const Property& root) {
             if (device.GetAttribute("deviceType") == "ArrayController")
                 image = device.GetAttribute("isEmbedded") == "True" ? "images/embedctrl20.png"
                                                                     : "images/ctrl20.png";
-            stream.WriteText(
-                "<tr><td colspan=\"2\">&#160;<script language=\"javascript\">AddFilterToIcon(\"");
-            stream.WriteString(iconId).WriteText("\", \"").WriteText(image);
-            stream.WriteText("\", 20, 20);</script><span id=\"").WriteString(iconId);
+            // The page puts the image (20 by 20 pixels) into the placeholder.
+            stream.WriteText("<tr><td colspan=\"2\">&#160;<span id=\"").WriteString(iconId);
+            stream.WriteText("\" class=\"reportIcon\" data-icon=\"").WriteText(image);
             stream.WriteText("\"></span>&#160;&#160;");
             const std::string id = device.GetAttribute("id");
             const std::string name = device.GetAttribute("marketingName");

@@ -14,6 +14,8 @@
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
 
@@ -41,7 +43,7 @@ void ReportVisit(CReportGenerator& generator, const std::string& selection) {
 }
 
 void AddHeaderEntry(const PropertyHandle& root, const std::string& id, const std::string& value) {
-    const PropertyHandle entry(new PropertyComposite(ElementName(ATTR_NAME_MEMBER)));
+    const PropertyHandle entry = MakeReportNode(ElementName(ATTR_NAME_MEMBER));
     entry->SetAttribute("id", id);
     entry->SetAttribute("value", value);
     root->AdoptChild(entry);
@@ -59,6 +61,28 @@ Core::DeviceList ReportChildren(const ReportDeviceHandle& device) {
 }
 
 // ---- selection
+
+Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
+                                              const std::string& classWord,
+                                              KVTCOMMON::DeviceCallback onVisit) {
+    Core::DeviceList covered;
+    if (!root) return covered;
+    KVTCOMMON::ResetLibraryCaches(root);
+    KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root, onVisit);
+    root->Reenumerate(predicate);
+    const bool adapters = classWord != KVTSDL::kReportClassHasConsole;
+    // Read under the tree mutex: another caller may be reenumerating this tree meanwhile.
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*root->GetTreeMutex());
+    for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
+        const ReportDeviceHandle& child = *it;
+        const std::string type = TypeOf(child);
+        if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
+            type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER ||
+            (adapters && type == ATTR_VALUE_TYPE_HBA))
+            covered.PushBack(child);
+    }
+    return covered;
+}
 
 std::vector<std::string> SplitSelection(const std::string& selection) {
     std::vector<std::string> ids;
@@ -160,6 +184,18 @@ bool CReportGenerator::ReportState(int reachedValue) {
 int CReportGenerator::CountReportDevices(const DeviceHandle& device,
                                          const std::string& selection) const {
     if (!device) return 0;
+    const std::uint64_t shape = Core::TreeShapeChanges();
+    if (countMemo_.device == device.Get() && countMemo_.shape == shape &&
+        countMemo_.selection == selection)
+        return countMemo_.count;
+    const int count = CountDevicesBelow(device, selection);
+    countMemo_ = CountMemo{device.Get(), selection, shape, count};
+    return count;
+}
+
+int CReportGenerator::CountDevicesBelow(const DeviceHandle& device,
+                                        const std::string& selection) const {
+    if (!device) return 0;
     // Read under the tree mutex: a request may be reenumerating this tree meanwhile.
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
     const std::string type = TypeOf(device);
@@ -175,7 +211,7 @@ int CReportGenerator::CountReportDevices(const DeviceHandle& device,
     }
     if (descend)
         for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-            counted += CountReportDevices(*it, selection);
+            counted += CountDevicesBelow(*it, selection);
     return counted;
 }
 
@@ -191,8 +227,7 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
     versionText = KVTSDL::GetReportText();
     if (progress != nullptr) progress->SetState(0, 0, 0, std::string(), 0, 0, std::string());
 
-    const PropertyHandle report(
-        new PropertyComposite(ssdWear ? "SSDWearGaugeReport" : "ZORReport"));
+    const PropertyHandle report = MakeReportNode(ssdWear ? "SSDWearGaugeReport" : "ZORReport");
     SetReportRoot(report, ssdWear);
     SetSSDWear(ssdWear);
     AddHeaderEntry(report, versionLabel, versionText);
@@ -226,6 +261,12 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
     ReportState(reached);
 
     if (root) {
+        // The sections' first look at a device's operations evaluates its write operations, whose
+        // filters search the controller by type: the searches share their lists, as in a
+        // reenumeration pass.
+        Core::TypeSnapshotScope snapshots;
+        SectionWorker sections;
+        worker = &sections;
         if (!selection.empty()) {
             // A copy: a section's reads may reenumerate below a child, never the root's list.
             for (const DeviceHandle& child : ReportChildren(root))
@@ -234,6 +275,8 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
         } else {
             ReportDevice(root, report, thisOnly, ssdWear);
         }
+        worker = nullptr;
+        sections.Finish();
     }
     SetCurrentDevice(DeviceHandle());
     return ReportState(reached);
@@ -360,14 +403,8 @@ void SDReportHelper::RunBody(Run run) {
         continueRun_ = true;
     }
     if (run.selection.empty() && run.root) {
-        KVTCOMMON::ResetLibraryCaches(run.root);
-        KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
-        run.root->Reenumerate(topLevel);
-        for (const ReportDeviceHandle& child : ReportChildren(run.root)) {
-            const std::string type = TypeOf(child);
-            if (type != ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
-                type != ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER && type != ATTR_VALUE_TYPE_HBA)
-                continue;
+        for (const ReportDeviceHandle& child :
+             ReenumerateReportControllers(run.root, KVTSDL::kReportClassZORReport)) {
             if (!run.selection.empty()) run.selection += ",";
             run.selection += child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         }

@@ -28,6 +28,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/ZipInMemoryFile.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "VELDMOD/core/src/Device.h"
@@ -108,6 +109,14 @@ private:
     Common::Compression::_ZipInMemoryFile::ZipHandle archiveWriter_ = nullptr;
     bool archiveWhole_ = false;
 };
+
+// Which top-level devices a report of a class word covers, decided here alone: resets the library
+// caches on root, reenumerates it from the top (every visited device goes to onVisit when given)
+// and answers root's direct children of the class, in child order: array controllers, failed
+// ones and host bus adapters; for KVTSDL::kReportClassHasConsole no adapters.
+Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
+                                              const std::string& classWord,
+                                              KVTCOMMON::DeviceCallback onVisit = nullptr);
 
 // ids of the selection text, split on ","; whether id is one of them (exact comparison).
 std::vector<std::string> SplitSelection(const std::string& selection);

@@ -1,5 +1,7 @@
 #include "LIBKVTSDL/src/ReportTexts.h"
 
+#include <unordered_map>
+
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -552,18 +554,38 @@ std::string ElementName(const std::string& name) {
     return it != table.End() ? it->second : name;
 }
 
+namespace {
+
+// The words of a structure or member name, as ValueText gives them.
+std::string NameWords(const std::string& value, bool structure) {
+    if (structure && value.size() >= 2) return ConstantToWords(value, " ");
+    // A member name without its type prefix ("wBlockSize" -> "Block Size").
+    std::size_t upper = 0;
+    while (upper < value.size() && !IsUpperLetter(value[upper])) ++upper;
+    if (upper < value.size()) return SplitCamelCase(value.substr(upper));
+    return ConstantToWords(value, " ");
+}
+
+}  // namespace
+
 std::string ValueText(const std::string& name, const std::string& value,
                       const std::string& context) {
     const auto& table = ValueTextTable();
-    const auto it = table.Find(name + value);
+    // The table is keyed by name and value joined; the joined key is built in a buffer the
+    // thread keeps.
+    thread_local std::string joined;
+    joined.assign(name).append(value);
+    const auto it = table.Find(joined);
     if (it != table.End()) return it->second;
     if (name == ATTR_NAME_NAME) {
-        if (context == ATTR_NAME_STRUCTURE && value.size() >= 2) return ConstantToWords(value, " ");
-        // A member name without its type prefix ("wBlockSize" -> "Block Size").
-        std::size_t upper = 0;
-        while (upper < value.size() && !IsUpperLetter(value[upper])) ++upper;
-        if (upper < value.size()) return SplitCamelCase(value.substr(upper));
-        return ConstantToWords(value, " ");
+        // The catalogue's few thousand names come again for every device: their words are kept.
+        const bool structure = context == ATTR_NAME_STRUCTURE;
+        thread_local std::unordered_map<std::string, std::string> words[2];
+        auto& known = words[structure ? 1 : 0];
+        const auto found = known.find(value);
+        if (found != known.end()) return found->second;
+        if (known.size() > 65536) known.clear();
+        return known.emplace(value, NameWords(value, structure)).first->second;
     }
     if (value.size() > 2 && value.compare(0, 2, "0x") == 0) return HexDumpText(value);
     std::size_t end = 0;
@@ -585,8 +607,24 @@ std::string AttributeLabel(const Core::Attribute& attribute) {
     return ConstantToWords(StripNamePrefix(HeldPair(attribute).first), " ");
 }
 
+MetaValueDevice MetaValueDeviceOf(const Common::shared_ptr<Core::Device>& device) {
+    MetaValueDevice facts;
+    facts.device = device;
+    if (device) {
+        if (device->HasAttribute("ATTR_NAME_BLOCK_SIZE"))
+            facts.blockSize = std::strtoull(
+                device->GetAttributeString("ATTR_NAME_BLOCK_SIZE").c_str(), nullptr, 10);
+        facts.type = device->GetAttributeString(ATTR_NAME_TYPE);
+    }
+    return facts;
+}
+
 std::string AttributeValueText(const Core::Attribute& attribute,
                                const Common::shared_ptr<Core::Device>& device) {
+    return AttributeValueText(attribute, MetaValueDeviceOf(device));
+}
+
+std::string AttributeValueText(const Core::Attribute& attribute, const MetaValueDevice& device) {
     const Core::Attribute held = HeldPair(attribute);
     const std::string& name = held.first;
     const std::string raw = held.second.ToString();
@@ -594,18 +632,11 @@ std::string AttributeValueText(const Core::Attribute& attribute,
     if (text != raw) return text;
     if (name == "ATTR_NAME_ROTATIONAL_SPEED") return raw + " RPM";
     if (name == ATTR_NAME_ASSOCIATION) {
-        const std::string associated = AssociatedDeviceName(held.second.ToAttributeMap(), device);
+        const std::string associated =
+            AssociatedDeviceName(held.second.ToAttributeMap(), device.device);
         return associated.empty() ? raw : associated;
     }
-    std::uint64_t blockSize = 512;
-    std::string type;
-    if (device) {
-        if (device->HasAttribute("ATTR_NAME_BLOCK_SIZE"))
-            blockSize = std::strtoull(device->GetAttributeString("ATTR_NAME_BLOCK_SIZE").c_str(),
-                                      nullptr, 10);
-        type = device->GetAttributeString(ATTR_NAME_TYPE);
-    }
-    const std::string withUnits = ApplyAttributeUnits(name, raw, type, blockSize);
+    const std::string withUnits = ApplyAttributeUnits(name, raw, device.type, device.blockSize);
     if (withUnits != raw) return withUnits;
     return ConstantToWords(StripValuePrefix(name, raw), " ");
 }

@@ -7,6 +7,7 @@
 // read afterwards, so any thread may call these functions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
@@ -38,6 +39,15 @@ std::string ValueText(const std::string& name, const std::string& value,
 std::string AttributeLabel(const Core::Attribute& attribute);
 std::string AttributeValueText(const Core::Attribute& attribute,
                                const Common::shared_ptr<Core::Device>& device);
+// What a meta value's text takes from the device it belongs to, read once: its block size (512
+// when it has none) and type; an association is looked up below the device itself.
+struct MetaValueDevice {
+    Common::shared_ptr<Core::Device> device;
+    std::uint64_t blockSize = 512;
+    std::string type;
+};
+MetaValueDevice MetaValueDeviceOf(const Common::shared_ptr<Core::Device>& device);
+std::string AttributeValueText(const Core::Attribute& attribute, const MetaValueDevice& device);
 
 // 'NOT_REDUNDANT' -> 'Not Redundant' (separator " "), 'NotRedundant' (separator "").
 std::string ConstantToWords(const std::string& text, const std::string& separator);

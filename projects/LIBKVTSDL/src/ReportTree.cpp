@@ -1,6 +1,12 @@
 #include "LIBKVTSDL/src/ReportTree.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <iterator>
 #include <mutex>
+#include <unordered_map>
 
 namespace KVTSDL_PRIVATE {
 
@@ -21,6 +27,78 @@ CurrentReport& Current() {
 
 }  // namespace
 
+// ---- interned names
+
+namespace {
+
+// The names of nodes and attribute keys, each stored once; an index never changes its text.
+// Texts are read without the lock (an index is handed out only after its slot is set).
+class ReportNames {
+public:
+    static constexpr std::size_t kSlots = 1u << 16;
+
+    static constexpr std::uint32_t kFull = 0xFFFFFFFFu;
+
+    std::uint32_t Index(std::string_view text) {
+        const std::uint32_t index = IndexIfRoom(text);
+        // Past the table's slots a name shares the last one's text (a report has a few dozen).
+        return index != kFull ? index : kSlots - 1;
+    }
+    // The text's index, or kFull when it is new and the table has no slot left.
+    std::uint32_t IndexIfRoom(std::string_view text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = byText_.find(text);
+        if (found != byText_.end()) return found->second;
+        const std::uint32_t index = static_cast<std::uint32_t>(texts_.size());
+        if (index >= kSlots) return kFull;
+        texts_.emplace_back(text);
+        slots_[index].store(&texts_.back(), std::memory_order_release);
+        byText_.emplace(texts_.back(), index);
+        return index;
+    }
+    const std::string& Text(std::uint32_t index) const {
+        const std::string* text =
+            index < kSlots ? slots_[index].load(std::memory_order_acquire) : nullptr;
+        static const std::string* const none = new std::string();
+        return text != nullptr ? *text : *none;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, std::uint32_t> byText_;
+    std::unique_ptr<std::atomic<const std::string*>[]> slots_ {
+        new std::atomic<const std::string*>[ kSlots ]()
+    };
+};
+
+ReportNames& ReportNameTable() {
+    static auto* names = new ReportNames();
+    return *names;
+}
+
+void WriteNumber(std::string& out, std::uint32_t value) {
+    do {
+        unsigned char byte = value & 0x7F;
+        value >>= 7;
+        if (value != 0) byte |= 0x80;
+        out += static_cast<char>(byte);
+    } while (value != 0);
+}
+
+}  // namespace
+
+const std::string& InternedReportName(std::uint32_t index) {
+    return ReportNameTable().Text(index);
+}
+
+// ---- nodes
+
+Property::Property(std::string_view name)
+    : name_(&ReportNameTable().Text(ReportNameTable().Index(name))) {}
+
+Property::~Property() = default;
+
 const PropertyList& Property::Empty() {
     static const auto* empty = new PropertyList();
     return *empty;
@@ -37,9 +115,126 @@ PropertyHandle Property::GetSelf() const {
     return PropertyHandle();
 }
 
-std::string Property::GetAttribute(const std::string& key) const {
-    const auto found = attributes_.Find(key);
-    return found == attributes_.end() ? std::string() : found->second;
+std::string_view Property::AttributeView(std::string_view key) const {
+    std::string_view found;
+    bool seen = false;
+    ForEachAttribute([&](const std::string& name, std::string_view value) {
+        if (!seen && name == key) {
+            found = value;
+            seen = true;
+        }
+    });
+    return found;
+}
+
+namespace {
+
+// The keys whose values are interned: a field's label, type and size, which repeat for every
+// device (a few thousand distinct texts over hundreds of thousands of fields). Values, messages
+// and names are held in the block.
+bool InternsValues(std::uint32_t key) {
+    static const std::uint32_t kKeys[] = {ReportNameTable().Index("id"),
+                                          ReportNameTable().Index("type"),
+                                          ReportNameTable().Index("size")};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+}  // namespace
+
+void Property::Pack(const PackedEntry* entries, std::size_t count) {
+    std::string packed;
+    std::size_t bytes = 5;
+    for (std::size_t i = 0; i < count; ++i) bytes += 10 + entries[i].value.size();
+    packed.reserve(bytes);
+    WriteNumber(packed, static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        // Short values cost less held than named by an index; a value the full table cannot
+        // take is held too, never shown as another one.
+        if (entries[i].value.size() >= 3 && InternsValues(entries[i].key)) {
+            const std::uint32_t index = ReportNameTable().IndexIfRoom(entries[i].value);
+            if (index != ReportNames::kFull) {
+                WriteNumber(packed, entries[i].key << 1 | 1);
+                WriteNumber(packed, index);
+                continue;
+            }
+        }
+        WriteNumber(packed, entries[i].key << 1);
+        WriteNumber(packed, static_cast<std::uint32_t>(entries[i].value.size()));
+        packed.append(entries[i].value);
+    }
+    std::unique_ptr<unsigned char[]> block(new unsigned char[packed.size()]);
+    std::memcpy(block.get(), packed.data(), packed.size());
+    attributes_ = std::move(block);
+}
+
+namespace {
+
+// The packed entries of a block, in their order.
+template <class Add>
+void UnpackEntries(const unsigned char* block, Add add) {
+    if (block == nullptr) return;
+    const unsigned char* read = block;
+    const std::uint32_t held = PackedAttributes::ReadNumber(read);
+    for (std::uint32_t i = 0; i < held; ++i) {
+        std::string_view value;
+        const std::uint32_t key = PackedAttributes::ReadEntry(read, value);
+        add(key, value);
+    }
+}
+
+}  // namespace
+
+void Property::SetAttribute(std::string_view key, std::string_view value) {
+    AttributeBuilder one;
+    one.Set(key, std::string(value));
+    SetAttributes(one);
+}
+
+void Property::SetAttributes(const AttributeBuilder& attributes) {
+    // The held entries and the new ones merged by key text; a new value replaces a held one.
+    std::vector<PackedEntry> entries;
+    UnpackEntries(attributes_.get(), [&](std::uint32_t key, std::string_view value) {
+        entries.push_back(PackedEntry{key, value});
+    });
+    for (const AttributeBuilder::Entry& added : attributes.Entries()) {
+        const std::string& name = ReportNameTable().Text(added.key);
+        auto place = entries.begin();
+        while (place != entries.end() && ReportNameTable().Text(place->key) < name) ++place;
+        if (place != entries.end() && place->key == added.key)
+            place->value = added.value;
+        else
+            entries.insert(place, PackedEntry{added.key, added.value});
+    }
+    // The views point into the old block and the builder, both alive until the new block is made.
+    Pack(entries.data(), entries.size());
+}
+
+void AttributeBuilder::Set(std::string_view key, std::string value) {
+    const std::uint32_t index = ReportNameTable().Index(key);
+    for (Entry& entry : entries_)
+        if (entry.key == index) {
+            entry.value = std::move(value);
+            return;
+        }
+    entries_.push_back(Entry{index, std::move(value)});
+}
+
+std::string_view AttributeBuilder::Get(std::string_view key) const {
+    for (const Entry& entry : entries_)
+        if (ReportNameTable().Text(entry.key) == key) return entry.value;
+    return std::string_view();
+}
+
+std::uint32_t InternReportName(std::string_view name) {
+    return ReportNameTable().Index(name);
+}
+
+std::vector<std::pair<std::string, std::string>> Property::Attributes() const {
+    std::vector<std::pair<std::string, std::string>> copies;
+    ForEachAttribute([&](const std::string& name, std::string_view value) {
+        copies.emplace_back(name, std::string(value));
+    });
+    return copies;
 }
 
 bool Property::AdoptChild(const PropertyHandle& child) {
@@ -48,10 +243,29 @@ bool Property::AdoptChild(const PropertyHandle& child) {
     return true;
 }
 
+PropertyHandle MakeReportNode(std::string_view name) {
+    return PropertyHandle(std::make_shared<PropertyComposite>(name));
+}
+
 PropertyComposite::~PropertyComposite() = default;
 
+PropertyList::const_iterator PropertyComposite::ChildrenBegin() const {
+    return children_ ? children_->cbegin() : Property::ChildrenBegin();
+}
+
+PropertyList::const_iterator PropertyComposite::ChildrenEnd() const {
+    return children_ ? children_->cend() : Property::ChildrenEnd();
+}
+
+void PropertyComposite::ReserveChildren(std::size_t count) {
+    if (count == 0) return;
+    if (!children_) children_ = std::make_unique<PropertyList>();
+    children_->reserve(count);
+}
+
 bool PropertyComposite::AddChild(PropertyHandle child) {
-    children_.PushBack(std::move(child));
+    if (!children_) children_ = std::make_unique<PropertyList>();
+    children_->push_back(std::move(child));
     return true;
 }
 
@@ -69,7 +283,7 @@ void PropertyComposite::Write(Common::OutputStream& stream, int format, bool ssd
 PropertyHandle GetReportRoot(const std::string& name) {
     CurrentReport& current = Current();
     std::lock_guard<std::mutex> lock(current.mutex);
-    if (!current.root || !name.empty()) current.root = PropertyHandle(new PropertyComposite(name));
+    if (!current.root || !name.empty()) current.root = MakeReportNode(name);
     return current.root;
 }
 
@@ -110,23 +324,27 @@ bool CReportGenerator::IsSSDWear() {
     return Current().ssdWear;
 }
 
-std::string CReportGenerator::GetOutput(int format) {
-    if (format < 0 || format > 3) return std::string();
+void CReportGenerator::WriteOutput(int format, Common::OutputStream& stream) {
+    if (format < 0 || format > 3) return;
     PropertyHandle root;
     bool ssdWear = false;
     {
         std::lock_guard<std::mutex> lock(Current().mutex);
-        if (!Current().root) Current().root = PropertyHandle(new PropertyComposite(std::string()));
+        if (!Current().root) Current().root = MakeReportNode(std::string());
         root = Current().root;
         ssdWear = Current().ssdWear;
     }
+    root->Write(stream, format, ssdWear, 0);
+}
+
+std::string CReportGenerator::GetOutput(int format) {
+    if (format < 0 || format > 3) return std::string();
     Common::OutputStreamToBuffer buffer;
-    root->Write(buffer, format, ssdWear, 0);
+    WriteOutput(format, buffer);
     std::string text = buffer.GetString();
     // A zero byte a device field brought in is dropped rather than ending the report there.
     std::erase(text, '\0');
-    if (format == kFormatXML && !text.empty())
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text;
+    if (format == kFormatXML && !text.empty()) return std::string(kXMLDeclaration) + text;
     return text;
 }
 

@@ -15,7 +15,13 @@
 // tree that became the current one is only read.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -29,16 +35,40 @@ class Device;
 
 namespace KVTSDL_PRIVATE {
 
+struct MetaValueDevice;
 class Property;
 using PropertyHandle = Common::shared_ptr<Property>;
-using PropertyList = Common::list<PropertyHandle>;
+using PropertyList = std::vector<PropertyHandle>;
 
 enum ReportFormat { kFormatHTML = 0, kFormatJSON = 1, kFormatXML = 2, kFormatText = 3 };
+// The line the XML output starts with.
+inline constexpr char kXMLDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
+// Attributes gathered for a node before it takes them in one step (Property::SetAttributes): a
+// later value of a key replaces an earlier one, as a later SetAttribute would.
+class AttributeBuilder {
+public:
+    void Set(std::string_view key, std::string value);
+    // The value gathered under key; empty when none is.
+    std::string_view Get(std::string_view key) const;
+
+    struct Entry {
+        std::uint32_t key;
+        std::string value;
+    };
+    const std::vector<Entry>& Entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// A node keeps its name and attribute keys as pointers into a process-wide table of interned
+// names (a report of a thousand drives holds a few hundred thousand nodes over a few dozen keys)
+// and its attributes packed in one block, in key order; values are read as views into it.
 class Property {
 public:
-    explicit Property(std::string name) : name_(std::move(name)) {}
-    virtual ~Property() = default;
+    explicit Property(std::string_view name);
+    virtual ~Property();
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
 
@@ -58,23 +88,84 @@ public:
     PropertyHandle GetSelf() const;
     bool HasChildren() const { return ChildrenBegin() != ChildrenEnd(); }
 
-    std::string GetName() const { return name_; }
+    const std::string& GetName() const { return *name_; }
     // The value under key, empty when absent.
-    std::string GetAttribute(const std::string& key) const;
-    void SetAttribute(const std::string& key, const std::string& value) {
-        attributes_[key] = value;
-    }
-    const Common::map<std::string, std::string>& Attributes() const { return attributes_; }
+    std::string GetAttribute(std::string_view key) const { return std::string(AttributeView(key)); }
+    // The same without a copy: valid until the node's attributes next change.
+    std::string_view AttributeView(std::string_view key) const;
+    void SetAttribute(std::string_view key, std::string_view value);
+    // Every attribute of the builder, in one step.
+    void SetAttributes(const AttributeBuilder& attributes);
+    // The attributes in key order, as copies.
+    std::vector<std::pair<std::string, std::string>> Attributes() const;
+    // Calls visit(key, value) for every attribute in key order (key a const std::string&, value a
+    // std::string_view), without copies.
+    template <class Visit>
+    void ForEachAttribute(Visit&& visit) const;
     // AddChild, then the child's parent link when it was taken.
     bool AdoptChild(const PropertyHandle& child);
+    // Room for that many children (a composite; a plain property takes none).
+    virtual void ReserveChildren(std::size_t) {}
 
 private:
     static const PropertyList& Empty();
+    struct PackedEntry {
+        std::uint32_t key;
+        std::string_view value;
+    };
+    // Makes the block anew from entries in key order.
+    void Pack(const PackedEntry* entries, std::size_t count);
 
-    std::string name_;
+    const std::string* name_;
     Property* parent_ = nullptr;
-    Common::map<std::string, std::string> attributes_;
+    // count, then per attribute: key index and value length (LEB128), value bytes.
+    std::unique_ptr<unsigned char[]> attributes_;
 };
+
+// The interned name of an index, and the index of a name (ReportTree.cpp keeps the table).
+const std::string& InternedReportName(std::uint32_t index);
+std::uint32_t InternReportName(std::string_view name);
+
+namespace PackedAttributes {
+// A LEB128 number at at (advanced past it).
+inline std::uint32_t ReadNumber(const unsigned char*& at) {
+    std::uint32_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char byte = *at++;
+        value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+}
+// One entry at at (advanced past it): the key index and the value, which is held either in the
+// block (its length and bytes) or, for the keys whose values repeat from device to device (a
+// field's label, type and size), as the index of an interned name.
+inline std::uint32_t ReadEntry(const unsigned char*& at, std::string_view& value) {
+    const std::uint32_t head = ReadNumber(at);
+    if ((head & 1) != 0) {
+        value = InternedReportName(ReadNumber(at));
+    } else {
+        const std::uint32_t length = ReadNumber(at);
+        value = std::string_view(reinterpret_cast<const char*>(at), length);
+        at += length;
+    }
+    return head >> 1;
+}
+}  // namespace PackedAttributes
+
+template <class Visit>
+void Property::ForEachAttribute(Visit&& visit) const {
+    if (!attributes_) return;
+    const unsigned char* at = attributes_.get();
+    const std::uint32_t count = PackedAttributes::ReadNumber(at);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string_view value;
+        const std::uint32_t key = PackedAttributes::ReadEntry(at, value);
+        visit(InternedReportName(key), value);
+    }
+}
+
+// A new composite node (one allocation for the node and its count).
+PropertyHandle MakeReportNode(std::string_view name);
 
 class PropertyComposite : public Property {
 public:
@@ -82,9 +173,10 @@ public:
     ~PropertyComposite() override;
 
     void Write(Common::OutputStream& stream, int format, bool ssdWear, int depth) override;
-    PropertyList::const_iterator ChildrenBegin() const override { return children_.begin(); }
-    PropertyList::const_iterator ChildrenEnd() const override { return children_.end(); }
+    PropertyList::const_iterator ChildrenBegin() const override;
+    PropertyList::const_iterator ChildrenEnd() const override;
     bool AddChild(PropertyHandle child) override;
+    void ReserveChildren(std::size_t count) override;
 
     // This node and its subtree as XML elements at depth.
     void WriteXML(Common::OutputStream& stream, int depth);
@@ -96,7 +188,8 @@ public:
     void WriteJSONDevices(Common::OutputStream& stream, int mode, int depth);
 
 private:
-    PropertyList children_;
+    // Made with the first child: most nodes are fields without any.
+    std::unique_ptr<PropertyList> children_;
 };
 
 // The process-wide root: a new one named name when name is not empty (or none exists yet).
@@ -115,6 +208,27 @@ void WriteHTMLReport(Common::OutputStream& stream, const Property& root);
 void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ssdWear);
 
 class ZORStateReporter;
+
+// Runs, in the order given, the part of the device sections that sends no command: rendering the
+// reads' diagnostic data trees into the sections' nodes and hanging nodes under their parents,
+// and then letting the trees go. The run's thread meanwhile goes on with the next device's reads,
+// so every change of the report tree during a run goes through here, in order. Renderers that
+// read a device take its tree mutex for the read. Run blocks while many jobs wait; Finish waits
+// until every job has run (and passes on a job's exception); so does the destructor.
+class SectionWorker {
+public:
+    SectionWorker();
+    ~SectionWorker();
+    SectionWorker(const SectionWorker&) = delete;
+    SectionWorker& operator=(const SectionWorker&) = delete;
+    // Without a thread (none could be started) the job runs at once.
+    void Run(std::function<void()> job);
+    void Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Renders the current root (static members); an instance builds one report run's tree
 // (Generate, ReportDevice: ReportRun.cpp, DeviceSections.cpp) with its progress counters.
@@ -139,11 +253,18 @@ public:
     bool ReportState(int reachedValue);
     // Report devices of the device's subtree; a selected top-level controller only when the
     // selection names it (an HBA likewise).
+    // The count is kept while no device joins or leaves a tree (Core::TreeShapeChanges), so the
+    // reenumeration's progress, which asks for it at every visit, walks the tree only after a
+    // change.
     int CountReportDevices(const DeviceHandle& device, const std::string& selection) const;
     bool IsReportType(const std::string& type) const;
 
     ZORStateReporter* progress = nullptr;
     DeviceHandle rootDevice;
+    // Where the sections' tree work goes while Generate writes them (none: done at once).
+    SectionWorker* worker = nullptr;
+    // job on the worker, or at once without one.
+    void Later(std::function<void()> job);
     PropertyHandle currentErrors;
     int topLevelStarted = 0;
     int topLevelDone = 0;
@@ -160,18 +281,34 @@ public:
     Common::set<std::string> ssdTypes;
     Common::set<std::string> ssdContainerTypes;
 
+private:
+    int CountDevicesBelow(const DeviceHandle& device, const std::string& selection) const;
+    struct CountMemo {
+        const Core::Device* device = nullptr;
+        std::string selection;
+        std::uint64_t shape = 0;
+        int count = 0;
+    };
+    mutable CountMemo countMemo_;
+
+public:
     // The report being built is the SSD wear gauge report.
     static void SetSSDWear(bool ssdWear);
     static bool IsSSDWear();
     // The current tree in format 0 to 3 (XML with its declaration line); empty for another
     // format or a format without a writer for the report kind. Zero bytes are left out.
     static std::string GetOutput(int format);
+    // The current tree in format 0 to 3 written to stream as the writer gives it (GetOutput then
+    // drops the zero bytes and puts the XML declaration first); nothing for another format.
+    static void WriteOutput(int format, Common::OutputStream& stream);
 
     // Structure rendering (StructureRendering.cpp): diagnostic data trees as report nodes.
     using DiagnosticNode = Common::shared_ptr<Core::AttributeComposite>;
     // The device whose section is being rendered (meta values and associations are resolved
     // against it); report thread only.
     static void SetCurrentDevice(const DeviceHandle& device);
+    // The same with what the meta values take from the device read already (behind the run).
+    static void SetCurrentDevice(const MetaValueDevice& device);
     static DeviceHandle GetCurrentDevice();
     // A parentless node with the composite's own attributes (children untouched); topLevel for a
     // device's top composite (its type becomes "deviceType").
@@ -180,6 +317,9 @@ public:
     // name choose (or not at all: CREATED_BY_DATA, SURFACE_STATUS outside a controller).
     static void RenderDiagnosticNode(const DiagnosticNode& composite, const PropertyHandle& parent);
     static void RenderGeneric(const DiagnosticNode& composite, const PropertyHandle& parent);
+    // Every child of composite under node, rendered for device (the current device meanwhile).
+    static void RenderChildren(const DiagnosticNode& composite, const PropertyHandle& node,
+                               const MetaValueDevice& device);
     // A drive error log with its entries in log order (the oldest kept entry first).
     static void RenderDriveErrorLog(const DiagnosticNode& composite, const PropertyHandle& parent);
     // The first instance's members directly under parent.

@@ -1,6 +1,7 @@
 // The XML and SSD wear gauge JSON renderings of the report tree.
 
 #include <cstdio>
+#include <string_view>
 
 #include "LIBKVTCOMMON/src/StringTables.h"
 #include "LIBKVTSDL/src/ReportTree.h"
@@ -16,8 +17,8 @@ constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
 // entities, TAB, LF and CR as character references (kept through attribute normalisation), and
 // any other control byte or byte outside well-formed UTF-8 as U+FFFD, so the file stays well
 // formed whatever a device reports.
-std::string EscapeXMLAttribute(const std::string& text) {
-    const std::string valid = KVTCOMMON::SanitizeUTF8(text);
+std::string EscapeXMLAttribute(std::string_view text) {
+    const std::string valid = KVTCOMMON::SanitizeUTF8(std::string(text));
     std::string out;
     out.reserve(valid.size());
     for (const char ch : valid) {
@@ -55,7 +56,7 @@ std::string EscapeXMLAttribute(const std::string& text) {
     return out;
 }
 
-std::string JSONString(const std::string& text) {
+std::string JSONString(std::string_view text) {
     std::string out = "\"";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -81,13 +82,13 @@ void WriteJSONKey(Common::OutputStream& stream, const std::string& key) {
 void WriteJSONMembers(Common::OutputStream& stream, const Property& node,
                       const std::string& indent) {
     bool first = true;
-    for (const auto& [key, value] : node.Attributes()) {
+    node.ForEachAttribute([&](const std::string& key, std::string_view value) {
         if (!first) stream.WriteText(",\r\n");
         first = false;
         stream.WriteString(indent);
         WriteJSONKey(stream, key);
         stream.WriteString(JSONString(value));
-    }
+    });
 }
 
 const char* StructureListName(const std::string& id) {
@@ -109,21 +110,24 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
     const std::string name = GetName();
     stream.WriteString(indent).WriteText("<").WriteString(name);
     const bool structure = name == "MetaStructure";
-    for (const auto& [key, stored] : Attributes()) {
-        if (structure && key == "variation") continue;
-        std::string value = stored;
-        if (structure && key == "id" && !GetAttribute("variation").empty())
-            value += " (" + GetAttribute("variation") + ")";
+    ForEachAttribute([&](const std::string& key, std::string_view stored) {
+        if (structure && key == "variation") return;
         stream.WriteText(" ").WriteString(key).WriteText("=\"");
-        stream.WriteString(EscapeXMLAttribute(value)).WriteText("\"");
-    }
+        if (structure && key == "id" && !AttributeView("variation").empty()) {
+            std::string value(stored);
+            value += " (" + GetAttribute("variation") + ")";
+            stream.WriteString(EscapeXMLAttribute(value)).WriteText("\"");
+        } else {
+            stream.WriteString(EscapeXMLAttribute(stored)).WriteText("\"");
+        }
+    });
     if (!HasChildren()) {
         stream.WriteText("/>").WriteText(kXmlLineEnd);
         return;
     }
     stream.WriteText(">").WriteText(kXmlLineEnd);
-    for (const PropertyHandle& child : children_)
-        child->Write(stream, kFormatXML, false, depth + 1);
+    for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
+        (*child)->Write(stream, kFormatXML, false, depth + 1);
     stream.WriteString(indent).WriteText("</").WriteString(name).WriteText(">").WriteText(
         kXmlLineEnd);
 }
@@ -144,8 +148,8 @@ void PropertyComposite::WriteJSONMetaPropertyList(Common::OutputStream& stream, 
     WriteJSONKey(stream, key);
     stream.WriteString(lineEnd).WriteString(indent).WriteText("[").WriteString(lineEnd);
     bool first = true;
-    for (const PropertyHandle& child : children_) {
-        PropertyComposite* item = AsComposite(child);
+    for (auto at = ChildrenBegin(); at != ChildrenEnd(); ++at) {
+        PropertyComposite* item = AsComposite(*at);
         if (!item || item->GetName() != "MetaProperty") continue;
         if (!first) stream.WriteText(", ").WriteString(lineEnd);
         first = false;
@@ -161,8 +165,8 @@ void PropertyComposite::WriteJSONDevices(Common::OutputStream& stream, int mode,
     WriteJSONMembers(stream, *this, inner);
     int childDepth = depth + 1;
     bool listOpen = false;
-    for (const PropertyHandle& child : children_) {
-        PropertyComposite* node = AsComposite(child);
+    for (auto at = ChildrenBegin(); at != ChildrenEnd(); ++at) {
+        PropertyComposite* node = AsComposite(*at);
         if (!node) continue;
         const std::string name = node->GetName();
         if (name == "Device") {
@@ -193,8 +197,8 @@ void PropertyComposite::WriteSSDWearJSON(Common::OutputStream& stream, int mode)
         stream.WriteText("      ");
         WriteJSONKey(stream, "MetaPropertyList");
         stream.WriteText("\r\n      [\r\n");
-        auto it = children_.begin();
-        for (bool first = true; it != children_.end() && (*it)->GetName() == "MetaProperty"; ++it) {
+        auto it = ChildrenBegin();
+        for (bool first = true; it != ChildrenEnd() && (*it)->GetName() == "MetaProperty"; ++it) {
             if (!first) stream.WriteText(", \r\n");
             first = false;
             if (PropertyComposite* node = AsComposite(*it)) node->WriteJSONAttributes(stream, 3);
@@ -202,7 +206,7 @@ void PropertyComposite::WriteSSDWearJSON(Common::OutputStream& stream, int mode)
         stream.WriteText("\r\n      ],\r\n      ");
         WriteJSONKey(stream, "DeviceList");
         stream.WriteText("\r\n      [\r\n");
-        for (bool first = true; it != children_.end() && (*it)->GetName() == "Device"; ++it) {
+        for (bool first = true; it != ChildrenEnd() && (*it)->GetName() == "Device"; ++it) {
             if (!first) stream.WriteText(", \r\n");
             first = false;
             if (PropertyComposite* node = AsComposite(*it)) node->WriteJSONDevices(stream, mode, 3);

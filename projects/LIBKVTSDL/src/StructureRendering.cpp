@@ -22,13 +22,43 @@ namespace {
 
 using RenderNode = CReportGenerator::DiagnosticNode;
 
-CReportGenerator::DeviceHandle& CurrentReportDevice() {
-    static CReportGenerator::DeviceHandle device;
+// The device being rendered, per thread: the sections' worker renders one device while the run's
+// thread reads the next (SectionWorker).
+MetaValueDevice& CurrentReportDevice() {
+    thread_local MetaValueDevice device;
     return device;
 }
 
-Core::AttributeMap MapOf(const RenderNode& composite) {
-    return composite ? composite->GetValue().ToAttributeMap() : Core::AttributeMap();
+// A read of the device tree while rendering holds the tree's mutex: the run's thread may be
+// changing the devices' attributes meanwhile (its operations hold the mutex while they run).
+class TreeReadLock {
+public:
+    explicit TreeReadLock(const CReportGenerator::DeviceHandle& device)
+        : mutex_(device ? device->GetTreeMutex() : nullptr) {
+        if (mutex_) mutex_->Lock();
+    }
+    ~TreeReadLock() {
+        if (mutex_) mutex_->Unlock();
+    }
+    TreeReadLock(const TreeReadLock&) = delete;
+    TreeReadLock& operator=(const TreeReadLock&) = delete;
+
+private:
+    Common::shared_ptr<Core::Device::TreeMutex> mutex_;
+};
+
+// The composite's attribute map, read in place (an empty map when it holds none).
+const Core::AttributeMap& MapOf(const RenderNode& composite) {
+    static const Core::AttributeMap* const empty = new Core::AttributeMap();
+    const Core::AttributeMap* held =
+        composite ? composite->GetValue().Get<Core::AttributeMap>() : nullptr;
+    return held != nullptr ? *held : *empty;
+}
+
+const Core::AttributeMap& MapOf(const Core::AttributeValue& value) {
+    static const Core::AttributeMap* const empty = new Core::AttributeMap();
+    const Core::AttributeMap* held = value.Get<Core::AttributeMap>();
+    return held != nullptr ? *held : *empty;
 }
 
 std::string TextOf(const Core::AttributeMap& map, const char* key) {
@@ -45,17 +75,19 @@ bool IsSubTableKind(const RenderNode& child) {
 }
 
 PropertyHandle NewNode(const std::string& kind) {
-    return PropertyHandle(new PropertyComposite(ElementName(kind)));
+    return MakeReportNode(ElementName(kind));
 }
 
 // A "MetaProperty" sub-member: id, size (the value's characters unless given), type, value.
 void AdoptSubMember(const PropertyHandle& parent, const std::string& id, const std::string& value,
                     const std::string& size = std::string()) {
     const PropertyHandle member = NewNode(ATTR_NAME_MEMBER);
-    member->SetAttribute("id", id);
-    member->SetAttribute("size", size.empty() ? std::to_string(value.size()) : size);
-    member->SetAttribute("type", "char []");
-    member->SetAttribute("value", value);
+    AttributeBuilder attributes;
+    attributes.Set("id", id);
+    attributes.Set("size", size.empty() ? std::to_string(value.size()) : size);
+    attributes.Set("type", "char []");
+    attributes.Set("value", value);
+    member->SetAttributes(attributes);
     parent->AdoptChild(member);
 }
 
@@ -75,11 +107,15 @@ void ReadCounterDigits(const std::string& text, std::size_t from, std::size_t co
 }  // namespace
 
 void CReportGenerator::SetCurrentDevice(const DeviceHandle& device) {
+    CurrentReportDevice() = MetaValueDeviceOf(device);
+}
+
+void CReportGenerator::SetCurrentDevice(const MetaValueDevice& device) {
     CurrentReportDevice() = device;
 }
 
 CReportGenerator::DeviceHandle CReportGenerator::GetCurrentDevice() {
-    return CurrentReportDevice();
+    return CurrentReportDevice().device;
 }
 
 PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composite, bool topLevel) {
@@ -87,32 +123,35 @@ PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composit
     const PropertyHandle node = NewNode(kind);
     std::string offset;
     std::string memberName;
-    const Core::AttributeMap map = MapOf(composite);
+    AttributeBuilder attributes;
+    const Core::AttributeMap& map = MapOf(composite);
     for (auto it = map.Begin(); it != map.End(); ++it) {
         const std::string& key = it->first;
         const std::string text = it->second.ToString();
         if (key == ATTR_NAME_STATUS) {
-            node->SetAttribute("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
+            attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
         } else if (key == ATTR_NAME_TYPE && topLevel) {
-            node->SetAttribute("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
+            attributes.Set("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
         } else if (key == ATTR_NAME_META_VALUE) {
-            node->SetAttribute("metaValue", AttributeValueText(*it, GetCurrentDevice()));
+            attributes.Set("metaValue", AttributeValueText(*it, CurrentReportDevice()));
         } else if (key == ATTR_NAME_OFFSET) {
             offset = text;
         } else if (key == ATTR_NAME_ASSOCIATION) {
         } else if (key == ATTR_NAME_NAME) {
-            node->SetAttribute("id", ValueText(ATTR_NAME_NAME, text, kind));
+            attributes.Set("id", ValueText(ATTR_NAME_NAME, text, kind));
             memberName = text;
         } else {
-            node->SetAttribute(ElementName(key), ValueText(key, text, kind));
+            attributes.Set(ElementName(key), ValueText(key, text, kind));
         }
     }
-    if (!memberName.empty() && node->GetAttribute("metaValue").empty()) {
-        const std::string meta = FormatMemberValue(memberName, node->GetAttribute("value"), offset);
-        if (!meta.empty()) node->SetAttribute("metaValue", meta);
+    if (!memberName.empty() && attributes.Get("metaValue").empty()) {
+        std::string meta =
+            FormatMemberValue(memberName, std::string(attributes.Get("value")), offset);
+        if (!meta.empty()) attributes.Set("metaValue", std::move(meta));
     }
     if (kind == ATTR_NAME_ERROR)
-        node->SetAttribute("statusLevel", ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
+        attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
+    node->SetAttributes(attributes);
     return node;
 }
 
@@ -161,6 +200,8 @@ void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
 void CReportGenerator::RenderGeneric(const DiagnosticNode& composite,
                                      const PropertyHandle& parent) {
     const PropertyHandle node = MakePropertyNode(composite, false);
+    // A node takes at most its composite's children: room for them at once.
+    node->ReserveChildren(composite->ChildCount());
     for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
         const DiagnosticNode& child = *it;
         if (IsSubTableKind(child)) continue;
@@ -224,7 +265,8 @@ void RenderRawBuffer(const CReportGenerator::DiagnosticNode& composite,
                      const PropertyHandle& parent) {
     const std::string kind = composite->GetName();
     const PropertyHandle node = NewNode(kind);
-    const Core::AttributeMap map = MapOf(composite);
+    AttributeBuilder attributes;
+    const Core::AttributeMap& map = MapOf(composite);
     for (auto it = map.Begin(); it != map.End(); ++it) {
         std::string text = ValueText(it->first, it->second.ToString(), kind);
         if (it->first == ATTR_NAME_VALUE && text.size() > 9 && text.compare(0, 2, "0x") == 0) {
@@ -243,8 +285,9 @@ void RenderRawBuffer(const CReportGenerator::DiagnosticNode& composite,
             }
             text = bytes;
         }
-        node->SetAttribute(ElementName(it->first), text);
+        attributes.Set(ElementName(it->first), text);
     }
+    node->SetAttributes(attributes);
     parent->AdoptChild(node);
 }
 
@@ -278,15 +321,16 @@ bool HasBitPositions(const CReportGenerator::DiagnosticNode& composite) {
 }
 
 PropertyHandle MakeMemberStructureNode(const CReportGenerator::DiagnosticNode& member) {
-    const Core::AttributeMap map = MapOf(member);
+    const Core::AttributeMap& map = MapOf(member);
     const std::string name = TextOf(map, ATTR_NAME_NAME);
     const std::string value = TextOf(map, ATTR_NAME_VALUE);
     const PropertyHandle node = NewNode(ATTR_NAME_MEMBER_STRUCTURE);
-    node->SetAttribute("id", ValueText(ATTR_NAME_NAME, name, std::string()));
-    node->SetAttribute("size",
-                       ValueText(ATTR_NAME_NAME, std::to_string(value.size()), std::string()));
-    node->SetAttribute("type", "char []");
-    node->SetAttribute("value", ValueText(ATTR_NAME_VALUE, value, std::string()));
+    AttributeBuilder attributes;
+    attributes.Set("id", ValueText(ATTR_NAME_NAME, name, std::string()));
+    attributes.Set("size", ValueText(ATTR_NAME_NAME, std::to_string(value.size()), std::string()));
+    attributes.Set("type", "char []");
+    attributes.Set("value", ValueText(ATTR_NAME_VALUE, value, std::string()));
+    node->SetAttributes(attributes);
     return node;
 }
 
@@ -299,8 +343,7 @@ void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,
     for (auto it = bit.Begin(); it != bit.End(); ++it) {
         if (it->first == ATTR_NAME_ASSOCIATION) {
             AdoptSubMember(instance, "Position", position);
-            const std::string device =
-                AssociatedDeviceName(it->second.ToAttributeMap(), GetCurrentDevice());
+            const std::string device = AssociatedDeviceName(MapOf(it->second), GetCurrentDevice());
             if (!device.empty()) AdoptSubMember(instance, "Device", device);
         } else if (it->first == ATTR_NAME_META_VALUE) {
             const auto* pair = it->second.Get<Core::Attribute>();
@@ -310,7 +353,7 @@ void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,
                 if (hasBitValue) AdoptSubMember(instance, "Value", bitValue->second.ToString());
             }
             AdoptSubMember(instance, AttributeLabel(*it),
-                           AttributeValueText(*it, GetCurrentDevice()));
+                           AttributeValueText(*it, CurrentReportDevice()));
         } else if (it->first == ATTR_NAME_STATUS) {
             AdoptSubMember(instance, "Status",
                            ValueText(ATTR_NAME_STATUS, it->second.ToString(), std::string()));
@@ -336,13 +379,13 @@ void CReportGenerator::RenderBitFieldMember(const DiagnosticNode& member,
 
 CReportGenerator::DeviceHandle FindAssociatedDevice(
     const CReportGenerator::DiagnosticNode& element) {
-    const Core::AttributeMap map = MapOf(element);
+    const Core::AttributeMap& map = MapOf(element);
     const CReportGenerator::DeviceHandle root = Core::DeviceFactory().CreateRoot();
     if (!root) return CReportGenerator::DeviceHandle();
     for (auto it = map.Begin(); it != map.End(); ++it) {
         if (it->first != ATTR_NAME_ASSOCIATION) continue;
         Core::DeviceFinder finder(root);
-        const Core::AttributeMap criteria = it->second.ToAttributeMap();
+        const Core::AttributeMap& criteria = MapOf(it->second);
         for (auto c = criteria.Begin(); c != criteria.End(); ++c)
             finder.AddAttribute(c->first, c->second);
         const CReportGenerator::DeviceHandle found =
@@ -360,9 +403,14 @@ void CReportGenerator::RenderIndexedMember(const DiagnosticNode& member,
     for (auto e = member->ChildrenBegin(); e != member->ChildrenEnd(); ++e) {
         const DiagnosticNode& element = *e;
         const std::string index = TextOf(MapOf(element), ATTR_NAME_VALUE);
-        const DeviceHandle device = FindAssociatedDevice(element);
-        const bool known = device && !device->GetAttributeString(ATTR_NAME_TYPE).empty();
-        const std::string name = known ? DeviceDisplayName(device) : std::string();
+        bool known = false;
+        std::string name;
+        {
+            const TreeReadLock lock(GetCurrentDevice());
+            const DeviceHandle device = FindAssociatedDevice(element);
+            known = device && !device->GetAttributeString(ATTR_NAME_TYPE).empty();
+            if (known) name = DeviceDisplayName(device);
+        }
         for (auto b = element->ChildrenBegin(); b != element->ChildrenEnd(); ++b) {
             const PropertyHandle instance = NewNode(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE);
             AdoptSubMember(instance, "Index", index);
@@ -381,7 +429,7 @@ void CReportGenerator::RenderPortInfo(const DiagnosticNode& memberStructure,
                                       const PropertyHandle& parent) {
     const PropertyHandle memberNode = MakeMemberStructureNode(memberStructure);
     for (auto it = memberStructure->ChildrenBegin(); it != memberStructure->ChildrenEnd(); ++it) {
-        const Core::AttributeMap map = MapOf(*it);
+        const Core::AttributeMap& map = MapOf(*it);
         const long offset = LeadingInteger(TextOf(map, ATTR_NAME_OFFSET));
         const long size = LeadingInteger(TextOf(map, ATTR_NAME_SIZE));
         const long index = size >= 1 ? offset / size : offset;

@@ -219,6 +219,10 @@ TEST_F(ReportRun, OneControllerArchiveHoldsTheFiveFilesWithTheirChecksums) {
             checksums += Engine::MakeChecksumLine(names[i], RunArchiveMember(zip, names[i]));
         EXPECT_EQ(checksums, RunArchiveMember(zip, "report.checksum"));
 
+        // The text and XML files are the report's outputs as the engine hands them out.
+        EXPECT_EQ(KVTSDL::GetReportOutput(3), RunArchiveMember(zip, "ZORReport.txt"));
+        EXPECT_EQ(KVTSDL::GetReportOutput(2), RunArchiveMember(zip, "ZORReport.xml"));
+
         const std::string html = RunArchiveMember(zip, "ZORReport.htm");
         EXPECT_EQ(std::string::npos, html.find("<!.DiagHtmlOutput>"));
         EXPECT_EQ(std::string::npos, html.find("by clicking on the \"Save Report\" button below"));
@@ -441,6 +445,33 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
         Common::OutputStreamToBuffer after;
         ASSERT_TRUE(KVTSDL::SaveReportArchive(after));
         EXPECT_EQ(before.GetString(), after.GetString());
+    });
+}
+
+// The count of report devices is kept between questions, and follows the tree when a device
+// leaves it or joins it.
+TEST_F(ReportRun, DeviceCountFollowsTheTree) {
+    InFreshProcess([this] {
+        Start(std::string(), true);
+        ASSERT_TRUE(KVTSDL::SelectControllers("SDLClassZORReport"));
+        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(0));
+        const Common::shared_ptr<Core::Device> root = Core::DeviceFactory().CreateRoot();
+        Engine::CReportGenerator generator;
+        const int all = generator.CountReportDevices(root, std::string());
+        EXPECT_EQ(Engine::LastReportProgress().devicesTotal, all);
+        EXPECT_EQ(all, generator.CountReportDevices(root, std::string()));
+        Core::DeviceFinder finder(root);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        const Common::shared_ptr<Core::Device> drive = finder.FindFirst(2);
+        ASSERT_TRUE(drive);
+        const Common::shared_ptr<Core::Device> owner = drive->GetParent();
+        owner->RemoveDevice(drive);
+        EXPECT_EQ(all - 1, generator.CountReportDevices(root, std::string()));
+        owner->ReceiveDevice(drive);
+        EXPECT_EQ(all, generator.CountReportDevices(root, std::string()));
+        // The selection counts too: the adapter beside a selected controller is counted, the
+        // controller not when another one is selected.
+        EXPECT_LT(generator.CountReportDevices(root, "AC:none"), all);
     });
 }
 

@@ -35,6 +35,40 @@ TEST(ReportTree, AttributesAreSortedAndReplaced) {
     EXPECT_EQ("", node.GetAttribute("absent"));
 }
 
+// A node keeps its attributes packed: values of any length (and bytes) come back whole, in key
+// order, and gathering them first gives what setting them one by one gives.
+TEST(ReportTree, PackedAttributesKeepEveryValueWhole) {
+    const std::string lengths[] = {
+        std::string(),         std::string(1, 'a'),          std::string(127, 'b'),
+        std::string(128, 'c'), std::string("\0\x80\xff", 3), std::string(70000, 'd')};
+    PropertyComposite one("MetaProperty");
+    AttributeBuilder gathered;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        const std::string key = "k" + std::to_string(std::size(lengths) - i);
+        one.SetAttribute(key, lengths[i]);
+        gathered.Set(key, lengths[i]);
+    }
+    gathered.Set("k1", "replaced");
+    one.SetAttribute("k1", "replaced");
+    PropertyComposite all("MetaProperty");
+    all.SetAttribute("k3", "held before");
+    all.SetAttributes(gathered);
+    EXPECT_EQ(one.Attributes(), all.Attributes());
+    const auto attributes = one.Attributes();
+    ASSERT_EQ(attributes.size(), std::size(lengths));
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(attributes[i].first, "k" + std::to_string(i + 1));
+        const std::string& expected =
+            i == 0 ? std::string("replaced") : lengths[std::size(lengths) - 1 - i];
+        EXPECT_EQ(attributes[i].second, expected);
+        EXPECT_EQ(one.AttributeView(attributes[i].first), expected);
+    }
+    EXPECT_EQ(gathered.Get("k6"), "");
+    EXPECT_EQ(gathered.Get("absent"), "");
+    EXPECT_EQ(one.GetName(), "MetaProperty");
+}
+
 TEST(ReportTree, ValueTextAndReplaceAll) {
     PropertyComposite node("MetaProperty");
     node.SetAttribute("metaValue", "Enabled");

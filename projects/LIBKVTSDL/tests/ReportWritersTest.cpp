@@ -208,12 +208,17 @@ TEST(HtmlWriter, HeaderOnlyAndIcons) {
     Add(root,
         Node("Device", {{"marketingName", "C"}, {"deviceType", "HBA"}, {"isEmbedded", "True"}}));
     const std::string html = Render(root, kFormatHTML);
-    EXPECT_NE(std::string::npos,
-              html.find("AddFilterToIcon(\"controllerIcon0\", \"images/ctrl20.png\""));
-    EXPECT_NE(std::string::npos,
-              html.find("AddFilterToIcon(\"controllerIcon1\", \"images/embedctrl20.png\""));
-    EXPECT_NE(std::string::npos,
-              html.find("AddFilterToIcon(\"controllerIcon2\", \"images/qbxdevice20.png\""));
+    EXPECT_NE(
+        std::string::npos,
+        html.find("id=\"controllerIcon0\" class=\"reportIcon\" data-icon=\"images/ctrl20.png\""));
+    EXPECT_NE(
+        std::string::npos,
+        html.find(
+            "id=\"controllerIcon1\" class=\"reportIcon\" data-icon=\"images/embedctrl20.png\""));
+    EXPECT_NE(
+        std::string::npos,
+        html.find(
+            "id=\"controllerIcon2\" class=\"reportIcon\" data-icon=\"images/qbxdevice20.png\""));
     EXPECT_EQ(std::string::npos, html.find("controllerIcon3"));
 }
 
@@ -232,22 +237,25 @@ TEST(HtmlWriter, EveryTreeTextIsEscaped) {
     EXPECT_NE(std::string::npos, html.find("A&lt;B&gt;&amp;C"));
     for (const char* raw : {"<img", "<script>x", "<b>", "<i>", "<x>"})
         EXPECT_EQ(std::string::npos, html.find(raw)) << raw;
-    // Inside every handler the only bare quotes are the string's own delimiters.
-    std::size_t at = 0;
-    int handlers = 0;
-    while ((at = html.find("onclick=\"", at)) != std::string::npos) {
-        const std::size_t start = at + 9;
-        const std::size_t end = html.find('"', start);
-        const std::string handler = html.substr(start, end - start);
-        std::size_t quotes = 0;
-        for (const char c : handler) quotes += c == '\'' ? 1 : 0;
-        EXPECT_TRUE(quotes == 0 || quotes == 2 || quotes == 4) << handler;
-        EXPECT_EQ(std::string::npos, handler.find('<')) << handler;
-        at = end;
-        ++handlers;
-    }
-    EXPECT_GT(handlers, 3);
-    EXPECT_NE(std::string::npos, html.find("ScrollToZORReportDevice('a\\&#x27;b\\&quot;c\\\\')"));
+    // Link targets are attribute values, escaped like any other.
+    EXPECT_NE(std::string::npos, html.find("data-device=\"a&#x27;b&quot;c\\\""));
+    EXPECT_NE(std::string::npos, html.find("data-section=\"S&#x27;&lt;x&gt;\""));
+}
+
+// The fragment runs no script and carries no style or handler of its own, so a page under a
+// strict content security policy shows it whole: the page styles its classes and binds its links.
+TEST(HtmlWriter, NoInlineScriptStyleOrHandler) {
+    const std::string html = Render(SampleReport(), kFormatHTML);
+    for (const char* inline_ : {"<script", " style=", " onclick=", " onload=", "javascript:"})
+        EXPECT_EQ(std::string::npos, html.find(inline_)) << inline_;
+    EXPECT_NE(std::string::npos,
+              html.find("<a class=\"reportLink\" data-device=\"C2\">Controller 2</a>"));
+    EXPECT_NE(std::string::npos,
+              html.find("<a class=\"reportLink\" data-device=\"C2\" data-section=\"Cache Status\">"
+                        "Cache Status (Port 1)</a>"));
+    EXPECT_NE(std::string::npos,
+              html.find("<a class=\"reportLink\" title=\"Scroll to the top of the report\" "
+                        "data-top=\"1\">[ Top ]</a>"));
 }
 
 // The first field row of the process is an alternate one; a fresh process shows it.

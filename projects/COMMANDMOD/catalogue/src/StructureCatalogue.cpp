@@ -218,6 +218,11 @@ Common::list<std::string> Catalogue::FieldNames(std::size_t index) const {
     return names;
 }
 
+const std::vector<FieldInfo>* Catalogue::Fields(std::size_t index) const {
+    const Impl::Structure* structure = impl_->Read().At(index);
+    return structure == nullptr ? nullptr : &structure->fields;
+}
+
 const FieldInfo* Catalogue::FieldEntry(std::size_t index, std::string_view field) const {
     const Impl::Structure* structure = impl_->Read().At(index);
     if (structure == nullptr) return nullptr;

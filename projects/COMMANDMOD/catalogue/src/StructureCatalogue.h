@@ -86,6 +86,9 @@ public:
     std::optional<FieldInfo> Field(std::size_t index, std::string_view field) const;
     // The same without a copy: valid as long as the catalogue; null when there is none.
     const FieldInfo* FieldEntry(std::size_t index, std::string_view field) const;
+    // The fields of the structure at `index` in registration order, without a copy: valid as long
+    // as the catalogue; null when out of range.
+    const std::vector<FieldInfo>* Fields(std::size_t index) const;
     // True when the structure at `index`, or a structure nested in it at any depth, has a secret
     // field.
     bool HoldsSecret(std::size_t index) const;

@@ -54,7 +54,19 @@ Common::list<std::string> StructureProxy::GetFieldNames() const {
 bool StructureProxy::GetFieldInfo(std::string_view field, std::string& type, std::uint64_t& size,
                                   std::uint64_t& offset, bool& isStructure) const {
     if (!index_) return false;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
+    return GetFieldInfo(catalogue_->FieldEntry(*index_, field), type, size, offset, isStructure);
+}
+
+const std::vector<FieldInfo>* StructureProxy::FieldEntries() const {
+    return index_ ? catalogue_->Fields(*index_) : nullptr;
+}
+
+const FieldInfo* StructureProxy::FieldEntry(std::string_view field) const {
+    return index_ ? catalogue_->FieldEntry(*index_, field) : nullptr;
+}
+
+bool StructureProxy::GetFieldInfo(const FieldInfo* info, std::string& type, std::uint64_t& size,
+                                  std::uint64_t& offset, bool& isStructure) const {
     if (!info) return false;
     const bool hasFormatter = static_cast<bool>(formatters_->Find(info->type));
     isStructure = catalogue_->FindStructure(info->elementType).has_value();
@@ -66,7 +78,10 @@ bool StructureProxy::GetFieldInfo(std::string_view field, std::string& type, std
 
 bool StructureProxy::IsSecretField(std::string_view field) const {
     if (!index_) return false;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
+    return IsSecret(catalogue_->FieldEntry(*index_, field));
+}
+
+bool StructureProxy::IsSecret(const FieldInfo* info) const {
     if (!info) return false;
     if (info->IsSecret()) return true;
     const auto nested = catalogue_->FindStructure(info->elementType);
@@ -75,16 +90,19 @@ bool StructureProxy::IsSecretField(std::string_view field) const {
 
 bool StructureProxy::IsFieldPresent(std::string_view field) const {
     if (!index_) return false;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
+    const FieldInfo* info = catalogue_->FieldEntry(*index_, field);
     return info && InBuffer(info->offset, info->size);
 }
 
 std::string StructureProxy::GetFieldText(std::string_view field) const {
+    if (!index_) return std::string();
+    return FieldText(catalogue_->FieldEntry(*index_, field));
+}
+
+std::string StructureProxy::FieldText(const FieldInfo* info) const {
     std::string text;
-    if (!index_) return text;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
     if (!info || !InBuffer(info->offset, info->size)) return text;
-    if (IsSecretField(field)) return kSecretMask;
+    if (IsSecret(info)) return kSecretMask;
     const unsigned char* at = data_ + info->offset;
     if (const auto formatter = formatters_->Find(info->type)) {
         formatter->Write(at, info->size, text);
@@ -96,7 +114,7 @@ std::string StructureProxy::GetFieldText(std::string_view field) const {
 
 std::optional<std::uint64_t> StructureProxy::GetFieldNumber(std::string_view field) const {
     if (!index_) return std::nullopt;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
+    const FieldInfo* info = catalogue_->FieldEntry(*index_, field);
     if (!info || info->IsSecret() || info->type != info->elementType) return std::nullopt;
     const std::uint64_t width = NumberWidth(info->type);
     if (width == 0 || info->size != width || !InBuffer(info->offset, width)) return std::nullopt;
@@ -106,7 +124,7 @@ std::optional<std::uint64_t> StructureProxy::GetFieldNumber(std::string_view fie
 
 std::uint64_t StructureProxy::GetElementCount(std::string_view field) const {
     if (!index_) return 0;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
+    const FieldInfo* info = catalogue_->FieldEntry(*index_, field);
     if (!info) return 0;
     const auto nested = catalogue_->FindStructure(info->elementType);
     if (!nested) return 0;
@@ -117,7 +135,7 @@ std::uint64_t StructureProxy::GetElementCount(std::string_view field) const {
 bool StructureProxy::LocateElement(std::string_view field, std::uint64_t index, std::string& type,
                                    std::uint64_t& start, std::uint64_t& length) const {
     if (!index_) return false;
-    const std::optional<FieldInfo> info = catalogue_->Field(*index_, field);
+    const FieldInfo* info = catalogue_->FieldEntry(*index_, field);
     if (!info) return false;
     const auto nested = catalogue_->FindStructure(info->elementType);
     if (!nested) return false;

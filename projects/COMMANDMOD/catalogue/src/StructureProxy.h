@@ -21,12 +21,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 
 namespace StructureCatalogue {
 class Catalogue;
-}
+struct FieldInfo;
+}  // namespace StructureCatalogue
 class TypeProxyRegistry;
 
 class StructureProxy {
@@ -60,12 +62,24 @@ public:
     // the element type is a catalogued structure. False, outputs untouched, for an unknown field.
     bool GetFieldInfo(std::string_view field, std::string& type, std::uint64_t& size,
                       std::uint64_t& offset, bool& isStructure) const;
+    // The same for a field of this view's structure as the catalogue holds it (null: false).
+    bool GetFieldInfo(const StructureCatalogue::FieldInfo* info, std::string& type,
+                      std::uint64_t& size, std::uint64_t& offset, bool& isStructure) const;
+    // The fields of the structure in registration (offset) order as the catalogue holds them,
+    // without a copy (valid as long as the catalogue); null when not valid. A name held by two
+    // fields finds the first of them in every by-name lookup (FieldEntry).
+    const std::vector<StructureCatalogue::FieldInfo>* FieldEntries() const;
+    const StructureCatalogue::FieldInfo* FieldEntry(std::string_view field) const;
     // True when the field is flagged secret or is a nested structure that holds a secret.
     bool IsSecretField(std::string_view field) const;
     // True when the field exists and lies wholly inside the buffer.
     bool IsFieldPresent(std::string_view field) const;
     // The field's value as text; empty for an unknown or absent field, the mask for a secret one.
     std::string GetFieldText(std::string_view field) const;
+    // The same for a field of this view's structure as the catalogue holds it (null: empty).
+    std::string FieldText(const StructureCatalogue::FieldInfo* info) const;
+    // IsSecretField for a field of this view's structure as the catalogue holds it.
+    bool IsSecret(const StructureCatalogue::FieldInfo* info) const;
     // A scalar BYTE, WORD, DWORD or QWORD field's value; none when unknown, absent or not such a
     // field.
     std::optional<std::uint64_t> GetFieldNumber(std::string_view field) const;

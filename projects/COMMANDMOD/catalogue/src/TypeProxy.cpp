@@ -43,7 +43,9 @@ void NumberArrayTypeProxy<T, N>::Write(const unsigned char* data, std::uint64_t 
                                        std::string& text) const {
     constexpr std::size_t width = sizeof(T);
     const std::uint64_t count = data == nullptr ? 0 : size / width;
-    Common::OutputStreamToBuffer out;
+    // Built in place: a field's text is short, and formatting runs for every field of a dump.
+    text.clear();
+    if (count != 0) text.reserve(static_cast<std::size_t>(count * (3 + 2 * width) - 1));
     char token[3 + 2 * width] = {' ', '0', 'x'};
     for (std::uint64_t i = 0; i < count; ++i) {
         const unsigned char* element = data + i * width;
@@ -54,10 +56,9 @@ void NumberArrayTypeProxy<T, N>::Write(const unsigned char* data, std::uint64_t 
             token[3 + 2 * b + 1] = kHexDigits[byte & 0x0F];
         }
         // The blank separates elements: the first one is written without it.
-        const std::uint64_t skip = i == 0 ? 1 : 0;
-        out.Write(token + skip, sizeof(token) - skip);
+        const std::size_t skip = i == 0 ? 1 : 0;
+        text.append(token + skip, sizeof(token) - skip);
     }
-    text = out.GetString();
 }
 
 template <typename T, int N>
@@ -121,19 +122,15 @@ bool NullTypeProxy::Parse(unsigned char* data, std::uint64_t size, const std::st
 bool TypeProxyRegistry::Register(Common::shared_ptr<TypeProxy> proxy) {
     if (!proxy) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& held : proxies_) {
-        if (held->GetTypeText() == proxy->GetTypeText()) return false;
-    }
+    if (!byText_.emplace(proxy->GetTypeText(), proxy).second) return false;
     proxies_.PushBack(std::move(proxy));
     return true;
 }
 
 Common::shared_ptr<TypeProxy> TypeProxyRegistry::Find(const std::string& typeText) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& held : proxies_) {
-        if (held->GetTypeText() == typeText) return held;
-    }
-    return {};
+    const auto found = byText_.find(typeText);
+    return found == byText_.end() ? Common::shared_ptr<TypeProxy>() : found->second;
 }
 
 std::size_t TypeProxyRegistry::Count() const {

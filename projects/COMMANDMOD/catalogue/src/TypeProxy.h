@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -101,6 +102,8 @@ public:
 private:
     mutable std::mutex mutex_;
     Common::list<Common::shared_ptr<TypeProxy>> proxies_;
+    // The same by type text (the first of a text is the only one ever registered).
+    std::unordered_map<std::string, Common::shared_ptr<TypeProxy>> byText_;
 };
 
 // The process-wide registry that structure views use.

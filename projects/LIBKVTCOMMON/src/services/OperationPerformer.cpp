@@ -1,6 +1,7 @@
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -132,7 +134,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         operation->SetAttribute(Core::DeviceOperation::ACTION_SECOND_GROUP, pair.first,
                                 Core::AttributeValue(pair.second));
     PerformResult run;
+    const std::uint64_t busyBefore = Interface::SysMod::BusyRetriesRanOut();
     run.result = device->PerformOperation(operation);
+    const bool stayedBusy = Interface::SysMod::BusyRetriesRanOut() != busyBefore;
     ReenumerateAfter(device, request.operationName);
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
@@ -140,7 +144,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         run.outcome = PerformResult::Outcome::Succeeded;
     } else {
         run.outcome = PerformResult::Outcome::Failed;
-        run.failureReason = FailureReasonOfResult(run.result);
+        // A device that stayed busy past the retries says so, not a communication error.
+        run.failureReason =
+            stayedBusy ? kDeviceBusyFailureReason : FailureReasonOfResult(run.result);
     }
     return run;
 }

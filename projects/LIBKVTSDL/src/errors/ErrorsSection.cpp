@@ -21,7 +21,7 @@ void AddErrorMessages(Common::shared_ptr<Core::Device> device, PropertyHandle er
 
 PropertyHandle MakeErrorMessageNode(Common::shared_ptr<Core::Device> device, PropertyHandle parent,
                                     const std::string& message, const std::string& severity) {
-    const PropertyHandle node(new PropertyComposite("Message"));
+    const PropertyHandle node = MakeReportNode("Message");
     if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
         node->SetAttribute("id", device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     node->SetAttribute("marketingName", DeviceDisplayName(device));

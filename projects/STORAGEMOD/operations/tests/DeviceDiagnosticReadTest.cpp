@@ -193,6 +193,46 @@ TEST_F(DiagnosticStructureDecoding, ElementArraysGiveOneInstancePerWholeElementA
     EXPECT_EQ("0x28 0x29", DiagKey(members[1], ATTR_NAME_VALUE));
 }
 
+// What a decode learns of a field holds only while the catalogue and the formatters stay as they
+// were: a formatter or a structure registered later changes the next decode of the same field.
+TEST_F(DiagnosticStructureDecoding, LaterFormattersAndStructuresChangeTheNextDecode) {
+    StructureCatalogue::Catalogue catalogue;
+    catalogue.BeginStructure("HOLDER");
+    catalogue.AddField("HOLDER", "wCount", 0, 2, "COUNT");
+    catalogue.AddField("HOLDER", "sPart", 2, 2, "PART");
+    catalogue.EndStructure("HOLDER", 4);
+    TypeProxyRegistry formatters;
+    const std::vector<unsigned char> bytes = {0x34, 0x12, 0x01, 0x02};
+    const auto decode = [&] {
+        ReadDeviceDiagnosticInfo operation;
+        const DiagNode node = DiagStructureNode("HOLDER");
+        operation.DecodeStructure(catalogue, formatters, "HOLDER", bytes.data(), bytes.size(), node,
+                                  DiagHandle());
+        return DiagChildren(node);
+    };
+    std::vector<DiagNode> members = decode();
+    ASSERT_EQ(2u, members.size());
+    EXPECT_EQ("[unknown]", DiagKey(members[0], ATTR_NAME_TYPE));
+    EXPECT_EQ("0x34 0x12", DiagKey(members[0], ATTR_NAME_VALUE));
+    EXPECT_EQ(0u, members[1]->ChildCount());
+
+    formatters.Register(
+        Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned short, 1>("COUNT")));
+    catalogue.BeginStructure("PART");
+    catalogue.AddField("PART", "bLow", 0, 1, "BYTE");
+    catalogue.AddField("PART", "bHigh", 1, 1, "BYTE");
+    catalogue.EndStructure("PART", 2);
+    formatters.Register(
+        Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned char, 1>("BYTE")));
+    members = decode();
+    ASSERT_EQ(2u, members.size());
+    EXPECT_EQ("COUNT", DiagKey(members[0], ATTR_NAME_TYPE));
+    EXPECT_EQ("0x1234", DiagKey(members[0], ATTR_NAME_VALUE));
+    EXPECT_EQ("PART", DiagKey(members[1], ATTR_NAME_TYPE));
+    ASSERT_EQ(1u, members[1]->ChildCount()) << "one instance of the nested structure";
+    EXPECT_EQ("0x02", DiagKey(DiagChildren(DiagChildren(members[1])[0])[1], ATTR_NAME_VALUE));
+}
+
 TEST(DiagnosticHelpers, FormattersAndBitsGiveTheirTexts) {
     ReadDeviceDiagnosticInfo::RegisterFormatters();
     const unsigned char ab[] = {0xAB};

@@ -53,6 +53,7 @@ DeviceList::iterator DeviceComposite::InsertChild(DeviceList::iterator position,
     std::string key;
     if (child && child->GetIdentityKey(key)) Enter(byKey_, key, entry);
     NoteTreeChange();
+    NoteShapeChange();
     return entry;
 }
 
@@ -75,6 +76,7 @@ DeviceList::iterator DeviceComposite::RemoveChild(Common::shared_ptr<Device> chi
         });
     }
     NoteTreeChange();
+    NoteShapeChange();
     return next;
 }
 

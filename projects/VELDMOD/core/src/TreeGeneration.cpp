@@ -6,7 +6,8 @@ namespace Core {
 
 namespace Internal {
 std::atomic<bool> g_treeChanged{false};
-}
+std::atomic<std::uint64_t> g_shapeChanges{0};
+}  // namespace Internal
 
 namespace {
 std::mutex g_generationMutex;

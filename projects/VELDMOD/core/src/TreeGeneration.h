@@ -21,12 +21,23 @@ namespace Core {
 
 namespace Internal {
 extern std::atomic<bool> g_treeChanged;
-}
+extern std::atomic<std::uint64_t> g_shapeChanges;
+}  // namespace Internal
 
 inline void NoteTreeChange() {
     if (!Internal::g_treeChanged.load()) Internal::g_treeChanged.store(true);
 }
 
 std::uint64_t TreeGeneration();
+
+// The shape of the trees: how many times a child joined or left a device's child list, in any
+// tree. What is computed from a tree's devices and their places alone (a count of its devices
+// by type) still holds while this number is unchanged; attribute changes do not move it.
+inline void NoteShapeChange() {
+    Internal::g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
+}
+inline std::uint64_t TreeShapeChanges() {
+    return Internal::g_shapeChanges.load(std::memory_order_relaxed);
+}
 
 }  // namespace Core

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
@@ -50,6 +51,23 @@ public:
         const StructureCatalogue::FieldInfo* entry = GetCatalogue().FieldEntry(GetIndex(), field);
         return entry != nullptr ? entry->name.c_str() : "";
     }
+    bool IsPresent(const StructureCatalogue::FieldInfo* entry) const {
+        return entry != nullptr && InBuffer(entry->offset, entry->size);
+    }
+    // The field's value as FieldText gives it, with its formatter found already (none: hex).
+    std::string Text(const StructureCatalogue::FieldInfo& entry,
+                     const Common::shared_ptr<TypeProxy>& formatter) const {
+        std::string text;
+        if (!InBuffer(entry.offset, entry.size)) return text;
+        const unsigned char* at = Data() + entry.offset;
+        if (formatter)
+            formatter->Write(at, entry.size, text);
+        else
+            HexTypeProxy().Write(at, entry.size, text);
+        return text;
+    }
+    const StructureCatalogue::Catalogue& Catalogue() const { return GetCatalogue(); }
+    const TypeProxyRegistry& Formatters() const { return GetFormatters(); }
     DiagnosticStructureView Element(const std::string& field, std::uint64_t index) const {
         std::string type;
         std::uint64_t start = 0;
@@ -84,38 +102,108 @@ void DecodeNestedField(ReadDeviceDiagnosticInfo& operation, const DiagnosticStru
     }
 }
 
+// What DecodeView needs of a field that depends on the field alone: made once per field on each
+// thread, and made again when the catalogue or the formatter registry gained entries (either
+// may change the answers) or the field at that address is another one.
+struct FieldPlan {
+    const StructureCatalogue::Catalogue* catalogue = nullptr;
+    const TypeProxyRegistry* formatters = nullptr;
+    std::size_t structures = 0, formatterCount = 0;
+    const char* nameText = nullptr;
+    std::uint64_t size = 0, offset = 0;
+    std::string storedType;
+
+    bool described = false;
+    std::string type;
+    bool isStructure = false;
+    bool secret = false;
+    Common::shared_ptr<TypeProxy> formatter;
+    // The member values every member of the field holds alike (they share what they hold).
+    Core::AttributeValue typeValue, sizeValue, offsetValue, nameValue;
+};
+
+const FieldPlan& PlanOf(const DiagnosticStructureView& view,
+                        const StructureCatalogue::FieldInfo& field, std::size_t structures,
+                        std::size_t formatterCount) {
+    thread_local std::unordered_map<const StructureCatalogue::FieldInfo*, FieldPlan> plans;
+    FieldPlan& plan = plans[&field];
+    if (plan.catalogue == &view.Catalogue() && plan.formatters == &view.Formatters() &&
+        plan.structures == structures && plan.formatterCount == formatterCount &&
+        plan.nameText == field.name.c_str() && plan.size == field.size &&
+        plan.offset == field.offset && plan.storedType == field.type)
+        return plan;
+    FieldPlan made;
+    made.catalogue = &view.Catalogue();
+    made.formatters = &view.Formatters();
+    made.structures = structures;
+    made.formatterCount = formatterCount;
+    made.nameText = field.name.c_str();
+    made.size = field.size;
+    made.offset = field.offset;
+    made.storedType = field.type;
+    std::uint64_t size = 0, offset = 0;
+    made.described = view.GetFieldInfo(&field, made.type, size, offset, made.isStructure);
+    made.secret = view.IsSecret(&field);
+    made.formatter = view.Formatters().Find(field.type);
+    made.typeValue = Core::AttributeValue(made.type);
+    made.sizeValue = Core::AttributeValue(size);
+    made.offsetValue = Core::AttributeValue(offset);
+    made.nameValue.Assign(field.name.c_str());
+    plan = std::move(made);
+    return plan;
+}
+
+// The attribute map a node holds, to fill in place (null when the node holds something else).
+Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
+    return node ? node->second.GetValue().Get<Core::AttributeMap>() : nullptr;
+}
+
 void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
                 const char* structureName, const ReadDeviceDiagnosticInfo::Node& node,
                 const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
     if (!view.IsValid() || !node) return;
-    Core::AttributeMap sized = node->second.ToAttributeMap();
-    sized[ATTR_NAME_SIZE] = Core::AttributeValue(view.GetSize());
-    node->second = Core::AttributeValue(sized);
-
-    for (const std::string& field : view.GetFieldNames()) {
-        std::string type;
-        std::uint64_t size = 0;
-        std::uint64_t offset = 0;
-        bool isStructure = false;
-        if (!view.GetFieldInfo(field, type, size, offset, isStructure)) continue;
+    if (Core::AttributeMap* held = HeldMap(node)) {
+        (*held)[ATTR_NAME_SIZE] = Core::AttributeValue(view.GetSize());
+    } else {
+        Core::AttributeMap sized = node->second.ToAttributeMap();
+        sized[ATTR_NAME_SIZE] = Core::AttributeValue(view.GetSize());
+        node->second = Core::AttributeValue(sized);
+    }
+    const std::vector<StructureCatalogue::FieldInfo>* fields = view.FieldEntries();
+    if (fields == nullptr) return;
+    const std::size_t structures = view.Catalogue().StructureCount();
+    const std::size_t formatterCount = view.Formatters().Count();
+    // One lookup per field: every by-name question about a field answers for the first field of
+    // its name.
+    for (const StructureCatalogue::FieldInfo& listed : *fields) {
+        const StructureCatalogue::FieldInfo* entry = view.FieldEntry(listed.name);
+        if (entry == nullptr) continue;
+        const FieldPlan& plan = PlanOf(view, *entry, structures, formatterCount);
+        if (!plan.described) continue;
         // Only what arrived wholly is shown; a secret never is.
-        if (!view.IsFieldPresent(field)) continue;
-        if (!isStructure && view.IsSecretField(field)) continue;
-        const char* name = view.StableFieldName(field);
+        if (!view.IsPresent(entry)) continue;
+        if (!plan.isStructure && plan.secret) continue;
+        const char* name = entry->name.c_str();
         if (operation.IsFieldExcluded(structureName, name, device)) continue;
-        if (type == "RESERVED" || type == "RESERVED []") continue;
+        if (plan.type == "RESERVED" || plan.type == "RESERVED []") continue;
 
-        Core::AttributeMap memberMap;
-        memberMap[ATTR_NAME_TYPE] = Core::AttributeValue(type);
-        memberMap[ATTR_NAME_SIZE] = Core::AttributeValue(size);
-        memberMap[ATTR_NAME_OFFSET] = Core::AttributeValue(offset);
-        memberMap[ATTR_NAME_NAME].Assign(name);
-        if (isStructure) {
-            DecodeNestedField(operation, view, field, memberMap, node, device);
+        if (plan.isStructure) {
+            Core::AttributeMap memberMap;
+            memberMap[ATTR_NAME_TYPE] = plan.typeValue;
+            memberMap[ATTR_NAME_SIZE] = plan.sizeValue;
+            memberMap[ATTR_NAME_OFFSET] = plan.offsetValue;
+            memberMap[ATTR_NAME_NAME] = plan.nameValue;
+            DecodeNestedField(operation, view, listed.name, memberMap, node, device);
             continue;
         }
-        memberMap[ATTR_NAME_VALUE] = Core::AttributeValue(view.GetFieldText(field));
-        ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER, memberMap);
+        const ReadDeviceDiagnosticInfo::Node member =
+            ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER, Core::AttributeMap());
+        Core::AttributeMap& memberMap = *HeldMap(member);
+        memberMap[ATTR_NAME_TYPE] = plan.typeValue;
+        memberMap[ATTR_NAME_SIZE] = plan.sizeValue;
+        memberMap[ATTR_NAME_OFFSET] = plan.offsetValue;
+        memberMap[ATTR_NAME_NAME] = plan.nameValue;
+        memberMap[ATTR_NAME_VALUE] = Core::AttributeValue(view.Text(*entry, plan.formatter));
     }
 }
 
@@ -236,9 +324,15 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const N
                                                                          const std::string& name) {
     if (parent) {
         for (auto it = parent->ChildrenBegin(); it != parent->ChildrenEnd(); ++it) {
-            const Core::AttributeMap map = (*it)->GetValue().ToAttributeMap();
-            const auto entry = map.Find(ATTR_NAME_NAME);
-            const std::string text = entry != map.End() ? entry->second.ToString() : std::string();
+            // The held map read in place: a copy of every child's map would cost more than the
+            // search.
+            const Core::AttributeMap* map = (*it)->GetValue().Get<Core::AttributeMap>();
+            if (map == nullptr) {
+                if (name.empty()) return *it;
+                continue;
+            }
+            const auto entry = map->Find(ATTR_NAME_NAME);
+            const std::string text = entry != map->End() ? entry->second.ToString() : std::string();
             if (text == name) return *it;
         }
     }
@@ -248,7 +342,7 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const N
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& parent,
                                                                  const char* kind,
                                                                  const Core::AttributeMap& value) {
-    const Node node(new Core::AttributeComposite(kind, Core::AttributeValue(value)));
+    const Node node(std::make_shared<Core::AttributeComposite>(kind, Core::AttributeValue(value)));
     if (parent) parent->ReceiveComposite(node);
     return node;
 }
