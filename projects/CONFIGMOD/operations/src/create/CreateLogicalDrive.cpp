@@ -843,7 +843,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 }
             } else if (!StampDiskSignature(array, number, false, written)) {
                 // The drive is there, its first block without the signature it was given.
-                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             }
         }
         if (result.IsSuccess() && pass + 1 < count && pass + 1 < numbers.size()) {
