@@ -28,9 +28,8 @@
 
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCLIENT/tests/support/Transcript.h"
-#include "platform/src/Random.h"
-#include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
+#include "sim/tests/FaultSweepSupport.h"
 
 namespace {
 
@@ -40,21 +39,6 @@ using kvt_test::PageClient;
 // The message keys a failure page names a partly done write with.
 const char* const kPartlyDoneKeys[] = {"STR_ERROR_WRITE_PARTLY_DONE",
                                        "STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS"};
-
-struct FaultKind {
-    const char* name;
-    sim::FaultRule (*make)();
-};
-
-const FaultKind kFaultKinds[] = {
-    {"io-error", [] { return sim::Fault::IoError(Platform::kErrorIoDevice); }},
-    {"busy", [] { return sim::Fault::Busy(1); }},
-    {"reject", [] { return sim::Fault::Reject().Times(1); }},
-    {"check-condition", [] { return sim::Fault::CheckCondition(0x04, 0x44, 0x00); }},
-    {"command-status", [] { return sim::Fault::CommandStatus(4); }},
-    {"short-reply", [] { return sim::Fault::Short(8); }},
-};
-constexpr std::size_t kKindCount = std::size(kFaultKinds);
 
 // Submits the current page with values, confirming when the page asks.
 std::string SweepSubmit(PageClient& page, const NameValues& values) {
@@ -132,13 +116,14 @@ std::vector<SweepWrite> SweepWrites() {
     const auto firstFreeDrive = [](PageClient& page) {
         return SweepFirst(page.List("TypeUnassignedDrive", SweepFirst(page.Controllers(), 0)));
     };
+    // The array's menus offer expansion on the data-drives page.
     writes.push_back({"expand", [=](PageClient& page, const std::function<void()>& arm) {
                           const std::string drive = firstFreeDrive(page);
-                          page.Open("OPERATION_WRITE_EXPAND_ARRAY", array(0, 0)(page));
+                          page.Open("OPERATION_WRITE_MANAGE_DATA_DRIVES", array(0, 0)(page));
                           arm();
-                          return SweepSubmit(
-                              page, {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
-                                     {"ATTR_NAME_UNIQUE_ID", drive}});
+                          return SweepSubmit(page, {{"ATTR_NAME_TRANSFORMATION_TYPE",
+                                                     "ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY"},
+                                                    {"ATTR_NAME_UNIQUE_ID", drive}});
                       }});
     writes.push_back({"add spare", [=](PageClient& page, const std::function<void()>& arm) {
                           const std::string drive = firstFreeDrive(page);
@@ -163,8 +148,21 @@ std::vector<SweepWrite> SweepWrites() {
                                   {{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}}));
     writes.push_back(SweepOnePage("rename", "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", volume(0, 0),
                                   {{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed"}}));
+    // The encryption manager below the controller offers the set-up once it is picked.
+    const auto manager = [](PageClient& page) {
+        const std::string id =
+            SweepFirst(page.List("TypeEncryptionManager", SweepFirst(page.Controllers())));
+        page.Get("/SelectDevice.json?PN0=a&PV0=" + id);
+        return id;
+    };
+    SweepWrite oneButton = SweepOnePage(
+        "encryption one-button set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", manager,
+        {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"},
+         {"ATTR_NAME_ENCRYPTION_ENCODE_DATA", "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"}});
+    oneButton.encryptionReady = true;
+    writes.push_back(oneButton);
     SweepWrite manual = SweepOnePage(
-        "encryption manual set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", ctl(0),
+        "encryption manual set-up", "OPERATION_WRITE_SET_ENCRYPTION_MODE", manager,
         {{"ATTR_NAME_ENCRYPTION_SETUP_TYPE", "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"},
          {"ATTR_NAME_NEW_PASSWORD", "Aa1%21Bb2%40Cc3%23"},
          {"ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
@@ -274,12 +272,6 @@ std::string SweepFolder() {
     return made;
 }
 
-// A secret the set-up draws: each character in the low byte of a draw.
-void QueueSweepSecret(Platform::ScriptedRandom& random, const std::string& text) {
-    random.Queue(0x0A);  // outside 32-126: dropped
-    for (const char c : text) random.Queue(0x5500u | static_cast<unsigned char>(c));
-}
-
 class WriteFaultSweep : public kvt_test::PageOverHttp,
                         public ::testing::WithParamInterface<std::size_t> {
 protected:
@@ -298,15 +290,8 @@ protected:
         Platform::ServiceSet services = machine->Services();
         services.clock = &clock_;
         services.namedLock = &namedLock_;
-        services.random = &random_;
         Install(std::move(machine), &services);
-        // Secrets a set-up may draw.
-        QueueSweepSecret(random_, "Key-Name-0x123");
-        QueueSweepSecret(random_, "Aa1!Bb2@Cc3#");
-        QueueSweepSecret(random_, "An answer of thirty-two chars ok");
     }
-
-    Platform::ScriptedRandom random_;
 };
 
 TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
@@ -356,17 +341,10 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
     const std::vector<std::string> complete = SweepReadLines(folder + "/complete");
     const std::vector<std::string> commands = SweepReadLines(folder + "/commands");
 
-    std::size_t trials = 0, unchanged = 0, done = 0, named = 0, wrong = 0;
-    std::string wrongs;
+    simtest::SweepTally tally;
     for (std::size_t index = 0; index < length; ++index) {
         const bool changesState = commands.size() > index && commands[index].rfind("W ", 0) == 0;
-        std::vector<std::size_t> kinds;
-        if (changesState) {
-            for (std::size_t k = 0; k < kKindCount; ++k) kinds.push_back(k);
-        } else {
-            kinds = {index % kKindCount};
-        }
-        for (const std::size_t kind : kinds) {
+        for (const std::size_t kind : simtest::SweepKindsFor(index, changesState)) {
             const std::string file =
                 folder + "/trial-" + std::to_string(index) + "-" + std::to_string(kind);
             RunPage([&](PageClient& page) {
@@ -374,8 +352,9 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 std::vector<std::string> before;
                 const std::string reply = write.perform(page, [&] {
                     before = SweepMachineState(*machine_);
-                    machine_->Inject(kFaultKinds[kind].make().OnAdapter(adapter).After(
-                        static_cast<std::uint32_t>(index)));
+                    machine_->Inject(
+                        simtest::kSweepFaultKinds[kind].make().OnAdapter(adapter).After(
+                            static_cast<std::uint32_t>(index)));
                 });
                 machine_->ClearFaults();
                 const std::vector<std::string> after = SweepMachineState(*machine_);
@@ -384,17 +363,7 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 bool names = false;
                 for (const char* key : kPartlyDoneKeys)
                     names = names || reply.find(key) != std::string::npos;
-                std::string verdict;
-                if (after == before) {
-                    verdict = failed ? "unchanged" : "wrong: success over an unchanged state";
-                } else if (after == complete) {
-                    verdict =
-                        !failed || names ? "complete" : "wrong: failure over a finished write";
-                } else {
-                    verdict = failed && names ? "named"
-                              : failed        ? "wrong: half-made, unnamed"
-                                              : "wrong: success, half-made";
-                }
+                std::string verdict = simtest::SweepVerdict(before, after, complete, failed, names);
                 // The page's listings after a reenumeration match the controller.
                 clock_.Advance(std::chrono::seconds(60));
                 std::string controllerId;
@@ -415,25 +384,14 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
                 SweepWriteText(file, verdict + "\n" + status + "\n");
             });
             const std::vector<std::string> outcome = SweepReadLines(file);
-            ++trials;
-            const std::string verdict = outcome.empty() ? "wrong: no outcome" : outcome[0];
-            if (verdict == "unchanged") {
-                ++unchanged;
-            } else if (verdict == "complete") {
-                ++done;
-            } else if (verdict == "named") {
-                ++named;
-            } else {
-                ++wrong;
-                wrongs += "  command " + std::to_string(index + 1) + " (" +
-                          (commands.size() > index ? commands[index] : std::string("?")) + ") " +
-                          kFaultKinds[kind].name + ": " + verdict + "\n";
-            }
+            tally.Count(outcome.empty() ? "wrong: no outcome" : outcome[0],
+                        "command " + std::to_string(index + 1) + " (" +
+                            (commands.size() > index ? commands[index] : std::string("?")) + ") " +
+                            simtest::kSweepFaultKinds[kind].name);
         }
     }
-    std::printf("%s: %zu trials / %zu unchanged / %zu complete / %zu named-partial / %zu wrong\n",
-                write.name, trials, unchanged, done, named, wrong);
-    EXPECT_EQ(0u, wrong) << write.name << ":\n" << wrongs;
+    tally.Print(write.name);
+    EXPECT_EQ(0u, tally.Wrong()) << write.name << ":\n" << tally.Wrongs();
     std::filesystem::remove_all(folder);
 }
 
