@@ -20,19 +20,26 @@ struct SweepFaultKind {
     sim::FaultRule (*make)();
 };
 
+// The first four refuse the command (nothing runs); busy answers once and then lets the retry
+// through; a short reply runs the command and cuts its answer.
 inline const SweepFaultKind kSweepFaultKinds[] = {
     {"io-error", [] { return sim::Fault::IoError(Platform::kErrorIoDevice); }},
-    {"busy", [] { return sim::Fault::Busy(1); }},
     {"reject", [] { return sim::Fault::Reject().Times(1); }},
     {"check-condition", [] { return sim::Fault::CheckCondition(0x04, 0x44, 0x00); }},
     {"command-status", [] { return sim::Fault::CommandStatus(4); }},
+    {"busy", [] { return sim::Fault::Busy(1); }},
     {"short-reply", [] { return sim::Fault::Short(8); }},
 };
 inline constexpr std::size_t kSweepFaultKindCount = std::size(kSweepFaultKinds);
+inline constexpr std::size_t kSweepRefusalKinds = 4;
 
-// The kinds the command at index gets.
-inline std::vector<std::size_t> SweepKindsFor(std::size_t index, bool changesState) {
+// The kinds the command at index gets. A state-changing command: one refusal (rotating along the
+// sequence, so a write of four or more such commands meets each), busy and a short reply; every
+// kind when `every`. A read: one kind, rotating.
+inline std::vector<std::size_t> SweepKindsFor(std::size_t index, bool changesState,
+                                              bool every = false) {
     if (!changesState) return {index % kSweepFaultKindCount};
+    if (!every) return {index % kSweepRefusalKinds, kSweepRefusalKinds, kSweepRefusalKinds + 1};
     std::vector<std::size_t> kinds;
     for (std::size_t k = 0; k < kSweepFaultKindCount; ++k) kinds.push_back(k);
     return kinds;
@@ -42,8 +49,7 @@ inline std::vector<std::size_t> SweepKindsFor(std::size_t index, bool changesSta
 // failure; names: its answer names what was done.
 inline std::string SweepVerdict(const std::vector<std::string>& before,
                                 const std::vector<std::string>& after,
-                                const std::vector<std::string>& complete, bool failed,
-                                bool names) {
+                                const std::vector<std::string>& complete, bool failed, bool names) {
     if (after == before) return failed ? "unchanged" : "wrong: success over an unchanged state";
     if (after == complete)
         return !failed || names ? "complete" : "wrong: failure over a finished write";
@@ -68,8 +74,9 @@ public:
         }
     }
     void Print(const std::string& write) const {
-        std::printf("%s: %zu trials / %zu unchanged / %zu complete / %zu named-partial / %zu wrong\n",
-                    write.c_str(), trials_, unchanged_, complete_, named_, wrong_);
+        std::printf(
+            "%s: %zu trials / %zu unchanged / %zu complete / %zu named-partial / %zu wrong\n",
+            write.c_str(), trials_, unchanged_, complete_, named_, wrong_);
     }
     std::size_t Wrong() const { return wrong_; }
     std::size_t Trials() const { return trials_; }

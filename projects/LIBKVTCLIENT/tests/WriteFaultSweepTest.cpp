@@ -1,12 +1,13 @@
 // Writes that fail halfway, swept through the page's own requests on the default machine: a clean
 // run of each write records the commands it sends to its controller (up to its last
-// state-changing one); then each of those commands in turn fails once, with each fault kind the
-// simulator offers (a read: one kind, rotating through them along the sequence), on a fresh
-// machine. Each trial must end with the configuration as it was (unchanged) or as the clean
-// run left it (complete); where a command the controller already ran cannot be taken back, the
-// failure page must name what was done. Never success over a state that is not the write's, never
-// a failure over a finished write, and the page's listings after a reenumeration match the
-// controller. The sweep prints trials / unchanged / complete / named-partial / wrong.
+// state-changing one); then each of those commands in turn fails once on a fresh machine: a
+// state-changing one refused (the refusal kind rotating along the sequence), busy and cut short
+// (every fault kind with KVT_SWEEP_EVERY_KIND=1), a read with one kind, rotating. Each trial must
+// end with the configuration as it was (unchanged) or as the clean run left it (complete); where
+// a command the controller already ran cannot be taken back, the failure page must name what
+// was done. Never success over a state that is not the write's, never a failure over a finished
+// write, and the page's listings after a reenumeration match the controller. The sweep prints
+// trials / unchanged / complete / named-partial / wrong.
 
 #include <gtest/gtest.h>
 
@@ -342,9 +343,11 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
     const std::vector<std::string> commands = SweepReadLines(folder + "/commands");
 
     simtest::SweepTally tally;
+    const char* everyKind = std::getenv("KVT_SWEEP_EVERY_KIND");
+    const bool every = everyKind && std::string(everyKind) == "1";
     for (std::size_t index = 0; index < length; ++index) {
         const bool changesState = commands.size() > index && commands[index].rfind("W ", 0) == 0;
-        for (const std::size_t kind : simtest::SweepKindsFor(index, changesState)) {
+        for (const std::size_t kind : simtest::SweepKindsFor(index, changesState, every)) {
             const std::string file =
                 folder + "/trial-" + std::to_string(index) + "-" + std::to_string(kind);
             RunPage([&](PageClient& page) {
@@ -448,6 +451,38 @@ TEST_F(RetriedWrites, TheSameCreationSentTwiceMakesOneLogicalDrive) {
         EXPECT_TRUE(kvt_test::HasButton(second, "Execute")) << second;
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(page.Execute(values)));
         EXPECT_EQ(before + 2, HeldLogicalDrives());
+    });
+}
+
+}  // namespace
+
+namespace {
+
+class CreatedWithErrors : public kvt_test::PageOverHttp {
+protected:
+    void SetUp() override { LoadDefault(); }
+};
+
+// The controller made the logical drive, then refused its label: the failure page says the drive
+// was created (a retry would make a second one), and the page's listing holds it.
+TEST_F(CreatedWithErrors, ADriveWhoseLabelWasRefusedIsShownAsCreated) {
+    RunPage([&](PageClient& page) {
+        const std::string controller = page.Controllers().at(0);
+        const std::string array = page.List("TypeLogicalArray", controller).at(0);
+        const std::size_t listed = page.List("TypeLogicalDrive", controller).size();
+        page.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x57).Times(1));
+        const std::string reply = page.Execute(
+            {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_EQ("ExecutedWithError", kvt_test::PageStatus(reply)) << reply;
+        EXPECT_NE(std::string::npos, reply.find("STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|"))
+            << reply;
+        std::size_t held = 0;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { held = hw.controllers[0]->logicalDrives.size(); });
+        EXPECT_EQ(listed + 1, held);
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_EQ(held, page.List("TypeLogicalDrive", controller).size());
     });
 }
 
