@@ -123,7 +123,8 @@ TEST_F(ControllerFlash, TheBufferFormLogsEachSegment) {
     FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(bytes);
     machine_->Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnBmic(0xD2).After(1).Times(1));
     EXPECT_FALSE(Flash({{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}}).IsSuccess());
-    EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/3616! 99", Sent());
+    // A transfer cut short frees what it collected: no half image stays in the controller.
+    EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/3616! D3 99", Sent());
     const std::string text = log->GetString();
     Common::DebugLog::ClearSinks();
     EXPECT_NE(std::string::npos, text.find("Firmware segment (16384 B) 1/2 transferred"));

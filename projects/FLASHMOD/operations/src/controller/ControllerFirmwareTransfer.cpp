@@ -38,13 +38,15 @@ using HardwareSecurityCommand = SenseControllerCommand<HardwareSecurityUpdateTra
 
 constexpr std::uint32_t kBufferFormFlashTimeout = 60;
 
-// The end of every transfer: the collect buffers freed (file form) and background activity
-// resumed (asked twice: a controller left paused is worse than a second request). A step that
-// fails makes the flash a failure that says whether the firmware was written.
+// The end of every transfer: the collect buffers freed (file form, and any transfer that did not
+// reach the flash: segments of an image never written are not left in the controller) and
+// background activity resumed (asked twice: a controller left paused is worse than a second
+// request). A step that fails makes the flash a failure that says whether the firmware was
+// written.
 void FinishTransfer(Schema::ArrayController& controller, bool fileForm, bool written,
                     Core::OperationReturn& result) {
     Core::OperationReturn after(ATTR_VALUE_STATUS_SUCCESS);
-    if (fileForm) {
+    if (fileForm || !written) {
         FreeCollectCommand release(0, 0);
         ExecuteAndReport(release, &controller, after);
     }
