@@ -29,6 +29,7 @@
 
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCLIENT/tests/support/Transcript.h"
+#include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 #include "sim/tests/FaultSweepSupport.h"
 
@@ -483,6 +484,26 @@ TEST_F(CreatedWithErrors, ADriveWhoseLabelWasRefusedIsShownAsCreated) {
         EXPECT_EQ(listed + 1, held);
         clock_.Advance(std::chrono::seconds(60));
         EXPECT_EQ(held, page.List("TypeLogicalDrive", controller).size());
+    });
+}
+
+// A reread whose feature-page read failed says nothing of the controller's cache: the next
+// creation still sets its new drive's cache as on a clean read.
+TEST_F(CreatedWithErrors, AFailedFeaturePageReadKeepsTheNextCreationsCacheSetting) {
+    RunPage([&](PageClient& page) {
+        const std::string controller = page.Controllers().at(0);
+        const std::string array = page.List("TypeLogicalArray", controller).at(0);
+        machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).OnBmic(0x61).Times(1));
+        const std::uint64_t reread = machine_->Log().Mark();
+        clock_.Advance(std::chrono::seconds(60));
+        page.List("TypeLogicalDrive", controller);
+        ASSERT_FALSE(machine_->Log().BmicSince(0x61, reread).empty());
+        page.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string reply = page.Execute(
+            {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(reply)) << reply;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0xC0, mark).size());
     });
 }
 

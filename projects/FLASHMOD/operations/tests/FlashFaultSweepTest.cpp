@@ -55,9 +55,8 @@ protected:
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         if (drives.Empty()) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         std::string model;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            model = hw.controllers[0]->drives[0]->model;
-        });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { model = hw.controllers[0]->drives[0]->model; });
         sim::FirmwareImage header;
         header.kind = 'D';
         header.model = model;
@@ -103,17 +102,16 @@ protected:
                     static_cast<std::uint32_t>(index)));
                 const Core::OperationReturn result = flash();
                 machine_->ClearFaults();
-                tally.Count(simtest::SweepVerdict(before, FlashState(), complete,
-                                                  !result.IsSuccess(),
-                                                  !Core::PartlyDoneLine(result).empty()),
-                            "command " + std::to_string(index + 1) + " (" + commands[index] +
-                                ") " + simtest::kSweepFaultKinds[kind].name);
+                tally.Count(
+                    simtest::SweepVerdict(before, FlashState(), complete, !result.IsSuccess(),
+                                          !Core::PartlyDoneLine(result).empty()),
+                    "command " + std::to_string(index + 1) + " (" + commands[index] + ") " +
+                        simtest::kSweepFaultKinds[kind].name);
             }
         }
         tally.Print(name);
         EXPECT_EQ(0u, tally.Wrong()) << name << ":\n" << tally.Wrongs();
     }
-
 };
 
 TEST_F(FlashFaultSweep, AControllerFlashFailingAtAnyCommandIsWholeOrNamed) {
