@@ -287,12 +287,7 @@ protected:
         nlohmann::json config = nlohmann::json::parse(file);
         if (write.spareFreed) config["controllers"][0].erase("spares");
         if (write.encryptionReady) config["controllers"][0]["encryption"] = {{"enabled", false}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
+        LoadText(config.dump());
     }
 };
 
