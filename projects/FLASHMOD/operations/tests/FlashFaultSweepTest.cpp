@@ -20,7 +20,6 @@
 namespace {
 
 using flashtest::FlashOnMachine;
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 
 class FlashFaultSweep : public FlashOnMachine {
