@@ -9,6 +9,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/ControlRules.h"
@@ -26,6 +27,8 @@ using PerformDevice = Common::shared_ptr<Core::Device>;
 using Lines = Common::vector<std::string>;
 
 constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
+// The logical drives a failed creation left on the controller (numbers, comma-separated).
+constexpr const char* kLogicalDrivesCreated = "ATTR_NAME_LOGICAL_DRIVES_CREATED";
 
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
@@ -64,6 +67,23 @@ void RememberCreatedArray(const PerformDevice& controller, const Core::Operation
             globals.arrayCreatedInDialogue = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             return;
         }
+}
+
+// What a failed write had done before it failed, when it could not be taken back.
+void AddWhatWasDone(const std::string& operationId, const PerformDevice& device,
+                    const Core::OperationReturn& result, Lines& messages, bool& arrayDeleted) {
+    const std::string partly = Core::PartlyDoneLine(result);
+    if (!partly.empty()) messages.PushBack(partly);
+    if (operationId != "OPERATION_WRITE_CREATE_LOGICAL_DRIVE") return;
+    // A drive the controller made before a later step failed is there: the page says so (a
+    // retry would make a second one). A creation that made nothing leaves no array of its own.
+    if (result.HasAttribute(kLogicalDrivesCreated)) {
+        messages.PushBack("STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|" +
+                          result.GetAttributeString(kLogicalDrivesCreated));
+        arrayDeleted = true;  // the tree must be read again: a new drive is in it
+    } else if (!arrayDeleted) {
+        arrayDeleted = DeleteEmptyCreatedArray(device, messages);
+    }
 }
 
 std::string AttributeOf(const PerformDevice& device, const char* name) {
@@ -202,6 +222,7 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
                 break;
             }
             AddFailureMessages(messages, run.failureReason, arrayDeleted);
+            AddWhatWasDone(operationId_, Device, run.result, messages, arrayDeleted);
             break;
     }
     return ErrorPage(messages, arrayDeleted ? kActionRefresh : kActionDismiss, phase);

@@ -58,6 +58,23 @@ bool IsOwnExecute(const OperationButton& button, const OperationDetails& page) {
            (button.Operation.empty() || button.Operation == page.Name);
 }
 
+// The page is the result of a submission that ran (not a new page to fill in) and offers its
+// own operation again as a follow-up.
+bool IsResultPage(const OperationDetails& page) {
+    if (page.Status.rfind("Executed", 0) != 0 || page.Status == "ExecutedWithNewPage") return false;
+    for (const OperationButton& button : page.Buttons)
+        if (IsOwnExecute(button, page)) return true;
+    return false;
+}
+
+// The submission asks for the page's own operation: its execute, its id, or no button at all.
+bool NamesOwnExecute(const OperationDetails& page, const NameValueList& values) {
+    for (std::size_t i = 0; i < values.Size(); ++i)
+        if (values[i].first == "Button")
+            return values[i].second == kActionExecute || values[i].second == page.Name;
+    return true;
+}
+
 // Why a submission may not run on the current page; empty when it names only buttons the page
 // has. A ("Button", value) pair names the page's own execute by "Execute" or the page's id,
 // anywhere in the submission; any other button only as the first pair, as only the first pair
@@ -142,6 +159,13 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
     const OperationDetailsHandle current = globals.currentOperationPage;
     if (!current) return OperationDetailsHandle(new OperationDetails(std::string()));
     const std::string operationId = current->Name;
+    // A result page never runs its operation again: a second click, a retry after a time-out or
+    // its "another one" follow-up opens a fresh page of the operation to fill in.
+    if (IsResultPage(*current) && NamesOwnExecute(*current, values)) {
+        OperationDetailsHandle fresh = FreshPage(operationId);
+        globals.currentOperationPage = fresh;
+        return fresh;
+    }
     if (const char* refusal = ButtonRefusal(*current, values)) {
         OperationDetailsHandle refused = Refused(operationId, refusal);
         globals.currentOperationPage = refused;

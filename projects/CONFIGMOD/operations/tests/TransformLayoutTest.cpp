@@ -19,6 +19,7 @@
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 #include "sim/src/Faults.h"
 #include "tests/support/Golden.h"
 
@@ -201,7 +202,7 @@ TEST_F(TransformLayout, TheDriveMovingUpGoesBeforeTheOneGrowingIntoItsBlocks) {
     });
 }
 
-TEST_F(TransformLayout, ARejectedChangeLeavesTheEarlierAppliedAndTheLaterUnsent) {
+TEST_F(TransformLayout, ARejectedChangeSendsTheEarlierBackAndNamesWhatStayedChanged) {
     // A third logical drive after the second, so that growing the first moves two.
     StartXform(configtest::EditedConfig("xform.json", [](nlohmann::json& c) {
         c["logicalDrives"][4].erase("status");
@@ -220,7 +221,14 @@ TEST_F(TransformLayout, ARejectedChangeLeavesTheEarlierAppliedAndTheLaterUnsent)
         result = plan->ApplyConfiguration(false, false);
     }
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ((std::vector<std::string>{"84/0", "84/1"}), Sent(kChange));
+    // The first drive's former configuration goes back; the third is never sent.
+    EXPECT_EQ((std::vector<std::string>{"84/0", "84/1", "84/0"}), Sent(kChange));
+    // The controller is growing the first already and will not take it back: the result says
+    // that one changed and the other two keep their layout.
+    EXPECT_EQ(
+        "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_LOGICAL_DRIVES_CHANGED|1]|"
+        "[STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_CHANGED|2]",
+        result.GetAttributeString(ATTR_NAME_OPERATION_PARTLY_DONE));
     RunClock(std::chrono::seconds(5));
     EXPECT_LT(usable0, LogicalDrive(0)->GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS));
     EXPECT_EQ(offset1, LogicalDrive(1)->GetAttributeAsUInt64(ATTR_NAME_DATA_OFFSET));

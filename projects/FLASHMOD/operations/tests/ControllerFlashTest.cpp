@@ -123,7 +123,8 @@ TEST_F(ControllerFlash, TheBufferFormLogsEachSegment) {
     FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(bytes);
     machine_->Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnBmic(0xD2).After(1).Times(1));
     EXPECT_FALSE(Flash({{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}}).IsSuccess());
-    EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/3616! 99", Sent());
+    // A transfer cut short frees what it collected: no half image stays in the controller.
+    EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/3616! D3 99", Sent());
     const std::string text = log->GetString();
     Common::DebugLog::ClearSinks();
     EXPECT_NE(std::string::npos, text.find("Firmware segment (16384 B) 1/2 transferred"));
@@ -167,6 +168,43 @@ TEST_F(ControllerFlash, FailuresStopTheTransferYetResumeTheController) {
                      scratch_.Write("bad.bin", sim::BuildCorruptFirmwareImage(plain, 64))}});
     EXPECT_EQ(ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR, result.GetStatus());
     EXPECT_EQ("98 D3 D2:00000101/116 E3 F7! D3 99", Sent());
+}
+
+// The housekeeping around the transfer counts too: a controller that will not pause gets
+// nothing, and one left paused or holding its buffers after the flash is a failure that says
+// whether the firmware was written (the resume is asked twice).
+TEST_F(ControllerFlash, APauseResumeOrFreeThatFailsIsReported) {
+    const std::string file = scratch_.Write("fw.bin", ControllerImage(100, "4.10"));
+    const struct {
+        const char* name;
+        sim::FaultRule fault;
+        bool success;
+        const char* partlyDone;  // empty: none
+        const char* sent;
+    } cases[] = {
+        {"pause refused", sim::Fault::Reject().OnBmic(0x98), false, "", "98!"},
+        {"first free refused", sim::Fault::Reject().OnBmic(0xD3).Times(1), false, "",
+         "98 D3! D3 99"},
+        {"resume refused once", sim::Fault::Reject().OnBmic(0x99).Times(1), true, "",
+         "98 D3 D2:00000101/100 E3 F7 D3 99! 99"},
+        {"resume refused", sim::Fault::Reject().OnBmic(0x99), false,
+         "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_FIRMWARE_WRITTEN]|[STR_PARTLY_DONE_"
+         "BACKGROUND_NOT_RESUMED]",
+         "98 D3 D2:00000101/100 E3 F7 D3 99! 99!"},
+        {"last free refused", sim::Fault::Reject().OnBmic(0xD3).After(1), false,
+         "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_FIRMWARE_WRITTEN]|[STR_PARTLY_DONE_FLASH_"
+         "BUFFERS_NOT_FREED]",
+         "98 D3 D2:00000101/100 E3 F7 D3! 99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        machine_->Inject(c.fault);
+        const Core::OperationReturn result = Flash({{ATTR_NAME_FIRMWARE_FILE_NAME, file}});
+        EXPECT_EQ(c.success, result.IsSuccess());
+        EXPECT_EQ(c.partlyDone, result.GetAttributeString("ATTR_NAME_OPERATION_PARTLY_DONE"));
+        EXPECT_EQ(c.sent, Sent());
+    }
 }
 
 TEST_F(ControllerFlash, RefusedArgumentsSendNothing) {

@@ -171,6 +171,36 @@ TEST_F(DriveFlash, AnImageForAnotherModelIsRefusedByTheDrive) {
     EXPECT_EQ(before, FirstDrive()->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION));
 }
 
+// Images the drive accepts byte for byte yet cannot run: the revision read back after the
+// flash is still the old one, so the flash fails and says the firmware was not taken.
+TEST_F(DriveFlash, AnImageTheDriveDidNotRunIsAFailure) {
+    const std::vector<std::uint8_t> good = DriveImage(65536, "N7C3");
+    std::vector<std::uint8_t> wrongMagic = good;
+    wrongMagic[0] = 'X';
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> image;
+    } cases[] = {
+        {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + 32768)},
+        {"wrong magic", wrongMagic},
+        {"one byte", std::vector<std::uint8_t>(1, 0x53)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        const Ptr drive = FirstDrive();
+        ASSERT_TRUE(drive);
+        const std::string before = Revision();
+        const Core::OperationReturn result =
+            FlashDrive(drive, {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "7"}}, &c.image);
+        EXPECT_FALSE(result.IsSuccess());
+        EXPECT_EQ("ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE",
+                  result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
+        Reenumerate();
+        EXPECT_EQ(before, Revision());
+    }
+}
+
 TEST_F(DriveFlash, RefusedArgumentsSendNothing) {
     const Ptr drive = FirstDrive();
     const std::vector<std::uint8_t> image = DriveImage(70000, "N7C3");

@@ -47,23 +47,23 @@ bool ReadBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::u
 
 // Writes `block` to block 0.
 template <class Buffer>
-void WriteBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::uint32_t blockCount,
+bool WriteBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::uint32_t blockCount,
                     const Common::copy_ptr<Buffer>& block);
 
 }  // namespace FirstBlockDetail
 
 template <class Buffer>
-void StampDiskSignature(BMICDevice& device, const std::uint16_t& logicalDrive, bool flag,
+bool StampDiskSignature(BMICDevice& device, const std::uint16_t& logicalDrive, bool flag,
                         const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
     const FirstBlockDetail::ConfigFields fields = FirstBlockDetail::ReadConfig(config);
-    if (!fields.valid) return;
+    if (!fields.valid) return true;
     const std::uint32_t blockCount = flag ? 0 : 1;
     Common::copy_ptr<Buffer> block;
-    if (!FirstBlockDetail::ReadBlockZero(device, logicalDrive, blockCount, block)) return;
+    if (!FirstBlockDetail::ReadBlockZero(device, logicalDrive, blockCount, block)) return false;
     std::uint8_t* field = block.Bytes() + FirstBlockDetail::kDiskSignatureOffset;
-    if (field[0] != 0 || field[1] != 0 || field[2] != 0 || field[3] != 0) return;
+    if (field[0] != 0 || field[1] != 0 || field[2] != 0 || field[3] != 0) return true;
     Common::PutBe32({field, 4}, 0, fields.signature);
-    FirstBlockDetail::WriteBlockZero(device, logicalDrive, blockCount, block);
+    return FirstBlockDetail::WriteBlockZero(device, logicalDrive, blockCount, block);
 }
 
 template <class Buffer>
@@ -99,10 +99,10 @@ bool ReadBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::u
 }
 
 template <class Buffer>
-void WriteBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::uint32_t blockCount,
+bool WriteBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::uint32_t blockCount,
                     const Common::copy_ptr<Buffer>& block) {
     SetLogicalDriveCommand<WriteLogicalDriveTrait<Buffer>> write(block, logicalDrive, blockCount);
-    write.Execute(device);
+    return write.Execute(device);
 }
 
 }  // namespace FirstBlockDetail

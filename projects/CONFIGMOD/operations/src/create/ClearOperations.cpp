@@ -20,6 +20,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 
 namespace Operations {
 
@@ -112,7 +113,12 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
         }
     }
     if (result.IsSuccess()) result = ApplyDefaultControllerSettings(self, true);
-    if (!result.IsSuccess()) return result;
+    if (!result.IsSuccess()) {
+        // Some defaults may be in place already; every logical drive is still there.
+        Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS_SOME",
+                             "STR_PARTLY_DONE_LOGICAL_DRIVES_KEPT");
+        return result;
+    }
 
     if (controller.IsAttributeTrue(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED)) {
         std::vector<std::pair<Schema::LogicalDrive*, Schema::LogicalDrive::PartitionMarks>> hidden;
@@ -135,11 +141,18 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
     } else {
         result = Schema::DeleteLogicalDrives(self, true, false);
     }
+    // The controller's settings are its defaults now, whatever the deletion did.
+    if (!result.IsSuccess())
+        Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS",
+                             "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED");
     if (result.IsSuccess()) {
         for (const ClearDevicePtr& a : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_ARRAY))
             if (auto* array = dynamic_cast<Schema::Array*>(a.Get()))
                 array->MarkConfigurationChanged(true);
         ResetBootParameters(controller, result);
+        if (!result.IsSuccess())
+            Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONFIGURATION_CLEARED",
+                                 "STR_PARTLY_DONE_BOOT_SETTINGS_KEPT");
     }
     return result;
 }

@@ -58,13 +58,14 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
             Core::Device::ReenumeratePredicate everything;
             device->Reenumerate(everything);
         }
+        // Every step's failure is the caller's: a default not put back is not a success.
         if (const auto spareMode = DefaultedOperation(device, OPERATION_WRITE_SET_SPARE_MODE))
-            device->PerformOperation(spareMode);
+            result = device->PerformOperation(spareMode);
     }
     if (result.IsSuccess()) {
         if (const auto accelerator =
                 DefaultedOperation(device, OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
-            const Core::OperationReturn first = device->PerformOperation(accelerator);
+            Core::OperationReturn first = device->PerformOperation(accelerator);
             if (full &&
                 first.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) ==
                     ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO &&
@@ -80,8 +81,13 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
                                 "ATTR_VALUE_CACHE_RATIO_" +
                                     std::to_string(static_cast<std::uint8_t>(read)) + "_" +
                                     std::to_string(static_cast<std::uint8_t>(write)));
-                device->PerformOperation(accelerator);
+                first = device->PerformOperation(accelerator);
             }
+            // A ratio the controller will not take leaves its split as it is; any other
+            // failure of the cache write is the caller's.
+            if (first.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) !=
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO)
+                result = first;
         }
     }
     // A cache volume going: its array puts the controller's cache split back, whatever happened.

@@ -844,8 +844,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                     NewLdChange change(written, number);
                     ExecuteAndReport(change, &array, result);
                 }
-            } else {
-                StampDiskSignature(array, number, false, written);
+            } else if (!StampDiskSignature(array, number, false, written)) {
+                // The drive is there, its first block without the signature it was given.
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             }
         }
         if (result.IsSuccess() && pass + 1 < count && pass + 1 < numbers.size()) {

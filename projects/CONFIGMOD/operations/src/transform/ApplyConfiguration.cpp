@@ -1,6 +1,8 @@
 // VirtualArray::ApplyConfiguration: the plan's changed logical drives sent as configuration
 // commands (VirtualArray.h).
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -20,6 +22,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 
 namespace Operations {
 
@@ -159,12 +162,20 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
     const bool sedSecured =
         managedSedSecured && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED);
     bool anyExposed = false;
+    // The drives changed so far with their configurations as sensed before: a later failure
+    // puts them back, so the array's drives never end up on different plans.
+    std::vector<std::pair<std::uint16_t, Schema::LogicalDrive::ConfigBuffer>> applied;
+    std::size_t notApplied = 0;
     for (VirtualLogicalDrive& entry : changes) {
-        if (!result.IsSuccess()) break;
+        if (!result.IsSuccess()) {
+            ++notApplied;
+            continue;
+        }
         ApplyConfigSense sense(entry.number);
         sense.SetBypassCache(true);
         if (!ExecuteAndReport(sense, schemaArray, result)) break;
         Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
+        const Schema::LogicalDrive::ConfigBuffer original = config;
         bool failed = false, rekeySuppressed = false;
         if (replacingFailedDrives) {
             ApplyStatusSense status(entry.number);
@@ -200,6 +211,23 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
             ApplyConfigChange change(config, entry.number);
             ExecuteAndReport(change, schemaArray, result);
         }
+        if (result.IsSuccess())
+            applied.emplace_back(entry.number, original);
+        else
+            ++notApplied;
+    }
+    if (!result.IsSuccess() && !applied.empty()) {
+        std::size_t kept = 0;
+        for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
+            Core::OperationReturn undo(ATTR_VALUE_STATUS_SUCCESS);
+            ApplyConfigChange back(it->second, it->first);
+            if (!ExecuteAndReport(back, schemaArray, undo) || !undo.IsSuccess()) ++kept;
+        }
+        if (kept > 0)
+            Core::MarkPartlyDone(result,
+                                 "STR_PARTLY_DONE_LOGICAL_DRIVES_CHANGED|" + std::to_string(kept),
+                                 "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_CHANGED|" +
+                                     std::to_string(notApplied + applied.size() - kept));
     }
     if (anyExposed && BusRescanSettings::AllowBusScans()) {
         if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -34,6 +35,7 @@
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
@@ -234,14 +236,19 @@ private:
 };
 
 // One logical drive's configuration with the new spare map and mode: read, changed, set.
+// The logical drives given their new spares, each with its configuration as sensed before.
+using SpareOriginals = std::vector<std::pair<std::uint16_t, Schema::LogicalDrive::ConfigBuffer>>;
+
 void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& controller,
                              BMICDevice& transport, std::uint16_t number,
                              const PhysicalDriveMap& spares, bool roaming,
-                             std::uint32_t effectiveMode, Core::OperationReturn& result) {
+                             std::uint32_t effectiveMode, Core::OperationReturn& result,
+                             SpareOriginals& written) {
     SpareConfigSense sense(number);
     sense.SetBypassCache(true);
     if (!ExecuteAndReport(sense, &array, result)) return;
     Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
+    const Schema::LogicalDrive::ConfigBuffer original = config;
     LogicalDriveConfigDataDriveMap data(transport, config);
     data.WriteToStructure(config);
     LogicalDriveConfigSpareDriveMap spareMap(transport);
@@ -265,6 +272,23 @@ void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& contro
     }
     SpareConfigSet set(config, number);
     ExecuteAndReport(set, &array, result);
+    if (result.IsSuccess()) written.emplace_back(number, original);
+}
+
+// A failure part-way gives the drives already written their former spares again, so the
+// array's logical drives never keep different spare sets; a drive that cannot be put back is
+// named in the result.
+void UndoSpareConfiguration(Schema::Array& array, const SpareOriginals& written, std::size_t total,
+                            Core::OperationReturn& result) {
+    std::size_t kept = 0;
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        Core::OperationReturn undo(ATTR_VALUE_STATUS_SUCCESS);
+        SpareConfigSet back(it->second, it->first);
+        if (!ExecuteAndReport(back, &array, undo) || !undo.IsSuccess()) ++kept;
+    }
+    if (kept > 0)
+        Core::MarkPartlyDone(result, "STR_PARTLY_DONE_SPARES_CHANGED|" + std::to_string(kept),
+                             "STR_PARTLY_DONE_SPARES_NOT_CHANGED|" + std::to_string(total - kept));
 }
 
 }  // namespace
@@ -443,13 +467,18 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         Core::DeviceList drives;
         finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+        SpareOriginals written;
+        std::size_t total = 0;
         for (const auto& ld : drives) {
-            if (!result.IsSuccess()) break;
             if (ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) && !predictive) continue;
+            ++total;
+            if (!result.IsSuccess()) continue;
             WriteSpareConfiguration(schemaArray, controller, *transport,
                                     Schema::GetDriveNumber(*ld), spares, roaming, effectiveMode,
-                                    result);
+                                    result, written);
         }
+        if (!result.IsSuccess() && !written.empty())
+            UndoSpareConfiguration(schemaArray, written, total, result);
         if (!result.IsSuccess()) {
             for (std::uint64_t i = 0; i < spares.BitCapacity(); ++i) {
                 if (!spares.IsBitSet(i)) continue;

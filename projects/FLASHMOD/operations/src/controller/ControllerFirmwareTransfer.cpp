@@ -23,6 +23,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 
 namespace Operations {
 
@@ -37,10 +38,34 @@ using HardwareSecurityCommand = SenseControllerCommand<HardwareSecurityUpdateTra
 
 constexpr std::uint32_t kBufferFormFlashTimeout = 60;
 
-// Sends a command whose outcome the sequence does not look at.
-template <class Command>
-void SendUnchecked(Command&& command, Schema::ArrayController& controller) {
-    command.Execute(controller);
+// The end of every transfer: the collect buffers freed (file form, and any transfer that did not
+// reach the flash: segments of an image never written are not left in the controller) and
+// background activity resumed (asked twice: a controller left paused is worse than a second
+// request). A step that fails makes the flash a failure that says whether the firmware was
+// written.
+void FinishTransfer(Schema::ArrayController& controller, bool fileForm, bool written,
+                    Core::OperationReturn& result) {
+    Core::OperationReturn after(ATTR_VALUE_STATUS_SUCCESS);
+    if (fileForm || !written) {
+        FreeCollectCommand release(0, 0);
+        ExecuteAndReport(release, &controller, after);
+    }
+    bool resumed = false;
+    Core::OperationReturn resumeFailure(ATTR_VALUE_STATUS_SUCCESS);
+    for (int attempt = 0; attempt < 2 && !resumed; ++attempt) {
+        Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+        ResumeBackgroundCommand resume(0, 0);
+        resumed = ExecuteAndReport(resume, &controller, own) && own.IsSuccess();
+        if (!resumed) resumeFailure = own;
+    }
+    if (!resumed) after = resumeFailure;
+    if (after.IsSuccess()) return;
+    if (result.IsSuccess()) result = after;
+    Core::MarkPartlyDone(
+        result,
+        written ? "STR_PARTLY_DONE_FIRMWARE_WRITTEN" : "STR_PARTLY_DONE_FIRMWARE_NOT_WRITTEN",
+        resumed ? "STR_PARTLY_DONE_FLASH_BUFFERS_NOT_FREED"
+                : "STR_PARTLY_DONE_BACKGROUND_NOT_RESUMED");
 }
 
 Core::OperationReturn FileReadError(int error) {
@@ -136,13 +161,16 @@ void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& c
                                                       bool fileForm,
                                                       Core::OperationReturn& result) {
     const bool validate = AttributeEquals(ATTR_NAME_ACTION, ATTR_VALUE_ACTION_VALIDATE);
-    SendUnchecked(PauseBackgroundCommand(0, 0), controller);
-    SendUnchecked(FreeCollectCommand(0, 0), controller);
+    // Nothing is sent to a controller that would not pause, nor into buffers it would not free.
+    PauseBackgroundCommand pause(0, 0);
+    if (!ExecuteAndReport(pause, &controller, result) || !result.IsSuccess()) return;
+    FreeCollectCommand freeFirst(0, 0);
+    ExecuteAndReport(freeFirst, &controller, result);
 
     const auto count = static_cast<std::uint16_t>((image.size() + kFirmwareSegmentBytes - 1) /
                                                   kFirmwareSegmentBytes);
     std::size_t at = 0;
-    for (std::uint16_t n = 1; n <= count && at < image.size(); ++n) {
+    for (std::uint16_t n = 1; n <= count && at < image.size() && result.IsSuccess(); ++n) {
         const std::size_t size = std::min<std::size_t>(kFirmwareSegmentBytes, image.size() - at);
         CollectCommand::Buffer segment(std::uint64_t{size});
         std::memcpy(segment.Bytes(), image.data() + at, size);
@@ -157,6 +185,7 @@ void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& c
         if (!result.IsSuccess()) break;
     }
 
+    bool written = false;
     if (result.IsSuccess() &&
         controller.IsAttributeTrue(ATTR_NAME_HARDWARE_SECURITY_COMMAND_SUPPORTED))
         CheckHardwareSecurityUpdate(controller, result);
@@ -166,9 +195,9 @@ void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& c
         FlashFirmwareCommand flash(parameter, 0);
         if (!fileForm && parameter == 0) flash.SetTimeout(kBufferFormFlashTimeout);
         ExecuteAndReport(flash, &controller, result);
+        written = result.IsSuccess();
     }
-    if (fileForm) SendUnchecked(FreeCollectCommand(0, 0), controller);
-    SendUnchecked(ResumeBackgroundCommand(0, 0), controller);
+    FinishTransfer(controller, fileForm, written, result);
 }
 
 void WriteFlashArrayControllerFirmware::CheckHardwareSecurityUpdate(

@@ -12,6 +12,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
+#include "FLASHMOD/operations/src/FlashKeys.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
 #include "FLASHMOD/operations/src/drive/DriveFlashArguments.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -367,6 +368,8 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
 
     const std::uint8_t* image = lent->data();
     const auto transferMode = static_cast<std::uint32_t>(mode == kTwoStepMode ? 14 : mode);
+    const std::string revisionBefore =
+        Common::Trim(drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION));
     if (ata) {
         FlashATAPhysicalDriveFirmware download(transferMode, image, length, segment);
         ExecuteAndReport(download, transport, result);
@@ -384,6 +387,19 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
                                      "Activating firmware SCSI WRITE BUFFER");
             FlashPhysicalDriveFirmware activate(15, nullptr, 0, 0, 0);
             ExecuteAndReport(activate, transport, result);
+        }
+    }
+    // Every mode but the deferred one runs the image at once, and a drive that runs it reports
+    // its revision: one still reporting the revision it had did not take the image (cut short,
+    // damaged or not firmware at all), whatever the commands answered.
+    const bool runsNow = transferMode != 14 || mode == kTwoStepMode;
+    if (result.IsSuccess() && runsNow && !revisionBefore.empty()) {
+        drive->Refresh();
+        if (Common::Trim(drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION)) ==
+            revisionBefore) {
+            result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+            result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
         }
     }
     return finish();

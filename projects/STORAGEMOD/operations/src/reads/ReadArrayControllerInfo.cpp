@@ -34,10 +34,12 @@ void CopyReply(To& to, const From& from) {
 }
 
 // The reads after the feature publishers (steps of a controller whose mode is known and whose
-// logical drives this configuration module can read).
+// logical drives this configuration module can read). featurePagesRead: false when the
+// controller has feature pages and their read failed.
 void ReadControllerStatus(Schema::ArrayController& controller, const IdentifyData& identify,
                           const FeaturePageData& featurePages, bool featurePagesSupported,
-                          bool raidMode, const std::string& family, Core::OperationReturn& result) {
+                          bool featurePagesRead, bool raidMode, const std::string& family,
+                          Core::OperationReturn& result) {
     SubsystemData subsystem;
     SenseControllerCommand<SenseSubsystemInformationTrait> subsystemCommand;
     if (ExecuteAndReport(subsystemCommand, &controller, result)) {
@@ -49,8 +51,11 @@ void ReadControllerStatus(Schema::ArrayController& controller, const IdentifyDat
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cacheCommand;
     if (ExecuteAndReport(cacheCommand, &controller, result)) {
         const CacheConfigStatusData& cacheStatus = cacheCommand.GetBuffer();
-        PublishCacheOperationsSupport(controller, identify, cacheStatus, featurePages,
-                                      featurePagesSupported);
+        // Pages that could not be read say nothing of the cache: what the last read found
+        // stands (a creation would otherwise leave out its cache setting and answer success).
+        if (featurePagesRead)
+            PublishCacheOperationsSupport(controller, identify, cacheStatus, featurePages,
+                                          featurePagesSupported);
         PublishCacheStatus(controller, cacheStatus, identify, subsystem, featurePages,
                            featurePagesSupported);
         PublishBackupPowerStatus(controller, cacheStatus);
@@ -74,8 +79,8 @@ void ReadControllerStatus(Schema::ArrayController& controller, const IdentifyDat
 // The steps of a controller whose family the tables know.
 void ReadKnownFamily(Schema::ArrayController& controller, const std::string& controllerName,
                      const std::string& family, const IdentifyData& identify,
-                     const FeaturePageData& featurePages, bool featurePagesSupported, bool raidMode,
-                     Core::OperationReturn& result) {
+                     const FeaturePageData& featurePages, bool featurePagesSupported,
+                     bool featurePagesRead, bool raidMode, Core::OperationReturn& result) {
     PublishExpansionAbility(controller, identify, featurePages, featurePagesSupported);
     PublishEncryptionConfigLockout(controller, controllerName, identify);
     CheckZmrMode(controller, identify);
@@ -96,7 +101,7 @@ void ReadKnownFamily(Schema::ArrayController& controller, const std::string& con
             PublishFamilyId(controller, identify);
             if (raidMode) PublishSsdCacheableSizes(controller);
             ReadControllerStatus(controller, identify, featurePages, featurePagesSupported,
-                                 raidMode, family, result);
+                                 featurePagesRead, raidMode, family, result);
         }
     }
     PublishManagementInterfaces(controller);
@@ -132,9 +137,11 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
 
     const bool featurePagesSupported = IdentifySupportsFeaturePages(identify);
     FeaturePageData featurePages;
+    bool featurePagesRead = true;
     if (featurePagesSupported) {
         GetSenseFeaturePages pagesCommand;
-        if (ReadAside(pagesCommand, controller)) CopyReply(featurePages, pagesCommand.GetBuffer());
+        featurePagesRead = ReadAside(pagesCommand, controller);
+        if (featurePagesRead) CopyReply(featurePages, pagesCommand.GetBuffer());
     }
 
     const Common::shared_ptr<Core::ReenumerateContext> context = GetReenumerateContext();
@@ -153,7 +160,7 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     CheckDirtyCache(controller, identify);
     if (family != ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN)
         ReadKnownFamily(controller, controllerName, family, identify, featurePages,
-                        featurePagesSupported, raidMode, result);
+                        featurePagesSupported, featurePagesRead, raidMode, result);
     PublishVendorAndProductIds(controller, identify);
     PublishMarketingName(controller);
     PublishHardwareRevisionAndMemoryTypes(controller, identify);

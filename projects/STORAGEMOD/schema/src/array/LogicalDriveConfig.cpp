@@ -106,14 +106,15 @@ std::string DataDistributionModeText(std::uint8_t mode) {
     }
 }
 
-void StampDiskSignature(BMICDevice& transport, const std::uint16_t& driveNumber, bool flag,
+bool StampDiskSignature(BMICDevice& transport, const std::uint16_t& driveNumber, bool flag,
                         const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
     const std::uint16_t blockSize = static_cast<std::uint16_t>(
         Read(config.Bytes(), config.ByteSize(), LogicalDriveConfig<"wBlockSize">()));
     if (blockSize == 512)
-        StampDiskSignature<_READ_WRITE_BUFFER_512>(transport, driveNumber, flag, config);
-    else if (blockSize == 4096)
-        StampDiskSignature<_READ_WRITE_BUFFER_4K>(transport, driveNumber, flag, config);
+        return StampDiskSignature<_READ_WRITE_BUFFER_512>(transport, driveNumber, flag, config);
+    if (blockSize == 4096)
+        return StampDiskSignature<_READ_WRITE_BUFFER_4K>(transport, driveNumber, flag, config);
+    return true;
 }
 
 void ClearFirstBlock(BMICDevice& transport, const std::uint16_t& driveNumber,

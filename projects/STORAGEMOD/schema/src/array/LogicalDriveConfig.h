@@ -36,8 +36,9 @@ std::uint32_t MakeBackupTimestamp(const std::tm& local);
 // ATTR_VALUE_DATA_DISTRIBUTION_MODE_* of bDataDistributionMode.
 std::string DataDistributionModeText(std::uint8_t mode);
 // Stamps dwSignature into block 0's disk signature / clears block 0's first wBlockSize bytes, with
-// the 512-byte or 4096-byte commands as wBlockSize says; any other block size does nothing.
-void StampDiskSignature(BMICDevice& transport, const std::uint16_t& driveNumber, bool flag,
+// the 512-byte or 4096-byte commands as wBlockSize says; any other block size does nothing. The
+// stamp answers false when block 0 could not be read or written.
+bool StampDiskSignature(BMICDevice& transport, const std::uint16_t& driveNumber, bool flag,
                         const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
 void ClearFirstBlock(BMICDevice& transport, const std::uint16_t& driveNumber,
                      const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);

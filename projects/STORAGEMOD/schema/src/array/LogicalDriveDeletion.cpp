@@ -1,6 +1,7 @@
 #include "STORAGEMOD/schema/src/array/LogicalDriveDeletion.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -15,6 +16,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 
 namespace Schema {
 
@@ -154,10 +156,14 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
         }
     }
 
+    std::size_t deleted = 0, left = 0;
     for (const DeviceHandle& handle : drives) {
-        if (!result.IsSuccess()) break;
         auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
         if (drive == nullptr) continue;
+        if (!result.IsSuccess()) {
+            ++left;
+            continue;
+        }
         LogicalDrive::PartitionMarks marks;
         if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                    ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
@@ -175,8 +181,16 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
             // The drive stays: leave it as it was found.
             LogicalDrive::RestorePartitionMarks(*drive, marks);
             RestoreBootEntries(*controller, boot);
+            ++left;
+        } else {
+            ++deleted;
         }
     }
+    // A deleted drive cannot come back: the result says how far the deletion got.
+    if (!result.IsSuccess() && deleted > 0)
+        Core::MarkPartlyDone(result,
+                             "STR_PARTLY_DONE_LOGICAL_DRIVES_DELETED|" + std::to_string(deleted),
+                             "STR_PARTLY_DONE_LOGICAL_DRIVES_LEFT|" + std::to_string(left));
 
     if (Operations::BusRescanSettings::AllowBusScans())
         if (auto* scsi = dynamic_cast<SCSIDevice*>(controllerDevice.Get())) scsi->RescanBus();
