@@ -85,7 +85,7 @@ BENCHMARK(BM_ServerRoundTripKeepAlive)->UseRealTime();
 void BM_ServerRoundTripNewConnection(benchmark::State& state) {
     IPServer server(0, "");
     const std::uint16_t port = StartServer(server);
-    const std::string request = "GET /x.json HTTP/1.1\r\nHost: h\r\n\r\n";
+    const std::string request = "GET /x.json HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
     const std::size_t replySize =
         std::string("HTTP/1.1 200 OK\r\nContent-Length: 4096\r\nConnection: close\r\n\r\n").size() +
         ReplySize;

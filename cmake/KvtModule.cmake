@@ -1,4 +1,5 @@
-# kvt_module(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
+# kvt_module(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [TEST_SHARDS <n>]
+#            [TEST_SECONDS <s>])
 #
 # Called from a module folder listed in cmake/layers.txt. Builds every .cpp below its src/ (and
 # inc/) into the static, position-independent library <name>, which libkvt takes whole. Every .cpp
@@ -6,6 +7,9 @@
 # sees KVT_TEST_DIR (that tests/ folder, for fixtures and golden files). The library includes from
 # its layer and those beneath it, the tests besides from tests/support, sim/ and what the table
 # names for them (cmake/KvtLayers.cmake). With KVT_UNITY both compile in unity batches.
+# TEST_SHARDS n registers the executable as n tests <name>_1of<n> ... instead, each running its
+# part of the tests (GoogleTest's sharding), so that `ctest -j` runs a long one side by side;
+# TEST_SECONDS says about how long the tests take, so that ctest starts the long ones first.
 function(kvt_unity target)
   if(KVT_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
@@ -14,7 +18,7 @@ function(kvt_unity target)
 endfunction()
 
 function(kvt_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "TEST_SHARDS;TEST_SECONDS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/inc/*.cpp)
   if(srcs)
@@ -37,8 +41,29 @@ function(kvt_module name)
                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE KVT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
     kvt_layer_includes(${name}_tests TESTS)
-    add_test(NAME ${name} COMMAND ${name}_tests)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KVT_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    set(env "KVT_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    set(shards 1)
+    if(M_TEST_SHARDS)
+      set(shards ${M_TEST_SHARDS})
+    endif()
+    set(seconds 0)
+    if(M_TEST_SECONDS)
+      math(EXPR seconds "${M_TEST_SECONDS} / ${shards}")
+    endif()
+    if(shards EQUAL 1)
+      add_test(NAME ${name} COMMAND ${name}_tests)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" COST ${seconds})
+    else()
+      math(EXPR last "${shards} - 1")
+      foreach(shard RANGE ${last})
+        math(EXPR number "${shard} + 1")
+        add_test(NAME ${name}_${number}of${shards} COMMAND ${name}_tests)
+        set_tests_properties(
+          ${name}_${number}of${shards}
+          PROPERTIES ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+                     COST ${seconds})
+      endforeach()
+    endif()
   endif()
 endfunction()
 

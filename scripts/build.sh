@@ -2,19 +2,27 @@
 # Configures and builds one kind of build into build/<kind>:
 #   release  optimised, no tests
 #   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer, tests (the CI build)
-#   tsan     Debug with ThreadSanitizer, tests
+#   tsan     Debug (-O1) with ThreadSanitizer, tests
+# scripts/build.sh KIND [--configure-only] [cmake --build options, e.g. --target T -j 4]
 # KVT_UNITY=ON compiles each target in unity batches: much faster from clean (CI sets it, see
 # scripts/test.sh), slower to rebuild after a one-file edit, hence off by default.
+# Warnings are errors in the asan build, and in the others with KVT_WERROR=ON (CI sets it).
 set -euo pipefail
 kind=${1:-asan}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
+werror=${KVT_WERROR:-OFF}
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
   # Line tables are all a sanitizer report needs; full debug info costs build time.
-  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF -DKVT_WERROR=ON) ;;
-  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF)
+           werror=ON ;;
+  # ThreadSanitizer's checks make code built without optimisation several times slower; -O1 runs
+  # the threaded tests three times as fast.
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
-cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" "-DKVT_UNITY=${KVT_UNITY:-OFF}" >/dev/null
+cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" "-DKVT_UNITY=${KVT_UNITY:-OFF}" \
+  "-DKVT_WERROR=$werror" >/dev/null
+if [ "${1:-}" = "--configure-only" ]; then exit 0; fi
 cmake --build "$root/build/$kind" "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) into build/fuzz and runs each from its
-# committed seeds: the request reader for KVT_FUZZ_SECONDS (default 60), the query parser for
-# KVT_FUZZ_QUERY_SECONDS (default 10); fails on any finding.
+# committed seeds, the two side by side (each fuzzer is one process): the request reader for
+# KVT_FUZZ_SECONDS (default 60), the query parser for KVT_FUZZ_QUERY_SECONDS (default 10); fails on
+# any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
@@ -19,10 +20,16 @@ run() {
   "$build/$1" -max_total_time="$3" -max_len="$4" -timeout=10 \
     -artifact_prefix="$build/$1-" -print_final_stats=1 "$corpus" 2>"$log" || {
     tail -n 60 "$log" >&2
-    exit 1
+    return 1
   }
   grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
 }
 
-run request_fuzzer corpus "${KVT_FUZZ_SECONDS:-60}" 65536
-run query_fuzzer query-corpus "${KVT_FUZZ_QUERY_SECONDS:-10}" 4096
+run request_fuzzer corpus "${KVT_FUZZ_SECONDS:-60}" 65536 &
+request=$!
+run query_fuzzer query-corpus "${KVT_FUZZ_QUERY_SECONDS:-10}" 4096 &
+query=$!
+failed=0
+wait "$request" || failed=1
+wait "$query" || failed=1
+exit $failed

@@ -21,6 +21,7 @@ command -v npm >/dev/null || missing+=(npm)
 install_playwright() {
   local e2e="$root/tests/e2e"
   [ -f "$e2e/node_modules/playwright-core/package.json" ] && return 0
+  echo "setup.sh: installing the whole-system tests' driver (playwright-core) with npm" >&2
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$e2e" --no-audit --no-fund \
     --no-package-lock --silent
 }
@@ -29,6 +30,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   install_playwright
   exit 0
 fi
+echo "setup.sh: installing ${#missing[@]} Debian packages: ${missing[*]}" >&2
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive

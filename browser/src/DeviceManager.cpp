@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
@@ -102,7 +103,8 @@ bool AdapterInSlot(Core::Device& adapter, Core::Device& slot) {
     for (const auto& part : parts) {
         const std::string hex = slot.GetAttributeString(part.slotName);
         std::string decimal = adapter.GetAttributeString(part.adapterName);
-        if (decimal.empty() && part.adapterName == ATTR_NAME_PCI_DOMAIN) decimal = "0";
+        KVT_GCC12_BOGUS_RESTRICT(if (decimal.empty() && part.adapterName == ATTR_NAME_PCI_DOMAIN)
+                                     decimal = "0";)
         if (hex.empty() || decimal.empty()) return false;
         if (std::strtoull(hex.c_str(), nullptr, 16) != std::strtoull(decimal.c_str(), nullptr, 10))
             return false;
@@ -240,7 +242,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     const DeviceHandle master = GetMasterDeviceOf(device);
     const bool changed = master.Get() != master_.Get();
 
-    Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     const bool reselection = selected.Size() == 1 && selected[0] == id;
     if (!reselection) {
         selected.Clear();
@@ -295,7 +297,7 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
         if (!master_ || GetMasterDeviceOf(it->second).Get() != master_.Get()) return false;
         devices.PushBack(it->second);
     }
-    Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     bool same = selected.Size() == distinct.Size();
     for (const std::string& id : distinct)
         same = same && std::find(selected.begin(), selected.end(), id) != selected.end();
@@ -309,7 +311,7 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
 }
 
 void _SALDeviceManager::ClearDeviceSelection() {
-    Globals().selectedDeviceIds.Clear();
+    Globals().SelectedDeviceIds.Clear();
     LogSALEvent({}, 2);
 }
 
@@ -434,7 +436,7 @@ void _SALDeviceManager::ReenumerateAfterOperation(DeviceHandle device,
 }
 
 void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
-    const Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     auto it = devices_.Find(selected[0]);
     if (it == devices_.End() || !it->second) return;

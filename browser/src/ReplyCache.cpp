@@ -16,7 +16,7 @@ ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
     Lookup lookup;
     AppendPart(lookup.key, request);
     AppendPart(lookup.key, KVTCOMMON::GetLanguageState().current);
-    for (const std::string& id : KVTSAL_PRIVATE::Globals().selectedDeviceIds)
+    for (const std::string& id : KVTSAL_PRIVATE::Globals().SelectedDeviceIds)
         AppendPart(lookup.key, id);
     std::lock_guard<std::mutex> lock(mutex_);
     lookup.generation = Core::TreeGeneration();

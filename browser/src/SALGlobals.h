@@ -44,9 +44,11 @@ struct _SALGlobals {
     bool offline = false;
     bool console = false;
     // Unique ids in the order of the request that selected them, without duplicates.
-    Common::vector<std::string> selectedDeviceIds;
+    Common::vector<std::string> SelectedDeviceIds;
     std::string currentOperationId;
-    Common::vector<std::string> operationTargets;
+    // The ids of the devices the current operation page works on (KVTSAL::SetOperationTargets:
+    // the selection, else the master device); its first entry names a handler's device.
+    Common::vector<std::string> OperationDeviceIds;
     Common::shared_ptr<KVTSAL::OperationDetails> currentOperationPage;
     // The array the current create dialogue made: the only one a failed logical-drive creation
     // may delete again.

@@ -40,7 +40,7 @@ class CacheNodes : public browsertest::BrowserTest {
 protected:
     KVTSAL_PRIVATE::_SALDeviceManager& Manager() { return KVTSAL_PRIVATE::Globals().deviceManager; }
     void Select(std::initializer_list<std::string> ids) {
-        auto& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+        auto& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
         selected.Clear();
         for (const std::string& id : ids) selected.PushBack(id);
     }
@@ -144,7 +144,7 @@ TEST_F(CacheNodes, CacheListNeedsOneSelectedManagerNodeOfAController) {
         const std::vector<std::vector<std::string>> selections = {
             {}, {"C1"}, {"CM"}, {"C"}, {"Z:CM"}, {"A:CM"}, {"C1:CM", "C1:CM"}};
         for (const std::vector<std::string>& selection : selections) {
-            auto& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+            auto& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
             selected.Clear();
             for (const std::string& id : selection) selected.PushBack(id);
             EXPECT_TRUE(Listed<KVTSAL::EnumerateCacheIds>().empty())

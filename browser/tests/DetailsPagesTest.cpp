@@ -194,16 +194,16 @@ TEST_F(DeviceDetails, DispatchLevelsSelectionsAndActivityRows) {
         EXPECT_EQ("45.67", rows[rows.Size() - 2].second);
         EXPECT_EQ("ICON_OVERLAY_ACTIVITY_EXPANDING", rows[rows.Size() - 1].second);
 
-        KVTSAL_PRIVATE::Globals().selectedDeviceIds = {Id(physical), Id(array)};
+        KVTSAL_PRIVATE::Globals().SelectedDeviceIds = {Id(physical), Id(array)};
         const KVTSAL::DetailsPage several = KVTSAL::GetDeviceDetails("", 0, false);
         ASSERT_EQ(1u, several.Size());
         EXPECT_EQ("STR_LESS_INFO", several[0].first);
         const KVTSAL::DetailsRows selected{{"STR_SELECTED", "2"}};
         EXPECT_EQ(selected, several[0].second);
 
-        KVTSAL_PRIVATE::Globals().selectedDeviceIds = {Id(tape)};
+        KVTSAL_PRIVATE::Globals().SelectedDeviceIds = {Id(tape)};
         EXPECT_EQ(1u, KVTSAL::GetDeviceDetails("", 0, false).Size());
-        KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear();
+        KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear();
         EXPECT_TRUE(KVTSAL::GetDeviceDetails("", 0, false).Empty());
     });
 }

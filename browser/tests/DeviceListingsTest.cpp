@@ -139,7 +139,7 @@ TEST_F(FixtureMachine, NothingSelectedListsTheWholeMachineInItsOrders) {
         EXPECT_EQ(IdsOf({ssd1I_, ssd2I_, ssd1E_, nvmeS1_, nvmeS2_}),
                   List(KVTSAL::kTypeSolidStateDevice))
             << "controller SSDs by port, box and bay before adapter SSDs by serial number";
-        EXPECT_EQ(0u, KVTSAL_PRIVATE::Globals().selectedDeviceIds.Size());
+        EXPECT_EQ(0u, KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Size());
         EXPECT_EQ(hba_.Get(), Manager().GetMasterDevice().Get()) << "the last selection's master";
 
         for (const char* type : kAllTypes)
@@ -199,11 +199,11 @@ TEST_F(FixtureMachine, SeveralSelectedOrAnIdOfNothingListNothing) {
         List(KVTSAL::kTypeQuorvexController);
         ASSERT_TRUE(Manager().SelectDevice(IdOf(c1_)));
         ASSERT_TRUE(Manager().SelectDevices({IdOf(ssd1I_), IdOf(ssd2I_)}));
-        ASSERT_EQ(2u, KVTSAL_PRIVATE::Globals().selectedDeviceIds.Size());
+        ASSERT_EQ(2u, KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Size());
         for (const char* type : kAllTypes) EXPECT_TRUE(List(type).empty()) << type;
 
         // A selection the device manager cannot resolve, and an array without a parent.
-        Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+        Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
         selected.Clear();
         selected.PushBack("no such id");
         for (const char* type : kAllTypes) {

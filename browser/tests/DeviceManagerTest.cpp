@@ -182,11 +182,11 @@ TEST_F(DeviceManager, SeveralDevicesAreSelectedOnlyBelowTheMaster) {
         EXPECT_TRUE(Manager().SelectDevices({drives[0], drives[1], drives[0]}));
         EXPECT_EQ(mark, Commands());
         const Common::vector<std::string> two{drives[0], drives[1]};
-        EXPECT_EQ(two, KVTSAL_PRIVATE::Globals().selectedDeviceIds);
+        EXPECT_EQ(two, KVTSAL_PRIVATE::Globals().SelectedDeviceIds);
 
         EXPECT_FALSE(Manager().SelectDevices({drives[0], other}));
         EXPECT_FALSE(Manager().SelectDevices({}));
-        EXPECT_EQ(two, KVTSAL_PRIVATE::Globals().selectedDeviceIds);
+        EXPECT_EQ(two, KVTSAL_PRIVATE::Globals().SelectedDeviceIds);
         EXPECT_EQ(mark, Commands());
     });
 }

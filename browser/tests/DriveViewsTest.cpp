@@ -295,7 +295,7 @@ protected:
     }
     // Selects the drives of the indexes (the master stays C).
     void Select(std::vector<int> indexes) {
-        Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+        Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
         selected.Clear();
         for (int i : indexes) selected.PushBack(IdOf(drives_[static_cast<std::size_t>(i)]));
     }
@@ -407,7 +407,7 @@ TEST_F(DriveSelections, CreateCheckReasons) {
             path, &reason, OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY));
         EXPECT_EQ(KVTSAL::kReasonOperationNotAvailable, reason) << "the controller lacks it";
 
-        KVTSAL_PRIVATE::Globals().selectedDeviceIds.PushBack("no such drive");
+        KVTSAL_PRIVATE::Globals().SelectedDeviceIds.PushBack("no such drive");
         reason = -1;
         EXPECT_TRUE(
             KVTSAL::CanCreateArrayFromSelection(path, &reason, OPERATION_WRITE_CREATE_ARRAY))
@@ -505,7 +505,7 @@ TEST_F(DriveSelections, CombinedOperationsAndTheirPages) {
                                            " STR_MSG_SEL_PDRIVES_FOR_ARRAY=" + ids[0] + "|" +
                                            ids[1] + "|" + ids[2] + ","},
                   StubExecutions());
-        const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(IdOf(c_), targets[0]);
 

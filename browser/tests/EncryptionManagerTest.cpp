@@ -129,7 +129,7 @@ TEST_F(EncryptionManager, TheNodeIsListedForOneSelectedControllerOutsideHBAMode)
         const Ptr d = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "D");
         Manager().AddDevice("C", c);
         Manager().AddDevice("D", d);
-        auto& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+        auto& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
 
         selected = {"C"};
         EXPECT_EQ(std::vector<std::string>{"C:EM"}, Listed());

@@ -375,11 +375,11 @@ TEST_F(MultiDeviceHandlers, AfterAJoinTheArrayIsTheOnlyTarget) {
         ASSERT_EQ(2u, arrays.size());
         ASSERT_TRUE(Manager().SelectDevices(Common::vector<std::string>{arrays[0], arrays[1]}));
         ASSERT_TRUE(KVTSAL::GetOperationDetails(kJoinArrayOp));
-        EXPECT_EQ(2u, KVTSAL_PRIVATE::Globals().operationTargets.Size());
+        EXPECT_EQ(2u, KVTSAL_PRIVATE::Globals().OperationDeviceIds.Size());
         const OperationDetailsHandle done = KVTSAL::ExecuteOperation(KVTSAL::NameValueList());
         ASSERT_TRUE(done);
         EXPECT_EQ(1u, RunsOf(kJoinArrayOp).size());
-        const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         EXPECT_EQ((std::vector<std::string>{arrays[0]}),
                   std::vector<std::string>(targets.begin(), targets.end()));
         EXPECT_EQ(arrays[0], done->ReturnDevice);

@@ -114,8 +114,8 @@ TEST_F(OperationCommands, SubmissionsOpenFollowUpPagesOrExecuteAsTheirFirstPairS
                                                         OPERATION_WRITE_CREATE_LOGICAL_DRIVE));
         KVTSAL::GetOperationDetails(OPERATION_WRITE_CREATE_ARRAY);
         EXPECT_EQ(std::vector<std::string>{controller},
-                  std::vector<std::string>(KVTSAL_PRIVATE::Globals().operationTargets.begin(),
-                                           KVTSAL_PRIVATE::Globals().operationTargets.end()));
+                  std::vector<std::string>(KVTSAL_PRIVATE::Globals().OperationDeviceIds.begin(),
+                                           KVTSAL_PRIVATE::Globals().OperationDeviceIds.end()));
 
         OperationDetailsHandle page =
             KVTSAL::ExecuteOperation(Pairs({{"Button", OPERATION_WRITE_CREATE_LOGICAL_DRIVE}}));
@@ -230,7 +230,7 @@ TEST_F(OperationCommands, RefusedSubmissionsExecuteNothing) {
         KVTSAL::CancelOperation();
         EXPECT_FALSE(KVTSAL_PRIVATE::Globals().currentOperationPage);
         EXPECT_EQ(OPERATION_WRITE_CREATE_ARRAY, KVTSAL_PRIVATE::Globals().currentOperationId);
-        EXPECT_FALSE(KVTSAL_PRIVATE::Globals().operationTargets.Empty());
+        EXPECT_FALSE(KVTSAL_PRIVATE::Globals().OperationDeviceIds.Empty());
     });
 }
 

@@ -198,7 +198,7 @@ TEST_F(HandlerPages, AnOperationTheDeviceLacksGivesTheErrorPage) {
                         {"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"});
 
         // No device behind the targets: the same page, saying why.
-        KVTSAL_PRIVATE::Globals().operationTargets.Clear();
+        KVTSAL_PRIVATE::Globals().OperationDeviceIds.Clear();
         ExpectErrorPage(SALOperationHandler::Create("OPERATION_WRITE_CLEAR_CONFIGURATION")
                             ->GetOperationDetails(),
                         {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
@@ -359,12 +359,41 @@ TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
         KVTSAL::GetOperationDetails(kBootController);
         ExpectErrorPage(KVTSAL::ExecuteOperation(
                             HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
+                        {"STR_ERROR_DRIVE_NOT_OFFERED|LABEL|" + drives[1]});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+        // A drive that has gone is said to be gone.
+        KVTSAL::GetOperationDetails(kBootController);
+        ExpectErrorPage(KVTSAL::ExecuteOperation(HandlerPairs(
+                            {{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[0] + "x"}})),
                         {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
         EXPECT_TRUE(RunsOf(kBootController).empty());
 
         KVTSAL::GetOperationDetails(kBootController);
         KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}}));
         EXPECT_EQ(1u, RunsOf(kBootController).size());
+    });
+}
+
+// A submission for a page built before its device's id came to name another object (a
+// reenumeration replaced the device) runs nothing: it says why and has the listings read again.
+TEST_F(HandlerPages, APageWhoseDeviceWasReplacedSinceRunsNothing) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_FALSE(drives.empty());
+        Scripts()[kBootController].capability = [&drives] {
+            return DriveSelectorOver("ATTR_NAME_DATA_DRIVES", {drives[0]});
+        };
+        const NameValueList pairs = HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}});
+        KVTSAL::GetOperationDetails(kBootController);
+        const Common::shared_ptr<Core::Device> replaced = Manager().FindDevice(controller);
+        ASSERT_TRUE(replaced);
+        Manager().AddDevice(controller, replaced->Clone());
+        ASSERT_NE(replaced.Get(), Manager().FindDevice(controller).Get());
+        ExpectErrorPage(KVTSAL::ExecuteOperation(pairs), {"STR_ERROR_DEVICE_CHANGED"});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
     });
 }
 
@@ -604,8 +633,8 @@ TEST_F(HandlerPages, ButtonsFollowTheOperationAndTheDevice) {
         const std::string drive = IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).at(0);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.operation) + (row.onDrive ? " on a drive" : ""));
-            KVTSAL_PRIVATE::Globals().operationTargets.Clear();
-            KVTSAL_PRIVATE::Globals().operationTargets.PushBack(row.onDrive ? drive : controller);
+            KVTSAL_PRIVATE::Globals().OperationDeviceIds.Clear();
+            KVTSAL_PRIVATE::Globals().OperationDeviceIds.PushBack(row.onDrive ? drive : controller);
             std::vector<std::string> labels;
             for (const KVTSAL::OperationButton& button :
                  SALOperationHandler::Create(row.operation)->GetButtons()) {
@@ -620,8 +649,8 @@ TEST_F(HandlerPages, ButtonsFollowTheOperationAndTheDevice) {
 TEST_F(HandlerPages, ResultFiguresCountsAndReturnDevices) {
     InFreshProcess([this] {
         StartOn();
-        KVTSAL_PRIVATE::Globals().operationTargets.Clear();
-        KVTSAL_PRIVATE::Globals().operationTargets.PushBack("MR:0,AC:x:CM");
+        KVTSAL_PRIVATE::Globals().OperationDeviceIds.Clear();
+        KVTSAL_PRIVATE::Globals().OperationDeviceIds.PushBack("MR:0,AC:x:CM");
         auto build = [](const char* operation, const Core::OperationReturn& result) {
             OperationDetailsHandle page(new KVTSAL::OperationDetails(operation));
             page->Status = "Executed";
@@ -891,7 +920,7 @@ TEST_F(HandlerPages, ANewCachingArrayContinuesIntoItsLogicalDrivePage) {
         page->Status = "Executed";
         SALOperationHandler::Create(kCreateCachingArray)->BuildResultPage(made, page);
         EXPECT_EQ(kCreateCachingLd, page->Name);
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(arrays[1], targets[0]);
         ASSERT_EQ(2u, page->Buttons.Size());
@@ -932,7 +961,7 @@ TEST_F(HandlerPages, ANewCachingLogicalDriveLeadsBackToItsArray) {
             SALOperationHandler::Create(kCreateCachingLd)->BuildResultPage(made, page);
             EXPECT_EQ("ExecutedWithMessage", page->Status);
             EXPECT_EQ(drives[0], page->ReturnDevice);
-            const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+            const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
             EXPECT_EQ(1u, targets.Size());
             if (!targets.Empty()) {
                 EXPECT_EQ(arrays[0], targets[0]);

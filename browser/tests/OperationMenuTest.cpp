@@ -88,13 +88,13 @@ protected:
         top_ = AddMenuNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         root_ = AddMenuNode(top_, "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
     }
-    void TearDown() override { KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear(); }
+    void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
     // The list of the one selected device.
     std::vector<std::string> ListOf(const Ptr& device) {
         Evaluate(root_);
-        KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear();
-        KVTSAL_PRIVATE::Globals().selectedDeviceIds.PushBack(IdOf(device));
+        KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear();
+        KVTSAL_PRIVATE::Globals().SelectedDeviceIds.PushBack(IdOf(device));
         return Names(KVTSAL::EnumerateDeviceOperations());
     }
 
@@ -615,7 +615,7 @@ TEST_F(OperationMenu, RefusedWritesOfTheListWithTheirReasonAndAdvice) {
         std::find(drive.begin(), drive.end(), std::string(OPERATION_WRITE_CREATE_ARRAY) + why),
         drive.end());
     // Several devices chosen: no list of refusals.
-    KVTSAL_PRIVATE::Globals().selectedDeviceIds.PushBack(IdOf(controller));
+    KVTSAL_PRIVATE::Globals().SelectedDeviceIds.PushBack(IdOf(controller));
     EXPECT_TRUE(KVTSAL::EnumerateRefusedOperations().Empty());
 }
 

@@ -24,6 +24,7 @@ using KVTSAL::OperationDetails;
 using KVTSAL::OperationDetailsHandle;
 using optest::AddMenuNode;
 using optest::CapabilityHandle;
+using optest::IdOf;
 using optest::Ptr;
 using Lines = std::vector<std::string>;
 using Attributes = std::map<std::string, std::string>;
@@ -73,7 +74,7 @@ protected:
         top_ = AddMenuNode(Ptr(), "PN-TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         root_ = AddMenuNode(top_, "PN-MR", ATTR_VALUE_TYPE_MOD_ROOT);
     }
-    void TearDown() override { KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear(); }
+    void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
     Ptr Node(const Ptr& parent, const std::string& key, const char* type,
              const Attributes& attributes = {}) {
@@ -124,38 +125,63 @@ TEST_F(PageNotes, CreateLogicalDriveNamesTheSizeLimitsItsFreeSpacePasses) {
     }
 }
 
-TEST_F(PageNotes, ClearingTheConfigurationAddsTheLockedDriveLineLast) {
+// The clear page lists what is lost: each logical drive with its size, and an array without one.
+TEST_F(PageNotes, ClearingTheConfigurationAddsTheLockedDriveLineLastAndListsTheLosses) {
     const Ptr controller = Node(root_, "PN-C", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const Ptr array = Node(controller, "PN-CA", ATTR_VALUE_TYPE_ARRAY);
-    const Ptr drive = Node(array, "PN-CL", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                           {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"}});
+    const Ptr drive =
+        Node(array, "PN-CL", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+             {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+    const Ptr empty = Node(controller, "PN-CB", ATTR_VALUE_TYPE_ARRAY);
     const std::string three =
         "CONFIRMCRITICAL:STR_WARNING_CLEAR_CONFIG_1/STR_WARNING_CLEAR_CONFIG_2/"
         "STR_WARNING_CLEAR_CONFIG_3";
+    const std::string lost = "CONFIRMCRITICAL:STR_WARNING_LOSES_LOGICAL_DRIVE|LABEL|" +
+                             IdOf(drive) + "|1.00 GiB (1.07 GB)/STR_WARNING_LOSES_ARRAY|LABEL|" +
+                             IdOf(empty);
     const std::string question = "CONFIRMNOTE:STR_WARNING_CLEAR_CONFIG_QUESTION";
-    EXPECT_EQ((Lines{three, question}), Notes("OPERATION_WRITE_CLEAR_CONFIGURATION", controller));
+    EXPECT_EQ((Lines{three, lost, question}),
+              Notes("OPERATION_WRITE_CLEAR_CONFIGURATION", controller));
     drive->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue("ATTR_VALUE_STATUS_SED_LOCKED"));
-    EXPECT_EQ((Lines{three + "/STR_WARNING_CLEAR_CONFIG_4", question}),
+    EXPECT_EQ((Lines{three + "/STR_WARNING_CLEAR_CONFIG_4", lost, question}),
               Notes("OPERATION_WRITE_CLEAR_CONFIGURATION", controller));
     // The clear page is a pop-up.
     EXPECT_EQ("POPUP", Build("OPERATION_WRITE_CLEAR_CONFIGURATION", controller)->DisplayType);
 }
 
-TEST_F(PageNotes, DeletingALogicalDriveThatIsNotTheLastSaysSo) {
+// Each logical drive's page names what is lost: the drive with its size, and its array when the
+// drive is the array's only one.
+TEST_F(PageNotes, DeletingALogicalDriveSaysWhetherItIsTheLastAndWhatIsLost) {
     const Ptr array = Node(root_, "PN-DA", ATTR_VALUE_TYPE_ARRAY,
                            {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "2"}});
-    const Ptr first =
-        Node(array, "PN-D1", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-             {{"ATTR_NAME_DRIVE_NUMBER", "1"}, {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"}});
+    const Ptr first = Node(array, "PN-D1", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                           {{"ATTR_NAME_DRIVE_NUMBER", "1"},
+                            {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                            {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
     const Ptr last = Node(array, "PN-D2", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                          {{"ATTR_NAME_DRIVE_NUMBER", "2"}, {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"}});
+                          {{"ATTR_NAME_DRIVE_NUMBER", "2"},
+                           {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                           {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+    const Ptr alone = Node(root_, "PN-DB", ATTR_VALUE_TYPE_ARRAY,
+                           {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "3"}});
+    const Ptr only = Node(alone, "PN-D3", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                          {{"ATTR_NAME_DRIVE_NUMBER", "3"},
+                           {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                           {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+    const auto lost = [](const Ptr& drive) {
+        return "CONFIRMCRITICAL:STR_WARNING_LOSES_LOGICAL_DRIVE|LABEL|" + IdOf(drive) +
+               "|1.00 GiB (1.07 GB)";
+    };
     const std::string question = "CONFIRMNOTE:STR_WARNING_DELETE_LOGICAL_DRIVE_QUESTION";
     EXPECT_EQ((Lines{"CONFIRMCRITICAL:STR_WARNING_DELETE_LOGICAL_DRIVE/"
                      "STR_WARNING_DELETE_LOGICAL_DRIVE_NOT_LAST",
-                     question}),
+                     lost(first), question}),
               Notes("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", first));
-    EXPECT_EQ((Lines{"CONFIRMCRITICAL:STR_WARNING_DELETE_LOGICAL_DRIVE", question}),
+    EXPECT_EQ((Lines{"CONFIRMCRITICAL:STR_WARNING_DELETE_LOGICAL_DRIVE", lost(last), question}),
               Notes("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", last));
+    EXPECT_EQ((Lines{"CONFIRMCRITICAL:STR_WARNING_DELETE_LOGICAL_DRIVE",
+                     lost(only) + "/STR_WARNING_LOSES_ARRAY_TOO|LABEL|" + IdOf(alone), question}),
+              Notes("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", only));
 }
 
 TEST_F(PageNotes, PasswordLimitsGoIntoTheRulesNoteAsTheyAre) {

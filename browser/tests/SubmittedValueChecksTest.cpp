@@ -65,7 +65,7 @@ protected:
              {"ATTR_NAME_IS_KPW_SUPPORTED", "ATTR_VALUE_IS_KPW_SUPPORTED_TRUE"}});
         noParity_ = AddMenuNode(top_, "AC:3", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     }
-    void TearDown() override { KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear(); }
+    void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
     // A drive whose key is its unique id (so unique in the tree), of 1000 blocks unless given.
     Ptr Drive(const Ptr& controller, const std::string& key,

@@ -51,10 +51,23 @@
         runningIds = tasks.map((task) => task.DEVICE_ID);
         const table = clear(byId('activities'));
         table.appendChild(el('tr', {}, [el('th', { text: text('STR_DEVICE') }), el('th', { text: text('STR_ACTIVITY') }), el('th', { text: '%' })]));
-        for (const task of tasks) await deviceLabel(task.DEVICE_ID).catch(() => {});
+        // Each row names its device with the controller it lies on ("Logical drive 3" alone could
+        // be on any of them).
+        const controllerOf = (id) => String(id || '').split(',')[0].replace(/:(CC|CM|EM)$/, '');
+        for (const task of tasks) {
+            await deviceLabel(task.DEVICE_ID).catch(() => {});
+            await deviceLabel(controllerOf(task.DEVICE_ID)).catch(() => {});
+        }
+        // A label as a text parameter: the characters the texts read as syntax written as entities.
+        const parameter = (label) => String(label).replace(/&/g, '&amp;').replace(/\|/g, '&#x7C;').replace(/\[/g, '&#x5B;').replace(/\]/g, '&#x5D;').replace(/</g, '&lt;');
+        const named = (id) => {
+            const own = labels.get(id) || id;
+            const controller = controllerOf(id);
+            return controller === id ? own : text('STR_PAGE_DEVICE_ON_CONTROLLER|' + parameter(own) + '|' + parameter(labels.get(controller) || controller));
+        };
         tasks.forEach((task) => {
             table.appendChild(el('tr', { 'data-device': task.DEVICE_ID }, [
-                el('td', { text: labels.get(task.DEVICE_ID) || task.DEVICE_ID }),
+                el('td', { text: named(task.DEVICE_ID) }),
                 el('td', { text: text(task.ICON_OVERLAY_ACTIVITY) }),
                 el('td', { text: task.COMPLETION_PERCENTAGE || '' }),
             ]));
@@ -140,18 +153,20 @@
         });
         const change = (page.Buttons || []).find((button) => button.Action === 'Execute');
         if (!change) return;
+        const pageId = page.PageId || '';
         box.appendChild(el('button', {
             type: 'button',
             id: 'language-change',
             text: text(change.Label),
-            onclick: () => changeLanguage(change).catch(reportError),
+            onclick: () => changeLanguage(change, pageId).catch(reportError),
         }));
     }
 
-    async function changeLanguage(button) {
+    async function changeLanguage(button, pageId) {
         const picked = byId('language').querySelector('input[name="language"]:checked');
         if (!picked) return;
         const page = await result('ExecuteOperation', [
+            { name: 'PageId', value: pageId },
             { name: 'Button', value: button.Operation || button.Action },
             { name: 'STR_SEL_LANGUAGE', value: picked.value },
         ]);
@@ -253,6 +268,7 @@
         }
         await loadStrings();
         translatePage();
+        K.watchServer();
         // Exit works from any page that holds the token, the refused one too.
         byId('exit').addEventListener('click', () => exitApplication().catch(reportError));
         await openSession();

@@ -80,6 +80,7 @@
 
     function post(path, body) {
         if (exiting) return Promise.reject(new RequestError(path + ': the application is exiting'));
+        if (ended) return Promise.reject(new RequestError(text('STR_KVT_ENDED')));
         const request = fetch(path, {
             method: 'POST',
             headers: { 'X-KVT-Token': token, 'Content-Type': 'text/plain;charset=UTF-8' },
@@ -87,6 +88,10 @@
             cache: 'no-store',
             credentials: 'omit',
             redirect: 'error',
+        });
+        // A request the network refuses (no server answers on the port): kvt has ended.
+        request.catch((error) => {
+            if (error instanceof TypeError) markEnded();
         });
         const settled = request.then(
             () => {},
@@ -136,6 +141,10 @@
     // Labels of the devices the page has met (tree entries, details), by id: "|LABEL|<id>" in a
     // message shows them. The vendor letter of each controller's entry, by id, for its subtree.
     const labels = new Map();
+    // The identity the server gave with each listed device's entry, by id: an operation page
+    // opened from the entry sends it back, and the server refuses a device that has since gone or
+    // changed (another device now carrying the id).
+    const identities = new Map();
     const vendors = new Map();
     const missingTexts = new Set();
 
@@ -230,10 +239,38 @@
         exiting = value;
     }
 
+    // kvt has gone away without this page's exit: the page says so and offers nothing more (every
+    // control disabled, the views inert), and sends no further request.
+    let ended = false;
+    function markEnded() {
+        if (ended || exiting || document.body.dataset.exited) return;
+        ended = true;
+        document.body.dataset.ended = 'true';
+        document.querySelectorAll('button, input, select, textarea').forEach((control) => {
+            control.disabled = true;
+        });
+        document.querySelectorAll('main, header').forEach((part) => {
+            part.inert = true;
+        });
+        showStatus(text('STR_KVT_ENDED'));
+    }
+
+    // Whether kvt still answers, every two seconds, by a small file of the page (never a command:
+    // one would cancel an exit another window asked for, and count as use of kvt).
+    const WATCH_MS = 2000;
+    function watchServer() {
+        const timer = window.setInterval(() => {
+            if (ended || exiting) return window.clearInterval(timer);
+            fetch('icons/device.svg', { cache: 'no-store', credentials: 'omit', redirect: 'error' }).catch((error) => {
+                if (error instanceof TypeError) markEnded();
+            });
+        }, WATCH_MS);
+    }
+
     // The texts of a "||" message list, each as display text.
     function messages(value, vendor) {
         return texts.messages(value, vendor);
     }
 
-    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, RequestError, raw, command, result, labels, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, showStatus, reportError });
+    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, watchServer, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, showStatus, reportError });
 })();

@@ -8,6 +8,9 @@
 // user changes them. Secrets (passwords, PINs, keys) are never put into an input by the page:
 // only what the user types is sent, once, and the fields are emptied afterwards.
 //
+// Each page the server opens carries its identity ("PageId"): every submission and the cancel of
+// the page send it first, so the server runs only the page this window opened.
+//
 // A submission is the shown controls' pairs in page order, then ("Button", "Execute"); a button
 // that opens another operation sends ("Button", that operation) alone; a confirming button
 // ("ConfirmExecute") asks the user with its own notes first, then sends ("Button",
@@ -44,6 +47,11 @@
     // asks to confirm it.
     let view = null;
     let nameSerial = 0;
+    // The pairs that name the page shown (its identity, when the server gave it one), first in
+    // its submissions and cancel.
+    function pageIdPairs(page) {
+        return page && page.PageId ? [{ name: 'PageId', value: page.PageId }] : [];
+    }
 
     function attributesOf(control) {
         return control.OperationAttributes || {};
@@ -492,7 +500,6 @@
         const attributes = attributesOf(widget.control);
         const start = startValues(widget.control)[0];
         const input = el('input', { type: 'text', autocomplete: 'off', spellcheck: 'false' });
-        if (attributes.DATA_TYPE === 'String' && !Number.isNaN(number(attributes.MAXIMUM_VALUE))) input.maxLength = number(attributes.MAXIMUM_VALUE);
         input.value = start !== undefined && !isKeyLike(start) ? start : '';
         const id = 'w' + nameSerial;
         input.id = id;
@@ -502,8 +509,26 @@
         widget.drawn = widget.type === 'File' ? 'file-name' : 'text';
         widget.value = () => input.value;
         widget.shown = () => input.value;
-        widget.check = () => (input.value === '' && widget.control.ValueOptional !== 'TRUE' && !(widget.control.Values || []).includes('') ? 'STR_PAGE_VALUE_REQUIRED' : '');
+        widget.check = () => {
+            if (input.value === '') return widget.control.ValueOptional !== 'TRUE' && !(widget.control.Values || []).includes('') ? 'STR_PAGE_VALUE_REQUIRED' : '';
+            return textRules(attributes, input.value);
+        };
         widget.input = input;
+    }
+
+    // The rules the server gives a text entry: its length within "MINIMUM_VALUE" and
+    // "MAXIMUM_VALUE" (for a "String"), and its character set ("ASCII_ONLY", "HEX_ONLY"). A key
+    // with the rule broken, '' when the text keeps them all.
+    function textRules(attributes, value) {
+        const bounded = attributes.DATA_TYPE === undefined || attributes.DATA_TYPE === 'String';
+        const minimum = number(attributes.MINIMUM_VALUE);
+        const maximum = number(attributes.MAXIMUM_VALUE);
+        const length = Array.from(value).length;
+        if (bounded && !Number.isNaN(minimum) && length < minimum) return 'STR_PAGE_TEXT_TOO_SHORT|' + minimum;
+        if (bounded && !Number.isNaN(maximum) && length > maximum) return 'STR_PAGE_TEXT_TOO_LONG|' + maximum;
+        if (attributes.HEX_ONLY === 'TRUE' && !/^[0-9A-Fa-f]*$/.test(value)) return 'STR_PAGE_TEXT_HEX_ONLY';
+        if (attributes.ASCII_ONLY === 'TRUE' && !/^[\x20-\x7E]*$/.test(value)) return 'STR_PAGE_TEXT_ASCII_ONLY';
+        return '';
     }
 
     // A secret: masked, never filled in by the page; a new one is typed twice ("EXTRA_LABEL").
@@ -528,7 +553,7 @@
         widget.check = () => {
             if (input.value === '' && widget.control.ValueOptional !== 'TRUE') return 'STR_PAGE_VALUE_REQUIRED';
             if (repeat && repeat.value !== input.value) return 'STR_PAGE_ENTRIES_DIFFER';
-            return '';
+            return input.value === '' ? '' : textRules(attributes, input.value);
         };
         widget.clearSecret = () => {
             input.value = '';
@@ -740,9 +765,13 @@
 
     // ---- pages -------------------------------------------------------------------------------
 
+    // The device's identity from its tree entry goes with the request: a device that has gone
+    // or changed since is refused, and the refusal reads the tree again.
     async function openOperation(operationId, deviceId) {
-        const page = await result('GetOperationDetails', [operationId, deviceId]);
+        const identity = K.identities.get(deviceId);
+        const page = await result('GetOperationDetails', identity ? [operationId, deviceId, identity] : [operationId, deviceId]);
         await showPage(page);
+        if (page && String(page.Status).startsWith('Executed') && (page.InvalidateTypes || []).length) await refreshAfterWrite(page);
         answered();
     }
 
@@ -818,7 +847,7 @@
     async function pressed(page, button, confirming) {
         if (button.Action === 'Dismiss' || button.Action === 'Cancel') return dismiss(page);
         if (button.Action === 'Refresh') {
-            await command('CancelOperation');
+            await command('CancelOperation', pageIdPairs(page));
             closeOperationPage();
             return refreshAfterWrite({ InvalidateTypes: ['all'] });
         }
@@ -832,7 +861,7 @@
     }
 
     async function dismiss(page) {
-        await command('CancelOperation');
+        await command('CancelOperation', pageIdPairs(page));
         closeOperationPage();
         if (String(page.Status).startsWith('Executed') && state.current.id) await showDetails(state.current.id, 'GetDeviceDetails');
     }
@@ -887,7 +916,7 @@
 
     async function send(page, pairs) {
         const before = view;
-        const answer = await result('ExecuteOperation', pairs);
+        const answer = await result('ExecuteOperation', pageIdPairs(page).concat(pairs));
         // A secret is sent once: what was typed goes from the page.
         if (before) activeWidgets(before.widgets).forEach((widget) => widget.secret && widget.clearSecret());
         await showAnswer(answer, before, pairs);

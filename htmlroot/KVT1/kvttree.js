@@ -4,7 +4,7 @@
 
 (function () {
     const K = window.Kvt;
-    const { state, command, result, labels, vendors, text, el, clear, byId, reportError } = K;
+    const { state, command, result, labels, identities, vendors, text, el, clear, byId, reportError } = K;
     // Functions of the other views, looked up when called.
     const splitDeviceReference = (...args) => K.splitDeviceReference(...args);
     const showDetails = (...args) => K.showDetails(...args);
@@ -66,10 +66,7 @@
     // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
     // for the texts that name the device.
     async function deviceEntry(id, parentId) {
-        const reply = await command('GetDeviceDetails', [id, '0']);
-        const entry = (reply.RequestResult || []).find((section) => section.SectionName === 'L0') || {};
-        rememberEntry(id, entry, parentId);
-        return entry;
+        return (await readEntries([id], parentId)).get(id) || {};
     }
 
     function rememberEntry(id, entry, parentId) {
@@ -161,13 +158,20 @@
     async function readEntries(ids, parentId) {
         const entries = new Map();
         if (!ids.length) return entries;
-        const pages = (await result('GetDeviceEntries', ids)) || [];
+        const reply = await command('GetDeviceEntries', ids);
+        const pages = reply.RequestResult || [];
         ids.forEach((childId, k) => {
             const entry = (pages[k] || []).find((section) => section.SectionName === 'L0') || {};
             rememberEntry(childId, entry, parentId);
+            rememberIdentity(childId, (reply.Identities || [])[k]);
             entries.set(childId, entry);
         });
         return entries;
+    }
+
+    function rememberIdentity(id, identity) {
+        if (identity) identities.set(id, identity);
+        else identities.delete(id);
     }
 
     async function expand(id, type, list) {
@@ -315,10 +319,12 @@
     async function knowDevices(ids) {
         const unknown = Array.from(new Set(ids.filter((id) => !labels.has(id))));
         if (!unknown.length) return;
-        const pages = (await result('GetDeviceEntries', unknown)) || [];
+        const reply = await command('GetDeviceEntries', unknown);
+        const pages = reply.RequestResult || [];
         unknown.forEach((id, k) => {
             const entry = (pages[k] || []).find((section) => section.SectionName === 'L0') || {};
             rememberEntry(id, entry, controllerOf(id));
+            rememberIdentity(id, (reply.Identities || [])[k]);
         });
         const selected = state.current.id ? [state.current.id] : state.chosen;
         if (selected.length) await command('SelectDevice', selected);

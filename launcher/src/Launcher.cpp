@@ -83,10 +83,13 @@ std::string ChooseLanguage(const std::string& given) {
     return preferred.empty() ? KVTCOMMON::GetLocaleLanguage() : preferred;
 }
 
+// How a headless run ends, said once it is ready.
+constexpr char kHeadlessEnd[] = "kvt: the page's Exit, SIGINT (Ctrl-C) or SIGTERM ends it\n";
+
 int RunHeadless(const LauncherOptions& options, const std::string& url) {
     FileIdentity urlFile;
     if (options.urlfile.empty()) {
-        std::printf("%s\n", url.c_str());
+        std::printf("kvt is at %s\n", url.c_str());
         std::fflush(stdout);
     } else {
         std::string error;
@@ -94,7 +97,9 @@ int RunHeadless(const LauncherOptions& options, const std::string& url) {
             std::fprintf(stderr, "kvt: cannot write the start URL: %s\n", error.c_str());
             return kFailureExitCode;
         }
+        std::fprintf(stderr, "kvt: the start URL is in %s\n", options.urlfile.c_str());
     }
+    std::fputs(kHeadlessEnd, stderr);
     KVTCLIENT::WaitForExitCommand(0);
     // The token is void once the run ends, and the next run may make the file anew.
     if (!options.urlfile.empty()) RemovePrivateFile(options.urlfile, urlFile);

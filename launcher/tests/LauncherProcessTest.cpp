@@ -190,7 +190,7 @@ TEST_F(LauncherProcess, UrlFileIsNeverAnExistingFileOrLink) {
     EXPECT_EQ(ReadAll(target), "keep\n");
 }
 
-TEST_F(LauncherProcess, HeadlessWithoutUrlFileWritesTheUrlOnStandardOutput) {
+TEST_F(LauncherProcess, HeadlessWithoutUrlFileSaysItsUrlOnStandardOutput) {
     int pipeFds[2];
     ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
@@ -215,6 +215,7 @@ TEST_F(LauncherProcess, HeadlessWithoutUrlFileWritesTheUrlOnStandardOutput) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(line.rfind("kvt is at http://127.0.0.1:", 0), 0u) << line;
     EXPECT_NE(line.find("/kvt.htm?WLA=1#t="), std::string::npos) << line;
 }
 
@@ -260,6 +261,12 @@ TEST_F(LauncherEnd, SignalsEndTheRunWithZeroAndTheUrlFileRemoved) {
         ::kill(kvt.Pid(), moment.signal);
         EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
         EXPECT_NE(::access(file.c_str(), F_OK), 0) << "the URL file is left behind";
+        // Once it serves, it says where the URL is and how the run ends.
+        if (moment.delayMs < 0) {
+            const std::string said = "kvt: the start URL is in " + file +
+                                     "\nkvt: the page's Exit, SIGINT (Ctrl-C) or SIGTERM ends it\n";
+            EXPECT_NE(Output("run.err").find(said), std::string::npos) << Output("run.err");
+        }
     }
 }
 

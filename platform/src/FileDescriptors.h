@@ -1,6 +1,7 @@
-// Writing whole texts to a POSIX file descriptor.
+// Writing whole texts to a POSIX file descriptor; whether the process has a standard input.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,11 @@ inline bool WriteAll(int fd, const std::string& data) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The process's standard input is an open descriptor.
+inline bool IsStandardInputOpen() {
+    return ::fcntl(STDIN_FILENO, F_GETFD) != -1;
 }
 
 }  // namespace Platform

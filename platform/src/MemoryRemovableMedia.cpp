@@ -13,6 +13,7 @@ public:
         return file_->Write(data, length);
     }
     bool Commit() override { return file_->Commit(); }
+    bool Replaced() const override { return file_->Replaced(); }
 
 private:
     MemoryRemovableMedia& media_;

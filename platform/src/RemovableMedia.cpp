@@ -46,17 +46,21 @@ public:
         const bool synced = ::fsync(fd_) == 0;
         const bool closed = ::close(fd_) == 0;
         fd_ = -1;
-        if (!synced || !closed || !TargetReplaceable(directory_, name_)) return false;
+        if (!synced || !closed || !TargetReplaceable(directory_, name_, replaced_)) return false;
         if (::renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) != 0)
             return false;
         committed_ = true;
         return true;
     }
-    // Absent, or a regular file (a link is not followed: it is not a regular file).
-    static bool TargetReplaceable(int directory, const std::string& name) {
+    bool Replaced() const override { return committed_ && replaced_; }
+    // Absent, or a regular file (a link is not followed: it is not a regular file); exists says
+    // which.
+    static bool TargetReplaceable(int directory, const std::string& name, bool& exists) {
         struct stat st {};
+        exists = false;
         if (::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
+        exists = true;
         return S_ISREG(st.st_mode);
     }
 
@@ -66,6 +70,7 @@ private:
     std::string temporary_;
     int fd_;
     bool committed_ = false;
+    bool replaced_ = false;
 };
 
 std::string ReadFirstLine(const std::string& path) {
@@ -118,7 +123,8 @@ std::unique_ptr<NewFile> CreateFileInDirectory(const std::string& directory,
     if (!IsPlainName(name)) return nullptr;
     const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return nullptr;
-    if (!DirectoryFile::TargetReplaceable(dir, name)) {
+    bool exists = false;
+    if (!DirectoryFile::TargetReplaceable(dir, name, exists)) {
         ::close(dir);
         return nullptr;
     }

@@ -31,6 +31,8 @@ public:
     virtual std::size_t Write(const void* data, std::size_t length) = 0;
     // Puts the written bytes in place of the target; false when that fails (nothing replaced).
     virtual bool Commit() = 0;
+    // After a Commit: the target was there before, and its old content is gone.
+    virtual bool Replaced() const { return false; }
 };
 
 class RemovableMedia {

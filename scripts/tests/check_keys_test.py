@@ -6,10 +6,12 @@ file named; keys outside product code and image keys do not count."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checks_support  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -18,13 +20,7 @@ COPIED = (".h", ".hpp", ".inl", ".cpp", ".js", ".htm", ".json")
 
 
 def run_check(root, *extra):
-    done = subprocess.run(
-        [sys.executable, SCRIPT, "--root", root, *extra],
-        capture_output=True,
-        text=True,
-        check=False,
-    )
-    return done.returncode, done.stdout + done.stderr
+    return checks_support.run_check(SCRIPT, root, *extra)
 
 
 class RealTree(unittest.TestCase):

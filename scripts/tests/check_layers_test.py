@@ -5,10 +5,12 @@ fixture, fails with the file and line named."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checks_support  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -16,18 +18,11 @@ SCRIPT = os.path.join(ROOT, "scripts", "check-layers.py")
 SOURCE_SUFFIXES = (".h", ".cpp")
 
 
-def run_check(root):
-    done = subprocess.run(
-        [sys.executable, SCRIPT, "--root", root], capture_output=True, text=True, check=False
-    )
-    return done.returncode, done.stdout + done.stderr
+def run_check(root, *extra):
+    return checks_support.run_check(SCRIPT, root, *extra)
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as stream:
-        stream.write(text)
+write = checks_support.write
 
 
 class RealTree(unittest.TestCase):
@@ -91,9 +86,9 @@ class RealTree(unittest.TestCase):
              "test code"),
             ("projects/COMMON/src/Streams.cpp", "../../VELDMOD/core/src/Device.h", "upward"),
             # The command-line engine stands beside the browser layer, as the report engine does.
-            ("projects/LIBKVTSCL/src/executor/CommandExecutor.cpp", "browser/src/SALGlobals.h",
+            ("projects/LIBKVTSCL/src/core/CommandExecutor.cpp", "browser/src/SALGlobals.h",
              "sideways"),
-            ("browser/src/SALGlobals.cpp", "LIBKVTSCL/src/executor/CommandExecutor.h", "sideways"),
+            ("browser/src/SALGlobals.cpp", "LIBKVTSCL/src/core/CommandExecutor.h", "sideways"),
             ("projects/SYSMOD/core/src/text/HexText.cpp", "VELDMOD/core/src/Device.h", "sideways"),
         ]
         for path, include, why in cases:

@@ -1,8 +1,9 @@
 // Back-end selection for the simulator. The simulator registers itself with the platform's
 // back-end registry (platform/src/BackEnds.h) under "sim" while the process starts, so
 // Platform::InstallFromEnvironment picks it when KVT_PLATFORM is "sim" (the default
-// configuration) or "sim:<file.json>" (that one). Nothing in the library's start-up asks for a
-// back end yet; tests call the functions below directly. Installing loads a machine and installs
+// configuration) or "sim:<file.json>" (that one). The library's start-up (KVTCLIENT::Initialize)
+// installs the back end KVT_PLATFORM names that way; tests call the functions below directly, to
+// pick a machine of their own without the environment. Installing loads a machine and installs
 // it as the process's platform services (its DeviceIo, device tree, volumes, firmware tables,
 // hardware registry keys and driver files; settings are kept in
 // Platform::DefaultSettingsDirectory()). The machine lives until the process ends. platform/

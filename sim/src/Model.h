@@ -10,6 +10,7 @@
 // Thread-safety: none of its own; the machine's lock guards the whole model.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -690,6 +691,21 @@ struct Controller {
     std::uint32_t deviceScans = 0;  // CISS scans (SCSI 02h) received
     std::uint32_t cacheMib = 0;
     std::string cacheBackup, cacheState;
+    // The largest full stripe the controller transforms safely (identify
+    // dwMaximumSafeFullStripeSizeMB); absent from the configuration: a 256th of the cache, at
+    // least 1 MiB with a cache, none without.
+    std::optional<std::uint32_t> safeFullStripeMib;
+    std::uint32_t SafeFullStripeMib() const {
+        if (safeFullStripeMib) return *safeFullStripeMib;
+        return cacheMib == 0 ? 0 : std::max<std::uint32_t>(cacheMib / 256, 1);
+    }
+    // A port name longer than the two characters of the short name fields: the controller says
+    // it has long connector names (and long box connector names for its drives).
+    bool LongConnectorNames() const {
+        for (const Port& p : ports)
+            if (p.name.size() > 2) return true;
+        return false;
+    }
     std::vector<Port> ports;
     std::uint16_t maxLogicalDrives = 64;
     std::uint16_t maxPhysicalDrives = 128;

@@ -870,4 +870,37 @@ TEST_F(SimControllerCommands, PerformanceSamplesFollowTheirVersionAndTheSwitchSh
     EXPECT_EQ(0, identifyTaskFlags() & 0x400);
 }
 
+// The largest full stripe a controller transforms safely: a 256th of its cache (at least 1 MiB),
+// none without a cache, or the configuration's own figure. Ports named in more than two
+// characters make the controller say it has long connector names.
+TEST_F(SimControllerCommands, SafeFullStripeSizeAndLongConnectorNamesInIdentify) {
+    LoadConfig(R"({"controllers": [
+  {"id": "big", "protocol": "ciss", "slot": 1, "model": "ZK RA-420", "serial": "S1", "firmware": "2.10",
+   "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "cache": {"mib": 4096},
+   "ports": [{"name": "CN0", "kind": "internal"}, {"name": "CN1", "kind": "internal"}]},
+  {"id": "small", "protocol": "ciss", "slot": 2, "model": "ZK RA-420", "serial": "S2", "firmware": "2.10",
+   "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "cache": {"mib": 128}},
+  {"id": "none", "protocol": "ciss", "slot": 3, "model": "ZK RA-420", "serial": "S3", "firmware": "2.10",
+   "pci": {"vendor": "0xC1A0", "device": "0x0301"}},
+  {"id": "set", "protocol": "ciss", "slot": 4, "model": "ZK RA-420", "serial": "S4", "firmware": "2.10",
+   "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "cache": {"mib": 4096, "safeFullStripeMib": 3}}]})");
+    struct Case {
+        const char* controller;
+        std::uint32_t safeMib;
+        bool longNames;
+    };
+    const Case cases[] = {
+        {"big", 16, true}, {"small", 1, false}, {"none", 0, false}, {"set", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        ConcreteBMICDevice ctl = Bmic(c.controller);
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        const Bytes id = Send(identify, ctl);
+        ASSERT_GE(id.size(), 290u);
+        EXPECT_EQ(c.safeMib, Common::GetLe32(id, 192));  // dwMaximumSafeFullStripeSizeMB
+        // dwExtraControllerFlags: long connector names (bit 15), long box connector names (25)
+        EXPECT_EQ(c.longNames ? 0x02008000u : 0u, Common::GetLe32(id, 286) & 0x02008000u);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numeric>
 
 #include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -267,22 +268,27 @@ TEST_F(SimEndToEnd, FaultsAsTheCallerSeesThem) {
     EXPECT_EQ(2, rejected.scsiStatus);
     EXPECT_EQ(1, rejected.commandStatus);
 
-    // Busy three times: the retry loop sleeps 1, 2 and 4 seconds and gets through.
+    // Busy three times: the retry loop sleeps 1, 2 and 4 seconds (in slices) and gets through.
     machine_->Inject(Fault::Busy(3).OnBmic(0x11));
     Bytes identify(1024, 0);
     Cmd::BMICRequest busy;
     EXPECT_TRUE(Bmic(ctl, Cmd::kDirectionIn, 0x11, identify, busy));
-    EXPECT_EQ((std::vector<std::uint32_t>{1000, 2000, 4000}), clock_.Sleeps());
+    const auto slept = [this] {
+        const std::vector<std::uint32_t> sleeps = clock_.Sleeps();
+        return std::accumulate(sleeps.begin(), sleeps.end(), 0u);
+    };
+    EXPECT_EQ(7000u, slept());
     EXPECT_EQ(2, identify[0]);
 
-    // Busy for good: ten attempts, ERROR_BUSY as the low-level status.
+    // Busy for good: the retries wait their budget (1 + 2 + 4 + 8 s), then ERROR_BUSY is the
+    // low-level status.
     clock_.ClearSleeps();
     machine_->Inject(Fault::Busy(0).OnBmic(0x12));
     Cmd::BMICRequest stuck;
     Bytes status(3584, 0);
     EXPECT_FALSE(Bmic(ctl, Cmd::kDirectionIn, 0x12, status, stuck));
     EXPECT_EQ(Platform::kErrorBusy, stuck.lowLevelStatus);
-    EXPECT_EQ(9u, clock_.Sleeps().size());
+    EXPECT_EQ(15000u, slept());
 }
 
 }  // namespace

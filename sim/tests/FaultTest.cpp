@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/FakeClock.h"
@@ -96,7 +98,9 @@ TEST_F(SimFaults, BusyNTimesThenTheRetryLoopGetsThrough) {
         static_cast<std::uint32_t>(packet.size()), returned, error,
         Interface::SysMod::kIoControlAttempts));
     EXPECT_EQ(0u, error);
-    EXPECT_EQ((std::vector<std::uint32_t>{1000, 2000, 4000}), clock.Sleeps());
+    // 1, 2 and 4 s, slept in slices.
+    const std::vector<std::uint32_t> sleeps = clock.Sleeps();
+    EXPECT_EQ(7000u, std::accumulate(sleeps.begin(), sleeps.end(), 0u));
     EXPECT_EQ(72, packet[L::kCissDataOffset + 14]);
     const auto records = machine_->Log().Records();
     ASSERT_EQ(4u, records.size());

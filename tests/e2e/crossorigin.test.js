@@ -115,11 +115,18 @@ test('pages of other origins cannot reach kvt', { timeout: 900000 }, async (t) =
         // The same two requests from the user's page, with its token, do blink: the refused
         // ones would have.
         const mark = kvt.simLines().length;
-        await own.evaluate(async ([blink, execute]) => {
+        await own.evaluate(async ([blink]) => {
             const token = sessionStorage.getItem('kvt.token');
-            for (const [name, body] of [['GetOperationDetails', blink], ['ExecuteOperation', execute]])
-                await fetch(name + '.json', { method: 'POST', headers: { 'X-KVT-Token': token }, body });
-        }, [blinkBody(controller), executeBody]);
+            const post = (name, body) => fetch(name + '.json', { method: 'POST', headers: { 'X-KVT-Token': token }, body }).then((r) => r.json());
+            // The submission names the page it answers and carries its control's value, as the
+            // page's own do.
+            const opened = await post('GetOperationDetails', blink);
+            const duration = opened.RequestResult.Controls.find((c) => c.Name === 'ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION');
+            await post(
+                'ExecuteOperation',
+                'PN0=PageId&PV0=' + opened.RequestResult.PageId + '&PN1=Button&PV1=Execute&PN2=' + duration.Name + '&PV2=' + encodeURIComponent(duration.Values[0])
+            );
+        }, [blinkBody(controller)]);
         await support.waitFor('the blink', () =>
             kvt.simLines().slice(mark).some((l) => / BMIC 27h op 16h /.test(l))
         );

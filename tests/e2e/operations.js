@@ -32,11 +32,14 @@ async function notReloaded(page) {
 }
 
 // A command from inside the page, with the page's token: for checking what the server says, not
-// for doing what the user does.
+// for doing what the user does (or for what another client does meanwhile). A value is a text, or
+// a [name, value] pair.
 async function pageCommand(page, name, values) {
     return page.evaluate(
         async ([commandName, parameters]) => {
-            const body = parameters.map((v, k) => 'PV' + k + '=' + encodeURIComponent(v)).join('&');
+            const body = parameters
+                .map((v, k) => (Array.isArray(v) ? 'PN' + k + '=' + encodeURIComponent(v[0]) + '&PV' + k + '=' + encodeURIComponent(v[1]) : 'PV' + k + '=' + encodeURIComponent(v)))
+                .join('&');
             const reply = await fetch(commandName + '.json', {
                 method: 'POST',
                 headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },

@@ -38,9 +38,25 @@ test('a new password: masked, typed twice, checked before sending, never echoed'
     assert.deepEqual(fields, [['password', ''], ['password', '']], 'both fields masked, and empty');
     assert.equal(await page.textContent(PASSWORD_ROW + ' .repeat-label'), 'Confirm password');
 
+    await page.fill(ops.control('ATTR_NAME_KEK_NAME') + ':visible input', 'kvt-e2e-master-key');
+    // Passwords that break the page's own rules (its length bounds, ASCII only) are refused with
+    // the rule in words; nothing is sent.
+    for (const [typed, reason] of [
+        ['a', /^Enter at least \d+ characters\.$/],
+        ['Pässwort-e2e', /^Use only ASCII letters, digits, spaces and punctuation\.$/],
+    ]) {
+        await page.fill(PASSWORD_ROW + ' input.secret:not(.repeat)', typed);
+        await page.fill(PASSWORD_ROW + ' input.repeat', typed);
+        const refused = await ops.submissionsDuring(page, async () => {
+            await page.click('#operation-page button[data-action="Execute"]');
+            await page.waitForSelector(PASSWORD_ROW + ' .control-note:not([hidden])');
+        });
+        assert.deepEqual(refused, [], typed);
+        assert.match(await page.textContent(PASSWORD_ROW + ' .control-note'), reason);
+    }
+
     await page.fill(PASSWORD_ROW + ' input.secret:not(.repeat)', PASSWORD);
     await page.fill(PASSWORD_ROW + ' input.repeat', PASSWORD + 'x');
-    await page.fill(ops.control('ATTR_NAME_KEK_NAME') + ':visible input', 'kvt-e2e-master-key');
     const differing = await ops.submissionsDuring(page, async () => {
         await page.click('#operation-page button[data-action="Execute"]');
         await page.waitForSelector(PASSWORD_ROW + ' .control-note:not([hidden])');

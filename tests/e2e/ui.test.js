@@ -45,8 +45,22 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
     const context = await browser.newContext({ acceptDownloads: true });
     const page = await context.newPage();
     page.setDefaultTimeout(180000);
+    // What the browser reports while the page loads: errors on its console, a failed request
+    // among them (the icon a browser asks for on its own, for one).
+    const loadErrors = [];
+    page.on('console', (m) => m.type() === 'error' && loadErrors.push(m.text()));
+    page.on('pageerror', (e) => loadErrors.push(String(e)));
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
+    await page.waitForSelector('#tree[data-loaded="true"]');
+    await t.test('the page loads without an error on its console', async () => {
+        assert.deepEqual(loadErrors, []);
+        const icon = await page.evaluate(async () => {
+            const reply = await fetch('/favicon.ico');
+            return [reply.status, reply.headers.get('content-type')];
+        });
+        assert.deepEqual(icon, [200, 'image/vnd.microsoft.icon']);
+    });
     assert.equal(await page.evaluate(() => window.location.hash), '');
     assert.equal(await page.evaluate(() => window.location.href), url.slice(0, url.indexOf('#')));
 
@@ -103,13 +117,15 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.route('**/ExecuteOperation.json', async (route) => {
             bodies.push(route.request().postData() || '');
             if (bodies.length > 1) return route.continue();
+            // The answer names the same page, as the server's answers do.
+            const pageId = new URLSearchParams(bodies[0]).get('PV0');
             return route.fulfill({
                 status: 200,
                 contentType: 'application/json',
                 body: JSON.stringify({
                     RequestStatus: 0,
                     RequestResult: {
-                        Name: 'OPERATION_WRITE_DEVICE_BLINK', Status: 'ConfirmNeeded', Phase: '0',
+                        Name: 'OPERATION_WRITE_DEVICE_BLINK', Status: 'ConfirmNeeded', Phase: '0', PageId: pageId,
                         Notes: [], Controls: [], GUIParams: {},
                         ValidationNotes: [{ NoteType: 'CONFIRM', NoteContent: ['STR_CONFIRM_CONTINUE'] }],
                         Buttons: [

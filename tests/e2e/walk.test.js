@@ -393,6 +393,9 @@ test('activities follow a running expansion without a reload', { timeout: 900000
         window.kvtNotReloaded = true;
     });
     await showView(page, 'activities', '#activities[data-loaded="1"]');
+    // The row names its device with the controller it lies on.
+    const row = await page.$eval('#activities tr[data-device]', (r) => ({ id: r.dataset.device, device: r.cells[0].textContent }));
+    if (row.id.includes(',')) assert.match(row.device, / on .+/, row.device);
     const percent = () => page.textContent('#activities tr[data-device] td:last-child');
     const first = Number(await percent());
     assert.ok(first > 0 && first < 100, `part done: ${first}`);

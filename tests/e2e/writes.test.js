@@ -130,6 +130,23 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await ops.checkScreen(page, 'accelerator-saved');
     });
 
+    await t.test('a RAID 6 migrated to RAID 5 within the controller\'s safe full-stripe size', async () => {
+        // The second controller's RAID 6 of four drives; its cache sets the safe size.
+        const drive = 'AC:3732954344,LD:0';
+        assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_6');
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
+        await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_5"]`);
+        const from = kvt.simLines().length;
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
+        assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
+        assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_5');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+    });
+
     await t.test('an array deleted, then created from its drives and cancelled: the server asks, nothing stays', async () => {
         await ops.openOperation(page, ARCHIVE, 'OPERATION_WRITE_DELETE_ARRAY');
         let refreshed = await ops.refreshCount(page);

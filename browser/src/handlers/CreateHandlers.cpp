@@ -11,6 +11,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/DriveFilterGroups.h"
@@ -22,16 +23,6 @@ namespace KVTSAL {
 namespace {
 
 using CreateDevice = Common::shared_ptr<Core::Device>;
-
-// A whole decimal number (optional sign, digits only); false for anything else.
-bool ParseWholeNumber(const std::string& text, std::int64_t& number) {
-    std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-    if (i >= text.size() || text.size() - i > 18) return false;
-    for (std::size_t j = i; j < text.size(); ++j)
-        if (text[j] < '0' || text[j] > '9') return false;
-    number = Common::ParseInt64Value(text);
-    return true;
-}
 
 struct CreateControlKind {
     const char* name;
@@ -105,8 +96,8 @@ NewArrayPage ContinueWithNewArray(const Core::OperationReturn& result, Operation
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string id = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     globals.deviceManager.AddDevice(id, array);
-    globals.operationTargets.Clear();
-    globals.operationTargets.PushBack(id);
+    globals.OperationDeviceIds.Clear();
+    globals.OperationDeviceIds.PushBack(id);
     const SALOperationHandler::Handle next = SALOperationHandler::Create(followUp);
     page.CopyFrom(next->GetOperationDetails());
     page.InvalidateAllDeviceTypes();
@@ -318,9 +309,9 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const CreateDevice drive = NewLogicalDrive(result);
     const CreateDevice array = drive ? drive->GetParent() : CreateDevice();
-    globals.operationTargets.Clear();
-    globals.operationTargets.PushBack(array ? array->GetAttributeString(ATTR_NAME_UNIQUE_ID)
-                                            : globals.deviceManager.GetMasterDeviceId());
+    globals.OperationDeviceIds.Clear();
+    globals.OperationDeviceIds.PushBack(array ? array->GetAttributeString(ATTR_NAME_UNIQUE_ID)
+                                              : globals.deviceManager.GetMasterDeviceId());
     SetFollowUpOperationButtons(*page, "STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL");
     if (drive && array) page->ReturnDevice = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     page->Status = "ExecutedWithMessage";
@@ -354,17 +345,17 @@ void SALCreateCacheLunHandler::BuildResultPage(Core::OperationReturn result,
     if (!drive || !array) {
         const std::string master = globals.deviceManager.GetMasterDeviceId();
         page->ReturnDevice = master;
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(master);
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(master);
         return;
     }
     const std::string driveId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     const CreateDevice started =
-        globals.operationTargets.Empty()
+        globals.OperationDeviceIds.Empty()
             ? CreateDevice()
-            : globals.deviceManager.FindDevice(globals.operationTargets[0]);
-    globals.operationTargets.Clear();
-    globals.operationTargets.PushBack(array->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+            : globals.deviceManager.FindDevice(globals.OperationDeviceIds[0]);
+    globals.OperationDeviceIds.Clear();
+    globals.OperationDeviceIds.PushBack(array->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     if (started && started->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
         SetFollowUpOperationButtons(*page, "STR_SPARE_CREATE_CACHE_LUN_SUCCESSFUL");
     } else {
@@ -383,7 +374,7 @@ void SALSpareManageOperationHandler::BuildResultPage(Core::OperationReturn,
                                                      OperationDetailsHandle page) {
     if (!page) return;
     SetFollowUpOperationButtons(*page, "STR_SPARE_MANAGEMENT_SUCCESSFUL");
-    const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+    const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
     page->ReturnDevice = targets.Empty() ? std::string() : targets[0];
     page->Status = "ExecutedWithMessage";
     page->InvalidateAllDeviceTypes();
@@ -410,14 +401,20 @@ OperationDetailsHandle SALManageArrayAcceleratorHandler::PerformOperation(std::i
 }
 
 OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32_t phase) {
+    bool withArray = false;
     if (const CreateDevice array = Device ? Device->GetParent() : CreateDevice()) {
         array->Refresh();
         if (DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1) {
             OperationName = "OPERATION_WRITE_DELETE_ARRAY";
             Device = array;
+            withArray = true;
         }
     }
-    return SALOperationHandler::PerformOperation(phase);
+    OperationDetailsHandle page = SALOperationHandler::PerformOperation(phase);
+    // The array held no other logical drive and went with it: the result says so.
+    if (withArray && page && page->Status == "ExecutedDelete")
+        page->Notes.PushBack(OperationMessage("NOTE", "STR_DELETE_LOGICAL_DRIVE_ARRAY_DELETED"));
+    return page;
 }
 
 }  // namespace KVTSAL

@@ -318,7 +318,7 @@ void CheckEraseDrive(SubmittedCheck& c) {
     }
     c.Confirm("STR_WARNING_ERASE_UPD", "CONFIRMCRITICAL");
     c.Confirm("STR_WARNING_ERASE_SANITIZE", "CONFIRMCRITICAL");
-    const IdList& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const IdList& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     const char* noteType = "CONFIRM";
     Common::vector<std::string> lines;
     if (StartsWith(c.NameAt(0), "ATTR_NAME_ERASE_PATTERN") && !selected.Empty()) {

@@ -147,7 +147,7 @@ void AddDriveToEraseGroup(EraseGroups& groups, std::string driveId) {
 
 OperationControlList SALEraseDrivesHandler::GetControls(CapabilityHandle) {
     EraseGroups groups;
-    for (const std::string& id : KVTSAL_PRIVATE::Globals().selectedDeviceIds)
+    for (const std::string& id : KVTSAL_PRIVATE::Globals().SelectedDeviceIds)
         AddDriveToEraseGroup(groups, id);
     OperationControlList controls;
     for (std::size_t j = 0; j < groups.Size(); ++j) {
@@ -234,7 +234,7 @@ OperationControlList SALErasingDrivesHandler::GetControls(CapabilityHandle) {
 OperationDetailsHandle SALErasingDrivesHandler::PerformOperation(std::int32_t phase) {
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     StringList lines;
-    const StringList selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const StringList selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     for (const std::string& id : selected) RunOnDrive(*this, id, NameValueList(), lines, page);
     if (!lines.Empty()) FillErrorPage(*page, lines, kOtherDrivesContinue, kActionRefresh);
     return page;

@@ -9,6 +9,7 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
@@ -131,11 +132,6 @@ FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
     return FrameworkDevice();
 }
 
-// The control types whose values are secrets.
-bool IsSecretControlType(const std::string& type) {
-    return IsOneOfIds(type, {"Password", "SetPassword", "SetPin", "SetPinID"});
-}
-
 }  // namespace
 
 void BlankSecretValues(NameValueList& pairs, OperationDetails& page) {
@@ -155,7 +151,7 @@ SALOperationHandler::SALOperationHandler(std::string operationId)
     : operationId_(std::move(operationId)), OperationName(OperationNameOf(operationId_)) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string first =
-        globals.operationTargets.Empty() ? std::string() : globals.operationTargets[0];
+        globals.OperationDeviceIds.Empty() ? std::string() : globals.OperationDeviceIds[0];
     Device = first.empty() ? FrameworkDevice() : globals.deviceManager.FindDevice(first);
     if (IsOneOfIds(operationId_, {"OPERATION_WRITE_DELETE_CACHING_ARRAY",
                                   "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE"}))

@@ -97,14 +97,16 @@ DeviceRun RunDeviceOperation(const Common::shared_ptr<Core::Device>& device,
                              const std::string& operationName, const NameValueList& arguments) {
     using Outcome = KVTCOMMON::PerformResult::Outcome;
     PagePerformer performer(false);
-    const KVTCOMMON::PerformResult perform = performer.Perform(
-        KVTCOMMON::PerformRequest{device, operationName, operationName, arguments, {}});
+    const KVTCOMMON::PerformResult perform = performer.Perform(KVTCOMMON::PerformRequest{
+        device, operationName, operationName, arguments, {}, KVTCOMMON::PickOf(device)});
     DeviceRun run;
     run.result = perform.result;
     switch (perform.outcome) {
         case Outcome::NotRun:
             run.outcome =
-                perform.availability.kind == KVTCOMMON::OperationAvailability::Kind::DeviceGone
+                perform.availability.kind == KVTCOMMON::OperationAvailability::Kind::DeviceGone ||
+                        perform.availability.kind ==
+                            KVTCOMMON::OperationAvailability::Kind::DeviceChanged
                     ? DeviceRunOutcome::NotValid
                     : DeviceRunOutcome::NotOffered;
             break;
@@ -158,8 +160,8 @@ void SALJoinArrayOperationHandler::BuildResultPage(Core::OperationReturn result,
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (Device) {
         Device->Refresh();
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(Device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(Device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     SALOperationHandler::BuildResultPage(result, page);
 }

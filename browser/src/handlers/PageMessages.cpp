@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -34,7 +35,7 @@ void AddSanitizeLockNotes(const NoteDevice& controller, MessageList& messages) {
 }
 
 const IdList& NoteSelection() {
-    return KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    return KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
 }
 
 // Rows that always show the same messages, in order.
@@ -109,6 +110,35 @@ void AddSpareModeMessages(const MessageContext& c, MessageList& messages) {
     }
 }
 
+// What deleting device loses, one line each, each device named by its label: a logical drive with
+// its size, and its array when it holds no other; for a controller or an array, every logical
+// drive below it and every array that holds none.
+void AddLossMessages(const NoteDevice& device, MessageList& messages) {
+    if (!device) return;
+    Common::vector<std::string> lines;
+    const auto lose = [&lines](const char* key, const NoteDevice& lost, std::string size) {
+        std::string line =
+            std::string(key) + "|LABEL|" + lost->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        if (!size.empty()) line += "|" + Param(size);
+        lines.PushBack(std::move(line));
+    };
+    if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        lose("STR_WARNING_LOSES_LOGICAL_DRIVE", device, GetLogicalDriveSizeText(device));
+        const NoteDevice array = NoteParentOf(device);
+        if (array && array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
+            DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1)
+            lose("STR_WARNING_LOSES_ARRAY_TOO", array, std::string());
+    } else {
+        for (const NoteDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY)) {
+            const Core::DeviceList drives = DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+            if (drives.Empty()) lose("STR_WARNING_LOSES_ARRAY", array, std::string());
+            for (const NoteDevice& drive : drives)
+                lose("STR_WARNING_LOSES_LOGICAL_DRIVE", drive, GetLogicalDriveSizeText(drive));
+        }
+    }
+    if (!lines.Empty()) AddNote(messages, "CONFIRMCRITICAL", std::move(lines));
+}
+
 void AddClearConfigurationMessages(const MessageContext& c, MessageList& messages) {
     Common::vector<std::string> lines;
     lines.PushBack("STR_WARNING_CLEAR_CONFIG_1");
@@ -123,6 +153,7 @@ void AddClearConfigurationMessages(const MessageContext& c, MessageList& message
         if (!locked.Empty()) lines.PushBack("STR_WARNING_CLEAR_CONFIG_4");
     }
     AddNote(messages, "CONFIRMCRITICAL", std::move(lines));
+    AddLossMessages(c.device, messages);
     AddNote(messages, "CONFIRMNOTE", "STR_WARNING_CLEAR_CONFIG_QUESTION");
 }
 
@@ -136,6 +167,7 @@ void AddDeleteArrayMessages(const MessageContext& c, MessageList& messages) {
             }
     if (holdsLogicalDrive) {
         AddNote(messages, "CONFIRMCRITICAL", "STR_WARNING_DELETE_ARRAY");
+        AddLossMessages(c.device, messages);
         AddNote(messages, "CONFIRMNOTE", "STR_WARNING_DELETE_ARRAY_QUESTION");
     } else {
         AddNote(messages, "CONFIRMCRITICAL", "STR_WARNING_DELETE_ARRAY_NO_LOGICAL_DRIVE");
@@ -156,6 +188,7 @@ void AddDeleteLogicalDriveMessages(const MessageContext& c, MessageList& message
         CountLogicalDrivesWithRaid(parent, "ATTR_VALUE_RAID_0") >= 1)
         lines.PushBack("STR_WARNING_DELETE_LD_SPARE");
     AddNote(messages, "CONFIRMCRITICAL", std::move(lines));
+    AddLossMessages(c.device, messages);
     AddNote(messages, "CONFIRMNOTE", "STR_WARNING_DELETE_LOGICAL_DRIVE_QUESTION");
 }
 

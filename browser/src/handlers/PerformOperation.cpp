@@ -15,6 +15,7 @@
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -153,7 +154,9 @@ OperationDetailsHandle SALOperationHandler::NotOfferedPage(
         case Kind::Reason:
             return ErrorPage({availability.reason}, kActionDismiss, phase);
         case Kind::DeviceGone:
-            return ErrorPage({"STR_ERROR_DEVICE_NO_LONGER_VALID"}, kActionDismiss, phase);
+            return ErrorPage({kErrorDeviceGone}, kActionDismiss, phase);
+        case Kind::DeviceChanged:
+            return ErrorPage({kErrorDeviceChanged}, kActionDismiss, phase);
         case Kind::NoRecord:
         case Kind::Offered:
             break;
@@ -165,7 +168,7 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
     using Outcome = KVTCOMMON::PerformResult::Outcome;
     PagePerformer performer;
     const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
-        Device, OperationName, operationId_, SubmittedValues, ExtraValues});
+        Device, OperationName, operationId_, SubmittedValues, ExtraValues, PickedTarget(Device)});
     Lines messages;
     bool arrayDeleted = false;
     switch (run.outcome) {

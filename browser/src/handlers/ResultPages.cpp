@@ -176,7 +176,7 @@ void AddCacheFigures(const Core::OperationReturn& result, const char* hits, cons
 void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
                                           OperationDetailsHandle page) {
     if (!page) return;
-    const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+    const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
     const std::string selected = targets.Empty() ? std::string() : targets[0];
     // The pages of several drives report each drive's run as the drive operation's own page.
     const std::string& id = IsOneOfIds(operationId_, {"OPERATION_WRITE_ERASE_DRIVES",

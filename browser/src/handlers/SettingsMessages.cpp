@@ -219,7 +219,7 @@ bool EncodeCanPreserveData() {
     for (const NoteDevice& device : found)
         if (device.Get() != master.Get()) others = true;
     if (!others) return false;
-    const IdList& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const IdList& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Empty()) return false;
     const NoteDevice first = NoteFindDevice(selected[0]);
     if (!first || !first->HasOperation("OPERATION_WRITE_SET_ENCRYPTION_ENCODE")) return false;

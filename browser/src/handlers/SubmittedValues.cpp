@@ -1,12 +1,14 @@
 // Checking a page's submitted pairs before the operation runs: the confirmation exchange, the
 // rules of the operations that fit no family, and what reaches the operation (only the page's own
-// controls, with a choice only among the values its control offers, and a rule's fixed pairs).
+// controls, with a choice only among the values its control offers and every other value within
+// its control's rules, ControlRules.h, and a rule's fixed pairs).
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/SubmittedChecks.h"
 #include "browser/src/operations/OperationHandler.h"
@@ -32,6 +34,9 @@ NameValueList PageControlsOnly(const NameValueList& values, OperationDetails& pa
         if (page.HasControl(pair.first, true)) kept.PushBack(pair);
     return kept;
 }
+
+// A display text's one parameter that stands for a device's label: "|LABEL|" and its id.
+constexpr char kLabelOf[] = "|LABEL|";
 
 // The first drive id of a drive-selector pair that the selector never offered; empty when all
 // were offered.
@@ -59,13 +64,6 @@ NameValueList OneDrivePerPair(const NameValueList& values, OperationDetails& pag
             split.PushBack(SubmittedPair(pair.first, id));
     }
     return split;
-}
-
-// The control types whose value is one of the control's Values (or, for check boxes, several
-// joined by "|").
-bool IsChoiceControlType(const std::string& type) {
-    return IsOneOfIds(type, {"Radio", "CheckBox", "Dropdown", "Toggle", "SelectTable", "VertSlider",
-                             "RadioDevices", "SingleDeviceSelector", "BootVolumeSelector"});
 }
 
 bool OffersChoice(const OperationControl& control, const std::string& value) {
@@ -206,12 +204,21 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
     const std::string unoffered = UnofferedDrive(values, *page);
     const NameValueList kept = PageControlsOnly(values, *page);
     const std::string unofferedChoice = UnofferedChoice(kept, *page);
+    // Another operation this page runs (a confirmed cancel) takes none of the page's controls.
+    const std::string brokenRule = RefuseByControlRules(kept, *page, operationId_ == page->Name);
     SubmittedCheck rule(*this, kept, check, *page);
     if (!unoffered.empty()) {
-        rule.Error("STR_ERROR_DEVICE_NO_LONGER_VALID", "ExecutedWithError");
+        // A drive that is there but not among those offered is named; only one that went is gone.
+        const bool present =
+            unoffered != "|" && KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(unoffered);
+        rule.Error(present ? std::string("STR_ERROR_DRIVE_NOT_OFFERED") + kLabelOf + unoffered
+                           : std::string("STR_ERROR_DEVICE_NO_LONGER_VALID"),
+                   "ExecutedWithError");
     } else if (!unofferedChoice.empty()) {
         // A value the page never offered (a hand-made or stale submission) runs nothing.
         rule.Error("STR_ERROR_VALUE_NOT_OFFERED|[" + unofferedChoice + "]");
+    } else if (!brokenRule.empty()) {
+        rule.Error(brokenRule);
     } else if (CheckCreateValues(rule) || CheckTransformValues(rule) ||
                CheckEncryptionValues(rule)) {
         // The family's rule ran.

@@ -42,8 +42,8 @@ bool IsType(const DeviceHandle& device, const char* type) {
 
 DeviceHandle TargetDevice() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    if (globals.operationTargets.Empty()) return DeviceHandle();
-    return globals.deviceManager.FindDevice(globals.operationTargets[0]);
+    if (globals.OperationDeviceIds.Empty()) return DeviceHandle();
+    return globals.deviceManager.FindDevice(globals.OperationDeviceIds[0]);
 }
 
 OperationControl RadioControl(const std::string& name) {
@@ -110,7 +110,7 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
                             std::uint32_t mask) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (mask == 255) {
-        for (const std::string& id : globals.operationTargets)
+        for (const std::string& id : globals.OperationDeviceIds)
             if (const DeviceHandle target = globals.deviceManager.FindDevice(id))
                 devices.PushBack(target);
         return;

@@ -267,7 +267,7 @@ Common::vector<Operation> EnumerateOperations() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     Common::vector<Operation> operations;
     if (globals.deviceManager.AcquireDeviceLock(DeviceHandle(), true)) {
-        const Common::vector<std::string>& selected = globals.selectedDeviceIds;
+        const Common::vector<std::string>& selected = globals.SelectedDeviceIds;
         if (selected.Size() == 1 && FindOfferedDevice(selected[0]))
             operations = EnumerateDeviceOperations();
         if (!selected.Empty()) {
@@ -290,12 +290,12 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     Common::vector<RefusedOperation> refused;
     const DeviceHandle master = globals.deviceManager.GetMasterDevice();
-    if (globals.selectedDeviceIds.Size() != 1 ||
+    if (globals.SelectedDeviceIds.Size() != 1 ||
         (master && !globals.deviceManager.AcquireDeviceLock(master, false)))
         return refused;
     Exclusions exclusions;
     bool cacheOnly = false;
-    const DeviceHandle device = RefusalsOf(globals.selectedDeviceIds[0], exclusions, cacheOnly);
+    const DeviceHandle device = RefusalsOf(globals.SelectedDeviceIds[0], exclusions, cacheOnly);
     if (!device) return refused;
     device->CreateOperations();
     for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
@@ -319,10 +319,10 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
     return refused;
 }
 
-std::uint32_t ClassifySelection(bool operationTargets) {
+std::uint32_t ClassifySelection(bool operationDevices) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const Common::vector<std::string>& ids =
-        operationTargets ? globals.operationTargets : globals.selectedDeviceIds;
+        operationDevices ? globals.OperationDeviceIds : globals.SelectedDeviceIds;
     std::size_t drives = 0;
     std::size_t arrays = 0;
     for (const std::string& id : ids) {
@@ -336,7 +336,7 @@ std::uint32_t ClassifySelection(bool operationTargets) {
             ++arrays;
     }
     // The targets copy the selection, so both lists have the same length when targets are asked.
-    const std::size_t total = globals.selectedDeviceIds.Size();
+    const std::size_t total = globals.SelectedDeviceIds.Size();
     std::uint32_t kind = 0;
     if (drives > 0 && drives == total) kind |= kSelectionUnassignedDrives;
     if (arrays > 0 && arrays == total) kind |= kSelectionArrays;
@@ -345,7 +345,7 @@ std::uint32_t ClassifySelection(bool operationTargets) {
 
 Common::vector<Operation> EnumerateDeviceOperations() {
     Common::vector<Operation> operations;
-    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Empty()) return operations;
     const std::string id = selected[0];
     const std::string type = GetBrowserDeviceType(id);
@@ -365,7 +365,7 @@ Common::vector<Operation> EnumerateDeviceOperations() {
 }
 
 void EnumerateControllerOperations(Common::vector<Operation>& operations) {
-    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     const DeviceHandle controller = FindOfferedDevice(selected[0]);
     if (!controller) return;

@@ -32,7 +32,7 @@ inline constexpr std::uint32_t kSelectionArrays = 2;
 
 Common::vector<Operation> EnumerateOperations();
 Common::vector<RefusedOperation> EnumerateRefusedOperations();
-std::uint32_t ClassifySelection(bool operationTargets);
+std::uint32_t ClassifySelection(bool operationDevices);
 Common::vector<Operation> EnumerateDeviceOperations();
 void EnumerateControllerOperations(Common::vector<Operation>& operations);
 void EnumerateArrayOperations(Common::vector<Operation>& operations, const std::string& arrayId);

@@ -10,6 +10,7 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/PerTypeOperations.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -116,14 +117,15 @@ OperationDetailsHandle Execute(const std::string& operationId, const NameValueLi
 bool SetOperationTargets(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     globals.currentOperationId = operationId;
-    if (!globals.selectedDeviceIds.Empty()) {
-        globals.operationTargets = globals.selectedDeviceIds;
+    if (!globals.SelectedDeviceIds.Empty()) {
+        globals.OperationDeviceIds = globals.SelectedDeviceIds;
     } else if (const DeviceHandle master = globals.deviceManager.GetMasterDevice()) {
         const std::string id = master->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(id);
-        globals.selectedDeviceIds.PushBack(id);
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(id);
+        globals.SelectedDeviceIds.PushBack(id);
     }
+    RecordOperationTargets();
     return true;
 }
 
@@ -145,10 +147,20 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
         globals.currentOperationPage = refused;
         return refused;
     }
+    // Never on whatever the page's ids name now: a device that went, or an id that now names
+    // another device, refuses the page.
+    const std::string changed = ChangedTargetsReason();
+    if (!changed.empty()) {
+        OperationDetailsHandle stale = StaleDevicePage(operationId, changed);
+        globals.currentOperationPage = stale;
+        return stale;
+    }
     OperationDetailsHandle page =
         ExecuteOperationStep(operationId, values, current->GetPendingOperation());
     globals.currentOperationPage = page;
     globals.currentOperationId = operationId;
+    // The next submission is checked against the devices as this answer left them.
+    RecordOperationTargets();
     return page;
 }
 
@@ -156,6 +168,8 @@ OperationDetailsHandle ExecuteCombineOperation() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     OperationDetailsHandle page = GetCombineOperationDetails(globals.currentOperationId);
     globals.currentOperationPage = page;
+    // The page may work on other devices than the selection (a drive's controller).
+    RecordOperationTargets();
     return page;
 }
 
@@ -223,9 +237,9 @@ OperationDetailsHandle GetCombineOperationDetails(const std::string& operationId
                  OPERATION_WRITE_ERASE_DRIVES, OPERATION_WRITE_ENABLE_ERASED_DRIVES,
                  OPERATION_WRITE_STOP_DRIVES_ERASE}))
         return GetUnassignedDrivesOperationDetails(operationId);
-    if (globals.selectedDeviceIds.Size() == 1) {
-        globals.operationTargets.Clear();
-        globals.operationTargets.PushBack(globals.selectedDeviceIds[0]);
+    if (globals.SelectedDeviceIds.Size() == 1) {
+        globals.OperationDeviceIds.Clear();
+        globals.OperationDeviceIds.PushBack(globals.SelectedDeviceIds[0]);
         return GetOperationDetails(operationId);
     }
     if (kind & kSelectionArrays) return GetDeleteSelectedArraysDetails(operationId);
@@ -237,7 +251,7 @@ void SetFollowUpOperationButtons(OperationDetails& page, const std::string& note
     page.Notes.Clear();
     page.Notes.PushBack(OperationMessage("NOTE", note));
     const std::string arrayId =
-        globals.operationTargets.Empty() ? std::string() : globals.operationTargets[0];
+        globals.OperationDeviceIds.Empty() ? std::string() : globals.OperationDeviceIds[0];
     page.ReturnDevice = arrayId;
     Common::vector<OperationButton> buttons;
     Common::vector<Operation> operations;

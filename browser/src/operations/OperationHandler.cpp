@@ -66,8 +66,8 @@ OperationDetailsHandle SALApplicationSettingsHandler::PerformOperation(std::int3
 
 void AddDeleteSelectedArraysOperation(Common::vector<Operation>& operations) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    if (globals.selectedDeviceIds.Size() < 2) return;
-    for (const std::string& id : globals.selectedDeviceIds) {
+    if (globals.SelectedDeviceIds.Size() < 2) return;
+    for (const std::string& id : globals.SelectedDeviceIds) {
         const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id);
         if (!device || !device->HasOperation(OPERATION_WRITE_DELETE_ARRAY)) return;
     }
@@ -77,8 +77,8 @@ void AddDeleteSelectedArraysOperation(Common::vector<Operation>& operations) {
 OperationDetailsHandle GetDeleteSelectedArraysDetails(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     OperationDetailsHandle page(new OperationDetails(operationId));
-    bool allOffer = operationId == kDeleteSelectedArrays && !globals.selectedDeviceIds.Empty();
-    for (const std::string& id : globals.selectedDeviceIds) {
+    bool allOffer = operationId == kDeleteSelectedArrays && !globals.SelectedDeviceIds.Empty();
+    for (const std::string& id : globals.SelectedDeviceIds) {
         const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id);
         if (!device || !device->HasOperation(OPERATION_WRITE_DELETE_ARRAY)) allOffer = false;
     }

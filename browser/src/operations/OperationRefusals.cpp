@@ -1,14 +1,17 @@
 #include "browser/src/operations/OperationRefusals.h"
 
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -16,24 +19,41 @@ namespace {
 
 using DeviceHandle = Common::shared_ptr<Core::Device>;
 
-// The last refusal handed out; executing it runs nothing.
-OperationDetailsHandle& LastRefusal() {
-    static auto* refusal = new OperationDetailsHandle();
-    return *refusal;
+enum class Offer { Offered, HandlerAnswers, Refused };
+
+bool ListNames(const Common::vector<Operation>& operations, const std::string& operationId) {
+    for (const Operation& operation : operations)
+        if (operation.Name == operationId) return true;
+    return false;
 }
 
-// Empty when the selection offers operationId, else the reason it does not.
-std::string RefusalReason(const std::string& operationId) {
-    // The application's settings belong to no device: nothing to offer them, nothing to lock.
-    if (operationId == kApplicationSettings) return std::string();
+// Whether a target, or the controller the selection belongs to (a pseudo-device such as the
+// encryption manager stands for it), has operationId.
+bool TargetHas(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    bool targetOffers = false;
+    Common::vector<DeviceHandle> devices;
+    for (const std::string& id : globals.OperationDeviceIds)
+        if (const DeviceHandle device = globals.deviceManager.FindDevice(id))
+            devices.PushBack(device);
+    if (const DeviceHandle master = globals.deviceManager.GetMasterDevice())
+        devices.PushBack(master);
+    for (const DeviceHandle& device : devices) {
+        device->CreateOperations();
+        if (device->HasOperation(operationId)) return true;
+    }
+    return false;
+}
+
+// Whether the selection's menus offer operationId; reason says why not.
+Offer CheckOffer(const std::string& operationId, std::string& reason) {
+    // The application's settings belong to no device: nothing to offer them, nothing to lock.
+    if (operationId == kApplicationSettings) return Offer::Offered;
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     bool targetBlinks = false;
     std::string recorded;
-    for (const std::string& id : globals.operationTargets) {
+    for (const std::string& id : globals.OperationDeviceIds) {
         const DeviceHandle device = globals.deviceManager.FindDevice(id);
         if (!device) continue;
-        targetOffers = targetOffers || device->HasOperation(operationId);
         targetBlinks = targetBlinks || device->HasOperation(OPERATION_WRITE_DEVICE_BLINK);
         if (!recorded.empty()) continue;
         if (const Common::shared_ptr<Core::AttributeSource> record =
@@ -43,35 +63,85 @@ std::string RefusalReason(const std::string& operationId) {
     const DeviceHandle master = globals.deviceManager.GetMasterDevice();
     const bool lockedElsewhere = master && !globals.deviceManager.AcquireDeviceLock(master, false);
     // A device that cannot blink says so whoever holds its controller.
-    if (IsIdentifyOperation(operationId) && !targetBlinks)
-        return recorded.empty() ? kErrorIdentifyNotSupported : recorded;
-    if (lockedElsewhere) return kErrorControllerInUse;
-    if (targetOffers) return std::string();
-    for (const Operation& operation : EnumerateOperations())
-        if (operation.Name == operationId) return std::string();
-    // A device's own refusal record is the handler's to answer: its error page, or the login
-    // page when the controller's encryption login timed out.
-    return recorded.empty() ? kErrorOperationNotOffered : std::string();
+    if (IsIdentifyOperation(operationId) && !targetBlinks) {
+        reason = recorded.empty() ? kErrorIdentifyNotSupported : recorded;
+        return Offer::Refused;
+    }
+    if (lockedElsewhere) {
+        reason = kErrorControllerInUse;
+        return Offer::Refused;
+    }
+    if (ListNames(EnumerateOperations(), operationId)) return Offer::Offered;
+    // The details pages' own tools: identify on every device that can blink, and the encryption
+    // manager's login or logout on a controller that has it.
+    if (operationId == OPERATION_WRITE_DEVICE_BLINK) return Offer::Offered;
+    if (IsOneOfIds(operationId,
+                   {KVTCOMMON::kEncryptionLoginOperation, KVTCOMMON::kEncryptionLogoutOperation}) &&
+        TargetHas(operationId))
+        return Offer::Offered;
+    Common::vector<Operation> refusedWrites;
+    for (const RefusedOperation& refused : EnumerateRefusedOperations())
+        refusedWrites.PushBack(refused.Entry);
+    if (ListNames(refusedWrites, operationId)) return Offer::HandlerAnswers;
+    reason = kErrorOperationNotOffered;
+    return Offer::Refused;
 }
 
-}  // namespace
-
-OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId) {
-    SetOperationTargets(operationId);
-    const std::string reason = RefusalReason(operationId);
-    if (reason.empty()) return GetOperationDetails(operationId);
+OperationDetailsHandle RefusalPage(const std::string& operationId, const std::string& reason) {
     OperationDetailsHandle page(new OperationDetails(operationId));
     page->Notes.PushBack(OperationMessage("ERROR", reason));
     page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
     KVTSAL_PRIVATE::Globals().currentOperationPage = page;
-    LastRefusal() = page;
     return page;
 }
 
-OperationDetailsHandle ExecuteOfferedOperation(const NameValueList& values) {
-    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
-    if (current && current.Get() == LastRefusal().Get()) return current;
-    return ExecuteOperation(values);
+// A refused write's handler may answer only with its error page, or send the user to the
+// encryption login first: never with a page that would run the operation.
+bool AnswersWithoutRunning(const OperationDetailsHandle& page) {
+    return page && (page->Status == "ExecutedWithError" ||
+                    (page->Status == "ExecutedWithNewPage" && page->Name == kEncryptionLogin));
+}
+
+template <class Build>
+OperationDetailsHandle OfferedPage(const std::string& operationId, bool& refused, Build build) {
+    std::string reason;
+    const Offer offer = CheckOffer(operationId, reason);
+    refused = offer == Offer::Refused;
+    if (refused) return RefusalPage(operationId, reason);
+    OperationDetailsHandle page = build();
+    if (offer == Offer::HandlerAnswers && !AnswersWithoutRunning(page)) {
+        refused = true;
+        return RefusalPage(operationId, kErrorOperationNotOffered);
+    }
+    return page;
+}
+
+}  // namespace
+
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId, bool& refused) {
+    SetOperationTargets(operationId);
+    return OfferedPage(operationId, refused, [&] { return GetOperationDetails(operationId); });
+}
+
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId,
+                                                  const std::string& deviceId,
+                                                  const std::string& identity, bool& refused) {
+    if (!identity.empty()) {
+        const std::string changed = DeviceIdentityRefusal(deviceId, identity);
+        if (!changed.empty()) {
+            refused = true;
+            OperationDetailsHandle page = StaleDevicePage(operationId, changed);
+            KVTSAL_PRIVATE::Globals().currentOperationPage = page;
+            return page;
+        }
+    }
+    return GetOfferedOperationDetails(operationId, refused);
+}
+
+OperationDetailsHandle GetOfferedCombineOperationDetails(const std::string& operationId,
+                                                         bool& refused) {
+    SetOperationTargets(operationId);
+    return OfferedPage(operationId, refused, [] { return ExecuteCombineOperation(); });
 }
 
 }  // namespace KVTSAL

@@ -1,11 +1,17 @@
-// The page's operation requests checked against what the selection offers: an operation id that
-// the selected devices do not offer (one another page listed, a device that cannot do it such as
-// identify on a device without an identification LED, an id that names no operation) gets a
-// refusal page instead of an empty OK/Cancel page: one "ERROR" note with the reason (the
-// controller in use when another process holds its lock, except for identify on a device that
-// cannot blink at all) and one Dismiss button. The refusal becomes the current page, and executing
-// it answers it again without running anything. A device's own refusal record is left to the
-// operation's handler: its error page, or the encryption-login page on a timed-out controller.
+// The page's operation requests checked against what the selection's menus offer. An operation
+// is offered when the selection's operation list (EnumerateOperations, with its exclusion sets)
+// names it, or, for the details page's identify tool, when it is OPERATION_WRITE_DEVICE_BLINK on
+// a device that can blink. That a device merely has an operation does not make it offered: the
+// menus leave out operations (failing a data drive, injecting faults, debug tokens, raw commands)
+// that no page may run.
+//
+// An operation the menus list among the device's refused writes (its filters refused it) is
+// answered by the operation's handler: its error page with the refusal's reason, or the
+// encryption-login page on a timed-out controller. Any other operation id (one another page
+// listed, a device that cannot do it such as identify on a device without an identification
+// LED, an id that names no operation) gets a refusal page instead: one "ERROR" note with the
+// reason (the controller in use when another process holds its lock, except for identify on a
+// device that cannot blink at all) and one Dismiss button. The refusal becomes the current page.
 //
 // Thread-safety: none; one request at a time.
 #pragma once
@@ -20,9 +26,18 @@ namespace KVTSAL {
 inline constexpr char kErrorOperationNotOffered[] = "STR_ERROR_OPERATION_NOT_OFFERED";
 inline constexpr char kErrorIdentifyNotSupported[] = "STR_ERROR_IDENTIFY_NOT_SUPPORTED";
 
-// GetOperationDetails of operationId, or its refusal.
-OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId);
-// ExecuteOperation of the current page, or the refusal again.
-OperationDetailsHandle ExecuteOfferedOperation(const NameValueList& values);
+// GetOperationDetails of operationId (the selection becomes its targets first), or its refusal;
+// refused says which.
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId, bool& refused);
+// The same for a page opened from a listing that gave deviceId with identity (IdentityOf): a
+// device that has since gone or changed is refused (StaleDevicePage) before anything is built.
+// An empty identity is not checked.
+OperationDetailsHandle GetOfferedOperationDetails(const std::string& operationId,
+                                                  const std::string& deviceId,
+                                                  const std::string& identity, bool& refused);
+// The page of an operation on the selection of several devices (ExecuteCombineOperation), or its
+// refusal.
+OperationDetailsHandle GetOfferedCombineOperationDetails(const std::string& operationId,
+                                                         bool& refused);
 
 }  // namespace KVTSAL

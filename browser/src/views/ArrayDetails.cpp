@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -41,7 +42,7 @@ Core::DeviceList ArrayAssociated(const DetailsDevice& array, const char* name) {
 std::string ArrayCapacityText(double kib, bool percent, const std::string& percentText) {
     const std::string unit = KVTCOMMON::GetCapacityUnitKey(kib, percent, false);
     std::string text = unit + "|" + KVTCOMMON::FormatCapacity(kib, unit);
-    if (percent) text += "|" + Param(Common::Trim(percentText));
+    KVT_GCC12_BOGUS_RESTRICT(if (percent) text += "|" + Param(Common::Trim(percentText));)
     return text;
 }
 

@@ -50,7 +50,7 @@ void AppendCacheNodeChild(const CacheDevice& device, Common::vector<std::string>
 // The controller of the one selected cache manager node; empty otherwise (nothing or several
 // selected, an id not ending in ":CM", or one that does not resolve to a controller).
 CacheDevice SelectedCacheManagerController() {
-    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1 || !EndsWithCacheSuffix(selected[0], kCacheManagerSuffix))
         return CacheDevice();
     const CacheDevice controller = CacheNodeManager().FindDevice(selected[0]);
@@ -129,7 +129,7 @@ DetailsSection CachingSettingsSection(const CacheDevice& controller) {
 }  // namespace
 
 void EnumerateCacheManagerIds(Common::vector<std::string>& ids) {
-    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     const std::string id = selected[0];
     const CacheDevice controller = CacheNodeManager().FindDevice(id);
@@ -146,7 +146,7 @@ void EnumerateCacheManagerIds(Common::vector<std::string>& ids) {
 void EnumerateCacheIds(Common::vector<std::string>& ids) {
     const CacheDevice controller = SelectedCacheManagerController();
     if (!controller) return;
-    const std::string managerId = KVTSAL_PRIVATE::Globals().selectedDeviceIds[0];
+    const std::string managerId = KVTSAL_PRIVATE::Globals().SelectedDeviceIds[0];
     const std::string cacheId = managerId.substr(0, managerId.size() - 3) + kControllerCacheSuffix;
     ids.PushBack(cacheId);
     // A manager id from before the controller was listed again still reaches the controller.
@@ -166,7 +166,7 @@ void EnumerateCacheIds(Common::vector<std::string>& ids) {
 }
 
 void EnumerateCachingArrayIds(Common::vector<std::string>& ids) {
-    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Empty()) return;
     const CacheDevice controller = CacheNodeManager().FindDevice(selected[0]);
     if (!IsArrayController(controller)) return;

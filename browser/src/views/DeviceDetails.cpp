@@ -159,7 +159,7 @@ DetailsPage GetDeviceDetails(const std::string& id, std::int32_t level, bool ref
     refresh = refresh || level >= 10;
     // One page: the drives' ports are looked up in one walk of the master device.
     const DrivePortIdScope ports;
-    const Common::vector<std::string> selected = Globals().selectedDeviceIds;
+    const Common::vector<std::string> selected = Globals().SelectedDeviceIds;
     DetailsPage page;
     if (!id.empty() || selected.Size() == 1) {
         page = SingleDevicePage(id.empty() ? selected[0] : id, level, refresh, outcome);

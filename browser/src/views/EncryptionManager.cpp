@@ -457,7 +457,7 @@ bool ShowsManagerNode(DeviceHandle c, const std::string& kind) {
 }
 
 void RegisterEncryptionManagerOfSingleController(Common::vector<std::string>& ids) {
-    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
     const std::string id = selected[0];

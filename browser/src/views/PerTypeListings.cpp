@@ -48,7 +48,7 @@ Core::DeviceList FindAllBelowRoot(const char* type) {
 }
 
 const Common::vector<std::string>& Selection() {
-    return KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    return KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
 }
 
 // The one selected device; empty with no or several devices selected, or an id naming nothing.

@@ -39,7 +39,8 @@ Common::vector<RemovableDevice> EnumerateRemovableDevices() {
 }
 
 int WriteFileToRemovableDevice(const std::string& drive, const std::string& fileName,
-                               const unsigned char* data, std::uint64_t length) {
+                               const unsigned char* data, std::uint64_t length, bool* replaced) {
+    if (replaced) *replaced = false;
     if (drive.size() != 1 || drive[0] < 'A' || drive[0] > 'Z') return kWriteFailed;
     if (fileName.empty() || fileName.find_first_of("\\/:") != std::string::npos ||
         fileName.find('\0') != std::string::npos)
@@ -57,7 +58,9 @@ int WriteFileToRemovableDevice(const std::string& drive, const std::string& file
         if (stored == 0) return kWriteFailed;
         written += stored;
     }
-    return file->Commit() ? 0 : kWriteFailed;
+    if (!file->Commit()) return kWriteFailed;
+    if (replaced) *replaced = file->Replaced();
+    return 0;
 }
 
 }  // namespace KVTSAL

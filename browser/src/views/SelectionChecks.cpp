@@ -19,7 +19,7 @@ void SetReason(std::int32_t* reason, std::int32_t value) {
 }
 
 const Common::vector<std::string>& SelectedIds() {
-    return KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+    return KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
 }
 
 // The selected devices the device manager knows, in selection order.

@@ -1,6 +1,7 @@
 // SSD cache statistics rows; partition, storage enclosure, UBM backplane and tape drive pages.
 
 #include "browser/src/views/SmallDetails.h"
+#include "COMMON/src/CompilerQuirks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -82,7 +83,7 @@ std::string EnclosureLocation(const DetailsDevice& enclosure) {
     const std::string key =
         box.empty() ? "STR_STORAGE_ENCLOSURE_PORT" : "STR_STORAGE_ENCLOSURE_PORT_BOX";
     std::string text = key + (boot ? "_BOOT|" : "|") + Param(port);
-    if (!box.empty()) text += "|" + Param(box);
+    KVT_GCC12_BOGUS_RESTRICT(if (!box.empty()) text += "|" + Param(box);)
     return text;
 }
 

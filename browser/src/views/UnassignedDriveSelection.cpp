@@ -31,7 +31,7 @@ std::uint64_t SelectionCapacityBytes() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     std::uint64_t minimum = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t count = 0;
-    for (const std::string& id : globals.selectedDeviceIds) {
+    for (const std::string& id : globals.SelectedDeviceIds) {
         const Common::shared_ptr<Core::Device> drive = globals.deviceManager.FindDevice(id);
         if (!drive) continue;
         const std::uint64_t kib =
@@ -65,7 +65,7 @@ bool AcceptsCombinedOperation(const std::string& operationId) {
 DetailsPage BuildUnassignedDrivesDetails() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string selected =
-        Common::ULongToDecimal(static_cast<unsigned int>(globals.selectedDeviceIds.Size()));
+        Common::ULongToDecimal(static_cast<unsigned int>(globals.SelectedDeviceIds.Size()));
     DetailsPage page;
     std::int32_t reason = kReasonOperationNotAvailable;
     if (!CanCreateEitherArray(reason)) {
@@ -109,13 +109,13 @@ OperationDetailsHandle GetUnassignedDrivesOperationDetails(const std::string& op
     OperationDetailsHandle page(new OperationDetails(operationId));
     std::int32_t reason = kReasonOperationNotAvailable;
     if (operationId == OPERATION_WRITE_DEVICE_BLINK && CanBlinkSelection(&reason)) {
-        globals.operationTargets = globals.selectedDeviceIds;
+        globals.OperationDeviceIds = globals.SelectedDeviceIds;
         return GetOperationDetails(OPERATION_WRITE_DEVICE_BLINK);
     }
     if (!AcceptsCombinedOperation(operationId)) return page;
 
     std::string drives;
-    for (const std::string& id : globals.selectedDeviceIds) {
+    for (const std::string& id : globals.SelectedDeviceIds) {
         if (!drives.empty()) drives += "|";
         drives += id;
     }
@@ -129,12 +129,12 @@ OperationDetailsHandle GetUnassignedDrivesOperationDetails(const std::string& op
     selector.AppendOperationAttribute("CONTROL_TYPE", "DriveSelector");
     selector.AppendOperationAttribute("DATA_TYPE", "DeviceID");
     selector.AppendOperationAttribute("CARDINALITY", "Multiple");
-    selector.Values = globals.selectedDeviceIds;
+    selector.Values = globals.SelectedDeviceIds;
     page->Controls.PushBack(selector);
-    globals.operationTargets.Clear();
+    globals.OperationDeviceIds.Clear();
     globals.currentOperationPage = page;
     if (const Common::shared_ptr<Core::Device> master = globals.deviceManager.GetMasterDevice())
-        globals.operationTargets.PushBack(master->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        globals.OperationDeviceIds.PushBack(master->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ExecuteOperationStep(operationId, values, std::string());
 }
 

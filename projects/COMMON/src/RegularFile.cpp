@@ -16,7 +16,9 @@ RegularFileRead ReadRegularFile(const std::string& path, std::uint64_t maxBytes)
         return read;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const bool stated = ::fstat(fd, &info) == 0;
+    if (stated) read.everyoneMayRead = (info.st_mode & S_IROTH) != 0;
+    if (!stated) {
         read.error = errno;
     } else if (!S_ISREG(info.st_mode)) {
         read.outcome = FileReadOutcome::NotRegular;

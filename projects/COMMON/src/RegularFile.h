@@ -21,6 +21,9 @@ enum class FileReadOutcome {
 struct RegularFileRead {
     FileReadOutcome outcome = FileReadOutcome::OpenFailed;
     int error = 0;
+    // The file's mode lets every user read it (a file the host keeps from its users, such as a
+    // password or key file, does not).
+    bool everyoneMayRead = false;
     std::vector<std::uint8_t> bytes;
 };
 

@@ -188,6 +188,15 @@ std::string ReadRemoteToken() {
     return token;
 }
 
+bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
+                        KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status) {
+    if (!GetModuleState().remoteServer.empty()) return false;
+    WaitForStartupBarrier();
+    bool exitRequested = false;
+    status = CommandRoad(name, requestText, acceptor, exitRequested);
+    return true;
+}
+
 int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
                             const std::string& headerQuery, const std::string& requestText,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor) {

@@ -23,6 +23,12 @@ int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
                             const std::string& headerQuery, const std::string& requestText,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
+// A command that needs nothing of the browser layer (the session's keep-alive), run on the
+// connection's thread without the server and router mutexes, so it answers while another request
+// waits on a device: false, and nothing written, in proxy mode (the remote instance answers it).
+bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
+                        KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status);
+
 // The token for the remote instance: the content (trimmed) of the file KVT_REMOTE_TOKEN_FILE
 // names, when it is a regular file of ours that only we may read or write; else empty.
 std::string ReadRemoteToken();

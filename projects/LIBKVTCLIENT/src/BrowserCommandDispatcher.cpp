@@ -4,20 +4,24 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "browser/src/ReplyCache.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCatalogue.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/OperationDialogues.h"
 #include "browser/src/operations/OperationRefusals.h"
+#include "browser/src/operations/TargetIdentity.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/DeviceSortLists.h"
@@ -78,6 +82,13 @@ void Grant(Session& session, const std::string& window) {
 Session& TheSession() {
     static auto* session = new Session();
     return *session;
+}
+
+// The session's keep-alive is answered on its connection's thread, beside the request the
+// handler runs (HTTPHandler::HandleAtOnce): every use of the session holds this.
+std::mutex& SessionMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::atomic<bool> g_generatorBusy{false};
@@ -175,29 +186,47 @@ bool ReportGenerationStatus(Call& call) {
     return true;
 }
 
-bool IsAcceptableFileName(const std::string& trimmed) {
-    if (trimmed.empty() || trimmed == ".zip") return false;
-    return trimmed.find_first_of("\"' \t\n\r/") == std::string::npos;
+// A plain file name: not empty, no path ("/", "\\", ":", "." or ".."), no quote, blank or
+// control character.
+bool IsAcceptableFileName(const std::string& name) {
+    if (name.empty() || name == ".zip" || name == "." || name == "..") return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return name.find_first_of("\"' /\\:") == std::string::npos;
 }
 
 bool WriteReportToRemovableDevice(Call& call) {
     std::string name = KVTSDL::IsLastReportSSDWear() ? "ZORSSDReport.zip" : "ZORReport.zip";
-    if (call.Count() > 1 && IsAcceptableFileName(Common::Trim(call.Value(1)))) name = call.Value(1);
+    // A name the user gave is used as given or not at all: a refused one saves nothing (it never
+    // falls back to the default name over an earlier report).
+    const bool named = call.Count() > 1 && !call.Value(1).empty();
+    if (named && !IsAcceptableFileName(call.Value(1))) {
+        JSONObject refused;
+        refused.Add(MakeJSONMember("SaveSucceeded", Flag(false)));
+        refused.Add(
+            MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_NAME_REFUSED")));
+        call.Result(refused);
+        return true;
+    }
+    if (named) name = call.Value(1);
     Common::OutputStreamToBuffer archive;
+    bool replaced = false;
     // Without a whole archive nothing is saved, and the save reports its failure.
     const int answer =
         !KVTSDL::SaveReportArchive(archive)
             ? -1
             : KVTSAL::WriteFileToRemovableDevice(
                   call.Value(0), name, reinterpret_cast<const unsigned char*>(archive.GetData()),
-                  archive.GetSize());
+                  archive.GetSize(), &replaced);
     JSONObject save;
     save.Add(MakeJSONMember("SaveSucceeded", Flag(answer == 0)));
     if (answer == 0) {
-        save.Add(
-            MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_SAVE_SUCCEEDED")));
+        save.Add(MakeJSONMember("SaveStatusMessage",
+                                QuotedText(replaced ? "STR_SAVE_MESSAGE_SAVE_REPLACED"
+                                                    : "STR_SAVE_MESSAGE_SAVE_SUCCEEDED")));
         save.Add(MakeJSONMember("SavedReportSize",
                                 JSONConstant(static_cast<unsigned long long>(archive.GetSize()))));
+        save.Add(MakeJSONMember("SaveReplacedFile", Flag(replaced)));
     } else {
         save.Add(MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_UNKNOWN_ERROR")));
     }
@@ -234,15 +263,11 @@ bool ConsoleCommand(Call& call, int kind) {
     else
         code = KVTSCL::AbortCLICommand(AbortCode(call.Value(0)), buffer, result, question);
     const std::string output = buffer.GetString();
-    if (kind == 2) {
-        call.Member("OutputBuffer", JSONConstant(output, true, true));
-        call.Member("ReturnCode", JSONConstant(code));
-    } else {
-        call.Member("ReturnCode", JSONConstant(code));
-        call.Member("Result", JSONConstant(result));
-        call.Member("OutputBuffer", JSONConstant(output, true, true));
-        call.Member("ParamOut", JSONConstant(question, true, true));
-    }
+    // Every reply, an abort's too, says whether the command ended or asks again.
+    call.Member("ReturnCode", JSONConstant(code));
+    call.Member("Result", JSONConstant(result));
+    call.Member("OutputBuffer", JSONConstant(output, true, true));
+    call.Member("ParamOut", JSONConstant(question, true, true));
     buffer.Clear();
     return true;
 }
@@ -301,16 +326,20 @@ bool DeviceDetails(Call& call, bool refresh) {
 
 // The level-0 pages of many devices in one reply, one array per id in the order asked, empty for
 // a device that is gone: the tree reads a controller's entries with one request instead of one
-// each. Like "GetDeviceDetails", each id is selected in turn.
+// each. Like "GetDeviceDetails", each id is selected in turn. "Identities": each device's identity
+// now (empty for one that is gone), which an operation page opened from the entry gives back.
 bool DeviceEntries(Call& call) {
     if (call.Count() == 0) return call.Fail(kErrorInvalidParams);
     JSONArray pages;
+    JSONArray identities;
     for (std::size_t k = 0; k < call.Count(); ++k) {
         KVTSAL::DetailsPage page;
         if (SelectOne(call.Value(k))) page = KVTSAL::GetDeviceDetails(std::string(), 0, false);
         pages.Add(DetailsSectionsToJSON(page));
+        identities.Add(QuotedText(KVTSAL::IdentityOf(call.Value(k))));
     }
     call.Result(pages);
+    call.Member("Identities", identities);
     return true;
 }
 
@@ -336,6 +365,7 @@ bool AllowedDeviceTasks(Call& call) {
 // Session commands.
 
 bool RunExitApplication(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     call.exitRequested = true;
     KVTSDL::ClearReportAllowed();
@@ -346,6 +376,7 @@ bool RunExitApplication(Call& call) {
 }
 
 bool RunStartApplication(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     // Only the owner's own acceptance answers true: a second window that starts while the first
     // has not yet validated is refused rather than told it owns the session.
@@ -364,6 +395,7 @@ bool RunStartApplication(Call& call) {
 }
 
 bool RunValidateSession(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     const std::string window = WindowOf(call.parameters);
     // With a window id only the owner's validation counts (and consumes the acceptance).
@@ -377,6 +409,7 @@ bool RunValidateSession(Call& call) {
 }
 
 bool RunKeepSession(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     // The owner window's sign of life; a free session goes back to the window that asks.
     const std::string window = WindowOf(call.parameters);
@@ -394,6 +427,7 @@ bool RunKeepSession(Call& call) {
 }
 
 bool RunEndSession(Call& call) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     Session& session = TheSession();
     // The owner's page goes away (closed or reloaded): any window may take the session.
     const std::string window = WindowOf(call.parameters);
@@ -436,25 +470,29 @@ bool RunDeviceSortLists(Call& call) {
         call, 7, [&type] { return SortListsToJSON(KVTSAL::GetDeviceSortLists(type)).ToString(); });
 }
 
-bool RunOperationDetails(Call& call) {
-    if (call.Count() >= 2) SelectOne(call.Value(1));
-    // An operation the selection does not offer gets a page that says why.
-    call.Result(OperationDetailsToJSON(KVTSAL::GetOfferedOperationDetails(call.Value(0))));
-    return true;
+// Every (PN, PV) pair of the request.
+KVTSAL::NameValueList Pairs(const Call& call) {
+    KVTSAL::NameValueList pairs;
+    for (const CommandParameter& parameter : call.parameters)
+        pairs.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
+    return pairs;
 }
 
-bool RunSettingDetails(Call& call) {
+// GetOperationDetails and GetSettingDetails: an operation the selection's menus do not offer
+// gets a page that says why.
+bool RunOperationDetails(Call& call) {
     if (call.Count() >= 2) SelectOne(call.Value(1));
-    KVTSAL::SetOperationTargets(call.Value(0));
-    call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
+    // A page opened from a tree entry gives the device's identity of that listing: a device that
+    // has since gone or changed is refused.
+    call.Result(OperationPageToJSON(
+        call.Count() >= 3 ? KVTSAL::OpenOperationPage(call.Value(0), call.Value(1), call.Value(2))
+                          : KVTSAL::OpenOperationPage(call.Value(0))));
     return true;
 }
 
 bool RunExecuteOperation(Call& call) {
-    KVTSAL::NameValueList values;
-    for (const CommandParameter& parameter : call.parameters)
-        values.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
-    call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOfferedOperation(values)));
+    // Only the page the request names, as its client opened it.
+    call.Result(OperationPageToJSON(KVTSAL::SubmitOperationPage(Pairs(call))));
     return true;
 }
 
@@ -518,13 +556,12 @@ bool RunEnumerateCombineOperations(Call& call) {
 }
 
 bool RunExecuteCombineOperation(Call& call) {
-    KVTSAL::SetOperationTargets(call.Value(0));
-    call.Result(OperationDetailsToJSON(KVTSAL::ExecuteCombineOperation()));
+    call.Result(OperationPageToJSON(KVTSAL::OpenCombinedOperationPage(call.Value(0))));
     return true;
 }
 
-bool RunCancelOperation(Call&) {
-    KVTSAL::CancelOperation();
+bool RunCancelOperation(Call& call) {
+    KVTSAL::CloseOperationPage(Pairs(call));
     return true;
 }
 
@@ -625,7 +662,7 @@ constexpr CommandRow kCommandRows[] = {
     {"EnumerateDevices", &RunEnumerateDevices, false},
     {"GetDeviceSortLists", &RunDeviceSortLists, false},
     {"GetOperationDetails", &RunOperationDetails, false},
-    {"GetSettingDetails", &RunSettingDetails, false},
+    {"GetSettingDetails", &RunOperationDetails, false},
     {"ExecuteOperation", &RunExecuteOperation, false},
     {"EnumerateOperations", &RunEnumerateOperations, false},
     {"GetDeviceDetails", &RunGetDetails, false},
@@ -700,6 +737,7 @@ bool IsReportGeneratorBusy() {
 }
 
 void ResetBrowserSession() {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
     TheSession() = Session();
 }
 

@@ -16,9 +16,10 @@
 #include "LIBKVTCOMMON/src/StringTables.h"
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/BackEnds.h"
 #include "platform/src/Clock.h"
@@ -161,6 +162,8 @@ void WaitForExitCommand(int minutes) {
 
 void RequestExit() {
     GetModuleState().hostExitRequested = true;
+    // A request waiting on a busy device must not hold the end up.
+    Interface::SysMod::AbandonBusyWaits();
 }
 
 void SetIgnoreSessionState(bool ignore) {

@@ -58,7 +58,9 @@ void RaiseStartupBarrier();
 // on the platform clock.
 void WaitForExitCommand(int minutes);
 // Ends the current (or the next) WaitForExitCommand at its next poll, without the grace time: the
-// host's way out on a signal. Only sets an atomic flag, so a signal-handling thread may call it.
+// host's way out on a signal. Every wait on a busy device ends at once and later commands do not
+// wait (Interface::SysMod::AbandonBusyWaits). Only sets atomic flags, so a signal-handling thread
+// may call it.
 void RequestExit();
 
 // While true, the browser session check always passes.

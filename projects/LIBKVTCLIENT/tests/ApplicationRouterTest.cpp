@@ -270,6 +270,7 @@ TEST_F(ApplicationRouterTest, RequestWithinTheGraceTimeCancelsTheExit) {
     HookedClock clock;
     Platform::ScopedServices services({.clock = &clock});
     const long long start = FakeSeconds(clock);
+    app_.Get("/Cmd.json");  // the idle time starts now, whatever ran before in this process
     int graces = 0;
     long long lastRequest = 0;
     clock.onSleep = [&](std::uint32_t ms) {

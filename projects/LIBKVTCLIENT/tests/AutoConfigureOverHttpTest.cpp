@@ -1,6 +1,6 @@
-// A controller's free storage configured in one step over HTTP: auto-configuration opened on the
-// controller and executed with a RAID level and a spare, after which the listing shows no
-// unassigned drive and the controller holds the new volumes.
+// A controller's one-step auto-configuration asked for by name over HTTP: though the controller
+// has the operation, its menus leave it out, so the request gets a refusal, the submission that
+// follows makes no volume and the free drives stay unassigned.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
+TEST_F(AutoConfigureOverHttp, AskedForByNameOnTheControllerIsRefusedAndMakesNothing) {
     RunPage([&](kvt_test::PageClient& app) {
         // The application's own sets leave the one-step operations out: enabled here as a caller
         // that offers them would.
@@ -55,20 +55,15 @@ TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
                                         "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE&PN1=b&PV1=" +
                                         controllers[0])
                                      .body;
-        EXPECT_NE(std::string::npos, page.find("ATTR_VALUE_RAID_5")) << page;
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_RAID&PV1=ATTR_VALUE_RAID_5"
-                                        "&PN2=ATTR_NAME_ASSIGN_SPARE&PV2="
-                                        "ATTR_VALUE_ASSIGN_SPARE_TRUE")
-                                     .body;
-        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
-        // The RAID 1 array's free space and the RAID 5 array of four with its spare.
-        EXPECT_EQ(3u, SimVolumeCount());
-
+        EXPECT_NE(std::string::npos, page.find("STR_ERROR_OPERATION_NOT_OFFERED")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        app.Get(
+            "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=ATTR_NAME_RAID&PV1=ATTR_VALUE_RAID_5"
+            "&PN2=ATTR_NAME_ASSIGN_SPARE&PV2=ATTR_VALUE_ASSIGN_SPARE_TRUE");
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        EXPECT_EQ(1u, SimVolumeCount());
         clock_.Advance(std::chrono::seconds(60));  // past the device manager's 10 s
-        const std::string after = app.Get(unassigned).body;
-        EXPECT_TRUE(kvt_test::ReplyDeviceIds(after).empty()) << after;
+        EXPECT_EQ(5u, kvt_test::ReplyDeviceIds(app.Get(unassigned).body).size());
     });
 }
 

@@ -1,6 +1,5 @@
-// The controller cache flushed and disabled over HTTP, as the page asks for it: the controller is
-// selected, the operation executed with the disable flag, one flush reaches the controller, and
-// its details then show the cache disabled.
+// The controller cache's flush-and-disable asked for by name over HTTP: no menu offers it, so the
+// request gets a refusal, the submission that follows sends no flush, and the cache stays on.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ protected:
     void SetUp() override { LoadConfigModuleFixture("cache.json"); }
 };
 
-TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
+TEST_F(CacheOverHttp, AFlushAndDisableNoMenuOffersIsRefusedAndSendsNothing) {
     RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = ControllerIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
@@ -58,17 +57,14 @@ TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
                                         "OPERATION_WRITE_FLUSH_DISABLE_CACHE&PN1=b&PV1=" +
                                         controller)
                                      .body;
-        EXPECT_NE(std::string::npos, page.find("ATTR_VALUE_CACHE_FLAG_DISABLE")) << page;
+        EXPECT_NE(std::string::npos, page.find("STR_ERROR_OPERATION_NOT_OFFERED")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_CACHE_FLAG&PV1="
-                                        "ATTR_VALUE_CACHE_FLAG_DISABLE")
-                                     .body;
-        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
-        EXPECT_EQ(1u, machine_->Log().BmicSince(0xC2, mark).size());
-        const std::string shown = details();
-        EXPECT_NE(std::string::npos, shown.find(disabledRow)) << shown;
+        app.Get(
+            "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=ATTR_NAME_CACHE_FLAG&PV1="
+            "ATTR_VALUE_CACHE_FLAG_DISABLE");
+        EXPECT_TRUE(machine_->Log().BmicSince(0xC2, mark).empty());
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        EXPECT_EQ(std::string::npos, details().find(disabledRow));
     });
 }
 

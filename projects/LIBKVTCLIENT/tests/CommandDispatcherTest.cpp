@@ -24,7 +24,7 @@
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
@@ -199,20 +199,33 @@ TEST_F(Dispatcher, ReportArchiveOnARemovableDrive) {
     ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1));
     Common::OutputStreamToBuffer archive;
     ASSERT_TRUE(KVTSDL::SaveReportArchive(archive));
-    const std::string saved =
-        "{\"RequestResult\" : {\"SaveSucceeded\" : true,\"SaveStatusMessage\" : "
-        "\"STR_SAVE_MESSAGE_SAVE_SUCCEEDED\",\"SavedReportSize\" : " +
-        std::to_string(archive.GetSize()) + "},\"RequestStatus\" : 0}";
-    // Unusable names keep the default one.
-    for (const char* name : {"a/b.zip", ".zip", "%20%20"}) {
-        EXPECT_EQ(saved, Body(std::string("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b"
-                                          "&PV1=") +
-                              name));
-        EXPECT_TRUE(std::filesystem::exists(drive + "/ZORReport.zip"));
-        std::filesystem::remove(drive + "/ZORReport.zip");
+    const auto saved = [&archive](const char* message, bool replaced) {
+        return std::string(
+                   "{\"RequestResult\" : {\"SaveSucceeded\" : true,\"SaveStatusMessage\" : \"") +
+               message + "\",\"SavedReportSize\" : " + std::to_string(archive.GetSize()) +
+               ",\"SaveReplacedFile\" : " + (replaced ? "true" : "false") +
+               "},\"RequestStatus\" : 0}";
+    };
+    // A name the user gave that is no plain file name saves nothing (not even under the default
+    // name, over an earlier report).
+    for (const char* name : {"a/b.zip", "..", ".", ".zip", "%20%20", "a%20b.zip", "q%22.zip",
+                             "q'.zip", "tab%09.zip", "c:x.zip", "back%5Cslash.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(
+            "{\"RequestResult\" : {\"SaveSucceeded\" : false,\"SaveStatusMessage\" : "
+            "\"STR_SAVE_MESSAGE_NAME_REFUSED\"},\"RequestStatus\" : 0}",
+            Body(std::string("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=") + name));
+        EXPECT_TRUE(std::filesystem::is_empty(drive));
     }
-    EXPECT_EQ(saved, Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
+    // No name: the default one; the same name again says it replaced the earlier file.
+    EXPECT_EQ(saved("STR_SAVE_MESSAGE_SAVE_SUCCEEDED", false),
+              Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E"));
+    EXPECT_TRUE(std::filesystem::exists(drive + "/ZORReport.zip"));
+    EXPECT_EQ(saved("STR_SAVE_MESSAGE_SAVE_SUCCEEDED", false),
+              Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
     EXPECT_TRUE(std::filesystem::exists(drive + "/mine.zip"));
+    EXPECT_EQ(saved("STR_SAVE_MESSAGE_SAVE_REPLACED", true),
+              Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
     // A failed save is reported inside the reply; the command succeeds.
     EXPECT_EQ(
         "{\"RequestResult\" : {\"SaveSucceeded\" : false,\"SaveStatusMessage\" : "
@@ -487,14 +500,15 @@ TEST_F(Dispatcher, ConsoleCommands) {
             "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
             "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"RequestStatus\" : 0}",
             Body("/BeginCLICommand.json?PN0=a&PV0=delete"));
-        EXPECT_EQ("{\"OutputBuffer\" : \"\",\"ReturnCode\" : 4,\"RequestStatus\" : 0}",
-                  Body("/AbortCLICommand.json"));
-        Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded");
-        EXPECT_EQ(
-            "{\"ReturnCode\" : 0,\"Result\" : 0,\"OutputBuffer\" : \"\","
-            "\"ParamOut\" : \"\",\"RequestStatus\" : 0}",
-            Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
-        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}, {2, 4}, {1, 0}}), jobs);
+        // The abort's reply says, as every reply does, whether the command asks again.
+        const std::string ended =
+            "{\"ReturnCode\" : 4,\"Result\" : 0,\"OutputBuffer\" : \"\","
+            "\"ParamOut\" : \"\",\"RequestStatus\" : 0}";
+        EXPECT_EQ(ended, Body("/AbortCLICommand.json"));
+        // With no question open neither an abort nor a continue runs anything.
+        EXPECT_EQ(ended, Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded"));
+        EXPECT_EQ(ended, Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}}), jobs);
         KVTSCL::StopCommandExecutor();
         KVTSCL::SetJobRunner(nullptr);
     });
@@ -739,13 +753,16 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
 std::string ResultText(const std::string& reply) {
     const std::string open = "\"RequestResult\" : ";
     const std::size_t from = reply.find(open);
-    const std::size_t to = reply.rfind(",\"RequestStatus\"");
+    const std::size_t identities = reply.rfind(",\"Identities\"");
+    const std::size_t to =
+        identities != std::string::npos ? identities : reply.rfind(",\"RequestStatus\"");
     if (from == std::string::npos || to == std::string::npos || to < from) return reply;
     return reply.substr(from + open.size(), to - from - open.size());
 }
 
 // "GetDeviceEntries" answers, for each id in order, what "GetDeviceDetails" at level 0 answers
-// for it alone, and an empty page for an id of nothing; without an id it is refused.
+// for it alone, and an empty page for an id of nothing, with each device's identity; without an
+// id it is refused.
 TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
     RunPage(
         [&](kvt_test::PageClient& client) {
@@ -773,6 +790,21 @@ TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
             const std::string all = pages.Get(uri);
             EXPECT_NE(std::string::npos, all.find("\"RequestStatus\" : 0")) << all;
             EXPECT_EQ(expected, ResultText(all));
+            // Each id's identity beside its page: a number, none for an id of nothing.
+            const std::size_t at = all.find("\"Identities\" : [");
+            ASSERT_NE(std::string::npos, at) << all;
+            const std::string list = all.substr(at, all.find(']', at) - at);
+            std::size_t numbers = 0, empty = 0;
+            for (std::size_t q = list.find('"', 15); q != std::string::npos;
+                 q = list.find('"', list.find('"', q + 1) + 1)) {
+                const std::string value = list.substr(q + 1, list.find('"', q + 1) - q - 1);
+                if (value.empty())
+                    ++empty;
+                else if (value.find_first_not_of("0123456789") == std::string::npos)
+                    ++numbers;
+            }
+            EXPECT_EQ(ids.size() - 1, numbers) << list;
+            EXPECT_EQ(1u, empty) << list;
             EXPECT_NE(std::string::npos,
                       pages.Get("/GetDeviceEntries.json").find("\"RequestStatus\" : 1"));
         },
@@ -912,13 +944,17 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
             EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
 
             // A logical drive identifies itself, not its whole controller.
+            // (The page sends its duration, as every control's value.)
+            const std::string duration =
+                "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4";
             ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
-            EXPECT_TRUE(ReplyHolds(execute(""), "\"Status\" : \"Executed\""));
+            EXPECT_TRUE(ReplyHolds(execute(duration), "\"Status\" : \"Executed\""));
 
             // A blink the controller refuses is a failure in words, not "Executed".
             machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
             ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
-            const std::string refused = execute("");
+            const std::string refused = execute(duration);
             EXPECT_TRUE(ReplyHolds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
             EXPECT_TRUE(ReplyHolds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]"))
                 << refused;

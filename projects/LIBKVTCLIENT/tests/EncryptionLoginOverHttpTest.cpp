@@ -46,9 +46,18 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
                 app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController")
                     .body);
             ASSERT_FALSE(controllers.empty());
+            // The encryption manager, as the tree lists it below its controller (again after
+            // each write).
+            const auto listManager = [&] {
+                app.Get("/SelectDevice.json?PN0=a&PV0=" + controllers[0]);
+                app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeEncryptionManager");
+            };
             const std::string open = "/GetOperationDetails.json?PN0=a&PV0=";
             auto login = [&](const std::string& password) {
-                app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_LOGIN&PN1=b&PV1=" + controllers[0]);
+                // The encryption pages are the encryption manager's (the controller's ":EM").
+                listManager();
+                app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_LOGIN&PN1=b&PV1=" + controllers[0] +
+                        ":EM");
                 return app
                     .Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" +
                          std::string(ATTR_NAME_ENCRYPTION_MYROLE) +
@@ -59,7 +68,9 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
             everything += login("Wrong%23Guess1234");
             const std::string done = login("Officer%23Pass1234");
             EXPECT_EQ("Executed", kvt_test::PageStatus(done)) << done;
-            app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS&PN1=b&PV1=" + controllers[0]);
+            listManager();
+            app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS&PN1=b&PV1=" + controllers[0] +
+                    ":EM");
             everything += app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" +
                                   std::string(ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE) +
                                   "&PV1=" + ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER +

@@ -14,7 +14,7 @@
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/StringTables.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "platform/src/Identity.h"
 #include "platform/src/Services.h"
@@ -113,14 +113,14 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     char token[64];
     EXPECT_TRUE(KVTCLIENT::GetAccessToken(token, sizeof token));
 
-    // The administrator's executor answers every line with its error line.
+    // The administrator's executor runs the lines typed.
     ASSERT_TRUE(KVTSCL::IsCommandExecutorRunning());
     Common::OutputStreamToBuffer out;
     int kind = -1;
     std::string question = "x";
-    EXPECT_EQ(KVTSCL::BeginCLICommand("ctrl all show", out, kind, question), 1);
-    EXPECT_EQ(out.GetString(), KVTSCL::kUnavailableLine);
-    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(KVTSCL::BeginCLICommand("helpme", out, kind, question), 1);
+    EXPECT_EQ(out.GetString(), "\nError: Syntax error at \"helpme\"\n\n");
+    EXPECT_EQ(kind, 3);
     EXPECT_EQ(question, "");
 
     KVTCLIENT::Uninitialize();

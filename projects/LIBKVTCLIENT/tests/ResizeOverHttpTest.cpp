@@ -1,6 +1,6 @@
-// An array grows by a free drive over HTTP, as the page asks for it: the device is selected, the
-// expand page opened and executed with the chosen drive, and once the controller's job has run
-// the array's details list the drive among its data drives.
+// An array's expansion asked for by name over HTTP: the array's menus do not offer it (an array
+// grows through its transformation page), so the request gets a refusal and the submission that
+// follows sends nothing; the array keeps its drives.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override { LoadConfigModuleFixture("resize.json"); }
 };
 
-TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob) {
+TEST_F(ResizeOverHttp, AnExpansionTheMenusDoNotOfferIsRefusedAndSendsNothing) {
     RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
@@ -61,27 +61,20 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
                                         "OPERATION_WRITE_EXPAND_ARRAY&PN1=b&PV1=" +
                                         array)
                                      .body;
-        EXPECT_NE(std::string::npos, page.find("\"" + drive + "\"")) << page;
+        EXPECT_NE(std::string::npos, page.find("STR_ERROR_OPERATION_NOT_OFFERED")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string submit =
             "/ExecuteOperation.json?PN0=Button&PV0=Execute"
             "&PN1=ATTR_NAME_EXPAND_TYPE&PV1=ATTR_VALUE_EXPAND_TYPE_ORIGINAL"
             "&PN2=ATTR_NAME_UNIQUE_ID&PV2=" +
             drive;
-        // One drive more under a mirrored logical drive: the page asks first (the logical drive
-        // will change its level), and the confirmed submission runs.
-        const std::string asked = app.Get(submit).body;
-        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
-        EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
-        const std::string done = app.Get(submit + "&PN3=Confirmed&PV3=Yes").body;
-        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
-        EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
-
+        app.Get(submit);
+        app.Get(submit + "&PN3=Confirmed&PV3=Yes");
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
         clock_.Advance(std::chrono::seconds(600));
         const std::string shown =
             app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
-        EXPECT_NE(std::string::npos, shown.find(listedDrive)) << shown;
-        EXPECT_NE(std::string::npos, shown.find("\"STR_LPD_COUNT|1|5\"")) << shown;
+        EXPECT_EQ(std::string::npos, shown.find(listedDrive)) << shown;
     });
 }
 

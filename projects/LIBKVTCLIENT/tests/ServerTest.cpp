@@ -84,7 +84,7 @@ TEST_F(ServerTest, VersionsBelow10AreNotSupported) {
     EXPECT_EQ(handler_->Calls(), 0);
 }
 
-TEST_F(ServerTest, KeepAliveOnlyAsAskedAndWithALength) {
+TEST_F(ServerTest, KeepAliveAsAskedAndWithALength) {
     handler_->body = "ok";
     handler_->headers = {{"Content-Length", "2"}};
     const std::string request = "GET / HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n";
@@ -98,10 +98,18 @@ TEST_F(ServerTest, KeepAliveOnlyAsAskedAndWithALength) {
     Platform::CloseSocket(s);
     EXPECT_EQ(handler_->Calls(), 3);
 
-    // Capitals are not the keep-alive word.
-    Received r = Exchange("GET / HTTP/1.1\r\nHost: h\r\nConnection: Keep-Alive\r\n\r\n");
-    EXPECT_EQ(r.bytes, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-    EXPECT_TRUE(r.closed);
+    // HTTP/1.0 keeps the connection only for the exact word; HTTP/1.1 unless told to close.
+    for (const char* closing :
+         {"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", "GET / HTTP/1.0\r\n\r\n",
+          "GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n",
+          "GET / HTTP/1.1\r\nHost: h\r\nConnection: TE, Close\r\n\r\n"}) {
+        SCOPED_TRACE(closing);
+        const Received closed = Exchange(closing);
+        EXPECT_EQ(closed.bytes,
+                  "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+        EXPECT_TRUE(closed.closed);
+    }
+    Received r;
 
     // An empty status reply has no length and so always closes.
     handler_->body.clear();
@@ -116,7 +124,7 @@ TEST_F(ServerTest, HeadOnlyReplySendsNoBody) {
     handler_->status = 304;
     handler_->headers = {{"Content-Length", "0"}};
     handler_->body = "never sent";
-    EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n").bytes,
+    EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n").bytes,
               "HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
@@ -170,7 +178,7 @@ TEST_F(ServerTest, RequestRecordAndContinue) {
     handler_->headers = {{"Content-Length", "0"}};
     const char request[] =
         "POST http://127.0.0.1:99/cmd.json?x=1 HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
-        "Content-Length: 5\r\n\r\na\0b\r\n";
+        "Connection: close\r\nContent-Length: 5\r\n\r\na\0b\r\n";
     Received r = Exchange(std::string(request, sizeof request - 1));
     EXPECT_EQ(r.bytes,
               "HTTP/1.1 100 Continue\r\n\r\n"
@@ -381,7 +389,7 @@ TEST_F(FourSlotServerTest, ClientsBeyondTheSlots) {
     clients.clear();
     for (int i = 0; i < 4; ++i) {
         clients.push_back(ConnectLoopback(port_));
-        SendRaw(clients.back(), "GET / HTTP/1.1\r\nHo");
+        SendRaw(clients.back(), "GET / HTTP/1.1\r\nConnection: close\r\nHo");
     }
     for (int i = 0; i < 200 && server_.GetConnectionCount() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -434,7 +442,7 @@ TEST_F(ServerTest, TricklingClientsDoNotHoldOthersUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
     const int s = ConnectLoopback(port_);
-    SendRaw(s, "GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+    SendRaw(s, "GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(ReadCount(s, reply.size(), 1000), reply);
     Platform::CloseSocket(s);
     EXPECT_EQ(handler_->Calls(), 1);
@@ -479,7 +487,7 @@ TEST_F(ServerTest, OddClients) {
     const Case cases[] = {
         {"lowercase names",
          "POST /a HTTP/1.1\r\nhost: h\r\ncontent-length: 3\r\nconnection: keep-alive\r\n\r\nabc"
-         "GET /b HTTP/1.1\r\nHOST: h\r\n\r\n",
+         "GET /b HTTP/1.1\r\nHOST: h\r\nCONNECTION: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n" + keep + "POST /a abc" +
              "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /b "},
         {"pipelined in one write",
@@ -489,6 +497,13 @@ TEST_F(ServerTest, OddClients) {
          "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n" + keep + "POST /1 one" +
              "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n" + keep + "POST /2 two" +
              "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /3 "},
+        {"pipelined HTTP/1.1 requests, none asking to keep the connection",
+         "GET /1 HTTP/1.1\r\nHost: h\r\n\r\nGET /2 HTTP/1.1\r\nHost: h\r\n\r\n"
+         "GET /3 HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"
+         "GET /4 HTTP/1.1\r\nHost: h\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + keep + "GET /1 " +
+             "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + keep + "GET /2 " +
+             "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /3 "},
         {"chunked body",
          "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
          "HTTP/1.1 501 Not Implemented\r\n" + close},
@@ -496,11 +511,11 @@ TEST_F(ServerTest, OddClients) {
          "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\ntransfer-encoding: x\r\n\r\nabc",
          "HTTP/1.1 501 Not Implemented\r\n" + close},
         {"version with a header behind a bare LF",
-         "GET /v HTTP/1.1\nX-Injected: 1\r\nHost: h\r\n\r\n",
+         "GET /v HTTP/1.1\nX-Injected: 1\r\nHost: h\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /v "},
         {"other versions", "GET /w HTTP/1.0\r\n\r\n",
          "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /w "},
-        {"HTTP/9.9", "GET /x HTTP/9.9\r\nHost: h\r\n\r\n",
+        {"HTTP/9.9", "GET /x HTTP/9.9\r\nHost: h\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /x "},
     };
     for (const Case& c : cases) {

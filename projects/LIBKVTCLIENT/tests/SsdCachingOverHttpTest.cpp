@@ -41,12 +41,15 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
             if (id.size() > 5 && id.compare(id.size() - 5, 5, ",LD:0") == 0) data = id;
         ASSERT_FALSE(data.empty());
 
-        // The caching array: one SSD, nothing sent.
+        // The caching array (the cache manager's, listed in the tree below the controller): one
+        // SSD, nothing sent.
+        app.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
+        app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeCacheManager");
         const std::string arrayPage =
             app.Get(
                    "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_CREATE_CACHING_ARRAY&"
                    "PN1=b&PV1=" +
-                   controller)
+                   controller + ":CM")
                 .body;
         ASSERT_NE(std::string::npos, arrayPage.find("\"" + ssds[0] + "\"")) << arrayPage;
         std::uint64_t mark = machine_->Log().Mark();

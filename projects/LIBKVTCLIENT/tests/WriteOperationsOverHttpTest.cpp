@@ -21,10 +21,13 @@
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
+#include "platform/src/WinErrors.h"
+#include "sim/src/Faults.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
 
@@ -192,7 +195,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty()) << next;
         EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(next)) << next;
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
         for (const char* part :
@@ -256,7 +259,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
         ASSERT_EQ(1u, added.size());
         EXPECT_EQ(added[0], kvt_test::ReplyPage(done).value("ReturnDevice", "")) << done;
-        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
         EXPECT_TRUE(kvt_test::HasButton(done, "", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")) << done;
@@ -767,6 +770,36 @@ TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCre
         // The size asked for, rounded down to whole cylinders of the new volume's geometry.
         EXPECT_LE(blocksOf(1), blocks);
         EXPECT_GT(blocksOf(1), blocks - blocks / 1000);
+    });
+}
+
+// A controller that answers every write busy: each rename waits the retry budget at most and
+// fails with the busy reason in words.
+TEST_F(WriteOperationsOnDefaultMachine, AWriteOnAControllerThatStaysBusyFailsWithTheBusyReason) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        const std::vector<std::string> drives = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        ASSERT_FALSE(drives.empty());
+        machine_->Inject(
+            sim::FaultRule(sim::Fault::IoError(Platform::kErrorBusy)).OnStateChanges().Always());
+        for (const char* name : {"first", "second"}) {
+            SCOPED_TRACE(name);
+            app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drives[0]);
+            clock_.ClearSleeps();
+            const std::string done = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", name}});
+            EXPECT_EQ("ExecutedWithError", kvt_test::PageStatus(done)) << done;
+            EXPECT_NE(std::string::npos,
+                      done.find("ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY"))
+                << done;
+            std::uint64_t waited = 0;
+            for (const std::uint32_t sleep : clock_.Sleeps()) waited += sleep;
+            EXPECT_GT(waited, 0u);
+            EXPECT_LE(waited, Interface::SysMod::kBusyWaitBudgetMs);
+        }
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTCOMMON/src/StringTables.h"
 
 namespace KVTCOMMON {
@@ -98,7 +99,7 @@ JSONMember MakeJSONMember(std::string name, const JSONValue& value) {
 }
 
 std::string FormatJSONMember(const std::string& name, const std::string& valueText) {
-    return "\"" + EscapeJSONText(name) + "\" : " + valueText;
+    KVT_GCC12_BOGUS_RESTRICT(return "\"" + EscapeJSONText(name) + "\" : " + valueText;)
 }
 
 }  // namespace KVTCOMMON

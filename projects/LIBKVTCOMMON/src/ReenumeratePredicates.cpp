@@ -54,4 +54,8 @@ bool ReenumeratePredicateWithCallback::DeferWriteOperations() {
     return true;
 }
 
+bool DeferredReenumeratePredicate::DeferWriteOperations() {
+    return true;
+}
+
 }  // namespace KVTCOMMON

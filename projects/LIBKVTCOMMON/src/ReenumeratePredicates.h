@@ -8,6 +8,8 @@
 // - KVTCOMMON::TopLevelReenumeratePredicateWithCallback: the top-level rule with a callback.
 // - KVTCOMMON::ReenumeratePredicateWithCallback: everything below the device is discovered and
 //   associated; write evaluation deferred; a callback.
+// - KVTCOMMON::DeferredReenumeratePredicate: everything discovered, read and associated; write
+//   evaluation deferred (the command line's refresh of a controller it targets).
 //
 // "Built on the model root": the device handed to the constructor is not empty and its
 // ATTR_NAME_TYPE is ATTR_VALUE_TYPE_MOD_ROOT; then ShouldReadChildren answers false for array
@@ -69,6 +71,11 @@ public:
 
 private:
     DeviceCallback callback_;
+};
+
+class DeferredReenumeratePredicate : public Core::Device::ReenumeratePredicate {
+public:
+    bool DeferWriteOperations() override;
 };
 
 }  // namespace KVTCOMMON

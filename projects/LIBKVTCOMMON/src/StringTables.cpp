@@ -43,8 +43,9 @@ bool ParseJSONLine(const std::string& line, std::string& key, std::string& text)
     if (colon == std::string::npos) return false;
     key = StripQuotes(line.substr(0, colon));
     std::string value = line.substr(colon + 1);
-    const std::size_t open = value.find('[');
-    if (open != std::string::npos) {
+    // The [marker,"text"] form opens with its bracket; a bracket inside a text is text.
+    const std::size_t open = value.find_first_not_of(" \t");
+    if (open != std::string::npos && value[open] == '[') {
         const std::size_t close = value.rfind(']');
         if (close == std::string::npos || close < open) return false;
         const std::size_t comma = value.find(',', open);

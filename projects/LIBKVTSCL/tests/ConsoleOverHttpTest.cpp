@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "tests/support/FreshProcess.h"
 

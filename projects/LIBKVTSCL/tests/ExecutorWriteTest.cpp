@@ -14,7 +14,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -37,6 +37,15 @@ protected:
         const Schema::DeviceHandleList controllers = Schema::FindDevicesOfType(
             Core::DeviceFactory().CreateRoot(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         return controllers.Empty() ? Common::shared_ptr<Core::Device>() : controllers.Front();
+    }
+
+    // The storage operations registered as the command line registers them; the first controller.
+    static Common::shared_ptr<Core::Device> OperationsOnFirstController() {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        return FirstController();
     }
 
     Platform::MemoryNamedLock namedLock_;
@@ -68,7 +77,8 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
                     OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                     OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                     {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM}},
-                    {}});
+                    {},
+                    KVTCOMMON::PickOf(controller)});
                 lockedDuringRun = KVTCOMMON::IsControllerLockHeld(controller);
                 KVTCOMMON::ReleaseControllerLock(controller);
                 out.WriteText(run.outcome == Outcome::Succeeded ? "done\n" : "failed\n");
@@ -110,11 +120,7 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
 // A controller another process holds is never changed: the frame refuses before anything is sent.
 TEST_F(ExecutorOnDefaultMachine, AControllerLockedElsewhereIsNotChanged) {
     kvt::test::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTCOMMON::RegisterApplicationOperations("kvt", false);
-        const Common::shared_ptr<Core::Device> controller = FirstController();
+        const Common::shared_ptr<Core::Device> controller = OperationsOnFirstController();
         ASSERT_TRUE(controller);
         // Another process's hold of the same lock name.
         const std::unique_ptr<Platform::NamedLock::Hold> elsewhere =
@@ -127,9 +133,51 @@ TEST_F(ExecutorOnDefaultMachine, AControllerLockedElsewhereIsNotChanged) {
             OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
             OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
             {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM}},
-            {}});
+            {},
+            KVTCOMMON::PickOf(controller)});
         EXPECT_EQ(Outcome::ControllerLocked, run.outcome);
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    });
+}
+
+// An array picked before another write re-lettered the arrays is never acted on through the id it
+// had: that id now names the next array, and the frame refuses before anything is sent.
+TEST_F(ExecutorOnDefaultMachine, AnArrayPickedBeforeItsIdMovedIsNotDeleted) {
+    kvt::test::InFreshProcess([this] {
+        const Common::shared_ptr<Core::Device> controller = OperationsOnFirstController();
+        ASSERT_TRUE(controller);
+        const auto arraysNow = [&controller] {
+            return Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY);
+        };
+        const Schema::DeviceHandleList listed = arraysNow();
+        const std::vector<Common::shared_ptr<Core::Device>> before(listed.begin(), listed.end());
+        ASSERT_GE(before.size(), 2u);
+        const KVTCOMMON::PickedDevice second = KVTCOMMON::PickOf(before[1]);
+        EXPECT_EQ(KVTCOMMON::OperationAvailability::Kind::Offered,
+                  KVTCOMMON::CheckPickedDevice(before[1], second));
+
+        KVTCOMMON::OperationPerformer performer;
+        const auto deleteArray = [&](const Common::shared_ptr<Core::Device>& array,
+                                     const KVTCOMMON::PickedDevice& picked) {
+            const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
+                array, OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_ARRAY, {}, {}, picked});
+            KVTCOMMON::ReleaseControllerLock(controller);
+            return run;
+        };
+        ASSERT_EQ(Outcome::Succeeded, deleteArray(before[0], KVTCOMMON::PickOf(before[0])).outcome);
+        const Schema::DeviceHandleList after = arraysNow();
+        ASSERT_EQ(before.size() - 1, after.Size());
+
+        Common::shared_ptr<Core::Device> carrying;
+        for (const auto& array : after)
+            if (array->GetAttributeString(ATTR_NAME_UNIQUE_ID) == second.id) carrying = array;
+        ASSERT_TRUE(carrying) << "the second array's id names an array again";
+        const std::uint64_t mark = machine_->Log().Mark();
+        const KVTCOMMON::PerformResult stale = deleteArray(carrying, second);
+        EXPECT_EQ(Outcome::NotRun, stale.outcome);
+        EXPECT_EQ(KVTCOMMON::OperationAvailability::Kind::DeviceChanged, stale.availability.kind);
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        EXPECT_EQ(after.Size(), arraysNow().Size());
     });
 }
 

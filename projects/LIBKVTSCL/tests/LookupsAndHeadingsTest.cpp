@@ -21,6 +21,7 @@
 namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
+using kvt_test::Associate;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::NewPlainNode;
 using namespace KVTSCL_PRIVATE;
@@ -34,12 +35,6 @@ Ptr Drive(const std::string& port, const std::string& box, const std::string& ba
     if (!bay.empty()) attributes.push_back({"ATTR_NAME_BAY", bay});
     attributes.insert(attributes.end(), more.begin(), more.end());
     return NewPlainNode(attributes, parent);
-}
-
-void Associate(const Ptr& device, const char* name, const std::vector<Ptr>& devices) {
-    Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& d : devices) association->ReceiveDevice(d);
-    device->AddAssociation(association);
 }
 
 std::string Titles(const Core::DeviceList& devices) {

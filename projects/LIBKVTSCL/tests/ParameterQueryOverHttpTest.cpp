@@ -11,8 +11,8 @@
 #include <string>
 
 #include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSCL/src/perform/DeleteOp.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -156,7 +157,7 @@ std::string FormatByteSize(std::uint64_t bytes, bool decimal, int style) {
         tenth = bytes % unit * 10 / unit;
     }
     std::string text = std::to_string(whole);
-    if (decimal) text += "." + std::to_string(tenth);
+    KVT_GCC12_BOGUS_RESTRICT(if (decimal) text += "." + std::to_string(tenth);)
     if (level >= 0) text += (style == 1 ? kDecimalLabels : kBinaryLabels)[level];
     return text;
 }

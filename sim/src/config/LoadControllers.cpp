@@ -237,7 +237,7 @@ bool Compiler::ControllerCache(const json& j, const std::string& path, Controlle
     const std::string at = Reader::At(path, "cache");
     if (!r_.Object(j["cache"], at,
                    {"mib", "backup", "state", "readPercent", "defaultReadPercent",
-                    "defaultWritePercent"}) ||
+                    "defaultWritePercent", "safeFullStripeMib"}) ||
         !r_.Num(j["cache"], at, "mib", c.cacheMib, false, 0, 1 << 20) ||
         !r_.Num(j["cache"], at, "readPercent", c.cacheReadPercent, false, 0, 100) ||
         !r_.Num(j["cache"], at, "defaultReadPercent", c.cacheDefaultReadPercent, false, 0, 100) ||
@@ -246,6 +246,11 @@ bool Compiler::ControllerCache(const json& j, const std::string& path, Controlle
         !r_.Choice(j["cache"], at, "state", c.cacheState,
                    {"", "ok", "charging", "failed", "disabled", "not-configured"})) {
         return false;
+    }
+    if (r_.Has(j["cache"], "safeFullStripeMib")) {
+        std::uint32_t mib = 0;
+        if (!r_.Num(j["cache"], at, "safeFullStripeMib", mib, true, 0, 1 << 20)) return false;
+        c.safeFullStripeMib = mib;
     }
     return true;
 }

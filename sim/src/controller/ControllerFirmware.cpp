@@ -1,4 +1,5 @@
 #include "sim/src/controller/ControllerFirmware.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "platform/src/ScsiCodes.h"
 
 #include <algorithm>
@@ -465,6 +466,10 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("wMaximumRAID01StripeSize", 1024);
     e.Num("wMaximumRAID45StripeSize", 1024);
     e.Num("wMaximumRAID6StripeSize", 1024);
+    e.Num("dwMaximumSafeFullStripeSizeMB", c.SafeFullStripeMib());
+    // Long connector names (bit 15) and long box connector names (bit 25) for ports named in more
+    // than two characters.
+    if (c.LongConnectorNames()) e.Num("dwExtraControllerFlags", 0x02008000u);
     e.Chars("sOptionROMFirmwareRevision", c.firmware);
     // Extended flags valid (bit 20, not in the classic generation) and expansion supported (22); a
     // flash-backed cache (31); feature pages (dwEvenMoreControllerFlags bit 31); predictive spare
@@ -1737,7 +1742,7 @@ static std::vector<std::uint8_t> ControllerDesignators(const Controller& c) {
     std::vector<std::uint8_t> naa = {0x50, 0x0C, 0x1A, 0x00, 0, 0, 0, 0};
     Common::PutBe32(naa, 4, hash);
     std::vector<std::uint8_t> d = {0x01, 0x03, 0x00, 0x08};
-    d.insert(d.end(), naa.begin(), naa.end());
+    KVT_GCC12_BOGUS_VECTOR_INSERT(d.insert(d.end(), naa.begin(), naa.end());)
     std::string t10(24, ' ');
     std::copy_n(c.vendor.begin(), std::min<std::size_t>(c.vendor.size(), 8), t10.begin());
     std::copy_n(c.model.begin(), std::min<std::size_t>(c.model.size(), 16), t10.begin() + 8);

@@ -264,15 +264,18 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          0x02,
          "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE",
          {{"bWriteEraseSupport", 0x01}, {"bSanitizeEraseSupport", 0x07}}},
-        // A boot connector (bFlags2 bit 4) when a port is one.
+        // Long connector names (bFlags bit 3) and long box connector names (bFlags2 bit 0) for
+        // ports named in more than two characters; a boot connector (bFlags2 bit 4) when a port
+        // is one.
         {0x05,
          0x01,
          "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1",
-         {{"bFlags", 0x00},
+         {{"bFlags", c.LongConnectorNames() ? 0x08u : 0x00u},
           {"bFlags2",
-           std::any_of(c.ports.begin(), c.ports.end(), [](const Port& p) { return p.boot; })
-               ? 0x10u
-               : 0x00u}}},
+           (std::any_of(c.ports.begin(), c.ports.end(), [](const Port& p) { return p.boot; })
+                ? 0x10u
+                : 0x00u) |
+               (c.LongConnectorNames() ? 0x01u : 0x00u)}}},
         // The drives' wear gauge (bFlags1 bit 1), drives over 2 TiB (bit 3).
         {0x06,
          0x01,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "sim/src/controller/FirmwareImage.h"
 
 namespace sim {
@@ -73,12 +74,13 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
             if (!p.sanitize || p.sanitize->listsVendorPage) d.push_back(0xD0);
             break;
         case 0x80:
-            d.insert(d.end(), p.serial.begin(), p.serial.end());
+            KVT_GCC12_BOGUS_VECTOR_INSERT(d.insert(d.end(), p.serial.begin(), p.serial.end());)
             break;
         case 0x83: {
             if (p.designators == "none") return x.InvalidField();
             if (p.designators == "raw") {
-                d.insert(d.end(), p.rawDesignators.begin(), p.rawDesignators.end());
+                KVT_GCC12_BOGUS_VECTOR_INSERT(
+                    d.insert(d.end(), p.rawDesignators.begin(), p.rawDesignators.end());)
             } else if (!p.naa.empty() && p.designators != "naa") {
                 DeviceIdentificationDesignators(p, d);
             } else if (!p.naa.empty()) {

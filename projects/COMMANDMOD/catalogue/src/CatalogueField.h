@@ -6,24 +6,43 @@
 //                                                             "dwFixedStructureLength">();
 //     Read(bytes, size, length.offset, length.size)
 //
-// The first use registers the catalogue if start-up has not (a no-op then) and looks the field
-// up; every later use answers the cached place. A structure or field the catalogue does not know
-// is reported once to the debug log and answers `FieldPlace::Nowhere()`: an offset beyond any
-// buffer and size 0, so a bounded reader reads it as 0 and a bounded writer refuses it.
+//     const auto& serial = StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
+//                                                             "sChassisSerialNumber">();
+//     serial.Text(buffer)  // a place reads itself from a structure's bytes, bounded by them
 //
-// Thread-safety: the cached place is a function-local static; safe from any thread.
+// This is the one way code names a catalogued field. The first use registers the catalogue if
+// start-up has not (a no-op then) and looks the field up; every later use answers the cached
+// place. A structure or field the catalogue does not know is reported once to the debug log and
+// answers `FieldPlace::Nowhere()`: an offset beyond any buffer and size 0, so a bounded reader
+// reads it as 0 and a bounded writer refuses it. So that a misspelt name cannot pass for a field
+// that reads 0, every name pair a CatalogueField instance names is recorded as the program loads,
+// whether or not the code that reads it ever runs, and `UnresolvedFieldNames` lists those the
+// catalogue does not resolve (a test of the whole library expects none).
+//
+// Thread-safety: the cached place is a function-local static; safe from any thread. The record
+// of names is filled during static initialisation and read under a lock.
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "COMMON/src/ByteOrder.h"
 
 namespace StructureCatalogue {
+
+// A buffer holding a structure's bytes: Bytes() and ByteSize(), as Common::copy_ptr has.
+template <class Buffer>
+concept FieldBuffer = requires(const Buffer& b) {
+    { b.Bytes() } -> std::convertible_to<const std::uint8_t*>;
+    { b.ByteSize() } -> std::convertible_to<std::uint64_t>;
+};
 
 struct FieldPlace {
     std::uint64_t offset = 0;
@@ -33,7 +52,7 @@ struct FieldPlace {
     static constexpr FieldPlace Nowhere() {
         return {std::numeric_limits<std::uint64_t>::max() / 2, 0};
     }
-    bool Found() const { return size != 0; }
+    constexpr bool Found() const { return size != 0; }
     // Element `index` of an array field of `elementSize`-byte elements; nowhere past its end.
     constexpr FieldPlace Element(std::uint64_t index, std::uint64_t elementSize = 1) const {
         if (elementSize == 0 || index >= size / elementSize) return Nowhere();
@@ -45,6 +64,31 @@ struct FieldPlace {
         if (size == 0 || inner.size == 0 || inner.offset > size || inner.size > size - inner.offset)
             return Nowhere();
         return {offset + inner.offset, inner.size};
+    }
+    // Whether the whole field lies inside length bytes.
+    constexpr bool Inside(std::uint64_t length) const {
+        return Found() && offset <= length && size <= length - offset;
+    }
+
+    // The field read from a structure's bytes (or a FieldBuffer holding them); a field not wholly
+    // inside them reads as 0 or empty. Its little-endian value over its first 8 bytes at most (a
+    // flag array's first bytes).
+    std::uint64_t Number(const std::uint8_t* bytes, std::uint64_t length) const;
+    // Its bytes up to the first zero byte.
+    std::string Text(const std::uint8_t* bytes, std::uint64_t length) const;
+    // All of its bytes, zero bytes included.
+    std::string AllBytes(const std::uint8_t* bytes, std::uint64_t length) const;
+    template <FieldBuffer Buffer>
+    std::uint64_t Number(const Buffer& buffer) const {
+        return Number(buffer.Bytes(), buffer.ByteSize());
+    }
+    template <FieldBuffer Buffer>
+    std::string Text(const Buffer& buffer) const {
+        return Text(buffer.Bytes(), buffer.ByteSize());
+    }
+    template <FieldBuffer Buffer>
+    std::string AllBytes(const Buffer& buffer) const {
+        return AllBytes(buffer.Bytes(), buffer.ByteSize());
     }
 };
 
@@ -74,9 +118,22 @@ struct FieldName {
     constexpr std::string_view View() const { return {text, N - 1}; }
 };
 
+// Notes that code names field of structure; answers true (for the static initialiser below).
+bool RecordFieldName(std::string_view structure, std::string_view field);
+// Every recorded name pair the process-wide catalogue does not resolve, as "STRUCTURE.field",
+// sorted and without repeats; registers the catalogue first.
+std::vector<std::string> UnresolvedFieldNames();
+
+// One per name pair a CatalogueField instance names: recorded as the program loads.
+template <FieldName Structure, FieldName Field>
+struct FieldNameRecord {
+    static inline const bool recorded = RecordFieldName(Structure.View(), Field.View());
+};
+
 // The place of Field in Structure, looked up once.
 template <FieldName Structure, FieldName Field>
 const FieldPlace& CatalogueField() {
+    static_cast<void>(&FieldNameRecord<Structure, Field>::recorded);
     static const FieldPlace place = LocateField(Structure.View(), Field.View());
     return place;
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 
 namespace {
@@ -64,6 +70,44 @@ TEST(CatalogueField, ElementsAndNestedFieldsStayInsideTheirField) {
         else
             EXPECT_FALSE(rows[i].place.Found());
     }
+}
+
+// Never called: a misspelt name in code that does not run is caught all the same.
+[[maybe_unused]] std::uint64_t ReadsAMisspeltField(const std::uint8_t* bytes, std::uint64_t n) {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "dwFixedStructureLenght">().Number(bytes, n);
+}
+
+TEST(CatalogueField, EveryNameInTheProgramIsCheckedAgainstTheCatalogue) {
+    const std::vector<std::string> unresolved = StructureCatalogue::UnresolvedFieldNames();
+    const auto has = [&](const char* name) {
+        return std::find(unresolved.begin(), unresolved.end(), name) != unresolved.end();
+    };
+    EXPECT_TRUE(has("IDENTIFY_CONTROLLER.dwFixedStructureLenght"));
+    EXPECT_TRUE(has("IDENTIFY_CONTROLLER.wNoSuchField"));
+    EXPECT_TRUE(has("NO_SUCH_STRUCTURE.dwTotalStructureLength"));
+    // Names the catalogue resolves, nested ones too, are not listed.
+    EXPECT_FALSE(has("IDENTIFY_CONTROLLER.dwFixedStructureLength"));
+    EXPECT_FALSE(has("DRIVE_PARAM_TABLE.bMaxHeads"));
+    EXPECT_TRUE(std::is_sorted(unresolved.begin(), unresolved.end()));
+}
+
+TEST(CatalogueField, APlaceReadsItsFieldWithinTheBytes) {
+    const FieldPlace flags{2, 11};  // an 11-byte flag array: its first 8 bytes are its number
+    std::vector<std::uint8_t> bytes(16, 0);
+    for (std::size_t i = 0; i < 11; ++i) bytes[2 + i] = static_cast<std::uint8_t>(0x41 + i);
+    EXPECT_EQ(0x4847464544434241u, flags.Number(bytes.data(), bytes.size()));
+    EXPECT_EQ("ABCDEFGHIJK", flags.Text(bytes.data(), bytes.size()));
+    bytes[5] = 0;
+    EXPECT_EQ("ABC", flags.Text(bytes.data(), bytes.size()));
+    EXPECT_EQ(11u, flags.AllBytes(bytes.data(), bytes.size()).size());
+    // Not wholly inside, nowhere, or no bytes: 0 and empty.
+    for (const auto& [place, length] : {std::pair{flags, std::uint64_t{12}},
+                                        std::pair{FieldPlace::Nowhere(), std::uint64_t{16}}}) {
+        EXPECT_EQ(0u, place.Number(bytes.data(), length));
+        EXPECT_EQ("", place.Text(bytes.data(), length));
+        EXPECT_EQ("", place.AllBytes(bytes.data(), length));
+    }
+    EXPECT_EQ(0u, flags.Number(nullptr, 16));
 }
 
 }  // namespace

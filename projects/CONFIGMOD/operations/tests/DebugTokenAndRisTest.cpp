@@ -48,6 +48,13 @@ protected:
         std::ofstream(path, std::ios::binary) << std::string(bytes, 'T');
         return path;
     }
+    // A token-sized file only its owner may read.
+    std::string PrivateFile(const std::string& name) {
+        const std::string path = TokenFile(name, 300);
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return path;
+    }
     template <class Operation>
     Core::OperationReturn Send(const std::string& path) {
         Operation operation;
@@ -103,6 +110,11 @@ TEST_F(TokenAndRis, TheTokenFileGoesWholeWithinItsBounds) {
         {TokenFile("empty", 0), ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED},
         {(dir_ / "missing").string(), ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED},
         {fifo, ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED},  // never waits for a writer
+        // A file the host keeps from its users is no token, whoever names it.
+        {PrivateFile("secret"), ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_TOKEN_FILE_REFUSED},
+        {"/etc/shadow", ::access("/etc/shadow", R_OK) == 0
+                            ? ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_TOKEN_FILE_REFUSED
+                            : ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED},
     };
     for (const auto& c : refused) {
         const auto result = Send<Operations::WriteInvalidateDebugToken>(c.path);

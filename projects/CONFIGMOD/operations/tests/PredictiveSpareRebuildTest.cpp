@@ -81,7 +81,7 @@ protected:
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(logicalDrive);
         sense.SetBypassCache(true);
         Core::OperationReturn result;
-        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result) && result.IsSuccess());
+        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result));
         const std::span<const std::uint8_t> reply(sense.GetBytes(), sense.GetBufferSize());
         std::size_t at = kBigSpareMap, size = 16;
         if (maxPhysical > 128) {

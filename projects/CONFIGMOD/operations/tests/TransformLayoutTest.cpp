@@ -269,7 +269,7 @@ TEST_F(TransformLayout, TheSimulatedJobCanFailOrLoseADrive) {
         SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(1);
         status.SetBypassCache(true);
         Core::OperationReturn sense;
-        ASSERT_TRUE(ExecuteAndReport(status, &Controller(), sense) && sense.IsSuccess());
+        ASSERT_TRUE(ExecuteAndReport(status, &Controller(), sense));
         EXPECT_EQ(row.unitStatus, status.GetBytes()[0]);
         EXPECT_EQ(row.expandFailure, status.GetBytes()[537]);
     }
@@ -282,7 +282,7 @@ protected:
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(entry.number);
         sense.SetBypassCache(true);
         Core::OperationReturn result;
-        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result) && result.IsSuccess());
+        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result));
         Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config = sense.GetBuffer();
         PhysicalDriveMap spares(128);
         spares.SetBit(16);
@@ -295,7 +295,7 @@ protected:
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(number);
         sense.SetBypassCache(true);
         Core::OperationReturn result;
-        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result) && result.IsSuccess());
+        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result));
         return std::vector<std::uint8_t>(sense.GetBytes(),
                                          sense.GetBytes() + sense.GetBufferSize());
     }
@@ -568,7 +568,7 @@ TEST_F(TransformLayout, TheControllerRefusesChangesItCannotRun) {
         Sense sense(number);
         sense.SetBypassCache(true);
         Core::OperationReturn result;
-        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result) && result.IsSuccess());
+        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result));
         Change::Buffer config = sense.GetBuffer();
         edit({config.Bytes(), static_cast<std::size_t>(config.ByteSize())});
         Change change(config, number);

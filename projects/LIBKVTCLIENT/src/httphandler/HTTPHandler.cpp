@@ -3,6 +3,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ApplicationRouter.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
@@ -82,7 +83,7 @@ int ServeFile(const HTTPRequest& request, HTTPResponse& response, const std::str
         FindHeaderValues(request.headers, "If-Modified-Since");
     if (!since.Empty() && IsNotModifiedSince(since[0], file.modifiedTime) == 0) {
         response.status = 304;
-        response.headers["Content-Length"] = "0";
+        KVT_GCC12_BOGUS_RESTRICT(response.headers["Content-Length"] = "0";)
         return ReplyHeadOnly;
     }
     long long age = 0;
@@ -95,6 +96,26 @@ int ServeFile(const HTTPRequest& request, HTTPResponse& response, const std::str
     response.body.GetStream().WriteString(file.content);
     response.body.Commit();
     return ReplyStatus;
+}
+
+// The headers of a router reply.
+void FinishRouterReply(HTTPResponse& response, const std::string& contentType) {
+    if (response.status == 200) {
+        response.headers["Cache-Control"] = "no-store";
+        response.headers["Expires"] = FormatHTTPDate(NowSeconds() - 3600);
+        response.headers["Content-Type"] = contentType;
+    }
+    if (!response.body.GetBody().empty())
+        response.headers["Content-Length"] =
+            std::to_string(static_cast<std::uint32_t>(response.body.GetBody().size()));
+}
+
+// The request's path (before any query) and its text (the body, then the query).
+void SplitRequest(const HTTPRequest& request, std::string& path, std::string& requestText) {
+    const Common::vector<std::string> parts = KVTCOMMON::SplitString(request.uri, "?");
+    path = parts[0];
+    requestText = request.body.GetBody();
+    if (parts.Size() > 1) requestText += parts[1];
 }
 
 }  // namespace
@@ -168,10 +189,9 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
         return ReplyStatus;
     }
 
-    const Common::vector<std::string> parts = KVTCOMMON::SplitString(request.uri, "?");
-    const std::string path = parts[0];
-    std::string requestText = request.body.GetBody();
-    if (parts.Size() > 1) requestText += parts[1];
+    std::string path;
+    std::string requestText;
+    SplitRequest(request, path, requestText);
 
     Logger::PrintLevel(3, "Request Header Dump: Begin");
     for (const auto& [name, value] : request.headers)
@@ -212,19 +232,52 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
                 response.status =
                     RouteApplicationRequest(request, path, headerQuery, requestText, response.body);
             }
-            if (response.status == 200) {
-                response.headers["Cache-Control"] = "no-store";
-                response.headers["Expires"] = FormatHTTPDate(NowSeconds() - 3600);
-                response.headers["Content-Type"] = contentType;
-            }
-            if (!response.body.GetBody().empty())
-                response.headers["Content-Length"] =
-                    std::to_string(static_cast<std::uint32_t>(response.body.GetBody().size()));
+            FinishRouterReply(response, contentType);
         }
     }
     AddSafetyHeaders(response);
     LogEnd(path, response);
     return result;
+}
+
+}  // namespace KVTCLIENT_PRIVATE
+
+namespace KVTCLIENT_PRIVATE {
+
+bool HTTPHandler::HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) {
+    if (!IsAllowedMethod(request.method)) return false;
+    std::string path;
+    std::string requestText;
+    SplitRequest(request, path, requestText);
+    if (!PassesHostCheck(request) || IsRefusedPath(path) || path == "/" ||
+        Common::ToLower(path).find("index.htm") != std::string::npos)
+        return false;
+    const std::string root = GetHTMLRoot();
+    const std::string translated = TranslatePath(path);
+    const std::string contentType = GetContentType(translated);
+    if (translated == "KeepSession.json") {
+        if (!PassesApplicationGate(request) ||
+            KVTCOMMON::ReadBeneath(root, translated).kind != KVTCOMMON::BeneathKind::Missing)
+            return false;
+        response.status = 200;
+        response.body.Reset();
+        int status = 200;
+        if (!RouteCommandAtOnce("KeepSession", requestText, response.body, status)) return false;
+        TouchLastRequestTime();
+        response.status = status;
+        FinishRouterReply(response, contentType);
+        result = ReplyStatus;
+    } else {
+        const KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(root, translated);
+        if (file.kind != KVTCOMMON::BeneathKind::File) return false;
+        TouchLastRequestTime();
+        response.status = 200;
+        Logger::PrintLevel(2, "%s", ("Requested Path : " + path).c_str());
+        result = ServeFile(request, response, contentType, file);
+    }
+    AddSafetyHeaders(response);
+    LogEnd(path, response);
+    return true;
 }
 
 }  // namespace KVTCLIENT_PRIVATE

@@ -10,6 +10,8 @@
 // carries "X-Content-Type-Options: nosniff" and "Referrer-Policy: no-referrer"; an HTML reply
 // also the Content-Security-Policy of the pages; none allows other origins.
 // The handler holds the server mutex for its whole run and the router mutex around the router.
+// Files and the keep-alive need neither: HandleAtOnce answers them on the connection's thread
+// while the handler may be waiting on a busy device.
 #pragma once
 
 #include <ctime>
@@ -25,6 +27,9 @@ public:
         : applicationName_(std::move(applicationName)) {}
     int HandleRequest(HTTPRequest& request, HTTPResponse& response,
                       RecursiveProcessMutex& serverMutex) override;
+    // A file of the HTML root, or the keep-alive command "KeepSession" (outside proxy mode),
+    // each passing the same checks as in HandleRequest.
+    bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) override;
     const std::string& GetApplicationName() const { return applicationName_; }
 
 private:

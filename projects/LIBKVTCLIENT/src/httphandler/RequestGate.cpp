@@ -1,5 +1,6 @@
 #include "LIBKVTCLIENT/src/httphandler/RequestGate.h"
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/processhtmtags/QueryParameters.h"
@@ -11,7 +12,7 @@ namespace {
 
 bool IsOurAuthority(const std::string& value, std::uint16_t port) {
     if (port == 0) return false;
-    const std::string suffix = ":" + std::to_string(port);
+    KVT_GCC12_BOGUS_RESTRICT(const std::string suffix = ":" + std::to_string(port);)
     return value == "127.0.0.1" + suffix || value == "localhost" + suffix;
 }
 

@@ -210,6 +210,12 @@ JSONObject OperationDetailsToJSON(const KVTSAL::OperationDetailsHandle& handle) 
     return object;
 }
 
+JSONObject OperationPageToJSON(const KVTSAL::DialoguePage& answer) {
+    JSONObject object = OperationDetailsToJSON(answer.page);
+    object.Add(MakeJSONMember("PageId", QuotedText(answer.pageId)));
+    return object;
+}
+
 JSONArray DetailsSectionsToJSON(const KVTSAL::DetailsPage& page) {
     JSONArray array;
     for (const KVTSAL::DetailsSection& section : page) {

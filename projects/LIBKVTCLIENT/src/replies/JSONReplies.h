@@ -17,6 +17,7 @@
 #include "LIBKVTCOMMON/src/JSON.h"
 #include "browser/src/ValueTypes.h"
 #include "browser/src/operations/OperationDetails.h"
+#include "browser/src/operations/OperationDialogues.h"
 #include "browser/src/views/DetailsPage.h"
 
 namespace KVTCLIENT_PRIVATE {
@@ -28,6 +29,8 @@ KVTCOMMON::JSONArray RefusedOperationsToJSON(
     const Common::vector<KVTSAL::RefusedOperation>& refused);
 // An empty handle gives an empty page of the same twelve members.
 KVTCOMMON::JSONObject OperationDetailsToJSON(const KVTSAL::OperationDetailsHandle& page);
+// The same with a thirteenth member, PageId: the identity the page's submissions carry.
+KVTCOMMON::JSONObject OperationPageToJSON(const KVTSAL::DialoguePage& answer);
 KVTCOMMON::JSONArray OperationControlToJSON(const KVTSAL::OperationControlList& controls,
                                             std::int32_t& counter);
 KVTCOMMON::JSONArray DetailsSectionsToJSON(const KVTSAL::DetailsPage& page);

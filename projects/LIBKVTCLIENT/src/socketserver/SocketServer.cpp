@@ -1,6 +1,8 @@
 #include "LIBKVTCLIENT/src/socketserver/SocketServer.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -54,6 +56,23 @@ const char* StatusText(int status) {
         default:
             return " Other";
     }
+}
+
+bool KeepsConnection(double version, const std::string* connection) {
+    if (version <= 1.0) return connection != nullptr && *connection == "keep-alive";
+    if (connection == nullptr) return true;
+    std::string_view rest(*connection);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view token = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        while (!token.empty() && (token.front() == ' ' || token.front() == '\t'))
+            token.remove_prefix(1);
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
+            token.remove_suffix(1);
+        if (SameHeaderName(token, "close")) return false;
+    }
+    return true;
 }
 
 std::string StatusLine(int status) {
@@ -182,7 +201,7 @@ void IPMessageThread::Run() {
         HTTPRequest request;
         std::string requestLine;
         std::string body;
-        if (!ReceiveRequest(socket_, request.headers, requestLine, body, *serverMutex_,
+        if (!ReceiveRequest(socket_, request.headers, requestLine, body, recordMutex_,
                             timeouts_.requestWaitMs, &pending))
             break;
 
@@ -191,15 +210,15 @@ void IPMessageThread::Run() {
         bool expect = false;
         bool chunked = false;
         {
-            ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
+            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
             request.method = GetRequestMethod(requestLine);
             request.uri = GetRequestURI(requestLine);
             const auto connection = request.headers.Find("Connection");
-            keepAliveAsked =
-                connection != request.headers.End() && connection->second == "keep-alive";
+            versionNumber = ParseHTTPVersionNumber(GetHTTPVersion(requestLine));
+            keepAliveAsked = KeepsConnection(
+                versionNumber, connection == request.headers.End() ? nullptr : &connection->second);
             expect = request.headers.Contains("Expect");
             chunked = request.headers.Contains("Transfer-Encoding");
-            versionNumber = ParseHTTPVersionNumber(GetHTTPVersion(requestLine));
         }
         if (versionNumber < 1.0) {
             SendText("HTTP/1.1 400 Not Supported\r\n\r\n");
@@ -215,7 +234,7 @@ void IPMessageThread::Run() {
         if (versionNumber > 1.0 && expect) sendOk = SendText("HTTP/1.1 100 Continue\r\n\r\n");
         bool hasHost;
         {
-            ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
+            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
             ApplyAbsoluteURIHost(request.uri, request.headers);
             hasHost = request.headers.Contains("Host");
         }
@@ -229,11 +248,13 @@ void IPMessageThread::Run() {
             request.localPort = 0;
         HTTPResponse response;
         if (!body.empty()) {
-            ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
+            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
             request.body.GetStream().Write(body.data(), body.size());
             request.body.Commit();
         }
-        const int result = handlerThread_->Handle(request, response);
+        int result = ReplyStatus;
+        if (!handler_->HandleAtOnce(request, response, result))
+            result = handlerThread_->Handle(request, response);
 
         std::string head;
         std::string fileContent;

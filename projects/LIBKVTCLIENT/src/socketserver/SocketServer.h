@@ -5,12 +5,15 @@
 // A slow client cannot hold the server: each request has one deadline for its head and body
 // together, the listener accepts every client at once (a new client takes a free slot, else the
 // slot of a kept-alive connection waiting idle for its next request, else it is answered 503 and
-// closed), and requests pipelined on one connection are answered in order. Every status line
-// reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
+// closed), and requests pipelined on one connection are answered in order (KeepsConnection). Every
+// status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
 // Requests are handled one at a time: the handler holds the server mutex for its whole run, and
-// it runs on one handler thread for every connection; a connection holds the mutex only while it
-// fills or reads the shared records, never around a socket call. The listener alone creates,
+// it runs on one handler thread for every connection. A request the handler answers at once (a
+// plain file, the keep-alive) is answered on its connection's thread instead, never waiting for
+// the handler thread or the server mutex. A connection's own records (the request it reads) are
+// its own: it fills them under a mutex of its own, never the server's, and never around a socket
+// call. The listener alone creates,
 // joins and deletes connections and the handler thread. Its owner stops it by signalling its
 // wake event and joining its thread; the listener then shuts down and joins every connection,
 // and at its end stops the handler thread. Each connection closes its own socket.
@@ -47,6 +50,16 @@ public:
     // HandlerResult.
     virtual int HandleRequest(HTTPRequest& request, HTTPResponse& response,
                               RecursiveProcessMutex& serverMutex) = 0;
+    // Fills response for a request that needs no shared state (a plain file, the session's
+    // keep-alive) on the connection's own thread, without the server mutex, so that it is
+    // answered while the handler waits on a device; false, touching nothing, for any other
+    // request, which HandleRequest handles in turn.
+    virtual bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) {
+        (void)request;
+        (void)response;
+        (void)result;
+        return false;
+    }
 };
 
 // The waits and the connection limit of the server; tests shorten them.
@@ -58,6 +71,12 @@ struct ServerTimeouts {
     std::size_t maxConnections = 64;  // connections served at once (at least 1)
 };
 
+// Whether the client asks to keep the connection for its next request: HTTP/1.0 only with the
+// Connection value "keep-alive", exactly; from HTTP/1.1 on unless a Connection token is "close"
+// (any case), as 1.1 clients need not ask and may pipeline requests behind the first. connection
+// is the Connection header's value, null without one. The reply keeps the connection only when
+// its length is known besides.
+bool KeepsConnection(double version, const std::string* connection);
 // The status text behind a status code (" OK", " Not Found" for 401 ...).
 const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
@@ -133,6 +152,9 @@ private:
     void CloseSocket();
 
     RecursiveProcessMutex* serverMutex_;
+    // Held while the connection fills its request record: a handler that holds the server mutex
+    // for long does not hold up the reading of other requests.
+    RecursiveProcessMutex recordMutex_;
     ServerTimeouts timeouts_;
     HandlerThread* handlerThread_;
     std::mutex socketMutex_;  // orders ShutdownSocket against the close

@@ -156,9 +156,39 @@ public:
         const int result = handler.HandleRequest(request, response, mutex_);
         return {result, response.status, response.body.GetBody(), response.headers};
     }
-    Reply Get(const std::string& uri) { return Handle(*NewRequest("GET", uri)); }
+    // As the page does, a submission or cancel of an operation page carries the identity of the
+    // page last answered (when the request names none).
+    Reply Get(const std::string& uri) {
+        Reply reply = Handle(*NewRequest("GET", WithPageId(uri)));
+        NotePageId(reply.body);
+        return reply;
+    }
+    // The identity of the page last answered; empty before any.
+    const std::string& LastPageId() const { return pageId_; }
 
 private:
+    std::string WithPageId(const std::string& uri) const {
+        const bool pageRequest = uri.rfind("/ExecuteOperation.json", 0) == 0 ||
+                                 uri.rfind("/CancelOperation.json", 0) == 0;
+        if (!pageRequest || pageId_.empty() || uri.find("PageId") != std::string::npos) return uri;
+        // The pairs are numbered from 0 in order: the identity comes as the next one.
+        std::size_t pairs = 0;
+        for (std::size_t at = uri.find("PN"); at != std::string::npos; at = uri.find("PN", at + 2))
+            if (at > 0 && (uri[at - 1] == '?' || uri[at - 1] == '&')) ++pairs;
+        const std::string k = std::to_string(pairs);
+        return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "PN" + k + "=PageId&PV" +
+               k + "=" + pageId_;
+    }
+    void NotePageId(const std::string& body) {
+        std::size_t at = body.find("\"PageId\"");
+        if (at == std::string::npos) return;
+        at = body.find('"', body.find(':', at) + 1);
+        if (at == std::string::npos) return;
+        const std::string id = body.substr(at + 1, body.find('"', at + 1) - at - 1);
+        if (!id.empty()) pageId_ = id;
+    }
+
+    std::string pageId_;
     std::string base_;
     std::string root_;
     std::vector<std::string> saved_;

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,18 @@ inline bool HasButton(const std::string& reply, const std::string& action,
             (operation.empty() || button.value("Operation", "") == operation))
             return true;
     return false;
+}
+
+// Every "Name" member of a reply at any depth (an operation listing: the names its menus offer).
+inline void CollectNames(const nlohmann::ordered_json& json, std::set<std::string>& names) {
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items()) {
+            if (key == "Name" && value.is_string()) names.insert(value.get<std::string>());
+            CollectNames(value, names);
+        }
+    } else if (json.is_array()) {
+        for (const auto& value : json) CollectNames(value, names);
+    }
 }
 
 class PageClient : public ApplicationFixture {

@@ -71,9 +71,15 @@ std::vector<std::string> MachineConfiguration(sim::Machine& machine) {
     return lines;
 }
 
+// The reply as indented JSON; a page's identity (random, new each run) shows as "<page>".
 std::string IndentedReply(const std::string& reply) {
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(reply, nullptr, false);
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(reply, nullptr, false);
     if (json.is_discarded()) return reply;
+    for (nlohmann::ordered_json* page :
+         {&json, json.contains("RequestResult") ? &json["RequestResult"] : nullptr})
+        if (page && page->is_object() && page->contains("PageId") &&
+            !(*page)["PageId"].get<std::string>().empty())
+            (*page)["PageId"] = "<page>";
     return json.dump(1);
 }
 

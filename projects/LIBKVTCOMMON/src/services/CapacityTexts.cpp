@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -103,7 +104,7 @@ std::string FormatDecimalCapacity(std::uint64_t bytes) {
     }
     std::string text = Common::UInt64ToString(bytes / kTB);
     const std::uint64_t tenth = (bytes % kTB) * 10 / kTB;
-    if (tenth != 0) text += "." + Common::UInt64ToString(tenth);
+    KVT_GCC12_BOGUS_RESTRICT(if (tenth != 0) text += "." + Common::UInt64ToString(tenth);)
     return text + " TB";
 }
 

@@ -83,6 +83,12 @@ std::string ControllerLockName(Core::Device& device) {
 }
 
 bool AcquireControllerLock(Common::shared_ptr<Core::Device> device) {
+    std::string taken;
+    return TakeControllerLock(device, taken);
+}
+
+bool TakeControllerLock(Common::shared_ptr<Core::Device> device, std::string& takenKey) {
+    takenKey.clear();
     if (!device) return false;
     const std::string key = LockKey(*device);
     HeldControllerLocks& held = HeldLocks();
@@ -95,6 +101,7 @@ bool AcquireControllerLock(Common::shared_ptr<Core::Device> device) {
     auto fresh = std::make_shared<GlobalLock>(kControllerLockPrefix + key);
     if (!fresh->Create()) return false;  // it holds nothing
     entry = std::move(fresh);
+    takenKey = key;
     return true;
 }
 
@@ -104,7 +111,10 @@ bool IsControllerLockHeld(Common::shared_ptr<Core::Device> device) {
 
 void ReleaseControllerLock(Common::shared_ptr<Core::Device> device) {
     if (!device) return;
-    const std::string key = LockKey(*device);
+    ReleaseControllerLockByKey(LockKey(*device));
+}
+
+void ReleaseControllerLockByKey(const std::string& key) {
     std::shared_ptr<GlobalLock> released;
     {
         HeldControllerLocks& held = HeldLocks();

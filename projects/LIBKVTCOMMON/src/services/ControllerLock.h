@@ -15,6 +15,9 @@
 // - IsControllerLockHeld: this process holds the device's lock.
 // - ReleaseControllerLock: frees the device's lock when this process holds it.
 // - IsControllerLockedElsewhere: this process does not hold the lock and some other holder does.
+// - TakeControllerLock(device, key): as AcquireControllerLock, and key becomes the device's lock
+//   key when this call took the lock (empty when it was held already or could not be taken), so a
+//   caller frees only what it took, with ReleaseControllerLockByKey, even once the device is gone.
 // An empty handle gives false, or does nothing.
 //
 // Callers: the browser layer's device manager holds the lock of the selected controller from the
@@ -83,5 +86,7 @@ bool AcquireControllerLock(Common::shared_ptr<Core::Device> device);
 bool IsControllerLockHeld(Common::shared_ptr<Core::Device> device);
 void ReleaseControllerLock(Common::shared_ptr<Core::Device> device);
 bool IsControllerLockedElsewhere(Common::shared_ptr<Core::Device> device);
+bool TakeControllerLock(Common::shared_ptr<Core::Device> device, std::string& key);
+void ReleaseControllerLockByKey(const std::string& key);
 
 }  // namespace KVTCOMMON

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
@@ -132,11 +133,11 @@ std::string DriveLocation(const Core::Device& drive) {
     std::string separator;
     if (drive.HasAttribute(ATTR_NAME_PORT)) {
         location += LocationText(drive, ATTR_NAME_PORT, "ATTR_VALUE_PORT_UNKNOWN");
-        separator = ":";
+        KVT_GCC12_BOGUS_RESTRICT(separator = ":";)
     }
     const std::string box = LocationText(drive, ATTR_NAME_BOX, "ATTR_VALUE_BOX_UNKNOWN");
     if (box != "0") location += separator + box;
-    separator = ":";
+    KVT_GCC12_BOGUS_RESTRICT(separator = ":";)
     if (drive.HasAttribute(ATTR_NAME_BAY))
         location += separator + LocationText(drive, ATTR_NAME_BAY, "ATTR_VALUE_BAY_UNKNOWN");
     return location;
@@ -211,7 +212,9 @@ std::string GetControllerDisplayName(Common::shared_ptr<Core::Device> device) {
     for (const char* part : location)
         if (!device->HasAttribute(part)) return name;
     std::string parts;
-    for (const char* part : location) parts += (parts.empty() ? "" : ",") + Text(*device, part);
+    KVT_GCC12_BOGUS_RESTRICT(for (const char* part
+                                  : location) parts +=
+                             (parts.empty() ? "" : ",") + Text(*device, part);)
     return name + " (" + parts + ")";
 }
 

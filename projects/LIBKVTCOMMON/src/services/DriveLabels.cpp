@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "LIBKVTCOMMON/src/services/EscapedText.h"
@@ -49,7 +50,8 @@ std::string GetPhysicalDriveLocationLabel(DeviceHandle drive) {
     const std::string port = Param(portText);
     const std::string bay = Param(DriveText(drive, ATTR_NAME_BAY));
     const bool multi = IsMultiActuatorDrive(drive);
-    const std::string lun = multi ? "|" + DriveLunArgument(drive) : std::string();
+    KVT_GCC12_BOGUS_RESTRICT(const std::string lun =
+                                 multi ? "|" + DriveLunArgument(drive) : std::string();)
     if (boxText != "0" && boxText != ATTR_VALUE_BOX_UNKNOWN)
         return std::string(multi ? "STR_PORT_BOX_BAY_LUN" : "STR_PORT_BOX_BAY") + "|" + port + "|" +
                Param(boxText) + "|" + bay + lun;
@@ -155,7 +157,7 @@ std::string GetPhysicalDriveSanitizeLabel(DeviceHandle drive, const std::string&
     std::string text = key;
     if (!location.empty()) text += "_WITH_LOCATION";
     text += "|" + size + "|" + protocol + "|" + sector + "|" + smr + "|" + sed + "|" + media;
-    if (!location.empty()) text += "|" + BracketedLabel(location);
+    KVT_GCC12_BOGUS_RESTRICT(if (!location.empty()) text += "|" + BracketedLabel(location);)
     return text + "|" + std::to_string(time / divisor) + "|" + std::to_string(time % divisor);
 }
 

@@ -1,9 +1,15 @@
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -59,6 +65,50 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
     return availability;
 }
 
+std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return 0;
+    struct Given {
+        std::uint64_t number;
+        Common::weak_ptr<Core::Device> object;
+    };
+    static std::mutex mutex;
+    // By the object's address: a live object's address is its own; an entry whose object has
+    // gone is given again to whatever object now lives there.
+    static auto* given = new std::unordered_map<const Core::Device*, Given>();
+    static std::uint64_t next = 1;
+    const std::lock_guard<std::mutex> hold(mutex);
+    auto it = given->find(device.Get());
+    if (it != given->end() && it->second.object.Lock().Get() == device.Get())
+        return it->second.number;
+    // Entries of objects that have gone are dropped as often as the map doubles.
+    static std::size_t pruneAt = 1024;
+    if (given->size() >= pruneAt) {
+        std::erase_if(*given, [](const auto& entry) { return entry.second.object.Expired(); });
+        pruneAt = std::max<std::size_t>(1024, given->size() * 2);
+    }
+    const std::uint64_t number = next++;
+    (*given)[device.Get()] = Given{number, Common::weak_ptr<Core::Device>(device)};
+    return number;
+}
+
+PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return PickedDevice();
+    return PickedDevice{device->GetAttributeString(ATTR_NAME_UNIQUE_ID), InstanceNumberOf(device)};
+}
+
+OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Device>& device,
+                                              const PickedDevice& picked) {
+    using Kind = OperationAvailability::Kind;
+    if (!device || !device->IsValid()) return Kind::DeviceGone;
+    if (picked.instance != 0 && InstanceNumberOf(device) != picked.instance)
+        return Kind::DeviceChanged;
+    if (picked.id.empty()) return Kind::Offered;
+    const std::string now = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    if (picked.id != now && picked.id.compare(0, now.size() + 1, now + ":") != 0)
+        return Kind::DeviceChanged;
+    return Kind::Offered;
+}
+
 PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     using Kind = OperationAvailability::Kind;
     const Common::shared_ptr<Core::Device>& device = request.device;
@@ -69,7 +119,8 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         return locked;
     }
     ReenumerateBefore(device);
-    if (!device->IsValid()) return NotRun(Kind::DeviceGone);
+    if (const Kind picked = CheckPickedDevice(device, request.picked); picked != Kind::Offered)
+        return NotRun(picked);
     const OperationAvailability availability =
         CheckOperationOffered(device, request.operationName, request.pageId);
     if (availability.kind != Kind::Offered) return NotRun(availability.kind, availability.reason);
@@ -83,7 +134,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         operation->SetAttribute(Core::DeviceOperation::ACTION_SECOND_GROUP, pair.first,
                                 Core::AttributeValue(pair.second));
     PerformResult run;
+    const std::uint64_t busyBefore = Interface::SysMod::BusyRetriesRanOut();
     run.result = device->PerformOperation(operation);
+    const bool stayedBusy = Interface::SysMod::BusyRetriesRanOut() != busyBefore;
     ReenumerateAfter(device, request.operationName);
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
@@ -91,7 +144,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         run.outcome = PerformResult::Outcome::Succeeded;
     } else {
         run.outcome = PerformResult::Outcome::Failed;
-        run.failureReason = FailureReasonOfResult(run.result);
+        // A device that stayed busy past the retries says so, not a communication error.
+        run.failureReason =
+            stayedBusy ? kDeviceBusyFailureReason : FailureReasonOfResult(run.result);
     }
     return run;
 }

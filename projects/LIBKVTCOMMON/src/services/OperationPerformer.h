@@ -6,7 +6,8 @@
 // 2. LockController: this process must be allowed to change the device's controller (the lock
 //    other processes see); refused: not run (ControllerLocked);
 // 3. ReenumerateBefore (the caller's pending reenumeration, if any);
-// 4. a device that is no longer valid: not run (DeviceGone);
+// 4. a device that is no longer valid: not run (DeviceGone); one that is no longer the device the
+//    caller picked (CheckPickedDevice): not run (DeviceChanged);
 // 5. CheckOperationOffered: refreshes the device's operation lists; an operation it does not
 //    offer is not run, with the reason decided there;
 // 6. a fresh operation object (Core::Device::NewOperation: arguments another caller set on the
@@ -15,13 +16,21 @@
 // 7. ReenumerateAfter, always after a run (the result texts read the state after it);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
 //    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else its status when that is not
-//    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason.
+//    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason; but
+//    kDeviceBusyFailureReason when an I/O control of the run ran out of its busy retries.
 //
 // CheckOperationOffered decides once why an operation is not offered, for the page's build and
 // run and the console alike: the device's unavailable-operation record says why; reason
 // ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT on an array controller asks for the
 // encryption login first (never for the login itself); a logout on a controller that is not
 // logged in (ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN) is told apart.
+//
+// CheckPickedDevice: a caller picks a device by its unique id and acts on it later, after
+// reenumerations that may re-letter devices (an array deleted, the next one takes its letter) or
+// replace their objects. The pick holds the id and the object's instance number
+// (InstanceNumberOf) as they were; a device whose object is another, or that no
+// longer carries that id, is not the one picked (a controller's manager entries ":CM", ":CC",
+// ":EM" name the controller itself). An empty pick is not checked.
 //
 // The hooks' defaults are the command line's: the lock of the device's owning controller
 // (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
@@ -31,6 +40,7 @@
 // Thread-safety: one Perform at a time per performer; the device model takes its own locks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
@@ -41,6 +51,8 @@
 namespace KVTCOMMON {
 
 inline constexpr char kUnknownFailureReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
+inline constexpr char kDeviceBusyFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY";
 inline constexpr char kEncryptionLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 inline constexpr char kEncryptionLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 
@@ -51,6 +63,7 @@ struct OperationAvailability {
     enum class Kind {
         Offered,
         DeviceGone,         // no device (or, in Perform, one no longer valid)
+        DeviceChanged,      // the id or object is no longer the one the caller picked
         NoRecord,           // not offered, and no record says why
         LoginTimedOut,      // the controller's encryption login timed out: log in first
         LogoutNotLoggedIn,  // a logout on a controller that is not logged in
@@ -66,12 +79,29 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
                                             const std::string& operationName,
                                             const std::string& pageId);
 
+// The device as the caller picked it; empty id and 0: not checked.
+struct PickedDevice {
+    std::string id;
+    std::uint64_t instance = 0;
+};
+
+// A number no other device object of the process has had (0 for none): the object's identity
+// while reenumerations find it again, when its unique id may change and another object may take
+// its old id. Numbers are given on first asking; a copy of a device is another object.
+std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device);
+// The pick of device as it is now.
+PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device);
+// Offered (still the device picked), DeviceGone or DeviceChanged.
+OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Device>& device,
+                                              const PickedDevice& picked);
+
 struct PerformRequest {
     Common::shared_ptr<Core::Device> device;
     std::string operationName;
     std::string pageId;
     PerformValues values;
     PerformValues extraValues;
+    PickedDevice picked;
 };
 
 struct PerformResult {

@@ -1,6 +1,7 @@
 #include "LIBKVTSCL/src/core/Printer.h"
 
 #include "COMMON/inc/Containers.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
@@ -12,8 +13,9 @@ namespace {
 
 std::string ReasonSuffix(const std::string& reason) {
     if (reason.empty()) return std::string();
-    return "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_UNAVAILABLE_REASON) +
-           KVTSCL_PRIVATE::LookupText(reason);
+    KVT_GCC12_BOGUS_RESTRICT(
+        return "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_UNAVAILABLE_REASON) +
+                   KVTSCL_PRIVATE::LookupText(reason);)
 }
 
 }  // namespace
@@ -72,11 +74,13 @@ void CLIPrinter::PrintOperationUnavailableReasons(const Common::shared_ptr<Core:
     const std::string reason = KVTSCL_PRIVATE::GetUnavailableReason(device, operationName);
     std::string suffix;
     if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE" &&
-        operationName.find("_SED") != std::string::npos)
-        suffix =
-            "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);
-    else
+        operationName.find("_SED") != std::string::npos) {
+        KVT_GCC12_BOGUS_RESTRICT(suffix = "\n" +
+                                          KVTSCL_PRIVATE::LookupText(
+                                              KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);)
+    } else {
         suffix = ReasonSuffix(reason);
+    }
     PrintError(KVTSCL_PRIVATE::LookupText(
                    KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
                    suffix,

@@ -16,6 +16,9 @@
 // - PrintOperationUnavailableReasons: the same, except that a "_SED" operation refused as not
 //   applicable lists the three reasons of that case.
 //
+// - PrintSyntaxHelp(): the fixed overview of a bare "help": the form of a command, the target
+//   formats, example targets and the help topics, from its first empty line to its last.
+//
 // GetUnavailableReason(device, operation): the ATTR_VALUE_UNAVAILABLE_REASON_* key of the device's
 // record for the operation it does not offer; empty without one.
 //
@@ -56,6 +59,8 @@ public:
                                    const std::string& operationName) const;
     void PrintOperationUnavailableReasons(const Common::shared_ptr<Core::Device>& device,
                                           const std::string& operationName) const;
+    // The general syntax help a bare "help" prints (SyntaxHelp.cpp).
+    void PrintSyntaxHelp() const;
 
     Common::OutputStream* Stream() const { return stream_; }
     bool Enabled() const { return enabled_; }

@@ -499,6 +499,7 @@ std::string ExpandAbbreviations(const std::string& line) {
     std::string result;
     int arrayCounter = 0;
     bool firstWord = true;
+    std::string previous;
     for (std::string word : SplitString(text, /*keepQuotes=*/true, ' ')) {
         if (Common::ToLower(word) == "array")
             ++arrayCounter;
@@ -511,9 +512,17 @@ std::string ExpandAbbreviations(const std::string& line) {
             word = Common::ToLower(word.substr(0, equals)) + word.substr(equals);
         else
             word = Common::ToLower(word);
-        if (arrayCounter == 2 && word != "all" && !word.empty()) word = Common::ToUpper(word);
+        // A label follows "array"; a verb there means the label is missing.
+        if (arrayCounter == 2 && word != "all" && !word.empty() && !IsCommandWord(word))
+            word = Common::ToUpper(word);
+        // The word after a device keyword selects devices ("logicaldrive x" is no exit).
+        bool selectorWord = false;
+        for (const char* keyword : {"logicaldrive", "physicaldrive", "ssdphysicaldrive", "sep",
+                                    "zoningsep", "enclosure", "backplane", "tapedrive", "port"})
+            if (previous == keyword) selectorWord = true;
 
         for (const Abbreviation& abbreviation : kAbbreviations) {
+            if (selectorWord) break;
             if (word == abbreviation.first) {
                 word = std::string(abbreviation.second);
             } else if (StartsWith(word, abbreviation.first) &&
@@ -524,6 +533,7 @@ std::string ExpandAbbreviations(const std::string& line) {
             ExpandValue(word, abbreviation);
         }
 
+        previous = word;
         if (!firstWord) result += ' ';
         result += word;
         firstWord = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
@@ -340,10 +341,12 @@ std::string ListArgumentValues(Common::shared_ptr<Core::Device> device,
     for (auto it = argument->ChildrenBegin(); it != argument->ChildrenEnd(); ++it) {
         if (!*it) continue;
         lines += "   " + AttributeKeyToCLIWord(device, (*it)->GetAttributeString(name));
-        if ((*it)->GetAttributeString(kDefaultValue) == kDefaultTrue)
-            lines += " " + LookupText(STR_CLI_DEFAULT_VALUE);
-        if (markCurrent && (*it)->GetAttributeString(kCurrentValue) == kCurrentTrue)
-            lines += " " + LookupText(STR_CLI_CURRENT_VALUE);
+        if ((*it)->GetAttributeString(kDefaultValue) == kDefaultTrue) {
+            KVT_GCC12_BOGUS_RESTRICT(lines += " " + LookupText(STR_CLI_DEFAULT_VALUE);)
+        }
+        if (markCurrent && (*it)->GetAttributeString(kCurrentValue) == kCurrentTrue) {
+            KVT_GCC12_BOGUS_RESTRICT(lines += " " + LookupText(STR_CLI_CURRENT_VALUE);)
+        }
         lines += "\n";
     }
     return lines;

@@ -3,6 +3,7 @@
 #include <set>
 #include <string_view>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
@@ -69,7 +70,7 @@ bool ParseDriveType(const CMFacade& facade, std::string& driveType, bool printEr
         return true;
     }
     if (printError) facade.printer.PrintLine(LookupText(STR_CLI_INVALID_DRIVE_TYPE));
-    driveType = "?";
+    KVT_GCC12_BOGUS_RESTRICT(driveType = "?";)
     return false;
 }
 
@@ -100,7 +101,7 @@ bool ResolveDriveTypeOption(const CMFacade& facade, Common::shared_ptr<Core::Dev
     if (types.empty()) {
         listing = "\n   " + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE);
     } else {
-        listing = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
+        KVT_GCC12_BOGUS_RESTRICT(listing = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);)
         for (const std::string& type : types)
             listing += "\n   " + AttributeKeyToCLIWord(controller, type);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
@@ -178,7 +179,7 @@ void QueryWalk::DriveAnswer(const std::string& value, const std::string& attribu
     std::string message = LookupText(STR_CLI_SYNTAX_ERROR);
     if (attribute == "?") message.clear();
     if (!ids.empty()) message = LookupText(STR_CLI_INVALID_DRIVES_SPECIFIED) + ids;
-    message += "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
+    KVT_GCC12_BOGUS_RESTRICT(message += "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);)
     const QueryDevice parent = device ? device->GetParent() : QueryDevice();
     std::size_t start = 0;
     while (start <= options.size()) {

@@ -44,6 +44,9 @@ Core::OperationReturn PerformChosenOperation(
     }
     // The shared object keeps no argument: the run gets its own object with these values.
     operation->ClearAttributes();
+    // The device as the command found it: one that a reenumeration replaced or renamed before the
+    // run is not acted on.
+    request.picked = KVTCOMMON::PickOf(device);
 
     const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(device);
     const bool heldBefore = KVTCOMMON::IsControllerLockHeld(controller);
@@ -64,7 +67,7 @@ Core::OperationReturn PerformChosenOperation(
         case Outcome::NotRun:
             break;
     }
-    if (run.availability.kind == Kind::DeviceGone)
+    if (run.availability.kind == Kind::DeviceGone || run.availability.kind == Kind::DeviceChanged)
         return Core::OperationReturn("ATTR_VALUE_STATUS_DEVICE_DELETED");
     Core::OperationReturn refused("ATTR_VALUE_STATUS_FAILURE");
     if (!run.availability.reason.empty())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -110,8 +111,9 @@ void CStatusOp::PrintLogicalDriveStatus(Common::shared_ptr<Core::Device> drive) 
         line += ", " + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_STATUS_ENCRYPTED);
     line += "):";
     const std::string status = StatusText(drive, "ATTR_NAME_STATUS");
-    const std::string complete =
-        " " + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_STATUS_COMPLETE);
+    KVT_GCC12_BOGUS_RESTRICT(
+        const std::string complete =
+            " " + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_STATUS_COMPLETE);)
     std::string statusText = status == "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS"
                                  ? StatusFormat(drive, "ATTR_NAME_ERASE_STATUS")
                                  : StatusFormat(drive, "ATTR_NAME_STATUS");
@@ -170,9 +172,11 @@ void CStatusOp::PrintEnclosureStatus(Common::shared_ptr<Core::Device> enclosure)
     if (enclosure->HasAttribute("ATTR_NAME_PORT"))
         rest += " at " + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_PORT) + " " +
                 StatusText(enclosure, "ATTR_NAME_PORT") + ":";
-    if (enclosure->HasAttribute("ATTR_NAME_BOX"))
-        rest += " " + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_BOX) + " " +
-                StatusText(enclosure, "ATTR_NAME_BOX") + ": ";
+    if (enclosure->HasAttribute("ATTR_NAME_BOX")) {
+        KVT_GCC12_BOGUS_RESTRICT(rest += " " +
+                                         KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_BOX) +
+                                         " " + StatusText(enclosure, "ATTR_NAME_BOX") + ": ";)
+    }
     if (enclosure->HasAttribute("ATTR_NAME_STATUS"))
         rest += KVTSCL_PRIVATE::LookupText(StatusText(enclosure, "ATTR_NAME_STATUS")) + "\n";
     printer_.PrintLine(rest);

@@ -3,7 +3,7 @@
 // is configured and packed into one table on first use.
 //
 // The file has HStrings.json's line form ("KEY":"text" or "KEY":[0,"text"], the second marking a
-// text no specification gave) and the catalogue's placeholders "<" digit name ">" ("<0Gen>").
+// text this project wrote itself) and the catalogue's placeholders "<" digit name ">" ("<0Gen>").
 //
 // GetCLIStringMapper hands out the one process-wide catalogue; LookupText and FormatString read
 // it. A key without a text reads as the key itself, the empty key as the empty text.

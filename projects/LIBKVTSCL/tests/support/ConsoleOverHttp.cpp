@@ -223,6 +223,14 @@ ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
     reply.returnCode = std::atoi(MemberOf(body, "ReturnCode").c_str());
     reply.output = MemberOf(body, "OutputBuffer");
     reply.question = MemberOf(body, "ParamOut");
+    reply.body = body;
+    return reply;
+}
+
+ConsoleOverHttp::Reply ConsoleOverHttp::Send(const std::string& command, const std::string& value,
+                                             const std::string& echo) {
+    Reply reply = Console(command, value);
+    Record(echo, reply);
     return reply;
 }
 
@@ -257,6 +265,14 @@ void ConsoleOverHttp::ExpectTranscript(const std::string& name) const {
 
 sim::Machine& ConsoleOverHttp::Machine() {
     return *state_->machine;
+}
+
+Platform::FakeClock& ConsoleOverHttp::Clock() {
+    return state_->clock;
+}
+
+Platform::MemoryNamedLock& ConsoleOverHttp::NamedLocks() {
+    return state_->namedLock;
 }
 
 void ConsoleOverHttp::ExpectSecretNowhere(const std::string& secret) const {

@@ -16,13 +16,16 @@
 //                                        answer the answer, all ******** for a password question)
 //   the decoded OutputBuffer, byte for byte
 //   [Result r ReturnCode c ParamOut p]
+// Send(command, value, echo) sends one console request (BeginCLICommand, ContinueCLICommand,
+// AbortCLICommand) without answering its question and records it the same way.
 // ExpectTranscript(name) compares it with golden/console/<name>.txt below the module's tests
 // (KVT_UPDATE_GOLDEN=1 rewrites it).
 //
 // Request(command, values) sends any page command and answers the reply's body. Machine() is the
-// simulator (faults, command log). ExpectSecretNowhere(text) fails when text occurs in the
-// transcript, the debug log (every category), the application log (every level) or the
-// simulator's command log.
+// simulator (faults, command log); Clock() and NamedLocks() the platform's clock (moved only by
+// Advance) and named locks (another process's hold taken with TryAcquire).
+// ExpectSecretNowhere(text) fails when text occurs in the transcript, the debug log (every
+// category), the application log (every level) or the simulator's command log.
 //
 // Thread-safety: one test thread.
 #pragma once
@@ -32,6 +35,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Platform {
+class FakeClock;
+class MemoryNamedLock;
+}  // namespace Platform
 
 namespace sim {
 class Machine;
@@ -60,19 +68,27 @@ public:
     void ExpectTranscript(const std::string& name) const;
 
     std::string Request(const std::string& command, const std::vector<std::string>& values);
+
+    // One console request as the page sends it, its reply recorded under "> echo" like Type's.
+    struct Reply {
+        int result = 0;
+        int returnCode = 0;
+        std::string output;
+        std::string question;
+        // The reply's body as sent.
+        std::string body;
+    };
+    Reply Send(const std::string& command, const std::string& value, const std::string& echo);
     sim::Machine& Machine();
+    // The platform clock and named locks the library runs with.
+    Platform::FakeClock& Clock();
+    Platform::MemoryNamedLock& NamedLocks();
     void ExpectSecretNowhere(const std::string& secret) const;
 
     // A value as the console page's encodeValue writes it.
     static std::string EncodeValue(const std::string& text);
 
 private:
-    struct Reply {
-        int result = 0;
-        int returnCode = 0;
-        std::string output;
-        std::string question;
-    };
     Reply Console(const std::string& command, const std::string& value);
     void Record(const std::string& echo, const Reply& reply);
 

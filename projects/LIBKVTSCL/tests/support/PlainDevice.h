@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
@@ -45,6 +46,14 @@ inline Common::shared_ptr<Core::Device> NewPlainNode(
     for (const auto& [name, value] : attributes) node->SetAttributeFromString(name, value);
     if (parent) parent->ReceiveDevice(node);
     return node;
+}
+
+// Associates device with devices under the association name.
+inline void Associate(const Common::shared_ptr<Core::Device>& device, const char* name,
+                      const std::vector<Common::shared_ptr<Core::Device>>& devices) {
+    Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
+    for (const auto& d : devices) association->ReceiveDevice(d);
+    device->AddAssociation(association);
 }
 
 }  // namespace kvt_test

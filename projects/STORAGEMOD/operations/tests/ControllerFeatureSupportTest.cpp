@@ -949,10 +949,11 @@ TEST(FeaturePageView, FieldsReadNothingPastThePageOrTheBuffer) {
     b[last + 5] = 0x74;  // bFlags2
     const Operations::FeaturePageView page(pages, 0x02, 0x01);
     ASSERT_TRUE(page.IsPresent());
-    const Operations::CataloguedField flags(kRaidPage, "bFlags");
-    const Operations::CataloguedField flags2(kRaidPage, "bFlags2");
-    const Operations::CataloguedField spares(kRaidPage, "bFlagsForSpares");
-    const Operations::CataloguedField levels(kRaidPage, "dwRAIDLevelSupportBitmap");
+    const auto& flags = StructureCatalogue::CatalogueField<kRaidPage, "bFlags">();
+    const auto& flags2 = StructureCatalogue::CatalogueField<kRaidPage, "bFlags2">();
+    const auto& spares = StructureCatalogue::CatalogueField<kRaidPage, "bFlagsForSpares">();
+    const auto& levels =
+        StructureCatalogue::CatalogueField<kRaidPage, "dwRAIDLevelSupportBitmap">();
     EXPECT_EQ(0x53u, page.NumberInPage(flags));
     EXPECT_EQ(0x74u, page.NumberInPage(flags2));
     EXPECT_EQ(0u, page.NumberInPage(spares)) << "past the buffer";

@@ -125,6 +125,8 @@ public:
 
 TEST_F(PhysicalDriveRead, ASecondActuatorIsIdentifiedAsItsDriveWithItsLun) {
     auto unit = Drive(kPdDualActuator, 1201, 1, PhysicalDriveType::UnsupportedForRaid);
+    // Discovery gives a multi-actuator unit its drive's index.
+    unit->SetDriveMapIndex(kPdDualActuator);
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, Read(*unit).GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ(7u, unit->GetDriveMapIndex());
     EXPECT_EQ(1201u, unit->GetDeviceNumber()) << "the identity stays the device number";
@@ -134,6 +136,14 @@ TEST_F(PhysicalDriveRead, ASecondActuatorIsIdentifiedAsItsDriveWithItsLun) {
     EXPECT_EQ(1u, (identify[0].bmicParameter >> 16) & 0xFF);
     EXPECT_EQ("2", unit->GetAttributeString(ATTR_NAME_LUN_COUNT));
     EXPECT_TRUE(unit->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE));
+}
+
+// A device number of 500 and more is an ordinary drive on a controller of that many drives: the
+// read asks for that drive, never for the drive a multi-actuator number would reduce it to.
+TEST_F(PhysicalDriveRead, ADriveNumberedFromFiveHundredKeepsItsOwnIndex) {
+    auto drive = Drive(kPdDualActuator, 600);
+    Read(*drive);
+    EXPECT_EQ(600u, drive->GetDriveMapIndex());
 }
 
 struct PhysicalIdentifyCase {

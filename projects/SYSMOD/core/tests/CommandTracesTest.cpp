@@ -139,7 +139,7 @@ TEST_F(CommandTracesTest, ListenerOfOtherCategoriesGetsNoTraces) {
 
 class PacketDumpTest : public sysmodtest::TransportTest {
 protected:
-    std::string WrappedDump(const Bytes& cdb, std::uint32_t direction) {
+    std::string WrappedDump(const Bytes& cdb, std::uint32_t direction, bool secret = false) {
         sysmodtest::LogCapture log(8192);
         OpenNodeWithProtocol("2");
         Bytes data = {0xC0, 0xFF, 0xEE, 0x11, 0x22, 0x33, 0x44, 0x55};
@@ -157,7 +157,7 @@ protected:
         HandleScsiRequest(lowLevel, node, 2, "CISS:0000000100000000", "SCSI:2:5:0",
                           "PHYSICAL_DRIVE", direction, cdb.data(),
                           static_cast<std::uint8_t>(cdb.size()), data.data(), length, 0,
-                          sense.data(), senseLength, scsiStatus, nullptr);
+                          sense.data(), senseLength, scsiStatus, nullptr, secret);
         return log.Text();
     }
 };
@@ -168,16 +168,23 @@ TEST_F(PacketDumpTest, WrappedSisCommand) {
 }
 
 TEST_F(PacketDumpTest, SecurityPayloadsAreNeverDumped) {
-    const Bytes commands[] = {
-        {0xB5, 0xEF, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0},  // security protocol out
-        {0x27, 0, 0, 0, 0, 0x0C, 0x1E, 0, 8, 0},     // BMIC encryption password
-        {0x27, 0, 0, 0, 0, 0x02, 0xE8, 0, 8, 0},     // managed SED password
-        {0x85, 0x0B, 0x06, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0x5E, 0},  // ATA trusted send
+    // The SCSI security commands by their CDB; controller commands by the flag their request
+    // carries from the command's trait.
+    const struct {
+        Bytes cdb;
+        bool secret;
+    } commands[] = {
+        {{0xB5, 0xEF, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, false},  // security protocol out
+        {{0x27, 0, 0, 0, 0, 0x0C, 0x1E, 0, 8, 0}, true},      // BMIC encryption password
+        {{0x27, 0, 0, 0, 0, 0x02, 0xE8, 0, 8, 0}, true},      // managed SED password
+        {{0x27, 0, 0, 0, 0, 0, 0x63, 0, 8, 0}, true},         // controller parameters
+        {{0x85, 0x0B, 0x06, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0x5E, 0},
+         false},  // ATA trusted send
     };
-    for (const Bytes& cdb : commands) {
-        SCOPED_TRACE(static_cast<int>(cdb[0]));
+    for (const auto& [cdb, secret] : commands) {
+        SCOPED_TRACE(static_cast<int>(cdb[6]));
         io.ClearCalls();
-        const std::string dump = WrappedDump(cdb, kDirectionOut);
+        const std::string dump = WrappedDump(cdb, kDirectionOut, secret);
         EXPECT_NE(std::string::npos, dump.find("   Data Buffer: (withheld: security command)"));
         EXPECT_EQ(std::string::npos, dump.find("C0 FF EE"));
         EXPECT_EQ(std::string::npos, dump.find("AA BB"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -16,34 +17,85 @@ using sysmodtest::Reply;
 
 class RetryTest : public sysmodtest::TransportTest {
 protected:
+    // Each send goes through the same open node.
     bool Send(std::uint32_t& error) {
-        OpenNodeWithProtocol("0");
+        if (!opened_) OpenNodeWithProtocol("0");
+        opened_ = true;
         std::uint8_t buffer[4] = {};
         std::uint32_t returned = 0;
         return Interface::SysMod::DeviceIoControlWithRetry(
             node.handle, Platform::IoControl::kScsiMiniport, buffer, 4, buffer, 4, returned, error,
             Interface::SysMod::kIoControlAttempts);
     }
+
+private:
+    bool opened_ = false;
 };
+
+// The waits a device asked for, as the slices slept add up to.
+std::vector<std::uint32_t> Waits(const std::vector<std::uint32_t>& slices) {
+    std::vector<std::uint32_t> waits;
+    std::uint32_t sum = 0;
+    std::uint32_t expected = 1000;
+    for (std::uint32_t slice : slices) {
+        EXPECT_LE(slice, Interface::SysMod::kBusyPauseSliceMs);
+        sum += slice;
+        if (sum == expected) {
+            waits.push_back(sum);
+            sum = 0;
+            expected = std::min<std::uint32_t>(expected * 2, 10000);
+        }
+    }
+    EXPECT_EQ(0u, sum);
+    return waits;
+}
 
 TEST_F(RetryTest, BusyThreeTimesThenSuccess) {
     io.PushError(Platform::kErrorBusy, 3);
     std::uint32_t error = 99;
     EXPECT_TRUE(Send(error));
     EXPECT_EQ(0u, error);
-    EXPECT_EQ((std::vector<std::uint32_t>{1000, 2000, 4000}), clock.Sleeps());
+    EXPECT_EQ((std::vector<std::uint32_t>{1000, 2000, 4000}), Waits(clock.Sleeps()));
     EXPECT_EQ(4u, io.Calls().size());
 }
 
-TEST_F(RetryTest, AlwaysBusyGivesUpAfterTenAttempts) {
+// A device that stays busy holds its caller for the budget at most (not 10 attempts over 65 s),
+// and the I/O controls that follow on it are tried once, until one is answered.
+TEST_F(RetryTest, AlwaysBusyGivesUpWithinTheBudgetAndLaterControlsTryOnce) {
+    // Five answers for the first control, one for the second.
+    io.PushError(Platform::kErrorBusy, 6);
+    std::uint32_t error = 0;
+    const std::uint64_t ranOut = Interface::SysMod::BusyRetriesRanOut();
+    EXPECT_FALSE(Send(error));
+    EXPECT_EQ(Platform::kErrorBusy, error);
+    EXPECT_EQ((std::vector<std::uint32_t>{1000, 2000, 4000, 8000}), Waits(clock.Sleeps()));
+    EXPECT_EQ(5u, io.Calls().size());
+    EXPECT_EQ(ranOut + 1, Interface::SysMod::BusyRetriesRanOut());
+
+    io.ClearCalls();
+    clock.ClearSleeps();
+    EXPECT_FALSE(Send(error));
+    EXPECT_EQ(1u, io.Calls().size());
+    EXPECT_TRUE(clock.Sleeps().empty());
+    EXPECT_EQ(ranOut + 2, Interface::SysMod::BusyRetriesRanOut());
+
+    // An answer ends the memory: the next busy answer is waited for again.
+    io.ClearCalls();
+    EXPECT_TRUE(Send(error));
+    io.PushError(Platform::kErrorBusy, 1);
+    clock.ClearSleeps();
+    EXPECT_TRUE(Send(error));
+    EXPECT_EQ((std::vector<std::uint32_t>{1000}), Waits(clock.Sleeps()));
+}
+
+TEST_F(RetryTest, AbandonedWaitsEndAtOnce) {
+    Interface::SysMod::AbandonBusyWaits();
     io.PushError(Platform::kErrorBusy, 20);
     std::uint32_t error = 0;
     EXPECT_FALSE(Send(error));
     EXPECT_EQ(Platform::kErrorBusy, error);
-    EXPECT_EQ(
-        (std::vector<std::uint32_t>{1000, 2000, 4000, 8000, 10000, 10000, 10000, 10000, 10000}),
-        clock.Sleeps());
-    EXPECT_EQ(10u, io.Calls().size());
+    EXPECT_EQ(1u, io.Calls().size());
+    EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 TEST_F(RetryTest, OtherErrorsAreNotRetried) {
@@ -52,7 +104,7 @@ TEST_F(RetryTest, OtherErrorsAreNotRetried) {
     std::uint32_t error = 0;
     EXPECT_FALSE(Send(error));
     EXPECT_EQ(Platform::kErrorInvalidFunction, error);
-    EXPECT_EQ((std::vector<std::uint32_t>{1000}), clock.Sleeps());
+    EXPECT_EQ((std::vector<std::uint32_t>{1000}), Waits(clock.Sleeps()));
     io.ClearCalls();
     clock.ClearSleeps();
     io.PushError(Platform::kErrorIoDevice, 1);

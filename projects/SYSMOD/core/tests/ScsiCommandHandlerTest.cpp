@@ -383,8 +383,9 @@ TEST(SecurityCommands, Recognised) {
         {"ATA identify in pass-through 16",
          {0x85, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEC, 0},
          false},
-        {"BMIC encryption write", {0x27, 0, 0, 0, 0, 0x0C, 0x1E, 2, 0, 0}, true},
-        {"BMIC managed SED read", {0x26, 0, 0, 0, 0, 0x01, 0xE8, 0, 0x40, 0}, true},
+        // A controller command's secrecy is its trait's, carried by the request's flag.
+        {"BMIC encryption write", {0x27, 0, 0, 0, 0, 0x0C, 0x1E, 2, 0, 0}, false},
+        {"BMIC managed SED read", {0x26, 0, 0, 0, 0, 0x01, 0xE8, 0, 0x40, 0}, false},
         {"BMIC identify controller", {0x26, 0, 0, 0, 0, 0, 0x11, 0, 0x40, 0}, false},
         {"inquiry", kCdb, false},
         {"short BMIC", {0x27, 0}, false},

@@ -15,6 +15,7 @@
 #include "COMMON/src/Streams.h"
 #include "COMMON/tests/LogCapture.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/ScriptedDeviceIo.h"
 #include "platform/src/Services.h"
@@ -36,8 +37,13 @@ inline std::string MakeAddress(
 
 class TransportTest : public ::testing::Test {
 protected:
-    TransportTest() : scope_({.deviceIo = &io, .clock = &clock}) {}
-    ~TransportTest() override { Interface::SysMod::Discovery::CloseNode(node); }
+    TransportTest() : scope_({.deviceIo = &io, .clock = &clock}) {
+        Interface::SysMod::ResetBusyState();
+    }
+    ~TransportTest() override {
+        Interface::SysMod::Discovery::CloseNode(node);
+        Interface::SysMod::ResetBusyState();
+    }
 
     // Opens "node-path" with field 20 = protocol.
     void OpenNodeWithProtocol(const std::string& protocol) {

@@ -7,8 +7,9 @@
 // instance is chosen. Adding an instance to a class stores its value under the class's argument
 // name and replaces an earlier instance of the same value. Nodes own their children by handle.
 //
-// ToText gives the tree's text form (the diagnostics report uses step 3); the depth travels as a
-// parameter, so conversions on several threads do not disturb one another.
+// ToText(step) gives the tree's text form, its indentation widened by step at each level (the
+// diagnostics report uses 3); the depth travels as a parameter, so conversions on several threads
+// do not disturb one another.
 //
 // Thread-safety: no locks; a tree belongs to the thread that asked for it.
 #pragma once

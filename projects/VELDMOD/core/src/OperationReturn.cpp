@@ -10,6 +10,29 @@ OperationReturn::OperationReturn(const std::string& status) {
     SetAttribute(ATTR_NAME_STATUS, AttributeValue(status));
 }
 
+OperationReturn OperationReturn::Failure(const char* reason) {
+    return WithReason(ATTR_VALUE_STATUS_FAILURE, reason);
+}
+
+OperationReturn OperationReturn::WithReason(const char* status, const char* reason) {
+    OperationReturn result(status);
+    if (reason != nullptr && *reason != '\0')
+        result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, AttributeValue(reason));
+    return result;
+}
+
+OperationReturn OperationReturn::ArgumentInvalid(const std::string& argument) {
+    OperationReturn result;
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);
+    return result;
+}
+
+OperationReturn OperationReturn::ArgumentMissing(const std::string& argument) {
+    OperationReturn result;
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, argument);
+    return result;
+}
+
 bool OperationReturn::IsSuccess() const {
     return AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS);
 }

@@ -28,6 +28,18 @@ public:
     OperationReturn& operator=(const OperationReturn&) = default;
     ~OperationReturn() override = default;
 
+    // The results operations share, one factory per decision, so a case has one status:
+    // ATTR_VALUE_STATUS_FAILURE, with ATTR_NAME_OPERATION_FAILURE_REASON = reason unless it is
+    // null or empty.
+    static OperationReturn Failure(const char* reason = nullptr);
+    // A failure of the status an operation names for its own refusals (ATTR_VALUE_STATUS_FAILED
+    // for some settings), with the reason as Failure has it.
+    static OperationReturn WithReason(const char* status, const char* reason);
+    // ATTR_VALUE_STATUS_ARGUMENT_INVALID / ATTR_VALUE_STATUS_ARGUMENT_MISSING with
+    // ATTR_NAME_ARGUMENT_NAME = argument (as SetArgumentStatus on a fresh result).
+    static OperationReturn ArgumentInvalid(const std::string& argument);
+    static OperationReturn ArgumentMissing(const std::string& argument);
+
     // Status text equals ATTR_VALUE_STATUS_SUCCESS (an absent status is not a success).
     bool IsSuccess() const;
     // Sets ATTR_NAME_STATUS, then ATTR_NAME_ARGUMENT_NAME; each is skipped when its text is empty.

@@ -177,6 +177,42 @@ TEST(OperationReturn, StatusAndArgumentStatus) {
     EXPECT_EQ("", result.ToString());
 }
 
+TEST(OperationReturn, NamedFactoriesHoldOnlyTheirStatusAndName) {
+    // Every attribute of a result as "name=value" lines, in name order.
+    const auto lines = [](const Core::OperationReturn& result) {
+        std::string text;
+        for (auto it = result.AttributesBegin(); it != result.AttributesEnd(); ++it)
+            text += it->first + "=" + it->second.ToString() + "\n";
+        return text;
+    };
+    const struct {
+        const char* name;
+        Core::OperationReturn result;
+        std::string expected;
+    } rows[] = {
+        {"failure with reason", Core::OperationReturn::Failure("ATTR_VALUE_REASON_X"),
+         "ATTR_NAME_OPERATION_FAILURE_REASON=ATTR_VALUE_REASON_X\n"
+         "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n"},
+        {"bare failure", Core::OperationReturn::Failure(),
+         "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n"},
+        {"empty reason", Core::OperationReturn::Failure(""),
+         "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n"},
+        {"own status", Core::OperationReturn::WithReason("ATTR_VALUE_STATUS_FAILED", "R"),
+         "ATTR_NAME_OPERATION_FAILURE_REASON=R\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILED\n"},
+        {"invalid", Core::OperationReturn::ArgumentInvalid("ATTR_NAME_RAID"),
+         "ATTR_NAME_ARGUMENT_NAME=ATTR_NAME_RAID\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_ARGUMENT_"
+         "INVALID\n"},
+        {"missing", Core::OperationReturn::ArgumentMissing("ATTR_NAME_RAID"),
+         "ATTR_NAME_ARGUMENT_NAME=ATTR_NAME_RAID\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_ARGUMENT_"
+         "MISSING\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.expected, lines(row.result));
+        EXPECT_FALSE(row.result.IsSuccess());
+    }
+}
+
 TEST(OperationReturn, ListsAreValuesComparedBySuccessState) {
     Core::OperationReturnList a;
     a.PushBack(Core::OperationReturn());

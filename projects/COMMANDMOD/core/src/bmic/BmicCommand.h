@@ -87,13 +87,13 @@ public:
     void SetTimeout(const std::uint32_t& value) { timeout_ = value; }
     // 0 turns retries off.
     void SetRetryCount(const std::uint8_t& value) { retryCount_ = value; }
-    // A secret command is never cached, looked up or dumped.
-    bool IsSecret() const { return secret_; }
+    // A secret command is never cached, looked up or dumped (the flag travels in the request).
+    bool IsSecret() const { return request_.secret; }
     // The embedded request, for the transport.
     Interface::SysMod::Command::BMICRequest* GetRequest() { return &request_; }
 
 protected:
-    void SetSecret(bool value) { secret_ = value; }
+    void SetSecret(bool value) { request_.secret = value; }
     // Clears the request's answer (status fields and the sense buffer Execute supplied) before a
     // send.
     void ClearAnswer();
@@ -105,7 +105,6 @@ protected:
     bool bypassCache_ = false;
     std::uint32_t timeout_ = 0;
     std::uint8_t retryCount_ = kDefaultRetryCount;
-    bool secret_ = false;
 
 private:
     // The length asked for by the last send, restored before the next one when the transport

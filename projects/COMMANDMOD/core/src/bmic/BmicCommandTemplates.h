@@ -409,15 +409,14 @@ public:
     }
 };
 
-// A sub-command family whose data is secret: never cached, looked up in the cache or dumped.
+// A sub-command family whose data is secret: its trait says so (the one answer), the family only
+// insists that it does.
 template <class Command, BmicTraitType Trait, std::uint32_t N>
 class SecretSubCommandClass : public SubCommandClass<Command, Trait, N> {
+    static_assert(IsSecretTrait<Trait>(), "a secret family's trait is a SecretBmicTrait");
+
 public:
-    template <class... Args>
-    explicit SecretSubCommandClass(Args&&... args)
-        : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
-        this->SetSecret(true);
-    }
+    using SubCommandClass<Command, Trait, N>::SubCommandClass;
     ~SecretSubCommandClass() override = default;
 };
 

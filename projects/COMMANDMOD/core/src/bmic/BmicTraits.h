@@ -10,8 +10,12 @@
 //     Read/WriteLogicalDrive<Buffer>, SenseLogicalDriveConfiguration, SenseLogicalDriveStatus,
 //     SenseOriginalLogicalDriveConfiguration, SetLogicalDriveConfiguration; all others address
 //     the controller (and through the drive index its physical drives).
-//   Encryption (1Eh), SED status refresh (1Fh) and managed SED (E8h) traits are secret: their
-//   commands are never cached, looked up or dumped.
+//   Secret traits (their structures hold passwords, keys, PSIDs or access ids): encryption (1Eh),
+//   SED status refresh (1Fh), managed SED (E8h), the controller parameters (64h read, 63h write:
+//   the option-ROM utility's password and access id) and the local NVRAM reads (43h) of the
+//   families whose NVRAM holds the access id. Their commands are never cached, looked up or
+//   dumped; the flag is the one answer the cache and the packet dumps read (it travels in the
+//   request). SecretCommandsTest checks it against the catalogue's secret fields.
 //
 // This header is a long list: include it only where commands are built.
 //
@@ -46,7 +50,7 @@ struct FlashTrevoBackplaneTrait : BmicTrait<0x6C, 512> {};
 struct FlashTrevoBackplaneTraitNoTransfer : BmicTrait<0x6C, 512> {};
 struct FlushDisableCacheTrait : BmicTrait<0xC2, 512> {};
 struct FreeCollectedBufferTrait : BmicTrait<0xD3, 512> {};
-struct GantrelLocalNVRAMTrait : BmicTrait<0x43, 1024> {};
+struct GantrelLocalNVRAMTrait : SecretBmicTrait<0x43, 1024> {};
 struct GetDefaultPowerModeTrait : BmicTrait<0xEE, 1> {};
 struct GetPowerModeTrait : BmicTrait<0xEE, 17> {};
 struct GetSerialSCSIPhysicalDriveErrorLogTrait : BmicTrait<0xA6, 1536> {};
@@ -74,7 +78,7 @@ struct MirrorDrivePairInfoTrait : CatalogueSizedBmicTrait<0x5D, 1536, "MIRROR_DR
     // Its dwTotalStructureLength is learned only between 1536 bytes and 64 KiB.
     static constexpr bool kPlausibleClaimsOnly = true;
 };
-struct MirtokLocalNVRAMTrait : BmicTrait<0x43, 8192> {};
+struct MirtokLocalNVRAMTrait : SecretBmicTrait<0x43, 8192> {};
 struct NotifyOnEventTrait : BmicTrait<0xD0, 512> {};
 struct NVRAMPassThroughTrait : BmicTrait<0x46, 256> {};
 struct PassThroughSpecialInquiryTrait : BmicTrait<0x92, 802> {};
@@ -92,7 +96,7 @@ struct SenseBPDiscoveryProtocolGetCurrentTrait : BmicTrait<0x83, 98> {};
 struct SenseBusParametersTrait : CatalogueSizedBmicTrait<0x65, 1537, "SENSE_BUS_PARAMETERS"> {};
 struct SenseControllerCacheConfigStatusTrait
     : CatalogueSizedBmicTrait<0xC1, 512, "CACHE_CONFIG_STATUS"> {};
-struct SenseControllerParametersTrait : BmicTrait<0x64, 512> {};
+struct SenseControllerParametersTrait : SecretBmicTrait<0x64, 512> {};
 struct SenseDeferredUpdateStatusTrait : BmicTrait<0x27, 156> {};
 struct SenseDriveEraseProgressTrait : CatalogueSizedBmicTrait<0xE5, 1024, "ERASE_STATE"> {};
 struct SenseEncryptionBootPasswordStatusTrait : SecretBmicTrait<0x1E, 512> {};
@@ -142,7 +146,7 @@ struct SenseSubsystemInformationTrait
 struct SenseSurfaceStatusTrait : CatalogueSizedBmicTrait<0x70, 7168, "SURFACE_STATUS"> {};
 struct SetBPDiscoveryProtocolTrait : BmicTrait<0x83, 98> {};
 struct SetControllerCacheConfigStatusTrait : BmicTrait<0xC0, 512> {};
-struct SetControllerParametersTrait : BmicTrait<0x63, 512> {};
+struct SetControllerParametersTrait : SecretBmicTrait<0x63, 512> {};
 struct SetDeferredUpdateStatusTrait : BmicTrait<0x37, 4> {};
 struct SetEncryptionBootPasswordTrait : SecretBmicTrait<0x1E, 512> {};
 struct SetEncryptionDriveSpecificFeaturesTrait : SecretBmicTrait<0x1E, 512> {};

@@ -278,14 +278,8 @@ struct BmicReads {
                request.opcode;
     }
     static std::map<std::uint64_t, Answer>& Entries(DeviceState& state) { return state.bmicReads; }
-    // Encryption, SED status and managed-SED opcodes and security-protocol CDBs carry secrets, and
-    // so does the controller parameters read (64h): it holds the option-ROM utility's password.
-    static bool IsSecret(const BMICRequest& request) {
-        static constexpr std::uint8_t kSenseControllerParameters = 0x64;
-        if (request.opcode == kSenseControllerParameters) return true;
-        const std::uint8_t cdb[10] = {0x26, 0, 0, 0, 0, 0, request.opcode, 0, 0, 0};
-        return Interface::SysMod::Command::IsSecurityCommand(cdb, sizeof cdb);
-    }
+    // The command's trait says whether its data holds secrets; the flag travels in the request.
+    static bool IsSecret(const BMICRequest& request) { return request.secret; }
     static bool Send(const DeviceAddress::Parsed& address, BMICRequest& request) {
         return Lower().SendBmic(address, request);
     }
@@ -300,8 +294,10 @@ struct ScsiReads {
         return MakeScsiKey(address, request);
     }
     static std::map<ScsiKey, Answer>& Entries(DeviceState& state) { return state.scsiReads; }
+    // A command flagged secret, and the security-protocol and ATA security CDBs, whoever sent them.
     static bool IsSecret(const SCSIRequest& request) {
-        return Interface::SysMod::Command::IsSecurityCommand(request.cdb, request.cdbLength);
+        return request.secret ||
+               Interface::SysMod::Command::IsSecurityCommand(request.cdb, request.cdbLength);
     }
     static bool Send(const DeviceAddress::Parsed& address, SCSIRequest& request) {
         return Lower().SendScsi(address, request);

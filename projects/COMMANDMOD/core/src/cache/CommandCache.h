@@ -9,12 +9,12 @@
 // discovery with the secondary switch as their enabled flag.
 //
 // What is kept: only answers that succeeded (delivered, SCSI status GOOD, command status 0 or a
-// data underrun / overrun), never a CHECK CONDITION; never the answer of a command marked secret,
-// nor of an encryption, managed-SED or security-protocol command (those are neither stored nor
-// looked up). A BMIC entry is keyed by unit, parameter and opcode; a SCSI entry by the target and
-// the CDB with its allocation length zeroed, so reads that differ only in allocation length share
-// one entry (a shorter read is served from a longer answer with command status 3, data overrun).
-// ATA, CSMI, SMP, NVMe and logical-I/O requests pass straight through.
+// data underrun / overrun), never a CHECK CONDITION; never the answer of a request flagged secret
+// (its command's trait says so) nor of a SCSI security-protocol or ATA security command (those are
+// neither stored nor looked up). A BMIC entry is keyed by unit, parameter and opcode; a SCSI entry
+// by the target and the CDB with its allocation length zeroed, so reads that differ only in
+// allocation length share one entry (a shorter read is served from a longer answer with command
+// status 3, data overrun). ATA, CSMI, SMP, NVMe and logical-I/O requests pass straight through.
 //
 // Adapter discovery runs every time (a later adapter list is never frozen behind the first) and
 // gives new adapters a state; switching the cache off drops every state, and switching it on

@@ -1,7 +1,5 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 
-#include <cstring>
-
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
@@ -34,7 +32,8 @@ bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result) {
     }
     const char* text = status.IsKnownStatus() ? status.GetStatusText() : ATTR_VALUE_STATUS_FAILURE;
     Record(result, ATTR_NAME_STATUS, text);
-    return std::strcmp(text, ATTR_VALUE_STATUS_SUCCESS) == 0;
+    // The answer is the result's own: a row that maps the condition to success answers true.
+    return result.IsSuccess();
 }
 
 bool ReportNoTransport(Core::OperationReturn& result) {

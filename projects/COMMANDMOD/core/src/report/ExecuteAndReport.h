@@ -2,13 +2,16 @@
 // operation's result.
 //
 //   SenseControllerCommand<IdentifyControllerTrait> identify;
-//   if (ExecuteAndReport(identify, controller, result)) { ... read identify.GetData() ... }
+//   if (!ExecuteAndReport(identify, controller, result)) return result;
+//   ... read identify.GetData() ...
 //
 // The command is a BmicCommand (sent through the device's BMICDevice transport) or a ScsiCommand
 // (through its SCSIDevice transport); device is the transport itself or any device class that
-// carries that transport as a base. Steps: when result is already a failure, nothing is sent and
-// the answer is true; when the command succeeds, true and result untouched; otherwise result
-// gains ATTR_NAME_LOW_LEVEL_STATUS (the transport status, "%d") when the command did not reach the
+// carries that transport as a base. The answer is the one signal a caller tests: it equals
+// result.IsSuccess() after the call, so true means the command was sent and the reply may be read.
+// Steps: when result is already a failure, nothing is sent, nothing recorded, and the answer is
+// false; when the command succeeds, true and result untouched; otherwise result gains
+// ATTR_NAME_LOW_LEVEL_STATUS (the transport status, "%d") when the command did not reach the
 // device, or ATTR_NAME_SCSI_COMMAND_STATUS, _SCSI_STATUS, _SCSI_SENSE_KEY, _SCSI_ASC and
 // _SCSI_ASCQ (decimal) when the device refused it, and ATTR_NAME_STATUS (the status tables' text
 // when they know the outcome, else ATTR_VALUE_STATUS_FAILURE); the answer is true only when that
@@ -37,7 +40,7 @@ using TransportOf =
 
 // Sets name = text unless text is empty.
 void Record(Core::OperationReturn& result, const char* name, const std::string& text);
-// Steps 3 to 6 for a command whose Execute failed; answers the call's result.
+// Records on result what a failed Execute left in status (as above); answers the call's result.
 bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result);
 // A null transport: records a failure without sending.
 bool ReportNoTransport(Core::OperationReturn& result);
@@ -50,7 +53,7 @@ bool ExecuteAndReport(Command& command, Device* device, Core::OperationReturn& r
         std::is_base_of_v<BmicCommand, Command> || std::is_base_of_v<ScsiCommand, Command>,
         "ExecuteAndReport sends BMIC and SCSI commands");
     using Transport = ExecuteAndReportDetail::TransportOf<Command>;
-    if (!result.IsSuccess()) return true;
+    if (!result.IsSuccess()) return false;
     Transport* transport =
         device;  // a device class converts to its transport part; null stays null
     if (transport == nullptr) return ExecuteAndReportDetail::ReportNoTransport(result);

@@ -1,5 +1,6 @@
 #include "COMMANDMOD/core/src/scsi/EnclosureCommands.h"
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string DottedVersion(const std::uint8_t* field, unsigned short count) {
 void Join(std::string& slot, int& counter, const std::string& text) {
     ++counter;
     if (counter > 1) slot += ", ";
-    slot += "(" + std::to_string(counter) + ") " + text;
+    KVT_GCC12_BOGUS_RESTRICT(slot += "(" + std::to_string(counter) + ") " + text;)
 }
 
 // A diagnostic page's (or the version buffer's) header; bytes 2-3 count the bytes after it.

@@ -47,13 +47,13 @@ public:
     void SetBypassCache(const bool& value) { bypassCache_ = value; }
     bool GetBypassCache() const { return bypassCache_; }
     void SetTimeout(const std::uint32_t& value) { timeout_ = value; }
-    // A secret command is never cached, looked up or dumped.
-    bool IsSecret() const { return secret_; }
+    // A secret command is never cached, looked up or dumped (the flag travels in the request).
+    bool IsSecret() const { return request_.secret; }
     // The embedded request, for the transport.
     Interface::SysMod::Command::SCSIRequest* GetRequest() { return &request_; }
 
 protected:
-    void SetSecret(bool value) { secret_ = value; }
+    void SetSecret(bool value) { request_.secret = value; }
     // Clears the request's answer (status fields and the sense buffer Execute supplied) before a
     // further send within one Execute, so an earlier answer cannot pass for the next one's.
     void ClearAnswer();
@@ -62,7 +62,6 @@ protected:
     bool doNotCache_ = false;
     bool bypassCache_ = false;
     std::uint32_t timeout_ = 0;
-    bool secret_ = false;
 };
 
 // Two-digit upper-case hexadecimal values joined by separator; empty for a null pointer or count 0.

@@ -78,12 +78,10 @@ ConcreteBMICDevice::~ConcreteBMICDevice() = default;
 
 bool ConcreteBMICDevice::SendBmic(BmicCommand& command) {
     auto& request = *command.GetRequest();
-    const bool secret = command.IsSecret();
     return Timed(
                [&] {
-                   return CommandCache::SendBmic(address_, request,
-                                                 command.GetBypassCache() || secret,
-                                                 command.GetDoNotCache() || secret);
+                   return CommandCache::SendBmic(address_, request, command.GetBypassCache(),
+                                                 command.GetDoNotCache());
                },
                [&](const std::string& seconds) {
                    Common::DebugLog::Printf(Common::DebugLog::CategoryCommandTiming,
@@ -110,12 +108,10 @@ ConcreteSCSIDevice::~ConcreteSCSIDevice() = default;
 
 bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
     auto& request = *command.GetRequest();
-    const bool secret = command.IsSecret();
     return Timed(
                [&] {
-                   return CommandCache::SendScsi(address_, request,
-                                                 command.GetBypassCache() || secret,
-                                                 command.GetDoNotCache() || secret);
+                   return CommandCache::SendScsi(address_, request, command.GetBypassCache(),
+                                                 command.GetDoNotCache());
                },
                [&](const std::string& seconds) {
                    Common::DebugLog::PrintfDefault(

@@ -199,7 +199,7 @@ TEST_F(BmicTemplatesTest, FamilyClassesSendTheirSubCommand) {
     EXPECT_EQ(3u, sys.Bmic().at(0).parameter);
     EXPECT_FALSE(status.IsSecret());
 
-    struct EncryptionStatusTrait : BmicTrait<0x1E, 512> {};
+    struct EncryptionStatusTrait : SecretBmicTrait<0x1E, 512> {};
     SenseEncryptionClass<SenseControllerCommand<EncryptionStatusTrait>, EncryptionStatusTrait, 9>
         password;
     EXPECT_TRUE(password.IsSecret());

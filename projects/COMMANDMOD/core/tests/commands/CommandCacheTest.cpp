@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/csmi/CSMICommand.h"
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
@@ -372,25 +373,29 @@ TEST_F(CommandCacheTest, OnlySucceededAnswersAreKept) {
 
 TEST_F(CommandCacheTest, SecretsAreNeverCached) {
     EnableCacheFor(kPath);
-    // Encryption and managed-SED opcodes, and the controller parameters that hold the option-ROM
-    // password, whatever the command says.
-    for (std::uint8_t opcode : {0x1E, 0xE8, 0x1F, 0x64}) {
+    // A request flagged secret, whatever its opcode, even when asked to be kept.
+    for (std::uint8_t opcode : {0x1E, 0x11}) {
         for (int i = 0; i < 2; ++i) {
             RawBmic read(64, opcode);
+            read.request.secret = true;
             ASSERT_TRUE(read.Send(kPath));
         }
     }
-    EXPECT_EQ(8u, sys.Bmic().size());
+    EXPECT_EQ(4u, sys.Bmic().size());
     EXPECT_FALSE(CommandCache::HasEntries(kPath));
 
-    // A trait marked secret.
+    // A trait marked secret flags its requests; so do the controller parameters (64h), which
+    // hold the option-ROM utility's password.
     struct KeyReadTrait : SecretBmicTrait<0x33, 64> {};
     ConcreteBMICDevice controller(kPath, 32, 128);
     for (int i = 0; i < 2; ++i) {
         SenseControllerCommand<KeyReadTrait> read;
         ASSERT_TRUE(read.Execute(controller));
+        SenseControllerCommand<SenseControllerParametersTrait> parameters;
+        ASSERT_TRUE(parameters.Execute(controller));
     }
-    EXPECT_EQ(10u, sys.Bmic().size());
+    EXPECT_EQ(8u, sys.Bmic().size());
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
 
     // SECURITY PROTOCOL IN.
     for (int i = 0; i < 2; ++i) {

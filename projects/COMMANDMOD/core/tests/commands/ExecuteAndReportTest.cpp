@@ -134,8 +134,9 @@ TEST_F(ExecuteAndReportTest, AFailedResultSendsNothingFurther) {
     EXPECT_FALSE(chained);
     const std::string afterFirst = Attributes(result);
 
-    // Called anyway on the failed result: nothing sent, nothing changed, buffer untouched.
-    EXPECT_TRUE(ExecuteAndReport(second, &controller, result));
+    // Called anyway on the failed result: nothing sent, nothing changed, buffer untouched, and
+    // the answer is the result's failure, so a caller never reads the unsent reply.
+    EXPECT_FALSE(ExecuteAndReport(second, &controller, result));
     EXPECT_EQ(1u, sys.Bmic().size());
     EXPECT_EQ(afterFirst, Attributes(result));
     EXPECT_EQ(0, second.GetBytes()[0]);

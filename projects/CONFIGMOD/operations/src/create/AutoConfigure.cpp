@@ -44,10 +44,6 @@ bool ReenumerateEverything(const Common::shared_ptr<Core::Device>& device) {
     return true;
 }
 
-Core::OperationReturn PlainFailure() {
-    return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-}
-
 std::uint16_t GetRaidMinimumDrives(const std::string& level) {
     static const struct {
         const char* level;
@@ -100,7 +96,7 @@ Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::ArrayController& 
                                         ? GetAttributeString(ATTR_NAME_ASSIGN_SPARE)
                                         : std::string(ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningAdapter(device.GetSelf());
-    if (!controller) return PlainFailure();
+    if (!controller) return Core::OperationReturn::Failure();
     Core::OperationReturn result = ConfigureUnassignedDrives(controller, raid, assignSpare);
     if (!result.IsSuccess()) return result;
     // Drives still waiting for an array (another kind than the level suits): their space is
@@ -120,7 +116,8 @@ Core::OperationReturn WriteAutoConfigureStorage::ConfigureUnassignedDrives(
     ReplaceAbsoluteParameter(*configure, ATTR_NAME_RAID, raid);
     ReplaceAbsoluteParameter(*configure, ATTR_NAME_ASSIGN_SPARE, assignSpare);
     result = controller->PerformOperation(configure);
-    if (result.IsSuccess() && !ReenumerateEverything(controller)) result = PlainFailure();
+    if (result.IsSuccess() && !ReenumerateEverything(controller))
+        result = Core::OperationReturn::Failure();
     return result;
 }
 
@@ -138,7 +135,8 @@ Core::OperationReturn WriteAutoConfigureStorage::ConfigureUnusedSpace(
         if (!configure) continue;
         ReplaceAbsoluteParameter(*configure, ATTR_NAME_RAID, useAny ? kAnyRaidLevel : raid);
         result = array->PerformOperation(configure);
-        if (result.IsSuccess() && !ReenumerateEverything(controller)) result = PlainFailure();
+        if (result.IsSuccess() && !ReenumerateEverything(controller))
+            result = Core::OperationReturn::Failure();
     }
     return result;
 }

@@ -35,9 +35,6 @@ void ReplaceAbsoluteParameter(Core::DeviceOperation& operation, const std::strin
 // Reenumerates device with the plain predicate; false when any result is not a success.
 bool ReenumerateEverything(const Common::shared_ptr<Core::Device>& device);
 
-// A bare ATTR_VALUE_STATUS_FAILURE.
-Core::OperationReturn PlainFailure();
-
 // The fewest drives a level needs (RAID 0 1, 1 2, 1E 3, 5 3, 10 4, 6 4, 50 6, 51 6, 60 8, 61 8);
 // any other text 1.
 std::uint16_t GetRaidMinimumDrives(const std::string& level);

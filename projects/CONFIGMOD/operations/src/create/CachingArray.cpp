@@ -28,13 +28,13 @@ using ArrayKindHandle = Common::shared_ptr<Core::Device>;
 
 constexpr std::uint64_t kSmallestCacheableBlocks = 33554432;
 
-class CachingArrayFilter : public FilterCreateArray {
+class WriteCreateCachingArrayFilter : public FilterCreateArray {
 public:
-    CachingArrayFilter() : FilterCreateArray(false) {}
+    WriteCreateCachingArrayFilter() : FilterCreateArray(false) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
-class BootConnectorArrayFilter : public Core::Filter {
+class WriteCreateBootConnectorArrayFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn r = FilterOFAStatus(1).Apply(device);
@@ -113,7 +113,7 @@ bool HasUnassignedSsd(const ArrayKindHandle& controller, bool allSecured) {
     return false;
 }
 
-Core::FilterReturn CachingArrayFilter::Apply(Common::shared_ptr<Core::Device> device) {
+Core::FilterReturn WriteCreateCachingArrayFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn r;
     const ArrayKindHandle controller = Schema::FindOwningController(device);
     if (!controller) {
@@ -145,7 +145,7 @@ WriteCreateCachingArray::WriteCreateCachingArray() : WriteCreateArray() {
 WriteCreateCachingArray::~WriteCreateCachingArray() = default;
 
 Common::shared_ptr<Core::Filter> WriteCreateCachingArray::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new CachingArrayFilter());
+    return Common::shared_ptr<Core::Filter>(new WriteCreateCachingArrayFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteCreateCachingArray::GetCapability(
@@ -166,7 +166,7 @@ WriteCreateBootConnectorArray::WriteCreateBootConnectorArray() : WriteCreateArra
 WriteCreateBootConnectorArray::~WriteCreateBootConnectorArray() = default;
 
 Common::shared_ptr<Core::Filter> WriteCreateBootConnectorArray::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new BootConnectorArrayFilter());
+    return Common::shared_ptr<Core::Filter>(new WriteCreateBootConnectorArrayFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteCreateBootConnectorArray::GetCapability(

@@ -53,9 +53,9 @@ bool FourKNotCacheable(const Core::Device& volume, const Core::Device& controlle
            !controller.IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_DATA_VOLS_SUPPORTED);
 }
 
-class CachingLogicalDriveFilter : public FilterCreateLogicalDrive {
+class WriteCreateCachingLogicalDriveFilter : public FilterCreateLogicalDrive {
 public:
-    CachingLogicalDriveFilter() : FilterCreateLogicalDrive(false, true) {}
+    WriteCreateCachingLogicalDriveFilter() : FilterCreateLogicalDrive(false, true) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 
 private:
@@ -65,7 +65,8 @@ private:
                          const CachingHandle& controller, int type);
 };
 
-Core::FilterReturn CachingLogicalDriveFilter::Apply(Common::shared_ptr<Core::Device> device) {
+Core::FilterReturn WriteCreateCachingLogicalDriveFilter::Apply(
+    Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn r;
     const CachingHandle controller = Schema::FindOwningController(device);
     if (!device || !controller) {
@@ -117,8 +118,9 @@ Core::FilterReturn CachingLogicalDriveFilter::Apply(Common::shared_ptr<Core::Dev
     return r;
 }
 
-void CachingLogicalDriveFilter::CheckDataVolume(Core::FilterReturn& r, const CachingHandle& volume,
-                                                const CachingHandle& controller) {
+void WriteCreateCachingLogicalDriveFilter::CheckDataVolume(Core::FilterReturn& r,
+                                                           const CachingHandle& volume,
+                                                           const CachingHandle& controller) {
     const CachingHandle cacheArray = CacheArrayOf(controller);
     if (!cacheArray) {
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY);
@@ -171,8 +173,10 @@ void CachingLogicalDriveFilter::CheckDataVolume(Core::FilterReturn& r, const Cac
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_BOOT_CONNECTOR_VOLUMES_NOT_CACHEABLE);
 }
 
-void CachingLogicalDriveFilter::CheckCacheArray(Core::FilterReturn& r, const CachingHandle& array,
-                                                const CachingHandle& controller, int type) {
+void WriteCreateCachingLogicalDriveFilter::CheckCacheArray(Core::FilterReturn& r,
+                                                           const CachingHandle& array,
+                                                           const CachingHandle& controller,
+                                                           int type) {
     if (!FindCacheableDataVolume(controller, array)) {
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
         r.SetUnavailableComment(
@@ -236,7 +240,7 @@ CachingHandle FindCacheableDataVolume(const CachingHandle& controller,
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateCachingLogicalDrive::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new CachingLogicalDriveFilter());
+    return Common::shared_ptr<Core::Filter>(new WriteCreateCachingLogicalDriveFilter());
 }
 
 Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::Array& device) {

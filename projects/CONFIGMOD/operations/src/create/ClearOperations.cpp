@@ -59,7 +59,7 @@ Core::OperationReturn ClearDriveRis(Schema::PhysicalDrive& drive) {
 void ResetBootParameters(Schema::ArrayController& controller, Core::OperationReturn& result) {
     ClearParametersSense sense;
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, &controller, result)) return;
     ClearParametersSet::Buffer copy = sense.GetBuffer();
     namespace Field = Schema::Field;
     if (controller.IsAttributeTrue(ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED)) {
@@ -97,9 +97,8 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
                         AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED, "true");
     for (const ClearDevicePtr& drive : drives) {
         if (!forced && Schema::IsVolumeInUse(drive)) {
-            result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-            result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                          ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_MOUNTED_VOLUMES);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_MOUNTED_VOLUMES);
             return result;
         }
     }

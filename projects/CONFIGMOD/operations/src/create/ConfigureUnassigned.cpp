@@ -78,7 +78,7 @@ std::uint16_t LongestRunOfEqualDrives(Common::list<UnassignedHandle> drives) {
 Core::OperationReturn PerformWithDrives(const UnassignedHandle& device, const char* operation,
                                         const Common::list<UnassignedHandle>& drives) {
     const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(operation);
-    if (!op) return PlainFailure();
+    if (!op) return Core::OperationReturn::Failure();
     op->ClearAttributes();
     for (const auto& drive : drives)
         op->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
@@ -143,7 +143,7 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(
                                         : std::string(ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const UnassignedHandle controller = device.GetSelf();
     UnassignedHandle adapter = Schema::FindOwningAdapter(controller);
-    if (!controller) return PlainFailure();
+    if (!controller) return Core::OperationReturn::Failure();
     if (!adapter) adapter = controller;
 
     // Each pass takes at least one unassigned drive, so there are never more passes than drives:
@@ -159,11 +159,12 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(
         Common::list<UnassignedHandle> data, spares;
         SplitDataAndSpares(controller, group, level, assignSpare, data, spares);
         CreateArrayWithSpares(result, controller, data, spares);
-        if (result.IsSuccess() && !ReenumerateEverything(adapter)) result = PlainFailure();
+        if (result.IsSuccess() && !ReenumerateEverything(adapter))
+            result = Core::OperationReturn::Failure();
         if (result.IsSuccess() &&
             FindDrivesOfType(adapter, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Size() >=
                 unassignedBefore) {
-            result = PlainFailure();
+            result = Core::OperationReturn::Failure();
             result.SetAttribute(
                 ATTR_NAME_OPERATION_FAILURE_REASON,
                 Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR));
@@ -252,7 +253,7 @@ void WriteConfigureUnassignedPhysicalDrive::CreateArrayWithSpares(
     finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER, result.GetAttribute(ATTR_NAME_ARRAY_NUMBER));
     const UnassignedHandle array = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (!array || !ReenumerateEverything(array)) {
-        result = PlainFailure();
+        result = Core::OperationReturn::Failure();
         return;
     }
     // The spare operation is offered only where the array may take one; without it the array

@@ -129,7 +129,7 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array& device) {
     const std::string requested = GetAttributeString(ATTR_NAME_RAID);
     Common::shared_ptr<Core::Device> array = device.GetSelf();
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(array);
-    if (!array || !controller) return PlainFailure();
+    if (!array || !controller) return Core::OperationReturn::Failure();
     Common::shared_ptr<Core::Device> adapter = Schema::FindOwningAdapter(array);
     if (!adapter) adapter = controller;
 
@@ -152,9 +152,10 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array& device) {
         create->ApplyCapabilityDefaults(array);
         const std::size_t volumesBefore = Schema::FindLogicalDrives(controller).Size();
         result = array->PerformOperation(create);
-        if (result.IsSuccess() && !ReenumerateEverything(adapter)) result = PlainFailure();
+        if (result.IsSuccess() && !ReenumerateEverything(adapter))
+            result = Core::OperationReturn::Failure();
         if (result.IsSuccess() && Schema::FindLogicalDrives(controller).Size() <= volumesBefore) {
-            result = PlainFailure();
+            result = Core::OperationReturn::Failure();
             result.SetAttribute(
                 ATTR_NAME_OPERATION_FAILURE_REASON,
                 Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR));

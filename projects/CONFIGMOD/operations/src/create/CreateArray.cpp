@@ -28,12 +28,6 @@ bool IsCachingInterface(const std::string& interface) {
     return false;
 }
 
-Core::OperationReturn CreateArrayFailure(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
-
 }  // namespace
 
 WriteCreateArray::WriteCreateArray() : Core::DeviceOperation(7) {}
@@ -142,7 +136,7 @@ void WriteCreateArray::CreateArray(Core::OperationReturn& result,
     else if (refused || accepted == 0)
         reason = ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_NO_DRIVES;
     if (reason) {
-        result = CreateArrayFailure(reason);
+        result = Core::OperationReturn::Failure(reason);
         return;
     }
     if (!result.IsSuccess()) return;
@@ -171,7 +165,7 @@ void WriteCreateArray::ValidateDrives(Core::OperationReturn& result, bool cachin
               : 0;
     const std::uint64_t count = drives.CountSetBits();
     if (count > maximum) {
-        result = CreateArrayFailure(
+        result = Core::OperationReturn::Failure(
             ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
         return;
     }

@@ -59,17 +59,6 @@ constexpr std::uint64_t kBigBlockBypassLimit = 65;
 // The smallest cache volume (and the smallest data volume worth caching).
 constexpr std::uint64_t kMinimumCacheVolumeBlocks = 33554432;
 
-void Fail(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    if (reason != nullptr && *reason != '\0')
-        result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-}
-
-void FailArgument(Core::OperationReturn& result, const char* argument) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
-    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);
-}
-
 // The first class named name at or below node (instances searched through).
 NewLdCap FindClassBelow(const NewLdCap& node, const char* name) {
     if (!node) return NewLdCap();
@@ -329,7 +318,7 @@ void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std
                                        ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE);
     }
     NewLdCacheSense sense;
-    if (!ExecuteAndReport(sense, &array, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, &array, result)) return;
     auto copy = sense.GetBuffer();
     std::uint8_t* bytes = copy.Bytes();
     const std::uint64_t length = copy.ByteSize();
@@ -411,7 +400,9 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
     if (!version1) put(algorithm, 2);
     put(CatalogueField<"LU_CACHE_CREATE", "wPrimaryLUN">(), dataNumber);
 
-    auto refuse = [&](const char* argument) { FailArgument(result, argument); };
+    auto refuse = [&](const char* argument) {
+        result = Core::OperationReturn::ArgumentInvalid(argument);
+    };
     // A coded parameter: its code from the table, or the argument refused.
     using Codes = std::initializer_list<std::pair<const char*, std::uint8_t>>;
     auto coded = [&](const char* name, const StructureCatalogue::FieldPlace& field, Codes codes) {
@@ -466,13 +457,13 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
         if (!data)
             refuse(ATTR_NAME_PRIMARY_LUN_TO_CACHE);
         else if (dynamic_cast<Schema::LogicalDrive*>(data.Get()) == nullptr)
-            Fail(result, nullptr);
+            result = Core::OperationReturn::Failure();
     }
     if (result.IsSuccess()) {
         // The data volume joins the controller cache, which now serves writes as the battery
         // allows.
         NewLdCacheSense sense;
-        if (ExecuteAndReport(sense, &array, result) && result.IsSuccess()) {
+        if (ExecuteAndReport(sense, &array, result)) {
             auto copy = sense.GetBuffer();
             std::uint8_t* cache = copy.Bytes();
             const std::uint64_t cacheLength = copy.ByteSize();
@@ -517,7 +508,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     const NewLdHandle controllerHandle = Schema::FindOwningController(array.GetSelf());
     auto* controller = dynamic_cast<Schema::ArrayController*>(controllerHandle.Get());
     if (controller == nullptr) {
-        Fail(result, nullptr);
+        result = Core::OperationReturn::Failure();
         return result;
     }
     Encryption engine(controller);
@@ -553,12 +544,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             if (engine.VerifyPassword(role, password))
                 loggedInHere = true;
             else
-                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
             std::fill(password.begin(), password.end(), '\0');
         } else if (!current) {
-            Fail(result, engine.IsLoggedIn()
-                             ? ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT
-                             : ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+            result = Core::OperationReturn::Failure(
+                engine.IsLoggedIn() ? ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT
+                                    : ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
         }
     }
     for (auto it = AttributesBegin(); it != AttributesEnd();) {
@@ -598,24 +590,24 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         const NewLdCap tree = WriteCreateLogicalDrive::GetCapability(array.GetSelf());
         const NewLdCap level = tree ? tree->FindInstance(ATTR_NAME_RAID, raid) : NewLdCap();
         if (!level) {
-            FailArgument(result, ATTR_NAME_RAID);
+            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_RAID);
         } else if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
                    GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0 &&
                    !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE_KB),
                                 GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB))) {
-            FailArgument(result, ATTR_NAME_STRIPE_SIZE_KB);
+            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE_KB);
         } else if (!HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) && HasAttribute(ATTR_NAME_STRIPE_SIZE) &&
                    !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE),
                                 GetAttributeString(ATTR_NAME_STRIPE_SIZE))) {
-            FailArgument(result, ATTR_NAME_STRIPE_SIZE);
+            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE);
         } else if (HasAttribute(ATTR_NAME_SECTORS) &&
                    GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors32 &&
                    GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors63) {
-            FailArgument(result, ATTR_NAME_SECTORS);
+            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_SECTORS);
         } else if (HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
             const NewLdCap groups = FindClassBelow(level, ATTR_NAME_PARITY_GROUP_COUNT);
             if (groups && !OffersValue(groups, GetAttributeString(ATTR_NAME_PARITY_GROUP_COUNT)))
-                FailArgument(result, ATTR_NAME_PARITY_GROUP_COUNT);
+                result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_PARITY_GROUP_COUNT);
         }
     }
 
@@ -639,10 +631,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     auto sensedFree = [&](std::uint16_t n, ConfigBuffer* into) {
         NewLdSense sense(n);
         sense.SetBypassCache(true);
-        if (!ExecuteAndReport(sense, &array, result) || !result.IsSuccess()) return false;
+        if (!ExecuteAndReport(sense, &array, result)) return false;
         if (Schema::Field::Read(sense.GetBytes(), sense.GetBufferSize(),
                                 Schema::Field::LogicalDriveConfig<"wAssignedDrives">()) != 0) {
-            Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+            result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
             return false;
         }
         if (into) *into = sense.GetBuffer();
@@ -706,7 +698,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         NewLdIdentifyController identify;
         Core::OperationReturn identifyResult(ATTR_VALUE_STATUS_SUCCESS);
         std::uint64_t configured = 0;
-        if (ExecuteAndReport(identify, &array, identifyResult) && identifyResult.IsSuccess()) {
+        if (ExecuteAndReport(identify, &array, identifyResult)) {
             configured = Schema::Field::Read(
                 identify.GetBytes(), identify.GetBufferSize(),
                 Schema::Field::IdentifyController<"bConfiguredLogicalDrives">());
@@ -768,14 +760,15 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             }
         }
         if (!ok) {
-            Fail(result, reason.c_str());
+            result = Core::OperationReturn::Failure(reason.c_str());
         } else {
             // Every number is sensed free before the first is written.
             CollectFreeDriveNumbers(volumes, numbers, count);
             for (std::size_t i = 1; i < numbers.size() && result.IsSuccess(); ++i)
                 sensedFree(numbers[i], nullptr);
             if (numbers.size() < count && result.IsSuccess())
-                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
         }
         if (result.IsSuccess()) {
             if (count > 1 && GetConfigField<"bFastParityInitialization">(config) != 0 &&
@@ -812,7 +805,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         Schema::LogicalDrive::InitLogicalDriveConfig(controllerHandle, array, config);
         NewLdSet set(config, number);
         Core::OperationReturn setResult(ATTR_VALUE_STATUS_SUCCESS);
-        if (!ExecuteAndReport(set, &array, setResult) || !setResult.IsSuccess()) {
+        if (!ExecuteAndReport(set, &array, setResult)) {
             result = setResult;
             result.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_FAILURE));
             result.SetAttribute(
@@ -831,9 +824,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         LabelLogicalDrive(array, number, name, result);
         NewLdSense sensed(number);
         sensed.SetBypassCache(true);
-        if (!result.IsSuccess() || !ExecuteAndReport(sensed, &array, result) ||
-            !result.IsSuccess()) {
-            Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
+        if (!ExecuteAndReport(sensed, &array, result)) {
+            result =
+                Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
             break;
         }
         ConfigBuffer written = sensed.GetBuffer();
@@ -861,7 +854,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 const std::uint64_t align = std::max<std::uint64_t>(alignment / blockSize, 1);
                 PutDataOffset(*controller, config, (next + align - 1) / align * align);
             } else {
-                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
             }
         }
     }
@@ -887,11 +881,11 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     }
     if (isCachingVolume_ && !result.IsSuccess() && lastWritten) {
         // A cache volume without its cache is of no use: it goes again, quietly.
-        Fail(result, nullptr);
+        result = Core::OperationReturn::Failure();
         Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
         NewLdSense sense(number);
         sense.SetBypassCache(true);
-        if (ExecuteAndReport(sense, &array, own) && own.IsSuccess()) {
+        if (ExecuteAndReport(sense, &array, own)) {
             ConfigBuffer removal = sense.GetBuffer();
             PutConfigField<"wAssignedDrives">(removal, 0);
             NewLdSet remove(removal, number);
@@ -917,7 +911,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                     ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
                 NewLdParametersSense sense;
                 Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
-                if (ExecuteAndReport(sense, controller, own) && own.IsSuccess()) {
+                if (ExecuteAndReport(sense, controller, own)) {
                     NewLdParametersSet::Buffer copy = sense.GetBuffer();
                     Schema::Field::Write(
                         copy.Bytes(), copy.ByteSize(),
@@ -1030,17 +1024,16 @@ bool WriteCreateLogicalDrive::Redo() {
     Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
     NewLdSense sense(number);
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, transport, own) || !own.IsSuccess()) return false;
+    if (!ExecuteAndReport(sense, transport, own)) return false;
     ConfigBuffer snapshot = sense.GetBuffer();
     std::memcpy(snapshot.Bytes(), record_.configuration.data(),
                 std::min<std::size_t>(snapshot.ByteSize(), record_.configuration.size()));
     NewLdSet set(snapshot, number);
-    if (!ExecuteAndReport(set, transport, own) || !own.IsSuccess()) return false;
+    if (!ExecuteAndReport(set, transport, own)) return false;
     NewLdSense again(number);
     again.SetBypassCache(true);
     NewLdIdentifyController identify;
-    if (!ExecuteAndReport(again, transport, own) || !ExecuteAndReport(identify, transport, own) ||
-        !own.IsSuccess())
+    if (!ExecuteAndReport(again, transport, own) || !ExecuteAndReport(identify, transport, own))
         return false;
     const std::size_t configBytes = std::min<std::size_t>(again.GetBufferSize(), 1024);
     if (configBytes > record_.configuration.size() ||

@@ -1,7 +1,6 @@
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
 
 namespace Operations {
 

@@ -40,8 +40,7 @@ void LabelLogicalDrive(BMICDevice& transport, std::uint16_t number, const std::s
     Label::Buffer label;
     std::memset(label.Bytes(), 0, static_cast<std::size_t>(label.ByteSize()));
     Identify identify(number);
-    if (ExecuteAndReport(identify, &transport, result) && result.IsSuccess() &&
-        identify.GetBufferSize() >= 30)
+    if (ExecuteAndReport(identify, &transport, result) && identify.GetBufferSize() >= 30)
         std::memcpy(label.Bytes(), identify.GetBytes() + 26, 4);
     if (!result.IsSuccess()) return;
     for (std::size_t i = 0; i < name.size() && i < 64 && 4 + i < label.ByteSize(); ++i) {

@@ -12,7 +12,6 @@ namespace {
 // Unavailable with reason when the visited controller's stack (undo or redo) is empty.
 class UndoRedoStackFilter : public Core::Filter {
 public:
-    explicit UndoRedoStackFilter(bool undo) : undo_(undo) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
         const std::string id = device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : "";
@@ -23,8 +22,21 @@ public:
         return answer;
     }
 
+protected:
+    explicit UndoRedoStackFilter(bool undo) : undo_(undo) {}
+
 private:
     bool undo_;
+};
+
+class WriteUndoFilter final : public UndoRedoStackFilter {
+public:
+    WriteUndoFilter() : UndoRedoStackFilter(true) {}
+};
+
+class WriteRedoFilter final : public UndoRedoStackFilter {
+public:
+    WriteRedoFilter() : UndoRedoStackFilter(false) {}
 };
 
 Core::OperationReturn RunHistory(Schema::ArrayController& controller, bool undo) {
@@ -39,7 +51,7 @@ Core::OperationReturn RunHistory(Schema::ArrayController& controller, bool undo)
 WriteUndo::WriteUndo() : Core::DeviceOperation(7) {}
 WriteUndo::~WriteUndo() = default;
 Common::shared_ptr<Core::Filter> WriteUndo::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new UndoRedoStackFilter(true));
+    return Common::shared_ptr<Core::Filter>(new WriteUndoFilter());
 }
 Core::OperationReturn WriteUndo::visit(Schema::ArrayController& device) {
     return RunHistory(device, true);
@@ -48,7 +60,7 @@ Core::OperationReturn WriteUndo::visit(Schema::ArrayController& device) {
 WriteRedo::WriteRedo() : Core::DeviceOperation(7) {}
 WriteRedo::~WriteRedo() = default;
 Common::shared_ptr<Core::Filter> WriteRedo::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new UndoRedoStackFilter(false));
+    return Common::shared_ptr<Core::Filter>(new WriteRedoFilter());
 }
 Core::OperationReturn WriteRedo::visit(Schema::ArrayController& device) {
     return RunHistory(device, false);

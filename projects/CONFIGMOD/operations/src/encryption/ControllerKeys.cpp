@@ -23,7 +23,6 @@ namespace {
 using ControllerKeyPtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
-using EncryptionFrame::FailBody;
 
 constexpr std::uint32_t kLocalKeyCachePermission = 0x20;
 constexpr std::uint32_t kImportKeyPermission = 0x8000;
@@ -74,7 +73,8 @@ void SendLocalKeyCache(Encryption& engine, std::uint32_t control, std::uint16_t 
     if (engine.IsLoginCurrent())
         engine.SetLocalKEKCache(control, attempts, interval, result);
     else
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
 }
 
 // One retry class: the limits, and the current value brought within them (the minimum wins when
@@ -471,7 +471,8 @@ Core::OperationReturn WriteSetEncryptionForeignLocalKeyImport::visit(
         if (engine.IsLoginCurrent())
             engine.ImportForeignLocalKey(name, result);
         else
-            FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     }
     EncryptionFrame::WipeSecret(name);
     return result;

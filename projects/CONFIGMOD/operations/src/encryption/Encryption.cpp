@@ -119,7 +119,7 @@ RoleAttributes SenseRoleEntry(Schema::ArrayController* controller, std::uint32_t
     if (!controller) return RoleAttributes();
     RoleAttributesRead reply;
     Core::OperationReturn own;
-    if (!ExecuteAndReport(reply, controller, own) || !own.IsSuccess()) return RoleAttributes();
+    if (!ExecuteAndReport(reply, controller, own)) return RoleAttributes();
     return ParseRoleEntry(reply, n);
 }
 
@@ -162,12 +162,6 @@ bool SendSet(Schema::ArrayController* controller, const SetRequest& request,
     const bool sent = ExecuteAndReport(command, controller, result);
     explicit_bzero(command.GetBytes(), command.GetBufferSize());
     return sent;
-}
-
-// The result replaced by a failure with reason alone.
-void FailWith(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
 }
 
 using IdentifyRead = SenseControllerCommand<IdentifyControllerTrait>;
@@ -315,7 +309,7 @@ bool Encryption::LoggedInRoleHasPermission(std::uint32_t mask) {
     if (!controller_) return false;
     RoleAttributesRead reply;
     Core::OperationReturn own;
-    if (!ExecuteAndReport(reply, controller_, own) || !own.IsSuccess()) return false;
+    if (!ExecuteAndReport(reply, controller_, own)) return false;
     if (!IsLoggedIn())
         return mask == kNotLoggedInPermission || (mask & ParseRoleEntry(reply, 2).services) != 0;
     if (IsRoleLoggedIn(kCryptoOfficer)) {
@@ -331,7 +325,7 @@ bool Encryption::RoleHasPermission(std::uint32_t mask, std::uint32_t role) {
     if (!controller_ || role > kUser) return false;
     RoleAttributesRead reply;
     Core::OperationReturn own;
-    if (!ExecuteAndReport(reply, controller_, own) || !own.IsSuccess()) return false;
+    if (!ExecuteAndReport(reply, controller_, own)) return false;
     const RoleAttributes entry = ParseRoleEntry(reply, role);
     return entry.value == role && (mask & entry.services) != 0;
 }
@@ -496,7 +490,7 @@ bool Encryption::ReadEncryptionStatus(std::uint32_t& status) {
     identify.SetDoNotCache(true);
     identify.SetBypassCache(true);
     Core::OperationReturn own;
-    if (!ExecuteAndReport(identify, controller_, own) || !own.IsSuccess()) return false;
+    if (!ExecuteAndReport(identify, controller_, own)) return false;
     status = static_cast<std::uint32_t>(
         Schema::Field::Read(identify.GetBytes(), identify.GetBufferSize(),
                             CatalogueField<"IDENTIFY_CONTROLLER", "dwEncryptionStatus">()));
@@ -556,7 +550,7 @@ void Encryption::SetKeyEncryptionKey(const std::string& key, bool local,
         KeyStatusRead status;
         status.SetDoNotCache(true);
         status.SetBypassCache(true);
-        if (!ExecuteAndReport(status, controller_, result) || !result.IsSuccess()) break;
+        if (!ExecuteAndReport(status, controller_, result)) break;
         const std::uint8_t* bytes = status.GetBytes();
         const std::uint64_t length = status.GetBufferSize();
         ikek = static_cast<std::uint8_t>(Schema::Field::Read(
@@ -573,7 +567,7 @@ void Encryption::SetKeyEncryptionKey(const std::string& key, bool local,
             if (reset == kKeyNotFound) break;
         }
     }
-    FailWith(result, KeyFailureReason(ikek, reset, setBefore));
+    result = Core::OperationReturn::Failure(KeyFailureReason(ikek, reset, setBefore));
 }
 
 void Encryption::ReturnToFactory(const std::string& key, Core::OperationReturn& result) {
@@ -787,7 +781,7 @@ bool Encryption::IsLocalKEKCacheSupported() {
                          SenseEncryptionLocalKEKCacheAttributesTrait, 1>
         sense;
     Core::OperationReturn own;
-    if (!ExecuteAndReport(sense, controller_, own) || !own.IsSuccess()) return false;
+    if (!ExecuteAndReport(sense, controller_, own)) return false;
     return (Schema::Field::Read(
                 sense.GetBytes(), sense.GetBufferSize(),
                 CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "dwSupportedBits">()) &
@@ -801,20 +795,26 @@ void Encryption::CheckKeyManagerStatus(Core::OperationReturn& result) {
                           ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_NOT_NEEDED))
         return;
     if (!c.AttributeEquals(ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS,
-                           ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_VALID))
-        return FailWith(result,
-                        ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_RETRIEVAL_STATUS_NOT_VALID);
+                           ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_VALID)) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_RETRIEVAL_STATUS_NOT_VALID);
+        return;
+    }
     const char* connection = ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS;
     if (c.AttributeEquals(connection,
-                          ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_CONFIGURED))
-        return FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NOT_CONFIGURED);
+                          ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_CONFIGURED)) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NOT_CONFIGURED);
+        return;
+    }
     if (c.AttributeEquals(
             connection,
             ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_REDUNDANT_NO_CONNECTION) ||
         c.AttributeEquals(
             connection,
             ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_REDUNDANT_NO_CONNECTION))
-        FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NO_CONNECTION);
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NO_CONNECTION);
 }
 
 void Encryption::SenseLocalKEKCacheAttributes(LocalKEKCacheAttributes& out,
@@ -827,7 +827,7 @@ void Encryption::SenseLocalKEKCacheAttributes(LocalKEKCacheAttributes& out,
     SenseEncryptionClass<SenseControllerCommand<SenseEncryptionLocalKEKCacheAttributesTrait>,
                          SenseEncryptionLocalKEKCacheAttributesTrait, 1>
         sense;
-    if (!ExecuteAndReport(sense, controller_, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, controller_, result)) return;
     const std::uint8_t* b = sense.GetBytes();
     const std::uint64_t n = sense.GetBufferSize();
     auto field = [&](const StructureCatalogue::FieldPlace& place) {

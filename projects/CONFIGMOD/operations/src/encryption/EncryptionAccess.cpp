@@ -26,7 +26,6 @@ using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using EncryptionFrame::CapabilityPtr;
 using EncryptionFrame::DevicePtr;
-using EncryptionFrame::FailBody;
 
 constexpr std::uint32_t kSetPasswordFirstMask = 0x8;
 constexpr std::uint32_t kChangeCryptoPasswordMask = 0x80000;
@@ -80,7 +79,7 @@ bool LengthWithin(const std::string& text, std::size_t minimum, std::size_t maxi
 // The boot-password and recovery bodies send only under a current login.
 bool RequireCurrentLogin(Encryption& engine, Core::OperationReturn& result) {
     if (engine.IsLoginCurrent()) return true;
-    FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+    result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     return false;
 }
 
@@ -156,11 +155,13 @@ Core::OperationReturn WriteSetEncryptionLogin::visit(Schema::ArrayController& de
     }
     Encryption engine(&device);
     if (engine.UnlockAttemptsExhausted(role)) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED);
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED);
         return result;
     }
     if (!engine.VerifyPassword(role, password.Text()))
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
     return result;
 }
 
@@ -206,7 +207,8 @@ Core::OperationReturn WriteSetEncryptionLogout::visit(Schema::ArrayController& d
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     Encryption engine(&device);
     if (!engine.IsLoggedIn())
-        FailBody(result, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN);
     else if (!engine.Logout())
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     return result;
@@ -283,7 +285,8 @@ Core::OperationReturn WriteSetEncryptionPasswords::visit(Schema::ArrayController
     if (!result.IsSuccess()) return result;
     Secret password(*this, ATTR_NAME_NEW_PASSWORD);
     if (!Encryption::IsValidPassword(password.Text())) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
         return result;
     }
     Encryption engine(&device);
@@ -302,7 +305,8 @@ Core::OperationReturn WriteSetEncryptionPasswords::visit(Schema::ArrayController
                                  ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_CRYPTO))
             target = Encryption::kCryptoOfficer;
         else {
-            FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
             return result;
         }
     }
@@ -543,7 +547,8 @@ Core::OperationReturn WriteSetEncryptionRecoveryParams::visit(Schema::ArrayContr
     if (IsBlankText(question) || IsBlankText(answer.Text()) ||
         !LengthWithin(question, kQuestionMin, kQuestionMax) ||
         !LengthWithin(answer.Text(), kAnswerMin, kAnswerMax)) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
         return result;
     }
     Encryption engine(&device);
@@ -573,11 +578,13 @@ Core::OperationReturn WriteSetEncryptionRecoverPassword::visit(Schema::ArrayCont
     Secret answer(*this, ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER);
     // The controller's fields would cut either text; the new password keeps the password rule.
     if (!Encryption::IsValidPassword(password.Text())) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
         return result;
     }
     if (!LengthWithin(answer.Text(), kAnswerMin, kAnswerMax)) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
         return result;
     }
     Encryption engine(&device);

@@ -73,12 +73,6 @@ inline void WipeSecret(std::string& text) {
     text.clear();
 }
 
-// The body's own failure: a fresh result with only the status and the reason.
-inline void FailBody(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-}
-
 // The first steps of most filters: no pending firmware activation, not in one-button mode.
 inline void FrameSteps(Core::FilterReturn& answer, const DevicePtr& device) {
     ConfigFilterShape::Chain(answer, FilterOFAStatus(1), device);
@@ -126,7 +120,7 @@ inline void LoggedInAndCurrentStep(Core::FilterReturn& answer, const DevicePtr& 
 // command goes out on it; false then.
 inline bool LoginNotEnded(Encryption& engine, Core::OperationReturn& result) {
     if (!engine.IsLoggedIn() || engine.IsLoginCurrent()) return true;
-    FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+    result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     return false;
 }
 

@@ -28,7 +28,6 @@ using EncryptionFrame::AnyLogicalDrive;
 using EncryptionFrame::CapabilityPtr;
 using EncryptionFrame::ChoiceClass;
 using EncryptionFrame::DevicePtr;
-using EncryptionFrame::FailBody;
 using EncryptionFrame::IsEncryptedVolume;
 using EncryptionFrame::IsKeyTransforming;
 using EncryptionFrame::IsVolumeWithoutKey;
@@ -105,7 +104,8 @@ void SetMasterKey(const Core::DeviceOperation& operation, Schema::ArrayControlle
     Encryption engine(&device);
     const bool local = engine.IsLocalKeyMode();
     if (!engine.IsLoginCurrent()) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
         return;
     }
     if (!EncryptionFrame::KeyFits(key.Text(), local, result)) return;

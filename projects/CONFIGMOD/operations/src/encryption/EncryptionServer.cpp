@@ -208,7 +208,8 @@ Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot& devic
     std::string key = GetAttributeString(ATTR_NAME_KEK_NAME);
     const DevicePtr root = device.GetSelf();
     if (!Encryption::IsValidPassword(password)) {
-        EncryptionFrame::FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
     } else if (EncryptionFrame::KeyFits(key, local, result)) {
         const Core::DeviceList chosen = ChosenControllers(
             *this, root, [](const DevicePtr& c) { return IsNotSetUp(*c); }, result);

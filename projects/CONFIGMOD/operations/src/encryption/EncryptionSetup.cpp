@@ -235,7 +235,8 @@ void OneButtonEncryptionSetup(Encryption& engine, Core::OperationReturn& result)
     std::string password = MakeRandomPassword();
     if (key.empty() || password.empty()) {
         // No randomness: nothing is sent with a guessable secret.
-        EncryptionFrame::FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
     }
     if (result.IsSuccess())
         engine.SetPassword(Encryption::kCryptoOfficer, Encryption::kCryptoOfficer, password, true,
@@ -269,7 +270,7 @@ void EncodeLogicalDrivesInPlace(Schema::ArrayController& controller, const std::
         const std::uint16_t number = Schema::GetDriveNumber(**it);
         SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
         status.SetBypassCache(true);
-        if (!ExecuteAndReport(status, &controller, result) || !result.IsSuccess()) break;
+        if (!ExecuteAndReport(status, &controller, result)) break;
         if (status.GetBufferSize() > 1026 && (status.GetBytes()[1026] & 0x01) != 0) continue;
         engine.SendRekeyWithMode(Encryption::kLogicalDrive, number, true, result);
         if (result.IsSuccess()) ++accepted;
@@ -481,7 +482,8 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
             engine.SetPassword(Encryption::kCryptoOfficer, Encryption::kCryptoOfficer, password,
                                true, result);
         else
-            EncryptionFrame::FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
         EncryptionFrame::WipeSecret(password);
     } else if (!enabledNow && firstSetup) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_NEW_PASSWORD);
@@ -491,13 +493,14 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
     const bool enable =
         AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
     if (result.IsSuccess() && disable && encrypted && !offline)
-        EncryptionFrame::FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_OFFLINE);
+        result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_OFFLINE);
     if (result.IsSuccess() && enable && standaloneGiven &&
         (targetLocal ? !localKeySet : !remoteKeySet)) {
         if (!hasKey)
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_KEK_NAME);
         else if (key.empty())
-            EncryptionFrame::FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_KEYNAME_SIZE);
+            result =
+                Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_KEYNAME_SIZE);
     }
     if (result.IsSuccess() && !key.empty()) {
         if (!targetLocal) engine.CheckKeyManagerStatus(result);

@@ -111,11 +111,6 @@ bool IsTransformable(const Ptr& device) {
     return answer.IsAvailable();
 }
 
-void FailWithReason(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-}
-
 Common::shared_ptr<Core::Capability> StringClass(const char* name, const char* range) {
     return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
@@ -170,11 +165,15 @@ void CheckVolumeLogin(const Core::DeviceOperation& operation, Encryption& engine
     const bool hasPassword = operation.HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD);
     if (engine.IsLoggedIn() && (!hasPassword || !passwordOverridesLogin)) {
         if (engine.IsLoginExpired())
-            FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
         return;
     }
-    if (!hasPassword)
-        return FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+    if (!hasPassword) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+        return;
+    }
     std::string password = operation.GetAttributeString(ATTR_NAME_ENCRYPTION_PASSWORD);
     // A longer text would log in on its first 16 bytes: refused instead, nothing sent.
     if (Encryption::IsPasswordTooLong(password)) {
@@ -185,12 +184,16 @@ void CheckVolumeLogin(const Core::DeviceOperation& operation, Encryption& engine
         operation.AttributeEquals(ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_USER)
             ? Encryption::kUser
             : Encryption::kCryptoOfficer;
-    if (engine.UnlockAttemptsExhausted(role))
-        return FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED);
+    if (engine.UnlockAttemptsExhausted(role)) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED);
+        return;
+    }
     if (engine.VerifyPassword(role, password))
         verified = true;
     else
-        FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
 }
 
 // The drive numbers the operation's ATTR_NAME_UNIQUE_ID entries name among eligible, in entry
@@ -308,6 +311,30 @@ void RekeyVolumesCheck(Core::FilterReturn& answer, const Schema::DeviceHandleLis
     if (!lockedFirst && answer.IsAvailable()) lockedTest();
 }
 
+// Physical drives are not rekeyed on their own.
+void RekeyPhysicalDriveCheck(Core::FilterReturn& answer) {
+    Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+         "Fix this when Pervan supports pdrive transforms");
+}
+
+// A controller rekeys in remote key manager mode only, and not in UEFI remote mode; then its
+// volumes, the locked test last.
+void RekeyControllerCheck(Core::FilterReturn& answer, const Ptr& controller) {
+    if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED))
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_LOCAL_KEYMANAGER_MODE,
+             "The controller must be in remote key manager mode");
+    else if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED))
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_UEFI_REMOTE_MODE,
+             "UEFI remote mode doesn't support drive key rekey.");
+    else
+        RekeyVolumesCheck(answer, Schema::FindLogicalDrives(controller), false);
+}
+
+// An array's volumes, the locked test first.
+void RekeyArrayCheck(Core::FilterReturn& answer, const Ptr& array) {
+    RekeyVolumesCheck(answer, Schema::FindLogicalDrives(array), true);
+}
+
 }  // namespace
 
 VolumeList FindEncodableLogicalDrives(const Common::shared_ptr<Core::Device>& device) {
@@ -344,19 +371,11 @@ Core::FilterReturn WriteSetEncryptionRekeyFilter::Apply(Common::shared_ptr<Core:
              "Disable One Button Encryption by performing a factory reset");
     if (!answer.IsAvailable()) return answer;
     if (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
-             "Fix this when Pervan supports pdrive transforms");
+        RekeyPhysicalDriveCheck(answer);
     } else if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED))
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_LOCAL_KEYMANAGER_MODE,
-                 "The controller must be in remote key manager mode");
-        else if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED))
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_UEFI_REMOTE_MODE,
-                 "UEFI remote mode doesn't support drive key rekey.");
-        else
-            RekeyVolumesCheck(answer, Schema::FindLogicalDrives(controller), false);
+        RekeyControllerCheck(answer, controller);
     } else if (IsType(device, ATTR_VALUE_TYPE_ARRAY)) {
-        RekeyVolumesCheck(answer, Schema::FindLogicalDrives(device), true);
+        RekeyArrayCheck(answer, device);
         Chain(answer, FilterCacheStatus(false), device);
         Chain(answer, FilterTransformationCapable(), device);
     } else {
@@ -557,7 +576,8 @@ void WriteSetEncryptionEncode::CheckLogin(Encryption& engine, bool& verified,
 
 namespace {
 
-// Steps 1 to 3 of the encode bodies: the choice present, keeping data only where it can be kept.
+// How an encode body starts: the preserve-data choice must be given, and preserving the data is
+// refused for a volume that cannot be transformed. False with the argument error on result.
 bool EncodeChoice(const Core::DeviceOperation& operation, const Ptr& device,
                   Core::OperationReturn& result, bool& preserve) {
     if (!operation.HasAttribute(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA)) {

@@ -35,7 +35,6 @@ using VolumeKeyPtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using EncryptionFrame::ChoiceClass;
-using EncryptionFrame::FailBody;
 
 constexpr std::uint32_t kCryptoErasePermission = 0x40;
 constexpr std::uint32_t kVolatileKeyPermission = 0x800000;
@@ -86,7 +85,7 @@ bool WriteHiddenFlag(Schema::LogicalDrive& drive, bool hide, Core::OperationRetu
     const std::uint16_t number = Schema::GetDriveNumber(drive);
     EraseSense sense(number);
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &drive, result) || !result.IsSuccess()) return false;
+    if (!ExecuteAndReport(sense, &drive, result)) return false;
     EraseSet::Buffer config = sense.GetBuffer();
     const auto& flag =
         StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag">();
@@ -208,7 +207,8 @@ Core::OperationReturn WriteSetEncryptionCryptoErase::visit(Schema::LogicalDrive&
     Encryption engine(VolumeKeyController(controller));
     if (!engine.HasController()) return NoArrayController();
     if (!engine.IsLoginCurrent()) {
-        FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
         return result;
     }
     const bool offline = WriteSetCapabilityMask::Offline.load();
@@ -346,7 +346,7 @@ bool VolatileKeyEngine(const VolumeKeyPtr& device, Encryption& engine,
         return false;
     }
     if (engine.IsLoginCurrent()) return true;
-    FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+    result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     return false;
 }
 

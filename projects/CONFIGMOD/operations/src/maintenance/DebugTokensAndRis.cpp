@@ -58,6 +58,16 @@ private:
     bool invalidating_;
 };
 
+class WriteValidateDebugTokenFilter final : public DebugTokenFilter {
+public:
+    WriteValidateDebugTokenFilter() : DebugTokenFilter(false) {}
+};
+
+class WriteInvalidateDebugTokenFilter final : public DebugTokenFilter {
+public:
+    WriteInvalidateDebugTokenFilter() : DebugTokenFilter(true) {}
+};
+
 Common::shared_ptr<Core::Capability> TokenFileCapability() {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> file(
@@ -71,11 +81,6 @@ Common::shared_ptr<Core::Capability> TokenFileCapability() {
                   new Core::CapabilityInstance(Core::AttributeValue(std::string()), true, false)));
     Core::CapabilitySubscriber::AddCapability(root, file);
     return root;
-}
-
-void TokenFailure(Core::OperationReturn& result, const char* reason) {
-    result.SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON, reason);
 }
 
 // The controller's refusal in words, from the sense the send left on the result.
@@ -117,11 +122,20 @@ Core::OperationReturn SendDebugToken(const Core::DeviceOperation& operation,
     const Common::RegularFileRead file = Common::ReadRegularFile(
         operation.GetAttributeString(ATTR_NAME_DEBUG_TOKEN_FILE_NAME), kMaxTokenBytes);
     if (file.outcome == Common::FileReadOutcome::TooLarge) {
-        TokenFailure(result, ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_SIZE_ERROR);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_SIZE_ERROR);
         return result;
     }
     if (file.outcome != Common::FileReadOutcome::Read) {
-        TokenFailure(result, ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_FAILED);
+        return result;
+    }
+    // A token is a file handed to the administrator: one the host keeps from its users (a
+    // password or key file) is never sent, whoever names it.
+    if (!file.everyoneMayRead) {
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_TOKEN_FILE_REFUSED);
         return result;
     }
     // A file that shrank to nothing between the size and the read sends nothing.
@@ -167,7 +181,7 @@ public:
 
 bool SendQuietly(BmicCommand& command, Schema::PhysicalDrive& drive) {
     Core::OperationReturn scratch(ATTR_VALUE_STATUS_SUCCESS);
-    return ExecuteAndReport(command, &drive, scratch) && scratch.IsSuccess();
+    return ExecuteAndReport(command, &drive, scratch);
 }
 
 // One set's predictive-failure count: read (twice; the second counts), change, write, re-read.
@@ -195,7 +209,7 @@ bool SetPredictiveFailInSet(Schema::PhysicalDrive& drive, std::uint16_t index, s
 WriteValidateDebugToken::WriteValidateDebugToken() : Core::DeviceOperation(7) {}
 WriteValidateDebugToken::~WriteValidateDebugToken() = default;
 Common::shared_ptr<Core::Filter> WriteValidateDebugToken::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new DebugTokenFilter(false));
+    return Common::shared_ptr<Core::Filter>(new WriteValidateDebugTokenFilter());
 }
 Common::shared_ptr<Core::Capability> WriteValidateDebugToken::GetCapability(
     Common::shared_ptr<Core::Device>) {
@@ -208,7 +222,7 @@ Core::OperationReturn WriteValidateDebugToken::visit(Schema::ArrayController& co
 WriteInvalidateDebugToken::WriteInvalidateDebugToken() : Core::DeviceOperation(7) {}
 WriteInvalidateDebugToken::~WriteInvalidateDebugToken() = default;
 Common::shared_ptr<Core::Filter> WriteInvalidateDebugToken::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new DebugTokenFilter(true));
+    return Common::shared_ptr<Core::Filter>(new WriteInvalidateDebugTokenFilter());
 }
 Common::shared_ptr<Core::Capability> WriteInvalidateDebugToken::GetCapability(
     Common::shared_ptr<Core::Device>) {

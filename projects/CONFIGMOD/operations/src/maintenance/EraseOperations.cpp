@@ -123,7 +123,9 @@ const char* const kModeAttributes[][2] = {
     {ATTR_NAME_DRIVE_ERASE_ON_MIXED, ATTR_NAME_SANITIZE_ON_MIXED},
 };
 
-// The drive checks of the erase filter (its step 5), while the answer is available.
+// What the erase filter asks of the drive and of its controller: an erase or sanitize method the
+// drive offers, no self-encrypting-drive issue, not configured, and a method the controller
+// supports for the drive's port mode. Runs while the answer is available.
 void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
                 const Core::Device& controller) {
     const bool sanitizeUsable = IsSanitizeAvailable(drive);
@@ -166,7 +168,9 @@ void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
     }
 }
 
-// The state checks of the erase filter (its step 6).
+// What the erase filter asks of the drive's state: no erase under way, no sanitize freeze lock, a
+// usable status, no array of it that is a backup, a cache or busy, not an active spare and not
+// encrypted.
 void CheckDriveState(Core::FilterReturn& answer, const DevicePtr& drive) {
     if (drive->HasAttribute(ATTR_NAME_ERASE_STATUS) &&
         !drive->AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ABORTED) &&
@@ -240,10 +244,6 @@ Common::shared_ptr<Core::Capability> EraseClass(const char* name) {
         Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
-Core::OperationReturn Failure() {
-    return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-}
-
 // Asks the controller's driver to look at its bus again, where bus scans are allowed.
 void RescanControllerBus(const DevicePtr& controller) {
     if (!Operations::BusRescanSettings::AllowBusScans()) return;
@@ -259,14 +259,14 @@ bool PrepareEraseTable(BMICDevice& transport, std::uint16_t index, bool logical,
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
     if (!sense.Execute(transport)) {
-        result = Failure();
+        result = Core::OperationReturn::Failure();
         return false;
     }
     table = sense.GetBuffer();
     const std::optional<std::uint64_t> at =
         Sanitize::EraseEntryPlace(table.Bytes(), table.ByteSize(), index, logical);
     if (!at || !Sanitize::ClearEraseEntries(table.Bytes(), table.ByteSize())) {
-        result = Failure();
+        result = Core::OperationReturn::Failure();
         return false;
     }
     Common::PutLe16(std::span<std::uint8_t>(table.Bytes(), table.ByteSize()), *at, entry);
@@ -490,7 +490,7 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
     if (physical) {
         const Core::FilterReturn answer = WriteEraseDriveFilter().Apply(self);
         if (!answer.IsAvailable() || IsConfiguredDrive(self)) {
-            result = Failure();
+            result = Core::OperationReturn::Failure();
             result.SetAttribute(
                 ATTR_NAME_OPERATION_FAILURE_REASON,
                 Core::AttributeValue(
@@ -500,10 +500,10 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
             return result;
         }
     } else if (!logical) {
-        return Failure();
+        return Core::OperationReturn::Failure();
     }
     const DevicePtr controller = Schema::FindOwningController(self);
-    if (!controller) return Failure();
+    if (!controller) return Core::OperationReturn::Failure();
     if (sanitize && physical &&
         !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED)) {
         SanitizeDirect(result, device, code);
@@ -513,11 +513,11 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         // A logical drive's preparation: BIOS access off and no spares, then the request; the
         // configuration goes back as it was when the request fails or is not sent.
         auto* drive = dynamic_cast<Schema::LogicalDrive*>(&device);
-        if (!drive) return Failure();
+        if (!drive) return Core::OperationReturn::Failure();
         const std::uint16_t number = Schema::GetDriveNumber(device);
         EraseConfigSense sense(number);
         sense.SetBypassCache(true);
-        if (!ExecuteAndReport(sense, &transport, result) || !result.IsSuccess()) return result;
+        if (!ExecuteAndReport(sense, &transport, result)) return result;
         EraseConfigSet::Buffer original = sense.GetBuffer();
         EraseConfigSet::Buffer copy = sense.GetBuffer();
         const auto& flagField =
@@ -527,12 +527,13 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, copy);
         Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, original);
         auto* controllerTransport = dynamic_cast<BMICDevice*>(controller.Get());
-        if (!controllerTransport) return Failure();
+        if (!controllerTransport) return Core::OperationReturn::Failure();
         const LogicalDriveConfigDataDriveMap data(*controllerTransport, copy);
         LogicalDriveConfigSpareDriveMap noSpares(*controllerTransport);
-        if (!data.WriteToStructure(copy) || !noSpares.WriteToStructure(copy)) return Failure();
+        if (!data.WriteToStructure(copy) || !noSpares.WriteToStructure(copy))
+            return Core::OperationReturn::Failure();
         EraseConfigSet prepare(copy, number);
-        if (!ExecuteAndReport(prepare, &transport, result) || !result.IsSuccess()) return result;
+        if (!ExecuteAndReport(prepare, &transport, result)) return result;
         RescanControllerBus(controller);
         WriteEraseEntry(transport, number, true,
                         static_cast<std::uint16_t>(code | kLogicalDriveFlag | kStateQueued),
@@ -545,7 +546,7 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         return result;
     }
     const auto* drive = dynamic_cast<Schema::PhysicalDrive*>(&device);
-    if (!drive) return Failure();
+    if (!drive) return Core::OperationReturn::Failure();
     WriteEraseEntry(transport, static_cast<std::uint16_t>(drive->GetDriveMapIndex()), false,
                     static_cast<std::uint16_t>(code | kStateQueued), result);
     return result;

@@ -151,7 +151,7 @@ Core::OperationReturn ClearEraseState(Drive& drive, bool logical, std::uint16_t 
     SenseControllerCommand<SenseDriveEraseProgressTrait> sense;
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
-    if (!ExecuteAndReport(sense, &drive, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(sense, &drive, result)) return result;
     auto table = sense.GetBuffer();
     std::uint8_t* bytes = table.Bytes();
     const std::uint64_t size = table.ByteSize();

@@ -399,6 +399,18 @@ private:
     const char* remoteComment_;
 };
 
+class WriteChangeManagedSEDMasterKeyFilter final : public SedMasterKeyFilter {
+public:
+    WriteChangeManagedSEDMasterKeyFilter()
+        : SedMasterKeyFilter("In remote mode, use UEFI to manage the master key") {}
+};
+
+class WriteChangeManagedSEDMasterKeyIDFilter final : public SedMasterKeyFilter {
+public:
+    WriteChangeManagedSEDMasterKeyIDFilter()
+        : SedMasterKeyFilter("In remote mode, use UEFI to manage the master key id") {}
+};
+
 class WriteManagedSEDRevertWithPSIDFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -846,8 +858,7 @@ WriteChangeManagedSEDMasterKey::WriteChangeManagedSEDMasterKey() : Core::DeviceO
 WriteChangeManagedSEDMasterKey::~WriteChangeManagedSEDMasterKey() = default;
 
 Common::shared_ptr<Core::Filter> WriteChangeManagedSEDMasterKey::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(
-        new SedMasterKeyFilter("In remote mode, use UEFI to manage the master key"));
+    return Common::shared_ptr<Core::Filter>(new WriteChangeManagedSEDMasterKeyFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteChangeManagedSEDMasterKey::GetCapability(
@@ -882,8 +893,7 @@ WriteChangeManagedSEDMasterKeyID::WriteChangeManagedSEDMasterKeyID() : Core::Dev
 WriteChangeManagedSEDMasterKeyID::~WriteChangeManagedSEDMasterKeyID() = default;
 
 Common::shared_ptr<Core::Filter> WriteChangeManagedSEDMasterKeyID::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(
-        new SedMasterKeyFilter("In remote mode, use UEFI to manage the master key id"));
+    return Common::shared_ptr<Core::Filter>(new WriteChangeManagedSEDMasterKeyIDFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteChangeManagedSEDMasterKeyID::GetCapability(
@@ -975,7 +985,8 @@ bool ForeignSEDUsesRemoteKey(const SedPtr& device) {
            SedAnyOf(SedAssociated(device, ASSOCIATION_SPARE_DRIVE), SedUsesRemote);
 }
 
-// Parts a and b of the key step: the key present, the texts read.
+// The import's keys: the foreign master key (hexadecimal in remote mode) must be given, the reset
+// key may be empty. False with the missing-argument error on result.
 bool SedImportKeys(const Core::DeviceOperation& operation, bool remote, std::string& key,
                    std::string& resetKey, Core::OperationReturn& result) {
     const char* keyName = remote ? ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX

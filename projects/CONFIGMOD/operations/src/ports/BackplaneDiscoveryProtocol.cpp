@@ -111,7 +111,7 @@ bool PortHasBackplane(const DevicePtr& controller, std::uint8_t n, bool ubm) {
 std::uint8_t CommonAllowedProtocols(Schema::ArrayController& controller, int& counter) {
     GetSenseFeaturePages sense;
     Core::OperationReturn result;
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return 0xFF;
+    if (!ExecuteAndReport(sense, &controller, result)) return 0xFF;
     const auto& pages = sense.GetBuffer();
     const std::uint8_t* page = ::FindFeaturePage(pages.Bytes(), pages.ByteSize(), 0x0E, 7);
     std::uint8_t mask = 0xFF;
@@ -139,7 +139,7 @@ std::uint8_t CommonNextRebootProtocol(Schema::ArrayController& controller) {
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
     Core::OperationReturn result;
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return kNone;
+    if (!ExecuteAndReport(sense, &controller, result)) return kNone;
     const auto& copy = sense.GetBuffer();
     std::uint8_t candidate = kNone;
     bool any = false;
@@ -289,7 +289,7 @@ void WriteNextRebootProtocol(Schema::ArrayController& controller, std::uint8_t c
     // Read fresh and not kept: the copy goes back whole and must be the controller's own.
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) {
+    if (!ExecuteAndReport(sense, &controller, result)) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
         return;
     }

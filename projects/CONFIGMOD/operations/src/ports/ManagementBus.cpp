@@ -40,19 +40,12 @@ std::optional<std::uint8_t> ByteArgument(const Core::DeviceOperation& operation,
     return static_cast<std::uint8_t>(*value);
 }
 
-// The result replaced by a failure with the reason (the last one wins).
-void FailBusWithReason(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-}
-
 // A fresh sense (the command cache neither answers nor keeps it: the reply is written back).
 template <class Sense>
 bool SenseFresh(Sense& sense, Schema::ArrayController& controller, Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return false;
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
-    return ExecuteAndReport(sense, &controller, result) && result.IsSuccess();
+    return ExecuteAndReport(sense, &controller, result);
 }
 
 Common::shared_ptr<Core::Capability> NumberClass(const char* name, const std::string& value,
@@ -307,7 +300,8 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
         Core::OperationReturn check(ATTR_VALUE_STATUS_SUCCESS);
         address = ByteArgument(*this, ATTR_NAME_CONTROLLER_I2C_ADDRESS, check);
         if (!address)
-            FailBusWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
     }
     const std::pair<const char*, std::optional<std::uint8_t>*> closed[] = {
         {ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED, &speed},
@@ -318,7 +312,9 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
         *slot = name == ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED
                     ? InterfaceSettings::ChooseCode(kI2CClockSpeeds, *this, name, check)
                     : InterfaceSettings::ChooseCode(kI2CStretching, *this, name, check);
-        if (!*slot) FailBusWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        if (!*slot)
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
     }
     if (!result.IsSuccess()) return result;
 

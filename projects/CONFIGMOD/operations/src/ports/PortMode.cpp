@@ -276,7 +276,7 @@ void RefreshPendingPortMode(Schema::ArrayController& controller, Core::Device& p
     subsystem.SetBypassCache(true);
     subsystem.SetDoNotCache(true);
     Core::OperationReturn quiet;
-    if (!ExecuteAndReport(subsystem, &controller, quiet) || !quiet.IsSuccess()) return;
+    if (!ExecuteAndReport(subsystem, &controller, quiet)) return;
     ParametersBuffer block;
     if (!SenseParameters(controller, block, quiet)) return;
     const auto& reply = subsystem.GetBuffer();

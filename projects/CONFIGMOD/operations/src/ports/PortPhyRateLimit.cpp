@@ -107,6 +107,16 @@ private:
     const RateKind& kind_;
 };
 
+class WriteSetPortPhyRateLimitFilter final : public RateLimitFilter {
+public:
+    WriteSetPortPhyRateLimitFilter() : RateLimitFilter(kSas) {}
+};
+
+class WriteSetPCIePortPhyRateLimitFilter final : public RateLimitFilter {
+public:
+    WriteSetPCIePortPhyRateLimitFilter() : RateLimitFilter(kPcie) {}
+};
+
 Common::shared_ptr<Core::Capability> Capability(const Common::shared_ptr<Core::Device>& device,
                                                 const RateKind& kind) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
@@ -176,8 +186,7 @@ WriteSetPortPhyRateLimit::WriteSetPortPhyRateLimit() : Core::DeviceOperation(7) 
 WriteSetPortPhyRateLimit::~WriteSetPortPhyRateLimit() = default;
 
 Common::shared_ptr<Core::Filter> WriteSetPortPhyRateLimit::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(
-        new PortRateDetail::RateLimitFilter(PortRateDetail::kSas));
+    return Common::shared_ptr<Core::Filter>(new PortRateDetail::WriteSetPortPhyRateLimitFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteSetPortPhyRateLimit::GetCapability(
@@ -212,7 +221,7 @@ WriteSetPCIePortPhyRateLimit::~WriteSetPCIePortPhyRateLimit() = default;
 
 Common::shared_ptr<Core::Filter> WriteSetPCIePortPhyRateLimit::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(
-        new PortRateDetail::RateLimitFilter(PortRateDetail::kPcie));
+        new PortRateDetail::WriteSetPCIePortPhyRateLimitFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteSetPCIePortPhyRateLimit::GetCapability(

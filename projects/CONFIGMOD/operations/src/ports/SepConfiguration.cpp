@@ -70,7 +70,7 @@ Common::shared_ptr<Core::Filter> NewFilter() {
 // The stored and running mode as the SEP reports them; false when the read failed.
 bool ReadModes(Schema::SEP& sep, std::uint8_t (&reply)[4], Core::OperationReturn& result) {
     ::ReadSEPConfigurationMode read(reply);
-    return ExecuteAndReport(read, &sep, result) && result.IsSuccess();
+    return ExecuteAndReport(read, &sep, result);
 }
 
 void SetUnlessEmpty(Schema::SEP& sep, const char* name, const std::string& text) {
@@ -114,7 +114,7 @@ Core::OperationReturn ReadSEPZoning::visit(Schema::SEP& sep) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[2] = {};
     ::ReadSEPZoning read(reply);
-    if (!ExecuteAndReport(read, &sep, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(read, &sep, result)) return result;
     sep.SetAttributeFromString(ATTR_NAME_ENABLE_SEP_ZONING,
                                reply[0] == kZonedStored && reply[1] == 0
                                    ? ATTR_VALUE_ENABLE_SEP_ZONING_TRUE
@@ -194,7 +194,7 @@ Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& sep) {
     if (!enable) return result;
     ::WriteSEPZoning write(*enable);
     // The SEP shows the new zoning only once it has taken it.
-    if (ExecuteAndReport(write, &sep, result) && result.IsSuccess())
+    if (ExecuteAndReport(write, &sep, result))
         sep.SetAttributeFromString(ATTR_NAME_ENABLE_SEP_ZONING,
                                    GetAttributeString(ATTR_NAME_ENABLE_SEP_ZONING));
     return result;

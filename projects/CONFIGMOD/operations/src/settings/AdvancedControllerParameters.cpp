@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
@@ -422,7 +423,7 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::Ge
     vodPreset.elevator = false;
     vodPreset.repair = true;
     vodPreset.queue = ATTR_VALUE_QUEUE_DEPTH_16;
-    vodPreset.mnp = "0";
+    KVT_GCC12_BOGUS_RESTRICT(vodPreset.mnp = "0";)
     vodPreset.scheduler = ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50;
 
     // The controller matches a preset where every parameter it has holds the preset's value.

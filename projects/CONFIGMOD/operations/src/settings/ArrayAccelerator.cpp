@@ -63,11 +63,6 @@ void SetCacheValue(CacheStatusBuffer& status, const StructureCatalogue::FieldPla
     Place::Write(status.Bytes(), status.ByteSize(), field, value);
 }
 
-void FailWith(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-}
-
 class WriteManageArrayAcceleratorFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Ptr device) override {
@@ -349,17 +344,20 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     const bool splitRequested = args.read.has_value();
     if (splitRequested) {
         if (ControllerHasCachingLogicalDrives(controller)) {
-            FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_AVAILABLE_WITH_ZLLUMBREL);
+            result = Core::OperationReturn::WithReason(
+                ATTR_VALUE_STATUS_FAILED,
+                ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_AVAILABLE_WITH_ZLLUMBREL);
             return result;
         }
         if (device.AttributeEquals(ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE)) {
-            FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_SPLIT_CACHE);
+            result = Core::OperationReturn::WithReason(
+                ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_SPLIT_CACHE);
             return result;
         }
     }
     CacheStatusSense sense;
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &device, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(sense, &device, result)) return result;
     CacheStatusBuffer status = sense.GetBuffer();
     const auto& readSize = Place::CacheConfigStatus<"wReadCacheSize">();
     const auto& writeSize = Place::CacheConfigStatus<"wWriteCacheSize">();
@@ -370,7 +368,8 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
 
     if (splitRequested) {
         if (*args.write > ::GetDirEvizuRatioPercent(controller, args.noBatteryKind)) {
-            FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
+            result = Core::OperationReturn::WithReason(
+                ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
             return result;
         }
         const double scaled = static_cast<double>(total << shift) * *args.write / 100.0;
@@ -415,7 +414,9 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
                 const std::uint64_t write = CacheValue(status, writeSize);
                 if (unbacked != total && (read << shift) < (unbacked << shift) &&
                     (read != 0 || write != 0)) {
-                    FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
+                    result = Core::OperationReturn::WithReason(
+                        ATTR_VALUE_STATUS_FAILED,
+                        ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
                     continue;
                 }
                 flags &= ~kNoBatteryWriteCache;

@@ -189,7 +189,7 @@ bool SenseThrough(Device& device, ParametersBuffer& parameters, Core::OperationR
     ParametersSense sense;
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
-    if (!ExecuteAndReport(sense, &device, result) || !result.IsSuccess()) return false;
+    if (!ExecuteAndReport(sense, &device, result)) return false;
     parameters = sense.GetBuffer();
     return true;
 }
@@ -198,12 +198,6 @@ template <class Device>
 void SetThrough(Device& device, const ParametersBuffer& parameters, Core::OperationReturn& result) {
     ParametersSet set(parameters);
     ExecuteAndReport(set, &device, result);
-}
-
-void FailNotVisible(Core::OperationReturn& result) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
-    result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                  ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_NOT_VISIBLE_TO_THE_OS);
 }
 
 // The field a drive's own identifier goes to; empty (result refused) without a precedence.
@@ -231,7 +225,9 @@ Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation,
     const std::optional<std::size_t> offset = PrecedenceOffset(operation, result);
     if (!offset) return result;
     if (mustBeExposed && !drive.IsAttributeTrue(ATTR_NAME_DRIVE_EXPOSED_TO_OS)) {
-        FailNotVisible(result);
+        result = Core::OperationReturn::WithReason(
+            ATTR_VALUE_STATUS_FAILED,
+            ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_NOT_VISIBLE_TO_THE_OS);
         return result;
     }
     const std::optional<std::string> bytes =
@@ -401,7 +397,9 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController& control
                             Core::AttributeValue(GetAttributeString(ATTR_NAME_UNIQUE_ID))));
         if (!found.Empty() && found.Front() &&
             !found.Front()->IsAttributeTrue(ATTR_NAME_DRIVE_EXPOSED_TO_OS)) {
-            FailNotVisible(result);
+            result = Core::OperationReturn::WithReason(
+                ATTR_VALUE_STATUS_FAILED,
+                ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_NOT_VISIBLE_TO_THE_OS);
             return result;
         }
     }

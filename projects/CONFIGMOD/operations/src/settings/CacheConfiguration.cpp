@@ -91,7 +91,7 @@ void AdjustCacheRatioToLimits(const Common::shared_ptr<Core::Device>& controller
                               BMICDevice& transport, Core::OperationReturn& result) {
     CacheStatusSense sense;
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &transport, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, &transport, result)) return;
     CacheStatusBuffer status = sense.GetBuffer();
     if (ReadCacheField(status, CacheField::CacheConfigStatus<"bDisableFlag">()) == 1) return;
     const CacheRatio ratio = ComputeCacheRatio(status.Bytes(), status.ByteSize());
@@ -140,7 +140,7 @@ Core::OperationReturn SetArrayAcceleratorForDrives(Common::shared_ptr<Core::Devi
     auto* transport = dynamic_cast<Schema::ArrayController*>(controller.Get());
     CacheStatusSense sense;
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, transport, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(sense, transport, result)) return result;
     CacheStatusBuffer status = sense.GetBuffer();
     CacheConfigStatusCacheDisabledMap enabled(status);
     enabled.Reset();

@@ -121,7 +121,7 @@ void WriteBypassBits(const Ptr& controller, Schema::ArrayController& transport,
     for (const std::uint16_t n : drives) {
         AccelerationSense sense(n);
         sense.SetBypassCache(true);
-        if (!ExecuteAndReport(sense, &transport, result) || !result.IsSuccess()) return;
+        if (!ExecuteAndReport(sense, &transport, result)) return;
         Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
         Schema::LogicalDrive::ConfigBuffer before = config;
         const std::uint64_t flags = GetConfigField<"bMoreUnitFlags">(config);
@@ -129,7 +129,7 @@ void WriteBypassBits(const Ptr& controller, Schema::ArrayController& transport,
         Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, config);
         Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, before);
         AccelerationSet write(config, n);
-        if (!ExecuteAndReport(write, &transport, result) || !result.IsSuccess()) return;
+        if (!ExecuteAndReport(write, &transport, result)) return;
         written.push_back({n, before});
     }
 }
@@ -145,11 +145,6 @@ void PutBack(const Ptr& controller, Schema::ArrayController& transport,
         ExecuteAndReport(write, &transport, ignored);
     }
     if (cacheMap) SetArrayAcceleratorForDrives(controller, true, {});
-}
-
-void FailWithReason(Core::OperationReturn& result, const char* reason) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
-    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
 }
 
 }  // namespace LogicalDriveAccelerationDetail
@@ -235,7 +230,9 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
     if (bypass) {
         // Ending the pairs of cached primaries would drop their dirty write-back data: refused.
         if (cachedPrimary) {
-            FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_CACHED_PRIMARY_VOLUME);
+            result = Core::OperationReturn::WithReason(
+                ATTR_VALUE_STATUS_FAILED,
+                ATTR_VALUE_OPERATION_FAILURE_REASON_CACHED_PRIMARY_VOLUME);
             return result;
         }
         result = SetArrayAcceleratorForDrives(controller, false, drives);

@@ -30,7 +30,7 @@ using ConfigurationSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrai
 bool SenseParameters(Schema::ArrayController& controller, ParametersSense& sense,
                      Core::OperationReturn& result) {
     sense.SetBypassCache(true);
-    return ExecuteAndReport(sense, &controller, result) && result.IsSuccess();
+    return ExecuteAndReport(sense, &controller, result);
 }
 
 // The reply with the bit set or cleared, sent back whole.
@@ -67,7 +67,7 @@ void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
                      const PhysicalDriveMap& spares, Core::OperationReturn& result) {
     ConfigurationSense sense(number);
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, &controller, result)) return;
     ConfigurationSet::Buffer copy = sense.GetBuffer();
     const LogicalDriveConfigDataDriveMap data(controller, copy);
     LogicalDriveConfigSpareDriveMap spareMap(controller);

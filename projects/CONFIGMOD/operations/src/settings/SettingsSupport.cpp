@@ -109,7 +109,7 @@ bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& para
     sense.SetBypassCache(true);
     // Nor is the reply kept: a stale copy of the block must never be written back.
     sense.SetDoNotCache(true);
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return false;
+    if (!ExecuteAndReport(sense, &controller, result)) return false;
     parameters = sense.GetBuffer();
     return true;
 }

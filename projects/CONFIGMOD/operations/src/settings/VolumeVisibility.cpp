@@ -143,7 +143,7 @@ bool SenseConfiguration(Schema::LogicalDrive& drive, VisibilitySet::Buffer& conf
                         Core::OperationReturn& result) {
     VisibilitySense sense(Schema::GetDriveNumber(drive));
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &drive, result) || !result.IsSuccess()) return false;
+    if (!ExecuteAndReport(sense, &drive, result)) return false;
     config = sense.GetBuffer();
     return true;
 }

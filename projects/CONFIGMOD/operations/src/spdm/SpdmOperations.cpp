@@ -51,6 +51,15 @@ bool ScanSlots(const Common::shared_ptr<Core::Device>& controller, std::uint8_t 
     return watchValid ? valid : available;
 }
 
+Core::FilterReturn SpdmFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    Core::FilterReturn answer = FilterChain(device, support_);
+    if (!scan_) return answer;
+    const bool found = ScanSlots(Schema::FindOwningController(device), firstCounted_, watchValid_);
+    if (answer.IsAvailable() && !found)
+        answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    return answer;
+}
+
 std::string SlotAttribute(std::uint8_t slot, bool valid) {
     return "ATTR_NAME_SPDM_SLOT_" + std::to_string(slot) + (valid ? "_VALID" : "_AVAILABLE");
 }
@@ -100,35 +109,34 @@ std::optional<std::uint8_t> WritableSlot(const std::string& text) {
 
 namespace {
 
-// A filter class per operation: the chain with its support attribute, then (when scanning) the
-// slot scan, which runs whatever the chain answered.
-class SpdmFilter : public Core::Filter {
+class ReadSPDMControllerInfoFilter final : public SpdmFilter {
 public:
-    SpdmFilter(const char* support, bool scan, std::uint8_t firstCounted, bool watchValid)
-        : support_(support), scan_(scan), firstCounted_(firstCounted), watchValid_(watchValid) {}
-    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        Core::FilterReturn answer = FilterChain(device, support_);
-        if (!scan_) return answer;
-        const bool found =
-            ScanSlots(Schema::FindOwningController(device), firstCounted_, watchValid_);
-        if (answer.IsAvailable() && !found)
-            answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        return answer;
-    }
-
-private:
-    const char* support_;
-    bool scan_;
-    std::uint8_t firstCounted_;
-    bool watchValid_;
+    ReadSPDMControllerInfoFilter()
+        : SpdmFilter(ATTR_NAME_SPDM_GET_CONTROLLER_INFO_SUPPORTED, false, 0, true) {}
 };
 
-Common::shared_ptr<Core::Filter> NewSpdmFilter(const char* support, bool scan = false,
-                                               std::uint8_t firstCounted = 0,
-                                               bool watchValid = true) {
-    return Common::shared_ptr<Core::Filter>(
-        new SpdmFilter(support, scan, firstCounted, watchValid));
-}
+class ReadSPDMSlotInfoFilter final : public SpdmFilter {
+public:
+    ReadSPDMSlotInfoFilter() : SpdmFilter(ATTR_NAME_SPDM_GET_SLOT_INFO_SUPPORTED, false, 0, true) {}
+};
+
+class ReadSPDMSlotCertificateChainFilter final : public SpdmFilter {
+public:
+    ReadSPDMSlotCertificateChainFilter()
+        : SpdmFilter(ATTR_NAME_SPDM_GET_CERT_CHAIN_SUPPORTED, true, 0, true) {}
+};
+
+class ReadSPDMAuthorityKeyIDFilter final : public SpdmFilter {
+public:
+    ReadSPDMAuthorityKeyIDFilter()
+        : SpdmFilter(ATTR_NAME_SPDM_GET_AUTHORITY_KEY_ID_SUPPORTED, false, 0, true) {}
+};
+
+class WriteSPDMInvalidateSlotFilter final : public SpdmFilter {
+public:
+    WriteSPDMInvalidateSlotFilter()
+        : SpdmFilter(ATTR_NAME_SPDM_SET_INVALIDATE_SLOT_SUPPORTED, true, 1, true) {}
+};
 
 // A read's slot parameter as the reads take it (decimal, wrapping at 256): absent or above 7 is an
 // argument error on result.
@@ -204,7 +212,7 @@ Common::shared_ptr<Core::Capability> ReadSPDMControllerInfo::GetCapability(
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
 Common::shared_ptr<Core::Filter> ReadSPDMControllerInfo::pFilterImpl() const {
-    return NewSpdmFilter(ATTR_NAME_SPDM_GET_CONTROLLER_INFO_SUPPORTED);
+    return Common::shared_ptr<Core::Filter>(new ReadSPDMControllerInfoFilter());
 }
 
 Core::OperationReturn ReadSPDMControllerInfo::visit(Schema::ArrayController& controller) {
@@ -278,7 +286,7 @@ Common::shared_ptr<Core::Capability> ReadSPDMSlotInfo::GetCapability(
     return root;
 }
 Common::shared_ptr<Core::Filter> ReadSPDMSlotInfo::pFilterImpl() const {
-    return NewSpdmFilter(ATTR_NAME_SPDM_GET_SLOT_INFO_SUPPORTED);
+    return Common::shared_ptr<Core::Filter>(new ReadSPDMSlotInfoFilter());
 }
 
 Core::OperationReturn ReadSPDMSlotInfo::visit(Schema::ArrayController& controller) {
@@ -305,7 +313,7 @@ Common::shared_ptr<Core::Capability> ReadSPDMSlotCertificateChain::GetCapability
     return root;
 }
 Common::shared_ptr<Core::Filter> ReadSPDMSlotCertificateChain::pFilterImpl() const {
-    return NewSpdmFilter(ATTR_NAME_SPDM_GET_CERT_CHAIN_SUPPORTED, true, 0, true);
+    return Common::shared_ptr<Core::Filter>(new ReadSPDMSlotCertificateChainFilter());
 }
 
 Core::OperationReturn ReadSPDMSlotCertificateChain::visit(Schema::ArrayController& controller) {
@@ -347,7 +355,7 @@ Common::shared_ptr<Core::Capability> ReadSPDMAuthorityKeyID::GetCapability(
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
 Common::shared_ptr<Core::Filter> ReadSPDMAuthorityKeyID::pFilterImpl() const {
-    return NewSpdmFilter(ATTR_NAME_SPDM_GET_AUTHORITY_KEY_ID_SUPPORTED);
+    return Common::shared_ptr<Core::Filter>(new ReadSPDMAuthorityKeyIDFilter());
 }
 
 Core::OperationReturn ReadSPDMAuthorityKeyID::visit(Schema::ArrayController& controller) {
@@ -375,7 +383,7 @@ Common::shared_ptr<Core::Capability> WriteSPDMInvalidateSlot::GetCapability(
     return root;
 }
 Common::shared_ptr<Core::Filter> WriteSPDMInvalidateSlot::pFilterImpl() const {
-    return NewSpdmFilter(ATTR_NAME_SPDM_SET_INVALIDATE_SLOT_SUPPORTED, true, 1, true);
+    return Common::shared_ptr<Core::Filter>(new WriteSPDMInvalidateSlotFilter());
 }
 
 Core::OperationReturn WriteSPDMInvalidateSlot::visit(Schema::ArrayController& controller) {

@@ -28,6 +28,24 @@ inline constexpr std::uint32_t kMaxImportBytes = kImportBufferSize - 4;
 // filter, the controller's status, then its support attribute.
 Core::FilterReturn FilterChain(Common::shared_ptr<Core::Device> device, const char* support);
 
+// The filter of an SPDM operation: the chain with its support attribute, then (when scanning) the
+// slot scan, which runs whatever the chain answered; unavailable when the scan finds no slot. Each
+// operation's filter is a class of its own built on it.
+class SpdmFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+
+protected:
+    SpdmFilter(const char* support, bool scan, std::uint8_t firstCounted, bool watchValid)
+        : support_(support), scan_(scan), firstCounted_(firstCounted), watchValid_(watchValid) {}
+
+private:
+    const char* support_;
+    bool scan_;
+    std::uint8_t firstCounted_;
+    bool watchValid_;
+};
+
 // Queries slots 0, 1, ... 7, stopping at the first slot from firstCounted on after whose query the
 // watched flag (valid, or available) is true; answers that flag.
 bool ScanSlots(const Common::shared_ptr<Core::Device>& controller, std::uint8_t firstCounted,

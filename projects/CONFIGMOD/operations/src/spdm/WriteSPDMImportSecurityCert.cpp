@@ -46,6 +46,12 @@ std::optional<std::vector<std::uint8_t>> ReadCertificateFile(const std::string& 
     }
 }
 
+class WriteSPDMImportSecurityCertificateFilter final : public SpdmFilter {
+public:
+    WriteSPDMImportSecurityCertificateFilter()
+        : SpdmFilter(ATTR_NAME_SPDM_SET_SECURITY_CERT_SUPPORTED, true, 1, false) {}
+};
+
 }  // namespace
 
 WriteSPDMImportSecurityCertificate::WriteSPDMImportSecurityCertificate()
@@ -65,18 +71,7 @@ Common::shared_ptr<Core::Capability> WriteSPDMImportSecurityCertificate::GetCapa
 }
 
 Common::shared_ptr<Core::Filter> WriteSPDMImportSecurityCertificate::pFilterImpl() const {
-    class ImportFilter : public Core::Filter {
-    public:
-        Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-            Core::FilterReturn answer =
-                FilterChain(device, ATTR_NAME_SPDM_SET_SECURITY_CERT_SUPPORTED);
-            const bool found = ScanSlots(Schema::FindOwningController(device), 1, false);
-            if (answer.IsAvailable() && !found)
-                answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            return answer;
-        }
-    };
-    return Common::shared_ptr<Core::Filter>(new ImportFilter());
+    return Common::shared_ptr<Core::Filter>(new WriteSPDMImportSecurityCertificateFilter());
 }
 
 Core::OperationReturn WriteSPDMImportSecurityCertificate::visit(

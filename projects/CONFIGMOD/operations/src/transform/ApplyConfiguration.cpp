@@ -158,14 +158,14 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
         if (!result.IsSuccess()) break;
         ApplyConfigSense sense(entry.number);
         sense.SetBypassCache(true);
-        if (!ExecuteAndReport(sense, schemaArray, result) || !result.IsSuccess()) break;
+        if (!ExecuteAndReport(sense, schemaArray, result)) break;
         Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
         bool failed = false, rekeySuppressed = false;
         if (replacingFailedDrives) {
             ApplyStatusSense status(entry.number);
             status.SetBypassCache(true);
             Core::OperationReturn statusResult(ATTR_VALUE_STATUS_SUCCESS);
-            if (ExecuteAndReport(status, schemaArray, statusResult) && statusResult.IsSuccess() &&
+            if (ExecuteAndReport(status, schemaArray, statusResult) &&
                 status.GetBufferSize() > 1026) {
                 failed = status.GetBytes()[0] == 1;
                 rekeySuppressed = (status.GetBytes()[1026] & 0x01) != 0;

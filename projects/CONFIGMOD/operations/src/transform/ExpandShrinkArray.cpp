@@ -29,12 +29,6 @@ namespace {
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
-Core::OperationReturn ResizeFailure(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
-
 PhysicalDriveMap EmptyMapFor(const TransformDevice& controller) {
     const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
     return transport ? PhysicalDriveMap(*transport) : PhysicalDriveMap(128);
@@ -247,7 +241,8 @@ void ValidateExpandFullStripe(const TransformDevice& array, const TransformDevic
         largest = std::max(largest, FullStripeSectors(width, stripe, *ld));
     }
     if (static_cast<std::int64_t>(largest) <= maxSafe) return;
-    result = ResizeFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED);
+    result =
+        Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED);
     // The drive count at which the largest full stripe would just fit, in proportion.
     const std::uint64_t fits =
         maxSafe > 0 ? std::uint64_t{newCount} * static_cast<std::uint64_t>(maxSafe) / largest : 0;
@@ -477,7 +472,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
     const std::uint64_t count = added.CountSetBits();
     if (controller->GetAttributeAsUInt16(ATTR_NAME_MAX_DRIVES_PER_ARRAY) <
         count + ArrayDataDriveCount(array))
-        result = ResizeFailure(
+        result = Core::OperationReturn::Failure(
             ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
     bool addParityGroups = type == ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
     if (result.IsSuccess())
@@ -558,7 +553,7 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& schemaArray) {
     if (result.IsSuccess())
         if (const char* refusal = ShrinkCountRefusal(array, data.CountSetBits(),
                                                      removal.CountSetBits(), removeParityGroups))
-            result = ResizeFailure(refusal);
+            result = Core::OperationReturn::Failure(refusal);
     if (!result.IsSuccess()) return result;
     if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
         !SparesFitRemainingDataDrives(schemaArray, adapter, removal)) {

@@ -63,7 +63,7 @@ void ForEachLogicalDriveStatus(Schema::Array& array, Visit visit) {
         HealStatusSense sense(static_cast<std::uint16_t>(n));
         sense.SetBypassCache(true);
         Core::OperationReturn scratch(ATTR_VALUE_STATUS_SUCCESS);
-        if (!ExecuteAndReport(sense, &array, scratch) || !scratch.IsSuccess()) continue;
+        if (!ExecuteAndReport(sense, &array, scratch)) continue;
         if (!visit(sense)) return;
     }
 }
@@ -241,12 +241,6 @@ private:
 }  // namespace
 
 // ---- shared rules ----
-
-Core::OperationReturn FailureWithReason(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
 
 bool NoLogicalDriveTransforming(Schema::Array& array) {
     static const char* const kBusy[] = {ATTR_VALUE_STATUS_RECOVERING,
@@ -454,7 +448,8 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
             usable = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
                      drive->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
         if (usable != 0 && usable < required) {
-            result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
             break;
         }
         const std::uint32_t index = static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex();
@@ -466,7 +461,8 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
         }
     }
     if (result.IsSuccess() && replaced != needed)
-        result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     if (!result.IsSuccess()) return result;
     {
         const bool secured = array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);

@@ -38,7 +38,5 @@ std::uint64_t GetSmallestSpareBlocks(const Common::shared_ptr<Core::Device>& arr
 // smallest spare of the array.
 bool FitsArrayDriveSize(const Common::shared_ptr<Core::Device>& drive,
                         const Common::shared_ptr<Core::Device>& array);
-// ATTR_VALUE_STATUS_FAILURE with ATTR_NAME_OPERATION_FAILURE_REASON = reason.
-Core::OperationReturn FailureWithReason(const char* reason);
 
 }  // namespace Operations

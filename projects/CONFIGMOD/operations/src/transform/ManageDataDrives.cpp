@@ -51,12 +51,6 @@ ManageBranch BranchOf(const std::string& type) {
     return ManageBranch::None;
 }
 
-Core::OperationReturn ManageFailure(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
-
 // The drives the capability offers for the type (or the other value of its pair); false when
 // the type is not offered now.
 bool OfferedDrivesFor(const TransformDevice& array, const TransformCapability& capability,
@@ -217,7 +211,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             const std::uint64_t ris = drive->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
             const std::uint64_t size = total > ris ? total - ris : 0;
             if (size != 0 && size < required) {
-                result = ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
                 tooSmall = true;
             }
         }
@@ -241,7 +236,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
         case ManageBranch::ExpandGroups: {
             if (dataCount + chosenCount >
                 controller->GetAttributeAsUInt16(ATTR_NAME_MAX_DRIVES_PER_ARRAY))
-                return ManageFailure(
+                return Core::OperationReturn::Failure(
                     ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
             bool groups = branch == ManageBranch::ExpandGroups;
             VirtualArray::Lease plan(array);
@@ -251,7 +246,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
         }
         case ManageBranch::Move: {
             if (chosenCount != dataCount)
-                return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+                return Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
             if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
                                        ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE))
                 secured = false;
@@ -272,7 +268,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             // drive count would otherwise stay as it was while the others shrink.
             if (const char* refusal =
                     ShrinkCountRefusal(array, dataCount, dataCount - chosenCount, groups))
-                return ManageFailure(refusal);
+                return Core::OperationReturn::Failure(refusal);
             const TransformDevice adapter = Schema::FindOwningAdapter(array);
             if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
                 !SparesFitRemainingDataDrives(schemaArray, adapter, removed)) {
@@ -295,7 +291,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
                 if (auto* t = dynamic_cast<Schema::Array*>(target.Get()))
                     t->MarkConfigurationChanged(true);
-                return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+                return Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
             }
             const bool targetSecured =
                 secured && !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
@@ -311,7 +308,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
         }
         case ManageBranch::Mirror: {
             if (chosenCount != dataCount)
-                return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+                return Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
             VirtualArray::Lease plan(array);
             bool noGroups = false;
             plan->AddDataDrives(chosen, noGroups, alignment);

@@ -251,12 +251,6 @@ private:
     const WriteMigrateLogicalDrive* operation_;
 };
 
-Core::OperationReturn MigrateArgumentInvalid(const char* name) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
-    return result;
-}
-
 }  // namespace
 
 WriteMigrateLogicalDrive::WriteMigrateLogicalDrive() : Core::DeviceOperation(7) {}
@@ -310,12 +304,12 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
                               : 0;
     if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB)) {
         // Without a block size no stripe converts to blocks.
-        if (blockSize == 0) return MigrateArgumentInvalid(ATTR_NAME_STRIPE_SIZE_KB);
+        if (blockSize == 0) return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE_KB);
         stripe = static_cast<std::uint32_t>(
             Common::ParseInt64Value(GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB)) * 1024 /
             blockSize);
     }
-    if (!array) return MigrateArgumentInvalid(ATTR_NAME_RAID);
+    if (!array) return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_RAID);
     if (level.empty()) {
         Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_RAID);
@@ -337,18 +331,18 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
     }
     const MigrateCapability choice = OfferedChoice(capability, level, groups);
     if (!choice) {
-        return MigrateArgumentInvalid(grouped && HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
-                                          ? ATTR_NAME_PARITY_GROUP_COUNT
-                                          : ATTR_NAME_RAID);
+        return Core::OperationReturn::ArgumentInvalid(
+            grouped && HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT) ? ATTR_NAME_PARITY_GROUP_COUNT
+                                                                  : ATTR_NAME_RAID);
     }
     const auto stripes = choice->FindCapability(ATTR_NAME_STRIPE_SIZE);
     if (stripes && !HasAttribute(ATTR_NAME_STRIPE_SIZE) && !HasAttribute(ATTR_NAME_STRIPE_SIZE_KB))
         stripe = Common::ParseInt64Value(stripes->GetDefaultValueText(ATTR_NAME_STRIPE_SIZE));
     if (stripe <= 0 || stripe > 0xFFFF || !stripes ||
         !stripes->FindInstanceByValue(std::to_string(stripe)))
-        return MigrateArgumentInvalid(HasAttribute(ATTR_NAME_STRIPE_SIZE_KB)
-                                          ? ATTR_NAME_STRIPE_SIZE_KB
-                                          : ATTR_NAME_STRIPE_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(HasAttribute(ATTR_NAME_STRIPE_SIZE_KB)
+                                                          ? ATTR_NAME_STRIPE_SIZE_KB
+                                                          : ATTR_NAME_STRIPE_SIZE);
     std::string distribution, shift;
     if (!(level == ATTR_VALUE_RAID_0 || level == ATTR_VALUE_RAID_1 || level == ATTR_VALUE_RAID_10 ||
           level == ATTR_VALUE_RAID_1E)) {

@@ -19,41 +19,36 @@ using MirrorSenseCommand = SenseLogicalDriveCommand<SenseLogicalDriveConfigurati
 using MirrorSetCommand = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
 using MirrorJoinSplitCommand = SetLogicalDriveCommand<JoinSplitLogicalDriveTrait>;
 
-bool MirrorStep(bool sent, const Core::OperationReturn& result) {
-    return sent && result.IsSuccess();
-}
-
 }  // namespace
 
 bool SenseMirrorConfig(BMICDevice& transport, std::uint16_t number, MirrorConfig& config,
                        Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return false;
     MirrorSenseCommand sense(number);
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
-    if (!MirrorStep(ExecuteAndReport(sense, &transport, result), result)) return false;
+    if (!ExecuteAndReport(sense, &transport, result)) return false;
     config = sense.GetBuffer();
     return true;
 }
 
 bool SendJoinSplit(BMICDevice& transport, std::uint16_t number, const MirrorConfig& config,
                    Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return false;
     // The request is the whole configuration as read, extended maps included.
     MirrorJoinSplitCommand::Buffer request(
         std::max<std::uint64_t>(config.ByteSize(), JoinSplitLogicalDriveTrait::kSize));
     std::memset(request.Bytes(), 0, static_cast<std::size_t>(request.ByteSize()));
     std::memcpy(request.Bytes(), config.Bytes(), static_cast<std::size_t>(config.ByteSize()));
     MirrorJoinSplitCommand send(request, number);
-    return MirrorStep(ExecuteAndReport(send, &transport, result), result);
+    return ExecuteAndReport(send, &transport, result);
 }
 
 bool SendMirrorConfig(const TransformDevice& controller, BMICDevice& transport,
                       std::uint16_t number, MirrorConfig& config, Core::OperationReturn& result) {
+    // The configuration is not touched after an earlier failure.
     if (!result.IsSuccess()) return false;
     Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, config);
     MirrorSetCommand set(config, number);
-    return MirrorStep(ExecuteAndReport(set, &transport, result), result);
+    return ExecuteAndReport(set, &transport, result);
 }
 
 bool PutAssignedDrives(const BMICDevice& transport, MirrorConfig& config, const DriveMap& drives) {

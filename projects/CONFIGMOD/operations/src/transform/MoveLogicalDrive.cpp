@@ -33,12 +33,6 @@ using MoveLdCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
-Core::OperationReturn MoveLdFailure(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
-
 MoveLdDevice FindByUniqueId(const MoveLdDevice& root, const std::string& id) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
@@ -215,7 +209,7 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
     auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
     auto* schemaSource = dynamic_cast<Schema::Array*>(source.Get());
     if (!transport || !schemaSource)
-        return MoveLdFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        return Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
     const bool newArray = AttributeEquals(ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY);
     const MoveLdCapability capability = GetCapability(self);
     const auto types = capability->FindCapability(ATTR_NAME_MOVE_TYPE);
@@ -248,7 +242,8 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
             }
             const std::string driveInterface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
             if (!interface.empty() && driveInterface != interface)
-                return MoveLdFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+                return Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
             if (interface.empty()) interface = driveInterface;
             // The capability's rules hold for every drive: another array's drive would be
             // overwritten.
@@ -268,11 +263,13 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
         target = PublishNewArray(result, adapter, chosen, interface, drives);
         if (!target) return result;
         if (target.Get() == source.Get())
-            return MoveLdFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+            return Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
         ReleaseDrivesFromBootVolumes(adapter, drives);
     }
     if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
-        return MoveLdFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+        return Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
 
     const auto driveCount = adapter->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_COUNT);
     bool secured = logicalDrive.IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);

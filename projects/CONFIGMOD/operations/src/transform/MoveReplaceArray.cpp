@@ -35,18 +35,6 @@ using RelocateCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
-Core::OperationReturn RelocateFailure(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
-
-Core::OperationReturn RelocateArgument(const char* status, const char* name) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    result.SetArgumentStatus(status, name);
-    return result;
-}
-
 // The drives class that moving the array offers under the root, or the root's reason when it
 // offers none.
 RelocateCapability MoveCapability(const RelocateDevice& array, const char* type) {
@@ -250,7 +238,7 @@ TransformDevice PublishNewArray(Core::OperationReturn& result, const TransformDe
                                 const TransformDeviceList& drives) {
     auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
     if (!transport) {
-        result = RelocateFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
         return TransformDevice();
     }
     Common::shared_ptr<Schema::Array> created;
@@ -307,7 +295,8 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array) {
     const Common::list<std::string> ids = ChosenDriveIds(*this);
     for (const std::string& id : ids) distinct.insert(id);
     if (distinct.size() != array.GetDataDriveMap().CountSetBits())
-        return RelocateFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+        return Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     Common::shared_ptr<WriteManageDataDrives> manage(new WriteManageDataDrives());
     manage->SetAttribute(8, ATTR_NAME_TRANSFORMATION_TYPE,
                          Core::AttributeValue(TransformationType()));
@@ -337,13 +326,14 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::GetCapability(
 
 Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
     if (!HasAttribute(ATTR_NAME_REPLACE_TYPE))
-        return RelocateArgument(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_REPLACE_TYPE);
+        return Core::OperationReturn::ArgumentMissing(ATTR_NAME_REPLACE_TYPE);
     if (!HasAttribute(ATTR_NAME_UNIQUE_ID))
-        return RelocateArgument(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
+        return Core::OperationReturn::ArgumentMissing(ATTR_NAME_UNIQUE_ID);
     const RelocateDevice self = array.GetSelf();
     const RelocateDevice adapter = Schema::FindOwningAdapter(self);
     auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
-    if (!transport) return RelocateFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+    if (!transport)
+        return Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
     const bool newArray =
         AttributeEquals(ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY);
     // Only what the capability offers: an existing target must be another, empty array of as many
@@ -366,7 +356,7 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
         finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
         target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         if (!target || offered.count(id) == 0)
-            return RelocateArgument(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+            return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_UNIQUE_ID);
     } else {
         PhysicalDriveMap chosen(*transport);
         std::string interface;
@@ -378,7 +368,8 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
             }
             const std::string driveInterface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
             if (!interface.empty() && driveInterface != interface) {
-                result = RelocateFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
                 continue;
             }
             if (interface.empty()) interface = driveInterface;
@@ -389,14 +380,15 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
         }
         if (!result.IsSuccess()) return result;
         if (chosen.CountSetBits() != array.GetDataDriveMap().CountSetBits())
-            return RelocateArgument(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+            return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_UNIQUE_ID);
         target = PublishNewArray(result, adapter, chosen, interface, drives);
         if (!target) return result;
     }
     if (target.Get() == self.Get())
-        return RelocateArgument(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_UNIQUE_ID);
     if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
-        return RelocateFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+        return Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
     const bool secured = array.IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED) &&
                          !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
                                                   ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE);

@@ -181,12 +181,14 @@ Core::OperationReturn WriteReenableLogicalDrive::visit(Schema::LogicalDrive& dri
         ExecuteAndReport(accept, &drive, result);
     } else if (!rekey) {
         // Nothing holds the drive back: reporting success would claim a change never made.
-        return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_LOGICAL_DRIVE_NOT_DISABLED);
+        return Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_LOGICAL_DRIVE_NOT_DISABLED);
     }
     if (!result.IsSuccess() || !rekey) return result;
     Encryption engine = Encryption::EncryptionFromDevice(controller);
     if (!engine.IsLoginCurrent())
-        return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+        return Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     engine.RekeyAndRefresh(number, result);
     if (BusRescanSettings::AllowBusScans())
         if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();

@@ -240,7 +240,7 @@ void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& contro
                              std::uint32_t effectiveMode, Core::OperationReturn& result) {
     SpareConfigSense sense(number);
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &array, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, &array, result)) return;
     Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
     LogicalDriveConfigDataDriveMap data(transport, config);
     data.WriteToStructure(config);
@@ -254,7 +254,7 @@ void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& contro
     Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, config);
     SpareStatusSense status(number);
     status.SetBypassCache(true);
-    if (ExecuteAndReport(status, &array, result) && result.IsSuccess()) {
+    if (ExecuteAndReport(status, &array, result)) {
         const auto& sedFlags =
             StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_STATUS", "bManagedSEDVolumeFlags">();
         const std::uint64_t secured =
@@ -406,7 +406,9 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
             break;
         }
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
-        if (!drive) return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        if (!drive)
+            return Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
         // A data drive (of this array or another) would serve twice and lose its data.
         if (device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA) ||
             schemaArray.GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex())) {
@@ -416,14 +418,16 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         const std::string status = device->GetAttributeString(ATTR_NAME_STATUS);
         if (!(status == ATTR_VALUE_STATUS_OK ||
               (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive))) {
-            result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
         } else {
             if (device->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) &&
                 device->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) < required)
-                result = FailureWithReason(
+                result = Core::OperationReturn::Failure(
                     ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
             if (device->GetAttributeString(ATTR_NAME_INTERFACE) != interface)
-                result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+                result = Core::OperationReturn::Failure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
             chosen.PushBack(device);
             spares.SetBit(drive->GetDriveMapIndex());
         }
@@ -461,8 +465,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
                     (*found.Begin())->GetAttributeString(ATTR_NAME_DRIVE_SED_QUAL);
                 if (qual == ATTR_VALUE_DRIVE_SED_QUAL_FAILED_LOCKING_ENABLED ||
                     qual == ATTR_VALUE_DRIVE_SED_QUAL_FAILED_RANGE_LENGTH_SET) {
-                    result =
-                        FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED);
+                    result = Core::OperationReturn::Failure(
+                        ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED);
                     break;
                 }
             }

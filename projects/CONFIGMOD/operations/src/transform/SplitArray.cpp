@@ -139,6 +139,7 @@ Core::FilterReturn FilterMirrorBackupAndRollbackSupported::Apply(TransformDevice
 
 namespace {
 
+// The split's filter; with backup set, the split-mirror backup's (its checks and comments).
 class WriteSplitArrayFilter : public Core::Filter {
 public:
     WriteSplitArrayFilter(WriteSplitArray* operation, bool backup)
@@ -206,6 +207,12 @@ public:
 private:
     WriteSplitArray* operation_;
     bool backup_;
+};
+
+class WriteCreateSplitMirrorBackupFilter final : public WriteSplitArrayFilter {
+public:
+    explicit WriteCreateSplitMirrorBackupFilter(WriteCreateSplitMirrorBackup* operation)
+        : WriteSplitArrayFilter(operation, true) {}
 };
 
 }  // namespace
@@ -447,7 +454,7 @@ WriteCreateSplitMirrorBackup::~WriteCreateSplitMirrorBackup() = default;
 
 Common::shared_ptr<Core::Filter> WriteCreateSplitMirrorBackup::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(
-        new WriteSplitArrayFilter(const_cast<WriteCreateSplitMirrorBackup*>(this), true));
+        new WriteCreateSplitMirrorBackupFilter(const_cast<WriteCreateSplitMirrorBackup*>(this)));
 }
 
 Common::shared_ptr<Core::Capability> WriteCreateSplitMirrorBackup::GetCapability(

@@ -3,10 +3,9 @@
 //
 // Each class derives from the visitor interfaces of the device classes it serves (the first is
 // its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
-// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
-// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
-// nothing sent or changed). An operation without a filter of its own is available wherever its
-// pair is enabled (Core::NullFilter).
+// reads) and, where its bases list it, Core::CapabilityPublisher. Performed on a device class it
+// has no visit for, it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. An operation without a
+// filter of its own is available wherever its pair is enabled (Core::NullFilter).
 //
 // Thread-safety: one thread at a time per object; create one per device or caller through the
 // registry's creators.

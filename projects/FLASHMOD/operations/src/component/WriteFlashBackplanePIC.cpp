@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -53,15 +54,30 @@ public:
     }
 };
 
-Core::OperationReturn PICInSegments(Schema::ArrayController& controller, std::uint8_t box,
-                                    std::span<const std::uint8_t> image) {
+}  // namespace
+
+WriteFlashBackplanePIC::WriteFlashBackplanePIC() : Core::DeviceOperation(7) {}
+WriteFlashBackplanePIC::~WriteFlashBackplanePIC() = default;
+
+Common::shared_ptr<Core::Filter> WriteFlashBackplanePIC::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new WriteFlashBackplanePICFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteFlashBackplanePIC::GetCapability(
+    Common::shared_ptr<Core::Device>) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    root->ReceiveCapability(OpenNumber(ATTR_NAME_BUFFER_ADDRESS, std::string()));
+    root->ReceiveCapability(OpenNumber(ATTR_NAME_BUFFER_SIZE, std::string()));
+    return root;
+}
+
+Core::OperationReturn WriteFlashBackplanePIC::FlashPICInSegments(
+    Schema::ArrayController& controller, std::uint8_t box, std::span<const std::uint8_t> image) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = controller.GetSelf();
     if (IsOFAPending(self) || IsOFAInProgress(self)) {
-        Core::OperationReturn refusal(ATTR_VALUE_STATUS_FAILED);
-        refusal.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                       ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
-        return refusal;
+        return Core::OperationReturn::WithReason(ATTR_VALUE_STATUS_FAILED,
+                                                 ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
     }
     const auto count =
         static_cast<std::uint16_t>((image.size() + kPICSegmentBytes - 1) / kPICSegmentBytes);
@@ -83,23 +99,6 @@ Core::OperationReturn PICInSegments(Schema::ArrayController& controller, std::ui
     return result;
 }
 
-}  // namespace
-
-WriteFlashBackplanePIC::WriteFlashBackplanePIC() : Core::DeviceOperation(7) {}
-WriteFlashBackplanePIC::~WriteFlashBackplanePIC() = default;
-
-Common::shared_ptr<Core::Filter> WriteFlashBackplanePIC::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new WriteFlashBackplanePICFilter());
-}
-
-Common::shared_ptr<Core::Capability> WriteFlashBackplanePIC::GetCapability(
-    Common::shared_ptr<Core::Device>) {
-    Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->ReceiveCapability(OpenNumber(ATTR_NAME_BUFFER_ADDRESS, std::string()));
-    root->ReceiveCapability(OpenNumber(ATTR_NAME_BUFFER_SIZE, std::string()));
-    return root;
-}
-
 Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
@@ -119,7 +118,7 @@ Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure& de
     unsigned char box = 0;
     Common::ParseUInt8(box, device.GetAttributeString(ATTR_NAME_BOX_INDEX));
     if (chunking && image->size() > kPICSegmentBytes)
-        return PICInSegments(*controller, box, *image);
+        return FlashPICInSegments(*controller, box, *image);
     PICImageCommand::Buffer data(std::uint64_t{image->size()});
     std::memcpy(data.Bytes(), image->data(), image->size());
     PICImageCommand flash(data, ComponentFlashParameter(box, FlashComponentCode::BackplanePIC), 0);

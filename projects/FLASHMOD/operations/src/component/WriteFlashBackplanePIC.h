@@ -13,6 +13,9 @@
 // Thread-safety: one thread at a time per object, under the enclosure's lock.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -34,6 +37,11 @@ public:
         Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::StorageEnclosure& device) override;
+
+private:
+    // The segmented transfer of image to the PIC of box, through controller.
+    Core::OperationReturn FlashPICInSegments(Schema::ArrayController& controller, std::uint8_t box,
+                                             std::span<const std::uint8_t> image);
 };
 
 }  // namespace Operations

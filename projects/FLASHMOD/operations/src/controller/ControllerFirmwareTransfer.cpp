@@ -44,17 +44,10 @@ void SendUnchecked(Command&& command, Schema::ArrayController& controller) {
 }
 
 Core::OperationReturn FileReadError(int error) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_FAILURE);
-    result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                  ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR);
+    Core::OperationReturn result =
+        Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR);
     result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON_ERRNO,
                         Core::AttributeValue(std::int32_t{error}));
-    return result;
-}
-
-Core::OperationReturn InvalidArgument(const char* name) {
-    Core::OperationReturn result;
-    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
     return result;
 }
 
@@ -92,7 +85,7 @@ std::vector<std::uint8_t> ReadFirmwareImageFile(const std::string& fileName,
             result = FileReadError(0);
             break;
         case Common::FileReadOutcome::TooLarge:
-            result = InvalidArgument(ATTR_NAME_FIRMWARE_FILE_NAME);
+            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_FIRMWARE_FILE_NAME);
             break;
     }
     std::vector<std::uint8_t> image = std::move(read.bytes);
@@ -119,21 +112,20 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::FlashFromBuffer(
     Schema::ArrayController& controller) {
     const Common::shared_ptr<Core::Device> self = controller.GetSelf();
     if (IsOFAPending(self) || IsOFAInProgress(self)) {
-        Core::OperationReturn refusal(ATTR_VALUE_STATUS_FAILED);
-        refusal.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                       ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
-        return refusal;
+        return Core::OperationReturn::WithReason(ATTR_VALUE_STATUS_FAILED,
+                                                 ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
     }
     // The address names a lent image, never memory; the size may only shorten it.
     const auto lent = FirmwareImageRegistry::Find(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
-    if (!lent) return InvalidArgument(ATTR_NAME_BUFFER_ADDRESS);
+    if (!lent) return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_ADDRESS);
     std::uint64_t length = lent->size();
     if (HasAttribute(ATTR_NAME_BUFFER_SIZE)) {
         length = PositiveDecimal(GetAttributeString(ATTR_NAME_BUFFER_SIZE));
-        if (length == 0 || length > lent->size()) return InvalidArgument(ATTR_NAME_BUFFER_SIZE);
+        if (length == 0 || length > lent->size())
+            return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
     }
     if (length == 0 || length > kMaxFirmwareImageBytes)
-        return InvalidArgument(ATTR_NAME_BUFFER_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
     Core::OperationReturn result;
     TransferImage(controller, lent->first(length), false, result);
     return result;
@@ -197,9 +189,8 @@ void WriteFlashArrayControllerFirmware::CheckHardwareSecurityUpdate(
         result.SetAttributeFromString(ATTR_NAME_WARNING,
                                       ATTR_VALUE_WARNING_SECURITY_UPDATE_WRITE_CACHE);
     } else if (verdict == 2) {
-        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-        result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                      ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
     }
 }
 

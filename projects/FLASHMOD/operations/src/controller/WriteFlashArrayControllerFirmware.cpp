@@ -73,10 +73,8 @@ Common::shared_ptr<Core::Capability> FlashInstance(const Core::AttributeValue& v
 }
 
 Core::OperationReturn OfaRunningRefusal() {
-    Core::OperationReturn refusal(ATTR_VALUE_STATUS_FAILED);
-    refusal.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                   ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
-    return refusal;
+    return Core::OperationReturn::WithReason(ATTR_VALUE_STATUS_FAILED,
+                                             ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
 }
 
 bool IsOfaCommand(const std::string& cmd) {
@@ -282,9 +280,8 @@ void WriteFlashArrayControllerFirmware::SoftResetOFA(Schema::ArrayController& co
                                                      Core::OperationReturn& result) {
     if (!CheckOFAAvailable(controller, result)) return;
     if (!controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_OFA_SOFT_RESET_SUPPORTED)) {
-        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
-        result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                      ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+        result = Core::OperationReturn::WithReason(
+            ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         return;
     }
     SetOFASoftReset::Buffer data(std::uint64_t{16});

@@ -154,12 +154,6 @@ std::uint64_t DeferredSegmentCount(std::uint64_t programBytes) {
     return (padded + kDeferredSegmentBytes - 1) / kDeferredSegmentBytes;
 }
 
-Core::OperationReturn DeferredArgumentInvalid(const char* name) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
-    return result;
-}
-
 // Both buffer parameters present, else the missing one named (the size when both are).
 Core::OperationReturn DeferredBufferArguments(const Core::DeviceOperation& operation) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
@@ -208,10 +202,10 @@ Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive& device) 
     // The reply goes into a buffer lent writable, never to an address from the request.
     const std::optional<std::span<std::uint8_t>> buffer =
         FirmwareImageRegistry::FindWritable(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
-    if (!buffer) return DeferredArgumentInvalid(ATTR_NAME_BUFFER_ADDRESS);
+    if (!buffer) return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_ADDRESS);
     if (DecimalValue(GetAttributeString(ATTR_NAME_BUFFER_SIZE)) != kDeferredStatusBytes ||
         buffer->size() < kDeferredStatusBytes)
-        return DeferredArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
     BMICDevice* transport = DeferredTransport(device);
     if (transport == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
 
@@ -349,30 +343,30 @@ Core::OperationReturn PhysicalDriveWriteDeferredUpdate::visit(Schema::PhysicalDr
 Core::OperationReturn PhysicalDriveWriteDeferredUpdate::UpdateDrive(Schema::PhysicalDrive& drive) {
     const std::optional<std::span<const std::uint8_t>> lent =
         FirmwareImageRegistry::Find(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
-    if (!lent) return DeferredArgumentInvalid(ATTR_NAME_BUFFER_ADDRESS);
+    if (!lent) return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_ADDRESS);
     const std::optional<long long> size = DecimalValue(GetAttributeString(ATTR_NAME_BUFFER_SIZE));
     if (!size || *size < 1 || static_cast<unsigned long long>(*size) > lent->size())
-        return DeferredArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
     const auto length = static_cast<std::uint32_t>(*size);
 
     long long mode = kDeferredDefaultMode;
     if (HasAttribute(ATTR_NAME_SCSI_WRITE_BUFFER_MODE))
         mode = DecimalValue(GetAttributeString(ATTR_NAME_SCSI_WRITE_BUFFER_MODE)).value_or(-1);
     if (mode != 5 && mode != 7 && mode != 14)
-        return DeferredArgumentInvalid(ATTR_NAME_SCSI_WRITE_BUFFER_MODE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_SCSI_WRITE_BUFFER_MODE);
     long long transfer = kDeferredSegmentBytes;
     if (mode != 5 && HasAttribute(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE))
         transfer =
             DecimalValue(GetAttributeString(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)).value_or(-1);
     if (transfer < 1 || transfer > kDeferredMaxTransfer)
-        return DeferredArgumentInvalid(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE);
 
     // The fewest records the program can have already decide whether it fits 255 segments.
     const std::uint64_t pieces = mode == 5 ? 1 : (length + transfer - 1) / transfer;
     const std::uint64_t fewest = 1 + pieces + (mode == 14 ? 1 : 0) + 3;
     if (DeferredSegmentCount(kProgramFixedBytes + fewest * kProgramRecordBytes + length) >
         kDeferredMaxSegments)
-        return DeferredArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
     if (DeferredTransport(drive) == nullptr)
         return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
 
@@ -381,7 +375,7 @@ Core::OperationReturn PhysicalDriveWriteDeferredUpdate::UpdateDrive(Schema::Phys
                        false, static_cast<std::uint32_t>(transfer)) ||
         DeferredSegmentCount(static_cast<std::uint64_t>(program.GetImageSize())) >
             kDeferredMaxSegments)
-        return DeferredArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
+        return Core::OperationReturn::ArgumentInvalid(ATTR_NAME_BUFFER_SIZE);
 
     Common::DebugLog::Printf(Common::DebugLog::CategoryProgress, "Flash Started Pyrox Deferred");
     Core::OperationReturn result =

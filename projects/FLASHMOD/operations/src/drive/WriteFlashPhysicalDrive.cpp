@@ -206,8 +206,9 @@ Common::shared_ptr<Core::Capability> BuildNVMeFlashCapability(
 
 // Runs an NVMe command unless the result already failed; a failure records the low-level status,
 // or the completion status word as SCSI and NVMe command status, and ATTR_VALUE_STATUS_FAILURE.
+// As ExecuteAndReport, the answer is the result's success afterwards.
 bool ExecuteAndReportNvme(NVMECommand& command, NVMEDevice* device, Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return true;
+    if (!result.IsSuccess()) return false;
     if (device != nullptr && command.Execute(*device)) return true;
     if (command.GetLowLevelStatus() != 0) {
         result.SetAttributeFromString(

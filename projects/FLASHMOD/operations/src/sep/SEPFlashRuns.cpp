@@ -209,14 +209,6 @@ Core::DeviceList SEPsUnder(const RunDevice& device) {
     return seps;
 }
 
-Core::OperationReturn CombinationRefused() {
-    Core::OperationReturn refusal(ATTR_VALUE_STATUS_FAILURE);
-    refusal.SetAttributeFromString(
-        ATTR_NAME_OPERATION_FAILURE_REASON,
-        ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION);
-    return refusal;
-}
-
 }  // namespace
 
 std::optional<SEPAttributeOrder> ChooseSEPOrder(const SEPSelection& selection,
@@ -286,7 +278,9 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_PRODUCT_ID);
     if (!byProduct && !hasIds)
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
-    if (byProduct && hasIds) result = CombinationRefused();
+    if (byProduct && hasIds)
+        result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION);
     if (!result.IsSuccess()) return result;
 
     // The image is checked before anything is paused or sent.
@@ -326,7 +320,9 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
     // One run flashes one product: its mode, segments and key go to every SEP.
     run.key = GetSEPFlashProductKey(selection.front());
     for (const RunDevice& sep : selection)
-        if (GetSEPFlashProductKey(sep) != run.key) return CombinationRefused();
+        if (GetSEPFlashProductKey(sep) != run.key)
+            return Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION);
 
     run.record = FlashProductInfo{239, 4096, 20, 0, 255};
     GetFlashProductInfo(selection.front(), run.record);

@@ -128,9 +128,9 @@ public:
 bool RefreshLogicalDrive(Schema::LogicalDrive& drive, std::uint16_t number,
                          Core::OperationReturn& result) {
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
-    if (!ExecuteAndReport(config, &drive, result) || !result.IsSuccess()) return false;
+    if (!ExecuteAndReport(config, &drive, result)) return false;
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
-    if (!ExecuteAndReport(status, &drive, result) || !result.IsSuccess()) return false;
+    if (!ExecuteAndReport(status, &drive, result)) return false;
     if (status.GetBytes()[0] == 1) {
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> back(config.GetBuffer(), number);
         ExecuteAndReport(back, &drive, result);

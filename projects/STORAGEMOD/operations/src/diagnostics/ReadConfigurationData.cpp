@@ -143,8 +143,8 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
         for (std::uint16_t i = 0; result.IsSuccess() && i < controller.GetMaxLogicalDrives(); ++i) {
             SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(i);
             SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(i);
-            if (!ExecuteAndReport(config, &controller, result) || !result.IsSuccess()) break;
-            if (!ExecuteAndReport(status, &controller, result) || !result.IsSuccess()) break;
+            if (!ExecuteAndReport(config, &controller, result)) break;
+            if (!ExecuteAndReport(status, &controller, result)) break;
             if (Schema::LogicalDrive::GetStatusText(status.GetBytes(), status.GetBufferSize()) ==
                 "ATTR_VALUE_STATUS_RPI_IN_PROGRESS") {
                 parityInitialising = true;

@@ -109,9 +109,8 @@ Core::OperationReturn ReadDebugLog::visit(Schema::ArrayController& controller) {
         return result;
     }
     if (size > kMaxLogSize) {
-        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-        result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                      ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_LOG_TOO_LARGE);
+        result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_LOG_TOO_LARGE);
         result.SetAttributeFromString(ATTR_NAME_DEBUG_LOG_SIZE, sizeText);
         return result;
     }

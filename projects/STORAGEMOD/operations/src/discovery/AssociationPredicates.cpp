@@ -176,7 +176,7 @@ std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(const DeviceHan
     if (drive == nullptr) return replaced;
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(Schema::GetDriveNumber(*drive));
     Core::OperationReturn local;
-    if (!ExecuteAndReport(status, drive, local) || !local.IsSuccess()) return replaced;
+    if (!ExecuteAndReport(status, drive, local)) return replaced;
     const BMICDevice& transport = *drive;
     LogicalDriveStatusActiveSpareMap spares(transport);
     spares.ReadFromStructure(status.GetBytes(), status.GetBufferSize());

@@ -20,10 +20,10 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kAssignedDrives("LOGICAL_DRIVE_CONFIG", "wAssignedDrives");
-const CataloguedField kMoreUnitFlags("LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags");
-const CataloguedField kConfigurationFlags("LOGICAL_DRIVE_CONFIG", "bConfigurationFlags");
-const CataloguedField kUnitStatus("LOGICAL_DRIVE_STATUS", "bUnitStatus");
+constexpr auto kAssignedDrives = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">;
+constexpr auto kMoreUnitFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags">;
+constexpr auto kConfigurationFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags">;
+constexpr auto kUnitStatus = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bUnitStatus">;
 
 constexpr std::uint64_t kRpiInProgress = 18;
 constexpr std::uint64_t kRpiQueued = 19;
@@ -96,13 +96,13 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(k);
     if (!ExecuteAndReport(status, &controller, result)) return false;
 
-    const std::uint64_t unitStatus = kUnitStatus.Number(status.GetBuffer());
+    const std::uint64_t unitStatus = kUnitStatus().Number(status.GetBuffer());
     if ((unitStatus == kRpiInProgress || unitStatus == kRpiQueued) &&
         !controller.AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
                                     ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
         return false;
     const auto& configuration = config.GetBuffer();
-    if (kAssignedDrives.Number(configuration) == 0) return false;
+    if (kAssignedDrives().Number(configuration) == 0) return false;
 
     const LogicalDriveConfigDataDriveMap data(controller, configuration);
     const LogicalDriveConfigSpareDriveMap spares(controller, configuration);
@@ -115,14 +115,14 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     findings.allSpares.Or(activeSpares);
 
     LogicalDriveConfigDataDriveMap transient(controller);
-    if (kConfigurationFlags.Number(configuration) & kTransformationUnderWay) {
+    if (kConfigurationFlags().Number(configuration) & kTransformationUnderWay) {
         SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(k);
-        if (ExecuteAndReport(original, &controller, result) && result.IsSuccess())
+        if (ExecuteAndReport(original, &controller, result))
             transient.Or(LogicalDriveConfigDataDriveMap(controller, original.GetBuffer()));
     }
     transient.Remove(data);
 
-    const std::uint64_t moreUnitFlags = kMoreUnitFlags.Number(configuration);
+    const std::uint64_t moreUnitFlags = kMoreUnitFlags().Number(configuration);
     ArrayInfo record(controller);
     record.logicalDrives.SetBit(k);
     record.data = PhysicalDriveMap::CopyFrom(data);
@@ -179,7 +179,7 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     Findings findings(controller);
 
     SenseControllerCommand<IdentifyControllerTrait> identify;
-    if (!ExecuteAndReport(identify, &controller, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(identify, &controller, result)) return result;
     const std::uint16_t configured = ConfiguredLogicalDriveCount(identify.GetBuffer());
 
     std::uint16_t found = 0;

@@ -40,11 +40,14 @@ constexpr std::size_t kIdentityBufferSize = 256;
 // The node state an adapter takes when it does not answer Identify Controller.
 constexpr char kFailedCommunication[] = "FAILED_COMMUNICATION";
 
-const CataloguedField kMaxLogicalDrives("IDENTIFY_CONTROLLER", "wMaximumLogicalDevicesSupported");
-const CataloguedField kMaxPhysicalDrives("IDENTIFY_CONTROLLER", "wMaximumPhysicalDevicesSupported");
-const CataloguedField kIdentifyFixedLength("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
-const CataloguedField kPciSlot("IDENTIFY_CONTROLLER", "bPCISlot");
-const CataloguedField kWidePciSlot("IDENTIFY_CONTROLLER", "wExtendedPCISlot");
+constexpr auto kMaxLogicalDrives =
+    &CatalogueField<"IDENTIFY_CONTROLLER", "wMaximumLogicalDevicesSupported">;
+constexpr auto kMaxPhysicalDrives =
+    &CatalogueField<"IDENTIFY_CONTROLLER", "wMaximumPhysicalDevicesSupported">;
+constexpr auto kIdentifyFixedLength =
+    &CatalogueField<"IDENTIFY_CONTROLLER", "dwFixedStructureLength">;
+constexpr auto kPciSlot = &CatalogueField<"IDENTIFY_CONTROLLER", "bPCISlot">;
+constexpr auto kWidePciSlot = &CatalogueField<"IDENTIFY_CONTROLLER", "wExtendedPCISlot">;
 
 // A location text cut into its form letter and parts; parts it does not give stay "UNKNOWN", the
 // blade slot "NA".
@@ -166,14 +169,14 @@ Identified IdentifyController(const std::string& address, const std::string& ide
             std::copy_n(pagesCommand.GetBytes(),
                         std::min(pagesCommand.GetBufferSize(), pages.ByteSize()), pages.Bytes());
     }
-    std::uint16_t maxLogical = static_cast<std::uint16_t>(kMaxLogicalDrives.Number(data));
-    std::uint16_t maxPhysical = static_cast<std::uint16_t>(kMaxPhysicalDrives.Number(data));
+    std::uint16_t maxLogical = static_cast<std::uint16_t>(kMaxLogicalDrives().Number(data));
+    std::uint16_t maxPhysical = static_cast<std::uint16_t>(kMaxPhysicalDrives().Number(data));
     if (maxLogical == 0) maxLogical = kDefaultMaxLogicalDrives;
     if (maxPhysical == 0) maxPhysical = kDefaultMaxPhysicalDrives;
-    if (kIdentifyFixedLength.Number(data) < kWideSlotFixedLength) {
-        identified.slotText = std::to_string(kPciSlot.Number(data));
+    if (kIdentifyFixedLength().Number(data) < kWideSlotFixedLength) {
+        identified.slotText = std::to_string(kPciSlot().Number(data));
     } else {
-        identified.slotText = std::to_string(kWidePciSlot.Number(data));
+        identified.slotText = std::to_string(kWidePciSlot().Number(data));
         identified.byteSlot = false;
     }
     auto* controller = new Schema::ArrayController(address, maxLogical, maxPhysical, identity);

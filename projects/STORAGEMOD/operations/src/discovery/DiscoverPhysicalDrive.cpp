@@ -30,8 +30,9 @@ constexpr std::uint64_t kPdTransformationUnderWay = 0x02;  // bConfigurationFlag
 constexpr std::uint8_t kDirectAccess = 0x00;
 constexpr std::uint8_t kZonedBlock = 0x14;
 
-const CataloguedField kPdAssignedDrives("LOGICAL_DRIVE_CONFIG", "wAssignedDrives");
-const CataloguedField kPdConfigurationFlags("LOGICAL_DRIVE_CONFIG", "bConfigurationFlags");
+constexpr auto kPdAssignedDrives = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">;
+constexpr auto kPdConfigurationFlags =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags">;
 
 // The maps of one pass, all laid out for the controller.
 struct PassMaps {
@@ -52,8 +53,8 @@ struct PassMaps {
 
 // The boxes' installed drives: boxes 0, 1, ... until bEnclosureCount answered, 15 at most.
 void CollectBoxDrives(BMICDevice& transport, const IdentifyData& identify, DriveMap& map) {
-    const auto count = ReplyNumber(
-        identify, StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());
+    const auto count =
+        ReplyNumber(identify, CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());
     std::uint64_t found = 0;
     for (std::uint8_t i = 0; i < kMaxBoxCount && found < count; ++i) {
         SenseControllerCommand<SenseBusParametersTrait> probe(i);
@@ -99,20 +100,20 @@ bool ReadLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify,
     for (std::uint32_t n = 0; result.IsSuccess() && n < maximum && seen < configured; ++n) {
         const auto number = static_cast<std::uint16_t>(n);
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
-        if (!ExecuteAndReport(config, &transport, result) || !result.IsSuccess()) break;
+        if (!ExecuteAndReport(config, &transport, result)) break;
         SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
-        if (!ExecuteAndReport(status, &transport, result) || !result.IsSuccess()) break;
+        if (!ExecuteAndReport(status, &transport, result)) break;
         const auto& configuration = config.GetBuffer();
-        if (kPdAssignedDrives.Number(configuration) == 0) continue;
+        if (kPdAssignedDrives().Number(configuration) == 0) continue;
         maps.data.Or(LogicalDriveConfigDataDriveMap(transport, configuration));
         maps.spare.Or(LogicalDriveConfigSpareDriveMap(transport, configuration));
         LogicalDriveStatusActiveSpareMap active(transport);
         active.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
         maps.activeSpare.Or(active);
-        if (kPdConfigurationFlags.Number(configuration) & kPdTransformationUnderWay) {
+        if (kPdConfigurationFlags().Number(configuration) & kPdTransformationUnderWay) {
             SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(number);
-            if (ExecuteAndReport(original, &transport, result) && result.IsSuccess() &&
-                kPdAssignedDrives.Number(original.GetBuffer()) != 0)
+            if (ExecuteAndReport(original, &transport, result) &&
+                kPdAssignedDrives().Number(original.GetBuffer()) != 0)
                 maps.preTransformation.Or(
                     LogicalDriveConfigDataDriveMap(transport, original.GetBuffer()));
         }
@@ -184,8 +185,7 @@ Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage& cage) {
 Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDevice& transport) {
     Core::OperationReturn result;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
-    if (!ExecuteAndReport(identifyCommand, &transport, result) || !result.IsSuccess())
-        return result;
+    if (!ExecuteAndReport(identifyCommand, &transport, result)) return result;
     const IdentifyData identify = identifyCommand.GetBuffer();
 
     const bool onCage = visited.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DRIVE_CAGE);
@@ -272,12 +272,15 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                                                            : PhysicalDriveType::Unassigned,
                                               0);
         }
+        // A multi-actuator unit's device number is no bit of the drive maps: its index is.
+        drive->SetDriveMapIndex(index);
         Hand(visited, drive);
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);
             auto* more = new Schema::PhysicalDrive(address, MultiActuatorDeviceNumber(index, l),
                                                    PhysicalDriveType::UnsupportedForRaid, l);
+            more->SetDriveMapIndex(index);
             const Common::shared_ptr<Core::Device> handle(more);
             visited.ReceiveDevice(handle);
             more->SetAttribute(ATTR_NAME_LUN_NUMBER, Core::AttributeValue(l));
@@ -293,10 +296,10 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> inquiry(index);
         if (!inquiry.Execute(transport)) continue;
         const auto peripheral =
-            ReplyNumber(inquiry.GetBuffer(),
-                        StructureCatalogue::CatalogueField<"PASS_THROUGH_SPECIAL_INQUIRY",
-                                                           "deviceInformationResponse">()
-                            .Element(0)) &
+            ReplyNumber(
+                inquiry.GetBuffer(),
+                CatalogueField<"PASS_THROUGH_SPECIAL_INQUIRY", "deviceInformationResponse">()
+                    .Element(0)) &
             0x7F;
         if (peripheral != kDirectAccess && peripheral != kZonedBlock) continue;
         Core::OperationReturn local;

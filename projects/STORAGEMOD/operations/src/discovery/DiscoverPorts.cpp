@@ -248,7 +248,7 @@ Common::shared_ptr<Core::Filter> DiscoverPorts::pFilterImpl() const {
 Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController& controller) {
     Core::OperationReturn result;
     SenseControllerCommand<IdentifyControllerTrait> identify;
-    if (!ExecuteAndReport(identify, &controller, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(identify, &controller, result)) return result;
     const bool longNames = controller.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
     const bool rateLimits =
         controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_PORT_RATE_LIMIT_SUPPORTED);

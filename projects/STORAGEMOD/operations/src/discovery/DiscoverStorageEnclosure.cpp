@@ -147,7 +147,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::ArrayController& c
     }
     SenseControllerCommand<IdentifyControllerTrait> identify;
     // Without the enclosure count nothing was looked at: the enclosures of the last pass stay.
-    if (!ExecuteAndReport(identify, &controller, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(identify, &controller, result)) return result;
     const auto count =
         ReplyNumber(identify.GetBuffer(),
                     StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());

@@ -151,8 +151,7 @@ void Publish(Schema::TapeDrive& tape, Core::Device& visited, const TapeInquiry& 
 Core::OperationReturn TapePass(Core::Device& visited, BMICDevice& transport) {
     Core::OperationReturn result;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
-    if (!ExecuteAndReport(identifyCommand, &transport, result) || !result.IsSuccess())
-        return result;
+    if (!ExecuteAndReport(identifyCommand, &transport, result)) return result;
     const auto& identify = identifyCommand.GetBuffer();
     PhysicalDriveMap map(transport);
     if (auto* cage = dynamic_cast<Schema::DriveCage*>(&visited)) {

@@ -15,9 +15,9 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kPairedDrives("MIRROR_DRIVE_PAIR_INFO", "pwPairedDrive");
-const CataloguedField kExtendedPairedDrives("MIRROR_DRIVE_PAIR_INFO",
-                                            "wOffsetToExtendedPairedDrive");
+constexpr auto kPairedDrives = &CatalogueField<"MIRROR_DRIVE_PAIR_INFO", "pwPairedDrive">;
+constexpr auto kExtendedPairedDrives =
+    &CatalogueField<"MIRROR_DRIVE_PAIR_INFO", "wOffsetToExtendedPairedDrive">;
 
 constexpr std::uint64_t kGroupNumbers = 256;
 constexpr std::uint16_t kTripleMirrorQueues = 96;
@@ -35,12 +35,12 @@ bool PairedDriveTable::Read(Schema::LogicalDrive& drive) {
 }
 
 bool PairedDriveTable::Entry(std::uint64_t n, std::uint16_t& value) const {
-    const std::uint64_t inTable = kPairedDrives.Size() / 2;
+    const std::uint64_t inTable = kPairedDrives().size / 2;
     std::uint64_t at = 0;
     if (n < inTable) {
-        at = kPairedDrives.Offset() + 2 * n;
+        at = kPairedDrives().offset + 2 * n;
     } else {
-        const std::uint64_t extended = kExtendedPairedDrives.Number(reply_);
+        const std::uint64_t extended = kExtendedPairedDrives().Number(reply_);
         if (extended == 0) return false;
         at = extended + 2 * n;
     }

@@ -258,7 +258,7 @@ Core::OperationReturn& WriteDeviceBlink::SendBlink(Core::OperationReturn& result
     SenseControllerCommand<SenseMaintenanceTrait> sense;
     sense.SetBypassCache(true);
     sense.SetDoNotCache(true);
-    if (!ExecuteAndReport(sense, &transport, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(sense, &transport, result)) return result;
 
     Buffer copy = sense.GetBuffer();
     FlagPlaces places;

@@ -49,10 +49,10 @@ const char* StatusText(std::uint8_t code) {
 
 void PublishOFAProgress(Schema::ArrayController& controller, Core::OperationReturn& result) {
     static constexpr char kStatus[] = "OFA_INITIATE_STATUS_DATA";
-    static const CataloguedField currentStatus(kStatus, "bCurrentStatus");
-    static const CataloguedField percentComplete(kStatus, "bPercentComplete");
-    static const CataloguedField delaySet(kStatus, "wDelayTimeSet");
-    static const CataloguedField delayRemaining(kStatus, "wDelayTimeRemaining");
+    const auto& currentStatus = CatalogueField<kStatus, "bCurrentStatus">();
+    const auto& percentComplete = CatalogueField<kStatus, "bPercentComplete">();
+    const auto& delaySet = CatalogueField<kStatus, "wDelayTimeSet">();
+    const auto& delayRemaining = CatalogueField<kStatus, "wDelayTimeRemaining">();
     for (const char* name : {ATTR_NAME_OFA_STATUS, ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE,
                              ATTR_NAME_OFA_DELAY_TIME_SET, ATTR_NAME_OFA_DELAY_TIME_REMAINING})
         controller.RemoveAttribute(name);
@@ -64,7 +64,7 @@ void PublishOFAProgress(Schema::ArrayController& controller, Core::OperationRetu
     }
     SenseOFAInitiateStatus command;
     command.SetBypassCache(true);  // the state moves on its own: always ask the controller
-    if (!ExecuteAndReport(command, &controller, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(command, &controller, result)) return;
     const auto& reply = command.GetBuffer();
     const auto code = static_cast<std::uint8_t>(currentStatus.Number(reply));
     controller.SetAttribute(ATTR_NAME_OFA_STATUS, Core::AttributeValue(StatusText(code)));

@@ -20,20 +20,11 @@ namespace Operations {
 
 namespace {
 
-// Sends a read into the operation's result while it is still successful; true when it was sent
-// and succeeded.
-template <class Command>
-bool ReadInto(Command& command, Schema::ArrayController& controller,
-              Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return false;
-    return ExecuteAndReport(command, &controller, result) && result.IsSuccess();
-}
-
 // The identify and feature-page reads of every pass go into results of their own.
 template <class Command>
 bool ReadAside(Command& command, Schema::ArrayController& controller) {
     Core::OperationReturn own;
-    return ExecuteAndReport(command, &controller, own) && own.IsSuccess();
+    return ExecuteAndReport(command, &controller, own);
 }
 
 // Copies a reply into a buffer of the pass (as much as both hold).
@@ -49,14 +40,14 @@ void ReadControllerStatus(Schema::ArrayController& controller, const IdentifyDat
                           bool raidMode, const std::string& family, Core::OperationReturn& result) {
     SubsystemData subsystem;
     SenseControllerCommand<SenseSubsystemInformationTrait> subsystemCommand;
-    if (ReadInto(subsystemCommand, controller, result)) {
+    if (ExecuteAndReport(subsystemCommand, &controller, result)) {
         CopyReply(subsystem, subsystemCommand.GetBuffer());
         PublishSubsystemInformation(controller, subsystem);
         PublishCurrentPower(controller, identify, subsystem);
     }
 
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cacheCommand;
-    if (ReadInto(cacheCommand, controller, result)) {
+    if (ExecuteAndReport(cacheCommand, &controller, result)) {
         const CacheConfigStatusData& cacheStatus = cacheCommand.GetBuffer();
         PublishCacheOperationsSupport(controller, identify, cacheStatus, featurePages,
                                       featurePagesSupported);
@@ -66,17 +57,17 @@ void ReadControllerStatus(Schema::ArrayController& controller, const IdentifyDat
     }
 
     SenseControllerCommand<SenseControllerParametersTrait> parametersCommand;
-    if (ReadInto(parametersCommand, controller, result))
+    if (ExecuteAndReport(parametersCommand, &controller, result))
         PublishControllerParameters(controller, identify, parametersCommand.GetBuffer(), subsystem,
                                     featurePages, featurePagesSupported);
 
     if (!raidMode) return;
     SenseControllerCommand<SenseSurfaceStatusTrait> surfaceCommand;
-    if (ReadInto(surfaceCommand, controller, result))
+    if (ExecuteAndReport(surfaceCommand, &controller, result))
         PublishSurfaceAnalysis(controller, identify, surfaceCommand.GetBuffer());
     if (family == ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR) return;
     SenseControllerCommand<SenseMNPStatusTrait> mnpCommand;
-    if (ReadInto(mnpCommand, controller, result))
+    if (ExecuteAndReport(mnpCommand, &controller, result))
         PublishMNPDelay(controller, identify, mnpCommand.GetBuffer());
 }
 

@@ -31,10 +31,13 @@ namespace {
 
 using Handle = Common::shared_ptr<Core::Device>;
 
-const CataloguedField kArrayFaultToleranceMode("LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode");
-const CataloguedField kArrayMoreUnitFlags("LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags");
-const CataloguedField kAlignExponent("LOGICAL_DRIVE_CONFIG", "bKVTScratchPadVolumeAlignExponent");
-const CataloguedField kRedundantCablingFlags("LOGICAL_DRIVE_STATUS", "bRedundantCablingFlags");
+constexpr auto kArrayFaultToleranceMode =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode">;
+constexpr auto kArrayMoreUnitFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags">;
+constexpr auto kAlignExponent =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bKVTScratchPadVolumeAlignExponent">;
+constexpr auto kRedundantCablingFlags =
+    &CatalogueField<"LOGICAL_DRIVE_STATUS", "bRedundantCablingFlags">;
 
 constexpr std::uint64_t kRoamingSpareRebuild = 0x01;   // bMoreUnitFlags
 constexpr std::uint64_t kIoBypass = 0x08;              // bMoreUnitFlags
@@ -312,7 +315,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
              i = logicalDrives.NextSetBit(i + 1)) {
             const auto number = static_cast<std::uint16_t>(i);
             SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
-            if (!ExecuteAndReport(status, &array, result) || !result.IsSuccess()) break;
+            if (!ExecuteAndReport(status, &array, result)) break;
             const std::string text = Schema::LogicalDrive::GetStatusText(status.GetBuffer());
             if (IsArrayOneOf(
                     text,
@@ -338,13 +341,13 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                 flags.sedQualification = true;
             }
             if (multiPath &&
-                (kRedundantCablingFlags.Number(status.GetBuffer()) & kRedundantPathFailure))
+                (kRedundantCablingFlags().Number(status.GetBuffer()) & kRedundantPathFailure))
                 pathFailure = true;
 
             SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
-            if (!ExecuteAndReport(config, &array, result) || !result.IsSuccess()) break;
+            if (!ExecuteAndReport(config, &array, result)) break;
             const auto& buffer = config.GetBuffer();
-            if (kArrayFaultToleranceMode.Number(buffer) != 0)
+            if (kArrayFaultToleranceMode().Number(buffer) != 0)
                 faultTolerant = ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
             std::uint64_t offset = 0, blocks = 0;
             Schema::LogicalDrive::ResolveBlockCounts(large, buffer, offset, blocks);
@@ -352,7 +355,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
             // The volume alignment the configuration asks for; the exponent is bounded so that
             // the shift stays inside 64 bits.
             const std::uint64_t exponent =
-                std::min<std::uint64_t>(kAlignExponent.Number(buffer) + 9, 62);
+                std::min<std::uint64_t>(kAlignExponent().Number(buffer) + 9, 62);
             std::uint64_t alignment = std::max<std::uint64_t>(std::uint64_t{1} << exponent, d);
             if (d != 0) {
                 if (offset % (alignment / d) != 0) alignment = d;
@@ -375,7 +378,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                 largestBlocks = blocks;
                 largestNumber = i;
             }
-            const std::uint64_t moreUnitFlags = kArrayMoreUnitFlags.Number(buffer);
+            const std::uint64_t moreUnitFlags = kArrayMoreUnitFlags().Number(buffer);
             if (moreUnitFlags & kRoamingSpareRebuild) roaming = true;
             if (ioBypass && (moreUnitFlags & kIoBypass)) array.SetAccelerationMode(1);
         }
@@ -472,9 +475,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
 // An adapter's physical drives by drive map index (each index's drives in the snapshot's order),
 // for the arrays of a pass: each array asks for the drives of its map, and a scan of every drive of
 // the adapter per array grows with the square of the drives. Made from one snapshot list (held, so
-// the drives stay alive) and valid while the pass answers that same list. A drive whose index is
-// still a multi-actuator number has it changed by its own read: while one is listed there is no
-// table (null) and the arrays scan the list.
+// the drives stay alive) and valid while the pass answers that same list.
 struct ArrayDrivesByIndex {
     std::shared_ptr<const Core::TypeSnapshot::List> list;
     std::vector<std::vector<Schema::PhysicalDrive*>> at;
@@ -491,7 +492,6 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
         if (!drive) continue;
         const std::uint32_t at = drive->GetDriveMapIndex();
-        if (IsMultiActuatorDeviceNumber(at)) return nullptr;
         if (at >= index->at.size()) index->at.resize(std::size_t{at} + 1);
         index->at[at].push_back(drive);
     }
@@ -516,13 +516,6 @@ bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const ch
     // The adapter's drives are found once for the reenumeration, not once per array.
     const auto list = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const auto drives = ArrayDrivesOf(adapter, list);
-    if (!drives) {
-        for (const Handle& device : *list) {
-            auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
-            if (drive && map.IsBitSet(drive->GetDriveMapIndex()) && check(*drive)) return true;
-        }
-        return false;
-    }
     for (std::size_t index = 0; index < drives->at.size(); ++index) {
         if (drives->at[index].empty() || !map.IsBitSet(index)) continue;
         for (Schema::PhysicalDrive* drive : drives->at[index])

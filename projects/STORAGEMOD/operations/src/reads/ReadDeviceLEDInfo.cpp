@@ -47,7 +47,7 @@ Core::OperationReturn ReadDeviceLEDInfo::visit(Schema::ArrayController& controll
     // The lights change on their own: always ask, and keep no copy.
     sense.SetDoNotCache(true);
     sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return result;
+    if (!ExecuteAndReport(sense, &controller, result)) return result;
     const Common::copy_ptr<SenseMaintenanceTrait::Structure> reply = sense.GetBuffer();
     const std::uint8_t* bytes = reply.Bytes();
     const std::uint64_t size = reply.ByteSize();

@@ -7,6 +7,7 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/ReadArrayInfo.h"
@@ -34,45 +35,54 @@ using IdentifyLogicalData = Common::copy_ptr<IdentifyLogicalDriveTrait::Structur
 using EraseData = Common::copy_ptr<SenseDriveEraseProgressTrait::Structure>;
 
 // LOGICAL_DRIVE_CONFIG.
-const CataloguedField kSignature{"LOGICAL_DRIVE_CONFIG", "dwSignature"};
-const CataloguedField kOtherSignature{"LOGICAL_DRIVE_CONFIG", "dwOtherVolumeSignature"};
-const CataloguedField kBiosDisableFlag{"LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag"};
-const CataloguedField kDriveTypeMix{"LOGICAL_DRIVE_CONFIG", "bDriveTypeMixFlag"};
-const CataloguedField kFaultToleranceMode{"LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode"};
-const CataloguedField kDistributionMode{"LOGICAL_DRIVE_CONFIG", "bDataDistributionMode"};
-const CataloguedField kDrivesConsumed{"LOGICAL_DRIVE_CONFIG", "wDrivesConsumedForFaultTolerance"};
-const CataloguedField kParityGroups{"LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups"};
-const CataloguedField kDistributionBlocks{"LOGICAL_DRIVE_CONFIG", "wDistributionBlocks"};
-const CataloguedField kBlockSize{"LOGICAL_DRIVE_CONFIG", "wBlockSize"};
-const CataloguedField kParityShift{"LOGICAL_DRIVE_CONFIG", "bParityShiftFactor"};
-const CataloguedField kParityDistribution{"LOGICAL_DRIVE_CONFIG", "bParityDistributionMode"};
-const CataloguedField kLdConfigurationFlags{"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags"};
-const CataloguedField kBackupTimestamp{"LOGICAL_DRIVE_CONFIG", "dwKVTScratchPadBackupTimestamp"};
-const CataloguedField kLdMoreUnitFlags{"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags"};
-const CataloguedField kProperty{"LOGICAL_DRIVE_CONFIG", "bKVTScratchPadLogicalDriveProperty"};
-const CataloguedField kLdAssignedDrives{"LOGICAL_DRIVE_CONFIG", "wAssignedDrives"};
-const CataloguedField kBlocksOnVolume{"LOGICAL_DRIVE_CONFIG", "dwBlocksOnVolume"};
-const CataloguedField kBigBlocks{"LOGICAL_DRIVE_CONFIG", "qwBigBlocksInLogicalDrive"};
-const CataloguedField kParamTable{"LOGICAL_DRIVE_CONFIG", "logicalDriveParamTable"};
-const CataloguedField kMaxHeads{"DRIVE_PARAM_TABLE", "bMaxHeads"};
-const CataloguedField kSectorsPerTrack{"DRIVE_PARAM_TABLE", "bSectorsPerTrack"};
-const CataloguedField kMaxCylinders{"DRIVE_PARAM_TABLE", "wMaxCylinders"};
+constexpr auto kSignature = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "dwSignature">;
+constexpr auto kOtherSignature = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "dwOtherVolumeSignature">;
+constexpr auto kBiosDisableFlag = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag">;
+constexpr auto kDriveTypeMix = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bDriveTypeMixFlag">;
+constexpr auto kFaultToleranceMode = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode">;
+constexpr auto kDistributionMode = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bDataDistributionMode">;
+constexpr auto kDrivesConsumed =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wDrivesConsumedForFaultTolerance">;
+constexpr auto kParityGroups = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups">;
+constexpr auto kDistributionBlocks = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wDistributionBlocks">;
+constexpr auto kBlockSize = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wBlockSize">;
+constexpr auto kParityShift = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bParityShiftFactor">;
+constexpr auto kParityDistribution =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bParityDistributionMode">;
+constexpr auto kLdConfigurationFlags =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags">;
+constexpr auto kBackupTimestamp =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "dwKVTScratchPadBackupTimestamp">;
+constexpr auto kLdMoreUnitFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags">;
+constexpr auto kProperty =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bKVTScratchPadLogicalDriveProperty">;
+constexpr auto kLdAssignedDrives = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">;
+constexpr auto kBlocksOnVolume = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "dwBlocksOnVolume">;
+constexpr auto kBigBlocks = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "qwBigBlocksInLogicalDrive">;
+constexpr auto kParamTable = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "logicalDriveParamTable">;
+constexpr auto kMaxHeads = &CatalogueField<"DRIVE_PARAM_TABLE", "bMaxHeads">;
+constexpr auto kSectorsPerTrack = &CatalogueField<"DRIVE_PARAM_TABLE", "bSectorsPerTrack">;
+constexpr auto kMaxCylinders = &CatalogueField<"DRIVE_PARAM_TABLE", "wMaxCylinders">;
 // IDENTIFY_LOGICAL_DRIVE.
-const CataloguedField kVolumeLabel{"IDENTIFY_LOGICAL_DRIVE", "sVolumeLabel"};
-const CataloguedField kPage83{"IDENTIFY_LOGICAL_DRIVE", "bPage83Identifier"};
+constexpr auto kVolumeLabel = &CatalogueField<"IDENTIFY_LOGICAL_DRIVE", "sVolumeLabel">;
+constexpr auto kPage83 = &CatalogueField<"IDENTIFY_LOGICAL_DRIVE", "bPage83Identifier">;
 // LOGICAL_DRIVE_STATUS.
-const CataloguedField kLdUnitStatus{"LOGICAL_DRIVE_STATUS", "bUnitStatus"};
-const CataloguedField kEncryptionFlags{"LOGICAL_DRIVE_STATUS", "bEncryptionFlags"};
-const CataloguedField kStatusFixedLength{"LOGICAL_DRIVE_STATUS", "dwFixedStructureLength"};
-const CataloguedField kAdditionalEncryption{"LOGICAL_DRIVE_STATUS", "bAdditionalEncryptionFlags"};
-const CataloguedField kRedundantCabling{"LOGICAL_DRIVE_STATUS", "bRedundantCablingFlags"};
-const CataloguedField kMediaExchanged{"LOGICAL_DRIVE_STATUS", "bMediaExchanged"};
-const CataloguedField kExpandFailure{"LOGICAL_DRIVE_STATUS", "bExpandFailure"};
-const CataloguedField kMissingDrives{"LOGICAL_DRIVE_STATUS", "wMissingDriveCount"};
-const CataloguedField kDriveRebuilding{"LOGICAL_DRIVE_STATUS", "bBigDriveRebuilding"};
-const CataloguedField kExtendedDriveRebuilding{"LOGICAL_DRIVE_STATUS", "wExtendedDriveRebuilding"};
-const CataloguedField kSpareStatus{"LOGICAL_DRIVE_STATUS", "bSpareStatus"};
-const CataloguedField kManagedSedFlags{"LOGICAL_DRIVE_STATUS", "bManagedSEDVolumeFlags"};
+constexpr auto kLdUnitStatus = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bUnitStatus">;
+constexpr auto kEncryptionFlags = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bEncryptionFlags">;
+constexpr auto kStatusFixedLength =
+    &CatalogueField<"LOGICAL_DRIVE_STATUS", "dwFixedStructureLength">;
+constexpr auto kAdditionalEncryption =
+    &CatalogueField<"LOGICAL_DRIVE_STATUS", "bAdditionalEncryptionFlags">;
+constexpr auto kRedundantCabling =
+    &CatalogueField<"LOGICAL_DRIVE_STATUS", "bRedundantCablingFlags">;
+constexpr auto kMediaExchanged = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bMediaExchanged">;
+constexpr auto kExpandFailure = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bExpandFailure">;
+constexpr auto kMissingDrives = &CatalogueField<"LOGICAL_DRIVE_STATUS", "wMissingDriveCount">;
+constexpr auto kDriveRebuilding = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bBigDriveRebuilding">;
+constexpr auto kExtendedDriveRebuilding =
+    &CatalogueField<"LOGICAL_DRIVE_STATUS", "wExtendedDriveRebuilding">;
+constexpr auto kSpareStatus = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bSpareStatus">;
+constexpr auto kManagedSedFlags = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bManagedSEDVolumeFlags">;
 
 // bKVTScratchPadLogicalDriveProperty: a split-mirror backup candidate, a cache logical drive.
 constexpr std::uint64_t kBackupCandidate = 0x02;
@@ -87,17 +97,10 @@ void SetYesNo(Core::AttributeSubscriber& device, const char* name, bool flag) {
 }
 
 // A field of the configuration's drive parameter table.
-std::uint64_t ParamTable(const ConfigData& config, const CataloguedField& member) {
+std::uint64_t ParamTable(const ConfigData& config, const FieldPlace& member) {
     return Schema::Field::Read(config.Bytes(), config.ByteSize(),
-                               kParamTable.Offset() + member.Offset(),
-                               static_cast<unsigned>(member.Size()));
-}
-
-// Sends a command into the result while it is still a success; true when it succeeded.
-template <class Command>
-bool ReadLdInto(Command& command, Schema::LogicalDrive& drive, Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return false;
-    return ExecuteAndReport(command, &drive, result) && result.IsSuccess();
+                               kParamTable().offset + member.offset,
+                               static_cast<unsigned>(member.size));
 }
 
 // Sense Logical Drive Configuration into a result that is dropped; zeros when it fails.
@@ -105,7 +108,7 @@ ConfigData ConfigurationAside(Schema::LogicalDrive& drive) {
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> command(
         Schema::GetDriveNumber(drive));
     Core::OperationReturn aside;
-    if (ExecuteAndReport(command, &drive, aside) && aside.IsSuccess()) return command.GetBuffer();
+    if (ExecuteAndReport(command, &drive, aside)) return command.GetBuffer();
     return ConfigData();
 }
 
@@ -127,32 +130,33 @@ std::string CleanLabel(const std::string& label) {
 }
 
 std::string TwoDigits(std::uint64_t value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    KVT_GCC12_BOGUS_RESTRICT(return (value < 10 ? "0" : "") + std::to_string(value);)
 }
 
 void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config) {
     const Handle self = drive.GetSelf();
-    SetLdAttribute(drive, ATTR_NAME_SIGNATURE, Common::UInt64ToDecimal(kSignature.Number(config)));
+    SetLdAttribute(drive, ATTR_NAME_SIGNATURE,
+                   Common::UInt64ToDecimal(kSignature().Number(config)));
     SetLdAttribute(drive, ATTR_NAME_SIGNATURE_OTHER,
-                   Common::UInt64ToDecimal(kOtherSignature.Number(config)));
-    const std::uint64_t biosFlags = kBiosDisableFlag.Number(config);
+                   Common::UInt64ToDecimal(kOtherSignature().Number(config)));
+    const std::uint64_t biosFlags = kBiosDisableFlag().Number(config);
     SetYesNo(drive, ATTR_NAME_IS_VOLUME_HIDDEN, (biosFlags & 0x02) != 0);
-    const std::uint64_t mix = kDriveTypeMix.Number(config);
+    const std::uint64_t mix = kDriveTypeMix().Number(config);
     SetYesNo(drive, ATTR_NAME_DRIVE_MIX, mix == 1);
     SetLdAttribute(drive, ATTR_NAME_DRIVE_MIX_FLAG,
                    Core::AttributeValue(static_cast<std::uint8_t>(mix)));
-    const auto distribution = static_cast<std::uint8_t>(kDistributionMode.Number(config));
-    const auto consumed = static_cast<std::uint16_t>(kDrivesConsumed.Number(config));
+    const auto distribution = static_cast<std::uint8_t>(kDistributionMode().Number(config));
+    const auto consumed = static_cast<std::uint16_t>(kDrivesConsumed().Number(config));
     SetLdAttribute(drive, ATTR_NAME_RAID,
-                   RaidLevelText(static_cast<std::uint8_t>(kFaultToleranceMode.Number(config)),
+                   RaidLevelText(static_cast<std::uint8_t>(kFaultToleranceMode().Number(config)),
                                  distribution, consumed));
     drive.RemoveAttribute(ATTR_NAME_PARITY_GROUP_COUNT);
     if (distribution == 7)
         SetLdAttribute(
             drive, ATTR_NAME_PARITY_GROUP_COUNT,
-            Core::AttributeValue(static_cast<std::uint8_t>(kParityGroups.Number(config))));
-    const std::uint64_t stripe = kDistributionBlocks.Number(config);
-    const std::uint64_t blockSize = kBlockSize.Number(config);
+            Core::AttributeValue(static_cast<std::uint8_t>(kParityGroups().Number(config))));
+    const std::uint64_t stripe = kDistributionBlocks().Number(config);
+    const std::uint64_t blockSize = kBlockSize().Number(config);
     SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE,
                    Core::AttributeValue(static_cast<std::uint32_t>(stripe)));
     SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE_KB,
@@ -168,7 +172,7 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
          {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_1E})
         if (drive.AttributeEquals(ATTR_NAME_RAID, level)) parityLevel = false;
     if (parityLevel) {
-        const std::uint64_t shift = kParityShift.Number(config);
+        const std::uint64_t shift = kParityShift().Number(config);
         SetLdAttribute(drive, ATTR_NAME_PARITY_SHIFT,
                        shift == 0    ? ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE
                        : shift == 4  ? ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES
@@ -179,12 +183,12 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
                                              ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
                                              ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC};
         SetLdAttribute(drive, ATTR_NAME_PARITY_DISTRIBUTION,
-                       distributions[kParityDistribution.Number(config) & 0x03]);
+                       distributions[kParityDistribution().Number(config) & 0x03]);
     }
     SetLdAttribute(drive, ATTR_NAME_BOOT_SUPPORT,
                    (biosFlags & 0x01) != 0 ? ATTR_VALUE_BOOT_SUPPORT_DISABLED
                                            : ATTR_VALUE_BOOT_SUPPORT_ENABLED);
-    if ((kLdConfigurationFlags.Number(config) & 0x01) != 0)
+    if ((kLdConfigurationFlags().Number(config) & 0x01) != 0)
         AddStateValue(drive, ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP);
 
     // Name and identifier: Identify Logical Drive, else the SCSI identification page.
@@ -192,8 +196,9 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
     SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(Schema::GetDriveNumber(drive));
     if (identify.Execute(drive)) {
         const IdentifyLogicalData& id = identify.GetBuffer();
-        SetLdAttribute(drive, ATTR_NAME_LOGICAL_DRIVE_NAME, CleanLabel(kVolumeLabel.AllBytes(id)));
-        const std::string page83 = kPage83.AllBytes(id);
+        SetLdAttribute(drive, ATTR_NAME_LOGICAL_DRIVE_NAME,
+                       CleanLabel(kVolumeLabel().AllBytes(id)));
+        const std::string page83 = kPage83().AllBytes(id);
         if (page83.find_first_not_of('\0') != std::string::npos)
             SetLdAttribute(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
                            FormatHexBytes(reinterpret_cast<const std::uint8_t*>(page83.data()),
@@ -207,14 +212,14 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
                            FormatHexBytes(record, 16, ""));
     }
 
-    const std::uint64_t t = kBackupTimestamp.Number(config);
+    const std::uint64_t t = kBackupTimestamp().Number(config);
     if (t != 0)
         SetLdAttribute(drive, ATTR_NAME_BACKUP_TIMESTAMP,
                        std::to_string(t >> 20) + "-" + TwoDigits((t >> 16) & 0xF) + "-" +
                            TwoDigits((t >> 11) & 0x1F) + " " + TwoDigits((t >> 6) & 0x1F) + ":" +
                            TwoDigits(t & 0x3F));
     SetLdAttribute(drive, ATTR_NAME_SPARE_REBUILD_MODE,
-                   (kLdMoreUnitFlags.Number(config) & 0x01) != 0
+                   (kLdMoreUnitFlags().Number(config) & 0x01) != 0
                        ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
                        : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
 
@@ -233,24 +238,25 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
 }
 
 void PublishGeometry(Schema::LogicalDrive& drive, const ConfigData& config) {
-    SetLdAttribute(drive, ATTR_NAME_HEADS, Common::UInt64ToDecimal(ParamTable(config, kMaxHeads)));
+    SetLdAttribute(drive, ATTR_NAME_HEADS,
+                   Common::UInt64ToDecimal(ParamTable(config, kMaxHeads())));
     SetLdAttribute(drive, ATTR_NAME_SECTORS,
-                   Common::UInt64ToDecimal(ParamTable(config, kSectorsPerTrack)));
+                   Common::UInt64ToDecimal(ParamTable(config, kSectorsPerTrack())));
     SetLdAttribute(drive, ATTR_NAME_CYLINDERS,
-                   Common::UInt64ToDecimal(ParamTable(config, kMaxCylinders)));
+                   Common::UInt64ToDecimal(ParamTable(config, kMaxCylinders())));
     std::uint64_t dataOffset = 0, blocksPerDrive = 0;
     Schema::LogicalDrive::ResolveBlockCounts(drive, config, dataOffset, blocksPerDrive);
     SetLdAttribute(drive, ATTR_NAME_TOTAL_BLOCKS,
-                   Common::UInt64ToDecimal(kLdAssignedDrives.Number(config) * blocksPerDrive));
+                   Common::UInt64ToDecimal(kLdAssignedDrives().Number(config) * blocksPerDrive));
     SetLdAttribute(drive, ATTR_NAME_BLOCKS_PER_DRIVE, Common::UInt64ToDecimal(blocksPerDrive));
-    const std::uint64_t blockSize = kBlockSize.Number(config);
+    const std::uint64_t blockSize = kBlockSize().Number(config);
     SetLdAttribute(drive, ATTR_NAME_BLOCK_SIZE, Common::UInt64ToDecimal(blockSize));
-    std::uint64_t usable = kBlocksOnVolume.Number(config);
-    if (usable == 0xFFFFFFFF) usable = kBigBlocks.Number(config);
+    std::uint64_t usable = kBlocksOnVolume().Number(config);
+    if (usable == 0xFFFFFFFF) usable = kBigBlocks().Number(config);
     SetLdAttribute(drive, ATTR_NAME_USEABLE_BLOCKS, Core::AttributeValue(usable));
     SetLdAttribute(drive, ATTR_NAME_VOLUME_SIZE_KB,
                    Core::AttributeValue((usable * blockSize) >> 10));
-    if ((kProperty.Number(config) & 0x01) != 0)
+    if ((kProperty().Number(config) & 0x01) != 0)
         SetYesNo(drive, ATTR_NAME_IS_BIG_LOGICAL_DRIVE, true);
     const Handle array = Schema::FindOwningArray(drive.GetSelf());
     const std::uint64_t alignment =
@@ -275,7 +281,7 @@ void PublishFullStripeSize(Schema::LogicalDrive& drive, const ConfigData& config
                    Core::AttributeValue(static_cast<std::uint64_t>(n * s)));
     SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB,
                    Core::AttributeValue(static_cast<std::uint64_t>(n * k)));
-    if ((kProperty.Number(config) & kCacheDrive) != 0) return;
+    if ((kProperty().Number(config) & kCacheDrive) != 0) return;
     const Handle controller = Schema::FindOwningController(drive.GetSelf());
     const std::int64_t cache = controller ? Common::ParseInt64Value(controller->GetAttributeString(
                                                 ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB))
@@ -311,8 +317,8 @@ void MarkRebuildingDrive(const Handle& adapter, std::uint64_t rebuilding,
 void PublishRebuild(Schema::LogicalDrive& drive, const StatusData& status, std::uint64_t left) {
     const Handle adapter = Schema::FindOwningAdapter(drive.GetSelf());
     const LogicalDriveStatusReplacementDriveMap replacement(drive, status);
-    const std::uint64_t byteIndex = kDriveRebuilding.Number(status);
-    const std::uint64_t wordIndex = kExtendedDriveRebuilding.Number(status);
+    const std::uint64_t byteIndex = kDriveRebuilding().Number(status);
+    const std::uint64_t wordIndex = kExtendedDriveRebuilding().Number(status);
     if (byteIndex != 0xFF) {
         MarkRebuildingDrive(adapter, byteIndex, replacement);
     } else if (wordIndex != 0xFFFF) {
@@ -343,13 +349,13 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
                        Core::AttributeValue(Schema::LogicalDrive::GetStatusText(status)));
     if (controller && controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
                                                   ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
-        const std::uint64_t flags = kEncryptionFlags.Number(status);
+        const std::uint64_t flags = kEncryptionFlags().Number(status);
         const bool encrypted = (flags & 0x01) != 0;
         SetLdAttribute(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
                        encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON
                                  : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
         const ConfigData config = ConfigurationAside(drive);
-        if (encrypted && (kProperty.Number(config) & kCacheDrive) == 0) {
+        if (encrypted && (kProperty().Number(config) & kCacheDrive) == 0) {
             const char* const names[] = {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
                                          ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
                                          ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
@@ -357,8 +363,8 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
                                          ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING};
             for (unsigned bit = 1; bit <= 5; ++bit)
                 SetYesNo(drive, names[bit - 1], (flags & (1u << bit)) != 0);
-            if (kStatusFixedLength.Number(status) > kAdditionalEncryption.Offset()) {
-                const std::uint64_t more = kAdditionalEncryption.Number(status);
+            if (kStatusFixedLength().Number(status) > kAdditionalEncryption().offset) {
+                const std::uint64_t more = kAdditionalEncryption().Number(status);
                 SetYesNo(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE,
                          (more & 0x01) != 0);
                 SetYesNo(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
@@ -377,7 +383,7 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
     }
     if (controller && Rows::EqualsTrue(*controller, ATTR_NAME_MULTI_PATH_SUPPORTED))
         SetLdAttribute(drive, ATTR_NAME_MULTI_DOMAIN_STATUS,
-                       (kRedundantCabling.Number(status) & 0x02) != 0
+                       (kRedundantCabling().Number(status) & 0x02) != 0
                            ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
                            : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
 
@@ -414,9 +420,10 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
     }
 
     drive.RemoveAttribute(ATTR_NAME_MEDIA_EXCHANGE_READY);
-    if (kMediaExchanged.Number(status) != 0) SetYesNo(drive, ATTR_NAME_MEDIA_EXCHANGE_READY, true);
+    if (kMediaExchanged().Number(status) != 0)
+        SetYesNo(drive, ATTR_NAME_MEDIA_EXCHANGE_READY, true);
     drive.RemoveAttribute(ATTR_NAME_EXPAND_FAILURE);
-    if (kExpandFailure.Number(status) != 0) SetYesNo(drive, ATTR_NAME_EXPAND_FAILURE, true);
+    if (kExpandFailure().Number(status) != 0) SetYesNo(drive, ATTR_NAME_EXPAND_FAILURE, true);
     if (controller && !Rows::EqualsTrue(*controller, ATTR_NAME_SSD_CACHING_SUPPORTED) &&
         !drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_NONE))
         drive.SetAttribute(ATTR_NAME_STATUS,
@@ -424,11 +431,11 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
     if (controller && controller->IsAttributeTrue(ATTR_NAME_MISSING_DRIVE_COUNT_SUPPORTED))
         SetLdAttribute(
             drive, ATTR_NAME_MISSING_DRIVE_COUNT,
-            Core::AttributeValue(static_cast<std::uint16_t>(kMissingDrives.Number(status))));
+            Core::AttributeValue(static_cast<std::uint16_t>(kMissingDrives().Number(status))));
 }
 
 void PublishSpareStatus(Schema::LogicalDrive& drive, const StatusData& status) {
-    const std::uint64_t flags = kSpareStatus.Number(status);
+    const std::uint64_t flags = kSpareStatus().Number(status);
     if (WriteSetCapabilityMask::ExperimentalFeaturesEnabled) {
         const char* const names[] = {ATTR_NAME_VOLUME_SPARE_STATUS_DESIGNATED,
                                      ATTR_NAME_VOLUME_SPARE_STATUS_REBUILDING,
@@ -454,7 +461,7 @@ void PublishManagedSedStatus(Schema::LogicalDrive& drive, const StatusData& stat
     const Handle controller = Schema::FindOwningController(drive.GetSelf());
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED))
         return;
-    const std::uint64_t flags = kManagedSedFlags.Number(status);
+    const std::uint64_t flags = kManagedSedFlags().Number(status);
     SetYesNo(drive, ATTR_NAME_MANAGED_SED_VOLUME_SECURED, (flags & 0x01) != 0);
     SetYesNo(drive, ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY, (flags & 0x02) != 0);
     const Handle array = Schema::FindOwningArray(drive.GetSelf());
@@ -503,7 +510,7 @@ void PublishBootTarget(Schema::LogicalDrive& drive) {
 void PublishLogicalDriveType(Schema::LogicalDrive& drive) {
     drive.RemoveAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE);
     const char* type = ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
-    const std::uint64_t property = kProperty.Number(ConfigurationAside(drive));
+    const std::uint64_t property = kProperty().Number(ConfigurationAside(drive));
     if ((property & kCacheDrive) != 0) {
         type = ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
     } else if (drive.HasAttribute(ATTR_NAME_SIGNATURE) &&
@@ -550,14 +557,14 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& drive) {
         drive.RemoveAttribute(name);
     const std::uint16_t number = Schema::GetDriveNumber(drive);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
-    if (!ReadLdInto(config, drive, result)) return result;
+    if (!ExecuteAndReport(config, &drive, result)) return result;
     PublishConfiguration(drive, config.GetBuffer());
     PublishGeometry(drive, config.GetBuffer());
     PublishCacheAttributes(drive, config.GetBuffer());
     PublishFullStripeSize(drive, config.GetBuffer());
 
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
-    if (!ReadLdInto(status, drive, result)) return result;
+    if (!ExecuteAndReport(status, &drive, result)) return result;
     PublishStatus(drive, status.GetBuffer());
     PublishSpareStatus(drive, status.GetBuffer());
     PublishManagedSedStatus(drive, status.GetBuffer());

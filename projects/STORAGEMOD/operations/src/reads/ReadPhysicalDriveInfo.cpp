@@ -346,8 +346,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 
-    if (IsMultiActuatorDeviceNumber(device.GetDriveMapIndex()))
-        device.SetDriveMapIndex(MultiActuatorDriveIndex(device.GetDriveMapIndex()));
+    // Discovery gives a multi-actuator unit the drive's index: a device number of 500 and more is
+    // an ordinary drive on a controller of that many drives.
     c.driveIndex = static_cast<std::uint16_t>(device.GetDriveMapIndex());
     const bool largeDrives =
         c.controller->AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,

@@ -50,10 +50,9 @@ template <std::uint32_t N>
 ConnectorReading SenseConnector(BMICDevice& transport, std::uint8_t c,
                                 Core::OperationReturn& result) {
     ConnectorReading reading;
-    // After an earlier failure nothing is sent: the zero-filled reply is not decoded.
-    if (!result.IsSuccess()) return reading;
+    // After an earlier failure nothing is sent and the zero-filled reply is not decoded.
     BackplaneProtocolSense<N> sense;
-    if (!ExecuteAndReport(sense, &transport, result) || !result.IsSuccess()) return reading;
+    if (!ExecuteAndReport(sense, &transport, result)) return reading;
     const auto& reply = sense.GetBuffer();
     reading.read = true;
     reading.protocol =
@@ -168,17 +167,19 @@ const char* TargetCountText(std::uint8_t count, bool pending) {
 // page 0Eh/07h.
 void PublishAllowedProtocols(BMICDevice& transport, Schema::Port& port, std::uint8_t c,
                              const ConnectorReading& current, const ConnectorReading& next) {
-    static const CataloguedField allowedField(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL", "bAllowedProtocols");
-    static const CataloguedField widthField(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL", "bLinkWidthSupport");
+    const auto& allowedField =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
+                       "bAllowedProtocols">();
+    const auto& widthField =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
+                       "bLinkWidthSupport">();
     GetSenseFeaturePages pages;
     Core::OperationReturn pageResult;  // its failure is no failure of the port read
-    if (!ExecuteAndReport(pages, &transport, pageResult) || !pageResult.IsSuccess()) return;
+    if (!ExecuteAndReport(pages, &transport, pageResult)) return;
     const FeaturePageData copy = pages.GetBuffer();
     const FeaturePageView page(copy, 0x0E, 0x07);
     if (!page.IsPresent()) return;
-    const auto a = static_cast<std::uint8_t>(page.NumberInPage(allowedField.Offset() + c, 1));
+    const auto a = static_cast<std::uint8_t>(page.NumberInPage(allowedField.offset + c, 1));
     const struct {
         std::uint8_t bit;
         const char* name;
@@ -252,7 +253,7 @@ Core::OperationReturn ReadPortInfo::visit(Schema::Port& port) {
 void ReadPortInfo::ReadPort(Schema::Port& port, Schema::ArrayController& controller,
                             BMICDevice& transport, Core::OperationReturn& result) {
     SenseControllerCommand<IdentifyControllerTrait> identify;
-    if (!ExecuteAndReport(identify, &transport, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(identify, &transport, result)) return;
     const bool rateLimits =
         controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_PORT_RATE_LIMIT_SUPPORTED);
     const bool internal =

@@ -131,9 +131,8 @@ void Array::SetSpareDriveMap(const DriveMap& map) {
 }
 
 void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
-    if (!result.IsSuccess()) return;
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
-    if (!ExecuteAndReport(sense, this, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(sense, this, result)) return;
     std::uint8_t* bytes = sense.GetBytes();
     const std::uint64_t length = sense.GetBufferSize();
     // Percentages come from the controller: never more than the whole cache.

@@ -289,12 +289,12 @@ template <class S, StructureCatalogue::FieldName Name, StructureCatalogue::Field
           StructureCatalogue::FieldName OffsetField,
           StructureCatalogue::FieldName FixedLength = "dwFixedStructureLength",
           StructureCatalogue::FieldName Maximum = "wMaximumLogicalDevicesSupported">
-class LogicalDriveMapTemplate : public DriveMapTemplateBase<S> {
+class LogicalDriveDriveMapTemplate2 : public DriveMapTemplateBase<S> {
 public:
     using typename DriveMapTemplateBase<S>::Structure;
     using typename DriveMapTemplateBase<S>::FieldPlace;
 
-    explicit LogicalDriveMapTemplate(const Structure& structure) {
+    explicit LogicalDriveDriveMapTemplate2(const Structure& structure) {
         SetLocation(structure);
         this->Reset();
         this->ReadFromStructure(structure);
@@ -362,8 +362,8 @@ using SenseBusBusMap = BigDriveMapTemplate<_SENSE_BUS_PARAMETERS, "SENSE_BUS_PAR
                                            "pbBigBusMap", "wOffsetToExtendedBusMap", "dwBusMap">;
 // Cache configuration status: logical drives with the cache disabled.
 using CacheConfigStatusCacheDisabledMap =
-    LogicalDriveMapTemplate<_CACHE_CONFIG_STATUS, "CACHE_CONFIG_STATUS", "dwCacheDisabledMap",
-                            "wOffsetToExtendedCacheDisabledMap">;
+    LogicalDriveDriveMapTemplate2<_CACHE_CONFIG_STATUS, "CACHE_CONFIG_STATUS", "dwCacheDisabledMap",
+                                  "wOffsetToExtendedCacheDisabledMap">;
 
 // ---- Per-drive arrays ----
 

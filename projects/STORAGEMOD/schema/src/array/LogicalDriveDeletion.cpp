@@ -36,9 +36,9 @@ DeviceHandleList DrivesByOffset(const DeviceHandle& root) {
     return drives;
 }
 
-// The SSD-cache order of an array's drives (step 4): primaries in the order their cache drives
-// stand on the cache array, then the others. False when the cache array's order names a drive
-// that is not one of the primaries.
+// The order an array's drives are deleted in when SSD caching pairs some of them: primaries in the
+// order their cache drives stand on the cache array, then the others. False when the cache array's
+// order names a drive that is not one of the primaries.
 bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
     Common::list<std::string> primaries;
     std::vector<std::pair<std::string, DeviceHandle>> primaryDrives;
@@ -84,7 +84,8 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
     return true;
 }
 
-// The boot-unit entries naming the drive's volume cleared (step 7.2).
+// Clears the boot-unit entries that name the drive's volume, so no boot order points at a deleted
+// volume; answers them, to be put back when the deletion fails.
 BootEntries ClearVolumeBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice,
                                    const DeviceHandle& drive) {
     BootUnitKey key;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 
@@ -38,8 +39,8 @@ std::string HostBusAdapter::GetIdText() {
     std::string id = "HBA:";
     if (HasAttribute(ATTR_NAME_DEVICE_NODE_NAME)) {
         id += Crc32Text(GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME));
-        if (HasAttribute(ATTR_NAME_DEVICE_IDE_CHANNEL))
-            id += ":" + GetAttributeString(ATTR_NAME_DEVICE_IDE_CHANNEL);
+        KVT_GCC12_BOGUS_RESTRICT(if (HasAttribute(ATTR_NAME_DEVICE_IDE_CHANNEL)) id +=
+                                 ":" + GetAttributeString(ATTR_NAME_DEVICE_IDE_CHANNEL);)
         return id;
     }
     if (HasAttribute(ATTR_NAME_WWN_PORT)) return id + GetAttributeString(ATTR_NAME_WWN_PORT);

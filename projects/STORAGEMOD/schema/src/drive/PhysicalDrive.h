@@ -79,9 +79,9 @@ public:
     PhysicalDrive(const PhysicalDrive& other);
     ~PhysicalDrive() override;
 
-    // The bit position in drive maps: the device number until the physical drive read reduces a
-    // multi-actuator unit's number to its drive index (SetDriveMapIndex). The identity stays the
-    // device number.
+    // The bit position in drive maps: the device number, or the drive index discovery gives a
+    // multi-actuator unit (SetDriveMapIndex). The identity stays the device number, whatever the
+    // index.
     std::uint32_t GetDriveMapIndex() const { return driveMapIndex_; }
     void SetDriveMapIndex(std::uint32_t index) { driveMapIndex_ = index; }
     std::uint32_t GetDeviceNumber() const { return deviceNumber_; }

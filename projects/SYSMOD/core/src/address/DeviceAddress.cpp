@@ -4,6 +4,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
 #include "platform/src/Services.h"
 
@@ -213,6 +214,7 @@ void OpenNode(NodeHandle& node, const DeviceAddress::Fields& fields, bool readOn
 
 void CloseNode(NodeHandle& node) {
     if (!IsValid(node)) return;
+    ForgetBusyHandle(node.handle);
     Platform::Services::GetDeviceIo().Close(node.handle);
     node.handle = Platform::kInvalidHandle;
     node.protocol.clear();

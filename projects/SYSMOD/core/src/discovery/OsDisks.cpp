@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
@@ -235,7 +236,7 @@ bool DiscoverOSDisk(const std::string& instanceId, Common::list<std::string>& li
     f[DeviceAddress::kControllerPath] = instanceId;
     f[DeviceAddress::kNodePath] = path;
     f[DeviceAddress::kInUse] = "UNKNOWN";
-    f[DeviceAddress::kProtocol] = "5";
+    KVT_GCC12_BOGUS_RESTRICT(f[DeviceAddress::kProtocol] = "5";)
     ScopedNode scoped(f, true);
     const NodeHandle& node = scoped.Get();
     if (!IsValid(node)) return false;

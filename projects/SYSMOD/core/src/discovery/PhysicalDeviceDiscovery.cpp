@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/DebugLog.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -392,7 +393,7 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
             }
             if (!nodeKind) continue;
             Fields f = ChildOf(a);
-            f[DeviceAddress::kProtocol] = "3";
+            KVT_GCC12_BOGUS_RESTRICT(f[DeviceAddress::kProtocol] = "3";)
             f[DeviceAddress::kTarget] =
                 "CSMI:" + std::to_string(r.phyIdentifier) + ":" + Hex(r.sasAddress, 8);
             f[DeviceAddress::kNodeKind] = nodeKind;
@@ -468,7 +469,7 @@ bool PhysicalDeviceAddressForIndex(const std::string& controller, std::uint16_t 
     if (c[DeviceAddress::kNodeKind] != "ARRAY_CONTROLLER") return false;
     Fields f = ChildOf(c);
     f[DeviceAddress::kDeviceNumber] = std::to_string(index);
-    f[DeviceAddress::kProtocol] = "9";
+    KVT_GCC12_BOGUS_RESTRICT(f[DeviceAddress::kProtocol] = "9";)
     f[DeviceAddress::kTarget] = "CISS:";
     list.PushBack(DeviceAddress::Join(f));
     return true;

@@ -4,6 +4,11 @@
 // transport writes the status fields and the caller's data, sense and response buffers, nothing
 // else. Buffers belong to the caller and are never written beyond the lengths given here.
 // Direction codes: 0 data from the device, 2 to the device, 4 both ways, 5 no data.
+//
+// `secret` is the command's own word that its data holds passwords, keys or other secrets (a BMIC
+// command's trait says so, COMMANDMOD/core/src/bmic/BmicTrait.h): the command cache never stores,
+// looks up or serves such a request and the packet dumps withhold its data. It travels with the
+// request, so every layer that handles the request reads the one answer.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +39,7 @@ struct BMICRequest {
     std::uint8_t* sense = nullptr;
     std::uint32_t senseLength = 0;
     std::uint32_t blockCount = 0;  // when not 0 the CDB transfer length counts blocks
+    bool secret = false;
 
     std::uint8_t UnitByte() const { return static_cast<std::uint8_t>(unit & 0xFF); }
     std::uint8_t IndexByte() const { return static_cast<std::uint8_t>(unit >> 8); }
@@ -51,6 +57,7 @@ struct SCSIRequest {
     std::uint8_t scsiStatus = 0;       // written
     std::uint8_t* sense = nullptr;
     std::uint32_t senseLength = 0;  // in: sense buffer size; some paths lower it
+    bool secret = false;
 };
 
 // One SMP frame to an expander: the four-byte request header (frameType, function,

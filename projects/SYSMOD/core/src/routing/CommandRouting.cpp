@@ -146,7 +146,7 @@ bool RouteBmic(const NodeHandle& node, const Fields& fields, BMICRequest& reques
     bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, address, kArrayController,
                                 request.direction, cdb, sizeof cdb, request.buffer, request.length,
                                 request.timeout, request.sense, request.senseLength,
-                                request.scsiStatus, &request.commandStatus);
+                                request.scsiStatus, &request.commandStatus, request.secret);
     if (ok && RejectedByController(request.commandStatus)) ok = false;
     // Only the CISS path reports a controller command status to the caller.
     if (protocol != DeviceAddress::kProtocolCiss) request.commandStatus = 0;
@@ -171,7 +171,7 @@ bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& reques
                                 fields[DeviceAddress::kNodeKind], request.direction, request.cdb,
                                 request.cdbLength, request.buffer, request.length, request.timeout,
                                 request.sense, request.senseLength, request.scsiStatus,
-                                &request.commandStatus);
+                                &request.commandStatus, request.secret);
     if (ok && RejectedByController(request.commandStatus)) ok = false;
     request.lowLevelStatus = lowLevelStatus;
     TraceScsiStatus(ok, request);

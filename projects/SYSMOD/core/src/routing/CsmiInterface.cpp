@@ -1,8 +1,13 @@
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
@@ -20,21 +25,114 @@
 
 namespace Interface::SysMod {
 
+namespace {
+
+// The handles whose last I/O control ran out of busy retries, with when; and whether every wait
+// is abandoned (the process ends).
+struct BusyState {
+    std::mutex mutex;
+    // Keyed by the device service and the handle: a handle names one node of one service.
+    std::map<std::pair<const void*, Platform::Handle>, std::chrono::steady_clock::time_point>
+        stillBusy;
+    std::atomic<bool> abandoned{false};
+};
+
+BusyState& Busy() {
+    // Never destroyed: commands may run while the process shuts down.
+    static auto* state = new BusyState();
+    return *state;
+}
+
+thread_local std::uint64_t t_busyRanOut = 0;
+
+// A handle that stayed busy to the end of its retries within kBusyMemoryMs is tried once more
+// without waiting.
+std::pair<const void*, Platform::Handle> BusyKey(Platform::Handle handle) {
+    return {&Platform::Services::GetDeviceIo(), handle};
+}
+
+bool RememberedBusy(Platform::Handle handle, std::chrono::steady_clock::time_point now) {
+    BusyState& state = Busy();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto found = state.stillBusy.find(BusyKey(handle));
+    if (found == state.stillBusy.end()) return false;
+    if (now - found->second < std::chrono::milliseconds(kBusyMemoryMs)) return true;
+    state.stillBusy.erase(found);
+    return false;
+}
+
+void NoteBusyEnd(Platform::Handle handle, bool ranOut, std::chrono::steady_clock::time_point now) {
+    BusyState& state = Busy();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (ranOut)
+        state.stillBusy[BusyKey(handle)] = now;
+    else
+        state.stillBusy.erase(BusyKey(handle));
+}
+
+// Sleeps milliseconds in slices, ending early once the waits are abandoned; false then.
+bool BusyPause(std::uint32_t milliseconds) {
+    Platform::Clock& clock = Platform::Services::GetClock();
+    for (std::uint32_t left = milliseconds; left > 0;) {
+        if (Busy().abandoned) return false;
+        const std::uint32_t slice = std::min(left, kBusyPauseSliceMs);
+        clock.SleepMilliseconds(slice);
+        left -= slice;
+    }
+    return !Busy().abandoned;
+}
+
+}  // namespace
+
 bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const void* in,
                               std::uint32_t inSize, void* out, std::uint32_t outSize,
                               std::uint32_t& returned, std::uint32_t& error, int attempts) {
     Platform::DeviceIo& io = Platform::Services::GetDeviceIo();
+    Platform::Clock& clock = Platform::Services::GetClock();
+    const bool once = Busy().abandoned || RememberedBusy(handle, clock.SteadyNow());
+    std::uint32_t waited = 0;
     for (int k = 1;; ++k) {
         error = 0;
         returned = 0;
         if (io.IoControl(handle, code, in, inSize, out, outSize, returned, error)) {
             error = 0;
+            NoteBusyEnd(handle, false, clock.SteadyNow());
             return true;
         }
-        if (error != Platform::kErrorBusy || k >= attempts) return false;
+        if (error != Platform::kErrorBusy) {
+            NoteBusyEnd(handle, false, clock.SteadyNow());
+            return false;
+        }
         const std::uint32_t seconds = k <= 4 ? (1u << (k - 1)) : 10u;
-        Platform::Services::GetClock().SleepMilliseconds(seconds * 1000u);
+        const std::uint32_t pause = seconds * 1000u;
+        if (once || k >= attempts || waited + pause > kBusyWaitBudgetMs || !BusyPause(pause)) {
+            ++t_busyRanOut;
+            NoteBusyEnd(handle, true, clock.SteadyNow());
+            return false;
+        }
+        waited += pause;
     }
+}
+
+void ForgetBusyHandle(Platform::Handle handle) {
+    BusyState& state = Busy();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.stillBusy.erase(BusyKey(handle));
+}
+
+void AbandonBusyWaits() {
+    Busy().abandoned = true;
+}
+
+void ResetBusyState() {
+    BusyState& state = Busy();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.stillBusy.clear();
+    state.abandoned = false;
+}
+
+std::uint64_t BusyRetriesRanOut() {
+    return t_busyRanOut;
 }
 
 }  // namespace Interface::SysMod

@@ -2,7 +2,12 @@
 // pass-through, background activity), the controller pass-through packet of RAID controllers,
 // the bus rescan, and DeviceIoControlWithRetry, through which every pass-through I/O control is
 // issued (retried only on ERROR_BUSY, at most `attempts` times, sleeping 1, 2, 4, 8, then 10 s
-// on the platform clock).
+// on the platform clock, but never more than kBusyWaitBudgetMs in all: a device that stays busy
+// must not hold its caller, and the one request the server handles at a time, for minutes).
+// A handle whose I/O control ran out of retries is tried once, without waiting, by the I/O
+// controls that follow within kBusyMemoryMs, until one of them is answered. AbandonBusyWaits
+// (the process ends) cuts every wait short, within kBusyPauseSliceMs, and later I/O controls
+// are tried once.
 //
 // Results are bool; the low-level status (0, the I/O-control error or the node's open error)
 // lands in the context. Device-supplied lengths are clamped to the caller's buffers.
@@ -22,11 +27,26 @@ namespace Interface::SysMod {
 
 // Every caller passes this many attempts.
 inline constexpr int kIoControlAttempts = 10;
+// The longest an I/O control waits on a busy device in all (1 + 2 + 4 + 8 s).
+inline constexpr std::uint32_t kBusyWaitBudgetMs = 15000;
+// How long a handle that stayed busy is tried once only.
+inline constexpr std::uint32_t kBusyMemoryMs = 60000;
+inline constexpr std::uint32_t kBusyPauseSliceMs = 250;
 
 // One I/O control through the platform DeviceIo, retried while the device answers busy.
 bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const void* in,
                               std::uint32_t inSize, void* out, std::uint32_t outSize,
                               std::uint32_t& returned, std::uint32_t& error, int attempts);
+
+// Forgets that a handle stayed busy (its node is closed).
+void ForgetBusyHandle(Platform::Handle handle);
+// Ends every busy wait now and makes later I/O controls try once (the process ends).
+void AbandonBusyWaits();
+// Forgets the busy handles and the abandonment (tests).
+void ResetBusyState();
+// How many I/O controls of the calling thread have run out of busy retries so far: a caller
+// compares it before and after a run to tell a device that stayed busy from other failures.
+std::uint64_t BusyRetriesRanOut();
 
 }  // namespace Interface::SysMod
 

@@ -28,7 +28,6 @@ using Discovery::NodeHandle;
 
 namespace {
 
-using Platform::Scsi::kBmicRead;
 using Platform::Scsi::kBmicWrap;
 using Platform::Scsi::kBmicWrite;
 using Platform::Scsi::kWrapSmp;
@@ -190,7 +189,7 @@ void DumpSspPayload(const char* when, const PacketBuffer& payload, bool withhold
 bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t direction,
              const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* buffer,
              std::uint32_t& bufferLength, std::uint8_t* sense, std::uint32_t& senseLength,
-             std::uint8_t& scsiStatus) {
+             std::uint8_t& scsiStatus, bool secret) {
     std::uint8_t srbStatus = 0;
     std::uint32_t moved = 0;
     std::uint32_t senseMoved = senseLength;
@@ -240,7 +239,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
     if (sendsData && callerLength)
         std::memcpy(payload.data() + Layout::kCsmiSspDataOffset, buffer, callerLength);
 
-    const bool withhold = IsSecurityCommand(cdb, usedCdb);
+    const bool withhold = secret || IsSecurityCommand(cdb, usedCdb);
     DumpSspPayload("before", payload, withhold);
     std::uint8_t outer[16];
     BuildWrapCdb(outer, kWrapSsp, static_cast<std::uint32_t>(total));
@@ -354,10 +353,6 @@ bool IsSecurityCommand(const std::uint8_t* cdb, std::uint8_t cdbLength) {
             return cdbLength >= 15 && isAtaSecurity(cdb[14]);
         case 0xA1:  // ATA PASS-THROUGH (12)
             return cdbLength >= 10 && isAtaSecurity(cdb[9]);
-        case kBmicRead:
-        case kBmicWrite:
-            // Encryption (1Eh), SED status refresh (1Fh) and managed SED (E8h) controller commands.
-            return cdbLength >= 7 && (cdb[6] == 0x1E || cdb[6] == 0x1F || cdb[6] == 0xE8);
         default:
             return false;
     }
@@ -369,7 +364,7 @@ bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node,
                        std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
                        std::uint8_t* buffer, std::uint32_t& bufferLength, std::uint32_t timeout,
                        std::uint8_t* sense, std::uint32_t& senseLength, std::uint8_t& scsiStatus,
-                       std::uint16_t* commandStatus) {
+                       std::uint16_t* commandStatus, bool secret) {
     if (!Discovery::IsValid(node)) {
         lowLevelStatus = node.lastError;
         return false;
@@ -394,7 +389,7 @@ bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node,
         }
         case DeviceAddress::kProtocolSis:
             return SendSis(node, a, direction, cdb, cdbLength, buffer, bufferLength, sense,
-                           senseLength, scsiStatus);
+                           senseLength, scsiStatus, secret);
         case DeviceAddress::kProtocolCsmi: {
             if (!a.csmiValid) {
                 Common::DebugLog::Printf(kTraceCategoryScsi, "Invalid or empty CSMI address.");

@@ -28,14 +28,15 @@ namespace Interface::SysMod::Command {
 // Sends one CDB (protocol = field 20, address = field 21, parentAddress = field 24, nodeKind =
 // field 23 or "ARRAY_CONTROLLER" for BMIC requests). bufferLength and senseLength are in/out:
 // every path lowers bufferLength of a read to the data bytes that moved; sense may be null with
-// senseLength 0; commandStatus may be null.
+// senseLength 0; commandStatus may be null. secret is the request's flag (CommandRequests.h): a
+// dump of the packet withholds its data, as it does for IsSecurityCommand's CDBs.
 bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                        std::uint16_t protocol, const std::string& address,
                        const std::string& parentAddress, const std::string& nodeKind,
                        std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
                        std::uint8_t* buffer, std::uint32_t& bufferLength, std::uint32_t timeout,
                        std::uint8_t* sense, std::uint32_t& senseLength, std::uint8_t& scsiStatus,
-                       std::uint16_t* commandStatus);
+                       std::uint16_t* commandStatus, bool secret = false);
 
 // Sends one SMP frame (protocols 1, 2, 4; 8 dumps and fails).
 bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
@@ -53,8 +54,9 @@ bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle
 void ParseScsiAddress(const std::string& text, std::uint8_t& bus, std::uint8_t& target,
                       std::uint8_t& lun);
 
-// True for commands whose data must never be dumped: SCSI security protocol in/out, ATA trusted
-// and security commands carried by ATA PASS-THROUGH, BMIC encryption and managed-SED opcodes.
+// True for the SCSI commands whose data must never be dumped or cached, whoever built them: SCSI
+// security protocol in/out, ATA trusted and security commands carried by ATA PASS-THROUGH. Which
+// controller (BMIC) commands carry secrets their traits say, and the request's flag carries.
 bool IsSecurityCommand(const std::uint8_t* cdb, std::uint8_t cdbLength);
 
 }  // namespace Interface::SysMod::Command

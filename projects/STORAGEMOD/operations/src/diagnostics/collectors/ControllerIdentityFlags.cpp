@@ -252,7 +252,7 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityFlags(
 
     // The fixed part must reach past dwEvenMoreControllerFlags (offset 268, not its end).
     const StructureCatalogue::FieldPlace evenMore =
-        StructureCatalogue::LocateField("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags");
+        StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags">();
     const bool fixedFields =
         (IdentityMember(bytes, "dwYetMoreControllerFlags") & (1u << 20)) != 0 &&
         IdentityMember(bytes, "dwFixedStructureLength") > evenMore.offset;

@@ -183,11 +183,11 @@ void AddConnectorRates(const ParametersNode& structure, ParametersBytes bytes, c
 std::uint16_t ConfiguredLogicalDrives(ParametersBytes identify) {
     const std::uint64_t count = StructureCatalogue::ReadField(
         identify,
-        StructureCatalogue::LocateField("IDENTIFY_CONTROLLER", "bConfiguredLogicalDrives"));
+        StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bConfiguredLogicalDrives">());
     if (count != 0xFF) return static_cast<std::uint16_t>(count);
     return static_cast<std::uint16_t>(StructureCatalogue::ReadField(
         identify,
-        StructureCatalogue::LocateField("IDENTIFY_CONTROLLER", "wExtendedLogicalUnitCount")));
+        StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "wExtendedLogicalUnitCount">()));
 }
 
 bool IdentityKeepsFeaturePages(ParametersBytes identify) {
@@ -295,7 +295,7 @@ void ReadDeviceDiagnosticInfo::DecodeControllerParameters(Core::Device& controll
                       kPendingSanitizeLock);
 
     const StructureCatalogue::FieldPlace policies =
-        StructureCatalogue::LocateField(kParametersStructure, "bDriveWriteCachePolicy");
+        StructureCatalogue::CatalogueField<kParametersStructure, "bDriveWriteCachePolicy">();
     const Node policyEntry = FindChildByName(structure, "bDriveWriteCachePolicy");
     for (std::uint64_t kind = 0; kind < 6; ++kind) {
         const std::uint64_t byte = StructureCatalogue::ReadField(bytes, policies.Element(kind));

@@ -109,7 +109,7 @@ void ReadDeviceDiagnosticInfo::DecodeMaintenanceOperation(BMICDevice& transport,
     const StatusBytes bytes(command.GetBytes(), command.GetBufferSize());
     // The 256 legacy bytes, whatever the controller's drive count.
     const StructureCatalogue::FieldPlace legacy =
-        StructureCatalogue::LocateField(kMaintenanceStructure, "pbMaintenanceFlags");
+        StructureCatalogue::CatalogueField<kMaintenanceStructure, "pbMaintenanceFlags">();
     if (legacy.Found() && legacy.offset < bytes.size())
         AddMaintenanceEntries(FindChildByName(structure, "pbMaintenanceFlags"),
                               bytes.subspan(static_cast<std::size_t>(legacy.offset),
@@ -118,8 +118,8 @@ void ReadDeviceDiagnosticInfo::DecodeMaintenanceOperation(BMICDevice& transport,
     const std::uint64_t drives = transport.GetMaxPhysicalDrives();
     if (drives <= 128) return;
     const auto offset = static_cast<std::uint16_t>(StructureCatalogue::ReadField(
-        bytes, StructureCatalogue::LocateField(kMaintenanceStructure,
-                                               "wOffsetToExtendedMaintenanceFlags")));
+        bytes, StructureCatalogue::CatalogueField<kMaintenanceStructure,
+                                                  "wOffsetToExtendedMaintenanceFlags">()));
     Node extended;
     const StatusBytes flags = MemberAnnotations::AddArrayMember(
         structure, "BYTE []", 1, offset, drives, Core::AttributeValue(offset),

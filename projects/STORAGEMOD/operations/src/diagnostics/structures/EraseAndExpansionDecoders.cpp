@@ -149,7 +149,8 @@ void ReadDeviceDiagnosticInfo::DecodeExpansionAbility(BMICDevice& transport, Nod
     }
 
     const StructureCatalogue::FieldPlace legacy =
-        StructureCatalogue::LocateField(kExpansionStructure, "pbTransformationCapabilityStatus");
+        StructureCatalogue::CatalogueField<kExpansionStructure,
+                                           "pbTransformationCapabilityStatus">();
     const Node legacyMember = FindChildByName(structure, "pbTransformationCapabilityStatus");
     for (std::uint16_t i = 0; i < 32; ++i) {
         const StructureCatalogue::FieldPlace element = legacy.Element(i);

@@ -9,19 +9,19 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kShift("CACHE_CONFIG_STATUS", "bMemorySizeShiftFactor");
-const CataloguedField kTotal("CACHE_CONFIG_STATUS", "wTotalMemorySize");
-const CataloguedField kRead("CACHE_CONFIG_STATUS", "wReadCacheSize");
-const CataloguedField kWrite("CACHE_CONFIG_STATUS", "wWriteCacheSize");
-const CataloguedField kNonBacked("CACHE_CONFIG_STATUS", "wNonBatteryBackedMemorySize");
-const CataloguedField kBatteryCount("CACHE_CONFIG_STATUS", "wBatteryCount");
-const CataloguedField kBoardPresent("CACHE_CONFIG_STATUS", "bBoardPresent");
-const CataloguedField kFailedBatteries("CACHE_CONFIG_STATUS", "wFailedBatteries");
-const CataloguedField kStatus("CACHE_CONFIG_STATUS", "dwStatus");
-const CataloguedField kDisableCode("CACHE_CONFIG_STATUS", "wCacheDisableCode");
-const CataloguedField kFixedLength("CACHE_CONFIG_STATUS", "dwFixedStructureLength");
-const CataloguedField kBatteryStatus("CACHE_CONFIG_STATUS", "wBatteryStatus");
-const CataloguedField kInstalledBatteries("CACHE_CONFIG_STATUS", "wInstalledBatteries");
+constexpr auto kShift = &CatalogueField<"CACHE_CONFIG_STATUS", "bMemorySizeShiftFactor">;
+constexpr auto kTotal = &CatalogueField<"CACHE_CONFIG_STATUS", "wTotalMemorySize">;
+constexpr auto kRead = &CatalogueField<"CACHE_CONFIG_STATUS", "wReadCacheSize">;
+constexpr auto kWrite = &CatalogueField<"CACHE_CONFIG_STATUS", "wWriteCacheSize">;
+constexpr auto kNonBacked = &CatalogueField<"CACHE_CONFIG_STATUS", "wNonBatteryBackedMemorySize">;
+constexpr auto kBatteryCount = &CatalogueField<"CACHE_CONFIG_STATUS", "wBatteryCount">;
+constexpr auto kBoardPresent = &CatalogueField<"CACHE_CONFIG_STATUS", "bBoardPresent">;
+constexpr auto kFailedBatteries = &CatalogueField<"CACHE_CONFIG_STATUS", "wFailedBatteries">;
+constexpr auto kStatus = &CatalogueField<"CACHE_CONFIG_STATUS", "dwStatus">;
+constexpr auto kDisableCode = &CatalogueField<"CACHE_CONFIG_STATUS", "wCacheDisableCode">;
+constexpr auto kFixedLength = &CatalogueField<"CACHE_CONFIG_STATUS", "dwFixedStructureLength">;
+constexpr auto kBatteryStatus = &CatalogueField<"CACHE_CONFIG_STATUS", "wBatteryStatus">;
+constexpr auto kInstalledBatteries = &CatalogueField<"CACHE_CONFIG_STATUS", "wInstalledBatteries">;
 
 // dwStatus bits 1 and 2: the cache is disabled, for now or for good.
 constexpr std::uint32_t kCacheDisabled = 0x6;
@@ -64,15 +64,15 @@ bool CacheModels::SkipsCacheRatio(const std::string& name) {
 }
 
 CacheMemory ReadCacheMemory(const CacheConfigStatusData& cacheStatus) {
-    const std::uint64_t shift = kShift.Number(cacheStatus) % 32;
-    const auto sized = [&](const CataloguedField& field) {
+    const std::uint64_t shift = kShift().Number(cacheStatus) % 32;
+    const auto sized = [&](const FieldPlace& field) {
         return static_cast<std::uint32_t>(field.Number(cacheStatus) << shift);
     };
     CacheMemory memory;
-    memory.total = sized(kTotal);
-    memory.read = sized(kRead);
-    memory.write = sized(kWrite);
-    memory.nonBacked = sized(kNonBacked);
+    memory.total = sized(kTotal());
+    memory.read = sized(kRead());
+    memory.write = sized(kWrite());
+    memory.nonBacked = sized(kNonBacked());
     memory.backed = memory.total - memory.nonBacked;
     return memory;
 }
@@ -86,20 +86,20 @@ bool IsCacheUsable(const Core::AttributeSource& controller) {
 }
 
 std::string GetBatteryStatus(const CacheConfigStatusData& cacheStatus) {
-    const std::uint64_t count = kBatteryCount.Number(cacheStatus);
-    if (count == 0 || kBoardPresent.Number(cacheStatus) == 0) return std::string();
-    if (kFailedBatteries.Number(cacheStatus) != 0) return ATTR_VALUE_BATTERY_STATUS_FAILED;
-    if (kStatus.Number(cacheStatus) & kCacheDisabled) {
-        const std::uint64_t code = kDisableCode.Number(cacheStatus);
+    const std::uint64_t count = kBatteryCount().Number(cacheStatus);
+    if (count == 0 || kBoardPresent().Number(cacheStatus) == 0) return std::string();
+    if (kFailedBatteries().Number(cacheStatus) != 0) return ATTR_VALUE_BATTERY_STATUS_FAILED;
+    if (kStatus().Number(cacheStatus) & kCacheDisabled) {
+        const std::uint64_t code = kDisableCode().Number(cacheStatus);
         return code == kLowBatteries || code == kCapacitorChargeLow
                    ? ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED
                    : ATTR_VALUE_BATTERY_STATUS_OK;
     }
-    const int charged = std::popcount(kBatteryStatus.Number(cacheStatus));
+    const int charged = std::popcount(kBatteryStatus().Number(cacheStatus));
     // Beyond the installed-battery map the firmware says which batteries are fitted.
     const std::uint64_t fitted =
-        kFixedLength.Number(cacheStatus) > kInstalledBatteries.Offset()
-            ? static_cast<std::uint64_t>(std::popcount(kInstalledBatteries.Number(cacheStatus)))
+        kFixedLength().Number(cacheStatus) > kInstalledBatteries().offset
+            ? static_cast<std::uint64_t>(std::popcount(kInstalledBatteries().Number(cacheStatus)))
             : count;
     return static_cast<std::uint64_t>(charged) < fitted
                ? ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED

@@ -17,26 +17,21 @@ constexpr std::uint64_t kIdsEnd = 208;
 // The firmware from which a Portell controller without feature pages takes the requery command.
 constexpr float kPortellRequeryFirmware = 4.5f;
 
-const CataloguedField& TotalLength() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwTotalStructureLength");
-    return field;
+const FieldPlace& TotalLength() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "dwTotalStructureLength">();
 }
-const CataloguedField& VendorId() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "sVendorID");
-    return field;
+const FieldPlace& VendorId() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "sVendorID">();
 }
-const CataloguedField& ProductId() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "sProductID");
-    return field;
+const FieldPlace& ProductId() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "sProductID">();
 }
-const CataloguedField& FamilyId() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "sFamilyID");
-    return field;
+const FieldPlace& FamilyId() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "sFamilyID">();
 }
-const CataloguedField& DetailBitsSupported() {
-    static const CataloguedField field(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT", "dwDetailBitsSupported");
-    return field;
+const FieldPlace& DetailBitsSupported() {
+    return CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT",
+                          "dwDetailBitsSupported">();
 }
 
 void SetModelText(Schema::ArrayController& controller, const char* name, const std::string& text) {

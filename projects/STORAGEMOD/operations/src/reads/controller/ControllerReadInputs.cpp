@@ -13,71 +13,30 @@ namespace {
 constexpr std::uint32_t kLaterFlagsValid = 0x00100000;
 constexpr std::uint32_t kFeaturePagesSupported = 0x80000000;
 
-const CataloguedField& YetMoreFlags() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
-    return field;
+const FieldPlace& YetMoreFlags() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags">();
 }
-const CataloguedField& FixedLength() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
-    return field;
+const FieldPlace& FixedLength() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "dwFixedStructureLength">();
 }
-const CataloguedField& EvenMoreFlags() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags");
-    return field;
+const FieldPlace& EvenMoreFlags() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags">();
 }
-const CataloguedField& ExtraFlags() {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwExtraControllerFlags");
-    return field;
+const FieldPlace& ExtraFlags() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", "dwExtraControllerFlags">();
 }
 
 // The later field counts: bit 20 set and the fixed length beyond its offset.
-bool Counts(const IdentifyData& identify, const CataloguedField& field) {
+bool Counts(const IdentifyData& identify, const FieldPlace& field) {
     return (YetMoreFlags().Number(identify) & kLaterFlagsValid) != 0 &&
-           FixedLength().Number(identify) > field.Offset();
+           FixedLength().Number(identify) > field.offset;
 }
 
 }  // namespace
 
-const StructureCatalogue::FieldPlace& CataloguedField::Place() const {
-    std::call_once(once_, [this] { place_ = StructureCatalogue::LocateField(structure_, field_); });
-    return place_;
-}
-
-bool CataloguedField::Inside(std::uint64_t length) const {
-    const StructureCatalogue::FieldPlace& place = Place();
-    return place.Found() && place.offset <= length && place.size <= length - place.offset;
-}
-
-std::uint64_t CataloguedField::Offset() const {
-    return Place().Found() ? Place().offset : 0;
-}
-
-std::uint64_t CataloguedField::Size() const {
-    return Place().size;
-}
-
-std::uint64_t CataloguedField::Number(const std::uint8_t* bytes, std::uint64_t length) const {
-    if (bytes == nullptr || !Inside(length)) return 0;
-    return Common::GetInteger({bytes, length}, Place().offset,
-                              static_cast<unsigned>(std::min<std::uint64_t>(Place().size, 8)),
-                              std::endian::little);
-}
-
-std::string CataloguedField::Text(const std::uint8_t* bytes, std::uint64_t length) const {
-    std::string text = AllBytes(bytes, length);
-    const std::size_t end = text.find('\0');
-    if (end != std::string::npos) text.resize(end);
-    return text;
-}
-
-std::string CataloguedField::AllBytes(const std::uint8_t* bytes, std::uint64_t length) const {
-    if (bytes == nullptr || !Inside(length)) return std::string();
-    return std::string(reinterpret_cast<const char*>(bytes + Place().offset), Place().size);
-}
-
 FeaturePageView::FeaturePageView(const FeaturePageData& pages, std::uint8_t page,
                                  std::uint8_t subPage) {
-    static const CataloguedField pageLength("SENSE_FEATURE_PAGE_HEADER", "wPageLength");
+    const auto& pageLength = CatalogueField<"SENSE_FEATURE_PAGE_HEADER", "wPageLength">();
     const std::uint8_t* found = FindFeaturePage(pages.Bytes(), pages.ByteSize(), page, subPage);
     if (found == nullptr) return;
     bytes_ = found;
@@ -85,8 +44,8 @@ FeaturePageView::FeaturePageView(const FeaturePageData& pages, std::uint8_t page
     pageLength_ = static_cast<std::uint16_t>(pageLength.Number(bytes_, available_));
 }
 
-std::uint64_t FeaturePageView::NumberInPage(const CataloguedField& field) const {
-    return NumberInPage(field.Offset(), field.Size());
+std::uint64_t FeaturePageView::NumberInPage(const FieldPlace& field) const {
+    return NumberInPage(field.offset, field.size);
 }
 
 std::uint64_t FeaturePageView::NumberInPage(std::uint64_t offset, std::uint64_t size) const {
@@ -122,8 +81,8 @@ std::uint32_t ExtraControllerFlags(const IdentifyData& identify) {
 }
 
 std::uint16_t ConfiguredLogicalDriveCount(const IdentifyData& identify) {
-    static const CataloguedField configured("IDENTIFY_CONTROLLER", "bConfiguredLogicalDrives");
-    static const CataloguedField extended("IDENTIFY_CONTROLLER", "wExtendedLogicalUnitCount");
+    const auto& configured = CatalogueField<"IDENTIFY_CONTROLLER", "bConfiguredLogicalDrives">();
+    const auto& extended = CatalogueField<"IDENTIFY_CONTROLLER", "wExtendedLogicalUnitCount">();
     const std::uint64_t count = configured.Number(identify);
     if (count == 0xFF) return static_cast<std::uint16_t>(extended.Number(identify));
     return static_cast<std::uint16_t>(count);

@@ -7,9 +7,9 @@
 // the order table of ReadArrayControllerInfo names, in this order: identify data, feature-page
 // data, feature-pages flag.
 //
-// CataloguedField reads one field of a catalogued firmware structure: its offset and size come
-// from the structure catalogue, looked up on first use and kept. A read is bounded by the buffer:
-// a field not wholly inside it (or unknown to the catalogue) reads as 0 or empty text.
+// A field of a catalogued firmware structure is named through StructureCatalogue::CatalogueField
+// (its place looked up on first use and kept) and read by its place, bounded by the buffer: a
+// field not wholly inside it reads as 0 or empty text.
 //
 // FeaturePageView is one page of a SENSE_FEATURE buffer (FindFeaturePage of the schema): its
 // header, its wPageLength, and its bytes up to the buffer's end. HasData(k) is the length test the
@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
@@ -32,6 +31,10 @@
 #include "COMMON/inc/CopyPtr.h"
 
 namespace Operations {
+
+// The catalogue's one accessor of a field, and the place it answers (which reads itself).
+using StructureCatalogue::CatalogueField;
+using StructureCatalogue::FieldPlace;
 
 // IDENTIFY_CONTROLLER (1024 bytes).
 using IdentifyData = Common::copy_ptr<IdentifyControllerTrait::Structure>;
@@ -48,48 +51,6 @@ using SurfaceStatusData = Common::copy_ptr<SenseSurfaceStatusTrait::Structure>;
 // MNP_STATUS (16 bytes).
 using MnpStatusData = Common::copy_ptr<SenseMNPStatusTrait::Structure>;
 
-class CataloguedField {
-public:
-    CataloguedField(const char* structure, const char* field)
-        : structure_(structure), field_(field) {}
-    CataloguedField(const CataloguedField&) = delete;
-    CataloguedField& operator=(const CataloguedField&) = delete;
-
-    // The field's offset and size (0 and 0 when the catalogue does not know it).
-    std::uint64_t Offset() const;
-    std::uint64_t Size() const;
-    // The field's little-endian value (its first 8 bytes at most).
-    std::uint64_t Number(const std::uint8_t* bytes, std::uint64_t length) const;
-    // The field's bytes up to the first zero byte.
-    std::string Text(const std::uint8_t* bytes, std::uint64_t length) const;
-    // All of the field's bytes, zero bytes included.
-    std::string AllBytes(const std::uint8_t* bytes, std::uint64_t length) const;
-
-    template <class T>
-    std::uint64_t Number(const Common::copy_ptr<T>& buffer) const {
-        return Number(buffer.Bytes(), buffer.ByteSize());
-    }
-    template <class T>
-    std::string Text(const Common::copy_ptr<T>& buffer) const {
-        return Text(buffer.Bytes(), buffer.ByteSize());
-    }
-    template <class T>
-    std::string AllBytes(const Common::copy_ptr<T>& buffer) const {
-        return AllBytes(buffer.Bytes(), buffer.ByteSize());
-    }
-
-private:
-    // The catalogue's place of the field, looked up once.
-    const StructureCatalogue::FieldPlace& Place() const;
-    // The field is known and lies wholly inside length bytes.
-    bool Inside(std::uint64_t length) const;
-
-    const char* structure_;
-    const char* field_;
-    mutable std::once_flag once_;
-    mutable StructureCatalogue::FieldPlace place_;
-};
-
 class FeaturePageView {
 public:
     // The page in pages (the first one of that page and sub-page), or an empty view.
@@ -101,12 +62,10 @@ public:
     bool HasData(std::uint64_t k) const { return IsPresent() && pageLength_ > k; }
     // A field of the page's catalogued structure (offsets from the page header), bounded by the
     // buffer's end; 0 for an absent page.
-    std::uint64_t Number(const CataloguedField& field) const {
-        return field.Number(bytes_, available_);
-    }
+    std::uint64_t Number(const FieldPlace& field) const { return field.Number(bytes_, available_); }
     // The field read within the page as well (its header and wPageLength bytes): a byte past the
     // page's end or the buffer's counts as zero, so a field cut by the page keeps its first bytes.
-    std::uint64_t NumberInPage(const CataloguedField& field) const;
+    std::uint64_t NumberInPage(const FieldPlace& field) const;
     // The same for size bytes at offset from the page header (an element of an array field).
     std::uint64_t NumberInPage(std::uint64_t offset, std::uint64_t size) const;
 

@@ -12,10 +12,10 @@ constexpr char kNamePrefix[] = "ATTR_NAME_";
 constexpr char kSubsystem[] = "SUBSYSTEM_PARAMETERS";
 constexpr char kPortInfo[] = "ADDITIONAL_PHYSICAL_PORT_INFO";
 
-const CataloguedField kInternalCount(kSubsystem, "bInternalPortCount");
-const CataloguedField kExternalCount(kSubsystem, "bExternalPortCount");
-const CataloguedField kInternalPorts(kSubsystem, "additionalInternalPortInfo");
-const CataloguedField kExternalPorts(kSubsystem, "additionalExternalPortInfo");
+constexpr auto kInternalCount = &CatalogueField<kSubsystem, "bInternalPortCount">;
+constexpr auto kExternalCount = &CatalogueField<kSubsystem, "bExternalPortCount">;
+constexpr auto kInternalPorts = &CatalogueField<kSubsystem, "additionalInternalPortInfo">;
+constexpr auto kExternalPorts = &CatalogueField<kSubsystem, "additionalExternalPortInfo">;
 
 std::uint64_t PortEntrySize() {
     static const std::uint64_t size = [] {
@@ -26,9 +26,9 @@ std::uint64_t PortEntrySize() {
 }
 
 // Entries a port list holds (8 of 32 bytes each).
-std::uint64_t EntriesOf(const CataloguedField& list) {
+std::uint64_t EntriesOf(const FieldPlace& list) {
     const std::uint64_t size = PortEntrySize();
-    return size == 0 ? 0 : list.Size() / size;
+    return size == 0 ? 0 : list.size / size;
 }
 
 }  // namespace
@@ -63,13 +63,13 @@ bool EqualsTrue(const Core::AttributeSource& controller, const char* name) {
 
 PortEntries::PortEntries(const SubsystemData& subsystem)
     : subsystem_(subsystem),
-      internal_(std::min(kInternalCount.Number(subsystem), EntriesOf(kInternalPorts))),
-      external_(std::min(kExternalCount.Number(subsystem), EntriesOf(kExternalPorts))) {}
+      internal_(std::min(kInternalCount().Number(subsystem), EntriesOf(kInternalPorts()))),
+      external_(std::min(kExternalCount().Number(subsystem), EntriesOf(kExternalPorts()))) {}
 
-std::uint64_t PortEntries::Number(std::uint64_t i, const CataloguedField& member) const {
-    const CataloguedField& list = i < internal_ ? kInternalPorts : kExternalPorts;
+std::uint64_t PortEntries::Number(std::uint64_t i, const FieldPlace& member) const {
+    const FieldPlace& list = i < internal_ ? kInternalPorts() : kExternalPorts();
     const std::uint64_t entry = i < internal_ ? i : i - internal_;
-    const std::uint64_t at = list.Offset() + entry * PortEntrySize();
+    const std::uint64_t at = list.offset + entry * PortEntrySize();
     if (i >= Count() || at >= subsystem_.ByteSize()) return 0;
     return member.Number(subsystem_.Bytes() + at, subsystem_.ByteSize() - at);
 }

@@ -42,7 +42,7 @@ public:
     // Internal then external ports, as the counts say, at most the entries of each list.
     std::uint64_t Count() const { return internal_ + external_; }
     // A field of ADDITIONAL_PHYSICAL_PORT_INFO of port i of that walk; 0 beyond the buffer.
-    std::uint64_t Number(std::uint64_t i, const CataloguedField& member) const;
+    std::uint64_t Number(std::uint64_t i, const FieldPlace& member) const;
 
 private:
     const SubsystemData& subsystem_;

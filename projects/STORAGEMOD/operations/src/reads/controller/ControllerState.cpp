@@ -28,10 +28,9 @@ constexpr std::uint8_t kWrongDriveReplaced = 6;
 constexpr std::uint8_t kDriveImproperlyConnected = 7;
 
 // The fields read here, each looked up once.
-#define KVT_FIELD(function, structure, name)                 \
-    const CataloguedField& function() {                      \
-        static const CataloguedField field(structure, name); \
-        return field;                                        \
+#define KVT_FIELD(function, structure, name)      \
+    const FieldPlace& function() {                \
+        return CatalogueField<structure, name>(); \
     }
 KVT_FIELD(SwappedCableFlags, "IDENTIFY_CONTROLLER", "bSwappedCableFlags")
 KVT_FIELD(TaskFlags, "IDENTIFY_CONTROLLER", "wTaskFlags")
@@ -83,7 +82,7 @@ std::uint8_t RoundToMultipleOfFive(std::uint8_t percent) {
 CacheRatio ComputeCacheRatio(const std::uint8_t* cacheStatus, std::uint64_t length) {
     const std::uint32_t shift =
         static_cast<std::uint32_t>(MemorySizeShiftFactor().Number(cacheStatus, length)) % 32;
-    const auto sized = [&](const CataloguedField& field) {
+    const auto sized = [&](const FieldPlace& field) {
         return static_cast<std::uint32_t>(field.Number(cacheStatus, length) << shift);
     };
     const std::uint32_t read = sized(ReadCacheSize());
@@ -122,7 +121,7 @@ bool FirstInternalPortSupportsMixedMode(Schema::ArrayController& controller) {
     SenseControllerCommand<SenseSubsystemInformationTrait> command;
     Core::OperationReturn own;
     if (!ExecuteAndReport(command, &controller, own)) return false;
-    const std::uint64_t at = AdditionalInternalPorts().Offset();
+    const std::uint64_t at = AdditionalInternalPorts().offset;
     if (command.GetBufferSize() <= at) return false;
     const std::uint64_t mode =
         ConnModeSupport().Number(command.GetBytes() + at, command.GetBufferSize() - at);

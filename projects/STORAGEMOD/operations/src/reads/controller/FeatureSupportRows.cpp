@@ -11,14 +11,14 @@ void RemoveAttributes(Core::AttributeSource& device, std::initializer_list<const
 }
 
 std::uint32_t YetMoreControllerFlags(const IdentifyData& identify) {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
+    const auto& field = CatalogueField<"IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags">();
     return static_cast<std::uint32_t>(field.Number(identify));
 }
 
 std::uint8_t FeaturesSupportedByte(const IdentifyData& identify, std::uint64_t n) {
-    static const CataloguedField field("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
-    const std::uint64_t at = field.Offset() + n;
-    if (n >= field.Size() || at >= identify.ByteSize()) return 0;
+    const auto& field = CatalogueField<"IDENTIFY_CONTROLLER", "pbFeaturesSupported">();
+    const std::uint64_t at = field.offset + n;
+    if (n >= field.size || at >= identify.ByteSize()) return 0;
     return identify.Bytes()[at];
 }
 

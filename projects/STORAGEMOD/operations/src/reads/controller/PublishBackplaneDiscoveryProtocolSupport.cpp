@@ -8,8 +8,9 @@ void PublishBackplaneDiscoveryProtocolSupport(Schema::ArrayController& controlle
                                               const IdentifyData&,
                                               const FeaturePageData& featurePages,
                                               bool featurePagesSupported) {
-    static const CataloguedField subCommandsField(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL", "bSupportedSubCommands");
+    const auto& subCommandsField =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
+                       "bSupportedSubCommands">();
     const FeaturePageView page(featurePages, 0x0E, 0x07);
     const bool present = featurePagesSupported && page.IsPresent();
     // The port read sets it again when a change waits for the next reboot.

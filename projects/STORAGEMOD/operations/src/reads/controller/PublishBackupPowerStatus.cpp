@@ -9,14 +9,16 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kBackupPowerStatus("CACHE_CONFIG_STATUS", "bBackupPowerStatus");
-const CataloguedField kTotalBackups("CACHE_CONFIG_STATUS", "wTotalNumberOfBackups");
-const CataloguedField kLastBackupTime("CACHE_CONFIG_STATUS", "dwLastBackupTime");
-const CataloguedField kLastRestoreTime("CACHE_CONFIG_STATUS", "dwLastRestoreTime");
-const CataloguedField kVersionMajor("CACHE_CONFIG_STATUS", "bGreenBackupProcessorVersionMajor");
-const CataloguedField kVersionMinor("CACHE_CONFIG_STATUS", "bGreenBackupProcessorVersionMinor");
-const CataloguedField kHardwareError("CACHE_CONFIG_STATUS", "wBackupHardwareError");
-const CataloguedField kGreenBackupFlags("CACHE_CONFIG_STATUS", "bGreenBackupFlags");
+constexpr auto kBackupPowerStatus = &CatalogueField<"CACHE_CONFIG_STATUS", "bBackupPowerStatus">;
+constexpr auto kTotalBackups = &CatalogueField<"CACHE_CONFIG_STATUS", "wTotalNumberOfBackups">;
+constexpr auto kLastBackupTime = &CatalogueField<"CACHE_CONFIG_STATUS", "dwLastBackupTime">;
+constexpr auto kLastRestoreTime = &CatalogueField<"CACHE_CONFIG_STATUS", "dwLastRestoreTime">;
+constexpr auto kVersionMajor =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bGreenBackupProcessorVersionMajor">;
+constexpr auto kVersionMinor =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bGreenBackupProcessorVersionMinor">;
+constexpr auto kHardwareError = &CatalogueField<"CACHE_CONFIG_STATUS", "wBackupHardwareError">;
+constexpr auto kGreenBackupFlags = &CatalogueField<"CACHE_CONFIG_STATUS", "bGreenBackupFlags">;
 
 constexpr const char* kBackupPowerStates[] = {
     "ATTR_VALUE_BACKUP_POWER_STATUS_UNINITIALIZED",  "ATTR_VALUE_BACKUP_POWER_STATUS_DISCONNECTED",
@@ -68,19 +70,22 @@ void PublishBackupPowerStatus(Schema::ArrayController& controller,
     for (const char* name : kBackupRows) controller.RemoveAttribute(name);
     if (!controller.IsAttributeTrue(ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED))
         return;
-    const auto decimal = [&](const CataloguedField& field) {
+    const auto decimal = [&](const FieldPlace& field) {
         return Common::UInt64ToString(field.Number(cacheStatus));
     };
-    const std::uint64_t flags = kGreenBackupFlags.Number(cacheStatus);
-    controller.SetAttributeFromString(ATTR_NAME_BACKUP_POWER_STATUS,
-                                      BackupPowerStateText(kBackupPowerStatus.Number(cacheStatus)));
-    controller.SetAttributeFromString(ATTR_NAME_TOTAL_NUMBER_OF_BACKUPS, decimal(kTotalBackups));
-    controller.SetAttributeFromString(ATTR_NAME_LAST_BACKUP_TIME, decimal(kLastBackupTime));
-    controller.SetAttributeFromString(ATTR_NAME_LAST_RESTORE_TIME, decimal(kLastRestoreTime));
-    controller.SetAttributeFromString(ATTR_NAME_GREEN_BACKUP_VERSION_MAJOR, decimal(kVersionMajor));
-    controller.SetAttributeFromString(ATTR_NAME_GREEN_BACKUP_VERSION_MINOR, decimal(kVersionMinor));
+    const std::uint64_t flags = kGreenBackupFlags().Number(cacheStatus);
+    controller.SetAttributeFromString(
+        ATTR_NAME_BACKUP_POWER_STATUS,
+        BackupPowerStateText(kBackupPowerStatus().Number(cacheStatus)));
+    controller.SetAttributeFromString(ATTR_NAME_TOTAL_NUMBER_OF_BACKUPS, decimal(kTotalBackups()));
+    controller.SetAttributeFromString(ATTR_NAME_LAST_BACKUP_TIME, decimal(kLastBackupTime()));
+    controller.SetAttributeFromString(ATTR_NAME_LAST_RESTORE_TIME, decimal(kLastRestoreTime()));
+    controller.SetAttributeFromString(ATTR_NAME_GREEN_BACKUP_VERSION_MAJOR,
+                                      decimal(kVersionMajor()));
+    controller.SetAttributeFromString(ATTR_NAME_GREEN_BACKUP_VERSION_MINOR,
+                                      decimal(kVersionMinor()));
     controller.SetAttributeFromString(ATTR_NAME_BACKUP_HARDWARE_ERROR,
-                                      HardwareErrorText(kHardwareError.Number(cacheStatus)));
+                                      HardwareErrorText(kHardwareError().Number(cacheStatus)));
     Rows::SetYesNo(controller, ATTR_NAME_GREEN_BACKUP_PRESERVATION_ENABLE, flags & 0x1);
     Rows::SetYesNo(controller, ATTR_NAME_GREEN_BACKUP_PRESERVATION_SET, flags & 0x2);
 }

@@ -6,8 +6,8 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kCacheFlags("SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", "bFlags");
-const CataloguedField kOverrideFlags("SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", "bFlags");
+constexpr auto kCacheFlags = &CatalogueField<"SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", "bFlags">;
+constexpr auto kOverrideFlags = &CatalogueField<"SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", "bFlags">;
 
 }  // namespace
 
@@ -20,13 +20,13 @@ void PublishCacheFeatureSupport(Schema::ArrayController& controller, const Ident
     if (featurePagesSupported) {
         const FeaturePageView cache(featurePages, 0x01, 0x01);
         if (cache.HasData(0)) {
-            const std::uint64_t flags = cache.Number(kCacheFlags);
+            const std::uint64_t flags = cache.Number(kCacheFlags());
             split = flags & 0x02;
             readAllocationError = (flags & 0x03) == 0x03;
             backupPowerStatus = flags & 0x10;
         }
         const FeaturePageView override(featurePages, 0x01, 0x03);
-        if (override.HasData(0)) sizeOverride = override.Number(kOverrideFlags) & 0x01;
+        if (override.HasData(0)) sizeOverride = override.Number(kOverrideFlags()) & 0x01;
     } else if (IdentifyHasEvenMoreControllerFlags(identify)) {
         const std::uint32_t flags = EvenMoreControllerFlags(identify);
         split = flags & 0x2000;

@@ -8,11 +8,15 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kDefaultPercentRead("CACHE_CONFIG_STATUS", "bDefaultPercentReadCache");
-const CataloguedField kDefaultPercentWrite("CACHE_CONFIG_STATUS", "bDefaultPercentWriteCache");
-const CataloguedField kRatioStatus("CACHE_CONFIG_STATUS", "dwStatus");
-const CataloguedField kOverriddenRead("CACHE_CONFIG_STATUS", "wOverriddenPostedReadMemoryMiB");
-const CataloguedField kOverriddenWrite("CACHE_CONFIG_STATUS", "wOverriddenPostedWriteMemoryMiB");
+constexpr auto kDefaultPercentRead =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bDefaultPercentReadCache">;
+constexpr auto kDefaultPercentWrite =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bDefaultPercentWriteCache">;
+constexpr auto kRatioStatus = &CatalogueField<"CACHE_CONFIG_STATUS", "dwStatus">;
+constexpr auto kOverriddenRead =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "wOverriddenPostedReadMemoryMiB">;
+constexpr auto kOverriddenWrite =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "wOverriddenPostedWriteMemoryMiB">;
 
 constexpr char kRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr char kOverriddenPrefix[] = "ATTR_VALUE_CACHE_RATIO_OVERRIDDEN_";
@@ -46,10 +50,10 @@ std::string DefaultRatio(Schema::ArrayController& controller,
         ratio = RatioOfWrite(write);
     }
     const CacheMemory memory = ReadCacheMemory(cacheStatus);
-    const auto defaultWrite = static_cast<std::uint8_t>(kDefaultPercentWrite.Number(cacheStatus));
+    const auto defaultWrite = static_cast<std::uint8_t>(kDefaultPercentWrite().Number(cacheStatus));
     if (memory.total == memory.nonBacked)
         ratio = ATTR_VALUE_CACHE_RATIO_100_0;
-    else if (kDefaultPercentRead.Number(cacheStatus) != 0 || defaultWrite != 0)
+    else if (kDefaultPercentRead().Number(cacheStatus) != 0 || defaultWrite != 0)
         ratio = RatioOfWrite(static_cast<std::uint8_t>(defaultWrite - defaultWrite % 5));
     return ratio;
 }
@@ -73,9 +77,9 @@ void PublishCacheRatio(Schema::ArrayController& controller, const IdentifyData& 
     controller.SetAttributeFromString(ATTR_NAME_CACHE_RATIO, current);
 
     controller.RemoveAttribute(ATTR_NAME_CACHE_RATIO_OVERRIDDEN);
-    const std::uint64_t read = kOverriddenRead.Number(cacheStatus);
-    const std::uint64_t write = kOverriddenWrite.Number(cacheStatus);
-    if ((kRatioStatus.Number(cacheStatus) & kSizesOverridden) == 0 || read + write == 0) return;
+    const std::uint64_t read = kOverriddenRead().Number(cacheStatus);
+    const std::uint64_t write = kOverriddenWrite().Number(cacheStatus);
+    if ((kRatioStatus().Number(cacheStatus) & kSizesOverridden) == 0 || read + write == 0) return;
     const CacheRatio overridden =
         OnFivePercentSteps(CacheRatio{ShareOf(read, read + write), ShareOf(write, read + write)});
     controller.SetAttributeFromString(

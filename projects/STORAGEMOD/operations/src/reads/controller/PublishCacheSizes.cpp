@@ -8,13 +8,13 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kParityReadErrors("CACHE_CONFIG_STATUS", "wParityReadErrors");
-const CataloguedField kParityWriteErrors("CACHE_CONFIG_STATUS", "wParityWriteErrors");
-const CataloguedField kPercentRead("CACHE_CONFIG_STATUS", "bPercentReadCache");
-const CataloguedField kPercentWrite("CACHE_CONFIG_STATUS", "bPercentWriteCache");
-const CataloguedField kSizesBatteryCount("CACHE_CONFIG_STATUS", "wBatteryCount");
-const CataloguedField kControllerFlags("IDENTIFY_CONTROLLER", "bControllerFlags");
-const CataloguedField kMiscFlags1("SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", "bFlags1");
+constexpr auto kParityReadErrors = &CatalogueField<"CACHE_CONFIG_STATUS", "wParityReadErrors">;
+constexpr auto kParityWriteErrors = &CatalogueField<"CACHE_CONFIG_STATUS", "wParityWriteErrors">;
+constexpr auto kPercentRead = &CatalogueField<"CACHE_CONFIG_STATUS", "bPercentReadCache">;
+constexpr auto kPercentWrite = &CatalogueField<"CACHE_CONFIG_STATUS", "bPercentWriteCache">;
+constexpr auto kSizesBatteryCount = &CatalogueField<"CACHE_CONFIG_STATUS", "wBatteryCount">;
+constexpr auto kControllerFlags = &CatalogueField<"IDENTIFY_CONTROLLER", "bControllerFlags">;
+constexpr auto kMiscFlags1 = &CatalogueField<"SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", "bFlags1">;
 
 // Percentages that add up to this or more leave no room for separate read and write rows.
 constexpr unsigned kPercentagesWhole = 99;
@@ -39,10 +39,10 @@ FirmwareChecks CheckFirmware(const Schema::ArrayController& controller,
     const std::string name = controller.GetAttributeString(ATTR_NAME_CONTROLLER_NAME);
     if (featurePagesSupported) {
         const FeaturePageView misc(featurePages, 0x0C, 0x01);
-        checks.largeTransformationCache = misc.HasData(0) && (misc.Number(kMiscFlags1) & 0x02);
+        checks.largeTransformationCache = misc.HasData(0) && (misc.Number(kMiscFlags1()) & 0x02);
     } else {
         checks.largeTransformationCache =
-            (kControllerFlags.Number(identify) & 0x04) &&
+            (kControllerFlags().Number(identify) & 0x04) &&
             (controller.IsAttributeTrue(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED) ||
              controller.IsPowerlessTransformationSupported());
         if (name == CacheModels::kLargeCacheFirmwareModel &&
@@ -67,7 +67,7 @@ std::uint32_t TransformationCacheKib(const Schema::ArrayController& controller,
                                      const CacheConfigStatusData& cacheStatus,
                                      const CacheMemory& memory) {
     const std::uint32_t own = controller.GetTransformationCacheSize();
-    if (kSizesBatteryCount.Number(cacheStatus) == 0)
+    if (kSizesBatteryCount().Number(cacheStatus) == 0)
         return controller.IsPowerlessTransformationSupported() ? own : 0;
     if (!controller.AttributeEquals(ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK))
         return 0;
@@ -88,16 +88,16 @@ void PublishCacheSizes(Schema::ArrayController& controller,
     if (IsCacheUsable(controller)) {
         Rows::SetUnlessEmpty(
             controller, ATTR_NAME_CACHE_PARITY_READ_ERRORS,
-            Core::AttributeValue(Common::UInt64ToString(kParityReadErrors.Number(cacheStatus))));
+            Core::AttributeValue(Common::UInt64ToString(kParityReadErrors().Number(cacheStatus))));
         Rows::SetUnlessEmpty(
             controller, ATTR_NAME_CACHE_PARITY_WRITE_ERRORS,
-            Core::AttributeValue(Common::UInt64ToString(kParityWriteErrors.Number(cacheStatus))));
+            Core::AttributeValue(Common::UInt64ToString(kParityWriteErrors().Number(cacheStatus))));
     }
     bool readAndWrite = hasSplitCache;
     if (!hasSplitCache) {
         SetSize(controller, ATTR_NAME_CACHE_SIZE_TOTAL, ATTR_NAME_CACHE_SIZE_TOTAL_KB,
                 memory.total);
-        readAndWrite = kPercentRead.Number(cacheStatus) + kPercentWrite.Number(cacheStatus) <
+        readAndWrite = kPercentRead().Number(cacheStatus) + kPercentWrite().Number(cacheStatus) <
                            kPercentagesWhole &&
                        (memory.read != 0 || memory.write != 0);
     }

@@ -12,26 +12,31 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kCacheStatusWord("CACHE_CONFIG_STATUS", "dwStatus");
-const CataloguedField kCacheStatusDisableCode("CACHE_CONFIG_STATUS", "wCacheDisableCode");
-const CataloguedField kCacheStatusConfigurationFlags("CACHE_CONFIG_STATUS",
-                                                     "bCacheConfigurationFlags");
-const CataloguedField kCacheStatusBatteryCount("CACHE_CONFIG_STATUS", "wBatteryCount");
-const CataloguedField kCacheStatusBatteryStatus("CACHE_CONFIG_STATUS", "wBatteryStatus");
-const CataloguedField kCacheStatusFailedBatteries("CACHE_CONFIG_STATUS", "wFailedBatteries");
-const CataloguedField kCacheStatusBoardPresent("CACHE_CONFIG_STATUS", "bBoardPresent");
-const CataloguedField kCacheAutoRevision("CACHE_CONFIG_STATUS", "bCacheAutoRev");
-const CataloguedField kSupportFlags("CACHE_CONFIG_STATUS", "bCacheSupportFlags");
-const CataloguedField kBravikStatus("CACHE_CONFIG_STATUS", "bDetailedBravikHardwareStatus");
-const CataloguedField kCacheStatusOverriddenRead("CACHE_CONFIG_STATUS",
-                                                 "wOverriddenPostedReadMemoryMiB");
-const CataloguedField kCacheStatusOverriddenWrite("CACHE_CONFIG_STATUS",
-                                                  "wOverriddenPostedWriteMemoryMiB");
-const CataloguedField kFeaturesSupported("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
-const CataloguedField kCacheStatusYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
-const CataloguedField kSubsystemLength("SUBSYSTEM_PARAMETERS", "dwTotalStructureLength");
-const CataloguedField kModuleDataWidth("SUBSYSTEM_PARAMETERS", "wCacheModuleDataWidth");
-const CataloguedField kModuleTransferRate("SUBSYSTEM_PARAMETERS", "wCacheModuleXferRate");
+constexpr auto kCacheStatusWord = &CatalogueField<"CACHE_CONFIG_STATUS", "dwStatus">;
+constexpr auto kCacheStatusDisableCode =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "wCacheDisableCode">;
+constexpr auto kCacheStatusConfigurationFlags =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bCacheConfigurationFlags">;
+constexpr auto kCacheStatusBatteryCount = &CatalogueField<"CACHE_CONFIG_STATUS", "wBatteryCount">;
+constexpr auto kCacheStatusBatteryStatus = &CatalogueField<"CACHE_CONFIG_STATUS", "wBatteryStatus">;
+constexpr auto kCacheStatusFailedBatteries =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "wFailedBatteries">;
+constexpr auto kCacheStatusBoardPresent = &CatalogueField<"CACHE_CONFIG_STATUS", "bBoardPresent">;
+constexpr auto kCacheAutoRevision = &CatalogueField<"CACHE_CONFIG_STATUS", "bCacheAutoRev">;
+constexpr auto kSupportFlags = &CatalogueField<"CACHE_CONFIG_STATUS", "bCacheSupportFlags">;
+constexpr auto kBravikStatus =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bDetailedBravikHardwareStatus">;
+constexpr auto kCacheStatusOverriddenRead =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "wOverriddenPostedReadMemoryMiB">;
+constexpr auto kCacheStatusOverriddenWrite =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "wOverriddenPostedWriteMemoryMiB">;
+constexpr auto kFeaturesSupported = &CatalogueField<"IDENTIFY_CONTROLLER", "pbFeaturesSupported">;
+constexpr auto kCacheStatusYetMoreFlags =
+    &CatalogueField<"IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags">;
+constexpr auto kSubsystemLength = &CatalogueField<"SUBSYSTEM_PARAMETERS", "dwTotalStructureLength">;
+constexpr auto kModuleDataWidth = &CatalogueField<"SUBSYSTEM_PARAMETERS", "wCacheModuleDataWidth">;
+constexpr auto kModuleTransferRate =
+    &CatalogueField<"SUBSYSTEM_PARAMETERS", "wCacheModuleXferRate">;
 
 // dwStatus of CACHE_CONFIG_STATUS.
 constexpr std::uint32_t kConfigured = 0x1;
@@ -105,13 +110,13 @@ bool ReportsGoodBatteries(const Schema::ArrayController& controller) {
 // pbFeaturesSupported byte 3 bits 1 and 2: the firmware reports the cache module's auto-revision
 // and its flash-backed hardware status.
 bool ReportsCacheModuleDetail(const IdentifyData& identify) {
-    return ((kFeaturesSupported.Number(identify) >> 24) & 0x06) == 0x06;
+    return ((kFeaturesSupported().Number(identify) >> 24) & 0x06) == 0x06;
 }
 
 // A flash-backed module holding data while logical drives exist: the cache waits to be flushed.
 bool HasDirtyCache(const Schema::ArrayController& controller,
                    const CacheConfigStatusData& cacheStatus) {
-    const bool moduleDirty = (kBravikStatus.Number(cacheStatus) >> 16) & 0x01;
+    const bool moduleDirty = (kBravikStatus().Number(cacheStatus) >> 16) & 0x01;
     if (!moduleDirty || !controller.HasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT)) return false;
     std::uint64_t logicalDrives = 0;
     Common::ParseUInt64(logicalDrives,
@@ -121,14 +126,14 @@ bool HasDirtyCache(const Schema::ArrayController& controller,
 
 void PublishBatteries(Schema::ArrayController& controller,
                       const CacheConfigStatusData& cacheStatus) {
-    const std::uint64_t count = kCacheStatusBatteryCount.Number(cacheStatus);
+    const std::uint64_t count = kCacheStatusBatteryCount().Number(cacheStatus);
     if (count == 0) return;
     controller.SetAttributeFromString(ATTR_NAME_BATTERY_PACK_COUNT, Common::UInt64ToString(count));
     if (ReportsGoodBatteries(controller))
         controller.SetAttributeFromString(
             ATTR_NAME_BATTERY_GOOD_COUNT,
-            Common::UInt64ToString(kCacheStatusBatteryStatus.Number(cacheStatus)));
-    const std::uint64_t failed = kCacheStatusFailedBatteries.Number(cacheStatus);
+            Common::UInt64ToString(kCacheStatusBatteryStatus().Number(cacheStatus)));
+    const std::uint64_t failed = kCacheStatusFailedBatteries().Number(cacheStatus);
     if (failed != 0) {
         Core::AttributeList bits;
         for (std::uint8_t bit = 0; bit < 16; ++bit)
@@ -145,8 +150,8 @@ void PublishCacheStatus(Schema::ArrayController& controller,
                         const CacheConfigStatusData& cacheStatus, const IdentifyData& identify,
                         const SubsystemData& subsystem, const FeaturePageData& featurePages,
                         bool featurePagesSupported) {
-    const std::uint64_t status = kCacheStatusWord.Number(cacheStatus);
-    const std::uint64_t code = kCacheStatusDisableCode.Number(cacheStatus);
+    const std::uint64_t status = kCacheStatusWord().Number(cacheStatus);
+    const std::uint64_t code = kCacheStatusDisableCode().Number(cacheStatus);
     const bool disabled = (status & (kTemporarilyDisabled | kPermanentlyDisabled)) != 0;
     std::string cacheStatusText = ATTR_VALUE_CACHE_STATUS_OK;
     std::string state;
@@ -158,11 +163,11 @@ void PublishCacheStatus(Schema::ArrayController& controller,
     if (ReportsCacheModuleDetail(identify)) {
         controller.SetAttribute(ATTR_NAME_CACHE_AUTO_REVISION,
                                 Core::AttributeValue(static_cast<std::uint8_t>(
-                                    kCacheAutoRevision.Number(cacheStatus))));
+                                    kCacheAutoRevision().Number(cacheStatus))));
         dirty = HasDirtyCache(controller, cacheStatus);
     }
     Rows::SetYesNo(controller, ATTR_NAME_CACHE_BOARD_PRESENT,
-                   kCacheStatusBoardPresent.Number(cacheStatus) != 0);
+                   kCacheStatusBoardPresent().Number(cacheStatus) != 0);
 
     if (IsCacheUsable(controller)) {
         Rows::SetYesNo(controller, ATTR_NAME_CACHE_DISABLED, disabled);
@@ -201,13 +206,13 @@ void PublishCacheStatus(Schema::ArrayController& controller,
     if (status & kFlashDetached)
         controller.SetAttributeFromString(ATTR_NAME_FLASH_MEMORY_DETACHED,
                                           Rows::YesNo(ATTR_NAME_FLASH_MEMORY_DETACHED, true));
-    const std::uint64_t support = kSupportFlags.Number(cacheStatus);
+    const std::uint64_t support = kSupportFlags().Number(cacheStatus);
     Rows::SetYesNo(controller, ATTR_NAME_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM, support & 0x04);
     if (support & 0x04)
         Rows::SetYesNo(controller, ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                       kCacheStatusConfigurationFlags.Number(cacheStatus) & 0x04);
+                       kCacheStatusConfigurationFlags().Number(cacheStatus) & 0x04);
     Rows::SetYesNo(controller, ATTR_NAME_FIRMWARE_ALLOWS_RECOVER_CACHE_MODULE, support & 0x20);
-    const bool flashBackedSupported = kCacheStatusYetMoreFlags.Number(identify) & 0x80000000;
+    const bool flashBackedSupported = kCacheStatusYetMoreFlags().Number(identify) & 0x80000000;
     Rows::SetYesNo(controller, ATTR_NAME_BRAVIK_SUPPORTED, flashBackedSupported);
     if (flashBackedSupported)
         Rows::SetYesNo(controller, ATTR_NAME_BRAVIK_INSTALLED, status & kFlashBackedModule);
@@ -226,15 +231,15 @@ void PublishCacheStatus(Schema::ArrayController& controller,
     PublishBatteries(controller, cacheStatus);
     const bool hasSplitCache = Rows::EqualsTrue(controller, ATTR_NAME_HAS_SPLITCACHE);
 
-    const std::uint64_t subsystemLength = kSubsystemLength.Number(subsystem);
-    if (subsystemLength > kModuleDataWidth.Offset())
+    const std::uint64_t subsystemLength = kSubsystemLength().Number(subsystem);
+    if (subsystemLength > kModuleDataWidth().offset)
         controller.SetAttribute(
             ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH,
-            Core::AttributeValue(static_cast<std::uint16_t>(kModuleDataWidth.Number(subsystem))));
-    if (subsystemLength > kModuleTransferRate.Offset())
+            Core::AttributeValue(static_cast<std::uint16_t>(kModuleDataWidth().Number(subsystem))));
+    if (subsystemLength > kModuleTransferRate().offset)
         controller.SetAttribute(ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE,
                                 Core::AttributeValue(static_cast<std::uint16_t>(
-                                    kModuleTransferRate.Number(subsystem))));
+                                    kModuleTransferRate().Number(subsystem))));
 
     if (IsCacheUsable(controller)) {
         PublishCacheSizes(controller, cacheStatus, identify, featurePages, featurePagesSupported,
@@ -242,7 +247,7 @@ void PublishCacheStatus(Schema::ArrayController& controller,
         controller.SetAttributeFromString(
             ATTR_NAME_NO_BATTERY_WRITE_CACHE,
             Rows::Enabled(ATTR_NAME_NO_BATTERY_WRITE_CACHE,
-                          kCacheStatusConfigurationFlags.Number(cacheStatus) & 0x02));
+                          kCacheStatusConfigurationFlags().Number(cacheStatus) & 0x02));
     } else {
         controller.RemoveAttribute(ATTR_NAME_CACHE_STATUS);
         if (hasSplitCache)
@@ -264,10 +269,10 @@ void PublishCacheStatus(Schema::ArrayController& controller,
     if (overridden) {
         controller.SetAttribute(ATTR_NAME_CACHE_READ_OVERRIDDEN_KIB,
                                 Core::AttributeValue(static_cast<std::int32_t>(
-                                    kCacheStatusOverriddenRead.Number(cacheStatus) * 1024)));
+                                    kCacheStatusOverriddenRead().Number(cacheStatus) * 1024)));
         controller.SetAttribute(ATTR_NAME_CACHE_WRITE_OVERRIDDEN_KIB,
                                 Core::AttributeValue(static_cast<std::int32_t>(
-                                    kCacheStatusOverriddenWrite.Number(cacheStatus) * 1024)));
+                                    kCacheStatusOverriddenWrite().Number(cacheStatus) * 1024)));
     }
 }
 

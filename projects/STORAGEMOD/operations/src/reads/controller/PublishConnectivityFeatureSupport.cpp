@@ -8,10 +8,9 @@ namespace {
 
 constexpr char kConnectivityPage[] = "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1";
 
-#define KVT_PAGE_FIELD(function, name)                               \
-    const CataloguedField& function() {                              \
-        static const CataloguedField field(kConnectivityPage, name); \
-        return field;                                                \
+#define KVT_PAGE_FIELD(function, name)                    \
+    const FieldPlace& function() {                        \
+        return CatalogueField<kConnectivityPage, name>(); \
     }
 KVT_PAGE_FIELD(Flags, "bFlags")
 KVT_PAGE_FIELD(Flags2, "bFlags2")

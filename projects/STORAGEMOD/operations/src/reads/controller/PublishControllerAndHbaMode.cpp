@@ -48,13 +48,13 @@ const char* PendingControllerModeText(std::uint8_t nvramFlags) {
 
 void PublishControllerAndHbaMode(Schema::ArrayController& controller, const IdentifyData& identify,
                                  const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField yetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
-    static const CataloguedField powerUpNvramFlags("IDENTIFY_CONTROLLER", "bPowerUpNVRAMFlags");
-    static const CataloguedField currentMode("IDENTIFY_CONTROLLER", "bCurrentControllerMode");
-    static const CataloguedField nvramFlagsField("CONTROLLER_PARAMETERS", "bNVRAMFlags");
-    static const CataloguedField bypassLimit("CONTROLLER_PARAMETERS",
-                                             "dwBigBlockCacheLineBypassLimit");
-    static const CataloguedField cacheFlags("SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", "bFlags");
+    const auto& yetMoreFlags = CatalogueField<"IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags">();
+    const auto& powerUpNvramFlags = CatalogueField<"IDENTIFY_CONTROLLER", "bPowerUpNVRAMFlags">();
+    const auto& currentMode = CatalogueField<"IDENTIFY_CONTROLLER", "bCurrentControllerMode">();
+    const auto& nvramFlagsField = CatalogueField<"CONTROLLER_PARAMETERS", "bNVRAMFlags">();
+    const auto& bypassLimit =
+        CatalogueField<"CONTROLLER_PARAMETERS", "dwBigBlockCacheLineBypassLimit">();
+    const auto& cacheFlags = CatalogueField<"SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", "bFlags">();
 
     const bool hba = (yetMoreFlags.Number(identify) & kHbaSupported) != 0;
     const std::uint32_t extraFlags = ExtraControllerFlags(identify);

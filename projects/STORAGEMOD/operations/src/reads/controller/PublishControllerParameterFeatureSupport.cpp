@@ -8,8 +8,9 @@ void PublishControllerParameterFeatureSupport(Schema::ArrayController& controlle
                                               const IdentifyData&,
                                               const FeaturePageData& featurePages,
                                               bool featurePagesSupported) {
-    static const CataloguedField flags1Field(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS", "bFlags1");
+    const auto& flags1Field =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS",
+                       "bFlags1">();
     const std::uint64_t flags1 =
         featurePagesSupported ? FeaturePageView(featurePages, 0x0E, 0x05).NumberInPage(flags1Field)
                               : 0;

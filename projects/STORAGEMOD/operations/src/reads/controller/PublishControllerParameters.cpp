@@ -12,40 +12,52 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kParamsConfigurationFlags("CONTROLLER_PARAMETERS",
-                                                "bControllerConfigurationFlags");
-const CataloguedField kQueueDepth("CONTROLLER_PARAMETERS", "wQueueDepth");
-const CataloguedField kElevatorState("CONTROLLER_PARAMETERS", "bElevatorState");
-const CataloguedField kRebuildPriority("CONTROLLER_PARAMETERS", "bRebuildPriority");
-const CataloguedField kExpandPriority("CONTROLLER_PARAMETERS", "bExpandPriority");
-const CataloguedField kPostPromptTimeout("CONTROLLER_PARAMETERS", "bPOSTPromptTimeout");
-const CataloguedField kDriveConfigurationFlags("CONTROLLER_PARAMETERS", "bDriveConfigurationFlags");
-const CataloguedField kPrimaryBootLun("CONTROLLER_PARAMETERS", "sPrimaryBootLUN");
-const CataloguedField kSecondaryBootLun("CONTROLLER_PARAMETERS", "sSecondaryBootLUN");
-const CataloguedField kTotalLength("CONTROLLER_PARAMETERS", "dwTotalStructureLength");
-const CataloguedField kMoreConfigFlags("CONTROLLER_PARAMETERS", "dwMoreConfigFlags");
-const CataloguedField kMoreNvramFlags("CONTROLLER_PARAMETERS", "dwMoreNVRAMFlags");
-const CataloguedField kElevatorLatency("CONTROLLER_PARAMETERS", "wElevatorLatencySetting");
-const CataloguedField kDcacheErrorHandling("CONTROLLER_PARAMETERS", "bDcacheErrorHandling");
-const CataloguedField kIcacheErrorHandling("CONTROLLER_PARAMETERS", "bIcacheErrorHandling");
-const CataloguedField kConnectorModeFlags("CONTROLLER_PARAMETERS", "bConnectorModeFlags");
-const CataloguedField kSanitizePolicy("CONTROLLER_PARAMETERS", "bSanitizePolicy");
-const CataloguedField kDriveWriteCachePolicy("CONTROLLER_PARAMETERS", "bDriveWriteCachePolicy");
-const CataloguedField kExpanderSpinup("CONTROLLER_PARAMETERS", "wExpanderSpinupMinDuration");
-const CataloguedField kScanTimeout("CONTROLLER_PARAMETERS", "wScanDevicesTimeOutPeriod");
-const CataloguedField kRelaxedOrderingCurrent("CONTROLLER_PARAMETERS",
-                                              "bPCIeRelaxedOrderingCurrent");
-const CataloguedField kRelaxedOrderingPending("CONTROLLER_PARAMETERS",
-                                              "bPCIeRelaxedOrderingPending");
-const CataloguedField kMaxPayloadSize("CONTROLLER_PARAMETERS", "bPCIeMaxPayloadSize");
-const CataloguedField kMaxReadRequestSize("CONTROLLER_PARAMETERS", "bPCIeMaxReadRequestSize");
-const CataloguedField kMrrsOverride("CONTROLLER_PARAMETERS", "bPCIeMRRSOverride");
-const CataloguedField kPrebootHealthReporting("CONTROLLER_PARAMETERS", "bPrebootHealthReporting");
-const CataloguedField kParamsYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
-const CataloguedField kRebootReasons("IDENTIFY_CONTROLLER", "dwRebootReasons");
-const CataloguedField kConnectionMode("ADDITIONAL_PHYSICAL_PORT_INFO", "bConnectionMode");
-const CataloguedField kRaidFlags("SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1", "bFlags");
-const CataloguedField kSpareFlags("SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1", "bFlagsForSpares");
+constexpr auto kParamsConfigurationFlags =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bControllerConfigurationFlags">;
+constexpr auto kQueueDepth = &CatalogueField<"CONTROLLER_PARAMETERS", "wQueueDepth">;
+constexpr auto kElevatorState = &CatalogueField<"CONTROLLER_PARAMETERS", "bElevatorState">;
+constexpr auto kRebuildPriority = &CatalogueField<"CONTROLLER_PARAMETERS", "bRebuildPriority">;
+constexpr auto kExpandPriority = &CatalogueField<"CONTROLLER_PARAMETERS", "bExpandPriority">;
+constexpr auto kPostPromptTimeout = &CatalogueField<"CONTROLLER_PARAMETERS", "bPOSTPromptTimeout">;
+constexpr auto kDriveConfigurationFlags =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bDriveConfigurationFlags">;
+constexpr auto kPrimaryBootLun = &CatalogueField<"CONTROLLER_PARAMETERS", "sPrimaryBootLUN">;
+constexpr auto kSecondaryBootLun = &CatalogueField<"CONTROLLER_PARAMETERS", "sSecondaryBootLUN">;
+constexpr auto kTotalLength = &CatalogueField<"CONTROLLER_PARAMETERS", "dwTotalStructureLength">;
+constexpr auto kMoreConfigFlags = &CatalogueField<"CONTROLLER_PARAMETERS", "dwMoreConfigFlags">;
+constexpr auto kMoreNvramFlags = &CatalogueField<"CONTROLLER_PARAMETERS", "dwMoreNVRAMFlags">;
+constexpr auto kElevatorLatency =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "wElevatorLatencySetting">;
+constexpr auto kDcacheErrorHandling =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bDcacheErrorHandling">;
+constexpr auto kIcacheErrorHandling =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bIcacheErrorHandling">;
+constexpr auto kConnectorModeFlags =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bConnectorModeFlags">;
+constexpr auto kSanitizePolicy = &CatalogueField<"CONTROLLER_PARAMETERS", "bSanitizePolicy">;
+constexpr auto kDriveWriteCachePolicy =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bDriveWriteCachePolicy">;
+constexpr auto kExpanderSpinup =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "wExpanderSpinupMinDuration">;
+constexpr auto kScanTimeout = &CatalogueField<"CONTROLLER_PARAMETERS", "wScanDevicesTimeOutPeriod">;
+constexpr auto kRelaxedOrderingCurrent =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bPCIeRelaxedOrderingCurrent">;
+constexpr auto kRelaxedOrderingPending =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bPCIeRelaxedOrderingPending">;
+constexpr auto kMaxPayloadSize = &CatalogueField<"CONTROLLER_PARAMETERS", "bPCIeMaxPayloadSize">;
+constexpr auto kMaxReadRequestSize =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bPCIeMaxReadRequestSize">;
+constexpr auto kMrrsOverride = &CatalogueField<"CONTROLLER_PARAMETERS", "bPCIeMRRSOverride">;
+constexpr auto kPrebootHealthReporting =
+    &CatalogueField<"CONTROLLER_PARAMETERS", "bPrebootHealthReporting">;
+constexpr auto kParamsYetMoreFlags =
+    &CatalogueField<"IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags">;
+constexpr auto kRebootReasons = &CatalogueField<"IDENTIFY_CONTROLLER", "dwRebootReasons">;
+constexpr auto kConnectionMode =
+    &CatalogueField<"ADDITIONAL_PHYSICAL_PORT_INFO", "bConnectionMode">;
+constexpr auto kRaidFlags = &CatalogueField<"SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1", "bFlags">;
+constexpr auto kSpareFlags =
+    &CatalogueField<"SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1", "bFlagsForSpares">;
 
 // bConnectionMode of a port; kNoMode: the port reports none.
 constexpr std::uint64_t kNoMode = 0xFF;
@@ -53,7 +65,7 @@ constexpr std::uint64_t kCountedModes = 3;  // RAID, HBA, mixed
 // dwYetMoreControllerFlags bit 14: no single drive write cache setting.
 constexpr std::uint64_t kNoLegacyDriveWriteCache = 0x4000;
 // dwRebootReasons bit 7: the MRRS override size has changed (and is valid).
-constexpr std::uint64_t kMrrsChanged = 0x80;
+constexpr std::uint64_t kMrrsOverrideChangedBit = 0x80;
 // dwMoreConfigFlags lies beyond this many bytes.
 constexpr std::uint64_t kMoreConfigFlagsEnd = 196;
 
@@ -105,7 +117,7 @@ struct Inputs {
     const ControllerParametersData& parameters;
     std::uint16_t logicalDrives;
 
-    std::uint64_t Parameter(const CataloguedField& field) const { return field.Number(parameters); }
+    std::uint64_t Parameter(const FieldPlace& field) const { return field.Number(parameters); }
     bool IsTrue(const char* name) const { return controller.IsAttributeTrue(name); }
     bool EqualsTrue(const char* name) const { return Rows::EqualsTrue(controller, name); }
     void Set(const char* name, const Core::AttributeValue& value) const {
@@ -131,7 +143,7 @@ void SurveyPorts(const Inputs& in, const SubsystemData& subsystem) {
     std::uint64_t counted[kCountedModes] = {};
     const Rows::PortEntries ports(subsystem);
     for (std::uint64_t i = 0; i < ports.Count() && match; ++i) {
-        const std::uint64_t mode = ports.Number(i, kConnectionMode);
+        const std::uint64_t mode = ports.Number(i, kConnectionMode());
         if (first == kNoMode)
             first = mode;
         else if (mode != kNoMode && mode != first)
@@ -148,13 +160,13 @@ void SurveyPorts(const Inputs& in, const SubsystemData& subsystem) {
     in.Set(ATTR_NAME_CONTROLLER_MODE, mode);
 }
 
-std::string BootVolume(const Inputs& in, const CataloguedField& field) {
+std::string BootVolume(const Inputs& in, const FieldPlace& field) {
     const std::string lun = field.AllBytes(in.parameters);
     return FormatHexBytes(reinterpret_cast<const std::uint8_t*>(lun.data()), lun.size(), "");
 }
 
 void PublishSettings(const Inputs& in) {
-    const std::uint64_t nvram = in.Parameter(kMoreNvramFlags);
+    const std::uint64_t nvram = in.Parameter(kMoreNvramFlags());
     if (in.IsTrue(ATTR_NAME_PERSISTENT_EVENT_LOG_POLICY_CHANGE_SUPPORTED))
         in.Set(ATTR_NAME_PERSISTENT_LOGGING_POLICY,
                (nvram & 0x10000) ? ATTR_VALUE_PERSISTENT_LOGGING_POLICY_MORE_RECENT_OCCURRED
@@ -163,28 +175,29 @@ void PublishSettings(const Inputs& in) {
         in.SetEnabled(ATTR_NAME_SPINDOWN_SPARES_POLICY, nvram & 0x400000);
     if (in.IsTrue(ATTR_NAME_PREBOOT_HEALTH_REPORTING_SUPPORTED))
         in.SetYesNo(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS,
-                    in.Parameter(kPrebootHealthReporting) == 0);
-    in.Set(ATTR_NAME_POST_PROMPT_TIMEOUT, Common::UInt64ToString(in.Parameter(kPostPromptTimeout)));
+                    in.Parameter(kPrebootHealthReporting()) == 0);
+    in.Set(ATTR_NAME_POST_PROMPT_TIMEOUT,
+           Common::UInt64ToString(in.Parameter(kPostPromptTimeout())));
     if (in.EqualsTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED)) {
-        in.Set(ATTR_NAME_BOOT_VOLUME_PRIMARY, BootVolume(in, kPrimaryBootLun));
-        in.Set(ATTR_NAME_BOOT_VOLUME_SECONDARY, BootVolume(in, kSecondaryBootLun));
+        in.Set(ATTR_NAME_BOOT_VOLUME_PRIMARY, BootVolume(in, kPrimaryBootLun()));
+        in.Set(ATTR_NAME_BOOT_VOLUME_SECONDARY, BootVolume(in, kSecondaryBootLun()));
     }
 }
 
 void PublishConnectorSettings(const Inputs& in) {
     if (in.IsTrue(ATTR_NAME_CONNECTOR_MODE_RUNTIME_CHANGE_SUPPORTED)) {
-        const std::uint64_t state = in.Parameter(kConnectorModeFlags) & 0x3;
+        const std::uint64_t state = in.Parameter(kConnectorModeFlags()) & 0x3;
         in.SetYesNo(ATTR_NAME_PORT_MODE_CHANGED_WITHOUT_USER_INPUT, state == 1);
         in.SetYesNo(ATTR_NAME_PORT_MODE_CONFLICT_USER_INPUT_REQUIRED, state == 2);
     }
     if (in.IsTrue(ATTR_NAME_EXPANDER_MINIMUM_SPINUP_TIME_SUPPORTED)) {
         in.Set(ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS,
-               static_cast<std::uint16_t>(in.Parameter(kExpanderSpinup)));
+               static_cast<std::uint16_t>(in.Parameter(kExpanderSpinup())));
         in.Set(ATTR_NAME_EXPANDER_SCAN_TIMEOUT_SECONDS,
-               static_cast<std::uint16_t>(in.Parameter(kScanTimeout)));
+               static_cast<std::uint16_t>(in.Parameter(kScanTimeout())));
     }
     if (in.IsTrue(ATTR_NAME_SANITIZE_LOCK_FREEZE_SUPPORTED)) {
-        const std::uint64_t policy = in.Parameter(kSanitizePolicy);
+        const std::uint64_t policy = in.Parameter(kSanitizePolicy());
         const std::uint64_t current = policy & 0x3;
         const std::uint64_t pending = (policy >> 4) & 0x3;
         in.Set(ATTR_NAME_SANITIZE_LOCK,
@@ -197,9 +210,9 @@ void PublishConnectorSettings(const Inputs& in) {
 
 void PublishDriveWriteCache(const Inputs& in) {
     if (!in.IsTrue(ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT)) {
-        if (kParamsYetMoreFlags.Number(in.identify) & kNoLegacyDriveWriteCache) return;
+        if (kParamsYetMoreFlags().Number(in.identify) & kNoLegacyDriveWriteCache) return;
         const bool enabled =
-            in.logicalDrives != 0 && (in.Parameter(kDriveConfigurationFlags) & 0x01);
+            in.logicalDrives != 0 && (in.Parameter(kDriveConfigurationFlags()) & 0x01);
         in.SetEnabled(ATTR_NAME_DRIVE_WRITE_CACHE, enabled);
         return;
     }
@@ -216,7 +229,7 @@ void PublishDriveWriteCache(const Inputs& in) {
     in.SetYesNo(ATTR_NAME_DWC_POLICY_SUPPORTS_NVME, nvme);
 
     std::uint8_t policies[6] = {};
-    const std::string bytes = kDriveWriteCachePolicy.AllBytes(in.parameters);
+    const std::string bytes = kDriveWriteCachePolicy().AllBytes(in.parameters);
     for (std::size_t i = 0; i < bytes.size() && i < std::size(policies); ++i)
         policies[i] = static_cast<std::uint8_t>(bytes[i]);
     const std::size_t types = nvme ? std::size(kPolicyRows) : kDriveTypesWithoutNvme;
@@ -232,7 +245,7 @@ void PublishDriveWriteCache(const Inputs& in) {
 
 std::string QueueDepthText(const Inputs& in) {
     if (in.logicalDrives == 0) return ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC;
-    const std::uint64_t depth = in.Parameter(kQueueDepth);
+    const std::uint64_t depth = in.Parameter(kQueueDepth());
     for (const QueueDepth& row : kQueueDepths)
         if (row.depth == depth) return row.value;
     return std::string();  // an unknown depth publishes nothing
@@ -249,10 +262,10 @@ RaidSupport ReadRaidSupport(const IdentifyData& identify, const FeaturePageData&
     RaidSupport support;
     if (featurePagesSupported) {
         const FeaturePageView raid(featurePages, 0x02, 0x01);
-        support.raid1WriteBuffering = raid.HasData(0) && (raid.Number(kRaidFlags) & 0x08);
-        const std::uint64_t sparesAt = kSpareFlags.Offset() - kRaidFlags.Offset();
+        support.raid1WriteBuffering = raid.HasData(0) && (raid.Number(kRaidFlags()) & 0x08);
+        const std::uint64_t sparesAt = kSpareFlags().offset - kRaidFlags().offset;
         support.predictiveSpareRebuild =
-            raid.HasData(sparesAt) && (raid.Number(kSpareFlags) & 0x04);
+            raid.HasData(sparesAt) && (raid.Number(kSpareFlags()) & 0x04);
     } else {
         const std::uint32_t flags = EvenMoreControllerFlags(identify);
         support.raid1WriteBuffering = flags & 0x20;
@@ -265,21 +278,21 @@ void PublishRaidSettings(const Inputs& in, const RaidSupport& support) {
     Schema::ArrayController& controller = in.controller;
     const bool transformation = controller.GetTransformationCacheSize() != 0 ||
                                 controller.IsPowerlessTransformationSupported();
-    const std::uint64_t flags = in.Parameter(kParamsConfigurationFlags);
-    const std::uint64_t driveFlags = in.Parameter(kDriveConfigurationFlags);
-    const std::uint64_t nvram = in.Parameter(kMoreNvramFlags);
+    const std::uint64_t flags = in.Parameter(kParamsConfigurationFlags());
+    const std::uint64_t driveFlags = in.Parameter(kDriveConfigurationFlags());
+    const std::uint64_t nvram = in.Parameter(kMoreNvramFlags());
     const bool vod = in.EqualsTrue(ATTR_NAME_VOD_SUPPORTED);
     const bool drives = in.logicalDrives > 0;
 
     if (transformation) {
-        const std::uint8_t priority = Byte(in.Parameter(kExpandPriority));
+        const std::uint8_t priority = Byte(in.Parameter(kExpandPriority()));
         in.Set(ATTR_NAME_EXPAND_PRIORITY, ExpandPriorityText(in.logicalDrives, &priority));
     }
-    const std::uint8_t rebuild = Byte(in.Parameter(kRebuildPriority));
+    const std::uint8_t rebuild = Byte(in.Parameter(kRebuildPriority()));
     in.Set(ATTR_NAME_REBUILD_PRIORITY,
            RebuildPriorityText(in.EqualsTrue(ATTR_NAME_RAPID_REBUILD_SUPPORTED), in.logicalDrives,
                                &rebuild));
-    in.SetEnabled(ATTR_NAME_ELEVATOR_SORT, !drives || in.Parameter(kElevatorState) == 0);
+    in.SetEnabled(ATTR_NAME_ELEVATOR_SORT, !drives || in.Parameter(kElevatorState()) == 0);
     if (vod) {
         in.Set(ATTR_NAME_QUEUE_DEPTH, QueueDepthText(in));
         if (in.IsTrue(ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION_SUPPORTED))
@@ -311,17 +324,17 @@ void PublishRaidSettings(const Inputs& in, const RaidSupport& support) {
     if (in.IsTrue(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT_SUPPORTED))
         in.SetYesNo(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT, nvram & 0x4000);
     if (in.EqualsTrue(ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SUPPORTED)) {
-        const std::uint64_t latency = in.Parameter(kElevatorLatency);
+        const std::uint64_t latency = in.Parameter(kElevatorLatency());
         in.Set(ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING,
                kLatencySettings[latency < std::size(kLatencySettings) ? latency : 0]);
     }
     if (in.IsTrue(ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED))
-        in.Set(ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE, Byte(in.Parameter(kDcacheErrorHandling)));
+        in.Set(ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE, Byte(in.Parameter(kDcacheErrorHandling())));
     if (in.IsTrue(ATTR_NAME_ICACHE_ERROR_HANDLING_SUPPORTED))
-        in.Set(ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE, Byte(in.Parameter(kIcacheErrorHandling)));
+        in.Set(ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE, Byte(in.Parameter(kIcacheErrorHandling())));
     if (transformation) {
-        const bool manual = in.Parameter(kTotalLength) > kMoreConfigFlagsEnd &&
-                            (in.Parameter(kMoreConfigFlags) & 0x04);
+        const bool manual = in.Parameter(kTotalLength()) > kMoreConfigFlagsEnd &&
+                            (in.Parameter(kMoreConfigFlags()) & 0x04);
         in.Set(ATTR_NAME_CURRENT_REBUILD_MODE, manual ? ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL
                                                       : ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC);
     }
@@ -331,17 +344,17 @@ void PublishPciExpressSettings(const Inputs& in) {
     Schema::ArrayController& controller = in.controller;
     if (in.IsTrue(ATTR_NAME_PCIE_RELAXED_ORDERING_SUPPORTED)) {
         for (const auto& [name, field] :
-             {std::pair{ATTR_NAME_PCIE_RELAXED_ORDERING_CURRENT, &kRelaxedOrderingCurrent},
-              std::pair{ATTR_NAME_PCIE_RELAXED_ORDERING_PENDING, &kRelaxedOrderingPending}})
+             {std::pair{ATTR_NAME_PCIE_RELAXED_ORDERING_CURRENT, &kRelaxedOrderingCurrent()},
+              std::pair{ATTR_NAME_PCIE_RELAXED_ORDERING_PENDING, &kRelaxedOrderingPending()}})
             controller.SetAttributeFromString(name, Rows::Enabled(name, in.Parameter(*field) != 0));
     }
     controller.RemoveAttribute(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE);
     if (!in.IsTrue(ATTR_NAME_MPS_MRRS_SUPPORTED)) return;
-    const std::uint8_t override = Byte(in.Parameter(kMrrsOverride));
-    in.Set(ATTR_NAME_PCIE_MAX_PAYLOAD_SIZE, Byte(in.Parameter(kMaxPayloadSize)));
-    in.Set(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, Byte(in.Parameter(kMaxReadRequestSize)));
+    const std::uint8_t override = Byte(in.Parameter(kMrrsOverride()));
+    in.Set(ATTR_NAME_PCIE_MAX_PAYLOAD_SIZE, Byte(in.Parameter(kMaxPayloadSize())));
+    in.Set(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, Byte(in.Parameter(kMaxReadRequestSize())));
     in.Set(ATTR_NAME_PCIE_MRRS_OVERRIDE, override);
-    if (kRebootReasons.Number(in.identify) & kMrrsChanged)
+    if (kRebootReasons().Number(in.identify) & kMrrsOverrideChangedBit)
         in.Set(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE, override);
 }
 

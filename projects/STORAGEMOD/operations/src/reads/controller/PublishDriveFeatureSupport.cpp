@@ -19,9 +19,9 @@ bool AuthenticationFor(const Schema::ArrayController& controller, bool bit) {
 void PublishDriveFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
                                 const FeaturePageData& featurePages, bool featurePagesSupported) {
     static constexpr char kDrivePage[] = "SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1";
-    static const CataloguedField flags1Field(kDrivePage, "bFlags1");
-    static const CataloguedField flags2Field(kDrivePage, "bFlags2");
-    static const CataloguedField flags3Field(kDrivePage, "bFlags3");
+    const auto& flags1Field = CatalogueField<kDrivePage, "bFlags1">();
+    const auto& flags2Field = CatalogueField<kDrivePage, "bFlags2">();
+    const auto& flags3Field = CatalogueField<kDrivePage, "bFlags3">();
     std::uint64_t flags2 = 0;
     if (!featurePagesSupported) {
         const std::uint32_t evenMore = EvenMoreControllerFlags(identify);

@@ -32,7 +32,7 @@ constexpr std::uint64_t kEncryptionFeatureByte = 8;
 constexpr std::uint8_t kEncryptionSupported = 0x01;
 constexpr std::uint8_t kFeatureBreakout = 0x40;  // page 7/1 bFlags1 bit 6
 
-// dwEncryptionStatus bits read by later steps.
+// dwEncryptionStatus bits the reads below test.
 constexpr std::uint32_t kStandaloneMode = 0x00000004;
 constexpr std::uint32_t kRecoveryParamsSet = 0x00010000;
 
@@ -51,11 +51,11 @@ void RemoveAll(Schema::ArrayController& controller, std::initializer_list<const 
 // The recovery question: bQuestion up to its first zero byte, never more than its 256 bytes.
 template <class Command>
 std::string RecoveryQuestion(const Command& command) {
-    static const CataloguedField question("ENCRYPTION_PASSWORD_RECOVERY", "bQuestion");
+    const auto& question = CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY", "bQuestion">();
     return question.Text(command.GetBuffer());
 }
 
-// Step 1: the support flags, from page 7/1 or identify byte 126 (one bit higher there).
+// The support flags, from page 7/1 or identify byte 126 (one bit higher there).
 struct Support {
     bool supported = false;
     bool breakout = false;
@@ -63,8 +63,9 @@ struct Support {
 
 Support PublishSupportFlags(Schema::ArrayController& controller, const IdentifyData& identify,
                             const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField pageFlags("SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", "bFlags1");
-    static const CataloguedField features("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
+    const auto& pageFlags =
+        CatalogueField<"SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", "bFlags1">();
+    const auto& features = CatalogueField<"IDENTIFY_CONTROLLER", "pbFeaturesSupported">();
     Support support;
     if (featurePagesSupported) {
         const FeaturePageView page(featurePages, 0x07, 0x01);
@@ -129,7 +130,7 @@ const char* ReturnToFactoryReasonText(std::uint32_t status) {
     }
 }
 
-// Step 3: the mode and the state bits of the identify data.
+// The mode and the state bits of the identify data.
 void PublishIdentifyState(Schema::ArrayController& controller, const IdentifyData& identify,
                           std::uint32_t status) {
     controller.SetAttributeFromString(ATTR_NAME_HBA_ENCRYPTION_SUPPORTED,
@@ -176,7 +177,7 @@ void PublishIdentifyState(Schema::ArrayController& controller, const IdentifyDat
                  {KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED), 0x10000000}});
 }
 
-// Step 4: whether the one-button setup made the recovery question, and whether that setup left
+// Whether the one-button setup made the recovery question, and whether that setup left
 // the controller in a state it cannot have made itself.
 void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t status,
                           Core::OperationReturn& result) {
@@ -188,7 +189,7 @@ void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t sta
     if (!Read(command, controller, result)) return;
     PublishBoolean(controller, KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_ONE_BUTTON_MODE),
                    RecoveryQuestion(command) == kOneButtonEncryptionMarker);
-    // The boot-password attribute is the previous pass's: step 6 refreshes it later.
+    // The boot-password attribute is the previous pass's: PublishBootPassword refreshes it later.
     if (!controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENABLED) ||
         !controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) ||
         !controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET) ||
@@ -198,15 +199,15 @@ void PublishOneButtonMode(Schema::ArrayController& controller, std::uint32_t sta
                                           ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_SETUP_ERROR_TRUE);
 }
 
-// Step 5: the local key cache. Its support and retry values are not removed first: a failed read
+// The local key cache. Its support and retry values are not removed first: a failed read
 // keeps the earlier ones.
 void PublishLocalKeyCache(Schema::ArrayController& controller, std::uint32_t status,
                           Core::OperationReturn& result) {
-    static const char kCache[] = "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES";
-    static const CataloguedField supportedBits(kCache, "dwSupportedBits");
-    static const CataloguedField retryAttempts(kCache, "wCurrentRetryAttempts");
-    static const CataloguedField retryInterval(kCache, "wCurrentRetryInterval");
-    static const CataloguedField cacheFlags(kCache, "dwFlags");
+    static constexpr char kCache[] = "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES";
+    const auto& supportedBits = CatalogueField<kCache, "dwSupportedBits">();
+    const auto& retryAttempts = CatalogueField<kCache, "wCurrentRetryAttempts">();
+    const auto& retryInterval = CatalogueField<kCache, "wCurrentRetryInterval">();
+    const auto& cacheFlags = CatalogueField<kCache, "dwFlags">();
     controller.RemoveAttribute(ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_PERSISTENT);
     LocalKekCacheRead command;
     if (!Read(command, controller, result)) return;
@@ -228,9 +229,9 @@ void PublishLocalKeyCache(Schema::ArrayController& controller, std::uint32_t sta
             Core::AttributeValue(static_cast<std::uint16_t>(retryInterval.Number(reply))));
 }
 
-// Step 6: the boot password's state and the unlock attempts the controller counts.
+// The boot password's state and the unlock attempts the controller counts.
 void PublishBootPassword(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const CataloguedField statusWord("ENCRYPTION_BOOT_PASSWORD_STATUS", "wStatus");
+    const auto& statusWord = CatalogueField<"ENCRYPTION_BOOT_PASSWORD_STATUS", "wStatus">();
     RemoveAll(controller,
               {ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_SET, ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
                ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD,
@@ -246,32 +247,31 @@ void PublishBootPassword(Schema::ArrayController& controller, Core::OperationRet
                             Core::AttributeValue(static_cast<std::uint16_t>(word >> 12)));
 }
 
-// Step 7: attempts and lockout seconds left for the two roles.
+// Attempts and lockout seconds left for the two roles.
 void PublishPasswordCounters(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const char kStatus[] = "ENCRYPTION_PASSWORD_STATUS";
-    static const CataloguedField roles(kStatus, "dwNumberOfRoles");
+    static constexpr char kStatus[] = "ENCRYPTION_PASSWORD_STATUS";
+    const auto& roles = CatalogueField<kStatus, "dwNumberOfRoles">();
     struct Counter {
         const char* name;
-        CataloguedField field;
+        const FieldPlace& (*field)();
     };
     static const Counter counters[] = {
         {ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO,
-         {kStatus, "dwCryptoAttemptsRemaining"}},
+         &CatalogueField<kStatus, "dwCryptoAttemptsRemaining">},
         {ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER,
-         {kStatus, "dwUserAttemptsRemaining"}},
+         &CatalogueField<kStatus, "dwUserAttemptsRemaining">},
         {ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO,
-         {kStatus, "dwCryptoLockoutSecondsRemaining"}},
+         &CatalogueField<kStatus, "dwCryptoLockoutSecondsRemaining">},
         {ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_USER,
-         {kStatus, "dwUserLockoutSecondsRemaining"}},
+         &CatalogueField<kStatus, "dwUserLockoutSecondsRemaining">},
     };
     for (const Counter& c : counters) controller.RemoveAttribute(c.name);
     PasswordStatusRead command;
     if (!Read(command, controller, result)) return;
     if (roles.Number(command.GetBuffer()) == 0) return;
     for (const Counter& c : counters)
-        controller.SetAttribute(
-            c.name,
-            Core::AttributeValue(static_cast<std::uint32_t>(c.field.Number(command.GetBuffer()))));
+        controller.SetAttribute(c.name, Core::AttributeValue(static_cast<std::uint32_t>(
+                                            c.field().Number(command.GetBuffer()))));
 }
 
 const char* RetrievalStatusText(std::uint64_t status) {
@@ -308,10 +308,10 @@ const char* ConnectionStatusText(std::uint64_t status) {
     }
 }
 
-// Step 8: the remote key manager; the connection only counts once the keys were retrieved.
+// The remote key manager; the connection only counts once the keys were retrieved.
 void PublishKeyManager(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const CataloguedField retrieval("ENCRYPTION_KEY_MANAGER_STATUS", "bRetreivalStatus");
-    static const CataloguedField connection("ENCRYPTION_KEY_MANAGER_STATUS", "bConnectionStatus");
+    const auto& retrieval = CatalogueField<"ENCRYPTION_KEY_MANAGER_STATUS", "bRetreivalStatus">();
+    const auto& connection = CatalogueField<"ENCRYPTION_KEY_MANAGER_STATUS", "bConnectionStatus">();
     constexpr std::uint64_t kRetrievalValid = 3;
     RemoveAll(controller, {ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS,
                            ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS});
@@ -325,10 +325,10 @@ void PublishKeyManager(Schema::ArrayController& controller, Core::OperationRetur
         controller.SetAttributeFromString(ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS, text);
 }
 
-// Step 9: why encrypted logical drives stayed disabled at boot (only once the boot completed).
+// Why encrypted logical drives stayed disabled at boot (only once the boot completed).
 void PublishBootStatus(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const CataloguedField complete("ENCRYPTION_BOOT_STATUS", "dwCompleteStatus");
-    static const CataloguedField bootStatus("ENCRYPTION_BOOT_STATUS", "dwBootStatus");
+    const auto& complete = CatalogueField<"ENCRYPTION_BOOT_STATUS", "dwCompleteStatus">();
+    const auto& bootStatus = CatalogueField<"ENCRYPTION_BOOT_STATUS", "dwBootStatus">();
     RemoveAll(controller, {ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_KEY_RETREIVAL_CONNECTIVITY_ERROR,
                            ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_KEY_MISSING_FROM_BRUX,
                            ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_DEK_WONT_DECRYPT,
@@ -367,18 +367,19 @@ const char* InitialStatusText(std::uint64_t code) {
     return code < std::size(texts) ? texts[code] : ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_UNKNOWN;
 }
 
-// Step 10: the initial key-exchange state; only a controller with encryption on and a remote key
+// The initial key-exchange state; only a controller with encryption on and a remote key
 // manager has one.
 void PublishIkekStatus(Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const char kIkek[] = "ENCRYPTION_IKEK_STATUS";
+    static constexpr char kIkek[] = "ENCRYPTION_IKEK_STATUS";
     struct Row {
         const char* name;
-        CataloguedField field;
+        const FieldPlace& (*field)();
     };
     static const Row rows[] = {
-        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK, {kIkek, "bIkek"}},
-        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_RESET, {kIkek, "bIkekReset"}},
-        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY, {kIkek, "bControllerKey"}},
+        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK, &CatalogueField<kIkek, "bIkek">},
+        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_RESET, &CatalogueField<kIkek, "bIkekReset">},
+        {ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY,
+         &CatalogueField<kIkek, "bControllerKey">},
     };
     for (const Row& row : rows) controller.RemoveAttribute(row.name);
     if (!controller.IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENABLED) ||
@@ -387,14 +388,14 @@ void PublishIkekStatus(Schema::ArrayController& controller, Core::OperationRetur
     IkekStatusRead command;
     if (!Read(command, controller, result)) return;
     for (const Row& row : rows)
-        controller.SetAttributeFromString(row.name,
-                                          InitialStatusText(row.field.Number(command.GetBuffer())));
+        controller.SetAttributeFromString(
+            row.name, InitialStatusText(row.field().Number(command.GetBuffer())));
 }
 
-// Step 11: the features the firmware makes available; without a breakdown, all of them.
+// The features the firmware makes available; without a breakdown, all of them.
 void PublishAvailableFeatures(Schema::ArrayController& controller, bool breakout,
                               Core::OperationReturn& result) {
-    static const CataloguedField featureBits("ENCRYPTION_AVAILABLE_FEATURES", "dwFeatures");
+    const auto& featureBits = CatalogueField<"ENCRYPTION_AVAILABLE_FEATURES", "dwFeatures">();
     static const BooleanAttribute features[] = {
         KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_FEATURE_ENABLED_CONFIGURABLE_USER_ROLES),
         KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_FEATURE_ENABLED_PASSWORD_RECOVERY_USER_ROLE),
@@ -432,7 +433,7 @@ void PublishAvailableFeatures(Schema::ArrayController& controller, bool breakout
         PublishBoolean(controller, features[bit], ((bits >> bit) & 1) != 0);
 }
 
-// Step 12: the recovery question itself (its answer is never read).
+// The recovery question itself (its answer is never read).
 void PublishRecoveryQuestion(Schema::ArrayController& controller, Core::OperationReturn& result) {
     controller.RemoveAttribute(ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION);
     RecoveryQuestionRead command;
@@ -447,7 +448,7 @@ void PublishRecoveryQuestion(Schema::ArrayController& controller, Core::Operatio
 
 void PublishEncryptionStatus(Schema::ArrayController& controller, const IdentifyData& identify,
                              const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField encryptionStatus("IDENTIFY_CONTROLLER", "dwEncryptionStatus");
+    const auto& encryptionStatus = CatalogueField<"IDENTIFY_CONTROLLER", "dwEncryptionStatus">();
     const Support support =
         PublishSupportFlags(controller, identify, featurePages, featurePagesSupported);
     PublishBoolean(controller, KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_SUPPORTED), support.supported);

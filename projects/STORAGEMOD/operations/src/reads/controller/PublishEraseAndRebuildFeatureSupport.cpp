@@ -17,9 +17,9 @@ struct EraseFeatures {
 };
 
 EraseFeatures EraseFromPages(const FeaturePageData& featurePages) {
-    static const CataloguedField flags1Field(kBackgroundPage, "bFlags1");
-    static const CataloguedField monitoringField(kBackgroundPage, "bMonitoringFlags");
-    static const CataloguedField flags2Field(kBackgroundPage, "bFlags2");
+    const auto& flags1Field = CatalogueField<kBackgroundPage, "bFlags1">();
+    const auto& monitoringField = CatalogueField<kBackgroundPage, "bMonitoringFlags">();
+    const auto& flags2Field = CatalogueField<kBackgroundPage, "bFlags2">();
     const FeaturePageView page(featurePages, 0x04, 0x01);
     const std::uint64_t flags1 = page.NumberInPage(flags1Field);
     const std::uint64_t monitoring = page.NumberInPage(monitoringField);
@@ -60,9 +60,9 @@ EraseFeatures EraseFromIdentify(const IdentifyData& identify) {
 // The erase page's rows, written only from feature pages and only when the page is there.
 void PublishErasePage(Schema::ArrayController& controller, const FeaturePageData& featurePages,
                       const EraseFeatures& e) {
-    static const CataloguedField writeErase(kErasePage, "bWriteEraseSupport");
-    static const CataloguedField sanitizeErase(kErasePage, "bSanitizeEraseSupport");
-    static const CataloguedField sanitizeLock(kErasePage, "bSanitizeLockSupport");
+    const auto& writeErase = CatalogueField<kErasePage, "bWriteEraseSupport">();
+    const auto& sanitizeErase = CatalogueField<kErasePage, "bSanitizeEraseSupport">();
+    const auto& sanitizeLock = CatalogueField<kErasePage, "bSanitizeLockSupport">();
     const FeaturePageView page(featurePages, 0x04, 0x02);
     if (!page.IsPresent()) return;
     SetFlags(controller, {{ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED, e.sanitize},

@@ -12,10 +12,9 @@ namespace Operations {
 
 namespace {
 
-#define KVT_IDENTIFY_FIELD(function, name)                               \
-    const CataloguedField& function() {                                  \
-        static const CataloguedField field("IDENTIFY_CONTROLLER", name); \
-        return field;                                                    \
+#define KVT_IDENTIFY_FIELD(function, name)                    \
+    const FieldPlace& function() {                            \
+        return CatalogueField<"IDENTIFY_CONTROLLER", name>(); \
     }
 KVT_IDENTIFY_FIELD(InfoSwappedCableFlags, "bSwappedCableFlags")
 KVT_IDENTIFY_FIELD(CpuRevision, "bCPURev")
@@ -74,7 +73,8 @@ bool IsOneOf(const std::string& family, std::initializer_list<const char*> famil
     return false;
 }
 
-// Step 3: present and external drives together (the maps of the controller's size).
+// The physical-drive count: present and external drives together (the maps of the controller's
+// size).
 void PublishPhysicalDriveCount(Schema::ArrayController& controller, const IdentifyData& identify) {
     IdentifyControllerDrivePresentMap present(controller);
     present.ReadFromStructure(identify.Bytes(), identify.ByteSize());
@@ -85,7 +85,7 @@ void PublishPhysicalDriveCount(Schema::ArrayController& controller, const Identi
                        Core::AttributeValue(Decimal(present.CountSetBits())));
 }
 
-// Step 4, RAID mode only: limits, memory, cables and the logical-drive count.
+// RAID mode only: limits, memory, cables and the logical-drive count.
 void PublishLimits(Schema::ArrayController& controller, const IdentifyData& identify, bool zmr) {
     PublishUnlessEmpty(controller, ATTR_NAME_CONTROLLER_ZMR_MODE,
                        Core::AttributeValue(zmr ? ATTR_VALUE_CONTROLLER_ZMR_MODE_TRUE
@@ -97,7 +97,7 @@ void PublishLimits(Schema::ArrayController& controller, const IdentifyData& iden
         controller.SetAttribute(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB,
                                 Core::AttributeValue(std::uint64_t{safeStripeMiB * 1024}));
     }
-    const auto word = [&](const CataloguedField& field) {
+    const auto word = [&](const FieldPlace& field) {
         return Core::AttributeValue(static_cast<std::uint16_t>(field.Number(identify)));
     };
     controller.SetAttribute(ATTR_NAME_RAID_01_STRIPE_SIZE, word(Raid01StripeSize()));
@@ -115,7 +115,7 @@ void PublishLimits(Schema::ArrayController& controller, const IdentifyData& iden
                        Core::AttributeValue(Decimal(ConfiguredLogicalDriveCount(identify))));
 }
 
-// Step 4, RAID mode only: the rows of the Morvale, Quellan and Dosker families, then hot-plug.
+// RAID mode only: the rows of the Morvale, Quellan and Dosker families, then hot-plug.
 void PublishFamilyRows(Schema::ArrayController& controller, const IdentifyData& identify,
                        const std::string& family) {
     const std::uint8_t byte2 = FieldByte(FeaturesSupported(), identify, kFamilyByte2);
@@ -150,7 +150,7 @@ void PublishFamilyRows(Schema::ArrayController& controller, const IdentifyData& 
                                                     : ATTR_VALUE_HOTPLUG_SUPPORTED_FALSE));
 }
 
-// Step 6: the PCI Express link of the families that report it (generations 1 to 4).
+// The PCI Express link of the families that report it (generations 1 to 4).
 void PublishPcieLink(Schema::ArrayController& controller, const IdentifyData& identify,
                      const std::string& family) {
     static const char* const kGenerations[] = {ATTR_VALUE_PCIE_GEN_GEN1, ATTR_VALUE_PCIE_GEN_GEN2,
@@ -168,7 +168,7 @@ void PublishPcieLink(Schema::ArrayController& controller, const IdentifyData& id
     if (width != 0) controller.SetAttribute(ATTR_NAME_PCIE_WIDTH, Core::AttributeValue(width));
 }
 
-// Step 8, RAID mode only: paths, algorithms, recovery ROM and the drive and volume limits.
+// RAID mode only: paths, algorithms, recovery ROM and the drive and volume limits.
 void PublishPathsAndRom(Schema::ArrayController& controller, const IdentifyData& identify) {
     PublishBits(controller, InfoYetMoreControllerFlags().Number(identify),
                 {{KVT_BOOLEAN_ATTRIBUTE(REDUNDANT_PATHS_TO_SOME_DRIVES), 0x00000040},
@@ -200,7 +200,7 @@ void PublishPathsAndRom(Schema::ArrayController& controller, const IdentifyData&
                        Core::AttributeValue(Decimal(drivesPerPort)));
 }
 
-// Steps 9 and 10: build, tag and compile stamp (the stamp carries the tag).
+// The firmware build, its tag and compile stamp (the stamp carries the tag).
 void PublishBuildAndStamp(Schema::ArrayController& controller, const IdentifyData& identify) {
     const std::uint64_t fixedLength = FixedLength().Number(identify);
     controller.RemoveAttribute(ATTR_NAME_FIRMWARE_BUILD);
@@ -210,13 +210,13 @@ void PublishBuildAndStamp(Schema::ArrayController& controller, const IdentifyDat
         if (build != 0)
             PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_BUILD,
                                Core::AttributeValue(Decimal(build)));
-        if (fixedLength > FirmwareTag().Offset()) {
+        if (fixedLength > FirmwareTag().offset) {
             tag = Common::Trim(FirmwareTag().Text(identify));
             if (!tag.empty())
                 PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_TAG, Core::AttributeValue(tag));
         }
     }
-    if (fixedLength > CompileStamp().Offset()) {
+    if (fixedLength > CompileStamp().offset) {
         std::string stamp = Common::Trim(CompileStamp().Text(identify));
         if (!stamp.empty()) {
             if (!tag.empty()) stamp += " " + tag;
@@ -226,7 +226,7 @@ void PublishBuildAndStamp(Schema::ArrayController& controller, const IdentifyDat
     }
 }
 
-// Steps 11 to 17: revisions, part number, NVRAM checksum, TOFU and the DDFF version.
+// Revisions, part number, NVRAM checksum, TOFU and the DDFF version.
 void PublishRevisions(Schema::ArrayController& controller, const IdentifyData& identify) {
     const auto letter = static_cast<signed char>(MarketingRevision().Number(identify));
     PublishUnlessEmpty(
@@ -236,7 +236,7 @@ void PublishRevisions(Schema::ArrayController& controller, const IdentifyData& i
                                  : std::string(ATTR_VALUE_HARDWARE_REVISION_UNKNOWN)));
     PublishUnlessEmpty(controller, ATTR_NAME_INACTIVE_FIRMWARE_REVISION,
                        Core::AttributeValue(InactiveRevision().Text(identify)));
-    if (FixedLength().Number(identify) > PartNumber().Offset()) {
+    if (FixedLength().Number(identify) > PartNumber().offset) {
         const std::string part = Common::Trim(PartNumber().Text(identify));
         if (!part.empty())
             PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_PART_NUMBER,

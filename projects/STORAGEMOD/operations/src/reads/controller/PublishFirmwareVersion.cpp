@@ -26,11 +26,11 @@ std::string FormatSkeldorFirmwareVersion(const std::string& version) {
 
 void PublishFirmwareVersion(Schema::ArrayController& controller, const std::string& controllerName,
                             const IdentifyData& identify) {
-    static const CataloguedField running("IDENTIFY_CONTROLLER", "sRAMFirmwareRev");
-    static const CataloguedField rom("IDENTIFY_CONTROLLER", "sROMFirmwareRev");
-    static const CataloguedField tag("IDENTIFY_CONTROLLER", "sFWTag");
-    static const CataloguedField fixedLength("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
-    static const CataloguedField pendingVersion("IDENTIFY_CONTROLLER", "sPendingFirmwareVersion");
+    const auto& running = CatalogueField<"IDENTIFY_CONTROLLER", "sRAMFirmwareRev">();
+    const auto& rom = CatalogueField<"IDENTIFY_CONTROLLER", "sROMFirmwareRev">();
+    const auto& tag = CatalogueField<"IDENTIFY_CONTROLLER", "sFWTag">();
+    const auto& fixedLength = CatalogueField<"IDENTIFY_CONTROLLER", "dwFixedStructureLength">();
+    const auto& pendingVersion = CatalogueField<"IDENTIFY_CONTROLLER", "sPendingFirmwareVersion">();
 
     std::string version = running.AllBytes(identify);
     std::string pending = rom.AllBytes(identify);
@@ -39,7 +39,7 @@ void PublishFirmwareVersion(Schema::ArrayController& controller, const std::stri
     if (LookupControllerFirmwareFamily(controllerName) ==
         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR)
         version = FormatSkeldorFirmwareVersion(version);
-    if (fixedLength.Number(identify) > pendingVersion.Offset())
+    if (fixedLength.Number(identify) > pendingVersion.offset)
         pending = Common::Trim(pendingVersion.Text(identify));
 
     PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_VERSION, Core::AttributeValue(version));

@@ -6,8 +6,8 @@ namespace Operations {
 
 void PublishIdentifyFieldSupport(Schema::ArrayController& controller, const IdentifyData&,
                                  const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField flags1Field(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER", "bFlags1");
+    const auto& flags1Field =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER", "bFlags1">();
     // Only the page tells; without pages no later field is filled.
     const std::uint64_t flags1 =
         featurePagesSupported ? FeaturePageView(featurePages, 0x0E, 0x04).NumberInPage(flags1Field)

@@ -7,7 +7,7 @@ namespace Operations {
 
 void PublishIoFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
                              const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField flags("SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_1", "bFlags");
+    const auto& flags = CatalogueField<"SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_1", "bFlags">();
     bool latencyScheduler = false, bypass = false, advancedWrites = false, mpsMrrs = false;
     if (featurePagesSupported) {
         const std::uint64_t f = FeaturePageView(featurePages, 0x08, 0x01).NumberInPage(flags);

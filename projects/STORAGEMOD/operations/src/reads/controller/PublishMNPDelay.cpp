@@ -15,7 +15,7 @@ constexpr std::uint16_t kDelayWithoutLogicalDrives = 60;
 
 void PublishMNPDelay(Schema::ArrayController& controller, const IdentifyData& identify,
                      const MnpStatusData& mnpStatus) {
-    static const CataloguedField delayField("MNP_STATUS", "wMNPDelay");
+    const auto& delayField = CatalogueField<"MNP_STATUS", "wMNPDelay">();
     const bool softwareRaid =
         controller.AttributeEquals(ATTR_NAME_IS_SOFTWARE_RAID, ATTR_VALUE_IS_SOFTWARE_RAID_TRUE);
     controller.RemoveAttribute(ATTR_NAME_MNP_DELAY);

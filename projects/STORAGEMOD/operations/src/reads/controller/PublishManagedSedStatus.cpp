@@ -27,10 +27,9 @@ constexpr std::uint8_t kModeEnabled = 0x01;
 constexpr std::uint8_t kModeRemote = 0x04;
 constexpr std::uint8_t kModePassword = 0x08;
 
-#define KVT_FIELD(function, structure, name)                 \
-    const CataloguedField& function() {                      \
-        static const CataloguedField field(structure, name); \
-        return field;                                        \
+#define KVT_FIELD(function, structure, name)      \
+    const FieldPlace& function() {                \
+        return CatalogueField<structure, name>(); \
     }
 KVT_FIELD(FeatureFlags, "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED", "bFeatureFlags")
 KVT_FIELD(ModeStatus, "IDENTIFY_CONTROLLER", "dwManagedSEDModeStatus")
@@ -64,7 +63,7 @@ const char* KmsActionText(std::uint64_t action) {
 void PublishControllerPassword(Schema::ArrayController& controller) {
     SenseControllerPasswordStatus command;
     Core::OperationReturn own;
-    if (!ExecuteAndReport(command, &controller, own) || !own.IsSuccess()) return;
+    if (!ExecuteAndReport(command, &controller, own)) return;
     const std::uint64_t status = PasswordStatus().Number(command.GetBuffer());
     SetFlags(
         controller,
@@ -85,7 +84,7 @@ void PublishMasterKeyIdentifier(Schema::ArrayController& controller,
                                 Core::OperationReturn& result) {
     if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED_REMOTE_MODE)) {
         SenseMasterKeyIdentifierExtended command;
-        if (!ExecuteAndReport(command, &controller, result) || !result.IsSuccess()) return;
+        if (!ExecuteAndReport(command, &controller, result)) return;
         const std::string bytes = Identifier().AllBytes(command.GetBuffer());
         const std::uint64_t size =
             std::min<std::uint64_t>(IdentifierSize().Number(command.GetBuffer()), bytes.size());
@@ -96,7 +95,7 @@ void PublishMasterKeyIdentifier(Schema::ArrayController& controller,
         return;
     }
     SenseMasterKeyIdentifier command;
-    if (!ExecuteAndReport(command, &controller, result) || !result.IsSuccess()) return;
+    if (!ExecuteAndReport(command, &controller, result)) return;
     controller.SetAttribute(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER,
                             Core::AttributeValue(ShortIdentifier().Text(command.GetBuffer())));
 }
@@ -106,13 +105,13 @@ void PublishKeyManagement(Schema::ArrayController& controller, std::uint8_t mode
     Core::OperationReturn own;
     if (mode & kModeRemote) {
         SenseKmsAction command;
-        if (!ExecuteAndReport(command, &controller, own) || !own.IsSuccess()) return;
+        if (!ExecuteAndReport(command, &controller, own)) return;
         controller.SetAttribute(
             ATTR_NAME_CONTROLLER_MANAGED_SED_KMS_ACTION,
             Core::AttributeValue(KmsActionText(KmsAction().Number(command.GetBuffer()))));
     }
     SenseManagementStatus command;
-    if (!ExecuteAndReport(command, &controller, own) || !own.IsSuccess()) return;
+    if (!ExecuteAndReport(command, &controller, own)) return;
     const std::uint64_t status = ManagementStatus().Number(command.GetBuffer());
     SetFlags(
         controller,

@@ -11,8 +11,8 @@ void PublishManagementInterfaceSupport(Schema::ArrayController& controller, cons
                                        const FeaturePageData& featurePages,
                                        bool featurePagesSupported) {
     static constexpr char kOobPage[] = "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_3_OOB_COMMAND";
-    static const CataloguedField subcommandsField(kOobPage, "bSubcommandsSupported");
-    static const CataloguedField enabledField(kOobPage, "bInterfacesEnabled");
+    const auto& subcommandsField = CatalogueField<kOobPage, "bSubcommandsSupported">();
+    const auto& enabledField = CatalogueField<kOobPage, "bInterfacesEnabled">();
     bool i2cSet = false, i2cGet = false, mctpGet = false, mctpSet = false, oob = false;
     bool i2cEnabled = false, mctpEnabled = false;
     const FeaturePageView page(featurePages, 0x0E, 0x03);
@@ -33,8 +33,7 @@ void PublishManagementInterfaceSupport(Schema::ArrayController& controller, cons
     if (!i2cGet && IsI2CCapableModel(controller.GetSelf())) {
         SenseI2CInfo probe;
         Core::OperationReturn own;
-        if (ExecuteAndReport(probe, &controller, own) && own.IsSuccess())
-            i2cSet = i2cGet = i2cEnabled = true;
+        if (ExecuteAndReport(probe, &controller, own)) i2cSet = i2cGet = i2cEnabled = true;
     }
     SetFlags(controller, {{ATTR_NAME_CONTROLLER_I2C_SET_SUPPORTED, i2cSet},
                           {ATTR_NAME_CONTROLLER_I2C_GET_SUPPORTED, i2cGet},

@@ -16,10 +16,9 @@ namespace {
 constexpr std::uint64_t kInterfacePbsi = 1;
 constexpr std::uint64_t kInterfaceMctp = 2;
 
-#define KVT_FIELD(function, structure, name)                 \
-    const CataloguedField& function() {                      \
-        static const CataloguedField field(structure, name); \
-        return field;                                        \
+#define KVT_FIELD(function, structure, name)      \
+    const FieldPlace& function() {                \
+        return CatalogueField<structure, name>(); \
     }
 KVT_FIELD(ActiveInterface, "OOB_MESSAGE_INTERFACE", "bActiveInterface")
 KVT_FIELD(ActiveConfig, "OOB_MESSAGE_INTERFACE", "bActiveI2CConfig")
@@ -37,9 +36,9 @@ KVT_FIELD(Function, "MCTP_INFO", "bFunction")
 
 // The keys of one side (active or pending) of the out-of-band interface.
 struct OobSide {
-    const CataloguedField& (*interfaceField)();
-    const CataloguedField& (*configField)();
-    const CataloguedField& (*addressField)();
+    const FieldPlace& (*interfaceField)();
+    const FieldPlace& (*configField)();
+    const FieldPlace& (*addressField)();
     const char* interfaceName;
     const char* interfaceValues[4];  // unknown (0), PBSI (1), MCTP (2), disabled (FFh)
     const char* clockSpeed;
@@ -146,7 +145,7 @@ void PublishManagementInterfaces(Schema::ArrayController& controller) {
 
     if (oob) {
         SenseOOBMessageInterface command;
-        if (ExecuteAndReport(command, &controller, own) && own.IsSuccess()) {
+        if (ExecuteAndReport(command, &controller, own)) {
             RemoveAttributes(controller, {ATTR_NAME_OOB_I2C_ACTIVE_PBSI_CLOCK_SPEED,
                                           ATTR_NAME_OOB_I2C_ACTIVE_PBSI_CLOCK_STRETCHING,
                                           ATTR_NAME_OOB_I2C_ACTIVE_MCTP_SMBUS_DEVICE_TYPE,
@@ -166,7 +165,7 @@ void PublishManagementInterfaces(Schema::ArrayController& controller) {
 
     if ((i2cGet && i2cEnabled) || IsI2CCapableModel(controller.GetSelf())) {
         SenseI2CInfo command;
-        if (ExecuteAndReport(command, &controller, own) && own.IsSuccess()) {
+        if (ExecuteAndReport(command, &controller, own)) {
             const std::uint64_t config = Configuration().Number(command.GetBuffer());
             Rows::SetUnlessEmpty(controller, ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED,
                                  ControllerClockSpeed(config & 0x07));
@@ -181,7 +180,7 @@ void PublishManagementInterfaces(Schema::ArrayController& controller) {
 
     if (mctpGet && mctpEnabled) {
         SenseMCTPInfo command;
-        if (ExecuteAndReport(command, &controller, own) && own.IsSuccess()) {
+        if (ExecuteAndReport(command, &controller, own)) {
             const auto& reply = command.GetBuffer();
             for (const auto& [name, field] :
                  {std::pair{ATTR_NAME_CONTROLLER_MCTP_EID, &Eid},

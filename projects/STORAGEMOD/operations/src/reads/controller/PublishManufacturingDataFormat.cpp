@@ -7,8 +7,8 @@ namespace Operations {
 void PublishManufacturingDataFormat(Schema::ArrayController& controller, const IdentifyData&,
                                     const FeaturePageData& featurePages,
                                     bool featurePagesSupported) {
-    static const CataloguedField oemId("SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_8_MANUFACTURING_DATA",
-                                       "bOEMID");
+    const auto& oemId =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_8_MANUFACTURING_DATA", "bOEMID">();
     const bool oem1 =
         featurePagesSupported && FeaturePageView(featurePages, 0x0E, 0x08).NumberInPage(oemId) == 1;
     controller.SetAttribute(

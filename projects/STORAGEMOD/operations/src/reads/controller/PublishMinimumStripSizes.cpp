@@ -5,8 +5,8 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kMinRaid01StripSize("IDENTIFY_CONTROLLER", "wMinRAID01StripSize");
-const CataloguedField kMinParityStripSize("IDENTIFY_CONTROLLER", "wMinParityStripSize");
+constexpr auto kMinRaid01StripSize = &CatalogueField<"IDENTIFY_CONTROLLER", "wMinRAID01StripSize">;
+constexpr auto kMinParityStripSize = &CatalogueField<"IDENTIFY_CONTROLLER", "wMinParityStripSize">;
 
 }  // namespace
 
@@ -14,10 +14,10 @@ void PublishMinimumStripSizes(Schema::ArrayController& controller, const Identif
     if (!controller.IsAttributeTrue(ATTR_NAME_MIN_STRIP_SIZE_SUPPORTED)) return;
     controller.SetAttribute(
         ATTR_NAME_MIN_RAID_0_1_STRIP_SIZE,
-        Core::AttributeValue(static_cast<unsigned short>(kMinRaid01StripSize.Number(identify))));
+        Core::AttributeValue(static_cast<unsigned short>(kMinRaid01StripSize().Number(identify))));
     controller.SetAttribute(
         ATTR_NAME_MIN_PARITY_STRIP_SIZE,
-        Core::AttributeValue(static_cast<unsigned short>(kMinParityStripSize.Number(identify))));
+        Core::AttributeValue(static_cast<unsigned short>(kMinParityStripSize().Number(identify))));
 }
 
 }  // namespace Operations

@@ -21,13 +21,13 @@ struct MiscFeatures {
 };
 
 MiscFeatures MiscFromPages(const FeaturePageData& featurePages) {
-    static const CataloguedField flags1Field(kMiscPage, "bFlags1");
-    static const CataloguedField flags2Field(kMiscPage, "bFlags2");
-    static const CataloguedField flags3Field(kMiscPage, "bFlags3");
-    static const CataloguedField flags4Field(kMiscPage, "bFlags4");
-    static const CataloguedField flags5Field(kMiscPage, "bFlags5");
-    static const CataloguedField subcommands("SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_C_SECURITY",
-                                             "dwSupportedSubcommands");
+    const auto& flags1Field = CatalogueField<kMiscPage, "bFlags1">();
+    const auto& flags2Field = CatalogueField<kMiscPage, "bFlags2">();
+    const auto& flags3Field = CatalogueField<kMiscPage, "bFlags3">();
+    const auto& flags4Field = CatalogueField<kMiscPage, "bFlags4">();
+    const auto& flags5Field = CatalogueField<kMiscPage, "bFlags5">();
+    const auto& subcommands = CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_C_SECURITY",
+                                             "dwSupportedSubcommands">();
     const FeaturePageView page(featurePages, 0x0C, 0x01);
     const std::uint64_t flags1 = page.NumberInPage(flags1Field);
     const std::uint64_t flags2 = page.NumberInPage(flags2Field);
@@ -62,7 +62,7 @@ MiscFeatures MiscFromPages(const FeaturePageData& featurePages) {
 
 MiscFeatures MiscFromIdentify(const Schema::ArrayController& controller,
                               const IdentifyData& identify) {
-    static const CataloguedField controllerFlags("IDENTIFY_CONTROLLER", "bControllerFlags");
+    const auto& controllerFlags = CatalogueField<"IDENTIFY_CONTROLLER", "bControllerFlags">();
     const std::uint8_t features0 = FeaturesSupportedByte(identify, 0);
     const std::uint8_t features4 = FeaturesSupportedByte(identify, 4);
     const std::uint32_t extra = ExtraControllerFlags(identify);

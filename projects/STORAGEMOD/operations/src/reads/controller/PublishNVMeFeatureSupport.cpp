@@ -7,8 +7,8 @@ namespace Operations {
 void PublishNVMeFeatureSupport(Schema::ArrayController& controller, const IdentifyData&,
                                const FeaturePageData& featurePages, bool featurePagesSupported) {
     static constexpr char kNvmePage[] = "SENSE_FEATURE_PAGE_D_NVME_SUB_PAGE_1";
-    static const CataloguedField nvmeFlags(kNvmePage, "bNVMeFlags");
-    static const CataloguedField maxStripSize(kNvmePage, "wMaxNVMeStripSize");
+    const auto& nvmeFlags = CatalogueField<kNvmePage, "bNVMeFlags">();
+    const auto& maxStripSize = CatalogueField<kNvmePage, "wMaxNVMeStripSize">();
     const FeaturePageView page(featurePages, 0x0D, 0x01);
     const std::uint64_t flags = featurePagesSupported ? page.NumberInPage(nvmeFlags) : 0;
     const bool nvme = (flags & 0x01) != 0;

@@ -6,8 +6,8 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kBackupFlags("SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", "bFlags");
-const CataloguedField kYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
+constexpr auto kBackupFlags = &CatalogueField<"SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", "bFlags">;
+constexpr auto kYetMoreFlags = &CatalogueField<"IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags">;
 
 }  // namespace
 
@@ -18,9 +18,9 @@ void PublishNoBatteryWriteCacheSupport(Schema::ArrayController& controller,
     bool supported = false;
     if (featurePagesSupported) {
         const FeaturePageView backup(featurePages, 0x03, 0x01);
-        supported = backup.HasData(0) && (backup.Number(kBackupFlags) & 0x01);
+        supported = backup.HasData(0) && (backup.Number(kBackupFlags()) & 0x01);
     } else {
-        supported = kYetMoreFlags.Number(identify) & 0x8000000;
+        supported = kYetMoreFlags().Number(identify) & 0x8000000;
     }
     Rows::SetYesNo(controller, ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE, supported);
 }

@@ -9,8 +9,8 @@ void PublishOnlineFirmwareActivation(Schema::ArrayController& controller, const 
                                      const FeaturePageData& featurePages,
                                      bool featurePagesSupported) {
     static constexpr char kOfaPage[] = "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_6_OFA";
-    static const CataloguedField supportField(kOfaPage, "bOFASupport");
-    static const CataloguedField versionField(kOfaPage, "bOFAVersion");
+    const auto& supportField = CatalogueField<kOfaPage, "bOFASupport">();
+    const auto& versionField = CatalogueField<kOfaPage, "bOFAVersion">();
     RemoveAttributes(controller, {ATTR_NAME_OFA_DELAY_TIME_SET, ATTR_NAME_OFA_DELAY_TIME_REMAINING,
                                   ATTR_NAME_OFA_STATUS});
     // Without feature pages, or with a page too short for the version, no online activation.

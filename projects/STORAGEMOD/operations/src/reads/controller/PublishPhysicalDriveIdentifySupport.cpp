@@ -7,8 +7,8 @@ namespace Operations {
 void PublishPhysicalDriveIdentifySupport(Schema::ArrayController& controller, const IdentifyData&,
                                          const FeaturePageData& featurePages,
                                          bool featurePagesSupported) {
-    static const CataloguedField flagsField(
-        "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_F_ID_PHYS_DRIVE_COMMAND", "bFlags");
+    const auto& flagsField =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_F_ID_PHYS_DRIVE_COMMAND", "bFlags">();
     const std::uint64_t flags =
         featurePagesSupported ? FeaturePageView(featurePages, 0x0E, 0x0F).NumberInPage(flagsField)
                               : 0;

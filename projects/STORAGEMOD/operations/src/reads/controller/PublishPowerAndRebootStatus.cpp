@@ -95,16 +95,19 @@ constexpr std::uint32_t kColdRebootRequired = 0x80000000;
 
 // The out-of-band interface waits for a reboot when a pending setting differs from the active one.
 bool OobInterfaceChangePending(Schema::ArrayController& controller) {
-    static const char kOob[] = "OOB_MESSAGE_INTERFACE";
-    static const CataloguedField active[] = {
-        {kOob, "bActiveInterface"}, {kOob, "bActiveI2CConfig"}, {kOob, "bActiveI2CSlaveAddr"}};
-    static const CataloguedField pending[] = {
-        {kOob, "bPendingInterface"}, {kOob, "bPendingI2CConfig"}, {kOob, "bPendingI2CSlaveAddr"}};
+    static constexpr char kOob[] = "OOB_MESSAGE_INTERFACE";
+    using Place = const FieldPlace& (*)();
+    static constexpr Place active[] = {&CatalogueField<kOob, "bActiveInterface">,
+                                       &CatalogueField<kOob, "bActiveI2CConfig">,
+                                       &CatalogueField<kOob, "bActiveI2CSlaveAddr">};
+    static constexpr Place pending[] = {&CatalogueField<kOob, "bPendingInterface">,
+                                        &CatalogueField<kOob, "bPendingI2CConfig">,
+                                        &CatalogueField<kOob, "bPendingI2CSlaveAddr">};
     SenseOOBMessageInterface command;
     Core::OperationReturn own;
     if (!ExecuteAndReport(command, &controller, own)) return false;
     for (std::size_t i = 0; i < std::size(active); ++i)
-        if (active[i].Number(command.GetBuffer()) != pending[i].Number(command.GetBuffer()))
+        if (active[i]().Number(command.GetBuffer()) != pending[i]().Number(command.GetBuffer()))
             return true;
     return false;
 }
@@ -113,7 +116,7 @@ bool OobInterfaceChangePending(Schema::ArrayController& controller) {
 
 void PublishPowerAndRebootStatus(Schema::ArrayController& controller,
                                  const IdentifyData& identify) {
-    static const CataloguedField rebootReasons("IDENTIFY_CONTROLLER", "dwRebootReasons");
+    const auto& rebootReasons = CatalogueField<"IDENTIFY_CONTROLLER", "dwRebootReasons">();
     controller.RemoveAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS);
     controller.RemoveAttribute(ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED);
 

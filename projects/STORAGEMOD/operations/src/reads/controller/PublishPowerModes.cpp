@@ -45,13 +45,13 @@ struct PowerFlags {
 
 PowerFlags ReadPowerFlags(const IdentifyData& identify, const FeaturePageData& featurePages,
                           bool featurePagesSupported) {
-    static const CataloguedField modeBitmap("SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
-                                            "bPowerModeSupportBitmap");
-    static const CataloguedField survival("SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
-                                          "bSurvivalModeFlag");
-    static const CataloguedField subCommands("SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
-                                             "bPowerModeSubCommandSupportBitmap");
-    static const CataloguedField features("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
+    const auto& modeBitmap = CatalogueField<"SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
+                                            "bPowerModeSupportBitmap">();
+    const auto& survival =
+        CatalogueField<"SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1", "bSurvivalModeFlag">();
+    const auto& subCommands = CatalogueField<"SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
+                                             "bPowerModeSubCommandSupportBitmap">();
+    const auto& features = CatalogueField<"IDENTIFY_CONTROLLER", "pbFeaturesSupported">();
     PowerFlags flags;
     std::uint64_t modes = 0;
     if (featurePagesSupported) {
@@ -99,7 +99,7 @@ void PublishPowerMode(Schema::ArrayController& controller, const char* name, std
 // The default mode: asked for when the controller can say, else performant. A failed or unknown
 // answer falls back on the first supported of low automated, performant and low.
 void PublishDefaultPowerMode(Schema::ArrayController& controller, const PowerFlags& flags) {
-    static const CataloguedField defaultMode("GET_DEFAULT_POWER_MODE", "bDefaultPowerMode");
+    const auto& defaultMode = CatalogueField<"GET_DEFAULT_POWER_MODE", "bDefaultPowerMode">();
     if (!flags.defaultQuery) {
         controller.SetAttributeFromString(ATTR_NAME_POWER_MODE_DEFAULT,
                                           ATTR_VALUE_POWER_MODE_PERFORMANT);
@@ -126,11 +126,11 @@ void PublishDefaultPowerMode(Schema::ArrayController& controller, const PowerFla
 // turn out to be on.
 void PublishPowerState(Schema::ArrayController& controller, PowerFlags& flags,
                        bool featurePagesSupported) {
-    static const CataloguedField boardPower("TOTAL_BOARD_POWER", "dwTotalBoardPower");
-    static const CataloguedField operational("GET_POWER_MODE", "dwPowerModeOperational");
-    static const CataloguedField configured("GET_POWER_MODE", "dwPowerModeConfigured");
-    static const CataloguedField warningMap("GET_POWER_MODE", "dwWarningMap");
-    static const CataloguedField thresholds("GET_POWER_MODE", "dwSurvivalModeThresholds");
+    const auto& boardPower = CatalogueField<"TOTAL_BOARD_POWER", "dwTotalBoardPower">();
+    const auto& operational = CatalogueField<"GET_POWER_MODE", "dwPowerModeOperational">();
+    const auto& configured = CatalogueField<"GET_POWER_MODE", "dwPowerModeConfigured">();
+    const auto& warningMap = CatalogueField<"GET_POWER_MODE", "dwWarningMap">();
+    const auto& thresholds = CatalogueField<"GET_POWER_MODE", "dwSurvivalModeThresholds">();
 
     // Each command reports into a result of its own: one failing does not stop the next.
     GetTotalBoardPower powerCommand;

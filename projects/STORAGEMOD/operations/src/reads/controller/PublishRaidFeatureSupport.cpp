@@ -16,10 +16,10 @@ struct RaidFeatures {
 };
 
 RaidFeatures RaidFromPages(const FeaturePageData& featurePages) {
-    static const CataloguedField flags(kRaidPage, "bFlags");
-    static const CataloguedField flags2(kRaidPage, "bFlags2");
-    static const CataloguedField spares(kRaidPage, "bFlagsForSpares");
-    static const CataloguedField levels(kRaidPage, "dwRAIDLevelSupportBitmap");
+    const auto& flags = CatalogueField<kRaidPage, "bFlags">();
+    const auto& flags2 = CatalogueField<kRaidPage, "bFlags2">();
+    const auto& spares = CatalogueField<kRaidPage, "bFlagsForSpares">();
+    const auto& levels = CatalogueField<kRaidPage, "dwRAIDLevelSupportBitmap">();
     const FeaturePageView page(featurePages, 0x02, 0x01);
     const std::uint64_t f = page.NumberInPage(flags);
     const std::uint64_t f2 = page.NumberInPage(flags2);
@@ -46,7 +46,7 @@ RaidFeatures RaidFromPages(const FeaturePageData& featurePages) {
 
 RaidFeatures RaidFromIdentify(const Schema::ArrayController& controller,
                               const IdentifyData& identify) {
-    static const CataloguedField raid6("IDENTIFY_CONTROLLER", "bRAID6Support");
+    const auto& raid6 = CatalogueField<"IDENTIFY_CONTROLLER", "bRAID6Support">();
     const bool softwareRaid = Rows::EqualsTrue(controller, ATTR_NAME_IS_SOFTWARE_RAID);
     const std::uint32_t yetMore = YetMoreControllerFlags(identify);
     const std::uint32_t evenMore = EvenMoreControllerFlags(identify);

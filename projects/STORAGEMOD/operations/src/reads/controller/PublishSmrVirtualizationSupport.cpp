@@ -7,7 +7,7 @@ namespace Operations {
 void PublishSmrVirtualizationSupport(Schema::ArrayController& controller, const IdentifyData&,
                                      const FeaturePageData& featurePages,
                                      bool featurePagesSupported) {
-    static const CataloguedField flags1("SENSE_FEATURE_PAGE_B_DURVISH_SUB_PAGE_1", "bFlags1");
+    const auto& flags1 = CatalogueField<"SENSE_FEATURE_PAGE_B_DURVISH_SUB_PAGE_1", "bFlags1">();
     // The identify data has no bit for it.
     const bool supported =
         featurePagesSupported &&

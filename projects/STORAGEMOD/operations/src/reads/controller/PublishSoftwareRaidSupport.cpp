@@ -6,7 +6,8 @@ namespace Operations {
 
 void PublishSoftwareRaidSupport(Schema::ArrayController& controller, const IdentifyData& identify,
                                 const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField flags1("SENSE_FEATURE_PAGE_A_SOFTWARE_RAID_SUB_PAGE_1", "bFlags1");
+    const auto& flags1 =
+        CatalogueField<"SENSE_FEATURE_PAGE_A_SOFTWARE_RAID_SUB_PAGE_1", "bFlags1">();
     bool softwareRaid = false;
     if (featurePagesSupported)
         softwareRaid = (FeaturePageView(featurePages, 0x0A, 0x01).NumberInPage(flags1) & 0x01) != 0;

@@ -6,8 +6,8 @@ namespace Operations {
 
 void PublishSpdmSupport(Schema::ArrayController& controller, const IdentifyData&,
                         const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField flagsField("SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_0D_SPDM",
-                                            "bFlags");
+    const auto& flagsField =
+        CatalogueField<"SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_0D_SPDM", "bFlags">();
     const std::uint64_t flags =
         featurePagesSupported ? FeaturePageView(featurePages, 0x0E, 0x0D).NumberInPage(flagsField)
                               : 0;

@@ -26,13 +26,13 @@ struct SsdCaching {
 };
 
 SsdCaching FromPage(const FeaturePageData& featurePages) {
-    static const CataloguedField flagsField(kCachePage, "bFlags");
-    static const CataloguedField versionField(kCachePage, "bLUCacheVersion");
-    static const CataloguedField maxStripField(kCachePage, "dwMaxStripSize");
-    static const CataloguedField minStripField(kCachePage, "dwMinStripSize");
-    static const CataloguedField maxStripeField(kCachePage, "dwMaxStripeSize");
-    static const CataloguedField minStripeField(kCachePage, "dwMinStripeSize");
-    static const CataloguedField lineSizesField(kCachePage, "bSupportedCacheLineSizes");
+    const auto& flagsField = CatalogueField<kCachePage, "bFlags">();
+    const auto& versionField = CatalogueField<kCachePage, "bLUCacheVersion">();
+    const auto& maxStripField = CatalogueField<kCachePage, "dwMaxStripSize">();
+    const auto& minStripField = CatalogueField<kCachePage, "dwMinStripSize">();
+    const auto& maxStripeField = CatalogueField<kCachePage, "dwMaxStripeSize">();
+    const auto& minStripeField = CatalogueField<kCachePage, "dwMinStripeSize">();
+    const auto& lineSizesField = CatalogueField<kCachePage, "bSupportedCacheLineSizes">();
     SsdCaching s;
     const FeaturePageView page(featurePages, 0x01, 0x02);
     if (!page.HasData(0)) return s;
@@ -81,30 +81,27 @@ SsdCaching SsdCachingFromIdentify(const IdentifyData& identify) {
 
 // One published field of a cache algorithm entry.
 struct AlgorithmField {
-    CataloguedField field;
+    const FieldPlace& (*field)();
     const char* name;
     bool word;  // unsigned 16-bit, else 8-bit
 };
 
-#define KVT_ALGORITHM(k)                                                              \
-    {                                                                                 \
-        {{kRamInfo, "bAlgo" #k "Type"}, ATTR_NAME_SSD_CACHING_ALGO##k##_TYPE, false}, \
-            {{kRamInfo, "bAlgo" #k "BytesPerCacheLine"},                              \
-             ATTR_NAME_SSD_CACHING_ALGO##k##_BYTES_PER_CACHE_LINE,                    \
-             false},                                                                  \
-            {{kRamInfo, "wAlgo" #k "FixedHeaderSizeBytes"},                           \
-             ATTR_NAME_SSD_CACHING_ALGO##k##_FIXED_HEADER_SIZE,                       \
-             true},                                                                   \
-            {{kRamInfo, "bAlgo" #k "DataVolumesPerCacheVolume"},                      \
-             ATTR_NAME_SSD_CACHING_ALGO##k##_DATAVOLS_PER_CACHEVOL,                   \
-             false},                                                                  \
-            {{kRamInfo, "bAlgo" #k "DirEvizuVolumeSizeBits"},                         \
-             ATTR_NAME_SSD_CACHING_ALGO##k##_DIREVIZUVOL_BITS,                        \
-             false},                                                                  \
-        {                                                                             \
-            {kRamInfo, "bAlgo" #k "MaxDataVolumeSizeBits"},                           \
-                ATTR_NAME_SSD_CACHING_ALGO##k##_MAXDATAVOL_BITS, false                \
-        }                                                                             \
+#define KVT_ALGORITHM(k)                                                                     \
+    {                                                                                        \
+        {&CatalogueField<kRamInfo, "bAlgo" #k "Type">, ATTR_NAME_SSD_CACHING_ALGO##k##_TYPE, \
+         false},                                                                             \
+            {&CatalogueField<kRamInfo, "bAlgo" #k "BytesPerCacheLine">,                      \
+             ATTR_NAME_SSD_CACHING_ALGO##k##_BYTES_PER_CACHE_LINE, false},                   \
+            {&CatalogueField<kRamInfo, "wAlgo" #k "FixedHeaderSizeBytes">,                   \
+             ATTR_NAME_SSD_CACHING_ALGO##k##_FIXED_HEADER_SIZE, true},                       \
+            {&CatalogueField<kRamInfo, "bAlgo" #k "DataVolumesPerCacheVolume">,              \
+             ATTR_NAME_SSD_CACHING_ALGO##k##_DATAVOLS_PER_CACHEVOL, false},                  \
+            {&CatalogueField<kRamInfo, "bAlgo" #k "DirEvizuVolumeSizeBits">,                 \
+             ATTR_NAME_SSD_CACHING_ALGO##k##_DIREVIZUVOL_BITS, false},                       \
+        {                                                                                    \
+            &CatalogueField<kRamInfo, "bAlgo" #k "MaxDataVolumeSizeBits">,                   \
+                ATTR_NAME_SSD_CACHING_ALGO##k##_MAXDATAVOL_BITS, false                       \
+        }                                                                                    \
     }
 const AlgorithmField kAlgorithms[4][6] = {KVT_ALGORITHM(0), KVT_ALGORITHM(1), KVT_ALGORITHM(2),
                                           KVT_ALGORITHM(3)};
@@ -112,12 +109,12 @@ const AlgorithmField kAlgorithms[4][6] = {KVT_ALGORITHM(0), KVT_ALGORITHM(1), KV
 
 // The controller memory the caches may use and the cache algorithms of its firmware.
 void PublishCacheRam(Schema::ArrayController& controller) {
-    static const CataloguedField validLength(kRamInfo, "wValidDataLength");
-    static const CataloguedField memoryUsed(kRamInfo, "dwMemoryUsedForLUCacheBytes");
-    static const CataloguedField memoryAvailable(kRamInfo, "dwMemoryAvailableForLUCacheBytes");
+    const auto& validLength = CatalogueField<kRamInfo, "wValidDataLength">();
+    const auto& memoryUsed = CatalogueField<kRamInfo, "dwMemoryUsedForLUCacheBytes">();
+    const auto& memoryAvailable = CatalogueField<kRamInfo, "dwMemoryAvailableForLUCacheBytes">();
     SenseControllerCacheRamInfo command;
     Core::OperationReturn own;
-    if (!ExecuteAndReport(command, &controller, own) || !own.IsSuccess()) return;
+    if (!ExecuteAndReport(command, &controller, own)) return;
     const auto& reply = command.GetBuffer();
     controller.SetAttribute(
         ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE,
@@ -131,7 +128,7 @@ void PublishCacheRam(Schema::ArrayController& controller) {
     const std::uint64_t entries = length < 9 ? 0 : (length - 9) / 7;
     for (std::uint64_t k = 0; k < std::size(kAlgorithms) && k < entries; ++k) {
         for (const AlgorithmField& a : kAlgorithms[k]) {
-            const std::uint64_t value = a.field.Number(reply);
+            const std::uint64_t value = a.field().Number(reply);
             if (a.word)
                 controller.SetAttribute(a.name,
                                         Core::AttributeValue(static_cast<std::uint16_t>(value)));

@@ -15,20 +15,22 @@ namespace {
 
 constexpr char kSubsystem[] = "SUBSYSTEM_PARAMETERS";
 
-const CataloguedField kChassisSerial(kSubsystem, "sChassisSerialNumber");
-const CataloguedField kPortName(kSubsystem, "bPortName");
-const CataloguedField kControllerSerial(kSubsystem, "sControllerSerialNumber");
-const CataloguedField kCacheSerial(kSubsystem, "sCacheSerialNumber");
-const CataloguedField kInternalPorts(kSubsystem, "bInternalPortCount");
-const CataloguedField kExternalPorts(kSubsystem, "bExternalPortCount");
-const CataloguedField kControllerTemperature(kSubsystem, "bControllerTemperature");
-const CataloguedField kCacheModuleTemperature(kSubsystem, "bCacheModuleTemperature");
-const CataloguedField kSupercapTemperature(kSubsystem, "bSupercapTemperature");
-const CataloguedField kHbaFirmware(kSubsystem, "sHBAFirmwareRev");
-const CataloguedField kHbaOptionRom(kSubsystem, "sHBAModeOptionROMRev");
-const CataloguedField kDriverVersion(kSubsystem, "sDriverVersion");
-const CataloguedField kConnModeSupport("ADDITIONAL_PHYSICAL_PORT_INFO", "bConnModeSupport");
-const CataloguedField kBackupPowerType("CACHE_CONFIG_STATUS", "bRequiredBackupPowerType");
+constexpr auto kChassisSerial = &CatalogueField<kSubsystem, "sChassisSerialNumber">;
+constexpr auto kPortName = &CatalogueField<kSubsystem, "bPortName">;
+constexpr auto kControllerSerial = &CatalogueField<kSubsystem, "sControllerSerialNumber">;
+constexpr auto kCacheSerial = &CatalogueField<kSubsystem, "sCacheSerialNumber">;
+constexpr auto kInternalPorts = &CatalogueField<kSubsystem, "bInternalPortCount">;
+constexpr auto kExternalPorts = &CatalogueField<kSubsystem, "bExternalPortCount">;
+constexpr auto kControllerTemperature = &CatalogueField<kSubsystem, "bControllerTemperature">;
+constexpr auto kCacheModuleTemperature = &CatalogueField<kSubsystem, "bCacheModuleTemperature">;
+constexpr auto kSupercapTemperature = &CatalogueField<kSubsystem, "bSupercapTemperature">;
+constexpr auto kHbaFirmware = &CatalogueField<kSubsystem, "sHBAFirmwareRev">;
+constexpr auto kHbaOptionRom = &CatalogueField<kSubsystem, "sHBAModeOptionROMRev">;
+constexpr auto kDriverVersion = &CatalogueField<kSubsystem, "sDriverVersion">;
+constexpr auto kConnModeSupport =
+    &CatalogueField<"ADDITIONAL_PHYSICAL_PORT_INFO", "bConnModeSupport">;
+constexpr auto kBackupPowerType =
+    &CatalogueField<"CACHE_CONFIG_STATUS", "bRequiredBackupPowerType">;
 
 constexpr char kNoPortName[] = "0000000000000000";
 // The drivers that report their version in the subsystem information.
@@ -65,35 +67,35 @@ std::string BackupPowerTypeText(std::uint64_t type) {
                                                : "ATTR_VALUE_BACKUP_POWER_TYPE_UNKNOWN";
 }
 
-void SetTemperature(Schema::ArrayController& controller, const char* name,
-                    const CataloguedField& field, const SubsystemData& subsystem) {
+void SetTemperature(Schema::ArrayController& controller, const char* name, const FieldPlace& field,
+                    const SubsystemData& subsystem) {
     const auto degrees = static_cast<std::uint8_t>(field.Number(subsystem));
     if (degrees != 0) controller.SetAttribute(name, Core::AttributeValue(degrees));
 }
 
 void PublishIdentity(Schema::ArrayController& controller, const SubsystemData& subsystem) {
-    const std::string portName = kPortName.AllBytes(subsystem);
+    const std::string portName = kPortName().AllBytes(subsystem);
     const std::string wwn =
         FormatHexBytes(reinterpret_cast<const std::uint8_t*>(portName.data()), portName.size(), "");
     if (wwn != kNoPortName) Rows::SetUnlessEmpty(controller, ATTR_NAME_WWN_PORT, wwn);
 
     // The whole field, blanks and zeros included, once one of its first 31 bytes says something.
-    const std::string chassis = kChassisSerial.AllBytes(subsystem);
+    const std::string chassis = kChassisSerial().AllBytes(subsystem);
     const bool chassisSet =
         !chassis.empty() && std::any_of(chassis.begin(), chassis.end() - 1,
                                         [](char c) { return c != ' ' && c != '\0'; });
     if (chassisSet) Rows::SetUnlessEmpty(controller, ATTR_NAME_HOST_SERIAL_NUMBER, chassis);
 
     Rows::SetUnlessEmpty(controller, ATTR_NAME_CONTROLLER_SERIAL_NUMBER,
-                         kControllerSerial.Text(subsystem));
+                         kControllerSerial().Text(subsystem));
     controller.SetAttributeFromString(ATTR_NAME_CONTROLLER_CACHE_SERIAL_NUMBER,
-                                      Common::Trim(kCacheSerial.Text(subsystem)));
+                                      Common::Trim(kCacheSerial().Text(subsystem)));
 }
 
 void PublishDriverVersion(Schema::ArrayController& controller, const SubsystemData& subsystem) {
     const std::string driver =
         Common::ToUpper(controller.GetAttributeString(ATTR_NAME_DRIVER_NAME));
-    const std::string version = kDriverVersion.Text(subsystem);
+    const std::string version = kDriverVersion().Text(subsystem);
     if (version.empty()) return;
     for (const char* reporting : kReportingDrivers)
         if (driver.find(reporting) != std::string::npos) {
@@ -106,17 +108,18 @@ void PublishDriverVersion(Schema::ArrayController& controller, const SubsystemDa
 // cache-status read of its own (its failure stays out of the operation's result).
 void PublishBackupPower(Schema::ArrayController& controller, const std::string& family,
                         const SubsystemData& subsystem) {
-    SetTemperature(controller, ATTR_NAME_CACHE_MODULE_TEMPERATURE, kCacheModuleTemperature,
+    SetTemperature(controller, ATTR_NAME_CACHE_MODULE_TEMPERATURE, kCacheModuleTemperature(),
                    subsystem);
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> command;
     Core::OperationReturn own;
-    const bool read = ExecuteAndReport(command, &controller, own) && own.IsSuccess();
-    const std::uint64_t type = read ? kBackupPowerType.Number(command.GetBuffer()) : 0;
+    const bool read = ExecuteAndReport(command, &controller, own);
+    const std::uint64_t type = read ? kBackupPowerType().Number(command.GetBuffer()) : 0;
     if (read)
         controller.SetAttributeFromString(ATTR_NAME_BACKUP_POWER_TYPE, BackupPowerTypeText(type));
     if (SubsystemLists(kSupercapFamilies, family) ||
         (SubsystemLists(kSupercapBackupFamilies, family) && read && type == kSupercapBackup))
-        SetTemperature(controller, ATTR_NAME_SUPERCAP_TEMPERATURE, kSupercapTemperature, subsystem);
+        SetTemperature(controller, ATTR_NAME_SUPERCAP_TEMPERATURE, kSupercapTemperature(),
+                       subsystem);
 }
 
 // Which port modes the ports support: each port's own modes with mixed mode, else RAID and
@@ -128,7 +131,7 @@ void PublishPortModes(Schema::ArrayController& controller, const SubsystemData& 
     if (controller.IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) {
         const Rows::PortEntries ports(subsystem);
         for (std::uint64_t i = 0; i < ports.Count(); ++i) {
-            const std::uint64_t modes = ports.Number(i, kConnModeSupport);
+            const std::uint64_t modes = ports.Number(i, kConnModeSupport());
             raid = raid || (modes & 0x1);
             hba = hba || (modes & 0x2);
             mixed = mixed || (modes & 0x4);
@@ -151,21 +154,21 @@ void PublishSubsystemInformation(Schema::ArrayController& controller,
     const std::string family = controller.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY);
     if (family == ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN) {
         controller.SetAttributeFromString(ATTR_NAME_QUELLAN_HBA_FIRMWARE_REV,
-                                          kHbaFirmware.Text(subsystem));
+                                          kHbaFirmware().Text(subsystem));
         controller.SetAttributeFromString(ATTR_NAME_QUELLAN_HBA_MODE_OPTION_ROM_REV,
-                                          kHbaOptionRom.Text(subsystem));
+                                          kHbaOptionRom().Text(subsystem));
     }
     PublishDriverVersion(controller, subsystem);
 
-    const auto internal = static_cast<std::uint8_t>(kInternalPorts.Number(subsystem));
-    const auto external = static_cast<std::uint8_t>(kExternalPorts.Number(subsystem));
+    const auto internal = static_cast<std::uint8_t>(kInternalPorts().Number(subsystem));
+    const auto external = static_cast<std::uint8_t>(kExternalPorts().Number(subsystem));
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS_INTERNAL, Common::UInt8ToString(internal));
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS_EXTERNAL, Common::UInt8ToString(external));
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS,
                          Common::UInt8ToString(static_cast<std::uint8_t>(internal + external)));
 
     if (SubsystemLists(kTemperatureFamilies, family)) {
-        SetTemperature(controller, ATTR_NAME_CONTROLLER_TEMPERATURE, kControllerTemperature,
+        SetTemperature(controller, ATTR_NAME_CONTROLLER_TEMPERATURE, kControllerTemperature(),
                        subsystem);
         if (!controller.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN) &&

@@ -8,10 +8,10 @@ namespace Operations {
 void PublishSurfaceAnalysis(Schema::ArrayController& controller, const IdentifyData& identify,
                             const SurfaceStatusData& surfaceStatus) {
     static constexpr char kSurface[] = "SURFACE_STATUS";
-    static const CataloguedField delayField(kSurface, "wSurfaceDelay");
-    static const CataloguedField lengthField(kSurface, "dwFixedStructureLength");
-    static const CataloguedField maxScansField(kSurface, "bMaxParallelScanLimit");
-    static const CataloguedField currentScansField(kSurface, "bCurrentParallelScanLimit");
+    const auto& delayField = CatalogueField<kSurface, "wSurfaceDelay">();
+    const auto& lengthField = CatalogueField<kSurface, "dwFixedStructureLength">();
+    const auto& maxScansField = CatalogueField<kSurface, "bMaxParallelScanLimit">();
+    const auto& currentScansField = CatalogueField<kSurface, "bCurrentParallelScanLimit">();
     RemoveAttributes(
         controller,
         {ATTR_NAME_SURFACE_ANALYSIS_DELAY, ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED,
@@ -27,7 +27,7 @@ void PublishSurfaceAnalysis(Schema::ArrayController& controller, const IdentifyD
                          Rows::YesNo(ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE, delay == 1));
     // The scan limits count only when the structure reaches past them.
     const auto maxScans = static_cast<std::uint8_t>(maxScansField.Number(surfaceStatus));
-    if (lengthField.Number(surfaceStatus) > currentScansField.Offset() && maxScans >= 2) {
+    if (lengthField.Number(surfaceStatus) > currentScansField.offset && maxScans >= 2) {
         Rows::SetUnlessEmpty(controller, ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED,
                              Rows::YesNo(ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED, true));
         Rows::SetUnlessEmpty(controller, ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT,

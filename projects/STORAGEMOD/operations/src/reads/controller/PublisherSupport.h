@@ -56,10 +56,10 @@ inline void PublishUnlessEmpty(Schema::ArrayController& controller, const char* 
 
 // Byte k of a catalogued field (an element of a byte array); 0 beyond the field or the buffer.
 template <class T>
-std::uint8_t FieldByte(const CataloguedField& field, const Common::copy_ptr<T>& buffer,
+std::uint8_t FieldByte(const FieldPlace& field, const Common::copy_ptr<T>& buffer,
                        std::uint64_t k) {
-    const std::uint64_t at = field.Offset() + k;
-    if (k >= field.Size() || at >= buffer.ByteSize()) return 0;
+    const std::uint64_t at = field.offset + k;
+    if (k >= field.size || at >= buffer.ByteSize()) return 0;
     return buffer.Bytes()[at];
 }
 

@@ -18,24 +18,26 @@ namespace Operations {
 
 namespace {
 
-const CataloguedField kConfigFixedLength{"LOGICAL_DRIVE_CONFIG", "dwFixedStructureLength"};
-const CataloguedField kCacheBits{"LOGICAL_DRIVE_CONFIG", "bLUCacheBits"};
-const CataloguedField kOtherUnit{"LOGICAL_DRIVE_CONFIG", "wLUCacheOtherUnitNumber"};
-const CataloguedField kAlgorithm{"LOGICAL_DRIVE_CONFIG", "bLUCacheCachingAlgorithm"};
-const CataloguedField kWritePolicy{"LOGICAL_DRIVE_CONFIG", "bLUCacheWritePolicy"};
-const CataloguedField kLineBlocks{"LOGICAL_DRIVE_CONFIG", "dwCacheLineSizeBlocks"};
-const CataloguedField kSurfaceMoreUnitFlags{"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags"};
-const CataloguedField kDisableFlag{"CACHE_CONFIG_STATUS", "bDisableFlag"};
-const CataloguedField kCacheState{"LU_CACHE_STATS", "bCacheState"};
-const CataloguedField kDirtyLines{"LU_CACHE_STATS", "dwDirtyCacheLines"};
-const CataloguedField kStartingDirtyLines{"LU_CACHE_STATS", "dwStartingDirtyCacheLines"};
-const CataloguedField kRequestedPolicy{"LU_CACHE_SENSE", "bRequestedWritePolicy"};
-const CataloguedField kPolicyReason{"LU_CACHE_SENSE", "bWritePolicyReason"};
-const CataloguedField kSurfaceFixedLength{"SURFACE_STATUS", "dwFixedStructureLength"};
-const CataloguedField kParityPercentOffset{"SURFACE_STATUS",
-                                           "dwOffsetToExtendedInitializationPercentComplete"};
-const CataloguedField kCurrentVolume{"SURFACE_STATUS", "wCurrentVolume"};
-const CataloguedField kInitPercent{"SURFACE_STATUS", "bInitializationPercentageComplete"};
+constexpr auto kConfigFixedLength =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "dwFixedStructureLength">;
+constexpr auto kCacheBits = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bLUCacheBits">;
+constexpr auto kOtherUnit = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wLUCacheOtherUnitNumber">;
+constexpr auto kAlgorithm = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bLUCacheCachingAlgorithm">;
+constexpr auto kWritePolicy = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bLUCacheWritePolicy">;
+constexpr auto kLineBlocks = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "dwCacheLineSizeBlocks">;
+constexpr auto kSurfaceMoreUnitFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags">;
+constexpr auto kDisableFlag = &CatalogueField<"CACHE_CONFIG_STATUS", "bDisableFlag">;
+constexpr auto kCacheState = &CatalogueField<"LU_CACHE_STATS", "bCacheState">;
+constexpr auto kDirtyLines = &CatalogueField<"LU_CACHE_STATS", "dwDirtyCacheLines">;
+constexpr auto kStartingDirtyLines = &CatalogueField<"LU_CACHE_STATS", "dwStartingDirtyCacheLines">;
+constexpr auto kRequestedPolicy = &CatalogueField<"LU_CACHE_SENSE", "bRequestedWritePolicy">;
+constexpr auto kPolicyReason = &CatalogueField<"LU_CACHE_SENSE", "bWritePolicyReason">;
+constexpr auto kSurfaceFixedLength = &CatalogueField<"SURFACE_STATUS", "dwFixedStructureLength">;
+constexpr auto kParityPercentOffset =
+    &CatalogueField<"SURFACE_STATUS", "dwOffsetToExtendedInitializationPercentComplete">;
+constexpr auto kCurrentVolume = &CatalogueField<"SURFACE_STATUS", "wCurrentVolume">;
+constexpr auto kInitPercent =
+    &CatalogueField<"SURFACE_STATUS", "bInitializationPercentageComplete">;
 
 void Set(Schema::LogicalDrive& drive, const char* name, const Core::AttributeValue& value) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(drive, Core::Attribute(name, value));
@@ -93,10 +95,10 @@ void PublishAssociation(Schema::LogicalDrive& drive, bool cacheUnit, std::uint16
 // primary unit served by a cache unit (the SSD-cache accelerator).
 bool PublishSsdCaching(Schema::LogicalDrive& drive, const Core::Device& controller,
                        const LogicalDriveConfigData& config, std::uint16_t number) {
-    const std::uint64_t bits = kCacheBits.Number(config);
+    const std::uint64_t bits = kCacheBits().Number(config);
     const bool cacheUnit = (bits & 0x01) != 0;
     const bool primary = (bits & 0x02) != 0;
-    const auto other = static_cast<std::uint16_t>(kOtherUnit.Number(config));
+    const auto other = static_cast<std::uint16_t>(kOtherUnit().Number(config));
     if (bits == 0) {
         Set(drive, ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_NONE);
         return false;
@@ -105,13 +107,13 @@ bool PublishSsdCaching(Schema::LogicalDrive& drive, const Core::Device& controll
     SenseControllerCacheConfigStatistics statistics(number);
     if (statistics.Execute(drive)) {
         const auto& stats = statistics.GetBuffer();
-        const std::uint64_t state = kCacheState.Number(stats);
+        const std::uint64_t state = kCacheState().Number(stats);
         destroyed = state == 16;
         if (!destroyed || cacheUnit) Set(drive, ATTR_NAME_LU_CACHE_STATE, CacheStateText(state));
-        const std::uint64_t dirty = kDirtyLines.Number(stats);
+        const std::uint64_t dirty = kDirtyLines().Number(stats);
         if (cacheUnit || (primary && !destroyed))
             Set(drive, ATTR_NAME_DIRTY_CACHE_LINES, Common::UInt64ToDecimal(dirty));
-        const std::uint64_t starting = kStartingDirtyLines.Number(stats);
+        const std::uint64_t starting = kStartingDirtyLines().Number(stats);
         if (!(destroyed && !cacheUnit) && starting > 0) {
             Set(drive, ATTR_NAME_STARTING_DIRTY_CACHE_LINES, Common::UInt64ToDecimal(starting));
             // A fraction of the lines flushed; more dirty lines than at the start count as none.
@@ -126,26 +128,26 @@ bool PublishSsdCaching(Schema::LogicalDrive& drive, const Core::Device& controll
     }
     if (!cacheUnit && !primary) return false;
     PublishAssociation(drive, cacheUnit, number, other);
-    Set(drive, ATTR_NAME_CACHE_WRITE_POLICY, WritePolicyText(kWritePolicy.Number(config)));
+    Set(drive, ATTR_NAME_CACHE_WRITE_POLICY, WritePolicyText(kWritePolicy().Number(config)));
     SenseControllerCacheConfigSettings settings(primary && !cacheUnit ? other : number);
     if (settings.Execute(drive) &&
         controller.GetAttributeString(ATTR_NAME_SSD_CACHING_VERSION) != "1") {
         const auto& sense = settings.GetBuffer();
-        const std::uint64_t reason = kPolicyReason.Number(sense);
+        const std::uint64_t reason = kPolicyReason().Number(sense);
         Set(drive, ATTR_NAME_CACHE_WRITE_POLICY_STATUS,
             reason == 0   ? ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_OK
             : reason == 1 ? ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_DDR_UNSAFE
             : reason == 4 ? ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_CACHE_LUN_DEGRADED
             : reason == 5 ? ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_DDR_UNSAFE_AND_LUN_DEGRADED
                           : ATTR_VALUE_CACHE_WRITE_POLICY_STATUS_UNKNOWN);
-        const std::uint64_t requested = kRequestedPolicy.Number(sense);
+        const std::uint64_t requested = kRequestedPolicy().Number(sense);
         Set(drive, ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED,
             requested == 1   ? ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_READONLY
             : requested == 2 ? ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_WRITETHROUGH
             : requested == 3 ? ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_WRITEBACK
                              : ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED_UNKNOWN);
     }
-    const std::uint64_t algorithm = kAlgorithm.Number(config);
+    const std::uint64_t algorithm = kAlgorithm().Number(config);
     Set(drive, ATTR_NAME_CACHE_ALGORITHM,
         algorithm == 1   ? ATTR_VALUE_CACHE_ALGORITHM_HASHING
         : algorithm == 2 ? ATTR_VALUE_CACHE_ALGORITHM_HASHING2
@@ -153,7 +155,7 @@ bool PublishSsdCaching(Schema::LogicalDrive& drive, const Core::Device& controll
         : algorithm == 4 ? ATTR_VALUE_CACHE_ALGORITHM_SIMPLE
                          : ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN);
     Set(drive, ATTR_NAME_SSD_CACHING_CACHE_LINE_SIZE_KB,
-        Core::AttributeValue(static_cast<std::uint32_t>(kLineBlocks.Number(config) >> 1)));
+        Core::AttributeValue(static_cast<std::uint32_t>(kLineBlocks().Number(config) >> 1)));
     return primary && !cacheUnit;
 }
 
@@ -161,8 +163,8 @@ bool PublishSsdCaching(Schema::LogicalDrive& drive, const Core::Device& controll
 // configuration; true for a primary unit.
 bool PublishUnsupportedSsdCaching(Schema::LogicalDrive& drive, const LogicalDriveConfigData& config,
                                   std::uint16_t number) {
-    const std::uint64_t bits = kCacheBits.Number(config);
-    if (kConfigFixedLength.Number(config) <= 268 || bits == 0) {
+    const std::uint64_t bits = kCacheBits().Number(config);
+    if (kConfigFixedLength().Number(config) <= 268 || bits == 0) {
         Set(drive, ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_NONE);
         return false;
     }
@@ -170,8 +172,8 @@ bool PublishUnsupportedSsdCaching(Schema::LogicalDrive& drive, const LogicalDriv
     const bool primary = (bits & 0x02) != 0;
     if (!cacheUnit && !primary) return false;
     PublishAssociation(drive, cacheUnit, number,
-                       static_cast<std::uint16_t>(kOtherUnit.Number(config)));
-    Set(drive, ATTR_NAME_CACHE_WRITE_POLICY, WritePolicyText(kWritePolicy.Number(config)));
+                       static_cast<std::uint16_t>(kOtherUnit().Number(config)));
+    Set(drive, ATTR_NAME_CACHE_WRITE_POLICY, WritePolicyText(kWritePolicy().Number(config)));
     return !cacheUnit;
 }
 
@@ -188,7 +190,7 @@ void PublishCacheAttributes(Schema::LogicalDrive& drive, const LogicalDriveConfi
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> status;
     if (status.Execute(drive)) {
         const CacheConfigStatusCacheDisabledMap disabled(status.GetBuffer());
-        accelerator = !permanentlyDisabled && kDisableFlag.Number(status.GetBuffer()) == 0 &&
+        accelerator = !permanentlyDisabled && kDisableFlag().Number(status.GetBuffer()) == 0 &&
                       !disabled.IsBitSet(number);
     }
     drive.SetAttribute(ATTR_NAME_ARRAY_ACCELERATOR,
@@ -209,7 +211,7 @@ void PublishCacheAttributes(Schema::LogicalDrive& drive, const LogicalDriveConfi
         verdict = ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE;
     else if (accelerator)
         verdict = ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-    else if ((kSurfaceMoreUnitFlags.Number(config) & 0x08) != 0)
+    else if ((kSurfaceMoreUnitFlags().Number(config) & 0x08) != 0)
         verdict = ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS;
     drive.SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::AttributeValue(verdict));
 }
@@ -276,10 +278,10 @@ void PublishSurfaceStatus(Schema::LogicalDrive& drive, const LogicalDriveSurface
                                   : ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED);
             if ((f & 0x03) == 0 && inProgress && (f & 0x80) == 0) {
                 std::optional<std::uint64_t> percent;
-                if (kSurfaceFixedLength.Number(surface) > kParityPercentOffset.Offset())
+                if (kSurfaceFixedLength().Number(surface) > kParityPercentOffset().offset)
                     percent = SurfaceParityInitializationArray(drive, surface).Entry(n);
-                else if (kCurrentVolume.Number(surface) == n)
-                    percent = kInitPercent.Number(surface);
+                else if (kCurrentVolume().Number(surface) == n)
+                    percent = kInitPercent().Number(surface);
                 if (percent)
                     Set(drive, ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE,
                         Core::AttributeValue(static_cast<std::uint8_t>(*percent)));

@@ -7,14 +7,14 @@ namespace Operations::Progress {
 
 namespace {
 
-const CataloguedField kBlocksLeft{"LOGICAL_DRIVE_STATUS", "dwBlocksLeftToRecover"};
-const CataloguedField kBigBlocksLeft{"LOGICAL_DRIVE_STATUS", "qwBigBlocksLeftToRecover"};
+constexpr auto kBlocksLeft = &CatalogueField<"LOGICAL_DRIVE_STATUS", "dwBlocksLeftToRecover">;
+constexpr auto kBigBlocksLeft = &CatalogueField<"LOGICAL_DRIVE_STATUS", "qwBigBlocksLeftToRecover">;
 
 }  // namespace
 
 std::uint64_t BlocksLeft(const StatusData& status) {
-    const std::uint64_t left = kBlocksLeft.Number(status);
-    const std::uint64_t big = kBigBlocksLeft.Number(status);
+    const std::uint64_t left = kBlocksLeft().Number(status);
+    const std::uint64_t big = kBigBlocksLeft().Number(status);
     return left == 0xFFFFFFFF && big != 0 ? big : left;
 }
 

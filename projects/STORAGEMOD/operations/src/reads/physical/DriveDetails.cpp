@@ -36,10 +36,9 @@ bool DetailIsNVMeInterface(const std::string& text) {
 }
 
 // A foreign key identifier field sized by its own size field, never past the field's 256 bytes.
-std::string DetailSizedHex(const CataloguedField& field, std::uint64_t size,
-                           const std::string& bytes) {
+std::string DetailSizedHex(const FieldPlace& field, std::uint64_t size, const std::string& bytes) {
     const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>({size, field.Size(), bytes.size()}));
+        static_cast<std::size_t>(std::min<std::uint64_t>({size, field.size, bytes.size()}));
     return FormatHexBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), count, "");
 }
 
@@ -77,7 +76,7 @@ void NVMeData(PhysicalDriveReadContext& c) {
         Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
     SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> logs(deviceNumber);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    if (ExecuteAndReport(logs, &drive, result) && result.IsSuccess()) {
+    if (ExecuteAndReport(logs, &drive, result)) {
         if (healthLog) PublishNVMeHealthLog(drive, logs.GetBuffer());
         if (extendedLog) PublishNVMeExtendedHealthLog(drive, logs.GetBuffer());
     }
@@ -321,8 +320,7 @@ void SanitizeCapabilities(PhysicalDriveReadContext& c, const Sanitize& engine) {
         SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(SANITIZE_ERASE_SUPPORTED), false);
         return;
     }
-    const StructureCatalogue::FieldPlace& model =
-        Schema::Field::PhysicalDriveStatus<"sDriveModel">();
+    const FieldPlace& model = Schema::Field::PhysicalDriveStatus<"sDriveModel">();
     std::string modelText;
     for (std::uint64_t k = 0; k < model.size; ++k)
         modelText += static_cast<char>(PhysicalRead::IdentifyByte(c.identify, model, k));
@@ -455,14 +453,14 @@ void SelfEncryptingDrive(PhysicalDriveReadContext& c) {
             std::string foreign, reset;
             bool read = false;
             if (bit(18)) {
-                static const CataloguedField foreignSize("SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
-                                                         "dwForeignKeyIdentifierSize");
-                static const CataloguedField resetSize("SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
-                                                       "dwResetForeignKeyIdentifierSize");
-                static const CataloguedField foreignId("SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
-                                                       "bForeignKeyIdentifier");
-                static const CataloguedField resetId("SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
-                                                     "bResetForeignKeyIdentifier");
+                const auto& foreignSize = CatalogueField<"SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
+                                                         "dwForeignKeyIdentifierSize">();
+                const auto& resetSize = CatalogueField<"SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
+                                                       "dwResetForeignKeyIdentifierSize">();
+                const auto& foreignId = CatalogueField<"SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
+                                                       "bForeignKeyIdentifier">();
+                const auto& resetId = CatalogueField<"SED_FOREIGN_KEY_IDENTIFIER_EXTENDED",
+                                                     "bResetForeignKeyIdentifier">();
                 SenseManagedSEDForeignKeyIdentifierExtended command(c.driveIndex);
                 if (ExecuteAndReport(command, &drive, result) && command.GetData()) {
                     const auto& reply = command.GetBuffer();
@@ -473,10 +471,10 @@ void SelfEncryptingDrive(PhysicalDriveReadContext& c) {
                     read = true;
                 }
             } else {
-                static const CataloguedField foreignKey("SED_FOREIGN_KEY_IDENTIFIER",
-                                                        "sForeignKey");
-                static const CataloguedField resetKey("SED_FOREIGN_KEY_IDENTIFIER",
-                                                      "sResetForeignKey");
+                const auto& foreignKey =
+                    CatalogueField<"SED_FOREIGN_KEY_IDENTIFIER", "sForeignKey">();
+                const auto& resetKey =
+                    CatalogueField<"SED_FOREIGN_KEY_IDENTIFIER", "sResetForeignKey">();
                 SenseManagedSEDForeignKeyIdentifier command(c.driveIndex);
                 if (ExecuteAndReport(command, &drive, result) && command.GetData()) {
                     foreign = foreignKey.Text(command.GetBuffer());

@@ -24,12 +24,12 @@ constexpr std::uint64_t kMiscExposedIdFlag = 1u << 14;
 
 struct MnpStatisticsRow {
     const char* name;
-    CataloguedField field;
+    const FieldPlace& (*field)();
     bool allOnesSkipped;
 };
 
 #define KVT_MNP_ROW(key, field, skip) \
-    { key, {"SENSE_MNP_STATISTICS", field}, skip }
+    { key, &CatalogueField<"SENSE_MNP_STATISTICS", field>, skip }
 
 // dwReferenceTime is published in whole hours (below) and heads the list.
 const MnpStatisticsRow kMnpRows[] = {
@@ -126,8 +126,8 @@ void PublishExtendedDriveData(Schema::PhysicalDrive& drive, PhysicalDriveIdentif
         return;
     auto* array = dynamic_cast<Schema::ArrayController*>(controller.Get());
     if (array == nullptr) return;
-    static const CataloguedField sku("EXTENDED_DRIVE_DATA", "pSKU");
-    static const CataloguedField part("EXTENDED_DRIVE_DATA", "pPartNumber");
+    const auto& sku = CatalogueField<"EXTENDED_DRIVE_DATA", "pSKU">();
+    const auto& part = CatalogueField<"EXTENDED_DRIVE_DATA", "pPartNumber">();
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     GetExtendedDriveData command(static_cast<std::uint16_t>(drive.GetDriveMapIndex()), 1);
     std::string skuText, partText;
@@ -143,15 +143,15 @@ void PublishMNPStatistics(Common::shared_ptr<Core::Device> adapter, Schema::Phys
                           PhysicalDriveIdentify identify) {
     adapter = Common::shared_ptr<Core::Device>();
     if (IdentifyField<"bDriveStamped">(identify) == 0) return;
-    static const CataloguedField referenceTime("SENSE_MNP_STATISTICS", "dwReferenceTime");
+    const auto& referenceTime = CatalogueField<"SENSE_MNP_STATISTICS", "dwReferenceTime">();
     SenseMNPStatistics command(static_cast<std::uint16_t>(drive.GetDriveMapIndex()), 0, 2);
     if (!command.Execute(drive)) return;
     const auto& reply = command.GetBuffer();
     Set(drive, ATTR_NAME_MNP_SERVICE_HOURS,
         Core::AttributeValue(Common::UInt64ToDecimal(referenceTime.Number(reply) / 60)));
     for (const MnpStatisticsRow& row : kMnpRows) {
-        const std::uint64_t value = row.field.Number(reply);
-        if (row.allOnesSkipped && value == MnpAllOnes(row.field.Size())) continue;
+        const std::uint64_t value = row.field().Number(reply);
+        if (row.allOnesSkipped && value == MnpAllOnes(row.field().size)) continue;
         Set(drive, row.name, Core::AttributeValue(Common::UInt64ToDecimal(value)));
     }
 }

@@ -15,12 +15,12 @@ enum class NVMeLogKind { Byte, Word, Dword, Qword, Counter128, Count56 };
 
 struct NVMeLogRow {
     const char* name;
-    CataloguedField field;
+    const FieldPlace& (*field)();
     NVMeLogKind kind;
 };
 
 #define KVT_NVME_LOG_ROW(key, field, kind) \
-    { key, {"NVME_LOG_PAGE", field}, NVMeLogKind::kind }
+    { key, &CatalogueField<"NVME_LOG_PAGE", field>, NVMeLogKind::kind }
 
 const NVMeLogRow kHealthLogRows[] = {
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG1_CRITICAL_WARNING, "bCriticalWarning", Byte),
@@ -113,8 +113,8 @@ void NVMeLogFieldBytes(const NVMeLogRow& row, const NVMeLogPageData& page, std::
     std::memset(out, 0, count);
     const std::uint8_t* bytes = page.Bytes();
     const std::uint64_t length = bytes ? page.ByteSize() : 0;
-    const std::uint64_t offset = row.field.Offset();
-    for (std::size_t k = 0; k < count && k < row.field.Size(); ++k)
+    const std::uint64_t offset = row.field().offset;
+    for (std::size_t k = 0; k < count && k < row.field().size; ++k)
         if (offset + k < length) out[k] = bytes[offset + k];
 }
 

@@ -1,0 +1,45 @@
+// The rules a submitted value keeps for the control it fills, checked before any operation sees
+// it (a page's own checks in the browser can be skipped by anyone who sends requests):
+// - numbers (sliders, sizes, number boxes, "Integer" or "Numeric" text boxes): a whole decimal,
+//   an optional "-" and digits only (no "+", blank or trailing text), within "MINIMUM_VALUE" and
+//   "MAXIMUM_VALUE";
+// - texts ("String" text boxes, secrets, file names): at most "MAXIMUM_VALUE" and, when not
+//   empty, at least "MINIMUM_VALUE" characters; empty only when the control allows it; no control
+//   characters and valid UTF-8; "ASCII_ONLY" printable ASCII only, "HEX_ONLY" hexadecimal digits
+//   only; a text box other than a file name holds printable ASCII (the controller keeps names as
+//   ASCII: anything else would be stored changed);
+// - on the page's own execution, the pairs name at least one control of the page
+//   (a bare submission would leave every choice to what the operation fills in, such as a new
+//   array of all free space at its default level); a control left out keeps its current
+//   setting or the operation's default, as before.
+// Choices among a control's Values and drive selections are checked apart (SubmittedValues.cpp).
+// A refusal line names the control and the rule: "STR_ERROR_VALUE_REFUSED|[<label>]|[<rule>]".
+//
+// Thread-safety: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "browser/src/ValueTypes.h"
+#include "browser/src/operations/OperationDetails.h"
+
+namespace KVTSAL {
+
+// The control types whose values are secrets (passwords, PINs).
+bool IsSecretControlType(const std::string& type);
+// A whole decimal: an optional "-", then at least one digit and nothing else; false when it
+// does not fit 64 bits.
+bool ParseWholeNumber(const std::string& text, std::int64_t& value);
+
+// The control types whose value is one of the control's Values (or, for check boxes, several
+// joined by "|").
+bool IsChoiceControlType(const std::string& type);
+
+// pairs: the page's own (the pairs of its controls). The refusal line of the first pair that
+// breaks its control's rules, else (ownExecution, when there is no pair at all but the page shows
+// controls) of the page's first control; empty when none.
+std::string RefuseByControlRules(const NameValueList& pairs, OperationDetails& page,
+                                 bool ownExecution);
+
+}  // namespace KVTSAL

@@ -1,0 +1,313 @@
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "LIBKVTCOMMON/src/Threads.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTSCL/src/core/CommandRun.h"
+#include "LIBKVTSCL/src/core/ConsoleState.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+
+namespace KVTSCL_PRIVATE {
+
+namespace {
+
+// What a command prints goes to the bridge call that waits for it; printed while no call waits
+// (a command whose question timed out) it is kept, up to a bound, for the next call.
+class ExecutorOutput final : public Common::OutputStream {
+public:
+    static constexpr std::size_t kMaxKept = 1 << 20;
+
+    void Write(const char* data, const std::uint64_t& length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (target_ != nullptr) {
+            target_->Write(data, length);
+            return;
+        }
+        const std::size_t room = kMaxKept - kept_.size();
+        kept_.append(data, static_cast<std::size_t>(length < room ? length : room));
+    }
+    void Attach(Common::OutputStream* target) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        target_ = target;
+        if (!kept_.empty()) {
+            target_->WriteString(kept_);
+            kept_.clear();
+        }
+    }
+    void Detach() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        target_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    Common::OutputStream* target_ = nullptr;
+    std::string kept_;
+};
+
+enum class Phase { Idle, Running, Asking };
+enum class JobKind { Line = 0, Answer = 1, Abort = 2 };
+
+class SCLCommandExecutor final : public KVTCOMMON::Threadable {
+public:
+    void Run() override;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Phase phase_ = Phase::Idle;
+    // A job handed in and not yet taken by the thread; an answer to the open question likewise.
+    bool jobWaiting_ = false;
+    bool answerWaiting_ = false;
+    // The open question has gone out to the browser.
+    bool questionHandedOut_ = false;
+    // Set by Stop, cleared by the next Start: every wait ends.
+    bool stopping_ = false;
+    // The thread has registered the operations and takes jobs.
+    bool ready_ = false;
+    KVTCOMMON::ThreadRecord* thread_ = nullptr;
+    std::string applicationName_;
+    bool offline_ = false;
+    // Test seam.
+    KVTSCL::JobRunner runner_;
+    JobKind jobKind_ = JobKind::Line;
+    bool seamQuestion_ = false;
+    ExecutorOutput output_;
+};
+
+SCLCommandExecutor& Executor() {
+    static auto* executor = new SCLCommandExecutor();
+    return *executor;
+}
+
+// Serialises the bridge calls and the executor's start and stop.
+std::mutex g_bridgeMutex;
+
+void SCLCommandExecutor::Run() {
+    // Nothing when the library's start-up has registered the application's sets already.
+    KVTCOMMON::RegisterApplicationOperations(applicationName_, offline_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_ = true;
+    changed_.notify_all();
+    for (;;) {
+        changed_.wait(lock, [this] { return jobWaiting_ || stopping_; });
+        if (stopping_) break;
+        jobWaiting_ = false;
+        phase_ = Phase::Running;
+        const KVTSCL::JobRunner runner = runner_;
+        const JobKind kind = jobKind_;
+        const std::string text = runner ? g_cliCommandText : std::string();
+        const std::int32_t code = g_cliAnswerCode;
+        lock.unlock();
+        int questionKind = 0;
+        std::string question;
+        const std::int32_t result =
+            runner ? runner(static_cast<int>(kind), text, code, output_, questionKind, question)
+                   : RunCommandLine();
+        lock.lock();
+        g_cliCommandResult = result;
+        g_cliCommandText.clear();
+        if (runner) {
+            seamQuestion_ = !question.empty();
+            g_cliStatus = questionKind;
+            g_cliPromptText = question;
+        }
+        phase_ = Phase::Idle;
+        changed_.notify_all();
+    }
+    ready_ = false;
+    phase_ = Phase::Idle;
+    changed_.notify_all();
+}
+
+// Waits, under the executor's lock, until the thread has taken what was handed in and has
+// finished or asked a question; false when the executor stops meanwhile.
+bool AwaitExecutor(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock,
+                   const bool& handedIn) {
+    executor.changed_.wait(lock, [&] { return !handedIn || executor.stopping_; });
+    executor.changed_.wait(lock,
+                           [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
+    return !executor.stopping_;
+}
+
+// Hands the open question an answer (code 0) or a refusal (an abort code) and waits.
+void AnswerQuestion(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock,
+                    const std::string& answer, std::int32_t code) {
+    g_cliCommandText = answer;
+    g_cliAnswerCode = code;
+    executor.answerWaiting_ = true;
+    executor.changed_.notify_all();
+    AwaitExecutor(executor, lock, executor.answerWaiting_);
+}
+
+// Hands the thread a job and waits.
+void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, JobKind kind,
+            const std::string& text, std::int32_t code) {
+    executor.jobKind_ = kind;
+    g_cliCommandText = text;
+    g_cliAnswerCode = code;
+    executor.jobWaiting_ = true;
+    executor.changed_.notify_all();
+    AwaitExecutor(executor, lock, executor.jobWaiting_);
+}
+
+int Bridge(JobKind kind, const std::string& text, std::int32_t code, Common::OutputStream& stream,
+           int& status, std::string& question) {
+    std::lock_guard<std::mutex> bridge(g_bridgeMutex);
+    status = kStatusDone;
+    question.clear();
+    SCLCommandExecutor& executor = Executor();
+    std::unique_lock<std::mutex> lock(executor.mutex_);
+    if (!executor.ready_ || executor.stopping_) return -1;
+    executor.output_.Attach(&stream);
+    // A command whose question timed out may still run: it ends, or asks again, first.
+    executor.changed_.wait(lock,
+                           [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
+    bool ran = false;
+    if (executor.stopping_) {
+        // Nothing more runs.
+    } else if (executor.runner_) {
+        if (kind == JobKind::Line || executor.seamQuestion_) {
+            RunJob(executor, lock, kind, text, code);
+            ran = true;
+        }
+    } else if (kind == JobKind::Line) {
+        // A line typed while a question is open declines it first, and every later one.
+        while (executor.phase_ == Phase::Asking && !executor.stopping_)
+            AnswerQuestion(executor, lock, std::string(), kAbortUserDeclined);
+        if (!executor.stopping_) {
+            RunJob(executor, lock, kind, text, 0);
+            ran = true;
+        }
+    } else if (executor.phase_ == Phase::Asking && executor.questionHandedOut_) {
+        AnswerQuestion(executor, lock, text, kind == JobKind::Answer ? 0 : code);
+        ran = true;
+    }
+    executor.output_.Detach();
+    const bool asking = executor.runner_ ? executor.seamQuestion_ && ran
+                                         : executor.phase_ == Phase::Asking && !executor.stopping_;
+    if (asking) {
+        // A question asked while no call waited goes out now.
+        status = g_cliStatus;
+        question = g_cliPromptText;
+        g_cliPromptText.clear();
+        executor.questionHandedOut_ = true;
+    } else if (ran) {
+        status = g_cliStatus;
+    }
+    return g_cliCommandResult;
+}
+
+}  // namespace
+
+bool IsQuestionOpen() {
+    SCLCommandExecutor& executor = Executor();
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    return executor.phase_ == Phase::Asking;
+}
+
+bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) {
+    SCLCommandExecutor& executor = Executor();
+    std::unique_lock<std::mutex> lock(executor.mutex_);
+    answerCode = kAbortUserDeclined;
+    if (executor.stopping_) return false;
+    g_cliPromptText = text;
+    g_cliStatus = kind;
+    executor.questionHandedOut_ = false;
+    executor.answerWaiting_ = false;
+    executor.phase_ = Phase::Asking;
+    executor.changed_.notify_all();
+    Platform::Clock& clock = Platform::Services::GetClock();
+    const auto asked = clock.SteadyNow();
+    while (!executor.answerWaiting_ && !executor.stopping_) {
+        executor.changed_.wait_for(lock, std::chrono::milliseconds(200));
+        if (!executor.answerWaiting_ && clock.SteadyNow() - asked >= kQuestionTimeout) break;
+    }
+    const bool answered = executor.answerWaiting_;
+    if (answered) {
+        answerCode = g_cliAnswerCode;
+        if (answerCode == 0) text = g_cliCommandText;
+    }
+    g_cliCommandText.clear();
+    g_cliPromptText.clear();
+    executor.answerWaiting_ = false;
+    executor.questionHandedOut_ = false;
+    executor.phase_ = Phase::Running;
+    executor.changed_.notify_all();
+    return answered && answerCode == 0 && !executor.stopping_;
+}
+
+}  // namespace KVTSCL_PRIVATE
+
+namespace KVTSCL {
+
+bool StartCommandExecutor(const std::string& applicationName, bool offline) {
+    std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::unique_lock<std::mutex> lock(executor.mutex_);
+    if (executor.thread_ != nullptr) return true;
+    executor.applicationName_ = applicationName;
+    executor.offline_ = offline;
+    executor.stopping_ = false;
+    executor.jobWaiting_ = false;
+    executor.answerWaiting_ = false;
+    executor.seamQuestion_ = false;
+    executor.phase_ = KVTSCL_PRIVATE::Phase::Idle;
+    KVTSCL_PRIVATE::g_cliOfflineMode = offline;
+    KVTSCL_PRIVATE::g_cliExitOnError = false;
+    KVTSCL_PRIVATE::g_cliOutputStream = &executor.output_;
+    lock.unlock();
+    executor.thread_ = KVTCOMMON::StartThread(&executor);
+    lock.lock();
+    executor.changed_.wait(lock, [&] { return executor.ready_; });
+    return true;
+}
+
+void StopCommandExecutor() {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    KVTCOMMON::ThreadRecord* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(executor.mutex_);
+        executor.stopping_ = true;
+        executor.changed_.notify_all();
+        thread = executor.thread_;
+    }
+    // A bridge call that waited returns now; the next ones see the stop.
+    std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
+    KVTCOMMON::ReleaseThreadRecord(thread);
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    executor.thread_ = nullptr;
+}
+
+bool IsCommandExecutorRunning() {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    return executor.ready_ && !executor.stopping_;
+}
+
+void SetJobRunner(JobRunner runner) {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    executor.runner_ = std::move(runner);
+    executor.seamQuestion_ = false;
+}
+
+int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& status,
+                    std::string& question) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Line, line, 0, stream, status, question);
+}
+
+int ContinueCLICommand(const std::string& answer, Common::OutputStream& stream, int& status,
+                       std::string& question) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Answer, answer, 0, stream, status,
+                                  question);
+}
+
+int AbortCLICommand(int code, Common::OutputStream& stream, int& status, std::string& question) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Abort, std::string(), code, stream,
+                                  status, question);
+}
+
+}  // namespace KVTSCL

@@ -1,0 +1,94 @@
+// The command-line executor: the one worker thread that runs the browser console's command lines,
+// one at a time, and the bridge through which the web server's console commands reach it.
+//
+// StartCommandExecutor configures it (application name, g_cliOfflineMode), clears the
+// exitonerror flag, starts its thread and waits until the thread has registered the
+// application's operations (nothing new when the library's start-up has done so).
+// StopCommandExecutor stops it: the stop wakes every wait (a pending question is declined, a
+// waiting bridge call returns) and stays set until the next start, so the thread ends after the
+// command it runs and the join returns.
+//
+// The bridge (namespace KVTSCL), one call at a time (the calls serialise themselves, without the
+// web server's request lock):
+// - BeginCLICommand(line, stream, status, question): declines a question still open first (its
+//   command goes on into this call's stream), then runs the line (RunCommandLine) and returns when
+//   the command ends (status 0-4) or asks a question (status = its kind 5-8, question = its text).
+// - ContinueCLICommand(answer, ...): the answer to the open question; the command goes on as
+//   above. Without an open question it runs nothing.
+// - AbortCLICommand(code, ...): declines the open question with an abort code (1-6); the command
+//   goes on as above. Without an open question it runs nothing.
+// Every call answers the result of the last command that ended (its ReturnCode), writes into
+// stream what the command printed during the call (and anything printed while no call waited),
+// and fills status and question as above ("Result" and "ParamOut"; a question is handed out once).
+// Every call answers -1 at once, with status 0 and no question, when the executor does not run.
+//
+// The prompt hand-over (PromptUser, on the executor's thread): the question is handed to the
+// waiting bridge call, and the command waits for the browser's answer. It comes back with answer
+// code 0 and the answer's text (Continue), an abort code (Abort, or a Begin: 1), or unanswered
+// (the executor stops: false; kQuestionTimeout on the platform clock passes: declined, code 1).
+// While a question is open no stream is attached: the answering call's stream takes the output.
+//
+// Test seam: SetJobRunner replaces the command run by a job (kind 0 a line, 1 an answer, 2 an
+// abort code), run on the executor's thread; a question the job leaves (kind not 0) is answered
+// by the next Continue or Abort, which run the job again. Null: the command run.
+//
+// The entry points (namespace KVTSCL) are the web server's and the tests'; the hand-over and the
+// question state (namespace KVTSCL_PRIVATE) the command run's.
+//
+// Thread-safety: Start and Stop on the host's thread; the bridge from any request thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "COMMON/src/Streams.h"
+
+namespace KVTSCL_PRIVATE {
+
+// Status codes ("Result").
+inline constexpr std::int32_t kStatusDone = 0;
+inline constexpr std::int32_t kStatusDiagnostics = 1;
+inline constexpr std::int32_t kStatusExit = 2;
+inline constexpr std::int32_t kStatusError = 3;
+inline constexpr std::int32_t kStatusErrorExit = 4;
+// Question kinds (the status while a question is open).
+inline constexpr std::int32_t kQuestionFile = 5;
+inline constexpr std::int32_t kQuestionYesNo = 6;
+inline constexpr std::int32_t kQuestionText = 7;
+inline constexpr std::int32_t kQuestionPassword = 8;
+// Abort codes.
+inline constexpr std::int32_t kAbortUserDeclined = 1;
+
+// An open question is declined once this long has passed on the platform clock.
+inline constexpr std::chrono::minutes kQuestionTimeout{15};
+
+// A question is open: asked and neither answered nor declined yet.
+bool IsQuestionOpen();
+
+// The hand-over of a question of kind (5-8); text: in the question, out the answer (unchanged
+// unless answered). True when the browser continued (answerCode 0) and the executor runs on.
+bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode);
+
+}  // namespace KVTSCL_PRIVATE
+
+namespace KVTSCL {
+
+// True when the executor runs afterwards (also when it ran already).
+bool StartCommandExecutor(const std::string& applicationName, bool offline);
+void StopCommandExecutor();
+bool IsCommandExecutorRunning();
+
+using JobRunner =
+    std::function<int(int kind, const std::string& text, int code, Common::OutputStream& stream,
+                      int& questionKind, std::string& question)>;
+void SetJobRunner(JobRunner runner);
+
+int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& status,
+                    std::string& question);
+int ContinueCLICommand(const std::string& answer, Common::OutputStream& stream, int& status,
+                       std::string& question);
+int AbortCLICommand(int code, Common::OutputStream& stream, int& status, std::string& question);
+
+}  // namespace KVTSCL

@@ -1,0 +1,29 @@
+// Warnings before a configuration change on a controller that runs a configuration it refuses.
+//
+// - ReportUnsupportedConfigurations(printer, controller, printStatus): true when the controller's
+//   disabled-configuration status is not OK or one of its physical drives belongs to an
+//   unsupported logical drive. The status message ("Controller: <name> <message>") prints only
+//   with printStatus; the drives (their port:box:bay locations on one line) print always.
+// - HasSEDDataOrSpareDrive(device): a self-encrypting drive is among its data drives or, failing
+//   that, its spare drives.
+// - FindEnclosingController(device): the nearest array controller at or above the device, else the
+//   nearest failed array controller, else an empty handle.
+//
+// Thread-safety: the executor's thread.
+#pragma once
+
+#include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+
+namespace Core {
+class Device;
+}
+
+namespace KVTSCL_PRIVATE {
+
+bool ReportUnsupportedConfigurations(const CLIPrinter& printer,
+                                     Common::shared_ptr<Core::Device> controller, bool printStatus);
+bool HasSEDDataOrSpareDrive(Common::shared_ptr<Core::Device> device);
+Common::shared_ptr<Core::Device> FindEnclosingController(Common::shared_ptr<Core::Device> device);
+
+}  // namespace KVTSCL_PRIVATE

@@ -1,0 +1,92 @@
+// StorageCLI: the parser and dispatcher of one command line.
+//
+// ParseCommandLine(line, diagnostics): resets the context's parse state (command line, parameter
+// list, syntax-error flag), then
+// 1. a first word (text before the first blank) outside the vocabulary: "Syntax error at" it;
+// 2. a line that begins with "help": HandleHelp;
+// 3. "version" alone: the version lines;
+// 4. anything else: DispatchCommand.
+// DispatchCommand(line, diagnostics): the session target (CImplicitTarget) answers its commands
+// and puts its target in front of other lines; the words split into target words and command
+// words (from the first command verb or "security"); a second verb or a repeated parameter, an
+// unknown word (but for "set", which reports its own settings), a parameter name without "=" and
+// value (unless it is also a keyword), "clear", or a name with "=" and nothing after is a syntax
+// error; no command word is "Invalid command. Type "help" for a list of valid commands."; each
+// command word with a letter in its name becomes a (name, value) parameter. Then the verb's row of
+// the verb table (VerbTable.h): a row handled before the targets runs at once; otherwise the
+// targets are resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb
+// takes the controller locks and its handler runs when there are targets and no error (the locks
+// are freed after it), and a diagnostics verb runs its handler and sets diagnostics even without
+// targets. A verb without a row runs nothing more.
+//
+// The verbs handled here: "set" (view=physical|p|logical|l, exitonerror=enable|disable), "rescan"
+// (encryption logout of every controller no other process has locked, then the devices are read
+// again from the top), "create" (by its first parameter, type=), "help" (HandleHelp, Help.cpp).
+//
+// The view and exit-on-error flags and the session target come in from the console state and go
+// back to it (CommandRun.h). Every error goes through CLIPrinter::PrintError (code 1).
+//
+// Thread-safety: one command line, on the executor's thread.
+#pragma once
+
+#include <string>
+
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/ImplicitTarget.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
+
+class StorageUTILS;
+
+class StorageCLI {
+public:
+    // context: the command's context, not owned; null: one of its own, made from printer.
+    StorageCLI(const CLIPrinter& printer, StorageUTILS* context);
+    virtual ~StorageCLI();
+    StorageCLI(const StorageCLI&) = delete;
+    StorageCLI& operator=(const StorageCLI&) = delete;
+
+    virtual bool IsParser() const { return true; }
+
+    void ParseCommandLine(const std::string& line, bool& diagnostics);
+    void DispatchCommand(const std::string& line, bool& diagnostics);
+
+    void HandleHelp();
+    void HandleSet();
+    // The rows of "set" and "help": the verb entry leaves the parameters, then HandleSet; the
+    // command line becomes the parameter names, each followed by a blank, then HandleHelp.
+    void RunSetCommand();
+    void RunHelpCommand();
+    void HandleCreate();
+    void HandleRescan();
+
+    // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
+    // and the syntax-error flag emptied.
+    void ResetCommandState();
+    std::string GetImplicitTargetText() const { return implicitTarget_.GetTargetText(); }
+    void SetImplicitTargetText(const std::string& text) { implicitTarget_.SetTargetText(text); }
+
+    StorageUTILS& Context() { return *context_; }
+    const CLIPrinter& Printer() const { return printer_; }
+    TargetResolver& Resolver() { return resolver_; }
+
+    bool viewPhysical = false;
+    bool exitOnError = false;
+
+private:
+    // Reports "Syntax error at "<word>"" and sets the context's syntax-error flag.
+    void ReportSyntaxError(const std::string& word);
+    void PrintVersion();
+    // The first parameter entry (the verb's) leaves the list.
+    void RemoveVerbEntry();
+
+    std::string resolvedText_;
+    Common::vector<std::string> allWords_;
+    Common::vector<std::string> targetWords_;
+    Common::vector<std::string> commandWords_;
+    CLIPrinter printer_;
+    TargetResolver resolver_;
+    CImplicitTarget implicitTarget_;
+    StorageUTILS* context_;
+    bool ownsContext_ = false;
+};

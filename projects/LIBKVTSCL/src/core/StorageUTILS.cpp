@@ -1,0 +1,128 @@
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/SortKeys.h"
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace KVTSCL_PRIVATE {
+
+namespace {
+
+using DeviceHandle = Common::shared_ptr<Core::Device>;
+
+Core::DeviceList FindBelow(const DeviceHandle& root, const std::string& type,
+                           const char* association = nullptr) {
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    if (association != nullptr) finder.AddAssociationName(association);
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
+
+bool IsOtherPhysicalDrive(Core::Device& drive) {
+    for (const char* kind :
+         {ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ATTR_VALUE_DRIVE_TYPE_HBA_MODE,
+          ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING, ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID})
+        if (drive.AttributeEquals(ATTR_NAME_DRIVE_TYPE, kind)) return true;
+    return false;
+}
+
+// SEPs and expanders are found when asked for: each storage enclosure below root, then root,
+// discovers its own. The outcomes are not reported (a failed discovery finds fewer).
+void DiscoverOnDemand(const DeviceHandle& root, const std::string& type) {
+    const char* operation =
+        type == ATTR_VALUE_TYPE_SEP ? OPERATION_DISCOVER_SEPS : OPERATION_DISCOVER_EXPANDERS;
+    Core::DeviceList owners = FindBelow(root, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    owners.PushBack(root);
+    for (const DeviceHandle& owner : owners) {
+        if (!owner->HasOperation(operation)) continue;
+        if (Common::shared_ptr<Core::DeviceOperation> discovery = owner->NewOperation(operation))
+            owner->PerformOperation(discovery);
+    }
+}
+
+}  // namespace
+
+std::string JoinIdParts(const Common::vector<std::string>& parts) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        if (!joined.empty()) joined += ":";
+        joined += part;
+    }
+    if (joined.empty() || joined == "*") return joined;
+    while (!joined.empty() && joined.back() == '*') joined.pop_back();
+    return joined;
+}
+
+void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
+                          DeviceVector& devices) {
+    if (!root) return;
+    const bool physical = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+    Core::DeviceList collected;
+    if (physical) {
+        collected = FindBelow(root, type, ASSOCIATION_TRANSIENT_DATA_DRIVE);
+        for (const DeviceHandle& drive : FindBelow(root, type))
+            if (IsOtherPhysicalDrive(*drive)) devices.PushBack(drive);
+    } else if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) {
+        for (const DeviceHandle& drive : FindBelow(root, type)) devices.PushBack(drive);
+    } else if (type == ATTR_VALUE_TYPE_SEP || type == ATTR_VALUE_TYPE_EXPANDER) {
+        DiscoverOnDemand(root, type);
+    }
+    for (const DeviceHandle& device :
+         FindBelow(root, type, physical ? ASSOCIATION_DATA_DRIVE : nullptr))
+        collected.PushBack(device);
+    for (const DeviceHandle& device : collected) {
+        devices.PushBack(device);
+        if (type != ATTR_VALUE_TYPE_ARRAY) continue;
+        const Common::shared_ptr<Core::DeviceAssociation> spares =
+            device->GetAssociation(ASSOCIATION_SPARE_DRIVE);
+        if (!spares) continue;
+        for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
+            devices.PushBack(*it);
+    }
+    devices.RemoveDuplicates();
+}
+
+}  // namespace KVTSCL_PRIVATE
+
+void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
+    KVTSCL_PRIVATE::ClearSparePlacements();
+    std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
+    for (const Common::shared_ptr<Core::Device>& device : devices)
+        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView), device);
+    // std::string orders by unsigned bytes, a key before every longer key it begins.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    devices.Clear();
+    for (const auto& entry : keyed) devices.PushBack(entry.second);
+}
+
+void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const {
+    if (targetList.Empty()) return;
+    const Common::shared_ptr<Core::Device>& first = targetList[0].first;
+    if (first && first->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) return;
+    KVTSCL_PRIVATE::DeviceVector devices;
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) devices.PushBack(entry.first);
+    SortDevices(devices, physicalView);
+    KVTSCL_PRIVATE::TargetList sorted;
+    for (const Common::shared_ptr<Core::Device>& device : devices) {
+        bool refreshed = false;
+        for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) {
+            if (entry.first.Get() != device.Get()) continue;
+            refreshed = entry.second;
+            break;
+        }
+        sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshed));
+    }
+    targetList = sorted;
+}

@@ -1,0 +1,631 @@
+#include "LIBKVTSCL/src/core/TargetResolver.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/TextConversions.h"
+#include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
+#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace KVTSCL_PRIVATE {
+
+bool AllPhysicalDrivesTargeted = false;
+
+Common::pair<std::string, std::string> SplitNameValue(const std::string& text,
+                                                      const std::string& delimiter) {
+    const Common::vector<std::string> fields = KVTCOMMON::SplitString(text, delimiter);
+    Common::pair<std::string, std::string> split;
+    if (fields.Size() > 0) split.first = fields[0];
+    if (fields.Size() > 1) split.second = fields[1];
+    return split;
+}
+
+std::string ToUpper(const std::string& text) {
+    return Common::ToUpper(text);
+}
+
+std::string FindWordValue(const std::vector<std::string>& words, const std::string& name) {
+    for (const std::string& word : words) {
+        const Common::pair<std::string, std::string> split = SplitNameValue(word, "=");
+        if (split.first == name && !split.second.empty()) return split.second;
+    }
+    return std::string();
+}
+
+void RemoveDuplicateTargets(TargetList& targets) {
+    TargetList kept;
+    for (const TargetEntry& entry : targets) {
+        bool seen = false;
+        for (const TargetEntry& earlier : kept)
+            if (earlier.first.Get() == entry.first.Get() && earlier.second == entry.second)
+                seen = true;
+        if (!seen) kept.PushBack(entry);
+    }
+    targets = kept;
+}
+
+void ReplaceTargetList(const Core::DeviceList& devices, TargetList& targets) {
+    TargetList fresh;
+    for (const Common::shared_ptr<Core::Device>& device : devices) {
+        if (g_cliErrorCode != 0) break;
+        fresh.PushBack(TargetEntry(device, false));
+    }
+    RemoveDuplicateTargets(fresh);
+    for (TargetEntry& entry : fresh)
+        for (const TargetEntry& old : targets)
+            if (old.first.Get() == entry.first.Get()) entry.second = old.second;
+    targets = fresh;
+}
+
+Core::DeviceList FindTargetDevices(
+    const Common::shared_ptr<Core::Device>& root,
+    const std::vector<std::pair<std::string, std::string>>& criteria) {
+    Core::DeviceList found;
+    if (!root) return found;
+    Core::DeviceFinder finder(root);
+    for (const auto& [name, value] : criteria)
+        finder.AddAttribute(name, Core::AttributeValue(value));
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
+
+void RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return;
+    KVTCOMMON::ResetLibraryCaches(device);
+    KVTCOMMON::DeferredReenumeratePredicate everything;
+    device->Reenumerate(everything);
+}
+
+}  // namespace KVTSCL_PRIVATE
+
+namespace {
+
+constexpr char kTypeAttribute[] = "ATTR_NAME_TYPE";
+constexpr char kArrayControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+constexpr char kFailedControllerType[] = "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER";
+constexpr char kControllerStateAttribute[] = "ATTR_NAME_CONTROLLER_STATE";
+
+bool IsTargetWildcard(const std::string& word) {
+    return word == "all" || word == "allunassigned" || word == "allspares" || word == "alldata";
+}
+
+bool IsDeviceKeyword(const std::string& word) {
+    for (const char* keyword :
+         {"backplane", "enclosure", "logicaldrive", "physicaldrive", "ssdphysicaldrive",
+          "tapedrive", "sep", "zoningsep", "port", "security"})
+        if (word == keyword) return true;
+    return false;
+}
+
+bool StateIs(const Common::shared_ptr<Core::Device>& controller, const char* value) {
+    return controller->AttributeEquals(kControllerStateAttribute, value);
+}
+
+// The decimal text as a position, saturated (a text of digits beyond the range is no position).
+std::size_t ParsePosition(const std::string& text) {
+    if (text.empty() || !KVTSCL_PRIVATE::AllCharsMatch(std::isdigit, text)) return 0;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > static_cast<unsigned long long>(INT_MAX)) return 0;
+    return static_cast<std::size_t>(value);
+}
+
+}  // namespace
+
+TargetResolver::~TargetResolver() {
+    ReleaseControllerLocks();
+}
+
+void TargetResolver::ResolveCommandTargets(const std::string& commandLine,
+                                           KVTSCL_PRIVATE::TargetList::const_iterator first,
+                                           KVTSCL_PRIVATE::TargetList::const_iterator last,
+                                           bool quiet, bool modifying, const std::string& verb) {
+    lockMode_ = modifying;
+    commandLine_ = commandLine;
+    targets_.Clear();
+    for (; first != last; ++first) targets_.PushBack(*first);
+    if (quiet) printer_.SetEnabled(false);
+    ResolveTarget(verb);
+    printer_.SetEnabled(true);
+}
+
+void TargetResolver::CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const {
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_) targets.PushBack(entry);
+}
+
+void TargetResolver::ReportError(const std::string& text) {
+    printer_.PrintError(text, std::string(), 1);
+}
+
+bool TargetResolver::ReportOnce(bool value, const std::string& text) {
+    if (!errorReported_) {
+        ReportError(text);
+        errorReported_ = true;
+    }
+    return value;
+}
+
+void TargetResolver::CollectTargetWords() {
+    words_.clear();
+    for (const std::string& word : KVTSCL_PRIVATE::SplitString(commandLine_, false, ' ')) {
+        if (KVTSCL_PRIVATE::IsCommandWord(word)) break;
+        words_.push_back(word);
+    }
+}
+
+void TargetResolver::ResolveTarget(const std::string& verb) {
+    words_.clear();
+    controllers_.Clear();
+    CollectTargetWords();
+    if (!CheckWildcards(words_)) return;
+    if (!CheckControllerSyntax(words_)) return;
+    controllerWord_ = words_[1];
+    if (!SelectControllers(controllerWord_, verb) || targets_.Empty() || words_.size() < 3) return;
+    if (words_[2] == "array") {
+        ResolveArrayPart();
+        return;
+    }
+    ResolveDevicePart(words_[2], 3);
+}
+
+void TargetResolver::ResolveArrayPart() {
+    if (words_.size() < 4) return;
+    const std::string& label = words_[3];
+    const DevicePtr parent = targets_[0].first;
+    std::vector<std::pair<std::string, std::string>> criteria = {
+        {kTypeAttribute, "ATTR_VALUE_TYPE_ARRAY"}};
+    if (label != "all") criteria.emplace_back("ATTR_NAME_ARRAY_LABEL", label);
+    targets_.Clear();
+    KVTSCL_PRIVATE::ReplaceTargetList(KVTSCL_PRIVATE::FindTargetDevices(parent, criteria),
+                                      targets_);
+    if (targets_.Empty() && NoControllerRejected()) {
+        if (label == "all")
+            ReportError(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_NO_ARRAYS,
+                                                     {controllerWord_}));
+        else
+            ReportError(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_NO_SUCH_ARRAY,
+                                                     {controllerWord_, label}));
+        return;
+    }
+    if (words_.size() < 5) return;
+    const std::string& keyword = words_[4];
+    if (keyword == "logicaldrive" || keyword == "physicaldrive") {
+        const std::string syntaxError =
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT, {keyword});
+        if (words_.size() < 6) {
+            ReportError(syntaxError);
+            targets_.Clear();
+            return;
+        }
+        if (keyword == "physicaldrive") {
+            SelectPhysicalDrives(words_[5], label, false);
+            return;
+        }
+        SelectLogicalDrives(words_[5]);
+        if (words_.size() > 6) {
+            ReportError(syntaxError);
+            targets_.Clear();
+        }
+    } else if (keyword == "ssdphysicaldrive") {
+        SelectPhysicalDrives(words_.size() > 5 ? words_[5] : std::string(), label, true);
+    } else if (keyword == "tapedrive") {
+        SelectTapeDrives(words_.size() > 5 ? words_[5] : std::string());
+    } else {
+        ReportError(
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_INVALID_SYNTAX, {keyword}));
+    }
+}
+
+void TargetResolver::ResolveDevicePart(const std::string& keyword, std::size_t selectorIndex) {
+    const std::string word = selectorIndex < words_.size() ? words_[selectorIndex] : std::string();
+    const bool extraWord = words_.size() > selectorIndex + 1;
+    const std::string syntaxError =
+        KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT, {keyword});
+    if (keyword == "logicaldrive" || keyword == "physicaldrive" || keyword == "ssdphysicaldrive") {
+        if (keyword == "logicaldrive")
+            SelectLogicalDrives(word);
+        else
+            SelectPhysicalDrives(word, std::string(), keyword == "ssdphysicaldrive");
+        if (extraWord) {
+            ReportError(syntaxError);
+            targets_.Clear();
+        }
+    } else if (keyword == "backplane") {
+        SelectBackplanes(word);
+    } else if (keyword == "sep" || keyword == "zoningsep") {
+        SelectSEPs(word);
+    } else if (keyword == "tapedrive") {
+        SelectTapeDrives(word);
+    } else if (keyword == "port") {
+        SelectPorts(word);
+    } else if (keyword == "enclosure") {
+        SelectEnclosures(word);
+    } else if (keyword != "security") {
+        ReportError(
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_INVALID_SYNTAX, {keyword}));
+    }
+}
+
+bool TargetResolver::CheckWildcards(const Words& words) {
+    bool wildcardSeen = false;
+    for (const std::string& word : words) {
+        if (IsTargetWildcard(word)) {
+            if (wildcardSeen) {
+                ReportError(
+                    KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_WILDCARD_LAST));
+                return false;
+            }
+            wildcardSeen = true;
+        } else if (word.find("all") != std::string::npos) {
+            ReportError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_INVALID_COMMAND));
+            return false;
+        } else if (wildcardSeen) {
+            ReportError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_WILDCARD_LAST));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TargetResolver::CheckControllerSyntax(const Words& words) {
+    bool failed = false;
+    const auto expecting = [](const std::string& device) {
+        return KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_PARAMETERS,
+                                            {device});
+    };
+    const auto finish = [&]() {
+        errorReported_ = failed;
+        return !failed;
+    };
+    if (words.empty() || words[0] != "controller") {
+        ReportError(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_CONTROLLER));
+        failed = true;
+        return finish();
+    }
+    if (words.size() < 2) {
+        ReportError(expecting("controller"));
+        failed = true;
+        return finish();
+    }
+    const Words fromSecond(words.begin() + 1, words.end());
+    const std::string name = KVTSCL_PRIVATE::SplitNameValue(words[1], "=").first;
+    if (name == "slot" || name == "serialnumber" || name == "index") {
+        if (KVTSCL_PRIVATE::FindWordValue(fromSecond, name).empty()) {
+            const char* key = name == "slot" ? KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_SLOT
+                              : name == "serialnumber"
+                                  ? KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_SERIAL
+                                  : KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_INDEX;
+            ReportOnce(false, KVTSCL_PRIVATE::LookupText(key));
+            failed = true;
+        }
+    } else if (name == "iocabinet") {
+        const char* keys[][2] = {{"iobay", KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_IOBAY},
+                                 {"iochassis", KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_IOCHASSIS},
+                                 {"iocabinet", KVTSCL_PRIVATE::STR_CLI_TARGET_EXPECTING_IOCABINET}};
+        for (const auto& [valueName, key] : keys) {
+            if (!KVTSCL_PRIVATE::FindWordValue(fromSecond, valueName).empty()) continue;
+            ReportOnce(false, KVTSCL_PRIVATE::LookupText(key));
+            failed = true;
+        }
+    } else if (name != "all" && name != "nonqv" && name != "first" && name != "security") {
+        ReportError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_IDENTIFY_CONTROLLER));
+        failed = true;
+    }
+    // The IPF values may stand anywhere: the word after the identification is the first word
+    // that is none of them.
+    std::size_t third = 2;
+    if (name == "iocabinet")
+        while (third < words.size() &&
+               (words[third].rfind("iobay=", 0) == 0 || words[third].rfind("iochassis=", 0) == 0))
+            ++third;
+    if (third >= words.size()) return finish();
+    if (failed) return finish();
+    const std::string& word = words[third];
+    if (word == "array") {
+        const bool labelMissing = third + 1 >= words.size() || words[third + 1] == "logicaldrive" ||
+                                  words[third + 1] == "physicaldrive" ||
+                                  words[third + 1] == "ssdphysicaldrive" ||
+                                  words[third + 1] == "port";
+        if (labelMissing) {
+            ReportError(expecting("array"));
+            failed = true;
+        } else if (third + 2 < words.size()) {
+            const std::string& fifth = words[third + 2];
+            if (fifth != "logicaldrive" && fifth != "physicaldrive" && fifth != "tapedrive" &&
+                fifth != "ssdphysicaldrive") {
+                ReportError(KVTSCL_PRIVATE::FormatString(
+                    KVTSCL_PRIVATE::STR_CLI_TARGET_INVALID_SYNTAX, {fifth}));
+                failed = true;
+            }
+        }
+    } else if (!IsDeviceKeyword(word)) {
+        ReportError(
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_TARGET_INVALID_SYNTAX, {word}));
+        failed = true;
+    } else if (word != "security" && third + 1 >= words.size()) {
+        ReportError(expecting(word));
+        failed = true;
+    }
+    // The rest of the resolution reads the device part right after the identification.
+    if (!failed && third != 2) {
+        Words reordered(words.begin(), words.begin() + 2);
+        reordered.insert(reordered.end(), words.begin() + static_cast<long>(third), words.end());
+        words_ = reordered;
+    }
+    return finish();
+}
+
+bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
+    const DevicePtr root = Core::DeviceFactory().CreateRoot();
+    const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
+    const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
+    if (word == "all" || word == "nonqv") {
+        AddCheckedControllers(
+            KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kArrayControllerType}}),
+            false);
+        if (word == "nonqv") targets_.Clear();
+        const char* extra = word == "all" ? kFailedControllerType : "ATTR_VALUE_TYPE_HBA";
+        for (const DevicePtr& device :
+             KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, extra}}))
+            targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
+    } else if (name == "slot") {
+        AddCheckedControllers(
+            KVTSCL_PRIVATE::FindTargetDevices(
+                root, {{kTypeAttribute, kArrayControllerType}, {"ATTR_NAME_SLOT", value}}),
+            true);
+    } else if (name == "serialnumber") {
+        const std::string serial = KVTSCL_PRIVATE::ToUpper(value);
+        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+                                  root, {{kTypeAttribute, kArrayControllerType},
+                                         {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", serial}}),
+                              true);
+        if (targets_.Empty() && controllers_.Empty()) {
+            // A stored serial number may carry trailing blanks.
+            for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+                     root, {{kTypeAttribute, kArrayControllerType}})) {
+                if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
+                if (Common::TrimRight(controller->GetAttributeString(
+                        "ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) != serial)
+                    continue;
+                Core::DeviceList one;
+                one.PushBack(controller);
+                AddCheckedControllers(one, true);
+                break;
+            }
+        }
+    } else if (name == "iocabinet") {
+        const std::string cabinet = KVTSCL_PRIVATE::FindWordValue(words_, "iocabinet");
+        const std::string bay = KVTSCL_PRIVATE::FindWordValue(words_, "iobay");
+        const std::string chassis = KVTSCL_PRIVATE::FindWordValue(words_, "iochassis");
+        if (!cabinet.empty() && !bay.empty() && !chassis.empty())
+            AddCheckedControllers(
+                KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kArrayControllerType},
+                                                         {"ATTR_NAME_IO_CABINET", cabinet},
+                                                         {"ATTR_NAME_IO_BAY", bay},
+                                                         {"ATTR_NAME_IO_CHASSIS", chassis}}),
+                true);
+    } else if (name == "index" || name == "first") {
+        Core::DeviceList listed =
+            KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kArrayControllerType}});
+        for (const DevicePtr& failed :
+             KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kFailedControllerType}}))
+            listed.PushBack(failed);
+        KVTSCL_PRIVATE::TargetList sorted;
+        for (const DevicePtr& device : listed) {
+            if (!device->AttributeEquals(kTypeAttribute, kFailedControllerType))
+                KVTSCL_PRIVATE::RefreshTargetDevice(device);
+            sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
+        }
+        StorageUTILS(printer_).SortTargetList(sorted, false);
+        const std::size_t position = name == "first" ? 1 : ParsePosition(value);
+        if (position >= 1 && position <= sorted.Size()) {
+            // The chosen controller passes the same checks and lock test as a named one.
+            Core::DeviceList one;
+            one.PushBack(sorted[position - 1].first);
+            AddCheckedControllers(one, false);
+        }
+    }
+    if (!targets_.Empty()) return KVTSCL_PRIVATE::g_cliErrorCode == 0;
+    if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return false;
+    if (word != "all") {
+        if (!NoControllerRejected()) return true;
+        const bool failedSlot =
+            name == "slot" &&
+            !KVTSCL_PRIVATE::FindTargetDevices(
+                 root, {{kTypeAttribute, kFailedControllerType}, {"ATTR_NAME_SLOT", value}})
+                 .Empty();
+        ReportError(KVTSCL_PRIVATE::FormatString(failedSlot
+                                                     ? KVTSCL_PRIVATE::STR_CLI_TARGET_FAILED_STATE
+                                                     : KVTSCL_PRIVATE::STR_CLI_TARGET_NOT_DETECTED,
+                                                 {word}));
+        return false;
+    }
+    if (!NoControllerRejected() || verb == "diag") return true;
+    ReportError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_NO_CONTROLLERS));
+    return false;
+}
+
+bool TargetResolver::NoControllerRejected() const {
+    return !firmwareRefused_ && !versionRefused_ && !cacheRefused_;
+}
+
+bool TargetResolver::IsLockedElsewhere(const DevicePtr& controller) const {
+    return lockMode_ && controller->AttributeEquals(kTypeAttribute, kArrayControllerType) &&
+           KVTCOMMON::IsControllerLockedElsewhere(controller);
+}
+
+void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, bool refresh) {
+    const bool configDetail = commandLine_.find("show config detail") != std::string::npos;
+    for (const DevicePtr& candidate : candidates) {
+        if (lockMode_ && IsLockedElsewhere(candidate)) {
+            ReportError(KVTSCL_PRIVATE::FormatString(
+                KVTSCL_PRIVATE::STR_CLI_LOCKED_ELSEWHERE,
+                {KVTSCL_PRIVATE::GetControllerDisplayName(candidate)}));
+        } else if (!CheckFirmwareState(candidate)) {
+            firmwareRefused_ = true;
+        } else if (!CheckApplicationVersion(candidate)) {
+            versionRefused_ = true;
+        } else if (!CheckCacheModuleState(candidate)) {
+            cacheRefused_ = true;
+        } else {
+            RunWarnings(candidate);
+            targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
+        }
+        if (!NoControllerRejected() && configDetail)
+            targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
+    }
+    Core::DeviceList accepted;
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_) {
+        if (KVTSCL_PRIVATE::g_cliErrorCode != 0) {
+            controllers_.Clear();
+            targets_.Clear();
+            return;
+        }
+        if (refresh) KVTSCL_PRIVATE::RefreshTargetDevice(entry.first);
+        accepted.PushBack(entry.first);
+        controllers_.PushBack(entry.first);
+    }
+    KVTSCL_PRIVATE::ReplaceTargetList(accepted, targets_);
+}
+
+void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation) {
+    printer_.PrintLine(std::string());
+    // The controller as the plain show prints it: its display name.
+    printer_.PrintLine(KVTSCL_PRIVATE::GetControllerDisplayName(controller));
+    printer_.Print(explanation);
+}
+
+namespace {
+
+std::string RefusalLine(const std::string& text, const std::string& prefix) {
+    return "\n" + KVTSCL_PRIVATE::WrapText(text, prefix, KVTSCL_PRIVATE::kMessageWidth) + "\n\n";
+}
+
+}  // namespace
+
+bool TargetResolver::CheckFirmwareState(const DevicePtr& controller) {
+    KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, controller, true);
+    std::string explanation;
+    if (StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_VORTANE_204_FIRMWARE_NEEDS_UPGRADE"))
+        explanation = RefusalLine(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_FIRMWARE_204_UPGRADE),
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_FIRMWARE_UPGRADE_PREFIX));
+    else if (StateIs(controller,
+                     "ATTR_VALUE_CONTROLLER_STATE_DIRTY_CACHE_NEEDS_FIRMWARE_DOWNGRADE"))
+        explanation = RefusalLine(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_DIRTY_CACHE_DOWNGRADE),
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_FIRMWARE_DOWNGRADE_PREFIX));
+    if (explanation.empty()) return true;
+    PrintRefusal(controller, explanation);
+    return false;
+}
+
+bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
+    if (!StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION"))
+        return true;
+    PrintRefusal(
+        controller,
+        RefusalLine(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE),
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE_PREFIX)));
+    return false;
+}
+
+bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
+    const std::string prefix =
+        KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_PROBLEM_PREFIX);
+    std::string explanation;
+    if (StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM") &&
+        controller->HasAttribute("ATTR_NAME_CACHE_STATE") &&
+        !controller->AttributeEquals("ATTR_NAME_CACHE_STATE",
+                                     "ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_QUELLAN_CACHE"))
+        explanation +=
+            RefusalLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_PROBLEM), prefix);
+    if (StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE"))
+        explanation += RefusalLine(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_MODULE_DETACHED), prefix);
+    if (StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED"))
+        explanation += RefusalLine(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_MODULE_INCOMPATIBLE), prefix);
+    if (explanation.empty()) return true;
+    PrintRefusal(controller, explanation);
+    return false;
+}
+
+void TargetResolver::RunWarnings(const DevicePtr& controller) {
+    const std::string warning = KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX);
+    const auto wrapped = [&](const char* key, const std::string& prefix) {
+        return "\n" +
+               KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key), prefix,
+                                        KVTSCL_PRIVATE::kMessageWidth) +
+               "\n";
+    };
+    if (controller->AttributeEquals("ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE",
+                                    "ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE"))
+        printer_.PrintLine(
+            wrapped(KVTSCL_PRIVATE::STR_CLI_SURFACE_ANALYSIS_FIRMWARE,
+                    KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_FIRMWARE_UPGRADE_PREFIX)) +
+            "\n");
+    if (lockMode_) return;
+    if (controller->AttributeEquals("ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE",
+                                    "ATTR_VALUE_CONTROLLER_HAS_R5_WITHOUT_CACHE_TRUE"))
+        printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_RAID5_WITHOUT_CACHE, warning) + "\n");
+    // At most one of the self-encrypting-drive warnings, the most severe.
+    if (controller->AttributeEquals(
+            "ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS",
+            "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNFLUSHABLE_CACHE_FROM_LOCKED_SED")) {
+        printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_LOCKED_SED_CONFIGURATION, warning));
+    } else if (!KVTSCL_PRIVATE::FindTargetDevices(
+                    controller, {{kTypeAttribute, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                 {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_LOCKED"}})
+                    .Empty()) {
+        printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_LOCKED_SED_VOLUMES, warning));
+    } else if (!KVTSCL_PRIVATE::FindTargetDevices(
+                    controller,
+                    {{kTypeAttribute, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                     {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}})
+                    .Empty()) {
+        printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_SEDS_PRESENT, warning));
+    }
+}
+
+void TargetResolver::AcquireControllerLocks() {
+    if (!lockMode_) return;
+    if (!targets_.Empty() && !targets_[0].first) return;
+    for (const DevicePtr& controller : controllers_) {
+        if (!controller || !controller->AttributeEquals(kTypeAttribute, kArrayControllerType))
+            continue;
+        std::string key;
+        if (KVTCOMMON::TakeControllerLock(controller, key)) {
+            // A lock held before (the browser's selection) is not this command's to free.
+            if (!key.empty()) heldLockKeys_.push_back(key);
+            continue;
+        }
+        ReportError(
+            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_LOCK_NOT_TAKEN,
+                                         {KVTSCL_PRIVATE::GetControllerDisplayName(controller)}));
+    }
+}
+
+void TargetResolver::ReleaseControllerLocks() {
+    for (const std::string& key : heldLockKeys_) KVTCOMMON::ReleaseControllerLockByKey(key);
+    heldLockKeys_.clear();
+}

@@ -1,0 +1,132 @@
+// TargetResolver: turns the target words of a command line (the words before its verb, after
+// abbreviation expansion) into the target list, checks every controller it selects, and holds
+// the controller locks of a modifying command while its handler runs.
+//
+// Target grammar: "controller", then one identification word (slot=, serialnumber=, index=,
+// first, all, nonqv, or iocabinet= with iobay= and iochassis=), then optionally "array" and a
+// label or "all", then optionally a device keyword with one selector word (Selectors.cpp), or
+// "security". A target holds at most one wildcard (all, allunassigned, allspares, alldata) and
+// nothing after it. Every refusal is printed as an error (code 1) through the resolver's printer.
+//
+// ResolveCommandTargets(line, first, last, quiet, modifying, verb) starts the target list from
+// copies of [first, last), prints nothing while quiet (errors still set g_cliErrorCode) and
+// resolves the line's target with the verb. CopyTargetsTo appends the list to another.
+//
+// Controller checks (AddCheckedControllers): every controller any identification selects is
+// tested once: one another process has locked (modifying commands) is an error and leaves the
+// command without targets; one needing a firmware change, a newer application or a cache module
+// fix is refused (shown, then its explanation; no error code) and is no target, unless the line
+// asks for "show config detail"; warnings (surface analysis firmware, locked SEDs, SEDs) only
+// print. A named controller (slot, serial number, IPF) is refreshed (caches reset, reenumerated).
+//
+// Locks: AcquireControllerLocks takes the lock of each accepted array controller (modifying
+// commands); a lock this process held already (the browser's selection) is left alone.
+// ReleaseControllerLocks frees only the locks this resolver took, by the key kept when taking
+// them, so a device gone meanwhile is freed too; the destructor frees what is left.
+// GetResolvedText is the array label the physical-drive selection last recorded.
+//
+// Thread-safety: one command line, on the executor's thread.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+
+class TargetResolver {
+public:
+    explicit TargetResolver(const CLIPrinter& printer) : printer_(printer) {}
+    ~TargetResolver();
+    TargetResolver(const TargetResolver&) = delete;
+    TargetResolver& operator=(const TargetResolver&) = delete;
+
+    void ResolveCommandTargets(const std::string& commandLine,
+                               KVTSCL_PRIVATE::TargetList::const_iterator first,
+                               KVTSCL_PRIVATE::TargetList::const_iterator last, bool quiet,
+                               bool modifying, const std::string& verb);
+    void CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const;
+    void AcquireControllerLocks();
+    void ReleaseControllerLocks();
+    const std::string& GetResolvedText() const { return arrayLabel_; }
+
+    // The selectors below a controller or array (Selectors.cpp); each replaces the target list.
+    bool SelectPhysicalDrives(const std::string& word, const std::string& label, bool ssdOnly);
+    bool SelectByNamedValue(const std::string& word, const std::string& type);
+    bool SelectBackplanes(const std::string& word);
+    bool SelectSEPs(const std::string& word);
+    bool SelectEnclosures(const std::string& word);
+    bool SelectTapeDrives(const std::string& word);
+    bool SelectPorts(const std::string& word);
+    bool SelectLogicalDrives(const std::string& word);
+
+    const KVTSCL_PRIVATE::TargetList& Targets() const { return targets_; }
+    KVTSCL_PRIVATE::TargetList& MutableTargets() { return targets_; }
+
+private:
+    using Words = std::vector<std::string>;
+    using DevicePtr = Common::shared_ptr<Core::Device>;
+
+    void ResolveTarget(const std::string& verb);
+    void CollectTargetWords();
+    bool CheckWildcards(const Words& words);
+    bool CheckControllerSyntax(const Words& words);
+    bool SelectControllers(const std::string& word, const std::string& verb);
+    void ResolveArrayPart();
+    void ResolveDevicePart(const std::string& keyword, std::size_t selectorIndex);
+    void ReportError(const std::string& text);
+    bool ReportOnce(bool value, const std::string& text);
+
+    void AddCheckedControllers(const Core::DeviceList& candidates, bool refresh);
+    bool CheckFirmwareState(const DevicePtr& controller);
+    bool CheckApplicationVersion(const DevicePtr& controller);
+    bool CheckCacheModuleState(const DevicePtr& controller);
+    void PrintRefusal(const DevicePtr& controller, const std::string& explanation);
+    void RunWarnings(const DevicePtr& controller);
+    bool IsLockedElsewhere(const DevicePtr& controller) const;
+    bool NoControllerRejected() const;
+
+    void FilterDrivesByArrayLabel(const std::string& label);
+    void KeepSSDDrives(Core::DeviceList& devices) const;
+
+    std::string arrayLabel_;
+    std::string controllerWord_;
+    Words words_;
+    KVTSCL_PRIVATE::TargetList targets_;
+    Core::DeviceList controllers_;
+    // The lock keys this resolver took.
+    std::vector<std::string> heldLockKeys_;
+    std::string commandLine_;
+    CLIPrinter printer_;
+    bool lockMode_ = false;
+    bool firmwareRefused_ = false;
+    bool versionRefused_ = false;
+    bool cacheRefused_ = false;
+    bool errorReported_ = false;
+};
+
+namespace KVTSCL_PRIVATE {
+
+// The physical-drive selection last resolved was "all" (the show output then lists LUN numbers).
+extern bool AllPhysicalDrivesTargeted;
+
+// (text before the first delimiter, text after it up to the next; empty when none).
+Common::pair<std::string, std::string> SplitNameValue(const std::string& text,
+                                                      const std::string& delimiter);
+std::string ToUpper(const std::string& text);
+// The value of the first word name=value (exact name, non-empty value); empty when none.
+std::string FindWordValue(const std::vector<std::string>& words, const std::string& name);
+// The devices as targets, in order, each once (a device named again keeps its first place), each
+// taking the refreshed flag it had in the old list.
+void ReplaceTargetList(const Core::DeviceList& devices, TargetList& targets);
+void RemoveDuplicateTargets(TargetList& targets);
+// Every device at or below root (depth first, parent first) carrying each (name, text value).
+Core::DeviceList FindTargetDevices(
+    const Common::shared_ptr<Core::Device>& root,
+    const std::vector<std::pair<std::string, std::string>>& criteria);
+// The device's library caches reset, then the device reenumerated whole.
+void RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
+
+}  // namespace KVTSCL_PRIVATE

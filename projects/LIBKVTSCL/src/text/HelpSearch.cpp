@@ -1,0 +1,111 @@
+#include "LIBKVTSCL/src/text/HelpSearch.h"
+
+#include <set>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "LIBKVTSCL/src/text/HelpKeys.h"
+
+namespace KVTSCL_PRIVATE {
+
+namespace {
+
+std::set<std::string> LowerWords(const std::string& text) {
+    std::set<std::string> words;
+    for (const std::string& word : SplitString(text, false, ' '))
+        if (!word.empty()) words.insert(Common::ToLower(word));
+    return words;
+}
+
+bool Matches(const HelpRecord& record, const std::set<std::string>& searched, bool anyWord) {
+    if (searched.empty()) return false;
+    const std::set<std::string> own = LowerWords(LookupText(record.keywords));
+    for (const std::string& word : searched) {
+        const bool held = own.count(word) != 0;
+        if (anyWord && held) return true;
+        if (!anyWord && !held) return false;
+    }
+    return !anyWord;
+}
+
+// The text of an optional field: empty for a null key.
+std::string FieldText(const char* key) {
+    return key == nullptr ? std::string() : LookupText(key);
+}
+
+}  // namespace
+
+const std::vector<HelpRecord>& HelpRecords() {
+    static const auto* records = new std::vector<HelpRecord>{
+        {STR_CLI_HELP_SET_KEYWORDS, STR_CLI_HELP_SET_DESCRIPTION, STR_CLI_HELP_SET_EXAMPLES,
+         STR_CLI_HELP_SET_TARGET, STR_CLI_HELP_SET_COMMAND, STR_CLI_HELP_SET_SYNTAX,
+         STR_CLI_HELP_SET_EXTRA, nullptr},
+        {STR_CLI_HELP_TARGET_KEYWORDS, STR_CLI_HELP_TARGET_DESCRIPTION,
+         STR_CLI_HELP_TARGET_EXAMPLES, STR_CLI_HELP_TARGET_TARGET, STR_CLI_HELP_TARGET_COMMAND,
+         STR_CLI_HELP_TARGET_SYNTAX, STR_CLI_HELP_TARGET_EXTRA, nullptr},
+        {STR_CLI_HELP_RESCAN_KEYWORDS, STR_CLI_HELP_RESCAN_DESCRIPTION,
+         STR_CLI_HELP_RESCAN_EXAMPLES, STR_CLI_HELP_RESCAN_TARGET, STR_CLI_HELP_RESCAN_COMMAND,
+         STR_CLI_HELP_RESCAN_SYNTAX, STR_CLI_HELP_RESCAN_EXTRA, nullptr},
+        {STR_CLI_HELP_VERSION_KEYWORDS, STR_CLI_HELP_VERSION_DESCRIPTION,
+         STR_CLI_HELP_VERSION_EXAMPLES, STR_CLI_HELP_VERSION_TARGET, STR_CLI_HELP_VERSION_COMMAND,
+         STR_CLI_HELP_VERSION_SYNTAX, STR_CLI_HELP_VERSION_EXTRA, nullptr},
+        {STR_CLI_HELP_SHORTHAND_KEYWORDS, STR_CLI_HELP_SHORTHAND_DESCRIPTION,
+         STR_CLI_HELP_SHORTHAND_EXAMPLES, STR_CLI_HELP_SHORTHAND_TARGET,
+         STR_CLI_HELP_SHORTHAND_COMMAND, STR_CLI_HELP_SHORTHAND_SYNTAX,
+         STR_CLI_HELP_SHORTHAND_EXTRA, nullptr},
+        {STR_CLI_HELP_EXIT_KEYWORDS, STR_CLI_HELP_EXIT_DESCRIPTION, STR_CLI_HELP_EXIT_EXAMPLES,
+         STR_CLI_HELP_EXIT_TARGET, STR_CLI_HELP_EXIT_COMMAND, STR_CLI_HELP_EXIT_SYNTAX,
+         STR_CLI_HELP_EXIT_EXTRA, nullptr},
+    };
+    return *records;
+}
+
+HelpSearch::HelpSearch(const std::string& keywords, const std::string& introduction, bool anyWord)
+    : introduction_(introduction) {
+    const std::set<std::string> searched = LowerWords(keywords);
+    for (const HelpRecord& record : HelpRecords())
+        if (Matches(record, searched, anyWord)) matched_.push_back(&record);
+    found = !matched_.empty();
+}
+
+std::string HelpSearch::Describe() const {
+    std::string text = LookupText(STR_CLI_HELP_FOUND_HEADER);
+    if (!introduction_.empty()) text += WrapText(introduction_, std::string(), kMessageWidth);
+    for (const HelpRecord* record : matched_) {
+        std::string syntax;
+        for (const char* key : {record->target, record->command, record->syntax}) {
+            const std::string part = FieldText(key);
+            if (part.empty()) continue;
+            if (!syntax.empty()) syntax += ' ';
+            syntax += part;
+        }
+        text += "\n   " + syntax + "\n\n";
+        text += WrapText(FieldText(record->description), "   ", kMessageWidth) + "\n";
+        const std::string extra = FieldText(record->extra);
+        if (!extra.empty()) text += WrapText(extra, "   ", kMessageWidth) + "\n";
+    }
+    return text;
+}
+
+std::string HelpSearch::Examples(bool mixedMode) const {
+    std::string lines;
+    for (const HelpRecord* record : matched_) {
+        const char* key = mixedMode && record->mixedModeExamples != nullptr
+                              ? record->mixedModeExamples
+                              : record->examples;
+        const std::string examples = FieldText(key);
+        for (std::size_t begin = 0; begin < examples.size();) {
+            std::size_t end = examples.find('\n', begin);
+            if (end == std::string::npos) end = examples.size();
+            if (end > begin) lines += "   " + examples.substr(begin, end - begin) + "\n";
+            begin = end + 1;
+        }
+    }
+    return lines.empty() ? lines : LookupText(STR_CLI_HELP_EXAMPLES_HEADING) + "\n" + lines;
+}
+
+}  // namespace KVTSCL_PRIVATE
