@@ -1,9 +1,6 @@
 #include "LIBKVTSDL/src/ReportEngine.h"
 
 #include <mutex>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
@@ -22,13 +19,6 @@ std::string* g_text = new std::string();
 void Initialize(bool applyAllowedOperations, const char* text) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_initialized) return;
-#if defined(__GLIBC__)
-    // A report run builds its data trees on one thread and frees them on the rendering thread;
-    // glibc's fast bins then fill with the freed blocks and every larger allocation of the
-    // building thread first merges them all. Without fast bins a freed block is merged once,
-    // when it is freed (a run takes about a quarter less processor time).
-    mallopt(M_MXFAST, 0);
-#endif
     KVTCOMMON::RegisterDiscoveryOperations();
     KVTCOMMON::RegisterDiagnosticOperations();
     g_applyAllowedOperations = applyAllowedOperations;

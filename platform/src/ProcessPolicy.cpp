@@ -1,0 +1,15 @@
+#include "platform/src/ProcessPolicy.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace Platform {
+
+void ApplyAllocationPolicy() {
+#if defined(__GLIBC__)
+    mallopt(M_MXFAST, 0);
+#endif
+}
+
+}  // namespace Platform
