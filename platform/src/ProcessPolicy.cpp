@@ -1,5 +1,7 @@
 #include "platform/src/ProcessPolicy.h"
 
+// A C library header first: it defines __GLIBC__ on glibc.
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
