@@ -16,6 +16,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "browser/src/SALConstants.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OperationCommands.h"
@@ -476,6 +477,19 @@ TEST_F(HandlerPages, FailedRunsExplainThemselves) {
              {},
              {},
              {"ATTR_VALUE_STATUS_ARGUMENT_MISSING"}},
+            {"argument refused by name: the field named, not a bare status",
+             kBootController,
+             Core::OperationReturn::ArgumentInvalid("ATTR_NAME_CACHE_RATIO_READ_PERCENT"),
+             {},
+             {},
+             {"STR_ERROR_ARGUMENT_REFUSED|[ATTR_NAME_CACHE_RATIO_READ_PERCENT]|"
+              "[STR_RULE_NOT_ACCEPTED]"}},
+            {"argument missing by name",
+             kBootController,
+             Core::OperationReturn::ArgumentMissing("ATTR_NAME_LOGICAL_DRIVE_NAME"),
+             {},
+             {},
+             {"STR_ERROR_ARGUMENT_REFUSED|[ATTR_NAME_LOGICAL_DRIVE_NAME]|[STR_RULE_REQUIRED]"}},
             {"failure without a reason",
              kBootController,
              failure("ATTR_VALUE_STATUS_FAILURE", nullptr),
@@ -535,6 +549,26 @@ TEST_F(HandlerPages, FailedRunsExplainThemselves) {
                 Manager().GetMasterDevice()->RemoveAttribute(name);
         }
     });
+}
+
+// An argument an operation refuses is named by the page's label for it, with the range its
+// control shows.
+TEST(ArgumentRefusal, NamesTheControlAndItsRange) {
+    KVTSAL::OperationDetails page("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
+    KVTSAL::OperationControl ratio;
+    ratio.Name = "ATTR_NAME_CACHE_RATIO_READ_PERCENT";
+    ratio.Label = "STR_READ_CACHE_RATIO";
+    ratio.AddOperationAttribute("CONTROL_TYPE", "CacheSlider");
+    ratio.AddOperationAttribute("MINIMUM_VALUE", "0");
+    ratio.AddOperationAttribute("MAXIMUM_VALUE", "100");
+    page.Controls.PushBack(ratio);
+    EXPECT_EQ("STR_ERROR_ARGUMENT_REFUSED|[STR_READ_CACHE_RATIO]|[STR_RULE_RANGE|0|100]",
+              KVTSAL::ArgumentRefusalLine(&page, ratio.Name, "ATTR_VALUE_STATUS_ARGUMENT_INVALID"));
+    EXPECT_EQ("STR_ERROR_ARGUMENT_REFUSED|[STR_READ_CACHE_RATIO]|[STR_RULE_REQUIRED]",
+              KVTSAL::ArgumentRefusalLine(&page, ratio.Name, "ATTR_VALUE_STATUS_ARGUMENT_MISSING"));
+    EXPECT_EQ(
+        "STR_ERROR_ARGUMENT_REFUSED|[ATTR_NAME_RAID]|[STR_RULE_NOT_ACCEPTED]",
+        KVTSAL::ArgumentRefusalLine(&page, "ATTR_NAME_RAID", "ATTR_VALUE_STATUS_ARGUMENT_INVALID"));
 }
 
 TEST_F(HandlerPages, ADeviceGoneSinceThePageWasBuiltIsNoLongerValid) {

@@ -126,6 +126,8 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
     const std::vector<Ptr> three = Drives(dualParity_, "DX", 3);
     const Ptr plainMirror =
         ArrayOf(noParity_, "A:N", Drives(noParity_, "NM", 2), "ATTR_VALUE_RAID_1");
+    const Ptr raid5Of14 = ArrayOf(parity_, "A:14", Drives(parity_, "W", 14), "ATTR_VALUE_RAID_5");
+    const Ptr raid5Of13 = ArrayOf(parity_, "A:13", Drives(parity_, "T", 13), "ATTR_VALUE_RAID_5");
     const Ptr dataDrive = Drive(parity_, "D", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
     const Ptr cacheArray = ArrayOf(parity_, "A:C", {});
     const auto ids = [](std::initializer_list<Ptr> drives) {
@@ -198,6 +200,22 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
          "ConfirmNeeded",
          false,
          {}},
+        {"expand a 14-drive RAID 5 by one: the risk of many drives asked about",
+         "OPERATION_WRITE_EXPAND_ARRAY",
+         raid5Of14,
+         {{kTransformType, kExpand}, {ATTR_NAME_UNIQUE_ID, IdOf(extra)}},
+         {{"CONFIRM", "STR_WARNING_MAX_PDRIVES"}, {"CONFIRMNOTE", "STR_CONFIRM_CONTINUE"}},
+         "ConfirmNeeded",
+         true,
+         {{kTransformType, kExpand}, {ATTR_NAME_UNIQUE_ID, IdOf(extra)}}},
+        {"expand a 13-drive RAID 5 to 14 drives: nothing to ask",
+         "OPERATION_WRITE_EXPAND_ARRAY",
+         raid5Of13,
+         {{kTransformType, kExpand}, {ATTR_NAME_UNIQUE_ID, IdOf(extra)}},
+         {},
+         "",
+         true,
+         {{kTransformType, kExpand}, {ATTR_NAME_UNIQUE_ID, IdOf(extra)}}},
         // A confirmation would run the expansion the error refuses: the error stands.
         {"expand a RAID 1 by one boot drive without parity support",
          "OPERATION_WRITE_EXPAND_ARRAY",

@@ -1,8 +1,9 @@
 // The page stays true to the machine, on the big transformation machine
 // (sim/tests/configs/xform-big.json: 63 arrays on one controller): after each write the tree is
 // listed again without a reload; an entry for a device that has since changed (another array now
-// carries its id) is refused instead of acting on the device the id names now; and when kvt ends,
-// the open page says so and offers nothing more.
+// carries its id) is refused instead of acting on the device the id names now; an expansion of a
+// RAID 5 past 14 drives asks first, and no clear runs while it transforms; and when kvt ends, the
+// open page says so and offers nothing more.
 'use strict';
 
 const test = require('node:test');
@@ -77,7 +78,7 @@ test('the page stays true to the machine', { timeout: 1400000 }, async (t) => {
         await ops.openOperation(page, drive, 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
         const name = ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME');
         // A name longer than the server allows is refused on the page with its limit; nothing is
-        // sent (an empty name is allowed: it clears the label).
+        // sent.
         for (const [typed, reason] of [['x'.repeat(80), 'Enter at most 64 characters.']]) {
             await page.fill(name + ' input', typed);
             const sent = await ops.submissionsDuring(page, async () => {
@@ -87,8 +88,20 @@ test('the page stays true to the machine', { timeout: 1400000 }, async (t) => {
             assert.deepEqual(sent, [], JSON.stringify(typed));
             assert.equal(await page.textContent(name + ' .control-note'), reason);
         }
-        await page.fill(name + ' input', 'renamed');
+        // An empty name is allowed: it removes the label, and the result says so.
+        await page.fill(name + ' input', '');
         let refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(await page.textContent('#operation-page .note'), "The logical drive's name was removed.");
+        const named = Object.entries(await ops.detailRows(page, drive)).filter(([k, v]) => k.endsWith('/ ATTR_NAME_LOGICAL_DRIVE_NAME') && v);
+        assert.deepEqual(named, [], 'the machine holds no name');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
+        await page.fill(name + ' input', 'renamed');
+        refreshed = await ops.refreshCount(page);
         await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
         const rows = await ops.detailRows(page, drive);
@@ -114,6 +127,35 @@ test('the page stays true to the machine', { timeout: 1400000 }, async (t) => {
         assert.equal((await arraysOf(page, controller)).length, arrays.length - 1, 'its array (its only logical drive) went with it');
         assert.equal((await page.$$('#tree > ul > li > ul > li > button[data-type="TypeLogicalArray"]')).length, arrays.length - 1);
         assert.ok(await ops.notReloaded(page));
+    });
+
+    await t.test('expanding the RAID 5 of 14 drives asks about the risk first; while it runs the configuration cannot be cleared', async () => {
+        const arrays = await arraysOf(page, controller);
+        const wide = arrays[arrays.length - 1];
+        assert.equal((await drivesOf(page, wide)).length, 14, 'the last array holds the two RAID 5 logical drives on 14 drives');
+        await ops.openOperation(page, wide, 'OPERATION_WRITE_MANAGE_DATA_DRIVES');
+        const selector = ops.control('ATTR_NAME_UNIQUE_ID');
+        const added = await page.$eval(`${selector} input[type="checkbox"]`, (box) => box.value);
+        await page.check(`${selector} input[value="${added}"]`);
+        const from = kvt.simLines().length;
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'confirm');
+        const asked = await page.$$eval('#operation-page .note', (n) => n.map((x) => x.innerText.trim()).join('\n'));
+        assert.match(asked, /RAID 4 and RAID 5 over more than 14 data drives raise the risk of data loss\./);
+        assert.deepEqual(ops.writesSince(kvt, from), [], 'nothing is sent before the answer');
+        await ops.checkScreen(page, 'expand-many-drives-asks');
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.ok(ops.writesSince(kvt, from).includes('54h'), 'the expansion was sent');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+
+        // The controller's job runs on: a clear would cut it short, and the page says why not.
+        await ops.pick(page, controller);
+        const refused = `#operations li[data-unavailable="OPERATION_WRITE_CLEAR_CONFIGURATION"]`;
+        assert.equal(await page.$(`#operations button[data-operation="OPERATION_WRITE_CLEAR_CONFIGURATION"]`), null);
+        assert.equal(await page.$eval(refused + ' .reason', (n) => n.textContent.trim()), 'A transformation is in progress.');
     });
 
     await t.test('every key met has a text', async () => {

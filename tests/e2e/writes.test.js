@@ -1,5 +1,7 @@
 // Writes made from the operation pages by clicking and typing as a user, on the default simulated
-// machine (its first controller refusing its first logical-drive configuration write once): each
+// machine (its first controller refusing its first logical-drive configuration write once, moving
+// logical drives, its RAID 1 array holding two more logical drives, RAID 1 and RAID 0; both
+// controllers' transformations done at once): each
 // checks the simulated machine afterwards (its command log, and the devices read again over HTTP)
 // and the tree, without a reload of the page.
 'use strict';
@@ -28,6 +30,12 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
     const folder = support.tempFolder('writes');
     const machine = ops.editedMachine(folder, 'writes.json', (config) => {
         config.faults = [{ controller: 'ctl1', bmic: '0x51', writesOnly: true, action: 'reject', times: 1 }];
+        const [first, second] = config.controllers;
+        first.logicalDrives.push({ raid: '1', drives: ['1I:1:5', '1I:1:6'], gb: 60, name: 'journal' }, { raid: '0', drives: ['1I:1:5', '1I:1:6'], gb: 60, name: 'fast' });
+        // The first controller moves logical drives (feature page 0Ch/1 bFlags2 bit 3).
+        first.overrides = { featurePages: [{ page: 12, subPage: 1, structure: 'SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1', fields: [{ field: 'bFlags2', value: 8 }] }] };
+        first.transformBlocksPerSecond = 1e12;
+        second.transformBlocksPerSecond = 1e12;
     });
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const page = await ops.openPage(browser, kvt);
@@ -130,21 +138,45 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await ops.checkScreen(page, 'accelerator-saved');
     });
 
-    await t.test('a RAID 6 migrated to RAID 5 within the controller\'s safe full-stripe size', async () => {
+    await t.test('a RAID 6 migrated to RAID 5 within the controller\'s safe full-stripe size, and back to RAID 6', async () => {
         // The second controller's RAID 6 of four drives; its cache sets the safe size.
         const drive = 'AC:3732954344,LD:0';
         assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_6');
-        await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
-        await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_5"]`);
+        for (const level of ['ATTR_VALUE_RAID_5', 'ATTR_VALUE_RAID_6']) {
+            await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
+            await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="${level}"]`);
+            const from = kvt.simLines().length;
+            const refreshed = await ops.refreshCount(page);
+            await ops.pressAndWait(page, 'button[data-action="Execute"]');
+            if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+            await ops.waitForResult(page, refreshed);
+            assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.', level);
+            assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
+            assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], level);
+            await page.click('#operation-page button[data-action="Dismiss"]');
+            await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+        }
+    });
+
+    await t.test('the middle logical drive of an array deleted: the one after it moves down into its place', async () => {
+        // The RAID 1 array holds "boot" and "journal" (RAID 1) and "fast" (RAID 0), in that order.
+        const [boot, journal, fast] = [CTL + ',LD:2', CTL + ',LD:5', CTL + ',LD:6'];
+        await ops.openOperation(page, journal, 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
         const from = kvt.simLines().length;
         const refreshed = await ops.refreshCount(page);
         await ops.pressAndWait(page, 'button[data-action="Execute"]');
         if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
         await ops.waitForResult(page, refreshed);
-        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
-        assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
-        assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], 'ATTR_VALUE_RAID_5');
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedDelete');
+        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive was deleted.');
+        assert.deepEqual(ops.writesSince(kvt, from), ['51h', '54h'], 'deleted, then the next one laid out again');
+        assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 54h .* unit 6 /.test(l)), 'the change moved "fast"');
+        assert.equal(await page.$(ops.treeButton(journal)), null, 'the deleted logical drive left the tree');
+        assert.ok(await page.$(ops.treeButton(fast)), 'the moved one is still listed');
+        assert.ok(await page.$(ops.treeButton(boot)));
+        assert.ok(await ops.notReloaded(page));
         await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
     });
 
     await t.test('an array deleted, then created from its drives and cancelled: the server asks, nothing stays', async () => {

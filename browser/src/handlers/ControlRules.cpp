@@ -215,4 +215,24 @@ std::string RefuseByControlRules(const NameValueList& pairs, OperationDetails& p
     return std::string();
 }
 
+std::string ArgumentRefusalLine(const OperationDetails* page, const std::string& argument,
+                                const std::string& status) {
+    std::string label = argument;
+    std::string rule = status == "ATTR_VALUE_STATUS_ARGUMENT_MISSING" ? "STR_RULE_REQUIRED"
+                                                                      : "STR_RULE_NOT_ACCEPTED";
+    ControlPointers controls;
+    if (page) ControlsNamed(page->Controls, argument, controls);
+    for (const OperationControl* found : controls) {
+        const OperationControl& control = *found;
+        if (!control.Label.empty()) label = control.Label;
+        std::int64_t least = 0, most = 0;
+        if (rule != "STR_RULE_REQUIRED" && IsNumberControl(control) &&
+            WholeBound(control, "MINIMUM_VALUE", least) &&
+            WholeBound(control, "MAXIMUM_VALUE", most))
+            rule = "STR_RULE_RANGE|" + std::to_string(least) + "|" + std::to_string(most);
+        break;
+    }
+    return "STR_ERROR_ARGUMENT_REFUSED|[" + label + "]|[" + rule + "]";
+}
+
 }  // namespace KVTSAL

@@ -42,4 +42,11 @@ bool IsChoiceControlType(const std::string& type);
 std::string RefuseByControlRules(const NameValueList& pairs, OperationDetails& page,
                                  bool ownExecution);
 
+// The line of an operation's own refusal of one of its arguments (its result's argument status
+// and ATTR_NAME_ARGUMENT_NAME): "STR_ERROR_ARGUMENT_REFUSED|[<label>]|[<rule>]", the label that of
+// the page's control of that name (else the argument's own key), the rule its range when the
+// control has one ("STR_RULE_RANGE|min|max"), else what the status says. page may be null.
+std::string ArgumentRefusalLine(const OperationDetails* page, const std::string& argument,
+                                const std::string& status);
+
 }  // namespace KVTSAL

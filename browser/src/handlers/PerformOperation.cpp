@@ -11,6 +11,7 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/OperationCommands.h"
@@ -191,6 +192,15 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
             return page;
         }
         case Outcome::Failed:
+            // An argument the operation refused is named, with its range where the page has one.
+            if (IsOneOfIds(run.failureReason, {"ATTR_VALUE_STATUS_ARGUMENT_INVALID",
+                                               "ATTR_VALUE_STATUS_ARGUMENT_MISSING"}) &&
+                run.result.HasAttribute(ATTR_NAME_ARGUMENT_NAME)) {
+                messages.PushBack(ArgumentRefusalLine(
+                    KVTSAL_PRIVATE::Globals().currentOperationPage.Get(),
+                    run.result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME), run.failureReason));
+                break;
+            }
             AddFailureMessages(messages, run.failureReason, arrayDeleted);
             break;
     }

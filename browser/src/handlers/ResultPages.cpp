@@ -204,6 +204,14 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
             found = true;
         }
     if (found) {
+        // An empty name removes the label (the operation allows it): not "renamed".
+        if (id == "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME") {
+            bool named = false;
+            for (const auto& pair : SubmittedValues)
+                named =
+                    named || (pair.first == "ATTR_NAME_LOGICAL_DRIVE_NAME" && !pair.second.empty());
+            if (!named) note = "STR_CLEAR_LOGICAL_DRIVE_NAME_SUCCESS";
+        }
     } else if (id == "OPERATION_WRITE_SET_POWER_MODE") {
         if (Device) note = PowerModeNote(*Device);
     } else if (id == "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0") {

@@ -176,10 +176,14 @@ void CheckExpandArray(SubmittedCheck& c) {
     const IdList added = SplitPipeList(c.ValueAt(1));
     if (c.Check) {
         const std::size_t total = added.Size() + GetDataDriveIds(c.Device).Size();
-        bool mirrored = false;
-        for (const TransformDevice& drive : DevicesBelow(c.Device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        bool mirrored = false, singleParity = false;
+        for (const TransformDevice& drive : DevicesBelow(c.Device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             mirrored = mirrored || drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1") ||
                        drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_10");
+            singleParity = singleParity ||
+                           drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_5") ||
+                           drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_4");
+        }
         if (mirrored && added.Size() % 2 == 1) {
             const TransformDevice controller = DecidingController(c.Device);
             const bool parity =
@@ -198,6 +202,8 @@ void CheckExpandArray(SubmittedCheck& c) {
                 c.Error("STR_EXPAND_ARRAY_EVEN_REQUIRED", "ExecutedWithError");
         }
         if (c.Status != "ExecutedWithError") {
+            // The same risk a new RAID 5 logical drive on 15 or more data drives is warned of.
+            if (singleParity && total >= 15) c.Confirm("STR_WARNING_MAX_PDRIVES");
             if (AnyPredictiveFailure(added)) c.Confirm("STR_WARNING_SMART_DRIVE_EXPAND_MOVE");
             if (HasDriveSizeMismatchWithArray(added, c.Device))
                 c.Confirm("STR_WARNING_MIXED_CAP_EXPAND");

@@ -70,4 +70,39 @@ TEST_F(MigrateOverHttp, ARaid5MigratedFromThePageShowsRaid6AfterTheJob) {
     });
 }
 
+// The default machine's second controller: its RAID 6 migrated to RAID 5 and back, each within
+// the controller's safe full-stripe size; the way back ends as RAID 6 like the way there.
+class MigrateOnDefaultMachine : public kvt_test::PageOverHttp {
+protected:
+    void SetUp() override { LoadDefault(); }
+};
+
+TEST_F(MigrateOnDefaultMachine, ARaid6MigratedToRaid5AndBackToRaid6) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = app.Controllers();
+        ASSERT_EQ(2u, controllers.size());
+        std::string drive;
+        for (const std::string& id : app.List("TypeLogicalDrive", controllers[1]))
+            if (app.Command("GetDeviceDetails", {id, "3"}).find("ATTR_VALUE_RAID_6") !=
+                std::string::npos)
+                drive = id;
+        ASSERT_FALSE(drive.empty());
+        for (const char* level : {"ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_6"}) {
+            SCOPED_TRACE(level);
+            ASSERT_NE(std::string::npos,
+                      app.Command("SelectDevice", {drive}).find("\"SelectStatus\" : \"True\""));
+            const std::string page = app.Open("OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", drive);
+            ASSERT_NE(std::string::npos, page.find(level)) << page;
+            const std::uint64_t mark = machine_->Log().Mark();
+            const std::string done = app.Execute({{"ATTR_NAME_RAID", level}});
+            EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
+            EXPECT_EQ(std::string::npos, done.find("UNKNOWN_ERROR")) << done;
+            EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
+            clock_.Advance(std::chrono::hours(3));
+            const std::string shown = app.Command("RefreshDeviceDetails", {drive, "3"});
+            EXPECT_NE(std::string::npos, shown.find(level)) << shown;
+        }
+    });
+}
+
 }  // namespace

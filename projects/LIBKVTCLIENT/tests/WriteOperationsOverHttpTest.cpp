@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -571,6 +572,15 @@ TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
         const std::string shown =
             app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
         EXPECT_NE(std::string::npos, shown.find("\"renamed-volume\"")) << shown;
+
+        // An empty name removes the label: the result says so and the name is gone.
+        app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
+        const std::string cleared = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", ""}});
+        EXPECT_NE(std::string::npos, cleared.find("STR_CLEAR_LOGICAL_DRIVE_NAME_SUCCESS"))
+            << cleared;
+        const std::string after =
+            app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
+        EXPECT_EQ(std::string::npos, after.find("renamed-volume")) << after;
     });
 }
 
@@ -717,6 +727,64 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArr
         EXPECT_EQ(before.size(), after.size() + 1);
         EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
         EXPECT_EQ(arraysBefore, Ids(app.Get(arrays).body));
+    });
+}
+
+// The default machine with a RAID 0 logical drive first on the first controller's RAID 5 array
+// (its logical drives are RAID 0, 5 and 5), the controller able to move logical drives.
+class DeleteMiddleOnDefaultMachine : public WriteOperationsOnDefaultMachine {
+protected:
+    void SetUp() override {
+        LoadEditedDefault(
+            {{R"({"raid": "5", "drives": ["1I:1:1", "1I:1:2", "1I:1:3"], "gb": 800)",
+              R"({"raid": "0", "drives": ["1I:1:1", "1I:1:2", "1I:1:3"], "gb": 90, "name": )"
+              R"("fast"}, {"raid": "5", "drives": ["1I:1:1", "1I:1:2", "1I:1:3"], "gb": 800)"},
+             // The controller moves logical drives (feature page 0Ch/1 bFlags2 bit 3).
+             {R"("ports": [{"name": "1I")",
+              R"("overrides": {"featurePages": [{"page": 12, "subPage": 1, "structure": )"
+              R"("SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", "fields": [{"field": "bFlags2", )"
+              R"("value": 8}]}]}, "ports": [{"name": "1I")"}});
+    }
+    // Data offset by logical-drive number on the first controller.
+    std::map<std::uint16_t, std::uint64_t> Offsets() {
+        std::map<std::uint16_t, std::uint64_t> offsets;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& [number, ld] : hw.controllers.front()->logicalDrives)
+                offsets[number] = ld.geometry.dataOffset;
+        });
+        return offsets;
+    }
+};
+
+// The middle one deleted: the one above moves down against the first, and a reenumeration
+// lists what is left.
+TEST_F(DeleteMiddleOnDefaultMachine, TheNextLogicalDriveMovesDownAgainstTheFirst) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = app.Controllers();
+        ASSERT_FALSE(controllers.empty());
+        const std::vector<std::string> before = app.List("TypeLogicalDrive", controllers[0]);
+        const std::string middle = controllers[0] + ",LD:1";
+        ASSERT_NE(std::find(before.begin(), before.end(), middle), before.end());
+        const std::map<std::uint16_t, std::uint64_t> offsets = Offsets();
+        ASSERT_LT(offsets.at(0), offsets.at(1));
+        ASSERT_LT(offsets.at(1), offsets.at(2));
+
+        const std::string page = app.Open("OPERATION_WRITE_DELETE_LOGICAL_DRIVE", middle);
+        ASSERT_TRUE(kvt_test::HasButton(page, "Execute")) << page;
+        const std::string done = app.Execute({});
+        EXPECT_EQ("ExecutedDelete", kvt_test::PageStatus(done)) << done;
+        const std::map<std::uint16_t, std::uint64_t> after = Offsets();
+        EXPECT_EQ(0u, after.count(1));
+        EXPECT_EQ(offsets.at(0), after.at(0));
+        EXPECT_EQ(offsets.at(1), after.at(2)) << "the last logical drive takes the freed place";
+
+        clock_.Advance(std::chrono::seconds(3600));
+        const std::vector<std::string> listed = app.List("TypeLogicalDrive", controllers[0]);
+        EXPECT_EQ(before.size(), listed.size() + 1);
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), middle), listed.end());
+        EXPECT_NE(
+            std::string::npos,
+            app.Command("RefreshDeviceDetails", {controllers[0] + ",LD:2", "3"}).find("logs"));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/filters/ClearFilters.h"
 #include "CONFIGMOD/operations/src/filters/DeletionFilters.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
@@ -129,6 +130,19 @@ TEST(DeleteableLogicalDrive, APairingCycleEndsAfterOneLevel) {
                     {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
                      {ATTR_NAME_CACHE_LUN, "2"}});
     EXPECT_EQ(DeleteVerdict(tree.last), "available");
+}
+
+// A clear would cut a running transformation short: refused while any array reshapes.
+TEST(DeleteableConfiguration, RefusedWhileAnArrayIsTransforming) {
+    DeletableTree tree;
+    configtest::Set(tree.controller, {{ATTR_NAME_LOGICAL_DRIVE_COUNT, "2"}});
+    const Ptr other = tree.AddArray(1);
+    EXPECT_EQ("available",
+              configtest::Reason(DeleteableConfigurationFilter().Apply(tree.controller)));
+    configtest::Set(other,
+                    {{ATTR_NAME_IS_ARRAY_TRANSFORMING, ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_IN_PROGRESS,
+              configtest::Reason(DeleteableConfigurationFilter().Apply(tree.controller)));
 }
 
 // Three arrays; the cache array's top volume serves a primary of another array.

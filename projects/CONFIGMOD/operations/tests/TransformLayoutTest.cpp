@@ -12,6 +12,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/ByteOrder.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformStandIns.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
@@ -178,6 +179,9 @@ TEST_F(TransformLayout, APlanThatDoesNotFitFailsBeforeAnyCommand) {
     plan->ExtendLogicalDrive(1, plan->UsableBlocksPerDrive() * 4);
     const auto result = plan->ApplyConfiguration(false, false);
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetAttributeString(ATTR_NAME_STATUS));
+    // The check that refused it is named, so no page reads "unknown reason".
+    EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE,
+              result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -451,21 +455,24 @@ TEST(VirtualArrayPlan, ValidateRefusesWhatNoControllerCouldTake) {
         const char* blockSize;
         const char* limit;
         void (*change)(Operations::VirtualArray&);
-        bool valid;
+        const char* reason;  // the failure reason of the refusal; null: valid
     };
     const Row rows[] = {
-        {"as read", "512", "65536", [](Operations::VirtualArray&) {}, true},
+        {"as read", "512", "65536", [](Operations::VirtualArray&) {}, nullptr},
         {"RAID 5 on two drives", "512", "65536",
-         [](Operations::VirtualArray& p) { p.logicalDrives.Front().driveMap.ClearBit(8); }, false},
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().driveMap.ClearBit(8); },
+         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS},
         {"more usable blocks than blocks per drive hold", "512", "65536",
-         [](Operations::VirtualArray& p) { p.logicalDrives.Front().usableBlocks = 2001; }, false},
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().usableBlocks = 2001; },
+         ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE},
         {"stripe 0", "512", "65536",
-         [](Operations::VirtualArray& p) { p.logicalDrives.Front().stripeSize = 0; }, false},
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().stripeSize = 0; },
+         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_STRIPE_SIZE},
         {"RAID 50 without groups", "512", "65536",
          [](Operations::VirtualArray& p) {
              p.logicalDrives.Front().raidLevel = ATTR_VALUE_RAID_50;
          },
-         false},
+         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS},
         {"full stripe within a limit above 16 bits", "512", "70000",
          [](Operations::VirtualArray& p) {
              auto& e = p.logicalDrives.Front();
@@ -475,7 +482,7 @@ TEST(VirtualArrayPlan, ValidateRefusesWhatNoControllerCouldTake) {
              e.usableBlocks = 40000;
              p.totalBlocksPerDrive = 100000;
          },
-         true},
+         nullptr},
         {"full stripe of 4 KiB blocks over the limit in sectors", "4096", "40000",
          [](Operations::VirtualArray& p) {
              auto& e = p.logicalDrives.Front();
@@ -484,16 +491,19 @@ TEST(VirtualArrayPlan, ValidateRefusesWhatNoControllerCouldTake) {
              e.blocksPerDrive = 2000;
              e.usableBlocks = 4000;
          },
-         false},
+         ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED},
         {"drives past the end", "512", "65536",
-         [](Operations::VirtualArray& p) { p.logicalDrives.Front().dataOffset = 9500; }, false},
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().dataOffset = 9500; },
+         ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         PlanTree t(row.blockSize, row.limit);
         Operations::VirtualArray::Lease plan(t.array);
         row.change(*plan);
-        EXPECT_EQ(row.valid, plan->Validate(false));
+        const char* reason = nullptr;
+        EXPECT_EQ(row.reason == nullptr, plan->Validate(false, &reason));
+        EXPECT_STREQ(row.reason, reason);
     }
 }
 
@@ -503,7 +513,9 @@ TEST(VirtualArrayPlan, ValidateRefusesOverlappingExtents) {
     Operations::VirtualArray::Lease plan(t.array);
     EXPECT_TRUE(plan->Validate(false));
     plan->logicalDrives.Back().dataOffset = 999;
-    EXPECT_FALSE(plan->Validate(false));
+    const char* reason = nullptr;
+    EXPECT_FALSE(plan->Validate(false, &reason));
+    EXPECT_STREQ(ATTR_VALUE_OPERATION_FAILURE_REASON_LOGICAL_DRIVES_OVERLAP, reason);
 }
 
 // Two drives that trade places can never be sent one after the other: the order fails at once

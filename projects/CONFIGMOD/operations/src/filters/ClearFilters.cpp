@@ -60,6 +60,16 @@ Core::FilterReturn DeleteableConfigurationFilter::Apply(Common::shared_ptr<Core:
             break;
         }
     }
+    // A clear while a logical drive is being reshaped would cut the controller's job short on
+    // drives that hold part old, part new layout.
+    if (answer.IsAvailable()) {
+        for (const DevicePtr& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
+            if (!array->IsAttributeTrue(ATTR_NAME_IS_ARRAY_TRANSFORMING)) continue;
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_IN_PROGRESS,
+                 "An ARRAY reports that it is transforming");
+            break;
+        }
+    }
     Chain(answer, FilterControllerStatusHBAMode(), device);
     return answer;
 }

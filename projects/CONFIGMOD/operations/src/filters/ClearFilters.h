@@ -1,7 +1,7 @@
 // Preconditions of the clear operations (FilterShape.h gives the common shape).
 //
 //   DeleteableConfigurationFilter         a configured controller, not waiting for the managed-SED
-//       password or the master key of a secured array, not in HBA mode.
+//       password or the master key of a secured array, no array transforming, not in HBA mode.
 //   WriteClearRISFilter                    the controller can clear RIS, and the drive (or some
 //       drive below the controller) has its RIS masked and is not owned by another key holder.
 //   WriteClearControllerConfigBMICFilter   the controller can clear its configuration.

@@ -9,6 +9,7 @@
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
 #include "CONFIGMOD/operations/src/settings/CacheConfiguration.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformStandIns.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
@@ -143,14 +144,18 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
                                                        bool managedSedSecured) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    if (!schemaArray || !Validate(replacingFailedDrives))
-        return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    // A refused plan sends nothing; the result names the check it failed.
+    const char* refusal = ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR;
+    if (!schemaArray || !Validate(replacingFailedDrives, &refusal))
+        return Core::OperationReturn::Failure(refusal);
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(array);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
-    if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (!transport)
+        return Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
     bool ordered = false;
     Entries changes = GetChangedInApplyOrder(ordered);
-    if (!ordered) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (!ordered)
+        return Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SAFE_ORDER);
     const bool sedSecured =
         managedSedSecured && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED);
     bool anyExposed = false;

@@ -9,6 +9,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
@@ -71,6 +72,13 @@ std::uint64_t RoundUpTo(std::uint64_t value, std::uint64_t step) {
 
 void LogInvalid(const char* message) {
     Common::DebugLog::PrintfDefault("%s", message);
+}
+
+// The debug-log line of a failed check, and its failure reason for the caller (when it asks).
+bool RefusePlan(const char* message, const char* key, const char** reason) {
+    LogInvalid(message);
+    if (reason) *reason = key;
+    return false;
 }
 
 DevicePtr ControllerOfEntry(const VirtualLogicalDrive& entry) {
@@ -180,24 +188,25 @@ bool VirtualLogicalDrive::IsValidOffsetChange() const {
     return !(upIntoOwn && oldData < newData);
 }
 
-bool VirtualLogicalDrive::Validate(bool replacingFailedDrives) const {
+bool VirtualLogicalDrive::Validate(bool replacingFailedDrives, const char** reason) const {
     const DevicePtr controller = ControllerOfEntry(*this);
     const std::uint16_t drives = DriveCount(driveMap);
     // Every level needs its own drive count (a RAID 5 of two drives is no RAID 5).
     std::uint16_t dataDrives = 0;
     if (!ValidateRaidDriveCount(raidLevel, drives, parityGroups, dataDrives) || dataDrives == 0 ||
         (IsRaid50Or60(raidLevel) && parityGroups == 0)) {
-        LogInvalid("The parity group count is not valid for this volume");
-        return false;
+        return RefusePlan("The parity group count is not valid for this volume",
+                          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS, reason);
     }
     if (stripeSize == 0 || blockSize == 0) {
-        LogInvalid("The stripe size is not valid for this volume");
-        return false;
+        return RefusePlan("The stripe size is not valid for this volume",
+                          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_STRIPE_SIZE, reason);
     }
     // The host's blocks must fit the blocks the drive takes on its data drives.
     if (usableBlocks > blocksPerDrive * dataDrives) {
-        LogInvalid("The size does not fit the blocks per drive");
-        return false;
+        return RefusePlan("The size does not fit the blocks per drive",
+                          ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE,
+                          reason);
     }
     if (raidLevel == ATTR_VALUE_RAID_5 || raidLevel == ATTR_VALUE_RAID_6 ||
         IsRaid50Or60(raidLevel)) {
@@ -207,8 +216,8 @@ bool VirtualLogicalDrive::Validate(bool replacingFailedDrives) const {
         const std::uint64_t fullStripe =
             RaidGroupWidth(drives, raidLevel, parityGroups) * stripeSize * blockSize / 512;
         if (fullStripe > limit) {
-            LogInvalid("Transformation not possible due to required full stripe-size limit");
-            return false;
+            return RefusePlan("Transformation not possible due to required full stripe-size limit",
+                              ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED, reason);
         }
     }
     const bool failedSkip = replacingFailedDrives && device &&
@@ -226,13 +235,14 @@ bool VirtualLogicalDrive::Validate(bool replacingFailedDrives) const {
         const std::uint64_t cache =
             controller ? controller->GetAttributeAsUInt64(ATTR_NAME_TRANSFORMATION_CACHE_SIZE) : 0;
         if (need > cache) {
-            LogInvalid("Transformation not possible due to cache size");
-            return false;
+            return RefusePlan("Transformation not possible due to cache size",
+                              ATTR_VALUE_OPERATION_FAILURE_REASON_TRANSFORMATION_MEMORY_TOO_SMALL,
+                              reason);
         }
     }
     if (!IsValidOffsetChange()) {
-        LogInvalid("Not a valid increase in offset");
-        return false;
+        return RefusePlan("Not a valid increase in offset",
+                          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_OFFSET_CHANGE, reason);
     }
     return true;
 }
@@ -576,11 +586,11 @@ std::uint64_t VirtualArray::GetRequiredBlocks(std::uint64_t alignmentBytes) cons
 
 // ---- VirtualArray: validation ----
 
-bool VirtualArray::Validate(bool replacingFailedDrives) const {
+bool VirtualArray::Validate(bool replacingFailedDrives, const char** reason) const {
     std::uint64_t greatestOffset = 0, end = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
     for (const VirtualLogicalDrive& e : logicalDrives) {
-        if (!e.Validate(replacingFailedDrives)) {
+        if (!e.Validate(replacingFailedDrives, reason)) {
             LogInvalid("Logical drive is not valid");
             return false;
         }
@@ -594,13 +604,14 @@ bool VirtualArray::Validate(bool replacingFailedDrives) const {
     std::sort(extents.begin(), extents.end());
     for (std::size_t i = 1; i < extents.size(); ++i) {
         if (extents[i - 1].first + extents[i - 1].second > extents[i].first) {
-            LogInvalid("Logical drives overlap");
-            return false;
+            return RefusePlan("Logical drives overlap",
+                              ATTR_VALUE_OPERATION_FAILURE_REASON_LOGICAL_DRIVES_OVERLAP, reason);
         }
     }
     if (!replacingFailedDrives && end > UsableBlocksPerDrive()) {
-        LogInvalid("Logical drives do not fit on array");
-        return false;
+        return RefusePlan("Logical drives do not fit on array",
+                          ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE,
+                          reason);
     }
     return true;
 }

@@ -44,8 +44,9 @@ public:
     void SetDriveMap(const PhysicalDriveMap& map, std::uint16_t count);
     // Some planned value differs from its current one.
     bool IsChanged() const;
-    // The checks of one entry (debug log names the first that fails).
-    bool Validate(bool replacingFailedDrives) const;
+    // The checks of one entry (debug log names the first that fails; reason, when given, gets
+    // its failure-reason key).
+    bool Validate(bool replacingFailedDrives, const char** reason = nullptr) const;
     // False when the drive moves up into its own old extent onto more data drives.
     bool IsValidOffsetChange() const;
 
@@ -138,7 +139,9 @@ public:
     std::uint64_t GetRequiredBlocks(std::uint64_t alignmentBytes) const;
 
     // ---- validation and application ----
-    bool Validate(bool replacingFailedDrives) const;
+    // False when the plan breaks a check; reason, when given, gets the failure-reason key of the
+    // first check that failed (the debug log names it too).
+    bool Validate(bool replacingFailedDrives, const char** reason = nullptr) const;
     // Copies of the changed entries in a safe order; their current offsets and blocks per drive
     // become the planned ones. ok is false (and the list empty) when no safe order exists.
     Entries GetChangedInApplyOrder(bool& ok);

@@ -191,7 +191,9 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
     if ((kLdConfigurationFlags().Number(config) & 0x01) != 0)
         AddStateValue(drive, ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP);
 
-    // Name and identifier: Identify Logical Drive, else the SCSI identification page.
+    // Name and identifier: Identify Logical Drive, else the SCSI identification page. A label
+    // removed since the last read leaves no name behind.
+    drive.RemoveAttribute(ATTR_NAME_LOGICAL_DRIVE_NAME);
     drive.RemoveAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(Schema::GetDriveNumber(drive));
     if (identify.Execute(drive)) {
