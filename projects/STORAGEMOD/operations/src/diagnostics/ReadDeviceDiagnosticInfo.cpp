@@ -160,9 +160,9 @@ Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
 }
 
 // A member node of the field: its map a copy of the field's template, with VALUE when given.
-ReadDeviceDiagnosticInfo::Node AddMemberNode(const ReadDeviceDiagnosticInfo::Node& parent,
-                                             const std::string& kind, const FieldPlan& plan,
-                                             std::string* value) {
+ReadDeviceDiagnosticInfo::Node AddDecodedMemberNode(const ReadDeviceDiagnosticInfo::Node& parent,
+                                                    const std::string& kind, const FieldPlan& plan,
+                                                    std::string* value) {
     const ReadDeviceDiagnosticInfo::Node member(std::make_shared<Core::AttributeComposite>(
         kind, Core::AttributeValue(plan.memberTemplate)));
     if (value != nullptr) {
@@ -175,11 +175,11 @@ ReadDeviceDiagnosticInfo::Node AddMemberNode(const ReadDeviceDiagnosticInfo::Nod
 }
 
 // The node kinds as texts, made once (a node copies its kind's text).
-const std::string& MemberKind() {
+const std::string& MemberKindText() {
     static const std::string* const kind = new std::string(ATTR_NAME_MEMBER);
     return *kind;
 }
-const std::string& MemberStructureKind() {
+const std::string& MemberStructureKindText() {
     static const std::string* const kind = new std::string(ATTR_NAME_MEMBER_STRUCTURE);
     return *kind;
 }
@@ -223,12 +223,12 @@ void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureVi
 
         if (plan.isStructure) {
             const ReadDeviceDiagnosticInfo::Node member =
-                AddMemberNode(node, MemberStructureKind(), plan, nullptr);
+                AddDecodedMemberNode(node, MemberStructureKindText(), plan, nullptr);
             DecodeNestedField(operation, view, listed.name, member, device);
             continue;
         }
         std::string text = view.Text(*entry, plan.formatter);
-        AddMemberNode(node, MemberKind(), plan, &text);
+        AddDecodedMemberNode(node, MemberKindText(), plan, &text);
     }
 }
 
