@@ -3,7 +3,8 @@
 // every device's diagnostic, configuration and extra-information reads, the report tree, the three
 // report files, the device-tree dump and the archive.
 //
-// BM_ReportRun: wall time of one run on the caller's thread. Counters: commands the I/O controls
+// BM_ReportRun: wall time of one run on the caller's thread, under the allocation policy the
+// program applies (Platform::ApplyAllocationPolicy). Counters: commands the I/O controls
 // that reached the simulator during the run, devices the report devices it covered, archive_kib
 // the archive's size, peak_rss_mib the process's peak resident memory after the run.
 //
@@ -24,6 +25,7 @@
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "platform/src/FakeClock.h"
+#include "platform/src/ProcessPolicy.h"
 #include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 
@@ -62,6 +64,8 @@ double PeakResidentMiB() {
 }
 
 void BM_ReportRun(benchmark::State& state) {
+    // The allocation policy the kvt program applies as it starts.
+    Platform::ApplyAllocationPolicy();
     sim::LoadResult loaded =
         sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/report-1000.json");
     if (!loaded.ok()) return state.SkipWithError(loaded.error.c_str());

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "launcher/src/Launcher.h"
+#include "platform/src/ProcessPolicy.h"
 
 namespace {
 
@@ -21,5 +22,6 @@ void BlockExitSignalsAtLoad(int, char**, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Platform::ApplyAllocationPolicy();
     return KVTLAUNCHER::RunLauncher(std::vector<std::string>(argv + 1, argv + argc));
 }

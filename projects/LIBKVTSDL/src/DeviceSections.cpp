@@ -86,6 +86,8 @@ struct SectionWorker::State {
     std::mutex mutex;
     std::condition_variable wake, space, idle;
     std::deque<std::function<void()>> jobs;
+    // Jobs that have run, with what they hold, for the run's thread to let go (TakeFinished).
+    std::vector<std::function<void()>> finished;
     bool busy = false;
     bool done = false;
     std::exception_ptr failure;
@@ -111,9 +113,12 @@ SectionWorker::SectionWorker() : state_(std::make_unique<State>()) {
                     std::lock_guard<std::mutex> failed(state.mutex);
                     if (!state.failure) state.failure = std::current_exception();
                 }
-                // What the job held goes here, not on the run's thread.
-                job = nullptr;
+                // What the job held (the read's data tree above all) was allocated by the run's
+                // thread and goes back there to be let go: a block freed here would take the
+                // allocator's lock of that thread for each block, against the thread's own
+                // allocations all the while.
                 lock.lock();
+                state.finished.push_back(std::move(job));
                 state.busy = false;
                 if (state.jobs.empty()) state.idle.notify_all();
             }
@@ -124,13 +129,22 @@ SectionWorker::SectionWorker() : state_(std::make_unique<State>()) {
 }
 
 SectionWorker::~SectionWorker() {
+    std::vector<std::function<void()>> finished;
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->idle.wait(lock, [this] { return state_->jobs.empty() && !state_->busy; });
         state_->done = true;
+        finished.swap(state_->finished);
     }
     state_->wake.notify_one();
     if (state_->thread.joinable()) state_->thread.join();
+}
+
+void SectionWorker::TakeFinished(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::function<void()>> finished;
+    finished.swap(state_->finished);
+    lock.unlock();
+    // The jobs and what they held are let go here, on the calling thread.
 }
 
 void SectionWorker::Run(std::function<void()> job) {
@@ -142,6 +156,7 @@ void SectionWorker::Run(std::function<void()> job) {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->space.wait(lock, [this] { return state_->jobs.size() < kWaitingJobs; });
         state_->jobs.push_back(std::move(job));
+        TakeFinished(lock);
     }
     state_->wake.notify_one();
 }
@@ -152,6 +167,7 @@ void SectionWorker::Finish() {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->idle.wait(lock, [this] { return state_->jobs.empty() && !state_->busy; });
         std::swap(failure, state_->failure);
+        TakeFinished(lock);
     }
     if (failure) std::rethrow_exception(failure);
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -214,7 +215,9 @@ class ZORStateReporter;
 // and then letting the trees go. The run's thread meanwhile goes on with the next device's reads,
 // so every change of the report tree during a run goes through here, in order. Renderers that
 // read a device take its tree mutex for the read. Run blocks while many jobs wait; Finish waits
-// until every job has run (and passes on a job's exception); so does the destructor.
+// until every job has run (and passes on a job's exception); so does the destructor. A job that
+// has run is let go (with the trees it holds) on the thread that calls Run, Finish or the
+// destructor next, the thread that made the trees.
 class SectionWorker {
 public:
     SectionWorker();
@@ -227,6 +230,8 @@ public:
 
 private:
     struct State;
+    // Takes the jobs that have run, unlocks, and lets them go on the calling thread.
+    void TakeFinished(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<State> state_;
 };
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace KVTSDL_PRIVATE;
@@ -107,6 +111,40 @@ TEST(ReportTree, ZeroBytesOfValuesDoNotCutTheReport) {
     const std::string text = CReportGenerator::GetOutput(3);
     EXPECT_EQ(std::string::npos, text.find('\0'));
     EXPECT_NE(std::string::npos, text.find("Model")) << text;
+}
+
+// Records the thread it is destroyed on.
+class ReleaseProbe {
+public:
+    explicit ReleaseProbe(std::thread::id& releasedOn) : releasedOn_(releasedOn) {}
+    ~ReleaseProbe() { releasedOn_ = std::this_thread::get_id(); }
+    ReleaseProbe(const ReleaseProbe&) = delete;
+    ReleaseProbe& operator=(const ReleaseProbe&) = delete;
+
+private:
+    std::thread::id& releasedOn_;
+};
+
+// The jobs run in order on the worker's thread; what a job held is let go on the thread that
+// gave the jobs (the one that allocated it), not on the worker's.
+TEST(SectionWorker, RunsJobsInOrderElsewhereAndLetsThemGoOnTheGivingThread) {
+    std::vector<int> order;
+    std::thread::id ranOn;
+    std::thread::id releasedOn;
+    SectionWorker worker;
+    auto probe = std::make_shared<ReleaseProbe>(releasedOn);
+    worker.Run([&order, &ranOn, probe] {
+        ranOn = std::this_thread::get_id();
+        order.push_back(0);
+    });
+    probe.reset();
+    for (int i = 1; i < 40; ++i) worker.Run([&order, i] { order.push_back(i); });
+    worker.Finish();
+
+    ASSERT_EQ(40u, order.size());
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(i, order[static_cast<std::size_t>(i)]);
+    EXPECT_NE(std::this_thread::get_id(), ranOn);
+    EXPECT_EQ(std::this_thread::get_id(), releasedOn);
 }
 
 }  // namespace

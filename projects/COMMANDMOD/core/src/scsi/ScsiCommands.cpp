@@ -348,7 +348,10 @@ ModeSense10::ModeSense10()
 bool ModeSense10::Send(SCSIDevice& device) {
     header_.clear();
     pages_.Clear();
-    std::vector<std::uint8_t> reply(kReplySize, 0);
+    // One reply buffer per thread, cleared for each send: a fresh 63 KiB block per drive made the
+    // allocator merge every small block freed since the last one.
+    thread_local std::vector<std::uint8_t> reply;
+    reply.assign(kReplySize, 0);
     SetTransfer(Cmd::kDirectionIn, reply.data(), kReplySize);
     const bool sent = CdbCommand::Send(device);
     SetTransfer(Cmd::kDirectionIn, nullptr, 0);

@@ -84,12 +84,10 @@ void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureVi
                 const char* structureName, const ReadDeviceDiagnosticInfo::Node& node,
                 const ReadDeviceDiagnosticInfo::DeviceHandle& device);
 
+// The instances of a nested-structure field under its member node.
 void DecodeNestedField(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
-                       const std::string& field, const Core::AttributeMap& memberMap,
-                       const ReadDeviceDiagnosticInfo::Node& node,
+                       const std::string& field, const ReadDeviceDiagnosticInfo::Node& member,
                        const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
-    const ReadDeviceDiagnosticInfo::Node member =
-        ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER_STRUCTURE, memberMap);
     const std::uint64_t count = view.GetElementCount(field);
     for (std::uint64_t i = 0; i < count; ++i) {
         const DiagnosticStructureView element = view.Element(field, i);
@@ -118,8 +116,10 @@ struct FieldPlan {
     bool isStructure = false;
     bool secret = false;
     Common::shared_ptr<TypeProxy> formatter;
-    // The member values every member of the field holds alike (they share what they hold).
-    Core::AttributeValue typeValue, sizeValue, offsetValue, nameValue;
+    bool reserved = false;
+    // The map entries every member of the field holds alike ({TYPE, SIZE, OFFSET, NAME}, sharing
+    // what they hold): a member's map starts as a copy of it.
+    Core::AttributeMap memberTemplate;
 };
 
 const FieldPlan& PlanOf(const DiagnosticStructureView& view,
@@ -145,10 +145,11 @@ const FieldPlan& PlanOf(const DiagnosticStructureView& view,
     made.described = view.GetFieldInfo(&field, made.type, size, offset, made.isStructure);
     made.secret = view.IsSecret(&field);
     made.formatter = view.Formatters().Find(field.type);
-    made.typeValue = Core::AttributeValue(made.type);
-    made.sizeValue = Core::AttributeValue(size);
-    made.offsetValue = Core::AttributeValue(offset);
-    made.nameValue.Assign(field.name.c_str());
+    made.reserved = made.type == "RESERVED" || made.type == "RESERVED []";
+    made.memberTemplate[ATTR_NAME_TYPE] = Core::AttributeValue(made.type);
+    made.memberTemplate[ATTR_NAME_SIZE] = Core::AttributeValue(size);
+    made.memberTemplate[ATTR_NAME_OFFSET] = Core::AttributeValue(offset);
+    made.memberTemplate[ATTR_NAME_NAME].Assign(field.name.c_str());
     plan = std::move(made);
     return plan;
 }
@@ -156,6 +157,31 @@ const FieldPlan& PlanOf(const DiagnosticStructureView& view,
 // The attribute map a node holds, to fill in place (null when the node holds something else).
 Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
     return node ? node->second.GetValue().Get<Core::AttributeMap>() : nullptr;
+}
+
+// A member node of the field: its map a copy of the field's template, with VALUE when given.
+ReadDeviceDiagnosticInfo::Node AddDecodedMemberNode(const ReadDeviceDiagnosticInfo::Node& parent,
+                                                    const std::string& kind, const FieldPlan& plan,
+                                                    std::string* value) {
+    const ReadDeviceDiagnosticInfo::Node member(std::make_shared<Core::AttributeComposite>(
+        kind, Core::AttributeValue(plan.memberTemplate)));
+    if (value != nullptr) {
+        // VALUE sorts after the template's keys.
+        Core::AttributeMap& map = *HeldMap(member);
+        map.Std().emplace_hint(map.end(), ATTR_NAME_VALUE, Core::AttributeValue(*value));
+    }
+    parent->ReceiveComposite(member);
+    return member;
+}
+
+// The node kinds as texts, made once (a node copies its kind's text).
+const std::string& MemberKindText() {
+    static const std::string* const kind = new std::string(ATTR_NAME_MEMBER);
+    return *kind;
+}
+const std::string& MemberStructureKindText() {
+    static const std::string* const kind = new std::string(ATTR_NAME_MEMBER_STRUCTURE);
+    return *kind;
 }
 
 void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
@@ -173,6 +199,10 @@ void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureVi
     if (fields == nullptr) return;
     const std::size_t structures = view.Catalogue().StructureCount();
     const std::size_t formatterCount = view.Formatters().Count();
+    // Whether the exclusion list names members of this structure: asked when the first field
+    // reaches the question (the list is built then, as a by-field question would build it), and
+    // only then is each field looked for in it.
+    enum class Exclusions { kNotAsked, kNone, kSome } exclusions = Exclusions::kNotAsked;
     // One lookup per field: every by-name question about a field answers for the first field of
     // its name.
     for (const StructureCatalogue::FieldInfo& listed : *fields) {
@@ -183,27 +213,22 @@ void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureVi
         // Only what arrived wholly is shown; a secret never is.
         if (!view.IsPresent(entry)) continue;
         if (!plan.isStructure && plan.secret) continue;
-        const char* name = entry->name.c_str();
-        if (operation.IsFieldExcluded(structureName, name, device)) continue;
-        if (plan.type == "RESERVED" || plan.type == "RESERVED []") continue;
+        if (exclusions == Exclusions::kNotAsked)
+            exclusions = operation.ExcludesMembersOf(structureName, device) ? Exclusions::kSome
+                                                                            : Exclusions::kNone;
+        if (exclusions == Exclusions::kSome &&
+            operation.IsFieldExcluded(structureName, entry->name.c_str(), device))
+            continue;
+        if (plan.reserved) continue;
 
         if (plan.isStructure) {
-            Core::AttributeMap memberMap;
-            memberMap[ATTR_NAME_TYPE] = plan.typeValue;
-            memberMap[ATTR_NAME_SIZE] = plan.sizeValue;
-            memberMap[ATTR_NAME_OFFSET] = plan.offsetValue;
-            memberMap[ATTR_NAME_NAME] = plan.nameValue;
-            DecodeNestedField(operation, view, listed.name, memberMap, node, device);
+            const ReadDeviceDiagnosticInfo::Node member =
+                AddDecodedMemberNode(node, MemberStructureKindText(), plan, nullptr);
+            DecodeNestedField(operation, view, listed.name, member, device);
             continue;
         }
-        const ReadDeviceDiagnosticInfo::Node member =
-            ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER, Core::AttributeMap());
-        Core::AttributeMap& memberMap = *HeldMap(member);
-        memberMap[ATTR_NAME_TYPE] = plan.typeValue;
-        memberMap[ATTR_NAME_SIZE] = plan.sizeValue;
-        memberMap[ATTR_NAME_OFFSET] = plan.offsetValue;
-        memberMap[ATTR_NAME_NAME] = plan.nameValue;
-        memberMap[ATTR_NAME_VALUE] = Core::AttributeValue(view.Text(*entry, plan.formatter));
+        std::string text = view.Text(*entry, plan.formatter);
+        AddDecodedMemberNode(node, MemberKindText(), plan, &text);
     }
 }
 
@@ -291,6 +316,14 @@ void ReadDeviceDiagnosticInfo::DecodeStructure(const StructureCatalogue::Catalog
     if (name == nullptr) return;
     const DiagnosticStructureView view(catalogue, formatters, name, data, length);
     DecodeView(*this, view, name, node, device);
+}
+
+bool ReadDeviceDiagnosticInfo::ExcludesMembersOf(const char* structure, DeviceHandle device) {
+    if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
+    if (structure == nullptr) return false;
+    for (const tBlackListType& entry : exclusions_)
+        if (entry.structure == structure) return true;
+    return false;
 }
 
 bool ReadDeviceDiagnosticInfo::IsFieldExcluded(const char* structure, const char* member,

@@ -137,6 +137,9 @@ public:
     // True when (structure, member) is excluded; builds the list first when it is not built and
     // device is not empty.
     bool IsFieldExcluded(const char* structure, const char* member, DeviceHandle device);
+    // True when the list names a member of structure; builds the list first as IsFieldExcluded
+    // does.
+    bool ExcludesMembersOf(const char* structure, DeviceHandle device);
     // Empties the list; the next call with a device builds it again.
     void ResetFieldExclusions();
 

@@ -2,6 +2,7 @@
 // controller, its PHYSICAL_DRIVE_STATUS laid out by the catalogue, then the meaning of its flag
 // bytes, speed, interface, per-PHY links, security and failure members.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -334,7 +335,9 @@ void ReadDeviceDiagnosticInfo::DecodePhysicalDriveStatus(BMICDevice& transport, 
         AddCommandStatus(command, kPdsStructure, parent);
         return;
     }
-    std::vector<std::uint8_t> record(kPdsSize, 0);
+    // On the stack: a heap block this large per drive made the allocator merge every small block
+    // freed since the last one.
+    std::array<std::uint8_t, kPdsSize> record{};
     std::copy_n(command.GetBytes(), std::min<std::uint64_t>(command.GetBufferSize(), kPdsSize),
                 record.begin());
     Core::AttributeMap map;
