@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/DeviceOrders.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -48,8 +49,12 @@ constexpr std::uint64_t kMbrLimitKib = 2147483648ull;
 // " (current value)" and " (default value)" as the node is marked, current first.
 std::string Marks(const Core::Capability& node) {
     std::string marks;
-    if (IsMarkedCurrent(node)) marks += " " + LookupText(STR_CLI_CURRENT_VALUE);
-    if (IsMarkedDefault(node)) marks += " " + LookupText(STR_CLI_DEFAULT_VALUE);
+    if (IsMarkedCurrent(node)) {
+        KVT_GCC12_BOGUS_RESTRICT(marks += " " + LookupText(STR_CLI_CURRENT_VALUE);)
+    }
+    if (IsMarkedDefault(node)) {
+        KVT_GCC12_BOGUS_RESTRICT(marks += " " + LookupText(STR_CLI_DEFAULT_VALUE);)
+    }
     return marks;
 }
 
@@ -427,8 +432,9 @@ std::string DescribeAvailableOptions(Common::shared_ptr<Core::Capability> capabi
                                      const std::string& raid, const std::string& parityGroups,
                                      bool driveIds) {
     if (!capabilityClass) return OptionLine(LookupText(STR_CLI_NO_OPTIONS_AVAILABLE)) + "\n";
-    return "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) +
-           OptionLines(capabilityClass, name, device, raid, parityGroups, driveIds) + "\n";
+    std::string text;
+    KVT_GCC12_BOGUS_RESTRICT(text = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);)
+    return text + OptionLines(capabilityClass, name, device, raid, parityGroups, driveIds) + "\n";
 }
 
 std::string ListArgumentOptions(Common::shared_ptr<Core::Device> device,
