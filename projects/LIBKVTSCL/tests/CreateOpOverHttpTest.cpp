@@ -109,6 +109,8 @@ void CreateHandler(StorageCLI& parser) {
     KVTSCL_PRIVATE::TakeParameter(context.parameters, "type", std::string());
     const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
     ASSERT_GT(context.targets.Size(), 0u);
+    g_lastController = context.targets[0].first;
+    if (g_afterTreeRead) g_afterTreeRead();
     std::unique_ptr<CCreateOp> create = KVTSCL_PRIVATE::BuildCreateOp(
         context.parameters, context.targets[0].first, false, parser.Printer());
     if (!create) return;
@@ -378,14 +380,28 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
     }
 }
 
+// CN1:1:2 as the tree shows a drive the OS sees and boots from.
+void BootTargetSecondDrive() {
+    const Ptr drive =
+        FindBelow(g_lastController, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                     {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
+    ASSERT_TRUE(drive);
+    drive->SetAttribute("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
+                        Core::AttributeValue("ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"));
+    drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
+                        Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
+}
+
 // The questions before the array is made, answered as scripted: more than 14 drives for RAID 5
 // asks (declined: nothing made, nothing more said), 14 do not, forced never; a drive in
-// predictive failure asks, and declining it is "Array not created.".
+// predictive failure asks, and declining it is "Array not created."; a boot target the OS sees
+// asks, and declining it says nothing more.
 TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
     struct Case {
         const char* name;
         int added;
         bool predictive;
+        bool bootTarget;
         const char* line;
         const char* answer;  // nullptr: no question may come
         const char* question;
@@ -395,13 +411,17 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
     };
     const char* const kMaxDrives = "This logical drive will be created on an array that has more";
     const std::vector<Case> cases = {
-        {"15 drives", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5", "n", kMaxDrives, "", 0, 0},
-        {"14 drives", 12, false, "drives=CN1:1:1-CN1:1:14 raid=5", nullptr, nullptr, nullptr, 0, 1},
-        {"15 forced", 13, false, "drives=CN1:1:1-CN1:1:15 raid=5 forced", nullptr, nullptr, nullptr,
+        {"15 drives", 13, false, false, "drives=CN1:1:1-CN1:1:15 raid=5", "n", kMaxDrives, "", 0,
+         0},
+        {"14 drives", 12, false, false, "drives=CN1:1:1-CN1:1:14 raid=5", nullptr, nullptr, nullptr,
          0, 1},
-        {"predictive", 0, true, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
+        {"15 forced", 13, false, false, "drives=CN1:1:1-CN1:1:15 raid=5 forced", nullptr, nullptr,
+         nullptr, 0, 1},
+        {"predictive", 0, true, false, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
          "You have selected at least one physical drive which is in a predictive failure",
          "\nError: Array not created.\n\n", 1, 0},
+        {"boot target", 0, false, true, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
+         "This drive is visible to the OS and has been set as a boot target.", "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,8 +434,11 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
                     if (drive->serial == "ZKH1G7000002") drive->predictiveFailure = c.predictive;
             });
             if (c.answer) console.Answer(c.answer);
+            if (c.bootTarget) g_afterTreeRead = BootTargetSecondDrive;
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line), c.code);
+            g_afterTreeRead = nullptr;
+            g_lastController = Ptr();
             const std::string out = console.Transcript();
             if (c.question) {
                 EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
@@ -510,6 +533,72 @@ TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
         g_lastController = Ptr();
         KVTSCL::SetJobRunner(nullptr);
     });
+}
+
+// The 1Eh encryption sub-commands written since mark, in order (14h: a password verified).
+std::vector<std::uint32_t> EncryptionWritesSince(sim::Machine& machine, std::uint64_t mark) {
+    std::vector<std::uint32_t> subCommands;
+    for (const auto& r : machine.Log().BmicSince(0x1E, mark))
+        if (r.bmicWrite) subCommands.push_back(r.bmicParameter);
+    return subCommands;
+}
+
+// On slot 4's controller with encryption enabled, the crypto officer's password set and nobody
+// logged in, a password given to the create logs in (1Eh 14h) before the drive's volatile keys
+// are set (1Eh 22h); a wrong one is refused with the attempts that remain, and the drive options
+// are never sent. No password reaches any output, log or command log.
+TEST(CreateOpOverHttp, APasswordLogsInFirst) {
+    constexpr char kOfficer[] = "Officer#Pass1234";
+    struct Case {
+        const char* name;
+        bool mixedVolumes;
+        const char* words;
+        const char* password;
+        std::vector<std::uint32_t> encryptionWrites;
+        const char* expected;  // the output after the typed line
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"volatile keys", false, "volatileencryptionkeys=on", kOfficer, {0x14, 0x22}, "", 0},
+        {"wrong password, plain text",
+         true,
+         "plaintextvolume=yes user=crypto",
+         "Wrong#Guess1234",
+         {0x14},
+         "\nError: Invalid Password: You entered a wrong password for login or the new password "
+         "provided does not meet the complexity requirements as stated in the description for set "
+         "password.\n\nYou have 4 login attempt(s) remaining\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            ServeCreateLines();
+            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [&](sim::Hardware& hw) {
+                HealthySecondDrive(hw);
+                sim::Controller& controller = SlotFour(hw);
+                controller.encryption.emplace();
+                controller.encryption->enabled = true;
+                controller.encryption->mixedVolumes = c.mixedVolumes;
+                controller.encryption->SetPassword(0, kOfficer);
+            });
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            const std::string line = std::string("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 ") +
+                                     c.words + " password=" + c.password;
+            EXPECT_EQ(console.Type(line), c.code);
+            const std::string& all = console.Transcript();
+            const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
+            EXPECT_EQ(out.substr(out.find('\n') + 1), std::string(c.expected) +
+                                                          "[Result 0 ReturnCode " +
+                                                          std::to_string(c.code) + " ParamOut ]\n");
+            EXPECT_EQ(EncryptionWritesSince(console.Machine(), mark), c.encryptionWrites);
+            // A refused password is checked before anything is written.
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.code == 0 ? 1u : 0u);
+            console.ExpectSecretNowhere(kOfficer);
+            console.ExpectSecretNowhere("Wrong#Guess1234");
+            KVTSCL::SetJobRunner(nullptr);
+        });
+    }
 }
 
 // A size above what the controller's SSD caching can cache (64 GiB here) asks before the drive

@@ -1236,6 +1236,9 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
         ld.number = number;
         ld.volumeId = VolumeIdentifier(static_cast<std::uint8_t>(c.slot),
                                        static_cast<std::uint8_t>(c.configurationSignature), number);
+        // With encryption enabled the firmware encrypts every new volume (a plain-text one is
+        // taken out of encryption afterwards by a 1Eh rekey).
+        if (c.encryption && c.encryption->enabled) ld.encryptionFlags |= 0x01;
     }
     ld.config.assign(data.begin(), data.begin() + kFixedLogicalDriveConfig);
     if (derivedLayout) {
