@@ -34,8 +34,9 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         first.logicalDrives.push({ raid: '1', drives: ['1I:1:5', '1I:1:6'], gb: 60, name: 'journal' }, { raid: '0', drives: ['1I:1:5', '1I:1:6'], gb: 60, name: 'fast' });
         // The first controller moves logical drives (feature page 0Ch/1 bFlags2 bit 3).
         first.overrides = { featurePages: [{ page: 12, subPage: 1, structure: 'SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1', fields: [{ field: 'bFlags2', value: 8 }] }] };
-        first.transformBlocksPerSecond = 1e12;
-        second.transformBlocksPerSecond = 1e12;
+        // Fast enough that a change is over before the reread that follows it.
+        first.transformBlocksPerSecond = 1e15;
+        second.transformBlocksPerSecond = 1e15;
     });
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const page = await ops.openPage(browser, kvt);

@@ -273,7 +273,10 @@ void AdvanceTransformations(Controller& c) {
         if (now <= c.transformTick) return;
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(now - c.transformTick).count();
-        const std::uint64_t budget = static_cast<std::uint64_t>(elapsed) * rate / 1000000;
+        // Saturates rather than wrapping: a fast rate over a long pause means "all of it".
+        const std::uint64_t micros = static_cast<std::uint64_t>(elapsed);
+        const std::uint64_t budget =
+            micros > ~std::uint64_t{0} / rate ? ~std::uint64_t{0} : micros * rate / 1000000;
         if (budget == 0) return;
         const std::uint64_t total =
             ld->rebuildJob ? ld->geometry.blocksPerDrive : ld->geometry.blocks;
