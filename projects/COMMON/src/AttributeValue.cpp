@@ -34,6 +34,10 @@ Interface::SysMod::Command::SCSIRequest* AttributeValue::GetSCSIRequest() const 
 }
 
 bool MatchesAttributeValue(const std::string& text, const AttributeValue& value) {
+    // A held text is compared in place, without a copy.
+    if (const std::string* held = value.Get<std::string>()) return text == *held;
+    if (const auto* held = value.Get<const char*>()) return *held ? text == *held : text.empty();
+    if (const auto* held = value.Get<char*>()) return *held ? text == *held : text.empty();
     return text == value.ToString();
 }
 

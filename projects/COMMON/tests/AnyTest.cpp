@@ -259,6 +259,30 @@ TEST(AttributeValueTest, TypedAccessors) {
     EXPECT_EQ(value.GetBMICRequest(), &request);
     EXPECT_EQ(Core::AttributeValue("x").GetBMICRequest(), nullptr);
     EXPECT_TRUE(Core::MatchesAttributeValue("42", Core::AttributeValue(42)));
+    // Held texts in each form, a null pointer reading as the empty text.
+    const char* const pointer = "bDriveAuthentication";
+    char writable[] = "wCommandStatus";
+    Core::AttributeValue fromPointer, fromNull, fromWritable;
+    fromPointer.Assign(pointer);
+    fromNull.Assign(static_cast<const char*>(nullptr));
+    fromWritable.Assign(static_cast<char*>(writable));
+    const struct {
+        std::string text;
+        Core::AttributeValue value;
+        bool matches;
+    } kCases[] = {
+        {"bDriveAuthentication", fromPointer, true},
+        {"bDriveAuthenticatio", fromPointer, false},
+        {"", fromNull, true},
+        {"x", fromNull, false},
+        {"wCommandStatus", fromWritable, true},
+        {"a long text past the short-string buffer",
+         Core::AttributeValue(std::string("a long text past the short-string buffer")), true},
+        {"", Core::AttributeValue(static_cast<const char*>(nullptr)), true},
+        {"1", Core::AttributeValue(2.5), false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.matches, Core::MatchesAttributeValue(c.text, c.value)) << c.text;
     EXPECT_EQ(Core::AppendAttributeValueText("n=", Core::AttributeValue(2.5)), "n=2.500000");
 }
 

@@ -376,6 +376,44 @@ bool Device::HasOperation(const std::string& operationName) {
 
 Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& operationName) {
     TreeLock lock(*this);
+    // While the write operations wait for their evaluation, a lookup asks only what it needs: the
+    // filter of the one write operation of that name, or none for another name (the evaluation
+    // only appends write operations). A report asking for a few operations of every device
+    // would otherwise run every write filter of the tree. A lookup from inside such a filter
+    // takes the whole evaluation, as before.
+    thread_local int singleFilterDepth = 0;
+    const Common::shared_ptr<Device> self = writeOperationsPending_ && singleFilterDepth == 0
+                                                ? GetSelf()
+                                                : Common::shared_ptr<Device>();
+    if (self) {
+        Common::shared_ptr<DeviceOperation> write;
+        for (const auto& prototype : Prototypes())
+            if (prototype && HasName(*prototype, operationName)) {
+                if (prototype->GetKind() == DeviceOperation::KIND_ON_REQUEST) write = prototype;
+                break;
+            }
+        if (!write) {
+            for (const auto& operation : operations_)
+                if (operation && HasName(*operation, operationName)) return operation;
+            return Common::shared_ptr<DeviceOperation>();
+        }
+        const Common::shared_ptr<DeviceOperation> operation = OperationObject(write);
+        const Common::shared_ptr<Filter> filter = operation->pFilterImpl();
+        bool available = true;
+        if (filter) {
+            struct DepthGuard {
+                int& depth;
+                explicit DepthGuard(int& d) : depth(++d) {}
+                ~DepthGuard() { --depth; }
+            } guard(singleFilterDepth);
+            available = filter->Apply(self).IsAvailable();
+        }
+        if (!available) return Common::shared_ptr<DeviceOperation>();
+        KeepOwnOperation(write, operation);
+        operation->ClearAttributes();
+        operation->SetReenumerateContext(DefaultReenumerateContext);
+        return operation;
+    }
     RunPendingWriteEvaluation();
     for (const auto& operation : operations_)
         if (operation && HasName(*operation, operationName)) return operation;

@@ -341,8 +341,21 @@ TEST_F(Reenumeration, DeferredWriteOperationsAppearOnFirstRequest) {
     EXPECT_TRUE(refusing->AreWriteOperationsPending());
     EXPECT_TRUE(offering->AreWriteOperationsPending());
 
-    EXPECT_TRUE(offering->GetOperation(kWriteDrive)) << "the lookup evaluates the write operations";
+    // A lookup by name asks that operation's filter alone; the others still wait.
+    EXPECT_TRUE(offering->HasOperation(kReadDrive));
+    EXPECT_FALSE(offering->HasOperation(kReadController));
+    EXPECT_FALSE(refusing->HasOperation(kWriteDrive));
+    const shared_ptr<Core::DeviceOperation> write = offering->GetOperation(kWriteDrive);
+    EXPECT_TRUE(write);
+    EXPECT_EQ(write.Get(), offering->GetOperation(kWriteDrive).Get()) << "kept as the device's own";
+    EXPECT_TRUE(offering->AreWriteOperationsPending());
+    EXPECT_TRUE(refusing->AreWriteOperationsPending());
+
+    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}),
+              stubtree::OperationNames(*offering))
+        << "the listing evaluates the write operations";
     EXPECT_FALSE(offering->AreWriteOperationsPending());
+    EXPECT_EQ(write.Get(), offering->GetOperation(kWriteDrive).Get());
     EXPECT_TRUE(refusing->HasUnavailableOperation(kWriteDrive));
     EXPECT_FALSE(refusing->AreWriteOperationsPending());
     EXPECT_FALSE(refusing->HasOperation(kWriteDrive));

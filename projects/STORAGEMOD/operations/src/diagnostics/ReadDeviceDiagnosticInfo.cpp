@@ -365,8 +365,9 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const N
                 continue;
             }
             const auto entry = map->Find(ATTR_NAME_NAME);
-            const std::string text = entry != map->End() ? entry->second.ToString() : std::string();
-            if (text == name) return *it;
+            if (entry != map->End() ? Core::MatchesAttributeValue(name, entry->second)
+                                    : name.empty())
+                return *it;
         }
     }
     return Node(new Core::AttributeComposite());
