@@ -98,7 +98,6 @@ std::string CShowOp::NewEnclosureHeading(const Common::shared_ptr<Core::Device>&
 }
 
 // Printers of device kinds this module does not list yet: they print nothing.
-void CShowOp::ShowTapeDrive(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowLogicalDrive(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowRemoteVolume(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowArray(Common::shared_ptr<Core::Device> /*device*/) {}
@@ -119,9 +118,6 @@ void CShowOp::ShowUnmanagedHBA(Common::shared_ptr<Core::Device> device) {
     }
     if (ssdInfo) ShowSSDWearoutSummary(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
 }
-void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowSEPOrExpander(Common::shared_ptr<Core::Device> /*device*/) {}
 
 namespace KVTSCL_PRIVATE {
 

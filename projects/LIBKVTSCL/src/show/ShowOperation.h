@@ -32,8 +32,11 @@
 // nested listing continues the outer one.
 //
 // Controllers are shown in the "show ssdinfo" mode only (their name, then the SSD summary),
-// unmanaged adapters by their name line (and the SSD summary in that mode). Printers of the other
-// device kinds not built here print nothing; a device of no known kind gets the error
+// unmanaged adapters by their name line (and the SSD summary in that mode). Storage enclosures
+// (EnclosureShow.cpp, or BackplaneShow.cpp in the backplane view), SEPs and expanders
+// (SepShow.cpp) and tape drives (TapeDriveShow.cpp) have printers of their own; the detail
+// listings of enclosures and SEPs run the device's discovery and read operations on the spot.
+// Printers of the other device kinds not built here print nothing; a device of no known kind gets the error
 // "Cannot show this device. Not supported by show command." (code 1) and the run goes on.
 //
 // Thread-safety: the executor's thread; the object is not shared.
@@ -89,6 +92,17 @@ public:
     void ShowStorageEnclosure(Common::shared_ptr<Core::Device> device);
     void ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> device);
     void ShowSEPOrExpander(Common::shared_ptr<Core::Device> device);
+    // The UBM backplanes below a SEP or expander (its detail listing ends with them).
+    void ShowUBMBackplanes(Common::shared_ptr<Core::Device> device);
+
+    // Single controller shows (ControllerInfoShows.cpp): the out-of-band interface's active and
+    // pending sets, the manufacturing record and the debug token (each read on request), the
+    // expander minimum scan duration and the SPDM identity.
+    void ShowOOBInterfaceConfiguration(Common::shared_ptr<Core::Device> device);
+    void ShowManufacturingData(Common::shared_ptr<Core::Device> device);
+    void ShowDebugToken(Common::shared_ptr<Core::Device> device);
+    void ShowExpanderScanDuration(Common::shared_ptr<Core::Device> device);
+    void ShowSPDMInformation(Common::shared_ptr<Core::Device> device);
 
     // The operating-system disks a drive presents, with their partitions (DiskNames.cpp): the
     // disk-name line at indentLevels, the mount-point and partition lines behind prefix.
