@@ -1,7 +1,8 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
 // a show prints what the command line's golden transcript holds for it, a show line the
-// controller's status, and a secret left over on it stays masked.
+// controller's status, and a secret left over on it stays masked. On the enclosures machine a
+// device text that looks like markup shows as its characters.
 'use strict';
 
 const test = require('node:test');
@@ -71,4 +72,19 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret), SECRET);
         assert.equal(shown, false);
     });
+});
+
+// An enclosure whose model reads as markup: the console shows its characters, never an element.
+test('device texts show as text in the console', { timeout: 900000 }, async (t) => {
+    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
+    assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
+    assert.equal(await page.locator('#console-output b').count(), 0);
 });

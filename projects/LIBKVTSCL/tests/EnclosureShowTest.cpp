@@ -12,6 +12,7 @@
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+#include "LIBKVTSCL/src/show/EnclosureListing.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
@@ -425,6 +426,22 @@ TEST_F(EnclosureShow, ExpanderScanDurationAndSpdmIdentity) {
               "      Base Hash Algorithm: 2\n"
               "      Capabilities:\n"
               "         Supports Certificates\n");
+}
+
+// A device a reenumeration replaced is found again below the controller by its unique id; one
+// that is gone is empty, and one still in the tree is kept.
+TEST_F(EnclosureShow, ReplacedDevicesFoundAgainByUniqueId) {
+    const Ptr controller = EnclosureTestController();
+    const Ptr enclosure = EnclosureUnder(controller, "enc", {{"ATTR_NAME_PORT", "1I"}});
+    const Ptr kept = EnclosureDrive(enclosure, "1I", "1");
+    const Ptr old = EnclosureDrive(enclosure, "1I", "2");
+    const Ptr gone = EnclosureDrive(enclosure, "1I", "3");
+    enclosure->RemoveDevice(old);
+    enclosure->RemoveDevice(gone);
+    const Ptr replacement = EnclosureDrive(enclosure, "1I", "2");
+    EXPECT_EQ(KVTSCL_PRIVATE::CurrentDevice(controller, kept).Get(), kept.Get());
+    EXPECT_EQ(KVTSCL_PRIVATE::CurrentDevice(controller, old).Get(), replacement.Get());
+    EXPECT_FALSE(KVTSCL_PRIVATE::CurrentDevice(controller, gone));
 }
 
 }  // namespace

@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <string>
 
+#include "COMMON/src/Streams.h"
+#include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
+#include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -64,11 +69,49 @@ TEST(EnclosuresOverHttp, BoxesSepsBackplanesAndTapes) {
         // This controller reports the expander minimum spin-up time.
         EXPECT_EQ(console.Type("ctrl slot=3 show expanderminimumscanduration"), 0);
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
+        // A device text that looks like markup is printed as it is.
+        EXPECT_EQ(console.Type("ctrl slot=4 enclosure all show detail"), 0);
+        EXPECT_NE(console.Transcript().find("Enclosure SEP (Vendor ID ZKT, Model <b>x</b>)"),
+                  std::string::npos);
         console.Machine().Inject(sim::Fault::Reject().OnScsi(0x26));
         EXPECT_EQ(console.Type("ctrl slot=3 enclosure 3E:1 show detail"), 0);
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
         console.ExpectTranscript("show-enclosure-box");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The single shows that run a read of the controller on request, on the simulator's controller
+// reporting debug tokens: its manufacturing record and its debug token, then (another process)
+// the same with the 82h and 77h reads refused: no manufacturing lines at all, and the token's
+// read unavailable.
+void ExpectControllerReads(bool refused) {
+    kvt::test::InFreshProcess([refused] {
+        kvt_test::ConsoleOverHttp console("sim/configs/default.json", [](sim::Hardware& hw) {
+            hw.controllers[0]->overrides.Page(0x0C, 0x01).SetField("bFlags3", 0x80);
+        });
+        if (refused) {
+            console.Machine().Inject(sim::Fault::Reject().OnBmic(0x82));
+            console.Machine().Inject(sim::Fault::Reject().OnBmic(0x77));
+        }
+        const Common::shared_ptr<Core::Device> controller = kvt_test::ControllerInSlot("3");
+        ASSERT_TRUE(controller);
+        Common::OutputStreamToBuffer out;
+        CShowOp show(false, CLIPrinter(&out, true), false, false, false, false, false, false);
+        show.ShowManufacturingData(controller);
+        show.ShowDebugToken(controller);
+        kvt::test::ExpectGolden(
+            refused ? "show/controller-reads-refused.txt" : "show/controller-reads.txt",
+            out.GetString());
+    });
+}
+
+TEST(EnclosuresOverHttp, ManufacturingDataAndDebugToken) {
+    ExpectControllerReads(false);
+    ExpectControllerReads(true);
 }
 
 }  // namespace

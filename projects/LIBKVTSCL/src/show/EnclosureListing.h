@@ -8,7 +8,8 @@
 //   listing operation of its own: no detail, no controller heading of the drive's own controller
 //   (the owner's remembered heading is copied in), an empty line before a tape drive.
 // - CurrentDevice(anchor, device): device while it is still in the tree; else the device below
-//   anchor of the same type and unique id (a reenumeration replaced it); empty when gone.
+//   anchor of the same type and unique id (a reenumeration took it out of the tree and may have
+//   put a new one in its place); empty when gone.
 //
 // Thread-safety: the executor's thread.
 #pragma once

@@ -109,7 +109,8 @@ void ShowDriveInListing(const CShowOp& owner, const Common::shared_ptr<Core::Dev
 
 Common::shared_ptr<Core::Device> CurrentDevice(const Common::shared_ptr<Core::Device>& anchor,
                                                const Common::shared_ptr<Core::Device>& device) {
-    if (!device || device->IsValid() || !anchor) return device;
+    // A device still in the tree is valid and keeps its parent; one taken out loses it.
+    if (!device || !anchor || (device->IsValid() && device->GetParent())) return device;
     const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     const std::string type = device->GetAttributeString("ATTR_NAME_TYPE");
     if (id.empty()) return Common::shared_ptr<Core::Device>();
