@@ -83,4 +83,14 @@ TEST(ShowTreeOverHttp, NvmeSlotsOfTheModel) {
     });
 }
 
+TEST(ShowTreeOverHttp, NoNvmeSlots) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/show.json");
+        Common::OutputStreamToBuffer out;
+        CShowOp show(true, CLIPrinter(&out, true), false, false, false, false, false, false);
+        show.ShowNVMePCIInformation(true);
+        EXPECT_EQ(out.GetString(), "No NVMe slots found\n");
+    });
+}
+
 }  // namespace
