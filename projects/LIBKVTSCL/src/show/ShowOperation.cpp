@@ -98,16 +98,12 @@ std::string CShowOp::NewEnclosureHeading(const Common::shared_ptr<Core::Device>&
 }
 
 // Printers of device kinds this module does not list yet: they print nothing.
-void CShowOp::ShowLogicalDrive(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowRemoteVolume(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowArray(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowController(Common::shared_ptr<Core::Device> device) {
     // "show ssdinfo": the controller's name (not in summary mode) and its SSD summary only.
     if (!ssdInfo) return;
     if (!ssdSummary) showPrinter.PrintLine(KVTSCL_PRIVATE::GetControllerDisplayName(device));
     ShowSSDWearoutSummary(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
 }
-void CShowOp::ShowPort(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowFailedController(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowUnmanagedHBA(Common::shared_ptr<Core::Device> device) {
     if (!ssdSummary) {
@@ -125,6 +121,10 @@ std::string FormatValueText(const std::string& attributeName, const std::string&
                             const Common::shared_ptr<CLIStringMapper>& mapper) {
     if (!mapper) return value;
     return FormatAttributeValueWithMapper(attributeName, value, std::string(), *mapper);
+}
+
+std::string CatalogueLabel(const std::string& name) {
+    return LookupText(name) + ": ";
 }
 
 void AppendListEntry(std::string& list, const std::string& entry) {

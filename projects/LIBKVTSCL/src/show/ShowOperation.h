@@ -36,8 +36,9 @@
 // (EnclosureShow.cpp, or BackplaneShow.cpp in the backplane view), SEPs and expanders
 // (SepShow.cpp) and tape drives (TapeDriveShow.cpp) have printers of their own; the detail
 // listings of enclosures and SEPs run the device's discovery and read operations on the spot.
-// Printers of the other device kinds not built here print nothing; a device of no known kind gets the error
-// "Cannot show this device. Not supported by show command." (code 1) and the run goes on.
+// Printers of the other device kinds not built here print nothing; a device of no known kind gets
+// the error "Cannot show this device. Not supported by show command." (code 1) and the run goes
+// on.
 //
 // Thread-safety: the executor's thread; the object is not shared.
 #pragma once
@@ -117,6 +118,10 @@ public:
     void PrintSSDTotals() const;
     void PrintSSDWearout(Common::shared_ptr<Core::Device> drive) const;
 
+    // "show nvmeslots" (NvmeSlotShow.cpp): reenumerates the whole tree, then lists its NVMe slots
+    // by controller and unique id, one line each or (detailed) a block each.
+    void ShowNVMePCIInformation(bool detailed);
+
     std::string targetArrayLabel;
     CLIPrinter showPrinter;
     CMFacade facade;
@@ -139,6 +144,21 @@ private:
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
                                     const Common::shared_ptr<Core::Device>& controller) const;
+    // The logical-drive forms and the parts of its listing (LogicalDriveShow.cpp).
+    void ShowLogicalDriveSummary(const Common::shared_ptr<Core::Device>& drive,
+                                 const std::string& status) const;
+    void ShowLogicalDriveDetail(const Common::shared_ptr<Core::Device>& drive,
+                                const std::string& status) const;
+    void PrintBootVolumeLine(const Common::shared_ptr<Core::Device>& drive) const;
+    void PrintDriveGroups(const Common::shared_ptr<Core::Device>& drive, const char* groupType,
+                          const char* numberName, const std::string& label) const;
+    void PrintSsdCaching(const Common::shared_ptr<Core::Device>& drive) const;
+    void PrintSsdCacheStatistics(const Common::shared_ptr<Core::Device>& drive) const;
+    // The array forms (ArrayShow.cpp) and the port listing (PortShow.cpp).
+    void ShowArraySummary(const Common::shared_ptr<Core::Device>& array) const;
+    void ShowArrayDetail(const Common::shared_ptr<Core::Device>& array) const;
+    void PrintSplitMirrorRelation(const Common::shared_ptr<Core::Device>& array) const;
+    void ShowPortDetail(const Common::shared_ptr<Core::Device>& port) const;
 };
 
 namespace KVTSCL_PRIVATE {
@@ -147,6 +167,9 @@ namespace KVTSCL_PRIVATE {
 // empty device type).
 std::string FormatValueText(const std::string& attributeName, const std::string& value,
                             const Common::shared_ptr<CLIStringMapper>& mapper);
+
+// The catalogue text of an attribute name followed by ": ".
+std::string CatalogueLabel(const std::string& name);
 
 // Empties the SSD totals of "show ssdinfo summary" (a summary run starts from zero).
 void ResetSSDTotals();
