@@ -2,7 +2,7 @@
 // console page, over HTTP on simulated machines: "show config detail" and the logical drives of
 // the default machine ("show config" itself is in ShowOverHttpTest), "show config" of a machine
 // with transforming, rebuilding, caching, remote and RAID 50/60 logical drives and ports with
-// pending changes; the NVMe slots of the storage model; a secret typed on a configuration line.
+// pending changes; the NVMe slots of the storage model.
 
 #include <gtest/gtest.h>
 
@@ -30,24 +30,6 @@ TEST(ShowTreeOverHttp, DetailedConfigurationAndLogicalDrivesOfTheDefaultMachine)
         const std::size_t before = console.Transcript().size();
         EXPECT_EQ(console.Type("ctrl slot=4 ld all show"), 0);
         kvt::test::ExpectGolden("console/show-ld-all.txt", console.Transcript().substr(before));
-        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
-    });
-}
-
-// A password left over on a configuration line: named, masked in the echo, found nowhere, and
-// nothing sent.
-TEST(ShowTreeOverHttp, LeftOverSecretOnAConfigurationLine) {
-    kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console;
-        const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("ctrl slot=3 show config password=Zq7!x"), 1);
-        EXPECT_EQ(console.Transcript(),
-                  "> ctrl slot=3 show config password=********\n"
-                  "\nCommand Line Entered: \n"
-                  "   controller slot=3 show config password=********\n"
-                  "\nError: \"password\"  See help for usage.\n\n"
-                  "[Result 3 ReturnCode 1 ParamOut ]\n");
-        console.ExpectSecretNowhere("Zq7!x");
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }

@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "LIBKVTSCL/tests/support/ShowTrees.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
@@ -23,16 +24,8 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::JoinAttributes;
 using kvt_test::NewPlainNode;
-
-Ptr TreeController(const Attributes& more = {}) {
-    return NewPlainNode(JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                        {"ATTR_NAME_UNIQUE_ID", "ctl"},
-                                        {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
-                                        {"ATTR_NAME_MARKETING_NAME", "ZK RA-840"},
-                                        {"ATTR_NAME_SLOT", "3"}},
-                                       more),
-                        kvt_test::KeptRoot());
-}
+using kvt_test::ShownController;
+using kvt_test::ShownDataDrive;
 
 Ptr TreeArray(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
     return NewPlainNode(JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
@@ -55,23 +48,6 @@ Ptr TreeLogicalDrive(const Ptr& array, const std::string& number, const Attribut
                                         {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
                                        more),
                         array);
-}
-
-Ptr TreeDrive(const Ptr& controller, const Ptr& array, const std::string& bay) {
-    const Ptr drive = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                    {"ATTR_NAME_UNIQUE_ID", "pd " + bay},
-                                    {"ATTR_NAME_PORT", "1I"},
-                                    {"ATTR_NAME_BOX", "1"},
-                                    {"ATTR_NAME_BAY", bay},
-                                    {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"},
-                                    {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
-                                    {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
-                                    {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
-                                    {"ATTR_NAME_BLOCK_SIZE", "512"},
-                                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
-                                   controller);
-    if (array) Associate(drive, "ASSOCIATION_DATA_DRIVE", {array});
-    return drive;
 }
 
 // An attribute value that stands for the attribute being removed.
@@ -103,9 +79,9 @@ protected:
 };
 
 TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
-    const Ptr plain = TreeController();
-    const Ptr vantor = TreeController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
-    const Ptr rpi = TreeController(
+    const Ptr plain = ShownController();
+    const Ptr vantor = ShownController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
+    const Ptr rpi = ShownController(
         {{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"},
          {"ATTR_NAME_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
     const Attributes rpiStatus = {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
@@ -209,17 +185,17 @@ TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
 // Two arrays in the tree: one empty line before each run of logical and of physical drives,
 // two before an array that follows drives, one before the first.
 TEST_F(ShowTree, ConfigurationViewBlankLines) {
-    const Ptr controller = TreeController();
+    const Ptr controller = ShownController();
     const Ptr a = TreeArray(controller, "A");
     const Ptr b = TreeArray(controller, "B");
     const std::vector<Ptr> devices = {a,
                                       TreeLogicalDrive(a, "0"),
                                       TreeLogicalDrive(a, "1"),
-                                      TreeDrive(controller, a, "1"),
-                                      TreeDrive(controller, a, "2"),
+                                      ShownDataDrive(controller, a, "1"),
+                                      ShownDataDrive(controller, a, "2"),
                                       b,
                                       TreeLogicalDrive(b, "2"),
-                                      TreeDrive(controller, b, "3")};
+                                      ShownDataDrive(controller, b, "3")};
     CShowOp show = Show(false, true);
     for (const Ptr& device : devices) show.Run(device);
     EXPECT_EQ(Output(),
@@ -237,7 +213,7 @@ TEST_F(ShowTree, ConfigurationViewBlankLines) {
 // "physicaldrive", without the controller heading before each; a group without data drives
 // prints its heading only.
 TEST_F(ShowTree, MirrorGroupsInTheDetailedTree) {
-    const Ptr controller = TreeController();
+    const Ptr controller = ShownController();
     const Ptr array = TreeArray(controller, "A");
     const Ptr drive = TreeLogicalDrive(array, "0");
     const Ptr first = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MIRROR_GROUP"},
@@ -247,7 +223,7 @@ TEST_F(ShowTree, MirrorGroupsInTheDetailedTree) {
                   {"ATTR_NAME_MIRROR_GROUP_NUMBER", "1"}},
                  drive);
     Associate(first, "ASSOCIATION_DATA_DRIVE",
-              {TreeDrive(controller, array, "1"), TreeDrive(controller, array, "2")});
+              {ShownDataDrive(controller, array, "1"), ShownDataDrive(controller, array, "2")});
     CShowOp show = Show(true, true);
     show.ShowLogicalDrive(drive);
     const std::string text = Output();
@@ -292,7 +268,7 @@ private:
 };
 
 TEST_F(ShowTree, CacheStatisticsReadOnTheSpot) {
-    const Ptr controller = TreeController();
+    const Ptr controller = ShownController();
     const Ptr array = TreeArray(controller, "A");
     const auto listing = [&](const Core::OperationReturn& answer) {
         const Common::shared_ptr<StatisticsDrive> drive(new StatisticsDrive(answer));
@@ -336,7 +312,7 @@ TEST_F(ShowTree, CacheStatisticsReadOnTheSpot) {
 // Split-mirror partners are found through the other's signature in the whole tree; an array
 // without a partner, or without logical drives, ends its type line empty.
 TEST_F(ShowTree, ArrayTypeWithTheSplitMirrorPartner) {
-    const Ptr controller = TreeController();
+    const Ptr controller = ShownController();
     const Attributes primary = {
         {"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY"}};
     const Attributes backup = {
@@ -367,7 +343,7 @@ TEST_F(ShowTree, ArrayTypeWithTheSplitMirrorPartner) {
 }
 
 TEST_F(ShowTree, ArrayListingsWarningsAndBrands) {
-    const Ptr controller = TreeController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
+    const Ptr controller = ShownController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
     const Ptr failed = TreeArray(controller, "A",
                                  {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
                                   {"ATTR_NAME_FREE_KB", "1048576"},
@@ -411,7 +387,7 @@ TEST_F(ShowTree, ArrayListingsWarningsAndBrands) {
 }
 
 TEST_F(ShowTree, RemoteVolumeOnOneLine) {
-    const Ptr controller = TreeController();
+    const Ptr controller = ShownController();
     const Ptr volume = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
                                      {"ATTR_NAME_VOLUME_NUMBER", "1"},
                                      {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "600C1A"}},
@@ -432,8 +408,8 @@ TEST_F(ShowTree, RemoteVolumeOnOneLine) {
 // 13, 14 and 16 but not 15; a target count that is no count key is an empty count.
 TEST_F(ShowTree, PortListingsWithPendingChanges) {
     const Ptr controller =
-        TreeController({{"ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG",
-                         "ATTR_VALUE_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG_TRUE"}});
+        ShownController({{"ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG",
+                          "ATTR_VALUE_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG_TRUE"}});
     const Attributes base = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
                              {"ATTR_NAME_PORT_NAME", "1I"},
                              {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
