@@ -90,7 +90,7 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const start = golden.indexOf(`> ${line}\n`);
         const expected = golden.slice(start, golden.indexOf('[Result', start));
         assert.ok(start >= 0 && expected.includes('\n   Serial Number: ZK7310A0C1\n'), expected);
-        const output = await typeLine(page, line, 8);
+        const output = await typeLine(page, line, 9);
         assert.ok(output.endsWith(expected), output);
     });
 });
