@@ -5,8 +5,13 @@
 // listings) into a buffer. The tree is built once by a full reenumeration over the simulator;
 // the show itself reads only the tree.
 //
+// "controller slot=2 show config" and "... show config detail" on the same machine as parsed: the
+// line parsed, the controller resolved and reenumerated once (over the simulator, as the command
+// does), its ports, enclosures, arrays, logical and physical drives shown into a buffer.
+//
 // BM_CommandLineShowAll / BM_CommandLineShowAllDetail. Counters: drives the drives shown per
-// run, output_kib the text printed per run.
+// run, output_kib the text printed per run. BM_CommandLineShowConfig /
+// BM_CommandLineShowConfigDetail: output_kib.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,13 +21,14 @@
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
-#include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"
 #include "sim/src/Machine.h"
@@ -51,9 +57,8 @@ ShowMachine& LoadShowMachine() {
         services.clock = &m->clock;
         m->scope = std::make_unique<Platform::ScopedServices>(services);
         STORAGEMOD::RegisterOperations();
-        m->root = Schema::ModRoot::Create();
-        Core::Device::ReenumeratePredicate everything;
-        m->root->Reenumerate(everything);
+        // The command line's own root: its first creation reads the whole tree.
+        m->root = Core::DeviceFactory().CreateRoot();
         Core::DeviceFinder finder(m->root);
         finder.AddAttribute("ATTR_NAME_TYPE",
                             Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
@@ -90,6 +95,32 @@ void RunShow(benchmark::State& state, bool detail) {
     state.counters["output_kib"] = bytes / 1024.0;
 }
 
+void RunShowConfig(benchmark::State& state, const char* line) {
+    ShowMachine& machine = LoadShowMachine();
+    if (!machine.error.empty()) return state.SkipWithError(machine.error.c_str());
+    Common::OutputStreamToBuffer out;
+    const CLIPrinter printer(&out, true);
+    double bytes = 0;
+    for (auto _ : state) {
+        out.Clear();
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        StorageCLI parser(printer, nullptr);
+        bool diagnostics = false;
+        parser.ParseCommandLine(line, diagnostics);
+        if (KVTSCL_PRIVATE::g_cliErrorCode != 0)
+            return state.SkipWithError(out.GetString().c_str());
+        bytes = static_cast<double>(out.GetSize());
+    }
+    state.counters["output_kib"] = bytes / 1024.0;
+}
+
+void BM_CommandLineShowConfig(benchmark::State& state) {
+    RunShowConfig(state, "controller slot=2 show config");
+}
+void BM_CommandLineShowConfigDetail(benchmark::State& state) {
+    RunShowConfig(state, "controller slot=2 show config detail");
+}
+
 void BM_CommandLineShowAll(benchmark::State& state) {
     RunShow(state, false);
 }
@@ -99,5 +130,7 @@ void BM_CommandLineShowAllDetail(benchmark::State& state) {
 
 BENCHMARK(BM_CommandLineShowAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandLineShowAllDetail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandLineShowConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandLineShowConfigDetail)->Unit(benchmark::kMillisecond);
 
 }  // namespace

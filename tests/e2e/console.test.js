@@ -1,8 +1,9 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
-// a show prints what the command line's golden transcript holds for it, a show line the
-// controller's status, and a secret left over on it stays masked; a controller's full listing
-// shows as its golden transcript holds it.
+// a show and the detailed configuration tree print what the command line's golden transcripts
+// hold for them, a show line the controller's status, and a secret left over on it stays masked;
+// a controller's full listing shows as its golden transcript holds it. On the enclosures machine
+// a device text that looks like markup shows as its characters.
 'use strict';
 
 const test = require('node:test');
@@ -56,18 +57,28 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(output.endsWith(expected), output);
     });
 
+    await t.test('the configuration tree in full as the command line prints it', async () => {
+        const line = 'ctrl slot=3 show config detail';
+        const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/show-config-detail.txt'), 'utf8');
+        const start = golden.indexOf(`> ${line}\n`);
+        const expected = golden.slice(start, golden.indexOf('[Result', start));
+        assert.ok(start >= 0 && expected.includes('\n   Array: A\n') && expected.includes('\n      Logical Drive: 1\n'), expected);
+        const output = await typeLine(page, line, 4);
+        assert.ok(output.endsWith(expected), output.slice(-4000));
+    });
+
     await t.test('the session keeps its view between lines', async () => {
-        await typeLine(page, 'set view=p', 4);
-        const output = await typeLine(page, 'show view', 5);
+        await typeLine(page, 'set view=p', 5);
+        const output = await typeLine(page, 'show view', 6);
         assert.ok(output.endsWith('> show view\n\n   view=physical\n\n'), output);
         assert.equal(await page.getAttribute('#console-line', 'type'), 'text');
     });
 
     await t.test('a show line prints the status, and a secret left over on it stays masked', async () => {
-        const output = await typeLine(page, 'ctrl slot=3 show status', 6);
+        const output = await typeLine(page, 'ctrl slot=3 show status', 7);
         assert.ok(output.includes('> ctrl slot=3 show status\n\n'), output);
         assert.ok(output.includes(' in slot 3\n   Controller Status: OK\n'), output);
-        const refused = await typeLine(page, `ctrl slot=3 show status password=${SECRET}`, 7);
+        const refused = await typeLine(page, `ctrl slot=3 show status password=${SECRET}`, 8);
         assert.ok(refused.endsWith('   controller slot=3 show status password=********\n\nError: "password"  See help for usage.\n\n'), refused);
         const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret), SECRET);
         assert.equal(shown, false);
@@ -79,7 +90,22 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const start = golden.indexOf(`> ${line}\n`);
         const expected = golden.slice(start, golden.indexOf('[Result', start));
         assert.ok(start >= 0 && expected.includes('\n   Serial Number: ZK7310A0C1\n'), expected);
-        const output = await typeLine(page, line, 8);
+        const output = await typeLine(page, line, 9);
         assert.ok(output.endsWith(expected), output);
     });
+});
+
+// An enclosure whose model reads as markup: the console shows its characters, never an element.
+test('device texts show as text in the console', { timeout: 900000 }, async (t) => {
+    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
+    assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
+    assert.equal(await page.locator('#console-output b').count(), 0);
 });

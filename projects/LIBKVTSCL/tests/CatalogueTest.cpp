@@ -63,8 +63,9 @@ TEST(CommandLineCatalogue, KeysValuesAndSizesReadAsTheConsoleShowsThem) {
          "1.5 TB"},
         {"size below 1 MiB", [] { return FormatAttributeValue("ATTR_NAME_USED_KB", "1023", ""); },
          "1023 KB"},
+        // The unit's text begins with a blank of its own.
         {"free space", [] { return FormatAttributeValue("ATTR_NAME_FREE_KB", "1048575", ""); },
-         "1023 MB"},
+         "1023  MB"},
         {"progress",
          [] { return FormatAttributeValue("ATTR_NAME_EXPAND_PERCENT_COMPLETE", "37.5", ""); },
          "37.50%"},

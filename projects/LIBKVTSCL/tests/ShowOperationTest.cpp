@@ -14,6 +14,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "LIBKVTSCL/tests/support/ShowTrees.h"
 
 namespace {
 
@@ -21,18 +22,9 @@ using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::NewPlainNode;
-
-// A controller in slot 3.
-Ptr ShownController(const Attributes& more = {}) {
-    return NewPlainNode(
-        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                  {"ATTR_NAME_UNIQUE_ID", "ctl"},
-                                  {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
-                                  {"ATTR_NAME_MARKETING_NAME", "ZK RA-840"},
-                                  {"ATTR_NAME_SLOT", "3"}},
-                                 more),
-        kvt_test::KeptRoot());
-}
+using kvt_test::ShownController;
+using kvt_test::ShownDataDrive;
+using kvt_test::ShownDrive;
 
 Ptr ShownArray(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
     return NewPlainNode(kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
@@ -43,31 +35,6 @@ Ptr ShownArray(const Ptr& controller, const std::string& label, const Attributes
                                                   {"ATTR_NAME_ARRAY_LABEL", label}},
                                                  more),
                         controller);
-}
-
-// A SAS hard drive at port:box:bay, 300 GB, OK.
-Ptr ShownDrive(const Ptr& parent, const std::string& bay, const std::string& driveType,
-               const Attributes& more = {}) {
-    return NewPlainNode(
-        kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                  {"ATTR_NAME_UNIQUE_ID", "pd " + bay},
-                                  {"ATTR_NAME_PORT", "1I"},
-                                  {"ATTR_NAME_BOX", "1"},
-                                  {"ATTR_NAME_BAY", bay},
-                                  {"ATTR_NAME_DRIVE_TYPE", driveType},
-                                  {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},
-                                  {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_HDD"},
-                                  {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
-                                  {"ATTR_NAME_BLOCK_SIZE", "512"},
-                                  {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
-                                 more),
-        parent);
-}
-
-Ptr ShownDataDrive(const Ptr& controller, const Ptr& array, const std::string& bay) {
-    const Ptr drive = ShownDrive(controller, bay, "ATTR_VALUE_DRIVE_TYPE_DATA");
-    Associate(drive, "ASSOCIATION_DATA_DRIVE", {array});
-    return drive;
 }
 
 class ShowOperation : public ::testing::Test {

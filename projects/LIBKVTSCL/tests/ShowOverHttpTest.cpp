@@ -162,19 +162,24 @@ TEST(ShowOverHttp, ErasableDrivesAndCacheErrorHandling) {
     });
 }
 
-// A password typed on a show line is named as left over, its value masked in the echo of the
-// line and found nowhere else.
+// A password typed on a show line (of the status or of the configuration) is named as left
+// over, its value masked in the echo of the line and found nowhere else; nothing is sent.
 TEST(ShowOverHttp, ALeftOverSecretIsMasked) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
-        EXPECT_EQ(console.Type("ctrl slot=3 show status password=Zq7!x"), 1);
-        EXPECT_EQ(console.Transcript(),
-                  "> ctrl slot=3 show status password=********\n"
-                  "\nCommand Line Entered: \n"
-                  "   controller slot=3 show status password=********\n"
-                  "\nError: \"password\"  See help for usage.\n\n"
-                  "[Result 3 ReturnCode 1 ParamOut ]\n");
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        for (const std::string view : {"status", "config"}) {
+            const std::size_t before = console.Transcript().size();
+            EXPECT_EQ(console.Type("ctrl slot=3 show " + view + " password=Zq7!x"), 1);
+            EXPECT_EQ(console.Transcript().substr(before),
+                      "> ctrl slot=3 show " + view + " password=********\n" +
+                          "\nCommand Line Entered: \n" + "   controller slot=3 show " + view +
+                          " password=********\n" +
+                          "\nError: \"password\"  See help for usage.\n\n" +
+                          "[Result 3 ReturnCode 1 ParamOut ]\n");
+        }
         console.ExpectSecretNowhere("Zq7!x");
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }
 

@@ -132,6 +132,11 @@ void StorageCLI::HandleShow() {
             printer_.PrintError(
                 LookupText(KVTSCL_PRIVATE::STR_CLI_NO_VALUE_FOR_EXPANDER_SCAN_DURATION),
                 std::string(), 1);
+        else {
+            CShowOp show(true, printer_, false, false, false, false, false, false);
+            printer_.PrintLine(std::string());
+            show.ShowExpanderScanDuration(context.targets[0].first);
+        }
         return;
     }
 

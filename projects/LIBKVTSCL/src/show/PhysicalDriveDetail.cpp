@@ -29,10 +29,7 @@ using DetailDevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr const char* kDetailIndent = "         ";
 
-// The catalogue text of an attribute name followed by ": ".
-std::string CatalogueLabel(const char* name) {
-    return KVTSCL_PRIVATE::LookupText(name) + ": ";
-}
+using KVTSCL_PRIVATE::CatalogueLabel;
 
 std::string OneBasedLun(const DetailDevicePtr& drive) {
     return KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));

@@ -97,22 +97,16 @@ std::string CShowOp::NewEnclosureHeading(const Common::shared_ptr<Core::Device>&
     return "\n" + title + "\n\n";
 }
 
-// Printers of device kinds this module does not list yet: they print nothing.
-void CShowOp::ShowTapeDrive(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowLogicalDrive(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowRemoteVolume(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowArray(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowPort(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowSEPOrExpander(Common::shared_ptr<Core::Device> /*device*/) {}
-
 namespace KVTSCL_PRIVATE {
 
 std::string FormatValueText(const std::string& attributeName, const std::string& value,
                             const Common::shared_ptr<CLIStringMapper>& mapper) {
     if (!mapper) return value;
     return FormatAttributeValueWithMapper(attributeName, value, std::string(), *mapper);
+}
+
+std::string CatalogueLabel(const std::string& name) {
+    return LookupText(name) + ": ";
 }
 
 void AppendListEntry(std::string& list, const std::string& entry) {

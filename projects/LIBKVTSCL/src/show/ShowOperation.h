@@ -34,9 +34,11 @@
 // Controllers are shown as one-line entries, full listings or, in the "show ssdinfo" mode, their
 // name and SSD summary; failed controllers by their heading with the reason (in full also driver
 // and PCI address), unmanaged adapters by their name line (and the SSD summary in that mode).
-// Printers of the other device kinds not built here print nothing; a device of no known kind gets
-// the error
-// "Cannot show this device. Not supported by show command." (code 1) and the run goes on.
+// Storage enclosures (EnclosureShow.cpp, or BackplaneShow.cpp in the backplane view), SEPs and
+// expanders (SepShow.cpp) and tape drives (TapeDriveShow.cpp) have printers of their own; the
+// detail listings of enclosures and SEPs run the device's discovery and read operations on the
+// spot. A device of no known kind gets the error "Cannot show this device. Not supported by show
+// command." (code 1) and the run goes on.
 //
 // Thread-safety: the executor's thread; the object is not shared.
 #pragma once
@@ -94,6 +96,17 @@ public:
     void ShowStorageEnclosure(Common::shared_ptr<Core::Device> device);
     void ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> device);
     void ShowSEPOrExpander(Common::shared_ptr<Core::Device> device);
+    // The UBM backplanes below a SEP or expander (its detail listing ends with them).
+    void ShowUBMBackplanes(Common::shared_ptr<Core::Device> device);
+
+    // Single controller shows (ControllerInfoShows.cpp): the out-of-band interface's active and
+    // pending sets, the manufacturing record and the debug token (each read on request), the
+    // expander minimum scan duration and the SPDM identity.
+    void ShowOOBInterfaceConfiguration(Common::shared_ptr<Core::Device> device);
+    void ShowManufacturingData(Common::shared_ptr<Core::Device> device);
+    void ShowDebugToken(Common::shared_ptr<Core::Device> device);
+    void ShowExpanderScanDuration(Common::shared_ptr<Core::Device> device);
+    void ShowSPDMInformation(Common::shared_ptr<Core::Device> device);
 
     // The operating-system disks a drive presents, with their partitions (DiskNames.cpp): the
     // disk-name line at indentLevels, the mount-point and partition lines behind prefix.
@@ -108,6 +121,9 @@ public:
     void PrintSSDTotals() const;
     void PrintSSDWearout(Common::shared_ptr<Core::Device> drive) const;
 
+    // "show nvmeslots" (NvmeSlotShow.cpp): reenumerates the whole tree, then lists its NVMe slots
+    // by controller and unique id, one line each or (detailed) a block each.
+    void ShowNVMePCIInformation(bool detailed);
     // Controller show (ControllerShow.cpp, ControllerClosingShow.cpp): the reasons a controller
     // needs a reboot, the note on drives exposed to the operating system that its encryption does
     // not cover, and one boot volume line (ATTR_NAME_BOOT_VOLUME_PRIMARY or _SECONDARY; nothing
@@ -139,6 +155,21 @@ private:
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
                                     const Common::shared_ptr<Core::Device>& controller) const;
+    // The logical-drive forms and the parts of its listing (LogicalDriveShow.cpp).
+    void ShowLogicalDriveSummary(const Common::shared_ptr<Core::Device>& drive,
+                                 const std::string& status) const;
+    void ShowLogicalDriveDetail(const Common::shared_ptr<Core::Device>& drive,
+                                const std::string& status) const;
+    void PrintBootVolumeLine(const Common::shared_ptr<Core::Device>& drive) const;
+    void PrintDriveGroups(const Common::shared_ptr<Core::Device>& drive, const char* groupType,
+                          const char* numberName, const std::string& label) const;
+    void PrintSsdCaching(const Common::shared_ptr<Core::Device>& drive) const;
+    void PrintSsdCacheStatistics(const Common::shared_ptr<Core::Device>& drive) const;
+    // The array forms (ArrayShow.cpp) and the port listing (PortShow.cpp).
+    void ShowArraySummary(const Common::shared_ptr<Core::Device>& array) const;
+    void ShowArrayDetail(const Common::shared_ptr<Core::Device>& array) const;
+    void PrintSplitMirrorRelation(const Common::shared_ptr<Core::Device>& array) const;
+    void ShowPortDetail(const Common::shared_ptr<Core::Device>& port) const;
     // A controller's one-line entry and the stretches of its full listing, in print order.
     void ShowControllerEntry(const Common::shared_ptr<Core::Device>& controller) const;
     // PrintControllerGeneral also fills in the listing's NVRAM status, controller devices and
@@ -156,6 +187,9 @@ namespace KVTSCL_PRIVATE {
 // empty device type).
 std::string FormatValueText(const std::string& attributeName, const std::string& value,
                             const Common::shared_ptr<CLIStringMapper>& mapper);
+
+// The catalogue text of an attribute name followed by ": ".
+std::string CatalogueLabel(const std::string& name);
 
 // Empties the SSD totals of "show ssdinfo summary" (a summary run starts from zero).
 void ResetSSDTotals();

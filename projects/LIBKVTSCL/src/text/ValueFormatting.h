@@ -3,7 +3,7 @@
 //
 // FormatAttributeValue(name, value, deviceType) gives a value's display text:
 // - ATTR_NAME_VOLUME_SIZE_KB, ATTR_NAME_USED_KB: the KiB count as a size text (SizeTextFromKiB);
-// - ATTR_NAME_FREE_KB: KiB / 1024, truncated, a blank and the text of STR_MB ("1023 MB");
+// - ATTR_NAME_FREE_KB: KiB / 1024, truncated, a blank and the text of STR_MB (" MB": "1023  MB");
 // - expand, fault-tolerance rebuild and extended parity-initialisation progress: the number with
 //   two decimals and "%" ("37.50%"); the other progress and cache-hit rates without decimals;
 // - the six cache-size attributes (KiB): GiB with one decimal and no unit ("4.0");

@@ -75,7 +75,7 @@ std::string DeviceOperation::GetAttributeString(const std::string& name) const {
 }
 
 std::uint8_t DeviceOperation::GetAttributeAsUInt8(const std::string& name) const {
-    return static_cast<std::uint8_t>(Common::ParseInt64Value(GetAttributeString(name)));
+    return Common::StringToUInt8(GetAttributeString(name));
 }
 
 std::uint16_t DeviceOperation::GetAttributeAsUInt16(const std::string& name) const {
