@@ -7,6 +7,7 @@
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -32,17 +33,25 @@ bool HoldsLetter(const std::string& text) {
     return false;
 }
 
-// The create command's kinds by their type= value; a kind whose routine has not been built yet
-// runs nothing.
+// The create command's kinds by their type= value. A routine answering false has the first
+// target's controller reenumerated afterwards (what it made or refused is read back).
 struct CreateKind {
     const char* type;
-    bool (*routine)(StorageCLI& parser);
+    bool (*routine)(StorageUTILS& context);
 };
 const CreateKind kCreateKinds[] = {
-    {"logicaldrive", nullptr},
-    {"bootarray", nullptr},
-    {"ldcache", nullptr},
-    {"arrayr0", nullptr},
+    {"logicaldrive",
+     [](StorageUTILS& context) {
+         context.CreateLogicalDrive(false);
+         return true;
+     }},
+    {"bootarray",
+     [](StorageUTILS& context) {
+         context.CreateLogicalDrive(true);
+         return true;
+     }},
+    {"ldcache", [](StorageUTILS& context) { return context.CreateCachingLogicalDrive(); }},
+    {"arrayr0", [](StorageUTILS& context) { return context.CreateArrayR0(); }},
 };
 
 }  // namespace
@@ -251,7 +260,12 @@ void StorageCLI::HandleCreate() {
         for (const CreateKind& kind : kCreateKinds) {
             if (type != kind.type) continue;
             parameters.Erase(parameters.begin());
-            if (kind.routine != nullptr) kind.routine(*this);
+            if (kind.routine(*context_) || context_->targets.Empty()) return;
+            const Common::shared_ptr<Core::Device> controller =
+                KVTCOMMON::FindOwningController(context_->targets.begin()->first);
+            if (!controller) return;
+            Core::Device::ReenumeratePredicate predicate;
+            controller->Reenumerate(predicate);
             return;
         }
     }

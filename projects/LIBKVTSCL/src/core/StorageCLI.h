@@ -31,12 +31,18 @@
 
 #include <string>
 
+#include "COMMON/inc/SharedPtr.h"
+
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
 class StorageUTILS;
+
+namespace Core {
+class Device;
+}
 
 class StorageCLI {
 public:
@@ -59,6 +65,19 @@ public:
     void RunHelpCommand();
     void HandleCreate();
     void HandleRescan();
+
+    // The encryption log-in of the first target's controller (src/encryption): beforeCommand
+    // false is the stand-alone form (left-over parameters reported, HBA mode refused); true the
+    // step before another command (nothing to do when somebody is logged in and no credentials
+    // are given; nobody logged in and either missing fails silently). Takes user= and password=
+    // (asking "Enter Password: " when none was given). True after a log-in, a "?" answer, a
+    // locked-out account or nothing to do; answered is set when it printed an error or an answer.
+    // The password is sent to the log-in operation only and wiped afterwards.
+    bool LoginEncryptionUser(bool beforeCommand, bool& answered);
+    // False, after the lock-out report, when role's account is locked out; with afterFailure the
+    // attempts left are printed.
+    bool ReportLoginAttempts(const std::string& role,
+                             const Common::shared_ptr<Core::Device>& controller, bool afterFailure);
 
     // "show" (ShowDispatch.cpp): the view the first parameter names over the sorted targets:
     // "status" (CStatusOp between empty lines, optionally of one drive type), "config" (the
