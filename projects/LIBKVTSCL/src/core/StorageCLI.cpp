@@ -8,6 +8,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/config/HandlerTable.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -170,6 +171,11 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         return;
     }
     context.targets.Clear();
+    if (row != nullptr && targetWords_.Empty() && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
+        RemoveVerbEntry();
+        row->handler(*this);
+        return;
+    }
     const bool modifying = row != nullptr ? row->modifying : KVTSCL_PRIVATE::IsModifyingVerb(verb);
     resolver_.ResolveCommandTargets(context.commandLine, context.targets.begin(),
                                     context.targets.end(), false, modifying, verb);

@@ -13,7 +13,8 @@
 // value (unless it is also a keyword), "clear", or a name with "=" and nothing after is a syntax
 // error; no command word is "Invalid command. Type "help" for a list of valid commands."; each
 // command word with a letter in its name becomes a (name, value) parameter. Then the verb's row of
-// the verb table (VerbTable.h): a row handled before the targets runs at once; otherwise the
+// the verb table (VerbTable.h): a row handled before the targets runs at once, and so does a verb
+// that may stand alone (config/HandlerTable.h) typed without target words; otherwise the
 // targets are resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb
 // takes the controller locks and its handler runs when there are targets and no error (the locks
 // are freed after it), and a diagnostics verb runs its handler and sets diagnostics even without
@@ -91,6 +92,29 @@ public:
     void ShowConfig(bool detail);
     void ShowCacheErrorHandling();
     void ShowErasePattern(bool detail);
+
+    // The configuration commands (src/config; their verbs in config/HandlerTable.h). Each takes
+    // its parameters from the context, checks its targets, asks its questions unless "forced",
+    // performs the devices' own write operations and prints what it has to say; a refusal is an
+    // error (code 1) and performs nothing.
+    // - HandleDelete (DeleteCommand.cpp): "delete [forced] [override]" of logical drives, an
+    //   array or a controller's configuration.
+    // - HandleSetCache, HandleReenableCache, HandleReset, HandleRequery (ControllerCommands.cpp):
+    //   "setcache action=flushenable|flushdisable|?", "reenablecache"/"recovercache",
+    //   "reset resettype=iop|driversoft|full|? [forced]", "requery [forced]".
+    // - HandleAutoConfig (AutoConfig.cpp): "autoconfig", offline only: the first logical drive of
+    //   an empty boot controller.
+    void HandleDelete();
+    void HandleSetCache();
+    void HandleReenableCache();
+    void HandleReset();
+    void HandleRequery();
+    void HandleAutoConfig();
+    // The modify parameters bootcontroller, bootvolume=primary|secondary|none and
+    // nobatterywritecache=enable|disable|default|? on one target (BootSettings.cpp).
+    void SetBootController(Common::shared_ptr<Core::Device> target);
+    void SetBootVolume(Common::shared_ptr<Core::Device> target, const std::string& value);
+    void SetNoBatteryWriteCache(Common::shared_ptr<Core::Device> target, const std::string& value);
 
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
