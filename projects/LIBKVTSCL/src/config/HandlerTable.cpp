@@ -17,6 +17,8 @@ const VerbRow kHandlerRows[] = {
     {"reset", [](StorageCLI& parser) { parser.HandleReset(); }, true, false, false},
     {"requery", [](StorageCLI& parser) { parser.HandleRequery(); }, true, false, false},
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
+    {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
+    {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
 };
 
 }  // namespace

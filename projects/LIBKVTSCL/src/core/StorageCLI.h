@@ -116,6 +116,26 @@ public:
     void SetBootVolume(Common::shared_ptr<Core::Device> target, const std::string& value);
     void SetNoBatteryWriteCache(Common::shared_ptr<Core::Device> target, const std::string& value);
 
+    // The commands that change an array's drives (src/config); each refuses an SSD cache volume
+    // and an array holding one first (RejectCacheVolumeTarget: prints the refusal, code 1, and
+    // answers true).
+    // - HandleAdd (AddCommand.cpp): "add drives=...|allunassigned|? [drivetype=]
+    //   [modifyparitygroups=] [forced]" expands an array; a first parameter naming spares runs
+    //   AddSpares.
+    // - AddSpares(keepSpareList, forced) (SpareCommands.cpp): "add spares=...|allunassigned|?
+    //   [sparetype=] [spareactivationmode=]"; keepSpareList (set by callers other than add) leaves
+    //   the existing spares out of the request when the spare type stays.
+    //   ShowSpareActivationModes(controller): the spare activation mode options.
+    // - HandleRemove(removeAll, forced) (RemoveCommand.cpp): "remove drives=... [forced]"
+    //   (RemoveArrayDrives) or "remove spares=...|all|? [forced]"; removeAll removes every spare
+    //   whatever spares= holds; forced true skips looking for "forced".
+    bool RejectCacheVolumeTarget(Common::shared_ptr<Core::Device> device);
+    void HandleAdd();
+    void AddSpares(bool keepSpareList, bool forced);
+    void ShowSpareActivationModes(Common::shared_ptr<Core::Device> controller);
+    void HandleRemove(bool removeAll, bool forced);
+    void RemoveArrayDrives(bool forced);
+
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
     void ResetCommandState();
