@@ -33,7 +33,8 @@ std::pair<std::size_t, std::size_t> SimulatedArrayDrives(sim::Machine& machine, 
             if (controller->slot != slot || controller->logicalDrives.size() <= index) continue;
             auto it = controller->logicalDrives.begin();
             std::advance(it, static_cast<std::ptrdiff_t>(index));
-            counts = {it->second.geometry.dataDrives.size(), it->second.geometry.spareDrives.size()};
+            counts = {it->second.geometry.dataDrives.size(),
+                      it->second.geometry.spareDrives.size()};
         }
     });
     return counts;
@@ -147,7 +148,8 @@ TEST(ArrayDrivesOverHttp, SparesAreAddedWithTheirTypeAndRemoved) {
         EXPECT_EQ(console.Type("ctrl slot=1 array B add spares=1I:1:8"), 0);
         console.Type("ctrl slot=1 array B remove spares=?");
         EXPECT_EQ(console.Type("ctrl slot=1 ld 2 remove spares=all forced"), 0);
-        EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 1), std::make_pair(std::size_t{2}, std::size_t{0}));
+        EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 1),
+                  std::make_pair(std::size_t{2}, std::size_t{0}));
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 1u);
         kvt::test::ExpectGolden("console/array-spares.txt", TranscriptWithWrites(console, mark));
     });

@@ -132,7 +132,8 @@ void StorageCLI::HandleAdd() {
     ExpandRun run;
     if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        AddError(printer_,
+                 LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         run.error = true;
     } else {
         run.error = RejectCacheVolumeTarget(first);
@@ -189,8 +190,8 @@ void StorageCLI::HandleAdd() {
             printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
                 KVTSCL_PRIVATE::FirstArgumentClass(queryType, kUniqueId), kUniqueId, run.array,
                 std::string(), std::string(), true));
-            const CapabilityPtr chosen =
-                KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kExpandType, ExpandTypeOfWord(parity));
+            const CapabilityPtr chosen = KVTSCL_PRIVATE::FindMatchingInstance(
+                typeClass, kExpandType, ExpandTypeOfWord(parity));
             const CapabilityPtr driveClass = KVTSCL_PRIVATE::FirstArgumentClass(chosen, kUniqueId);
             if (driveClass) printer_.PrintLine(KVTSCL_PRIVATE::DriveCountRangeLine(driveClass));
             return;
@@ -215,14 +216,16 @@ void StorageCLI::HandleAdd() {
             if (run.error) break;
             if (word.empty()) continue;
             const Common::vector<std::string> parts = KVTSCL_PRIVATE::SplitString(word, false, ':');
-            const bool ranged = !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
+            const bool ranged =
+                !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
             const std::vector<std::string> location(parts.begin(), parts.end());
             const DevicePtr drive =
                 KVTSCL_PRIVATE::FindDriveByLocation(run.controller, location, false);
             const std::string id = KVTSCL_PRIVATE::JoinIdParts(parts);
             if (!drive) {
                 if (ranged) continue;
-                AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {word}));
+                AddError(printer_,
+                         FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {word}));
                 run.error = true;
                 break;
             }
@@ -246,8 +249,9 @@ void StorageCLI::HandleAdd() {
             if (IsPredictiveFailure(drive)) {
                 run.predictive = true;
                 if (predictiveRebuild) {
-                    AddError(printer_,
-                             FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_PREDICTIVE_FAILURE, {id}));
+                    AddError(
+                        printer_,
+                        FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_PREDICTIVE_FAILURE, {id}));
                     failed = true;
                 }
             }
@@ -255,19 +259,22 @@ void StorageCLI::HandleAdd() {
                 drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                        "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE")) {
                 run.exposed = true;
-                if (drive->AttributeEquals("ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE") &&
-                    !KVTSCL_PRIVATE::AskArrayWarning(FormatString(
-                        KVTSCL_PRIVATE::STR_CLI_ADD_BOOT_TARGET_QUESTION,
-                        {KVTSCL_PRIVATE::GetDeviceTitle(drive, 0)})))
+                if (drive->AttributeEquals("ATTR_NAME_BOOT_TARGET",
+                                           "ATTR_VALUE_BOOT_TARGET_TRUE") &&
+                    !KVTSCL_PRIVATE::AskArrayWarning(
+                        FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_BOOT_TARGET_QUESTION,
+                                     {KVTSCL_PRIVATE::GetDeviceTitle(drive, 0)})))
                     failed = true;
             }
             if (!failed) {
                 const std::string uniqueId = drive->GetAttributeString(kUniqueId);
                 bool duplicate = false;
-                for (const std::string& known : run.seen) duplicate = duplicate || known == uniqueId;
+                for (const std::string& known : run.seen)
+                    duplicate = duplicate || known == uniqueId;
                 if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                             "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
-                    AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_UNASSIGNED, {id}));
+                    AddError(printer_,
+                             FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_UNASSIGNED, {id}));
                     failed = true;
                 } else if (duplicate) {
                     AddError(printer_,
@@ -286,15 +293,13 @@ void StorageCLI::HandleAdd() {
             run.error = failed;
         }
         if (!run.error && !forced) {
-            if (run.exposed &&
-                !KVTSCL_PRIVATE::AskArrayWarning(
-                    LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPOSED_QUESTION))) {
+            if (run.exposed && !KVTSCL_PRIVATE::AskArrayWarning(
+                                   LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPOSED_QUESTION))) {
                 run.operation->ClearAttributes();
                 return;
             }
-            if (run.predictive &&
-                !KVTSCL_PRIVATE::AskArrayWarning(
-                    LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
+            if (run.predictive && !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
+                                      KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
                 run.operation->ClearAttributes();
                 AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
                 return;
@@ -329,7 +334,8 @@ void StorageCLI::HandleAdd() {
     }
 
     const std::string expandType = ExpandTypeOfWord(parity);
-    const CapabilityPtr chosen = KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kExpandType, expandType);
+    const CapabilityPtr chosen =
+        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kExpandType, expandType);
     if (parity == "?") {
         run.operation->ClearAttributes();
         printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
@@ -338,7 +344,8 @@ void StorageCLI::HandleAdd() {
     }
     if (!chosen) {
         run.operation->ClearAttributes();
-        AddError(printer_, KVTSCL_PRIVATE::BuildInvalidValueMessage(run.array, kExpandType, parityWord));
+        AddError(printer_,
+                 KVTSCL_PRIVATE::BuildInvalidValueMessage(run.array, kExpandType, parityWord));
         printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
             typeClass, kExpandType, DevicePtr(), std::string(), std::string(), false));
         return;
@@ -381,7 +388,8 @@ void StorageCLI::HandleAdd() {
             return;
         }
         if (KVTSCL_PRIVATE::HasSEDDataOrSpareDrive(run.array) &&
-            !KVTSCL_PRIVATE::AskArrayWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION))) {
+            !KVTSCL_PRIVATE::AskArrayWarning(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION))) {
             run.operation->ClearAttributes();
             return;
         }

@@ -86,9 +86,8 @@ void PrintSpareOperationUnavailable(const CLIPrinter& printer,
         controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED",
                                     "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE")) {
         printer.Print("\nError: ");
-        printer.PrintLine(
-            WrapText(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION), std::string(),
-                     kMessageWidth));
+        printer.PrintLine(WrapText(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION),
+                                   std::string(), kMessageWidth));
         printer.PrintLine(LookupText(STR_CLI_FAILURE_SPARE_MODE_REASON));
         printer.PrintLine(std::string());
         SetErrorCode(1);

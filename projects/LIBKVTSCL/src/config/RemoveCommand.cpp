@@ -80,18 +80,22 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         return;
     }
 
-    const std::string spareList = KVTSCL_PRIVATE::TakeParameter(parameters, "spares", std::string());
+    const std::string spareList =
+        KVTSCL_PRIVATE::TakeParameter(parameters, "spares", std::string());
     context.ReportUnknownParameter();
-    if (spareList.empty()) RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
+    if (spareList.empty())
+        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
     if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        RemoveError(printer_,
+                    LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         return;
     }
     if (refused) return;
 
     const Common::vector<std::string> words = KVTSCL_PRIVATE::CommandWords(context.commandLine);
-    const bool lastWordRanged = !words.Empty() && words[words.Size() - 1].find('*') != std::string::npos;
+    const bool lastWordRanged =
+        !words.Empty() && words[words.Size() - 1].find('*') != std::string::npos;
     KVTSCL_PRIVATE::StringMap aliases;
     for (std::size_t index = 0; index < targets.Size(); ++index) {
         const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
@@ -150,7 +154,8 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
             marked = usable;
         }
         if (failedSpare && !forced &&
-            !KVTSCL_PRIVATE::AskArrayWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_FAILED_SPARES_QUESTION)))
+            !KVTSCL_PRIVATE::AskArrayWarning(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_FAILED_SPARES_QUESTION)))
             return;
 
         const OperationPtr operation = array->GetOperation(kSpareDriveOperation);
@@ -160,7 +165,8 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
                 operation->SetAttribute(
                     Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
                     Core::AttributeValue(spare->GetAttributeString(kRemoveUniqueId)));
-        context.facade.PrintOperationReturn(KVTSCL_PRIVATE::PerformChosenOperation(array, operation));
+        context.facade.PrintOperationReturn(
+            KVTSCL_PRIVATE::PerformChosenOperation(array, operation));
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
     }
 }
@@ -218,7 +224,8 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
         printTypeOptions();
         return;
     }
-    const CapabilityPtr chosen = KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kShrinkType, shrinkType);
+    const CapabilityPtr chosen =
+        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kShrinkType, shrinkType);
     if (!chosen) {
         RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
         return;
@@ -242,7 +249,8 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
         const Common::vector<std::string> parts = KVTSCL_PRIVATE::SplitString(item, false, ':');
         const DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
             controller, std::vector<std::string>(parts.begin(), parts.end()), false);
-        const std::string uniqueId = drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
+        const std::string uniqueId =
+            drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
         if (!drive || !KVTSCL_PRIVATE::HasChildWithUniqueId(driveClass, uniqueId)) {
             unusable = true;
             continue;
@@ -261,8 +269,9 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
             RemoveError(printer_, text);
             return;
         }
-        printer_.PrintLine(KVTSCL_PRIVATE::WrapText(
-            text, LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX), KVTSCL_PRIVATE::kMessageWidth));
+        printer_.PrintLine(
+            KVTSCL_PRIVATE::WrapText(text, LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
+                                     KVTSCL_PRIVATE::kMessageWidth));
     }
 
     bool failed = false;

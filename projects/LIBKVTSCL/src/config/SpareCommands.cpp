@@ -90,9 +90,9 @@ std::string WithoutExistingSpares(const std::string& text, const DevicePtr& cont
                                   const Core::DeviceList& spares) {
     std::vector<std::string> dropped;
     for (const DevicePtr& spare : spares)
-        dropped.push_back("   physicaldrive " + KVTSCL_PRIVATE::GetDriveIdByUniqueId(
-                                                    controller,
-                                                    spare->GetAttributeString(kSpareUniqueId)));
+        dropped.push_back("   physicaldrive " +
+                          KVTSCL_PRIVATE::GetDriveIdByUniqueId(
+                              controller, spare->GetAttributeString(kSpareUniqueId)));
     std::string kept;
     for (const std::string& line : KVTCOMMON::SplitString(text, "\n")) {
         bool drop = false;
@@ -106,7 +106,8 @@ std::string WithoutExistingSpares(const std::string& text, const DevicePtr& cont
 // the current one and the one "default" stands for marked.
 std::string SpareTypeOptions(const DevicePtr& target, const DevicePtr& array) {
     std::string current;
-    if (target->HasAssociation("ASSOCIATION_SPARE_DRIVE") && target->HasAttribute(kSpareRebuildMode))
+    if (target->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
+        target->HasAttribute(kSpareRebuildMode))
         current = KVTSCL_PRIVATE::AttributeKeyToCLIWord(
             target, target->GetAttributeString(kSpareRebuildMode));
     const CapabilityPtr modes = KVTSCL_PRIVATE::FirstArgumentClass(
@@ -132,10 +133,9 @@ std::string SpareTypeOptions(const DevicePtr& target, const DevicePtr& array) {
 void PrintSpareRefusal(const CLIPrinter& printer, const DevicePtr& array) {
     const std::string reason = KVTSCL_PRIVATE::GetUnavailableReason(array, kManageSpareOperation);
     if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING") {
-        const std::string message =
-            HasStatus(array, "ATTR_VALUE_STATUS_OK")
-                ? LookupText(reason)
-                : LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_ARRAY_NOT_OK);
+        const std::string message = HasStatus(array, "ATTR_VALUE_STATUS_OK")
+                                        ? LookupText(reason)
+                                        : LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_ARRAY_NOT_OK);
         SpareError(printer, message + LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_ALLOWED_SUFFIX));
         return;
     }
@@ -162,7 +162,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
 
     if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        SpareError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        SpareError(printer_,
+                   LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         stop = true;
     } else if (RejectCacheVolumeTarget(first)) {
         stop = true;
@@ -189,10 +190,9 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
             stop = true;
         } else {
             if (!forced &&
-                !KVTSCL_PRIVATE::AskArrayWarning(
-                    LookupText(mode == "predictive"
-                                   ? KVTSCL_PRIVATE::STR_CLI_SPARE_PREDICTIVE_MODE_QUESTION
-                                   : KVTSCL_PRIVATE::STR_CLI_SPARE_FAILURE_MODE_QUESTION)))
+                !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
+                    mode == "predictive" ? KVTSCL_PRIVATE::STR_CLI_SPARE_PREDICTIVE_MODE_QUESTION
+                                         : KVTSCL_PRIVATE::STR_CLI_SPARE_FAILURE_MODE_QUESTION)))
                 stop = true;
             if (!stop) {
                 if (controller && controller->HasOperation(kSetSpareModeOperation)) {
@@ -200,8 +200,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                     operation->ClearAttributes();
                     operation->SetAttribute(
                         Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_SPARE_MODE",
-                        Core::AttributeValue(
-                            KVTSCL_PRIVATE::CLIValueToAttributeValue("ATTR_NAME_SPARE_MODE", mode)));
+                        Core::AttributeValue(KVTSCL_PRIVATE::CLIValueToAttributeValue(
+                            "ATTR_NAME_SPARE_MODE", mode)));
                     const Core::OperationReturn outcome =
                         KVTSCL_PRIVATE::PerformChosenOperation(controller, operation);
                     if (!outcome.IsSuccess()) context.facade.PrintOperationReturn(outcome);
@@ -259,13 +259,13 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
         const OperationPtr operation = array->GetOperation(kManageSpareOperation);
         const CapabilityPtr capability = operation->GetCapability(array);
 
-        const bool roaming = controller->AttributeEquals("ATTR_NAME_ROAMING_SPARES_SUPPORTED",
-                                                         "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
+        const bool roaming = controller->AttributeEquals(
+            "ATTR_NAME_ROAMING_SPARES_SUPPORTED", "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
         CapabilityPtr offered;
         if (roaming) {
             const CapabilityPtr typeInstance = KVTSCL_PRIVATE::FindMatchingInstance(
-                KVTSCL_PRIVATE::FirstArgumentClass(capability, kSpareRebuildMode), kSpareRebuildMode,
-                typeValue);
+                KVTSCL_PRIVATE::FirstArgumentClass(capability, kSpareRebuildMode),
+                kSpareRebuildMode, typeValue);
             if (!typeInstance) {
                 SpareError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_INVALID_TYPE));
                 return;
@@ -334,7 +334,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                 else
                     skipped = true;
             }
-            if (skipped) printer_.Print(LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_ALLUNASSIGNED_SKIPPED));
+            if (skipped)
+                printer_.Print(LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_ALLUNASSIGNED_SKIPPED));
         } else {
             std::string skippedRanges;
             std::size_t counted = 0;
@@ -347,17 +348,20 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                 const std::vector<std::string> location(parts.begin(), parts.end());
                 const DevicePtr drive =
                     KVTSCL_PRIVATE::FindDriveByLocation(controller, location, false);
-                const bool ranged = !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
+                const bool ranged =
+                    !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
                 const std::string name = KVTSCL_PRIVATE::JoinIdParts(parts);
                 if (drive && !KVTSCL_PRIVATE::HaveSameInterface(drive, array)) {
-                    SpareError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {name}));
+                    SpareError(printer_,
+                               FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {name}));
                     printer_.PrintLine(options);
                     stop = true;
                 }
                 if (roaming && !stop &&
                     !(drive && KVTSCL_PRIVATE::HasChildWithUniqueId(
                                    offered, drive->GetAttributeString(kSpareUniqueId)))) {
-                    SpareError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_VALID, {name}));
+                    SpareError(printer_,
+                               FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_VALID, {name}));
                     printer_.PrintLine(options);
                     stop = true;
                 }
@@ -407,15 +411,16 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
         if (stop) return;
 
         if (failedSpare && !forced &&
-            !KVTSCL_PRIVATE::AskArrayWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_FAILED_SPARES_QUESTION)))
+            !KVTSCL_PRIVATE::AskArrayWarning(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_FAILED_SPARES_QUESTION)))
             return;
         const bool sameType = array->HasAttribute(kSpareRebuildMode) &&
                               array->GetAttributeString(kSpareRebuildMode) == typeValue;
         const bool largerAutoreplace = larger && type == "autoreplace";
         if (!forced && (!sameType || largerAutoreplace) &&
-            !KVTSCL_PRIVATE::AskArrayWarning(
-                LookupText(largerAutoreplace ? KVTSCL_PRIVATE::STR_CLI_SPARE_LARGER_AUTOREPLACE_QUESTION
-                                             : KVTSCL_PRIVATE::STR_CLI_SPARE_TYPE_QUESTION)))
+            !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
+                largerAutoreplace ? KVTSCL_PRIVATE::STR_CLI_SPARE_LARGER_AUTOREPLACE_QUESTION
+                                  : KVTSCL_PRIVATE::STR_CLI_SPARE_TYPE_QUESTION)))
             return;
 
         // The operation's drive list is the array's new spare set.
@@ -430,20 +435,20 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
             if (!known) spareSet.PushBack(drive);
         }
         for (const DevicePtr& drive : spareSet)
-            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareUniqueId,
-                                    Core::AttributeValue(drive->GetAttributeString(kSpareUniqueId)));
+            operation->SetAttribute(
+                Core::DeviceOperation::ACTION_ABSOLUTE, kSpareUniqueId,
+                Core::AttributeValue(drive->GetAttributeString(kSpareUniqueId)));
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareRebuildMode,
                                 Core::AttributeValue(typeValue));
         const Core::OperationReturn outcome =
             KVTSCL_PRIVATE::PerformChosenOperation(array, operation);
         if (outcome.IsSuccess()) continue;
-        const bool sedFailure =
-            outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
-            outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
-                "ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED";
-        SpareError(printer_, LookupText(sedFailure
-                                            ? KVTSCL_PRIVATE::STR_CLI_SPARE_SED_QUALIFICATION_FAILED
-                                            : KVTSCL_PRIVATE::STR_CLI_SPARE_ADD_FAILED));
+        const bool sedFailure = outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
+                                outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
+                                    "ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED";
+        SpareError(printer_,
+                   LookupText(sedFailure ? KVTSCL_PRIVATE::STR_CLI_SPARE_SED_QUALIFICATION_FAILED
+                                         : KVTSCL_PRIVATE::STR_CLI_SPARE_ADD_FAILED));
         return;
     }
 }
