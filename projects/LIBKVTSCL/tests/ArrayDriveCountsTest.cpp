@@ -61,11 +61,12 @@ protected:
             kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                     {"ATTR_NAME_UNIQUE_ID", "ctl"}},
                                    kvt_test::KeptRoot());
-        const Ptr array = kvt_test::NewOfferingNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                                                     {"ATTR_NAME_UNIQUE_ID", "arr"},
-                                                     {"ATTR_NAME_ARRAY_LABEL", "A"},
-                                                     {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"}},
-                                                    operation, tree);
+        const Ptr array =
+            kvt_test::NewOfferingNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                       {"ATTR_NAME_UNIQUE_ID", "arr"},
+                                       {"ATTR_NAME_ARRAY_LABEL", "A"},
+                                       {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"}},
+                                      operation, tree);
         controller->ReceiveDevice(array);
         std::vector<Ptr> data;
         for (int bay = 1; bay <= 6; ++bay) {
@@ -78,8 +79,8 @@ protected:
                  {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"},
                  {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
                  {"ATTR_NAME_TOTAL_BLOCKS", "585937500"},
-                 {"ATTR_NAME_DRIVE_TYPE", bay <= 3 ? "ATTR_VALUE_DRIVE_TYPE_DATA"
-                                                   : "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
+                 {"ATTR_NAME_DRIVE_TYPE",
+                  bay <= 3 ? "ATTR_VALUE_DRIVE_TYPE_DATA" : "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
                 controller);
             if (bay <= 3) data.push_back(drive);
         }
@@ -141,7 +142,8 @@ TEST_F(ArrayDriveCounts, AddHoldsTheArrayToTheOperationsDriveCount) {
                                  {"pd4", "pd5", "pd6"}));
         const std::string output = Unwrapped(Run(array, "add", c.drives));
         EXPECT_NE(output.find(std::string("Error: ") + c.expected), std::string::npos)
-            << c.increment << "\n" << output;
+            << c.increment << "\n"
+            << output;
         EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
         EXPECT_TRUE(KeepsNoArgument(array, "OPERATION_WRITE_EXPAND_ARRAY"));
     }
@@ -168,7 +170,8 @@ TEST_F(ArrayDriveCounts, RemoveHoldsTheArrayToTheOperationsDriveCount) {
                                  {"pd1", "pd2", "pd3"}));
         const std::string output = Unwrapped(Run(array, "remove", c.drives));
         EXPECT_NE(output.find(std::string("Error: ") + c.expected), std::string::npos)
-            << c.drives << "\n" << output;
+            << c.drives << "\n"
+            << output;
         EXPECT_EQ(output.find("Error:"), output.rfind("Error:")) << output;
         EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
         EXPECT_TRUE(KeepsNoArgument(array, "OPERATION_WRITE_SHRINK_ARRAY"));

@@ -9,6 +9,7 @@
 // only then performs. Every refusal is an error (code 1) and sends nothing.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "LIBKVTCOMMON/src/TextConversions.h"
@@ -50,10 +51,6 @@ constexpr char kExpandOperation[] = "OPERATION_WRITE_EXPAND_ARRAY";
 constexpr char kExpandType[] = "ATTR_NAME_EXPAND_TYPE";
 constexpr char kUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
-void AddError(const CLIPrinter& printer, const std::string& message) {
-    printer.PrintError(message, std::string(), 1);
-}
-
 void SetExpandArgument(const OperationPtr& operation, const char* name, const std::string& value) {
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
                             Core::AttributeValue(value));
@@ -88,6 +85,20 @@ struct ExpandRun {
 void SelectDrive(ExpandRun& run, const DevicePtr& drive) {
     SetExpandArgument(run.operation, kUniqueId, drive->GetAttributeString(kUniqueId));
     ++run.selected;
+}
+
+// The unique ids the capability offers below its expand types (root, type class, type, drive
+// class, drive).
+std::set<std::string> OfferedDriveIds(const CapabilityPtr& capability) {
+    std::set<std::string> ids;
+    if (!capability) return ids;
+    for (auto type = capability->ChildrenBegin(); type != capability->ChildrenEnd(); ++type)
+        for (auto choice = (*type)->ChildrenBegin(); choice != (*type)->ChildrenEnd(); ++choice)
+            for (auto cls = (*choice)->ChildrenBegin(); cls != (*choice)->ChildrenEnd(); ++cls)
+                for (auto drive = (*cls)->ChildrenBegin(); drive != (*cls)->ChildrenEnd(); ++drive)
+                    if ((*drive)->HasAttribute(kUniqueId))
+                        ids.insert((*drive)->GetAttributeString(kUniqueId));
+    return ids;
 }
 
 // "all" and "allunassigned": every unassigned drive of the array's interface that is large enough.
@@ -132,8 +143,8 @@ void StorageCLI::HandleAdd() {
     ExpandRun run;
     if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        AddError(printer_,
-                 LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         run.error = true;
     } else {
         run.error = RejectCacheVolumeTarget(first);
@@ -142,10 +153,12 @@ void StorageCLI::HandleAdd() {
     }
     if (!run.error) {
         if (targets.Size() >= 2) {
-            AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_MORE_THAN_ONE_TARGET));
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_MORE_THAN_ONE_TARGET));
             run.error = true;
         } else if (drives.empty() && parity == "default") {
-            AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPECTING));
+            KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                            LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPECTING));
             run.error = true;
         }
     }
@@ -202,7 +215,8 @@ void StorageCLI::HandleAdd() {
             !KVTSCL_PRIVATE::AskArrayWarning(
                 LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
             run.operation->ClearAttributes();
-            AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
+            KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                            LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
             return;
         }
     } else if (!drives.empty()) {
@@ -212,6 +226,8 @@ void StorageCLI::HandleAdd() {
                                             "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE") &&
             run.controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                                             "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED");
+        // The drives the operation offers, read once from its capability (every expand type).
+        const std::set<std::string> offeredIds = OfferedDriveIds(capability);
         for (const std::string& word : KVTCOMMON::SplitString(drives, ",")) {
             if (run.error) break;
             if (word.empty()) continue;
@@ -224,8 +240,9 @@ void StorageCLI::HandleAdd() {
             const std::string id = KVTSCL_PRIVATE::JoinIdParts(parts);
             if (!drive) {
                 if (ranged) continue;
-                AddError(printer_,
-                         FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {word}));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_,
+                    FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {word}));
                 run.error = true;
                 break;
             }
@@ -233,23 +250,26 @@ void StorageCLI::HandleAdd() {
                 continue;
             bool failed = false;
             if (!KVTSCL_PRIVATE::HaveSameInterface(drive, run.array)) {
-                AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {id}));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {id}));
                 failed = true;
             } else if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                               "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
-                AddError(printer_,
-                         FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_UNSUPPORTED_FOR_RAID,
-                                      {KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, true)}));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_,
+                    FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_UNSUPPORTED_FOR_RAID,
+                                 {KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, true)}));
                 failed = true;
             }
             if (!failed && run.smallestSize > KVTSCL_PRIVATE::DriveSizeMiB(drive)) {
-                AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_TOO_SMALL, {id}));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_TOO_SMALL, {id}));
                 failed = true;
             }
             if (IsPredictiveFailure(drive)) {
                 run.predictive = true;
                 if (predictiveRebuild) {
-                    AddError(
+                    KVTSCL_PRIVATE::PrintArrayError(
                         printer_,
                         FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_PREDICTIVE_FAILURE, {id}));
                     failed = true;
@@ -273,19 +293,21 @@ void StorageCLI::HandleAdd() {
                     duplicate = duplicate || known == uniqueId;
                 if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                             "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
-                    AddError(printer_,
-                             FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_UNASSIGNED, {id}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_UNASSIGNED, {id}));
                     failed = true;
                 } else if (duplicate) {
-                    AddError(printer_,
-                             FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DUPLICATE_DRIVE,
-                                          {KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, true)}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_,
+                        FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DUPLICATE_DRIVE,
+                                     {KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, true)}));
                     failed = true;
-                } else if (KVTSCL_PRIVATE::IsSelectableDevice(run.array, run.operation, uniqueId)) {
+                } else if (offeredIds.count(uniqueId) != 0) {
                     SelectDrive(run, drive);
                 } else {
-                    AddError(printer_,
-                             FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {id}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_,
+                        FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {id}));
                     failed = true;
                 }
                 run.seen.PushBack(uniqueId);
@@ -301,7 +323,8 @@ void StorageCLI::HandleAdd() {
             if (run.predictive && !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
                                       KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
                 run.operation->ClearAttributes();
-                AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
                 return;
             }
         }
@@ -344,8 +367,8 @@ void StorageCLI::HandleAdd() {
     }
     if (!chosen) {
         run.operation->ClearAttributes();
-        AddError(printer_,
-                 KVTSCL_PRIVATE::BuildInvalidValueMessage(run.array, kExpandType, parityWord));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, KVTSCL_PRIVATE::BuildInvalidValueMessage(run.array, kExpandType, parityWord));
         printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
             typeClass, kExpandType, DevicePtr(), std::string(), std::string(), false));
         return;
@@ -365,12 +388,14 @@ void StorageCLI::HandleAdd() {
     if (total < minimum || total % increment != 0) {
         run.operation->ClearAttributes();
         if (maximum == minimum)
-            AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_EXACT_COUNT,
-                                            {std::to_string(total), std::to_string(minimum)}));
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_EXACT_COUNT,
+                                       {std::to_string(total), std::to_string(minimum)}));
         else
-            AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_COUNT_RANGE,
-                                            {std::to_string(total), std::to_string(minimum),
-                                             std::to_string(maximum), std::to_string(increment)}));
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_COUNT_RANGE,
+                                       {std::to_string(total), std::to_string(minimum),
+                                        std::to_string(maximum), std::to_string(increment)}));
         return;
     }
 
@@ -398,13 +423,15 @@ void StorageCLI::HandleAdd() {
     SetExpandArgument(run.operation, kExpandType, expandType);
     if (run.selected == 0) {
         run.operation->ClearAttributes();
-        AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NO_DRIVES_OF_SIZE));
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NO_DRIVES_OF_SIZE));
         return;
     }
     if (maximum < run.selected) {
         run.operation->ClearAttributes();
-        AddError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_HARDWARE_LIMIT,
-                                        {std::to_string(maximum)}));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_,
+            FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_HARDWARE_LIMIT, {std::to_string(maximum)}));
         return;
     }
 
@@ -414,7 +441,8 @@ void StorageCLI::HandleAdd() {
     if (outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
         outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
             "ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED") {
-        AddError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_MAX_STRIP_SIZE_EXCEEDED));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_MAX_STRIP_SIZE_EXCEEDED));
         return;
     }
     context.facade.PrintOperationReturn(outcome);

@@ -33,6 +33,10 @@ Core::DeviceList AssociatedDevices(const Common::shared_ptr<Core::Device>& devic
     return devices;
 }
 
+void PrintArrayError(const CLIPrinter& printer, const std::string& message) {
+    printer.PrintError(message, std::string(), 1);
+}
+
 bool AskArrayWarning(const std::string& question) {
     std::string unused;
     return AskUser(question, true, unused);

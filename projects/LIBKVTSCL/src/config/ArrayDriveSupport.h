@@ -4,6 +4,7 @@
 // - kNoDriveSize: the smallest size before any drive was seen (the largest double).
 // - AssociatedDevices(device, association): the devices of that association, in order; none
 //   when the device lacks it.
+// - PrintArrayError(printer, message): the message as an error with no detail, code 1.
 // - AskArrayWarning(question): the question's text as a yes/no warning; true for yes.
 // - CommandWords(line): the words of the command line; WordAfter(line, verb): the word that
 //   follows the first word verb (empty when none does).
@@ -40,6 +41,7 @@ inline constexpr double kNoDriveSize = 1.7976931348623157e308;
 double DriveSizeMiB(const Common::shared_ptr<Core::Device>& drive);
 Core::DeviceList AssociatedDevices(const Common::shared_ptr<Core::Device>& device,
                                    const char* association);
+void PrintArrayError(const CLIPrinter& printer, const std::string& message);
 bool AskArrayWarning(const std::string& question);
 Common::vector<std::string> CommandWords(const std::string& line);
 std::string WordAfter(const std::string& line, const std::string& verb);

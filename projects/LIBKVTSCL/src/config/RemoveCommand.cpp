@@ -46,10 +46,6 @@ constexpr char kSpareDriveOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
 constexpr char kShrinkType[] = "ATTR_NAME_SHRINK_TYPE";
 constexpr char kRemoveUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
-void RemoveError(const CLIPrinter& printer, const std::string& message) {
-    printer.PrintError(message, std::string(), 1);
-}
-
 // The shrink type a modifyparitygroups word stands for: "?" stays, a word without one is empty.
 std::string ShrinkTypeOfWord(const std::string& word) {
     if (word == "yes") return "ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS";
@@ -84,11 +80,12 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         KVTSCL_PRIVATE::TakeParameter(parameters, "spares", std::string());
     context.ReportUnknownParameter();
     if (spareList.empty())
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
     if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        RemoveError(printer_,
-                    LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         return;
     }
     if (refused) return;
@@ -118,8 +115,9 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         if (!options.empty())
             options = LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n" + options;
         if (usable.Empty() && !failedSpare) {
-            RemoveError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_NO_SPARES,
-                                               {KVTSCL_PRIVATE::GetDeviceTitle(array, 0)}));
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_NO_SPARES,
+                                       {KVTSCL_PRIVATE::GetDeviceTitle(array, 0)}));
             return;
         }
         if (spareList == "?" && !options.empty()) {
@@ -144,8 +142,8 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
                     continue;
                 }
                 if ((!drive || !failedSpare) && !lastWordRanged) {
-                    RemoveError(printer_,
-                                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_NOT_A_SPARE, {item}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_NOT_A_SPARE, {item}));
                     if (!options.empty()) printer_.PrintLine(options);
                     return;
                 }
@@ -185,13 +183,15 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     const KVTSCL_PRIVATE::TargetList& targets = context.targets;
     const DevicePtr array = targets.Empty() ? DevicePtr() : targets[0].first;
     if (!KVTSCL_PRIVATE::IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
         return;
     }
     if (RejectCacheVolumeTarget(array)) return;
     const DevicePtr controller = KVTCOMMON::FindOwningController(array);
     if (drives.empty()) {
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
         return;
     }
     if (!array->HasOperation(kShrinkOperation)) {
@@ -209,7 +209,8 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
             typeClass, kShrinkType, array, std::string(), std::string(), false));
     };
     if (shrinkType == "?" && drives == "?") {
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_MULTIPLE_QUERIES));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_MULTIPLE_QUERIES));
         return;
     }
     if (shrinkType.empty()) {
@@ -217,7 +218,8 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
         return;
     }
     if (!typeClass) {
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
         return;
     }
     if (shrinkType == "?") {
@@ -227,7 +229,8 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     const CapabilityPtr chosen =
         KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kShrinkType, shrinkType);
     if (!chosen) {
-        RemoveError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
         return;
     }
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kShrinkType,
@@ -266,7 +269,7 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
         if (removed.Empty()) {
             // Nothing usable was named: nothing is shrunk, whatever minimum the array allows.
             operation->ClearAttributes();
-            RemoveError(printer_, text);
+            KVTSCL_PRIVATE::PrintArrayError(printer_, text);
             return;
         }
         printer_.PrintLine(
@@ -284,14 +287,17 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
             KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
         failed = true;
         if (count % increment != 0)
-            RemoveError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_INCREMENT,
-                                               {std::to_string(increment)}));
+            KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                            FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_INCREMENT,
+                                                         {std::to_string(increment)}));
         else if (count > maximum)
-            RemoveError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_MOST,
-                                               {std::to_string(maximum)}));
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_,
+                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_MOST, {std::to_string(maximum)}));
         else if (count < minimum)
-            RemoveError(printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_LEAST,
-                                               {std::to_string(minimum)}));
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_,
+                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_LEAST, {std::to_string(minimum)}));
         else
             failed = false;
     }

@@ -57,10 +57,6 @@ constexpr char kSpareUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 constexpr int kTransformationWaits = 5;
 constexpr std::uint32_t kTransformationWaitMs = 3000;
 
-void SpareError(const CLIPrinter& printer, const std::string& message) {
-    printer.PrintError(message, std::string(), 1);
-}
-
 void RereadController(const DevicePtr& controller) {
     if (!controller) return;
     Core::Device::ReenumeratePredicate plain;
@@ -136,7 +132,8 @@ void PrintSpareRefusal(const CLIPrinter& printer, const DevicePtr& array) {
         const std::string message = HasStatus(array, "ATTR_VALUE_STATUS_OK")
                                         ? LookupText(reason)
                                         : LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_ARRAY_NOT_OK);
-        SpareError(printer, message + LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_ALLOWED_SUFFIX));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer, message + LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_ALLOWED_SUFFIX));
         return;
     }
     KVTSCL_PRIVATE::PrintSpareOperationUnavailable(printer, array);
@@ -162,8 +159,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
 
     if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        SpareError(printer_,
-                   LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         stop = true;
     } else if (RejectCacheVolumeTarget(first)) {
         stop = true;
@@ -177,7 +174,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
         if (context.ReportUnknownParameter()) {
             stop = true;
         } else if (spares.empty()) {
-            SpareError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPECTING));
+            KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                            LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPECTING));
             stop = true;
         }
     }
@@ -227,7 +225,7 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                 if (type == "?")
                     printer_.PrintLine("\n" + text + "\n");
                 else
-                    SpareError(printer_, text);
+                    KVTSCL_PRIVATE::PrintArrayError(printer_, text);
             } else if (KVTSCL_PRIVATE::GetUnavailableReason(array, kManageSpareOperation) !=
                        "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING") {
                 KVTSCL_PRIVATE::PrintSpareOperationUnavailable(printer_, array);
@@ -267,7 +265,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                 KVTSCL_PRIVATE::FirstArgumentClass(capability, kSpareRebuildMode),
                 kSpareRebuildMode, typeValue);
             if (!typeInstance) {
-                SpareError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_INVALID_TYPE));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_INVALID_TYPE));
                 return;
             }
             offered = KVTSCL_PRIVATE::FirstArgumentClass(typeInstance, kSpareUniqueId);
@@ -352,16 +351,16 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                     !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
                 const std::string name = KVTSCL_PRIVATE::JoinIdParts(parts);
                 if (drive && !KVTSCL_PRIVATE::HaveSameInterface(drive, array)) {
-                    SpareError(printer_,
-                               FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {name}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {name}));
                     printer_.PrintLine(options);
                     stop = true;
                 }
                 if (roaming && !stop &&
                     !(drive && KVTSCL_PRIVATE::HasChildWithUniqueId(
                                    offered, drive->GetAttributeString(kSpareUniqueId)))) {
-                    SpareError(printer_,
-                               FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_VALID, {name}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_VALID, {name}));
                     printer_.PrintLine(options);
                     stop = true;
                 }
@@ -375,8 +374,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                      drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
                 if (!eligible) {
                     if (ranged) continue;
-                    SpareError(printer_,
-                               FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_ELIGIBLE, {name}));
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_ELIGIBLE, {name}));
                     badEntry = true;
                     continue;
                 }
@@ -384,8 +383,9 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                     if (ranged) {
                         skippedRanges += " " + name;
                     } else {
-                        SpareError(printer_,
-                                   FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_TOO_SMALL, {name}));
+                        KVTSCL_PRIVATE::PrintArrayError(
+                            printer_,
+                            FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_TOO_SMALL, {name}));
                         badEntry = true;
                     }
                 } else {
@@ -403,7 +403,8 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
                         skippedRanges + "\n",
                     std::string(), KVTSCL_PRIVATE::kMessageWidth));
             if (!stop && counted == 0) {
-                SpareError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_NO_VALID_DRIVES));
+                KVTSCL_PRIVATE::PrintArrayError(
+                    printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_NO_VALID_DRIVES));
                 stop = true;
             }
             if (badEntry) stop = true;
@@ -446,9 +447,9 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
         const bool sedFailure = outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
                                 outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
                                     "ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED";
-        SpareError(printer_,
-                   LookupText(sedFailure ? KVTSCL_PRIVATE::STR_CLI_SPARE_SED_QUALIFICATION_FAILED
-                                         : KVTSCL_PRIVATE::STR_CLI_SPARE_ADD_FAILED));
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(sedFailure ? KVTSCL_PRIVATE::STR_CLI_SPARE_SED_QUALIFICATION_FAILED
+                                            : KVTSCL_PRIVATE::STR_CLI_SPARE_ADD_FAILED));
         return;
     }
 }
