@@ -1,7 +1,8 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
 // a show prints what the command line's golden transcript holds for it, a show line the
-// controller's status, and a secret left over on it stays masked.
+// controller's status, and a secret left over on it stays masked; a delete asks first and Cancel
+// leaves the logical drive.
 'use strict';
 
 const test = require('node:test');
@@ -70,5 +71,20 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(refused.endsWith('   controller slot=3 show status password=********\n\nError: "password"  See help for usage.\n\n'), refused);
         const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret), SECRET);
         assert.equal(shown, false);
+    });
+
+    await t.test('a delete asks first, and Cancel leaves the logical drive', async () => {
+        const from = kvt.simLines().length;
+        const output = await typeLine(page, 'ctrl slot=3 ld 1 delete', 8);
+        assert.ok(output.endsWith('> ctrl slot=3 ld 1 delete\n'), output);
+        const prompt = await page.textContent('#console-prompt');
+        assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost.'), prompt);
+        assert.equal(await page.isVisible('#console-abort'), true);
+        await page.click('#console-abort');
+        await page.waitForSelector('#console-output[data-replies="9"]');
+        assert.equal(await page.textContent('#console-prompt'), '>');
+        assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 51h /.test(l)), 'no delete was sent');
+        const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 10);
+        assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
     });
 });

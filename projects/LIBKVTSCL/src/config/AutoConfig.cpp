@@ -48,8 +48,10 @@ double SizeInMiB(const DevicePtr& drive) {
 // "port:box:bay" of a drive, each part present only when the drive has it.
 std::string DriveLocation(const DevicePtr& drive) {
     std::string text = drive->GetAttributeString("ATTR_NAME_PORT");
-    if (drive->HasAttribute("ATTR_NAME_BOX")) text += ":" + drive->GetAttributeString("ATTR_NAME_BOX");
-    if (drive->HasAttribute("ATTR_NAME_BAY")) text += ":" + drive->GetAttributeString("ATTR_NAME_BAY");
+    if (drive->HasAttribute("ATTR_NAME_BOX"))
+        text += ":" + drive->GetAttributeString("ATTR_NAME_BOX");
+    if (drive->HasAttribute("ATTR_NAME_BAY"))
+        text += ":" + drive->GetAttributeString("ATTR_NAME_BAY");
     return text;
 }
 
@@ -99,7 +101,8 @@ void StorageCLI::HandleAutoConfig() {
                 }
     }
     if (context.targets.Empty() ||
-        !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+        !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first,
+                                      "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
         printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER),
                             std::string(), 1);
         return;

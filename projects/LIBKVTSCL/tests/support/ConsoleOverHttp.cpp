@@ -135,7 +135,7 @@ struct ConsoleOverHttp::State {
 };
 
 ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
-                                 const std::function<void(sim::Hardware&)>& prepare)
+                                 const std::function<void(sim::Hardware&)>& prepare, bool offline)
     : state_(new State()) {
     State& s = *state_;
     ::unsetenv("KVT_PLATFORM");
@@ -163,7 +163,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     std::filesystem::create_directories(s.base + "/HTML/KVT1");
     std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings", s.base + "/HTML/strings",
                           std::filesystem::copy_options::recursive);
-    if (!KVTCLIENT::Initialize("kvt", (s.base + "/HTML/KVT1").c_str(), nullptr, false, "en",
+    if (!KVTCLIENT::Initialize("kvt", (s.base + "/HTML/KVT1").c_str(), nullptr, offline, "en",
                                nullptr, false)) {
         ADD_FAILURE() << "the library did not start: " << KVTCLIENT::GetInitializeError();
         return;

@@ -54,8 +54,10 @@ public:
     static constexpr int kPasswordQuestion = 8;
 
     // configuration: a machine file below the repository root.
+    // offline: the library starts for the offline environment (KVTCLIENT::Initialize's flag).
     explicit ConsoleOverHttp(const std::string& configuration = "sim/configs/default.json",
-                             const std::function<void(sim::Hardware&)>& prepare = nullptr);
+                             const std::function<void(sim::Hardware&)>& prepare = nullptr,
+                             bool offline = false);
     ~ConsoleOverHttp();
     ConsoleOverHttp(const ConsoleOverHttp&) = delete;
     ConsoleOverHttp& operator=(const ConsoleOverHttp&) = delete;
