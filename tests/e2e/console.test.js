@@ -1,8 +1,8 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
 // a show prints what the command line's golden transcript holds for it, a show line the
-// controller's status, and a secret left over on it stays masked; a delete asks first and Cancel
-// leaves the logical drive.
+// controller's status, and a secret left over on it stays masked; a controller's full listing
+// shows as its golden transcript holds it; a delete asks first and Cancel leaves the logical drive.
 'use strict';
 
 const test = require('node:test');
@@ -73,18 +73,28 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.equal(shown, false);
     });
 
+    await t.test('a controller shown in full as the command line prints it, blanks kept', async () => {
+        const line = 'ctrl slot=3 show';
+        const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/show-controllers.txt'), 'utf8');
+        const start = golden.indexOf(`> ${line}\n`);
+        const expected = golden.slice(start, golden.indexOf('[Result', start));
+        assert.ok(start >= 0 && expected.includes('\n   Serial Number: ZK7310A0C1\n'), expected);
+        const output = await typeLine(page, line, 8);
+        assert.ok(output.endsWith(expected), output);
+    });
+
     await t.test('a delete asks first, and Cancel leaves the logical drive', async () => {
         const from = kvt.simLines().length;
-        const output = await typeLine(page, 'ctrl slot=3 ld 1 delete', 8);
+        const output = await typeLine(page, 'ctrl slot=3 ld 1 delete', 9);
         assert.ok(output.endsWith('> ctrl slot=3 ld 1 delete\n'), output);
         const prompt = await page.textContent('#console-prompt');
         assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost.'), prompt);
         assert.equal(await page.isVisible('#console-abort'), true);
         await page.click('#console-abort');
-        await page.waitForSelector('#console-output[data-replies="9"]');
+        await page.waitForSelector('#console-output[data-replies="10"]');
         assert.equal(await page.textContent('#console-prompt'), '>');
         assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 51h /.test(l)), 'no delete was sent');
-        const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 10);
+        const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 11);
         assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
     });
 });
