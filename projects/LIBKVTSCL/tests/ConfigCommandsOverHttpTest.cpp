@@ -62,21 +62,22 @@ std::size_t CountBelowSlotThree(const char* type) {
 // the line back to the command line.
 void OnExecutor(kvt_test::ConsoleOverHttp& console,
                 const std::function<void(StorageCLI&, const CLIPrinter&)>& body) {
-    KVTSCL::SetJobRunner([&body](int, const std::string&, int, Common::OutputStream& stream, int&,
-                                 std::string&) {
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        const CLIPrinter printer(&stream, true);
-        StorageCLI cli(printer, nullptr);
-        body(cli, printer);
-        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-    });
+    KVTSCL::SetJobRunner(
+        [&body](int, const std::string&, int, Common::OutputStream& stream, int&, std::string&) {
+            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+            const CLIPrinter printer(&stream, true);
+            StorageCLI cli(printer, nullptr);
+            body(cli, printer);
+            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+        });
     console.Type("run");
     KVTSCL::SetJobRunner(nullptr);
 }
 
 // The number of arrays the page's device listing names for the controller.
 std::size_t PageArrays(kvt_test::ConsoleOverHttp& console, const std::string& controllerId) {
-    const std::string page = console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
+    const std::string page =
+        console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
     std::size_t count = 0;
     for (std::size_t at = page.find(controllerId + ",A:"); at != std::string::npos;
          at = page.find(controllerId + ",A:", at + 1))
@@ -152,9 +153,8 @@ TEST(ConfigCommandsOverHttp, RefusalsAndQueriesSendNothing) {
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
 
         console.Type("set exitonerror=enable");
-        const kvt_test::ConsoleOverHttp::Reply reply =
-            console.Send("BeginCLICommand", "ctrl slot=3 reset resettype=full resettype=iop forced",
-                         "reset");
+        const kvt_test::ConsoleOverHttp::Reply reply = console.Send(
+            "BeginCLICommand", "ctrl slot=3 reset resettype=full resettype=iop forced", "reset");
         EXPECT_EQ(reply.result, 4);
         EXPECT_EQ(reply.returnCode, 1);
     });
@@ -187,6 +187,17 @@ TEST(ConfigCommandsOverHttp, DeleteAsksBeforeItDeletes) {
         console.ExpectTranscript("config-delete-questions");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
         EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+    });
+}
+
+// Every logical drive of the controller named: each array goes in turn, without a renaming
+// notice, though the second takes the first one's letter.
+TEST(ConfigCommandsOverHttp, EveryLogicalDriveNamedDeletesEveryArray) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kDeleteMachine);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld all delete forced"), 0) << console.Transcript();
+        EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
+        EXPECT_EQ(console.Transcript().find("Warning:"), std::string::npos) << console.Transcript();
     });
 }
 
@@ -249,8 +260,12 @@ TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
             cli.SetBootVolume(*++drives.begin(), "secondary");
         });
         const Ptr controller = kvt_test::ControllerInSlot("3");
-        for (const char* name : {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"})
+        for (const char* name :
+             {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"})
             EXPECT_NE(controller->GetAttributeString(name), std::string(32, '0')) << name;
+        console.Type("ctrl slot=3 show");
+        EXPECT_NE(console.Transcript().find("\n   Primary Boot Volume: logicaldrive 1 ("),
+                  std::string::npos);
 
         const std::uint64_t mark = console.Machine().Log().Mark();
         OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
@@ -263,6 +278,10 @@ TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
         EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY"),
                   std::string(32, '0'));
         console.ExpectTranscript("config-boot-volumes");
+        console.Type("ctrl slot=3 show");
+        for (const char* line :
+             {"\n   Primary Boot Volume: None\n", "\n   Secondary Boot Volume: None\n"})
+            EXPECT_NE(console.Transcript().find(line), std::string::npos) << line;
     });
 }
 
