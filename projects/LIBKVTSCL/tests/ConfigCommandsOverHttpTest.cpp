@@ -35,15 +35,9 @@ std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
     return machine.Log().StateChangesSince(mark).size();
 }
 
-// The labels of the simulated slot-3 controller's logical drives, and the drives they use.
+// The labels of the simulated slot-3 controller's logical drives.
 std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
-    std::vector<std::string> names;
-    machine.Inspect([&](const sim::Hardware& hw) {
-        for (const auto& c : hw.controllers)
-            if (c->slot == 3)
-                for (const auto& [number, ld] : c->logicalDrives) names.push_back(ld.label);
-    });
-    return names;
+    return kvt_test::VolumeLabelsInSlot(machine, 3);
 }
 
 // The number of devices of type below the controller in slot 3, as the command line's tree has
@@ -161,15 +155,21 @@ TEST(ConfigCommandsOverHttp, RefusalsAndQueriesSendNothing) {
 }
 
 // A controller that can be reset answers "?" with its reset types without a question, and
-// refuses a type it does not offer with the types as the detail; nothing is sent.
-TEST(ConfigCommandsOverHttp, ResetTypesAreQueriedAndChecked) {
+// refuses a type it does not offer with the types as the detail; nothing is sent. A cache flush
+// runs and prints nothing; a drive requery, asked first, is refused with the reason of a
+// controller without the requery command.
+TEST(ConfigCommandsOverHttp, ControllerCommandsQueryCheckAndRun) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kDeleteMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 reset resettype=?"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 reset resettype=warm forced"), 1);
-        console.ExpectTranscript("config-reset-types");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(console.Type("ctrl slot=3 setcache action=flushenable"), 0);
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 requery"), 1);
+        console.ExpectTranscript("config-reset-types");
+        EXPECT_NE(StateChangesSince(console.Machine(), mark), 0u);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -28,7 +29,6 @@
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
@@ -78,12 +78,8 @@ void StorageCLI::SetBootController(DevicePtr target) {
     }
     DevicePtr current;
     if (const DevicePtr root = Core::DeviceFactory().CreateRoot()) {
-        Core::DeviceFinder finder(root);
-        finder.AddAttribute("ATTR_NAME_TYPE",
-                            Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
-        Core::DeviceList controllers;
-        finder.FindAll(controllers, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const DevicePtr& controller : controllers)
+        for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+                 root, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}}))
             if (controller->AttributeEquals("ATTR_NAME_IS_BOOT_CONTROLLER",
                                             "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE")) {
                 current = controller;

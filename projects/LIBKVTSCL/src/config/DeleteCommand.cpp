@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/perform/DeleteOp.h"
@@ -28,7 +29,6 @@
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
@@ -44,14 +44,10 @@ constexpr char kAbnormalStateReason[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE";
 constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 
-// The devices of type below (and at) under, in tree order.
+// The devices of type at or below under, in tree order (none below no device).
 Core::DeviceList DevicesOfTypeBelow(const DevicePtr& under, const char* type) {
-    Core::DeviceList found;
-    if (!under) return found;
-    Core::DeviceFinder finder(under);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
+    if (!under) return Core::DeviceList();
+    return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
 
 bool IsCacheArray(const DevicePtr& device) {
