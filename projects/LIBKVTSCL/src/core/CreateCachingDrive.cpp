@@ -25,9 +25,9 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
-#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -184,9 +184,9 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
         DeleteArrayMadeHere();
         return false;
     }
-    if (!CreateDetail::FindDeviceBelow(controller, {{"ATTR_NAME_TYPE",
-                                                     "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                                    {"ATTR_NAME_UNIQUE_ID", dataId}})) {
+    if (!CreateDetail::FindDeviceBelow(controller,
+                                       {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                        {"ATTR_NAME_UNIQUE_ID", dataId}})) {
         Error(LookupText(STR_CLI_CREATE_R0_NO_VALID_DRIVES));
         DeleteArrayMadeHere();
         return false;
@@ -244,10 +244,9 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
 
     // Size.
     if (!stopped_) {
-        const std::string defaultMiB =
-            limits ? std::to_string(static_cast<std::uint64_t>(
-                         Common::StringToDouble(defaultKiB) / 1024.0))
-                   : std::string();
+        const std::string defaultMiB = limits ? std::to_string(static_cast<std::uint64_t>(
+                                                    Common::StringToDouble(defaultKiB) / 1024.0))
+                                              : std::string();
         const std::string sizeLines =
             FormatString(STR_CLI_CREATE_CACHE_SIZE_OPTIONS, {maximum, minimum, defaultMiB});
         bool inKiB = false;
@@ -281,10 +280,12 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
     // Cache line size.
     std::string lineOptions = "\n\"cachelinesize\" " + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n";
     for (const std::string& line : lines)
-        lineOptions += "   " + line + (line == defaultLine ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
+        lineOptions += "   " + line +
+                       (line == defaultLine ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
                        "\n";
     if (!stopped_ && cacheLine == "?") {
-        printer.PrintLine(lines.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS) : lineOptions);
+        printer.PrintLine(lines.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS)
+                                        : lineOptions);
         stopped_ = true;
     }
     if (cacheLine != "default" && lines.count(cacheLine) == 0) {
@@ -297,8 +298,9 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
     std::string policy = CLIValueToAttributeValue("ATTR_NAME_CACHE_WRITE_POLICY", writePolicy);
     std::string policyOptions = "\n\"writepolicy\" " + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n";
     for (const std::string& value : policies)
-        policyOptions += AttributeKeyToCLIWord(array_, value) +
-                         (value == defaultPolicy ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") + "\n";
+        policyOptions +=
+            AttributeKeyToCLIWord(array_, value) +
+            (value == defaultPolicy ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") + "\n";
     if (!stopped_ && policy == "?") {
         printer.PrintLine(policies.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS)
                                            : policyOptions);
@@ -317,9 +319,9 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
         !AskUser(LookupText(STR_CLI_CREATE_CACHE_RAID0_WRITEBACK_QUESTION), true, answer))
         stopped_ = true;
     if (!stopped_ && !forced &&
-        CreateDetail::FindDeviceBelow(array_, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                               {"ATTR_NAME_DRIVE_FEATURE_SED",
-                                                "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}}) &&
+        CreateDetail::FindDeviceBelow(
+            array_, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                     {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}}) &&
         !AskUser(LookupText(STR_CLI_CREATE_SED_QUESTION), true, answer))
         stopped_ = true;
     if (stopped_) {
@@ -356,10 +358,9 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
 
 }  // namespace KVTSCL_PRIVATE
 
-void StorageUTILS::ListCacheArrayOptions(
-    const Common::shared_ptr<Core::Device>& controller,
-    const Common::shared_ptr<Core::DeviceOperation>& operation, const std::string& drives,
-    const std::string& driveType) {
+void StorageUTILS::ListCacheArrayOptions(const Common::shared_ptr<Core::Device>& controller,
+                                         const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                         const std::string& drives, const std::string& driveType) {
     using namespace KVTSCL_PRIVATE;
     const CapabilityPtr driveClass =
         Core::CapabilityFinder(operation->GetCapability(controller)).FindFirst();

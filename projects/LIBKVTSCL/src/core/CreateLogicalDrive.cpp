@@ -44,8 +44,9 @@ bool IsSizeWord(const std::string& size) {
 }
 
 bool IsNonParityRaidKey(const std::string& key) {
-    return key == "ATTR_VALUE_RAID_0" || key == "ATTR_VALUE_RAID_1" || key == "ATTR_VALUE_RAID_10" ||
-           key == "ATTR_VALUE_RAID_1TRIPLE" || key == "ATTR_VALUE_RAID_10TRIPLE";
+    return key == "ATTR_VALUE_RAID_0" || key == "ATTR_VALUE_RAID_1" ||
+           key == "ATTR_VALUE_RAID_10" || key == "ATTR_VALUE_RAID_1TRIPLE" ||
+           key == "ATTR_VALUE_RAID_10TRIPLE";
 }
 
 // The description of a rapid initialisation for the RAID level typed (or, on an array with
@@ -56,8 +57,9 @@ std::string RapidDescription(const std::string& raid, const DevicePtr& target) {
             target, target->HasOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation)
                         ? target->GetOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation)
                         : Common::shared_ptr<Core::DeviceOperation>());
-        return LookupText(IsNonParityRaidKey(level) ? KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_NON_PARITY
-                                                    : KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_PARITY);
+        return LookupText(IsNonParityRaidKey(level)
+                              ? KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_NON_PARITY
+                              : KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_PARITY);
     }
     for (const char* level : {"0", "1", "1+0", "1triple", "1+0triple"})
         if (raid == level) return LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_NON_PARITY);
@@ -137,9 +139,10 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
             return;
         }
         bool typeRefused = false;
-        if (!create->driveType.empty()) typeRefused = !ParseDriveType(facade, create->driveType, false);
-        if (typeRefused || (driveParameters && !AllDrivesAreSED(controller, create->drives,
-                                                                create->driveType))) {
+        if (!create->driveType.empty())
+            typeRefused = !ParseDriveType(facade, create->driveType, false);
+        if (typeRefused ||
+            (driveParameters && !AllDrivesAreSED(controller, create->drives, create->driveType))) {
             printer.PrintError(LookupText(STR_CLI_CREATE_SED_DRIVE_TYPE), std::string(), 1);
             return;
         }
@@ -158,10 +161,10 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
             return;
         }
         const bool vantor = KVTCOMMON::IsVantorVendorDevice(controller);
-        const std::string question = FormatString(
-            STR_CLI_CREATE_RAPID_QUESTION,
-            {description, LookupText(vantor ? STR_CLI_CREATE_RAPID_CLOSING_PARITY
-                                            : STR_CLI_CREATE_RAPID_CLOSING_OFFLINE)});
+        const std::string question =
+            FormatString(STR_CLI_CREATE_RAPID_QUESTION,
+                         {description, LookupText(vantor ? STR_CLI_CREATE_RAPID_CLOSING_PARITY
+                                                         : STR_CLI_CREATE_RAPID_CLOSING_OFFLINE)});
         if (!AskUser(question, true, answer)) return;
     }
 
@@ -185,7 +188,8 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     }
 
     const std::string& keys = create->volatileKeys;
-    if (!keys.empty() && keys != AttributeKeyToCLIWord(controller, "ATTR_VALUE_VOLATILE_KEY_TRUE") &&
+    if (!keys.empty() &&
+        keys != AttributeKeyToCLIWord(controller, "ATTR_VALUE_VOLATILE_KEY_TRUE") &&
         keys != AttributeKeyToCLIWord(controller, "ATTR_VALUE_VOLATILE_KEY_FALSE")) {
         const auto has = [&controller](const char* name, const char* value) {
             return controller && controller->AttributeEquals(name, value);
