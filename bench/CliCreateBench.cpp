@@ -33,15 +33,17 @@ std::string TwoHundredDrives() {
     std::string drives;
     for (int n = 0; n < 200; ++n) {
         if (n) drives += ",";
-        drives += "{\"at\": \"CN0:" + std::to_string(n / 25 + 1) + ":" + std::to_string(n % 25 + 1) +
+        drives += "{\"at\": \"CN0:" + std::to_string(n / 25 + 1) + ":" +
+                  std::to_string(n % 25 + 1) +
                   "\", \"kind\": \"sas-hdd\", \"gb\": 1200, \"serial\": \"ZKB" +
                   std::to_string(100000 + n) + "\"}";
     }
     std::string boxes;
     for (int b = 1; b <= 8; ++b)
-        boxes += std::string(b > 1 ? "," : "") + "{\"port\": \"CN0\", \"box\": " + std::to_string(b) +
-                 ", \"bays\": 25}";
-    return "{\"name\": \"create-bench\", \"controllers\": [{\"id\": \"ctl\", \"protocol\": \"ciss\", "
+        boxes += std::string(b > 1 ? "," : "") +
+                 "{\"port\": \"CN0\", \"box\": " + std::to_string(b) + ", \"bays\": 25}";
+    return "{\"name\": \"create-bench\", \"controllers\": [{\"id\": \"ctl\", \"protocol\": "
+           "\"ciss\", "
            "\"slot\": 3, \"model\": \"ZK RA-840\", \"serial\": \"ZKBENCH001\", \"firmware\": "
            "\"2.10\", \"pci\": {\"vendor\": \"0x1E2B\", \"device\": \"0x0400\", \"subvendor\": "
            "\"0x2000\", \"subdevice\": \"0x0100\"}, \"maxLogicalDrives\": 256, "

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,11 +130,11 @@ std::size_t ArraysInSlot(kvt_test::ConsoleOverHttp& console, const std::string& 
 TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
     struct Case {
         const char* name;
-        const char* vendor;     // the controller's vendor id as the tree shows it; null: as is
-        bool managedSedOff;     // the controller reports managed SED off
-        const char* words;      // after "ctrl slot=4 create type=ld "
-        const char* answer;     // null: no question
-        const char* expected;   // in the output
+        const char* vendor;    // the controller's vendor id as the tree shows it; null: as is
+        bool managedSedOff;    // the controller reports managed SED off
+        const char* words;     // after "ctrl slot=4 create type=ld "
+        const char* answer;    // null: no question
+        const char* expected;  // in the output
         int code;
     };
     const std::vector<Case> cases = {
@@ -158,8 +158,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
          nullptr, "\nError: SED Encryption is not enabled or available on this controller.\n", 1},
         {"volatile keys word", nullptr, false,
          "drives=CN1:1:1,CN1:1:2 raid=1 volatileencryptionkeys=maybe", nullptr,
-         "Error: Invalid parameters. volatileencryptionkeys",
-         1},
+         "Error: Invalid parameters. volatileencryptionkeys", 1},
         {"volatile keys options", nullptr, false,
          "drives=CN1:1:1,CN1:1:2 raid=1 volatileencryptionkeys=?", nullptr,
          "\nError: Encryption not supported.\n", 1},
@@ -186,9 +185,9 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
             kvt_test::ConsoleOverHttp console(kDefaultMachine, SecondDriveHealthy);
             if (c.answer) console.Answer(c.answer);
             const std::uint64_t mark = console.Machine().Log().Mark();
-            const std::string target =
-                std::string(c.name) == "physical drives on an array" ? "ctrl slot=4 array A"
-                                                                       : "ctrl slot=4";
+            const std::string target = std::string(c.name) == "physical drives on an array"
+                                           ? "ctrl slot=4 array A"
+                                           : "ctrl slot=4";
             EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
             const std::string out = LastOutput(console);
             std::string joined = console.Transcript();
@@ -351,23 +350,23 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         console.Machine().ClearFaults();
 
         // A cache array made by the page, without a drive yet.
-        KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                const DevicePtr controller = kvt_test::ControllerInSlot("3");
-                const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
-                for (const char* bay : {"3", "4"}) {
-                    const DevicePtr ssd =
-                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                               {"ATTR_NAME_BAY", bay}});
-                    EXPECT_TRUE(ssd) << bay;
-                    if (ssd)
-                        create->SetAttribute(
-                            Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
-                            Core::AttributeValue(ssd->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
-                }
-                EXPECT_TRUE(KVTSCL_PRIVATE::PerformChosenOperation(controller, create).IsSuccess());
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
+                                 std::string&) {
+            const DevicePtr controller = kvt_test::ControllerInSlot("3");
+            const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
+            for (const char* bay : {"3", "4"}) {
+                const DevicePtr ssd = FindBelow(
+                    controller,
+                    {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}, {"ATTR_NAME_BAY", bay}});
+                EXPECT_TRUE(ssd) << bay;
+                if (ssd)
+                    create->SetAttribute(
+                        Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
+                        Core::AttributeValue(ssd->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+            }
+            EXPECT_TRUE(KVTSCL_PRIVATE::PerformChosenOperation(controller, create).IsSuccess());
+            return 0;
+        });
         console.Send("BeginCLICommand", "page", "page");
         KVTSCL::SetJobRunner(nullptr);
         ASSERT_EQ(ArraysInSlot(console, "3"), arrays + 1);
@@ -390,11 +389,13 @@ TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
         });
         const std::size_t arrays = ArraysInSlot(console, "3");
         console.Answer("n");
-        console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 raid=0 "
-                     "writepolicy=writeback");
-        EXPECT_NE(console.Transcript().find("ParamOut Warning: Specifying the writeback cache write "
-                                            "policy when using a RAID 0 cache"),
-                  std::string::npos)
+        console.Type(
+            "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 raid=0 "
+            "writepolicy=writeback");
+        EXPECT_NE(
+            console.Transcript().find("ParamOut Warning: Specifying the writeback cache write "
+                                      "policy when using a RAID 0 cache"),
+            std::string::npos)
             << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
         EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
