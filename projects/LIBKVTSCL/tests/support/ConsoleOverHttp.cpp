@@ -139,8 +139,9 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     : state_(new State()) {
     State& s = *state_;
     ::unsetenv("KVT_PLATFORM");
-    sim::LoadResult loaded =
-        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + configuration);
+    sim::LoadResult loaded = sim::Machine::FromFile(
+        configuration.starts_with("/") ? configuration
+                                       : std::string(KVT_ROOT_DIR) + "/" + configuration);
     if (!loaded.ok()) {
         ADD_FAILURE() << configuration << ": " << loaded.error;
         return;
