@@ -17,12 +17,12 @@
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
@@ -31,11 +31,7 @@ using KVTSCL_PRIVATE::LookupText;
 
 // The devices of the type at or below under, in finder order.
 Core::DeviceList FindOfType(const DevicePtr& under, const char* type) {
-    Core::DeviceList found;
-    Core::DeviceFinder finder(under);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
+    return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
 
 double SizeInMiB(const DevicePtr& drive) {
@@ -48,8 +44,10 @@ double SizeInMiB(const DevicePtr& drive) {
 // "port:box:bay" of a drive, each part present only when the drive has it.
 std::string DriveLocation(const DevicePtr& drive) {
     std::string text = drive->GetAttributeString("ATTR_NAME_PORT");
-    if (drive->HasAttribute("ATTR_NAME_BOX")) text += ":" + drive->GetAttributeString("ATTR_NAME_BOX");
-    if (drive->HasAttribute("ATTR_NAME_BAY")) text += ":" + drive->GetAttributeString("ATTR_NAME_BAY");
+    if (drive->HasAttribute("ATTR_NAME_BOX"))
+        text += ":" + drive->GetAttributeString("ATTR_NAME_BOX");
+    if (drive->HasAttribute("ATTR_NAME_BAY"))
+        text += ":" + drive->GetAttributeString("ATTR_NAME_BAY");
     return text;
 }
 
@@ -99,7 +97,8 @@ void StorageCLI::HandleAutoConfig() {
                 }
     }
     if (context.targets.Empty() ||
-        !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+        !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first,
+                                      "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
         printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER),
                             std::string(), 1);
         return;

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -28,7 +29,6 @@
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
@@ -78,12 +78,8 @@ void StorageCLI::SetBootController(DevicePtr target) {
     }
     DevicePtr current;
     if (const DevicePtr root = Core::DeviceFactory().CreateRoot()) {
-        Core::DeviceFinder finder(root);
-        finder.AddAttribute("ATTR_NAME_TYPE",
-                            Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
-        Core::DeviceList controllers;
-        finder.FindAll(controllers, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const DevicePtr& controller : controllers)
+        for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+                 root, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}}))
             if (controller->AttributeEquals("ATTR_NAME_IS_BOOT_CONTROLLER",
                                             "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE")) {
                 current = controller;
@@ -104,9 +100,9 @@ void StorageCLI::SetBootController(DevicePtr target) {
         return;
     }
     if (KVTSCL_PRIVATE::GetUnavailableReason(target, kSetBootControllerOperation) == kNotApplicable)
-        PrintBootError(printer_,
-                       KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_CONTROLLER,
-                                                    {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
+        PrintBootError(printer_, KVTSCL_PRIVATE::FormatString(
+                                     KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_CONTROLLER,
+                                     {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
     else
         printer_.PrintOperationUnavailable(target, kSetBootControllerOperation);
 }
@@ -136,9 +132,9 @@ void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
         if (value == "none") return;
         if (KVTSCL_PRIVATE::GetUnavailableReason(controller, kSetBootVolumeOperation) ==
             kNotApplicable)
-            PrintBootError(printer_,
-                           KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_VOLUME,
-                                                        {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
+            PrintBootError(printer_, KVTSCL_PRIVATE::FormatString(
+                                         KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_VOLUME,
+                                         {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
         else
             printer_.PrintOperationUnavailable(controller ? controller : target,
                                                kSetBootVolumeOperation);
@@ -151,11 +147,9 @@ void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
     }
     // Read both before the first write: the write rereads the controller.
     const bool clearPrimary =
-        isController ||
-        controller->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", identifier);
+        isController || controller->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", identifier);
     const bool clearSecondary =
-        isController ||
-        controller->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", identifier);
+        isController || controller->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", identifier);
     if (clearPrimary)
         WriteBootVolume(context_->facade, controller, kClearedBootVolume,
                         "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY");
@@ -175,12 +169,14 @@ void StorageCLI::SetNoBatteryWriteCache(DevicePtr target, const std::string& val
     if (!operation) return;
     const DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!target->AttributeEquals("ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK") &&
-        !target->AttributeEquals("ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED")) {
+        !target->AttributeEquals("ATTR_NAME_CACHE_STATUS",
+                                 "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED")) {
         const std::string status =
             controller ? controller->GetAttributeString("ATTR_NAME_CACHE_STATUS") : std::string();
         if (status == "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED" ||
             status == "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED")
-            PrintBootError(printer_, LookupText("ATTR_NAME_CACHE_STATUS") + " " + LookupText(status));
+            PrintBootError(printer_,
+                           LookupText("ATTR_NAME_CACHE_STATUS") + " " + LookupText(status));
         return;
     }
     if (value == "?") {
@@ -195,12 +191,13 @@ void StorageCLI::SetNoBatteryWriteCache(DevicePtr target, const std::string& val
     }
     operation->ClearAttributes();
     // The cache the setting applies to: the identifiers the capability marks current.
-    const Common::shared_ptr<Core::Capability> ids = KVTSCL_PRIVATE::FirstArgumentClass(
-        operation->GetCapability(target), "ATTR_NAME_UNIQUE_ID");
+    const Common::shared_ptr<Core::Capability> ids =
+        KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target), "ATTR_NAME_UNIQUE_ID");
     if (ids)
         for (auto child = ids->ChildrenBegin(); child != ids->ChildrenEnd(); ++child)
             if ((*child)->HasAttribute("ATTR_NAME_UNIQUE_ID") &&
-                (*child)->AttributeEquals("ATTR_NAME_CURRENT_VALUE", "ATTR_VALUE_CURRENT_VALUE_TRUE"))
+                (*child)->AttributeEquals("ATTR_NAME_CURRENT_VALUE",
+                                          "ATTR_VALUE_CURRENT_VALUE_TRUE"))
                 operation->SetAttribute(
                     Core::DeviceOperation::ACTION_RELATIVE_ON, "ATTR_NAME_UNIQUE_ID",
                     Core::AttributeValue((*child)->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
@@ -222,6 +219,7 @@ void StorageCLI::SetNoBatteryWriteCache(DevicePtr target, const std::string& val
                                 "ATTR_NAME_NO_BATTERY_WRITE_CACHE",
                                 Core::AttributeValue("ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED"));
     }
-    context_->facade.PrintOperationReturn(KVTSCL_PRIVATE::PerformChosenOperation(target, operation));
+    context_->facade.PrintOperationReturn(
+        KVTSCL_PRIVATE::PerformChosenOperation(target, operation));
     operation->ClearAttributes();
 }

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/perform/DeleteOp.h"
@@ -28,7 +29,6 @@
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
@@ -44,14 +44,10 @@ constexpr char kAbnormalStateReason[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE";
 constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 
-// The devices of type below (and at) under, in tree order.
+// The devices of type at or below under, in tree order (none below no device).
 Core::DeviceList DevicesOfTypeBelow(const DevicePtr& under, const char* type) {
-    Core::DeviceList found;
-    if (!under) return found;
-    Core::DeviceFinder finder(under);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
+    if (!under) return Core::DeviceList();
+    return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
 
 bool IsCacheArray(const DevicePtr& device) {
@@ -59,19 +55,18 @@ bool IsCacheArray(const DevicePtr& device) {
 }
 
 bool WaitsOnControllerPassword(const DevicePtr& controller) {
-    return controller &&
-           controller->IsAttributeTrue(
-               "ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD");
+    return controller && controller->IsAttributeTrue(
+                             "ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD");
 }
 
 // An online firmware activation runs, or its start is pending or delaying.
 bool IsActivationUnderway(const DevicePtr& controller) {
     if (!controller || !controller->HasAttribute("ATTR_NAME_OFA_STATUS")) return false;
     const std::string status = controller->GetAttributeString("ATTR_NAME_OFA_STATUS");
-    for (const char* idle :
-         {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING", "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
-          "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED",
-          "ATTR_VALUE_OFA_STATUS_NOT_ENABLED"})
+    for (const char* idle : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+                             "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+                             "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED",
+                             "ATTR_VALUE_OFA_STATUS_NOT_ENABLED"})
         if (status == idle) return false;
     return true;
 }
@@ -107,7 +102,8 @@ namespace KVTSCL_PRIVATE {
 // the data-loss question otherwise. True for yes.
 bool ConfirmDelete(const DevicePtr& device, bool cache) {
     if (cache)
-        return AskWarning(FormatString(STR_CLI_DELETE_CACHE_QUESTION, {CachingFeatureName(device)}));
+        return AskWarning(
+            FormatString(STR_CLI_DELETE_CACHE_QUESTION, {CachingFeatureName(device)}));
     return AskWarning(LookupText(STR_CLI_DELETE_DATA_LOSS_QUESTION));
 }
 
@@ -130,12 +126,12 @@ void StorageCLI::HandleDelete() {
         KVTSCL_PRIVATE::GetUnavailableReason(controller, kClearConfigurationOperation);
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
-        const char* prefix = targetType == kArrayType ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_ARRAY
-                             : targetType == kLogicalDriveType
-                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
-                             : targetType == kControllerType
-                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_CONTROLLER
-                                 : "";
+        const char* prefix =
+            targetType == kArrayType ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_ARRAY
+            : targetType == kLogicalDriveType
+                ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+            : targetType == kControllerType ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_CONTROLLER
+                                            : "";
         PrintRefusal(printer_, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
                                    LookupText(sedReason));
         return;
@@ -154,8 +150,8 @@ void StorageCLI::HandleDelete() {
                 LookupText("ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE"));
         return;
     }
-    if (controller &&
-        controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA")) {
+    if (controller && controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
+                                                  "ATTR_VALUE_CONTROLLER_MODE_HBA")) {
         PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_NOT_SUPPORTED_IN_HBA_MODE));
         return;
     }
@@ -210,14 +206,13 @@ void StorageCLI::HandleDelete() {
             const std::string reason =
                 KVTSCL_PRIVATE::GetUnavailableReason(array, kDeleteArrayOperation);
             if (array->HasUnavailableOperation(kDeleteArrayOperation) && !reason.empty())
-                PrintRefusal(printer_,
-                             KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_REASON,
-                                                          {LookupText(reason)}));
+                PrintRefusal(printer_, KVTSCL_PRIVATE::FormatString(
+                                           KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_REASON,
+                                           {LookupText(reason)}));
             else
-                PrintRefusal(printer_,
-                             KVTSCL_PRIVATE::FormatString(
-                                 KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST,
-                                 {std::string(), CachingFeatureName(array)}));
+                PrintRefusal(printer_, KVTSCL_PRIVATE::FormatString(
+                                           KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST,
+                                           {std::string(), CachingFeatureName(array)}));
         }
     }
 
@@ -275,17 +270,16 @@ void StorageCLI::HandleDelete() {
             !target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0") &&
             !AskWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_CONTROLLER_BOOT_VOLUME_QUESTION)))
             return;
-        if (!forced && isLogicalDrive && target->HasAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")) {
+        if (!forced && isLogicalDrive &&
+            target->HasAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")) {
             const DevicePtr owner = KVTCOMMON::FindOwningController(target);
             const std::string id = target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
-            const bool boot =
-                (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY") &&
-                 owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", id)) ||
-                (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY") &&
-                 owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", id));
-            if (boot &&
-                !AskWarning(
-                    LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_LOGICAL_DRIVE_BOOT_VOLUME_QUESTION)))
+            const bool boot = (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY") &&
+                               owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", id)) ||
+                              (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY") &&
+                               owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", id));
+            if (boot && !AskWarning(LookupText(
+                            KVTSCL_PRIVATE::STR_CLI_DELETE_LOGICAL_DRIVE_BOOT_VOLUME_QUESTION)))
                 return;
         }
         // Cache arrays stay when every array or logical drive was named.

@@ -10,10 +10,8 @@ namespace {
 const VerbRow kHandlerRows[] = {
     {"delete", [](StorageCLI& parser) { parser.HandleDelete(); }, true, false, false},
     {"setcache", [](StorageCLI& parser) { parser.HandleSetCache(); }, true, false, false},
-    {"reenablecache", [](StorageCLI& parser) { parser.HandleReenableCache(); }, true, false,
-     false},
-    {"recovercache", [](StorageCLI& parser) { parser.HandleReenableCache(); }, true, false,
-     false},
+    {"reenablecache", [](StorageCLI& parser) { parser.HandleReenableCache(); }, true, false, false},
+    {"recovercache", [](StorageCLI& parser) { parser.HandleReenableCache(); }, true, false, false},
     {"reset", [](StorageCLI& parser) { parser.HandleReset(); }, true, false, false},
     {"requery", [](StorageCLI& parser) { parser.HandleRequery(); }, true, false, false},
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},

@@ -54,14 +54,7 @@ bool StorageUTILS::CreateArrayR0() {
     if (g_cliErrorCode != 0 || targets.Empty()) return false;
     const DevicePtr target = targets.begin()->first;
 
-    bool failed = false;
-    if (ReportUnknownParameter()) {
-        failed = true;
-    } else if (!IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") &&
-               !IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY")) {
-        printer.PrintError(LookupText(STR_CLI_CREATE_TARGET_CONTROLLER_OR_ARRAY), std::string(), 1);
-        failed = true;
-    }
+    bool failed = RefuseCreateTarget();
     if (!driveType.empty() && driveType != "?" &&
         CLIValueToAttributeValue("ATTR_NAME_INTERFACE", driveType) == driveType) {
         printer.PrintError(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {driveType}),
@@ -109,17 +102,9 @@ bool StorageUTILS::CreateArrayR0() {
     }
     if (failed) return false;
 
-    Core::DeviceList selected;
-    std::string error;
-    bool allUnassigned = false;
-    bool rangeUnassigned = false;
-    ResolveDriveList(facade, selected, target, error, drives, std::string(), allUnassigned,
-                     rangeUnassigned, aliases);
     // A list the resolver refused is not created on in part.
-    if (!error.empty()) {
-        printer.PrintError(error, std::string(), 1);
-        return false;
-    }
+    Core::DeviceList selected;
+    if (!ResolveCreateDrives(target, drives, aliases, selected)) return false;
     std::string bootTargets;
     bool bootTarget = false;
     bool exposed = false;

@@ -404,13 +404,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
     const DevicePtr target = targets.begin()->first;
     const bool isArray = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY");
 
-    bool stopped = false;
-    if (ReportUnknownParameter()) {
-        stopped = true;
-    } else if (!IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") && !isArray) {
-        printer.PrintError(LookupText(STR_CLI_CREATE_TARGET_CONTROLLER_OR_ARRAY), std::string(), 1);
-        stopped = true;
-    }
+    bool stopped = RefuseCreateTarget();
     if (!stopped) {
         std::string answer;
         if (!drives.empty() && isArray) {
@@ -455,15 +449,8 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
             return false;
         }
         Core::DeviceList selected;
+        if (!ResolveCreateDrives(target, drives, aliases, selected)) return false;
         std::string error;
-        bool allUnassigned = false;
-        bool rangeUnassigned = false;
-        ResolveDriveList(facade, selected, target, error, drives, std::string(), allUnassigned,
-                         rangeUnassigned, aliases);
-        if (!error.empty()) {
-            printer.PrintError(error, std::string(), 1);
-            return false;
-        }
         if (offered) {
             const Common::shared_ptr<Core::DeviceOperation> operation =
                 target->GetOperation(kCacheArrayOperation);
@@ -519,12 +506,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
                 return false;
             }
             Core::DeviceList again;
-            ResolveDriveList(facade, again, target, error, drives, std::string(), allUnassigned,
-                             rangeUnassigned, aliases);
-            if (!error.empty()) {
-                printer.PrintError(error, std::string(), 1);
-                return false;
-            }
+            if (!ResolveCreateDrives(target, drives, aliases, again)) return false;
             cacheArray = FindCacheArray(target);
             if (!cacheArray) {
                 // Created, yet not found: nothing can be made on it.

@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/CreateOp.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
@@ -80,6 +81,30 @@ std::string GetDefaultRaidLevel(const DevicePtr& device,
 
 }  // namespace KVTSCL_PRIVATE
 
+bool StorageUTILS::RefuseCreateTarget() {
+    using namespace KVTSCL_PRIVATE;
+    if (ReportUnknownParameter()) return true;
+    const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
+    if (IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") ||
+        IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY"))
+        return false;
+    printer.PrintError(LookupText(STR_CLI_CREATE_TARGET_CONTROLLER_OR_ARRAY), std::string(), 1);
+    return true;
+}
+
+bool StorageUTILS::ResolveCreateDrives(const DevicePtr& controller, const std::string& drives,
+                                       const KVTSCL_PRIVATE::StringMap& aliases,
+                                       Core::DeviceList& selected) {
+    std::string error;
+    bool allUnassigned = false;
+    bool rangeUnassigned = false;
+    KVTSCL_PRIVATE::ResolveDriveList(facade, selected, controller, error, drives, std::string(),
+                                     allUnassigned, rangeUnassigned, aliases);
+    if (error.empty()) return true;
+    printer.PrintError(error, std::string(), 1);
+    return false;
+}
+
 void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     using namespace KVTSCL_PRIVATE;
     const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
@@ -89,14 +114,7 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     if (!create || g_cliErrorCode != 0 || !target) return;
     const DevicePtr controller = KVTCOMMON::FindOwningController(target);
 
-    bool failed = false;
-    if (ReportUnknownParameter()) {
-        failed = true;
-    } else if (!IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") &&
-               !IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY")) {
-        printer.PrintError(LookupText(STR_CLI_CREATE_TARGET_CONTROLLER_OR_ARRAY), std::string(), 1);
-        failed = true;
-    }
+    bool failed = RefuseCreateTarget();
     if (!failed && !IsSizeWord(create->size)) {
         printer.PrintError(FormatString(STR_CLI_CREATE_SIZE_SYNTAX, {create->size}), std::string(),
                            1);

@@ -171,7 +171,10 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         return;
     }
     context.targets.Clear();
-    if (row != nullptr && targetWords_.Empty() && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
+    // The line as the session target left it: without one, nothing stands before the verb.
+    bool noTargetWords = true;
+    for (const std::string& word : targetWords_) noTargetWords = noTargetWords && word.empty();
+    if (row != nullptr && noTargetWords && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
         RemoveVerbEntry();
         row->handler(*this);
         return;

@@ -109,6 +109,7 @@
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Core {
 class DeviceOperation;
@@ -187,6 +188,13 @@ public:
     void CreateLogicalDrive(bool bootArray);
     bool CreateArrayR0();
     bool CreateCachingLogicalDrive();
+    // The create commands' shared checks: left-over parameters reported, or a first target that
+    // is neither a controller nor an array refused (true when either printed); the drives of a
+    // drive list on controller, a list the resolver refuses printed and answered false.
+    bool RefuseCreateTarget();
+    bool ResolveCreateDrives(const Common::shared_ptr<Core::Device>& controller,
+                             const std::string& drives, const KVTSCL_PRIVATE::StringMap& aliases,
+                             Core::DeviceList& selected);
     // The drives=? and drivetype=? answers of the caching create, from the cache-array
     // operation's capability on controller.
     void ListCacheArrayOptions(const Common::shared_ptr<Core::Device>& controller,

@@ -48,8 +48,9 @@ bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& c
         (role == "crypto" &&
          controller->GetAttributeString(
              "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO") == "0") ||
-        (role == "user" && controller->GetAttributeString(
-                               "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER") == "0");
+        (role == "user" &&
+         controller->GetAttributeString(
+             "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER") == "0");
     if (locked) {
         std::string text = "\n" + LookupText(STR_CLI_LOGIN_LOCKED_OUT);
         const char* secondsName = role == "user"
@@ -68,8 +69,9 @@ bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& c
         printer_.PrintLine(FormatString(
             STR_CLI_CREATE_LOGIN_ATTEMPTS,
             {controller->GetAttributeString(
-                role == "crypto" ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
-                                 : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
+                role == "crypto"
+                    ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
+                    : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
     return true;
 }
 
@@ -141,7 +143,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
 
     AttributePairs login;
     login.PushBack(LoginPair("ATTR_NAME_ENCRYPTION_MYROLE",
-                        CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", role)));
+                             CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", role)));
     login.PushBack(LoginPair("ATTR_NAME_CURRENT_PASSWORD", password));
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(controller, controller->GetOperation(kLoginOperation), login);
