@@ -1,9 +1,9 @@
 // The command line's "array A add drives=<200 drives> forced" on the controller of
 // sim/tests/configs/report-1000.json (1,000 drives in 44 boxes, eight logical drives; here all
-// SAS HDDs, with a cache module, as expansions need one): every named drive looked up by its location,
-// checked against the array (interface, size, state, not named twice) and against the drives the
-// array's expand operation offers, then the drive count held to the operation's limits. The
-// controller's per-array drive limit stops the run before anything is sent, so every run checks
+// SAS HDDs, with a cache module, as expansions need one): every named drive looked up by its
+// location, checked against the array (interface, size, state, not named twice) and against the
+// drives the array's expand operation offers, then the drive count held to the operation's limits.
+// The controller's per-array drive limit stops the run before anything is sent, so every run checks
 // the same 200 drives on the same tree (built once by a full reenumeration over the simulator).
 //
 // BM_CommandLineAddDrives. Counters: drives the drives named per run.
@@ -24,8 +24,8 @@
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"
@@ -81,7 +81,8 @@ AddMachine& LoadAddMachine() {
         m->root = Schema::ModRoot::Create();
         Core::Device::ReenumeratePredicate everything;
         m->root->Reenumerate(everything);
-        const Core::DeviceList arrays = FindAllBelow(m->root, "ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY");
+        const Core::DeviceList arrays =
+            FindAllBelow(m->root, "ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY");
         if (arrays.Empty()) {
             m->error = "no array found";
             return m;
@@ -103,8 +104,8 @@ AddMachine& LoadAddMachine() {
             return m;
         }
         int named = 0;
-        for (auto it = offered->ChildrenBegin(); it != offered->ChildrenEnd() && named < kNamedDrives;
-             ++it) {
+        for (auto it = offered->ChildrenBegin();
+             it != offered->ChildrenEnd() && named < kNamedDrives; ++it) {
             const auto drives = FindAllBelow(m->root, "ATTR_NAME_UNIQUE_ID",
                                              (*it)->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
             if (drives.Empty()) continue;
