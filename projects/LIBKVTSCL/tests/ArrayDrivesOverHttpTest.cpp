@@ -142,15 +142,18 @@ TEST(ArrayDrivesOverHttp, SparesAreAddedWithTheirTypeAndRemoved) {
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 0u);
         EXPECT_EQ(console.Type("ctrl slot=1 array A add spares=1I:1:4"), 0);
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 1u);
-        // Array B: a failed spare asks first; an SED asks about locking.
-        console.Answer("y");
-        console.Answer("y");
-        EXPECT_EQ(console.Type("ctrl slot=1 array B add spares=1I:1:8"), 0);
+        // Array B holds a failed spare: removing a spare asks first; forced, every spare goes.
         console.Type("ctrl slot=1 array B remove spares=?");
+        console.Answer("n");
+        EXPECT_EQ(console.Type("ctrl slot=1 array B remove spares=2I:1:4"), 0);
+        EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 1).second, 2u);
         EXPECT_EQ(console.Type("ctrl slot=1 ld 2 remove spares=all forced"), 0);
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 1),
                   std::make_pair(std::size_t{2}, std::size_t{0}));
-        EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 1u);
+        // A self-encrypting spare asks about locking; the spare already there stays.
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=1 array A add spares=1I:1:8"), 0);
+        EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 2u);
         kvt::test::ExpectGolden("console/array-spares.txt", TranscriptWithWrites(console, mark));
     });
 }
