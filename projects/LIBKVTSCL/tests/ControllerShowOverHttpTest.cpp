@@ -20,8 +20,6 @@ TEST(ControllerShowOverHttp, EntriesAndAFullListingOfTheDefaultMachine) {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl all show"), 0);
-        console.Type("ctrl all show");
-        console.Type("show");
         EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
         EXPECT_EQ(console.Type("ctrl slotx=3 show"), 1);
         EXPECT_EQ(console.Type("ctrl slot= show"), 1);
