@@ -35,6 +35,10 @@
                 if (!byId('view-activities').hidden) loadActivities().catch(reportError);
             }, ACTIVITY_POLL_MS);
         }
+        if (name === 'devices' && K.consoleRanCommand) {
+            K.consoleRanCommand = false;
+            K.reloadTree().catch(reportError);
+        }
         const loaders = { activities: loadActivities, dashboard: loadDashboard, settings: loadSettings, reports: loadRemovables };
         if (loaders[name]) loaders[name]().catch(reportError);
     }

@@ -46,6 +46,8 @@
         input.autocomplete = input.type === 'password' ? 'new-password' : 'off';
         byId('console-abort').hidden = !consolePending;
         if (reply.RequestStatus !== 0 && reply.RequestError) consoleAppend(text(reply.RequestError) + '\n');
+        // A finished line may have changed the devices: the tree is listed again when shown.
+        if (!consolePending) K.consoleRanCommand = true;
         const box = byId('console-output');
         box.dataset.replies = String(Number(box.dataset.replies || '0') + 1);
     }

@@ -330,5 +330,5 @@
         if (selected.length) await command('SelectDevice', selected);
     }
 
-    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, selectDevice, refreshAfterWrite, knowDevices });
+    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, reloadTree, selectDevice, refreshAfterWrite, knowDevices });
 })();

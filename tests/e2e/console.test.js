@@ -2,8 +2,9 @@
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
-// a controller's full listing shows as its golden transcript holds it. On the enclosures machine
-// a device text that looks like markup shows as its characters.
+// a controller's full listing shows as its golden transcript holds it; a delete asks first and
+// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
+// shows as its characters.
 'use strict';
 
 const test = require('node:test');
@@ -93,6 +94,60 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const output = await typeLine(page, line, 9);
         assert.ok(output.endsWith(expected), output);
     });
+
+    await t.test('a delete asks first, and Cancel leaves the logical drive', async () => {
+        const from = kvt.simLines().length;
+        const output = await typeLine(page, 'ctrl slot=3 ld 1 delete', 10);
+        assert.ok(output.endsWith('> ctrl slot=3 ld 1 delete\n'), output);
+        const prompt = await page.textContent('#console-prompt');
+        assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost.'), prompt);
+        assert.equal(await page.isVisible('#console-abort'), true);
+        await page.click('#console-abort');
+        await page.waitForSelector('#console-output[data-replies="11"]');
+        assert.equal(await page.textContent('#console-prompt'), '>');
+        assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 51h /.test(l)), 'no delete was sent');
+        const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 12);
+        assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
+    });
+});
+
+// A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
+// the create line asks the same-size question, "y" creates the RAID 1 logical drive, and the
+// tree lists it without a reload.
+test('a create line asks its question and the tree shows the new logical drive', { timeout: 900000 }, async (t) => {
+    const ops = require('./operations');
+    const folder = support.tempFolder('kvt-console-create');
+    const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
+        const second = config.controllers.find((c) => c.slot === 4).drives.find((d) => d.at === 'CN1:1:2');
+        delete second.failed;
+        second.gb = 4000;
+        second.model = 'ZK SATA7K 4T';
+    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await ops.expandTree(page);
+    const listed = () => page.$$eval('#tree button[data-type="TypeLogicalDrive"]', (nodes) => nodes.map((n) => n.dataset.device));
+    assert.ok(!(await listed()).some((id) => id.endsWith(',LD:2')), 'no third logical drive before');
+    await page.click('button[data-view="console"]');
+
+    const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
+    const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.equal(prompt, 'Warning: ' + question, prompt);
+    assert.equal(await page.isVisible('#console-abort'), true);
+    const done = await typeLine(page, 'y', 2);
+    assert.ok(done.startsWith(asked) && !done.slice(asked.length).includes('Error'), done);
+    assert.equal(await page.isVisible('#console-abort'), false);
+
+    await page.click('button[data-view="devices"]');
+    await support.waitFor('the new logical drive in the tree', async () => {
+        await ops.expandTree(page);
+        return (await listed()).some((id) => id.endsWith(',LD:2'));
+    }, 120000, 500);
 });
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.

@@ -1,8 +1,9 @@
-// The create object at the console page, over HTTP on the simulated machine: each typed line is
-// handed to the executor's job, which builds the create object from the line's words as the
-// create handler will ("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 size=max") and runs it on the
-// controller of that slot. The default machine's controller in slot 4 holds arrays A and B on
-// CN0; CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned SATA drives.
+// The create object at the console page, over HTTP on the simulated machine: typed as
+// "ctrl slot=4 create type=ld ..." through the create verb, or, to look at the object alone, handed
+// to the executor's job, which builds it from the line's words ("slot=4 drives=CN1:1:1,CN1:1:2
+// raid=1 size=max") and runs it on the controller of that slot. The default machine's controller in
+// slot 4 holds arrays A and B on CN0; CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned
+// SATA drives.
 
 #include <gtest/gtest.h>
 
@@ -102,20 +103,14 @@ void ServeCreateLines() {
     });
 }
 
-// The "create" verb as its handler will run it, for lines whose questions go through the
-// prompt hand-over: "ctrl slot=4 create type=ld drives=... raid=5".
+// The "create" verb with a hook: the controller recorded and g_afterTreeRead run (a test
+// changes the tree there) before the real handler runs the line.
 void CreateHandler(StorageCLI& parser) {
     StorageUTILS& context = parser.Context();
-    KVTSCL_PRIVATE::TakeParameter(context.parameters, "type", std::string());
-    const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
     ASSERT_GT(context.targets.Size(), 0u);
     g_lastController = context.targets[0].first;
     if (g_afterTreeRead) g_afterTreeRead();
-    std::unique_ptr<CCreateOp> create = KVTSCL_PRIVATE::BuildCreateOp(
-        context.parameters, context.targets[0].first, false, parser.Printer());
-    if (!create) return;
-    create->forced = forced;
-    create->RunForTarget(context.targets[0]);
+    parser.HandleCreate();
 }
 
 void AddCreateRow() {
@@ -202,11 +197,11 @@ std::string RaidOneMaximumKiB() {
     return maximum;
 }
 
-// A RAID 1 of the two unassigned drives: nothing printed, code 0, one 51h naming both drives
-// (the array itself sends nothing), and the page lists the new array and drive.
+// "create type=ld" typed as a user types it: a RAID 1 of the two unassigned drives prints
+// nothing, code 0, one 51h naming both drives (the array itself sends nothing), and the status
+// show and the page list the new array and drive. The refused lines before it change nothing.
 TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
     kvt::test::InFreshProcess([] {
-        ServeCreateLines();
         kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
         std::string maximum;
         KVTSCL::SetJobRunner(
@@ -216,15 +211,31 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
             });
         console.Send("BeginCLICommand", "maximum", "maximum");
         ASSERT_FALSE(maximum.empty());
-        ServeCreateLines();
+        KVTSCL::SetJobRunner(nullptr);
+
+        const std::size_t start = console.Transcript().size();
+        const std::uint64_t before = console.Machine().Log().Mark();
+        for (const char* refused : {
+                 // refusals and answers
+                 "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 stripesize=64 "
+                 "stripsize=128",
+                 "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=10GB",
+                 "ctrl slot=9 create type=ld",
+                 "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 "
+                 "parityinitializationmethod=rapid",
+                 "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 sedencryption=?",
+                 "ctrl slot=4 array A create type=ld drives=CN1:1:1",
+             })
+            console.Type(refused);
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(before).empty());
 
         const std::uint64_t mark = console.Machine().Log().Mark();
-        kvt_test::ConsoleOverHttp::Reply reply;
-        EXPECT_EQ(console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 size=max"), 0);
-        const std::string transcript = console.Transcript();
-        kvt::test::ExpectGolden("console/create_op.txt",
-                                transcript.substr(transcript.find("> slot=4")) + "== commands\n" +
-                                    StateChangesText(console.Machine(), mark));
+        EXPECT_EQ(console.Type("ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=max"),
+                  0);
+        const std::string commands = StateChangesText(console.Machine(), mark);
+        EXPECT_EQ(console.Type("ctrl slot=4 ld all show status"), 0);
+        kvt::test::ExpectGolden("console/create.txt",
+                                console.Transcript().substr(start) + "== commands\n" + commands);
         EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), 1u);
         const auto volumes = SlotFourVolumes(console.Machine());
         ASSERT_EQ(volumes.size(), 3u);

@@ -11,6 +11,8 @@
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/DeleteOp.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
@@ -223,6 +225,41 @@ TEST_F(PerformFrame, DeleteChoosesTheClearFirstAndRunsIt) {
         EXPECT_EQ(clear->seen, c.clearSeen);
         EXPECT_EQ(clear->ArgumentCount(), 0u);
         EXPECT_EQ(remove->runs, c.deleteRuns);
+        EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 0);
+    }
+}
+
+// The delete command forces the clear past volumes in use only when "override" is typed;
+// "forced" answers the questions and nothing more.
+TEST_F(PerformFrame, TheDeleteCommandForcesTheClearOnlyWithOverride) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> clearSeen;
+    };
+    for (const Case& c : {
+             Case{{"forced"}, {}},
+             Case{{"forced", "override"}, {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED=true"}},
+         }) {
+        SCOPED_TRACE(c.words.size());
+        const Common::shared_ptr<ScriptedOperation> clear(new ScriptedOperation(
+            "OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_SUCCESS"));
+        const Ptr controller(new OfferingDevice({clear}));
+        controller->SetAttributeFromString("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+        controller->SetAttributeFromString("ATTR_NAME_CONTROLLER_NAME", "stand-in");
+        controller->SetAttributeFromString("ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
+        StorageUTILS context(printer_);
+        StorageCLI cli(printer_, &context);
+        context.commandLine = "controller slot=3 delete";
+        for (const std::string& word : c.words) {
+            context.commandLine += " " + word;
+            context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry(word, std::string()));
+        }
+        context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
+        out_.Clear();
+        cli.HandleDelete();
+        EXPECT_EQ(Output(), "");
+        EXPECT_EQ(clear->runs, 1);
+        EXPECT_EQ(clear->seen, c.clearSeen);
         EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 0);
     }
 }

@@ -98,15 +98,9 @@ void OfferTheClearCommand(sim::Hardware& hw) {
         if (controller->slot == 3) controller->clearConfiguration = true;
 }
 
-// The names of the logical drives of the simulated controller in slot 3.
+// The labels of the simulated slot-3 controller's logical drives.
 std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
-    std::vector<std::string> names;
-    machine.Inspect([&](const sim::Hardware& hw) {
-        for (const auto& c : hw.controllers)
-            if (c->slot == 3)
-                for (const auto& [number, ld] : c->logicalDrives) names.push_back(ld.label);
-    });
-    return names;
+    return kvt_test::VolumeLabelsInSlot(machine, 3);
 }
 
 using kvt_test::StateChangesText;

@@ -241,6 +241,12 @@ const OperationPair kWriteSet[] = {
     {ATTR_VALUE_TYPE_PORT, "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL"},
 };
 
+// The command line's on-demand pairs: listed from the start, so that the command that needs one
+// adds nothing to an operation list a page thread may be reading.
+const OperationPair kCommandLineSet[] = {
+    {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "OPERATION_REQUERY_PHYSICAL_DEVICE"},
+};
+
 // clang-format on
 
 template <std::size_t N>
@@ -268,6 +274,10 @@ OperationSet FlashSet() {
 
 OperationSet WriteSet() {
     return SetOf(kWriteSet);
+}
+
+OperationSet CommandLineSet() {
+    return SetOf(kCommandLineSet);
 }
 
 }  // namespace KVTCOMMON

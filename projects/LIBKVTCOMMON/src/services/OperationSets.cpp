@@ -34,6 +34,7 @@ struct StartupState {
     bool bootableStatus = false;
     bool flashSet = false;
     bool writeSet = false;
+    bool commandLineSet = false;
     bool application = false;
 };
 
@@ -122,9 +123,19 @@ void RegisterWriteOperations() {
     });
 }
 
+void RegisterCommandLineOperations() {
+    FirstCallOnly(&StartupState::commandLineSet, [](StartupState&) {
+        InitializeStorageLibrary();
+        Enable(CommandLineSet());
+    });
+}
+
 void RegisterApplicationOperations(const std::string& applicationName, bool offline) {
     FirstCallOnly(&StartupState::application, [&](StartupState&) {
-        if (applicationName == "kvt" || applicationName == "kvtcli") RegisterWriteOperations();
+        if (applicationName == "kvt" || applicationName == "kvtcli") {
+            RegisterWriteOperations();
+            RegisterCommandLineOperations();
+        }
         if (applicationName == "kvt") RegisterFlashOperations();
         if (applicationName == "kvtcli") RegisterDiagnosticOperations();
         RegisterDiscoveryOperations();

@@ -13,6 +13,9 @@
 // - RegisterBootableStatusOperation: InitializeStorageLibrary; the bootable status set (2).
 // - RegisterFlashOperations: the core registrations; the flash set (1).
 // - RegisterWriteOperations: the core ones, then the configuration module; the write set (119).
+// - RegisterCommandLineOperations: InitializeStorageLibrary; the command line's on-demand pairs
+//   (1: the requery of a physical drive), which its commands would otherwise enable while they
+//   run, beneath the page threads reading the operation lists.
 //
 // The core registrations are Core::Initialize with both options off, the structure catalogue with
 // command timing off, then the flash module's two registrations. Each function does its work on
@@ -22,7 +25,8 @@
 //
 // RegisterApplicationOperations chooses the sets by application name (compared exactly), as the
 // browser layer's start-up and the command-line executor both need them: "kvt" and "kvtcli" the
-// write set, "kvt" the flash set, "kvtcli" the diagnostics set, any name the discovery and read set
+// write set and the command-line set (both run the command-line engine), "kvt" the flash set,
+// "kvtcli" the diagnostics set, any name the discovery and read set
 // and, offline, the line "SAL: Register Offline Operations" in the application log and the
 // bootable-status set. It does so on its first call only; later calls, with any arguments, change
 // nothing. The diagnostics engine's start-up calls RegisterDiscoveryOperations, then
@@ -56,6 +60,7 @@ OperationSet DiagnosticsSet();
 OperationSet BootableStatusSet();
 OperationSet FlashSet();
 OperationSet WriteSet();
+OperationSet CommandLineSet();
 
 void InitializeStorageLibrary();
 void RegisterDiscoveryOperations();
@@ -63,6 +68,7 @@ void RegisterDiagnosticOperations();
 void RegisterBootableStatusOperation();
 void RegisterFlashOperations();
 void RegisterWriteOperations();
+void RegisterCommandLineOperations();
 
 void RegisterApplicationOperations(const std::string& applicationName, bool offline);
 

@@ -7,6 +7,8 @@
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/config/HandlerTable.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -32,17 +34,25 @@ bool HoldsLetter(const std::string& text) {
     return false;
 }
 
-// The create command's kinds by their type= value; a kind whose routine has not been built yet
-// runs nothing.
+// The create command's kinds by their type= value. A routine answering false has the first
+// target's controller reenumerated afterwards (what it made or refused is read back).
 struct CreateKind {
     const char* type;
-    bool (*routine)(StorageCLI& parser);
+    bool (*routine)(StorageUTILS& context);
 };
 const CreateKind kCreateKinds[] = {
-    {"logicaldrive", nullptr},
-    {"bootarray", nullptr},
-    {"ldcache", nullptr},
-    {"arrayr0", nullptr},
+    {"logicaldrive",
+     [](StorageUTILS& context) {
+         context.CreateLogicalDrive(false);
+         return true;
+     }},
+    {"bootarray",
+     [](StorageUTILS& context) {
+         context.CreateLogicalDrive(true);
+         return true;
+     }},
+    {"ldcache", [](StorageUTILS& context) { return context.CreateCachingLogicalDrive(); }},
+    {"arrayr0", [](StorageUTILS& context) { return context.CreateArrayR0(); }},
 };
 
 }  // namespace
@@ -161,6 +171,14 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         return;
     }
     context.targets.Clear();
+    // The line as the session target left it: without one, nothing stands before the verb.
+    bool noTargetWords = true;
+    for (const std::string& word : targetWords_) noTargetWords = noTargetWords && word.empty();
+    if (row != nullptr && noTargetWords && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
+        RemoveVerbEntry();
+        row->handler(*this);
+        return;
+    }
     const bool modifying = row != nullptr ? row->modifying : KVTSCL_PRIVATE::IsModifyingVerb(verb);
     resolver_.ResolveCommandTargets(context.commandLine, context.targets.begin(),
                                     context.targets.end(), false, modifying, verb);
@@ -251,7 +269,12 @@ void StorageCLI::HandleCreate() {
         for (const CreateKind& kind : kCreateKinds) {
             if (type != kind.type) continue;
             parameters.Erase(parameters.begin());
-            if (kind.routine != nullptr) kind.routine(*this);
+            if (kind.routine(*context_) || context_->targets.Empty()) return;
+            const Common::shared_ptr<Core::Device> controller =
+                KVTCOMMON::FindOwningController(context_->targets.begin()->first);
+            if (!controller) return;
+            Core::Device::ReenumeratePredicate predicate;
+            controller->Reenumerate(predicate);
             return;
         }
     }

@@ -13,7 +13,8 @@
 // value (unless it is also a keyword), "clear", or a name with "=" and nothing after is a syntax
 // error; no command word is "Invalid command. Type "help" for a list of valid commands."; each
 // command word with a letter in its name becomes a (name, value) parameter. Then the verb's row of
-// the verb table (VerbTable.h): a row handled before the targets runs at once; otherwise the
+// the verb table (VerbTable.h): a row handled before the targets runs at once, and so does a verb
+// that may stand alone (config/HandlerTable.h) typed without target words; otherwise the
 // targets are resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb
 // takes the controller locks and its handler runs when there are targets and no error (the locks
 // are freed after it), and a diagnostics verb runs its handler and sets diagnostics even without
@@ -31,12 +32,18 @@
 
 #include <string>
 
+#include "COMMON/inc/SharedPtr.h"
+
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
 class StorageUTILS;
+
+namespace Core {
+class Device;
+}
 
 class StorageCLI {
 public:
@@ -60,6 +67,19 @@ public:
     void HandleCreate();
     void HandleRescan();
 
+    // The encryption log-in of the first target's controller (src/encryption): beforeCommand
+    // false is the stand-alone form (left-over parameters reported, HBA mode refused); true the
+    // step before another command (nothing to do when somebody is logged in and no credentials
+    // are given; nobody logged in and either missing fails silently). Takes user= and password=
+    // (asking "Enter Password: " when none was given). True after a log-in, a "?" answer, a
+    // locked-out account or nothing to do; answered is set when it printed an error or an answer.
+    // The password is sent to the log-in operation only and wiped afterwards.
+    bool LoginEncryptionUser(bool beforeCommand, bool& answered);
+    // False, after the lock-out report, when role's account is locked out; with afterFailure the
+    // attempts left are printed.
+    bool ReportLoginAttempts(const std::string& role,
+                             const Common::shared_ptr<Core::Device>& controller, bool afterFailure);
+
     // "show" (ShowDispatch.cpp): the view the first parameter names over the sorted targets:
     // "status" (CStatusOp between empty lines, optionally of one drive type), "config" (the
     // configuration of controller targets, "detail" for full entries), "erasepattern" (the
@@ -72,6 +92,49 @@ public:
     void ShowConfig(bool detail);
     void ShowCacheErrorHandling();
     void ShowErasePattern(bool detail);
+
+    // The configuration commands (src/config; their verbs in config/HandlerTable.h). Each takes
+    // its parameters from the context, checks its targets, asks its questions unless "forced",
+    // performs the devices' own write operations and prints what it has to say; a refusal is an
+    // error (code 1) and performs nothing.
+    // - HandleDelete (DeleteCommand.cpp): "delete [forced] [override]" of logical drives, an
+    //   array or a controller's configuration.
+    // - HandleSetCache, HandleReenableCache, HandleReset, HandleRequery (ControllerCommands.cpp):
+    //   "setcache action=flushenable|flushdisable|?", "reenablecache"/"recovercache",
+    //   "reset resettype=iop|driversoft|full|? [forced]", "requery [forced]".
+    // - HandleAutoConfig (AutoConfig.cpp): "autoconfig", offline only: the first logical drive of
+    //   an empty boot controller.
+    void HandleDelete();
+    void HandleSetCache();
+    void HandleReenableCache();
+    void HandleReset();
+    void HandleRequery();
+    void HandleAutoConfig();
+    // The modify parameters bootcontroller, bootvolume=primary|secondary|none and
+    // nobatterywritecache=enable|disable|default|? on one target (BootSettings.cpp).
+    void SetBootController(Common::shared_ptr<Core::Device> target);
+    void SetBootVolume(Common::shared_ptr<Core::Device> target, const std::string& value);
+    void SetNoBatteryWriteCache(Common::shared_ptr<Core::Device> target, const std::string& value);
+
+    // The commands that change an array's drives (src/config); each refuses an SSD cache volume
+    // and an array holding one first (RejectCacheVolumeTarget: prints the refusal, code 1, and
+    // answers true).
+    // - HandleAdd (AddCommand.cpp): "add drives=...|allunassigned|? [drivetype=]
+    //   [modifyparitygroups=] [forced]" expands an array; a first parameter naming spares runs
+    //   AddSpares.
+    // - AddSpares(keepSpareList, forced) (SpareCommands.cpp): "add spares=...|allunassigned|?
+    //   [sparetype=] [spareactivationmode=]"; keepSpareList (set by callers other than add) leaves
+    //   the existing spares out of the request when the spare type stays.
+    //   ShowSpareActivationModes(controller): the spare activation mode options.
+    // - HandleRemove(removeAll, forced) (RemoveCommand.cpp): "remove drives=... [forced]"
+    //   (RemoveArrayDrives) or "remove spares=...|all|? [forced]"; removeAll removes every spare
+    //   whatever spares= holds; forced true skips looking for "forced".
+    bool RejectCacheVolumeTarget(Common::shared_ptr<Core::Device> device);
+    void HandleAdd();
+    void AddSpares(bool keepSpareList, bool forced);
+    void ShowSpareActivationModes(Common::shared_ptr<Core::Device> controller);
+    void HandleRemove(bool removeAll, bool forced);
+    void RemoveArrayDrives(bool forced);
 
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.

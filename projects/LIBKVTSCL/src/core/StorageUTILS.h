@@ -64,6 +64,27 @@
 // - PrintKeyedOptions(value, flag, heading, key, options): for "?" or a false flag, the heading
 //   and the text of every entry of options under key, a line each; true. Else nothing, false.
 //
+// Create commands, on the first target; everything they report goes to the printer.
+// - CreateLogicalDrive(bootArray): "create type=ld" (bootArray false; also the auto-configuration,
+//   after appending its "raid" entry) and "create type=bootarray". Takes every create parameter
+//   (BuildCreateOp: "stripesize" other than "default" prints its deprecation warning and leaves a
+//   "stripsize" beside it over), reports left-overs, then in order: the target a controller or an
+//   array; the size a number of MB (cut at its first "."), "min", "max", "maxmbr", "default" or
+//   "?"; no drive parameters on an array; the unsupported-configuration question (unless forced)
+//   or the drive checks (ValidateCreateDrives); sedencryption=? answered; sedencryption=on needs
+//   managed SED and SED drives; the same-size and the rapid-initialisation questions (unless
+//   forced); ssdoverprovisioningoptimization and volatileencryptionkeys words and "?"; with user=
+//   the encryption log-in (StorageCLI::LoginEncryptionUser); then CCreateOp on the first target.
+// - CreateArrayR0(): "create type=arrayr0": one RAID 0 array and logical drive per drive named,
+//   through the controller's OPERATION_WRITE_CREATE_ARRAY_AND_RAID0. True when performed with
+//   success; false after a refusal, a declined question, a "?" answer or a failed perform (whose
+//   outcome is printed, code 1).
+// - CreateCachingLogicalDrive(): "create type=ldcache": the cache array (the target, the array of
+//   the SSDs named, or a new one of them), then the caching logical drive for datald= on it. True
+//   when created; false otherwise, a cache array this call made being deleted again when nothing
+//   was created on it.
+// The caller reenumerates the first target's controller when the last two answer false.
+//
 // Single settings (ControllerSettings.cpp, LogicalDriveSettings.cpp), one target each: the
 // target's own operation answers "?" with its options, or gets the checked value and is performed
 // through the shared perform frame, its outcome printed (nothing on success). A target without
@@ -88,6 +109,11 @@
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+
+namespace Core {
+class DeviceOperation;
+}
 
 namespace KVTSCL_PRIVATE {
 
@@ -158,6 +184,23 @@ public:
     bool PrintKeyedOptions(const std::string& value, bool flag, const std::string& heading,
                            const std::string& key, KVTSCL_PRIVATE::StringMap options);
 
+    // The create commands (CreateLogicalDrive.cpp, CreateArrayR0.cpp, CreateCachingDrive.cpp).
+    void CreateLogicalDrive(bool bootArray);
+    bool CreateArrayR0();
+    bool CreateCachingLogicalDrive();
+    // The create commands' shared checks: left-over parameters reported, or a first target that
+    // is neither a controller nor an array refused (true when either printed); the drives of a
+    // drive list on controller, a list the resolver refuses printed and answered false.
+    bool RefuseCreateTarget();
+    bool ResolveCreateDrives(const Common::shared_ptr<Core::Device>& controller,
+                             const std::string& drives, const KVTSCL_PRIVATE::StringMap& aliases,
+                             Core::DeviceList& selected);
+    // The drives=? and drivetype=? answers of the caching create, from the cache-array
+    // operation's capability on controller.
+    void ListCacheArrayOptions(const Common::shared_ptr<Core::Device>& controller,
+                               const Common::shared_ptr<Core::DeviceOperation>& operation,
+                               const std::string& drives, const std::string& driveType);
+
     void SetMnpDelay(Common::shared_ptr<Core::Device> target, std::string value);
     void SetPostPromptTimeout(Common::shared_ptr<Core::Device> target, std::string value);
     void SetToggleSetting(Common::shared_ptr<Core::Device> target, std::string value,
@@ -182,6 +225,11 @@ public:
 namespace KVTSCL_PRIVATE {
 
 std::string JoinIdParts(const Common::vector<std::string>& parts);
+
+// The RAID level key the operation's capability marks default for device; empty without one (or
+// without an operation).
+std::string GetDefaultRaidLevel(const Common::shared_ptr<Core::Device>& device,
+                                const Common::shared_ptr<Core::DeviceOperation>& operation);
 
 void CollectDevicesOfType(const Common::shared_ptr<Core::Device>& root, const std::string& type,
                           DeviceVector& devices);

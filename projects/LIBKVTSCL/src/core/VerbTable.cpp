@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LIBKVTSCL/src/config/HandlerTable.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 
 namespace KVTSCL_PRIVATE {
@@ -28,7 +29,8 @@ const VerbRow* FindVerbRow(const std::string& verb) {
         if (verb == row.verb) return &row;
     for (const VerbRow& row : kVerbRows)
         if (verb == row.verb) return &row;
-    return nullptr;
+    // The configuration commands' words (HandlerTable.h).
+    return FindHandlerRow(verb);
 }
 
 void AddVerbRow(const VerbRow& row) {

@@ -1,5 +1,5 @@
 // The verb table of the dispatcher: one row per verb whose handler exists, searched in order (the
-// first row of a verb counts).
+// first row of a verb counts); the configuration commands' rows follow (config/HandlerTable.h).
 //
 // A row: the verb; its handler (called with the parser, which reads the context's parameters and
 // targets); modifying (the controller locks are held while the handler runs); before targets

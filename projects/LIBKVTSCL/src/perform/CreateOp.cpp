@@ -4,6 +4,7 @@
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -159,10 +160,12 @@ namespace KVTSCL_PRIVATE {
 std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
                                          const Common::shared_ptr<Core::Device>& target,
                                          bool bootConnector, const CLIPrinter& printer) {
-    const bool hasStripe = HasParameter(parameters, "stripesize");
-    std::string stripe = TakeParameter(parameters, "stripesize", std::string());
-    std::string strip = TakeParameter(parameters, "stripsize", "default");
-    if (hasStripe) strip = stripe;
+    // The older name wins; a "stripsize" beside it stays over, to be reported as left over.
+    std::string strip = TakeParameter(parameters, "stripesize", std::string());
+    if (strip.empty())
+        strip = TakeParameter(parameters, "stripsize", "default");
+    else if (strip != "default")
+        printer.Print(LookupText(STR_CLI_CREATE_STRIPESIZE_DEPRECATED));
 
     const bool hasAccelerator = HasParameter(parameters, "arrayaccelerator");
     const std::string accelerator = TakeParameter(parameters, "arrayaccelerator", std::string());

@@ -106,7 +106,8 @@ private:
 namespace KVTSCL_PRIVATE {
 
 // The create object of a create command's parameters (taken from parameters) on target's
-// controller: the defaults of absent parameters, "stripesize" before "stripsize",
+// controller: the defaults of absent parameters, "stripesize" before "stripsize" (a value other
+// than "default" prints the deprecation warning and leaves a "stripsize" in parameters),
 // "arrayaccelerator" before "caching", the bypass word of the controller's maker before the
 // other, the size cut at its first ".", the drives through ParseDriveListSyntax with range marks.
 // Empty when the drive list has a syntax error (the parser printed it).

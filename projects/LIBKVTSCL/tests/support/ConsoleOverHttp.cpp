@@ -135,12 +135,13 @@ struct ConsoleOverHttp::State {
 };
 
 ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
-                                 const std::function<void(sim::Hardware&)>& prepare)
+                                 const std::function<void(sim::Hardware&)>& prepare, bool offline)
     : state_(new State()) {
     State& s = *state_;
     ::unsetenv("KVT_PLATFORM");
-    sim::LoadResult loaded =
-        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + configuration);
+    sim::LoadResult loaded = sim::Machine::FromFile(
+        configuration.starts_with("/") ? configuration
+                                       : std::string(KVT_ROOT_DIR) + "/" + configuration);
     if (!loaded.ok()) {
         ADD_FAILURE() << configuration << ": " << loaded.error;
         return;
@@ -163,7 +164,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     std::filesystem::create_directories(s.base + "/HTML/KVT1");
     std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings", s.base + "/HTML/strings",
                           std::filesystem::copy_options::recursive);
-    if (!KVTCLIENT::Initialize("kvt", (s.base + "/HTML/KVT1").c_str(), nullptr, false, "en",
+    if (!KVTCLIENT::Initialize("kvt", (s.base + "/HTML/KVT1").c_str(), nullptr, offline, "en",
                                nullptr, false)) {
         ADD_FAILURE() << "the library did not start: " << KVTCLIENT::GetInitializeError();
         return;

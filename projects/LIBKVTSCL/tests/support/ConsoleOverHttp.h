@@ -1,7 +1,8 @@
 // kvt_test::ConsoleOverHttp: the command line as a user reaches it, for golden transcripts.
 //
 // Construct it in a fresh process (kvt::test::InFreshProcess): it installs a simulated machine
-// (sim/configs/default.json, or a configuration file given, changed by prepare when one is given
+// (sim/configs/default.json, or a configuration file given, below the repository unless its path
+// is absolute, changed by prepare when one is given
 // before anything reads it) with every service it provides, a
 // clock that never moves, in-memory named locks and an administrator identity; starts the library
 // as kvt starts it (KVTCLIENT::Initialize "kvt" over a copy of htmlroot's string tables, which
@@ -54,8 +55,10 @@ public:
     static constexpr int kPasswordQuestion = 8;
 
     // configuration: a machine file below the repository root.
+    // offline: the library starts for the offline environment (KVTCLIENT::Initialize's flag).
     explicit ConsoleOverHttp(const std::string& configuration = "sim/configs/default.json",
-                             const std::function<void(sim::Hardware&)>& prepare = nullptr);
+                             const std::function<void(sim::Hardware&)>& prepare = nullptr,
+                             bool offline = false);
     ~ConsoleOverHttp();
     ConsoleOverHttp(const ConsoleOverHttp&) = delete;
     ConsoleOverHttp& operator=(const ConsoleOverHttp&) = delete;

@@ -1,5 +1,6 @@
 // What the command line's tests read back of the machine after a line: the device tree read again
-// from the top, a controller by its slot text, and the writes the simulated machine took.
+// from the top, a controller by its slot text, the labels of a simulated controller's logical
+// drives, and the writes the simulated machine took.
 //
 // Thread-safety: the test thread, while no line runs.
 #pragma once
@@ -7,12 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
+#include "sim/src/Model.h"
 
 namespace kvt_test {
 
@@ -30,6 +33,17 @@ inline Common::shared_ptr<Core::Device> ControllerInSlot(const std::string& slot
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
     finder.AddAttribute("ATTR_NAME_SLOT", Core::AttributeValue(slot));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+// The labels of the logical drives of the simulated controller in slot, in number order.
+inline std::vector<std::string> VolumeLabelsInSlot(sim::Machine& machine, std::uint16_t slot) {
+    std::vector<std::string> names;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers)
+            if (c->slot == slot)
+                for (const auto& [number, ld] : c->logicalDrives) names.push_back(ld.label);
+    });
+    return names;
 }
 
 // The BMIC writes of opcode the machine took since mark.

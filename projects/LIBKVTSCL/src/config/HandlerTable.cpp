@@ -1,0 +1,34 @@
+#include "LIBKVTSCL/src/config/HandlerTable.h"
+
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+
+namespace KVTSCL_PRIVATE {
+
+namespace {
+
+// verb, handler, modifying, before targets, diagnostics.
+const VerbRow kHandlerRows[] = {
+    {"delete", [](StorageCLI& parser) { parser.HandleDelete(); }, true, false, false},
+    {"setcache", [](StorageCLI& parser) { parser.HandleSetCache(); }, true, false, false},
+    {"reenablecache", [](StorageCLI& parser) { parser.HandleReenableCache(); }, true, false, false},
+    {"recovercache", [](StorageCLI& parser) { parser.HandleReenableCache(); }, true, false, false},
+    {"reset", [](StorageCLI& parser) { parser.HandleReset(); }, true, false, false},
+    {"requery", [](StorageCLI& parser) { parser.HandleRequery(); }, true, false, false},
+    {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
+    {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
+    {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
+};
+
+}  // namespace
+
+const VerbRow* FindHandlerRow(const std::string& verb) {
+    for (const VerbRow& row : kHandlerRows)
+        if (verb == row.verb) return &row;
+    return nullptr;
+}
+
+bool RunsWithoutTargets(const std::string& verb) {
+    return verb == "autoconfig";
+}
+
+}  // namespace KVTSCL_PRIVATE

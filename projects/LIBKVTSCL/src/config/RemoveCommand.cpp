@@ -1,0 +1,325 @@
+// The remove command: "remove drives=..." shrinks an array by data drives through its
+// OPERATION_WRITE_SHRINK_ARRAY (StorageCLI::RemoveArrayDrives); "remove spares=...|all|?" takes
+// spares out of the array of each target through OPERATION_WRITE_MANAGE_SPARE_DRIVE, whose drive
+// list is the array's new spare set (the usable spares not named; failed spares always go).
+//
+// The form is chosen by the word after "remove": one holding "drives" is the shrink. A drive
+// count that the operation's cardinality refuses, a declined question or no usable drive sends
+// nothing, and the operation keeps no argument.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCOMMON/src/TextConversions.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
+#include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
+#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/core/DriveListSyntax.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
+#include "LIBKVTSCL/src/perform/OptionTexts.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
+using KVTSCL_PRIVATE::CapabilityPtr;
+using KVTSCL_PRIVATE::FormatString;
+using KVTSCL_PRIVATE::LookupText;
+
+constexpr char kShrinkOperation[] = "OPERATION_WRITE_SHRINK_ARRAY";
+constexpr char kSpareDriveOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
+constexpr char kShrinkType[] = "ATTR_NAME_SHRINK_TYPE";
+constexpr char kRemoveUniqueId[] = "ATTR_NAME_UNIQUE_ID";
+
+// The shrink type a modifyparitygroups word stands for: "?" stays, a word without one is empty.
+std::string ShrinkTypeOfWord(const std::string& word) {
+    if (word == "yes") return "ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS";
+    if (word == "no" || word == "default") return "ATTR_VALUE_SHRINK_TYPE_ORIGINAL";
+    if (word == "?") return "?";
+    return std::string();
+}
+
+bool HasUniqueId(const Core::DeviceList& devices, const std::string& uniqueId) {
+    for (const DevicePtr& device : devices)
+        if (device->GetAttributeString(kRemoveUniqueId) == uniqueId) return true;
+    return false;
+}
+
+}  // namespace
+
+void StorageCLI::HandleRemove(bool removeAll, bool forced) {
+    StorageUTILS& context = *context_;
+    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
+    const KVTSCL_PRIVATE::TargetList& targets = context.targets;
+    if (!forced) forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
+    const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
+    const bool refused = RejectCacheVolumeTarget(first);
+
+    if (KVTSCL_PRIVATE::WordAfter(context.commandLine, "remove").find("drives") !=
+        std::string::npos) {
+        if (!refused) RemoveArrayDrives(forced);
+        return;
+    }
+
+    const std::string spareList =
+        KVTSCL_PRIVATE::TakeParameter(parameters, "spares", std::string());
+    context.ReportUnknownParameter();
+    if (spareList.empty())
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
+    if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
+        !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        return;
+    }
+    if (refused) return;
+
+    const Common::vector<std::string> words = KVTSCL_PRIVATE::CommandWords(context.commandLine);
+    const bool lastWordRanged =
+        !words.Empty() && words[words.Size() - 1].find('*') != std::string::npos;
+    KVTSCL_PRIVATE::StringMap aliases;
+    for (std::size_t index = 0; index < targets.Size(); ++index) {
+        const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
+        if (!array) continue;
+        if (!array->HasOperation(kSpareDriveOperation)) {
+            KVTSCL_PRIVATE::PrintSpareOperationUnavailable(printer_, array);
+            continue;
+        }
+        Core::DeviceList usable;
+        bool failedSpare = false;
+        std::string options;
+        for (const DevicePtr& spare :
+             KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
+            if (spare->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
+                failedSpare = true;
+            else
+                usable.PushBack(spare);
+            options += "   " + KVTSCL_PRIVATE::GetPhysicalDriveTitle(spare, 0, true) + "\n";
+        }
+        if (!options.empty())
+            options = LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n" + options;
+        if (usable.Empty() && !failedSpare) {
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_NO_SPARES,
+                                       {KVTSCL_PRIVATE::GetDeviceTitle(array, 0)}));
+            return;
+        }
+        if (spareList == "?" && !options.empty()) {
+            printer_.PrintLine(options);
+            return;
+        }
+        const std::string parsed =
+            KVTSCL_PRIVATE::ParseDriveListSyntax(spareList, aliases, printer_, false);
+        if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+
+        const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+        Core::DeviceList marked;
+        if (parsed != "all" && !removeAll) {
+            for (const std::string& item : KVTCOMMON::SplitString(parsed, ",")) {
+                if (item.empty()) continue;
+                const Common::vector<std::string> parts =
+                    KVTSCL_PRIVATE::SplitString(item, false, ':');
+                const DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
+                    controller, std::vector<std::string>(parts.begin(), parts.end()), false);
+                if (drive && HasUniqueId(usable, drive->GetAttributeString(kRemoveUniqueId))) {
+                    marked.PushBack(drive);
+                    continue;
+                }
+                if ((!drive || !failedSpare) && !lastWordRanged) {
+                    KVTSCL_PRIVATE::PrintArrayError(
+                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_NOT_A_SPARE, {item}));
+                    if (!options.empty()) printer_.PrintLine(options);
+                    return;
+                }
+            }
+        } else {
+            marked = usable;
+        }
+        if (failedSpare && !forced &&
+            !KVTSCL_PRIVATE::AskArrayWarning(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_FAILED_SPARES_QUESTION)))
+            return;
+
+        const OperationPtr operation = array->GetOperation(kSpareDriveOperation);
+        operation->ClearAttributes();
+        for (const DevicePtr& spare : usable)
+            if (!HasUniqueId(marked, spare->GetAttributeString(kRemoveUniqueId)))
+                operation->SetAttribute(
+                    Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
+                    Core::AttributeValue(spare->GetAttributeString(kRemoveUniqueId)));
+        context.facade.PrintOperationReturn(
+            KVTSCL_PRIVATE::PerformChosenOperation(array, operation));
+        if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+    }
+}
+
+void StorageCLI::RemoveArrayDrives(bool forced) {
+    StorageUTILS& context = *context_;
+    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
+    const std::string parity =
+        KVTSCL_PRIVATE::TakeParameter(parameters, "modifyparitygroups", "default");
+    std::string drives = KVTSCL_PRIVATE::TakeParameter(parameters, "drives", std::string());
+    context.ReportUnknownParameter();
+    KVTSCL_PRIVATE::StringMap aliases;
+    drives = KVTSCL_PRIVATE::ParseDriveListSyntax(drives, aliases, printer_, false);
+    if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+
+    const KVTSCL_PRIVATE::TargetList& targets = context.targets;
+    const DevicePtr array = targets.Empty() ? DevicePtr() : targets[0].first;
+    if (!KVTSCL_PRIVATE::IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
+        return;
+    }
+    if (RejectCacheVolumeTarget(array)) return;
+    const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+    if (drives.empty()) {
+        KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                        LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
+        return;
+    }
+    if (!array->HasOperation(kShrinkOperation)) {
+        printer_.PrintOperationUnavailable(array, kShrinkOperation);
+        return;
+    }
+
+    const OperationPtr operation = array->GetOperation(kShrinkOperation);
+    operation->ClearAttributes();
+    const CapabilityPtr capability = operation->GetCapability(array);
+    const CapabilityPtr typeClass = KVTSCL_PRIVATE::FirstArgumentClass(capability, kShrinkType);
+    const std::string shrinkType = ShrinkTypeOfWord(parity);
+    const auto printTypeOptions = [&] {
+        printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
+            typeClass, kShrinkType, array, std::string(), std::string(), false));
+    };
+    if (shrinkType == "?" && drives == "?") {
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_MULTIPLE_QUERIES));
+        return;
+    }
+    if (shrinkType.empty()) {
+        printTypeOptions();
+        return;
+    }
+    if (!typeClass) {
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
+        return;
+    }
+    if (shrinkType == "?") {
+        printTypeOptions();
+        return;
+    }
+    const CapabilityPtr chosen =
+        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kShrinkType, shrinkType);
+    if (!chosen) {
+        KVTSCL_PRIVATE::PrintArrayError(
+            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
+        return;
+    }
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kShrinkType,
+                            Core::AttributeValue(shrinkType));
+
+    // The drives that may go, below the shrink type chosen.
+    const CapabilityPtr driveClass = KVTSCL_PRIVATE::FirstArgumentClass(chosen, kRemoveUniqueId);
+    if (drives == "?" && driveClass) {
+        operation->ClearAttributes();
+        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n" +
+                           KVTSCL_PRIVATE::FormatSelectedDrives(controller, driveClass, false));
+        printer_.PrintLine(KVTSCL_PRIVATE::DriveCountRangeLine(driveClass));
+        return;
+    }
+
+    Core::DeviceList removed;
+    bool unusable = false;
+    for (const std::string& item : KVTCOMMON::SplitString(drives, ",")) {
+        const Common::vector<std::string> parts = KVTSCL_PRIVATE::SplitString(item, false, ':');
+        const DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
+            controller, std::vector<std::string>(parts.begin(), parts.end()), false);
+        const std::string uniqueId =
+            drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
+        if (!drive || !KVTSCL_PRIVATE::HasChildWithUniqueId(driveClass, uniqueId)) {
+            unusable = true;
+            continue;
+        }
+        // A drive named twice goes once.
+        if (HasUniqueId(removed, uniqueId)) continue;
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
+                                Core::AttributeValue(uniqueId));
+        removed.PushBack(drive);
+    }
+    if (unusable) {
+        const std::string text = LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_UNUSABLE_DRIVES);
+        if (removed.Empty()) {
+            // Nothing usable was named: nothing is shrunk, whatever minimum the array allows.
+            operation->ClearAttributes();
+            KVTSCL_PRIVATE::PrintArrayError(printer_, text);
+            return;
+        }
+        printer_.PrintLine(
+            KVTSCL_PRIVATE::WrapText(text, LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
+                                     KVTSCL_PRIVATE::kMessageWidth));
+    }
+
+    bool failed = false;
+    if (driveClass) {
+        const std::uint64_t count = removed.Size();
+        const std::uint64_t increment = KVTSCL_PRIVATE::IncrementOf(driveClass);
+        const std::uint64_t maximum =
+            KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM");
+        const std::uint64_t minimum =
+            KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
+        failed = true;
+        if (count % increment != 0)
+            KVTSCL_PRIVATE::PrintArrayError(printer_,
+                                            FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_INCREMENT,
+                                                         {std::to_string(increment)}));
+        else if (count > maximum)
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_,
+                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_MOST, {std::to_string(maximum)}));
+        else if (count < minimum)
+            KVTSCL_PRIVATE::PrintArrayError(
+                printer_,
+                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_LEAST, {std::to_string(minimum)}));
+        else
+            failed = false;
+    }
+
+    double smallest = KVTSCL_PRIVATE::kNoDriveSize;
+    for (const DevicePtr& drive :
+         KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+        if (!HasUniqueId(removed, drive->GetAttributeString(kRemoveUniqueId)) &&
+            KVTSCL_PRIVATE::DriveSizeMiB(drive) < smallest)
+            smallest = KVTSCL_PRIVATE::DriveSizeMiB(drive);
+    bool spareTooSmall = false;
+    for (const DevicePtr& spare :
+         KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
+        spareTooSmall = spareTooSmall || KVTSCL_PRIVATE::DriveSizeMiB(spare) < smallest;
+    if (spareTooSmall && !failed && !forced &&
+        !KVTSCL_PRIVATE::AskArrayWarning(
+            LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_SPARES_TOO_SMALL_QUESTION)))
+        failed = true;
+
+    if (failed) {
+        operation->ClearAttributes();
+        return;
+    }
+    context.facade.PrintOperationReturn(KVTSCL_PRIVATE::PerformChosenOperation(array, operation));
+}

@@ -1,0 +1,159 @@
+// The encryption log-in of the controller owning the first target (StorageCLI::LoginEncryptionUser,
+// StorageCLI::ReportLoginAttempts). The password travels only from the parameter list (or the
+// password question) to the log-in operation's run, which clears it; it is never printed.
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/ContextKeys.h"
+#include "LIBKVTSCL/src/core/CreateCommandKeys.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/perform/ArrayState.h"
+#include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using LoginPair = Common::pair<std::string, std::string>;
+using KVTSCL_PRIVATE::LookupText;
+
+constexpr char kLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
+
+// Overwrites a secret before its text is freed.
+void Wipe(std::string& secret) {
+    secret.assign(secret.size(), '\0');
+    secret.clear();
+}
+
+}  // namespace
+
+bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& controller,
+                                     bool afterFailure) {
+    using namespace KVTSCL_PRIVATE;
+    const bool locked =
+        (role == "crypto" &&
+         controller->GetAttributeString(
+             "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO") == "0") ||
+        (role == "user" &&
+         controller->GetAttributeString(
+             "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER") == "0");
+    if (locked) {
+        std::string text = "\n" + LookupText(STR_CLI_LOGIN_LOCKED_OUT);
+        const char* secondsName = role == "user"
+                                      ? "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_USER"
+                                      : "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO";
+        const std::string seconds = controller->GetAttributeString(secondsName);
+        if (!seconds.empty()) {
+            const float value = static_cast<float>(std::strtod(seconds.c_str(), nullptr));
+            const int minutes = static_cast<int>(std::ceil(value / 60.0f));
+            text += FormatString(STR_CLI_LOGIN_WAIT_MINUTES, {std::to_string(minutes)}) + "\n";
+        }
+        printer_.PrintLine(text);
+        return false;
+    }
+    if (afterFailure)
+        printer_.PrintLine(FormatString(
+            STR_CLI_CREATE_LOGIN_ATTEMPTS,
+            {controller->GetAttributeString(
+                role == "crypto"
+                    ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
+                    : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
+    return true;
+}
+
+bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
+    using namespace KVTSCL_PRIVATE;
+    StorageUTILS& context = *context_;
+    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets.begin()->first;
+    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const auto refuse = [this, &answered](const std::string& message) {
+        printer_.PrintError(message, std::string(), 1);
+        answered = true;
+        return false;
+    };
+    if (!controller || !controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
+                                                    "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE")) {
+        TakeParameter(context.parameters, "user", std::string());
+        std::string dropped = TakeParameter(context.parameters, "password", std::string());
+        Wipe(dropped);
+        return refuse(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
+    }
+    const std::string role = TakeParameter(context.parameters, "user", std::string());
+    std::string password = TakeParameter(context.parameters, "password", std::string());
+    struct WipeOnExit {
+        std::string& text;
+        ~WipeOnExit() { Wipe(text); }
+    } wipe{password};
+
+    const bool expressMode = controller->AttributeEquals(
+        "ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE", "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE");
+    if (!beforeCommand) {
+        if (context.ReportUnknownParameter()) return false;
+    } else {
+        const bool loggedIn =
+            expressMode ||
+            controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                        "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO") ||
+            controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                        "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER");
+        if (loggedIn && role.empty() && password.empty()) return true;
+        if (!loggedIn && (role.empty() || password.empty())) return false;
+    }
+
+    if (role != "crypto" && role != "user" && role != "?")
+        return refuse(FormatString(STR_CLI_LOGIN_INVALID_USER, {role}));
+    if (role == "user" && !expressMode &&
+        controller->AttributeEquals("ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET",
+                                    "ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_FALSE"))
+        return refuse(LookupText(STR_CLI_LOGIN_USER_PASSWORD_NOT_SET));
+    if (password.empty()) password = AskPassword(LookupText(STR_CLI_LOGIN_ENTER_PASSWORD));
+    if (!IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+        return refuse(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
+    if (!beforeCommand && IsInHBAMode(controller))
+        return refuse(LookupText(STR_CLI_LOGIN_HBA_MODE));
+    if (!controller->HasOperation(kLoginOperation)) {
+        printer_.PrintOperationUnavailable(controller, kLoginOperation);
+        answered = true;
+        return false;
+    }
+    if (role == "?") {
+        const Common::shared_ptr<Core::DeviceOperation> operation =
+            controller->GetOperation(kLoginOperation);
+        printer_.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" +
+                           ListArgumentValues(controller, operation->GetCapability(controller),
+                                              "ATTR_NAME_ENCRYPTION_MYROLE", false));
+        answered = true;
+        return true;
+    }
+    if (!ReportLoginAttempts(role, controller, false)) return true;
+
+    AttributePairs login;
+    login.PushBack(LoginPair("ATTR_NAME_ENCRYPTION_MYROLE",
+                             CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", role)));
+    login.PushBack(LoginPair("ATTR_NAME_CURRENT_PASSWORD", password));
+    const Core::OperationReturn outcome =
+        CreateDetail::PerformWith(controller, controller->GetOperation(kLoginOperation), login);
+    for (auto& entry : login) Wipe(entry.second);
+    // The attempts and the log-in state are read again from the controller.
+    CreateDetail::ReenumerateDevice(controller);
+    if (outcome.IsSuccess()) return true;
+    printer_.PrintError(LookupText("ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+                        std::string(), 1);
+    answered = true;
+    ReportLoginAttempts(role, controller, true);
+    return false;
+}

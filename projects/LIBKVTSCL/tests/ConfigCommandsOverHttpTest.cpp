@@ -1,0 +1,333 @@
+// The configuration commands as a user types them at the console page, over HTTP to the real
+// server on a simulated machine: delete, the controller reset, drive requery and cache commands,
+// the boot settings and auto-configuration. Every refusal is checked to send nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "SYSMOD/core/src/rom/SystemMemory.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+constexpr char kDefaultMachine[] = "sim/configs/default.json";
+constexpr char kDeleteMachine[] = "projects/LIBKVTSCL/tests/configs/delete.json";
+constexpr char kAutoConfigMachine[] = "projects/LIBKVTSCL/tests/configs/autoconfig-boot.json";
+
+std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
+    return machine.Log().StateChangesSince(mark).size();
+}
+
+// The labels of the simulated slot-3 controller's logical drives.
+std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
+    return kvt_test::VolumeLabelsInSlot(machine, 3);
+}
+
+// The number of devices of type below the controller in slot 3, as the command line's tree has
+// them after a reenumeration.
+std::size_t CountBelowSlotThree(const char* type) {
+    const Ptr controller = kvt_test::ControllerInSlot("3");
+    if (!controller) return 0;
+    Core::DeviceFinder finder(controller);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found.Size();
+}
+
+// Runs body on the executor's thread (as a handler runs) for the next typed line, then gives
+// the line back to the command line.
+void OnExecutor(kvt_test::ConsoleOverHttp& console,
+                const std::function<void(StorageCLI&, const CLIPrinter&)>& body) {
+    KVTSCL::SetJobRunner(
+        [&body](int, const std::string&, int, Common::OutputStream& stream, int&, std::string&) {
+            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+            const CLIPrinter printer(&stream, true);
+            StorageCLI cli(printer, nullptr);
+            body(cli, printer);
+            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+        });
+    console.Type("run");
+    KVTSCL::SetJobRunner(nullptr);
+}
+
+// The number of arrays the page's device listing names for the controller.
+std::size_t PageArrays(kvt_test::ConsoleOverHttp& console, const std::string& controllerId) {
+    const std::string page =
+        console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
+    std::size_t count = 0;
+    for (std::size_t at = page.find(controllerId + ",A:"); at != std::string::npos;
+         at = page.find(controllerId + ",A:", at + 1))
+        ++count;
+    return count;
+}
+
+// The last logical drive of array C goes with its array, after the renaming notice; the
+// simulator, the command line's tree and the page all list one array fewer.
+TEST(ConfigCommandsOverHttp, DeletingTheLastLogicalDriveDeletesItsArray) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        const std::string controllerId =
+            kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+        const std::size_t arrays = CountBelowSlotThree("ATTR_VALUE_TYPE_ARRAY");
+        ASSERT_EQ(arrays, 4u);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 4 delete forced"), 0);
+        console.ExpectTranscript("config-delete");
+        EXPECT_EQ(SlotThreeVolumes(console.Machine()),
+                  (std::vector<std::string>{"data", "logs", "boot", "archive"}));
+        EXPECT_EQ(CountBelowSlotThree("ATTR_VALUE_TYPE_ARRAY"), arrays - 1);
+        EXPECT_EQ(PageArrays(console, controllerId), 3u);
+        // Its drives are free again.
+        console.Type("ctrl slot=3 pd 2I:1:1,2I:1:2 show status");
+        EXPECT_NE(console.Transcript().find("physicaldrive 2I:1:1 (port 2I:box 1:bay 1"),
+                  std::string::npos);
+    });
+}
+
+// A write the controller refuses: the outcome error, code 1, and the array stays.
+TEST(ConfigCommandsOverHttp, ARefusedDeleteKeepsTheArray) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        console.Machine().Inject(sim::Fault::Reject().OnStateChanges());
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 4 delete forced"), 1);
+        EXPECT_NE(console.Transcript().find("Error: This command did not complete properly."),
+                  std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+    });
+}
+
+// Lines the handlers refuse before anything is asked or sent: each with its message, code 1
+// (queries code 0); under exitonerror the failure stops the session (result kind 4).
+TEST(ConfigCommandsOverHttp, RefusalsAndQueriesSendNothing) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        struct Case {
+            const char* line;
+            int code;
+        };
+        for (const Case& c : {
+                 Case{"ctrl slot=3 reset resettype=full resettype=iop forced", 1},
+                 Case{"ctrl slot=3 setcache", 1},
+                 Case{"ctrl slot=3 setcache forced action=flushenable", 1},
+                 Case{"ctrl slot=3 setcache action=flushenable forced", 1},
+                 Case{"ctrl slot=3 setcache action=?", 0},
+                 Case{"ctrl slot=3 ld 1 setcache action=flushdisable", 1},
+                 Case{"ctrl all reset resettype=full", 1},
+                 Case{"ctrl slot=3 reenablecache forced", 1},
+                 Case{"ctrl slot=3 pd all requery", 1},
+                 Case{"ctrl slot=3 requery forced", 1},
+                 Case{"ctrl slot=3 ld 1 delete override=yes", 1},
+                 Case{"ctrl all delete forced", 1},
+                 Case{"autoconfig", 1},
+                 Case{"help requery", 0},
+             }) {
+            SCOPED_TRACE(c.line);
+            EXPECT_EQ(console.Type(c.line), c.code);
+        }
+        console.ExpectTranscript("config-refusals");
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+
+        console.Type("set exitonerror=enable");
+        const kvt_test::ConsoleOverHttp::Reply reply = console.Send(
+            "BeginCLICommand", "ctrl slot=3 reset resettype=full resettype=iop forced", "reset");
+        EXPECT_EQ(reply.result, 4);
+        EXPECT_EQ(reply.returnCode, 1);
+    });
+}
+
+// A controller that can be reset answers "?" with its reset types without a question, and
+// refuses a type it does not offer with the types as the detail; nothing is sent. A cache flush
+// runs and prints nothing; a drive requery, asked first, is refused with the reason of a
+// controller without the requery command.
+TEST(ConfigCommandsOverHttp, ControllerCommandsQueryCheckAndRun) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kDeleteMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 reset resettype=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 reset resettype=warm forced"), 1);
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(console.Type("ctrl slot=3 setcache action=flushenable"), 0);
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 requery"), 1);
+        console.ExpectTranscript("config-reset-types");
+        EXPECT_NE(StateChangesSince(console.Machine(), mark), 0u);
+    });
+}
+
+// The delete questions: the data-loss question, then (a logical drive before the last of its
+// array) the move question; a no to either sends nothing and keeps code 0.
+TEST(ConfigCommandsOverHttp, DeleteAsksBeforeItDeletes) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        console.Answer("n");
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 delete"), 0);
+        console.Answer("y");
+        console.Answer("n");
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 delete"), 0);
+        console.ExpectTranscript("config-delete-questions");
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+    });
+}
+
+// Every logical drive of the controller named: each array goes in turn, without a renaming
+// notice, though the second takes the first one's letter.
+TEST(ConfigCommandsOverHttp, EveryLogicalDriveNamedDeletesEveryArray) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kDeleteMachine);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld all delete forced"), 0) << console.Transcript();
+        EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
+        EXPECT_EQ(console.Transcript().find("Warning:"), std::string::npos) << console.Transcript();
+    });
+}
+
+// Refusals that depend on the controller's state: several (not all) logical drives, an
+// activation pending, HBA mode. Nothing is sent.
+TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Hardware&)> prepare;
+        const char* line;
+        const char* message;
+    };
+    const auto slotThree = [](const std::function<void(sim::Controller&)>& change) {
+        return [change](sim::Hardware& hw) {
+            for (const auto& c : hw.controllers)
+                if (c->slot == 3) change(*c);
+        };
+    };
+    const Case cases[] = {
+        {"three of the four logical drives", nullptr, "ctrl slot=3 array a ld all delete forced",
+         "Error: You must either delete the last logical drive or all logical drives in a\n"
+         "       given array or controller.\n"},
+        {"an activation pending", slotThree([](sim::Controller& c) {
+             c.activation.enabled = true;
+             c.activation.code = 0xFD;
+         }),
+         "ctrl slot=3 ld 4 delete forced",
+         "\n       Reason: Online Firmware Activation is active or pending\n"},
+        {"HBA mode", slotThree([](sim::Controller& c) { c.mode = "hba"; }),
+         "ctrl slot=3 delete forced", "Error: This operation is not supported in HBA mode.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::ConsoleOverHttp console(kDeleteMachine, c.prepare);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(c.line), 1);
+            EXPECT_NE(console.Transcript().find(c.message), std::string::npos)
+                << console.Transcript();
+            EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+            EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 4u);
+        });
+    }
+}
+
+// Boot volumes: set through the controller, then cleared by "none" on the controller: one
+// write per precedence, primary first, each 32 "0"; the controller reads back none.
+TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kDeleteMachine);
+        OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
+            const Ptr controller = kvt_test::ControllerInSlot("3");
+            Core::DeviceFinder finder(controller);
+            finder.AddAttribute("ATTR_NAME_TYPE",
+                                Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
+            Core::DeviceList drives;
+            finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+            ASSERT_GE(drives.Size(), 2u);
+            cli.SetBootVolume(*drives.begin(), "primary");
+            cli.SetBootVolume(*++drives.begin(), "secondary");
+        });
+        const Ptr controller = kvt_test::ControllerInSlot("3");
+        for (const char* name :
+             {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"})
+            EXPECT_NE(controller->GetAttributeString(name), std::string(32, '0')) << name;
+        console.Type("ctrl slot=3 show");
+        EXPECT_NE(console.Transcript().find("\n   Primary Boot Volume: logicaldrive 1 ("),
+                  std::string::npos);
+
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
+            cli.SetBootVolume(kvt_test::ControllerInSlot("3"), "none");
+        });
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 2u)
+            << kvt_test::StateChangesText(console.Machine(), mark);
+        const Ptr after = kvt_test::ControllerInSlot("3");
+        EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY"), std::string(32, '0'));
+        EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY"),
+                  std::string(32, '0'));
+        console.ExpectTranscript("config-boot-volumes");
+        console.Type("ctrl slot=3 show");
+        for (const char* line :
+             {"\n   Primary Boot Volume: None\n", "\n   Secondary Boot Volume: None\n"})
+            EXPECT_NE(console.Transcript().find(line), std::string::npos) << line;
+    });
+}
+
+// Switching the no-battery write cache off on a controller whose cache writes 75 % against a
+// maximum of 25 % moves the read share to 75 % in the same write.
+TEST(ConfigCommandsOverHttp, NoBatteryWriteCacheOffKeepsTheWriteShareWithinItsMaximum) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kDeleteMachine);
+        OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
+            const Ptr controller = kvt_test::ControllerInSlot("3");
+            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO",
+                                               "ATTR_VALUE_CACHE_RATIO_25_75");
+            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "25");
+            cli.SetNoBatteryWriteCache(controller, "disable");
+        });
+        console.ExpectTranscript("config-no-battery-write-cache");
+        EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_CACHE_RATIO"),
+                  "ATTR_VALUE_CACHE_RATIO_75_25");
+    });
+}
+
+// autoconfig online is refused; offline it builds a RAID 1 of the 1000 and 1050 MiB drives (the
+// 1100 MiB drive is 10 % larger and stays out).
+TEST(ConfigCommandsOverHttp, AutoConfigOfflineBuildsTheFirstLogicalDrive) {
+    kvt::test::InFreshProcess([] {
+        // The system ROM names the controller in slot 3 (subsystem 20000100h) the first boot
+        // controller.
+        Interface::SysMod::SetEVAccessSupportedForTest(true);
+        const Interface::SysMod::ScopedTestVariableStore rom(
+            {{"ZKHORD", {0x20, 0x00, 0x01, 0x00, 3, 0, 0, 0}}});
+        kvt_test::ConsoleOverHttp console(kAutoConfigMachine, nullptr, true);
+        // The creation asks its own question: the two drives differ in size.
+        console.Answer("y");
+        EXPECT_EQ(console.Type("autoconfig raid=6"), 0);
+        console.Type("ctrl slot=3 ld all show status");
+        console.ExpectTranscript("config-autoconfig");
+        console.Machine().Inspect([](const sim::Hardware& hw) {
+            ASSERT_EQ(hw.controllers.size(), 1u);
+            ASSERT_EQ(hw.controllers[0]->logicalDrives.size(), 1u);
+            const auto& ld = hw.controllers[0]->logicalDrives.begin()->second;
+            EXPECT_EQ(ld.geometry.dataDrives.size(), 2u);
+        });
+        EXPECT_EQ(CountBelowSlotThree("ATTR_VALUE_TYPE_LOGICAL_DRIVE"), 1u);
+        // A second run finds the logical drive.
+        EXPECT_EQ(console.Type("ctrl slot=3 autoconfig"), 1);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The create command's kinds typed at the console page over HTTP on the simulated machine: the
+// logical drive's own questions and answers, its encryption log-in, one RAID 0 array per drive
+// (arrayr0) and the SSD-caching logical drive with its cache array (ldcache). The default
+// machine's controller in slot 4 has the unassigned SATA drives CN1:1:1 and CN1:1:2 (the second
+// made healthy here); the SSD-caching machine's controller in slot 3 has logical drive 1 on
+// CN0:1:1-2 and the unassigned SSDs CN0:1:3 and CN0:1:4.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using kvt_test::BmicWritesSince;
+using kvt_test::FindBelow;
+
+constexpr char kDefaultMachine[] = "sim/configs/default.json";
+constexpr char kOfficer[] = "Officer#Pass1234";
+constexpr char kWrong[] = "Wrong#Guess1234";
+constexpr char kCachingMachine[] = "projects/CONFIGMOD/operations/tests/configs/ssd-caching.json";
+
+// Run on the command's first target after its resolution, before the create handler (a test
+// changes the tree there as the controller would report it).
+std::function<void(const DevicePtr&)> g_treeChange;
+
+void CreateWithTreeChange(StorageCLI& parser) {
+    StorageUTILS& context = parser.Context();
+    if (g_treeChange && !context.targets.Empty()) g_treeChange(context.targets[0].first);
+    parser.HandleCreate();
+}
+
+sim::Controller& InSlot(sim::Hardware& hw, int slot) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == slot) return *controller;
+    throw std::runtime_error("no controller in slot " + std::to_string(slot));
+}
+
+void SecondDriveHealthy(sim::Hardware& hw) {
+    for (const auto& drive : InSlot(hw, 4).drives)
+        if (drive->serial == "ZKH1G7000002") drive->failed = false;
+}
+
+// The output of the last typed line, its echo left out, with wrapped lines joined.
+std::string LastOutput(const kvt_test::ConsoleOverHttp& console) {
+    std::string text = console.Transcript();
+    text = text.substr(text.rfind("\n> ") + 1);
+    text = text.substr(text.find('\n') + 1);
+    for (std::size_t at; (at = text.find("\n       ")) != std::string::npos;)
+        text.replace(at, 8, " ");
+    for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+}
+
+// The SSD-caching fixture with its controller as one of the system's own (PCI identity), as a
+// file of the test's own.
+std::string OwnCachingMachine() {
+    std::ifstream in(std::string(KVT_ROOT_DIR) + "/" + kCachingMachine);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "\"vendor\": \"0xC1A0\", \"device\": \"0x0501\"";
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        text.replace(at, from.size(),
+                     "\"vendor\": \"0x1E2B\", \"device\": \"0x0400\", \"subvendor\": "
+                     "\"0x2000\", \"subdevice\": \"0x0100\"");
+    const std::string path = std::filesystem::temp_directory_path() /
+                             ("kvt-ssd-caching-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The logical drives of the controller in slot (data drives of each, in number order).
+std::vector<std::size_t> VolumesInSlot(sim::Machine& machine, int slot) {
+    std::vector<std::size_t> volumes;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers)
+            if (c->slot == slot)
+                for (const auto& [number, ld] : c->logicalDrives)
+                    volumes.push_back(ld.geometry.dataDrives.size());
+    });
+    return volumes;
+}
+
+std::size_t ArraysInSlot(kvt_test::ConsoleOverHttp& console, const std::string& slot) {
+    std::size_t count = 0;
+    KVTSCL::SetJobRunner(
+        [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            Core::DeviceList arrays;
+            Core::DeviceFinder finder(kvt_test::ControllerInSlot(slot));
+            finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY"));
+            finder.FindAll(arrays, Core::DeviceFinder::DIRECTION_DOWN);
+            count = arrays.Size();
+            return 0;
+        });
+    console.Send("BeginCLICommand", "count", "count");
+    KVTSCL::SetJobRunner(nullptr);
+    return count;
+}
+
+// The logical drive's checks and questions of the command line, answered as scripted; none of
+// these lines writes.
+TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
+    struct Case {
+        const char* name;
+        const char* vendor;    // the controller's vendor id as the tree shows it; null: as is
+        bool managedSedOff;    // the controller reports managed SED off
+        const char* words;     // after "ctrl slot=4 create type=ld "
+        const char* answer;    // null: no question
+        const char* expected;  // in the output
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"rapid, maker's controller", "ZL", false,
+         "drives=CN1:1:1,CN1:1:2 raid=1 parityinitializationmethod=rapid", "n",
+         "For non-parity RAID levels, the initialization works by overwriting zeroes to the data "
+         "blocks. The new drive will not be available to the operating system until the Rapid "
+         "Parity Initialization process completes.",
+         0},
+        {"rapid, other maker", "OTHER", false,
+         "drives=CN1:1:1,CN1:1:2 raid=5 parityinitializationmethod=rapid", "n",
+         "For parity RAID levels, the initialization works by overwriting zeroes to both the data "
+         "and parity blocks. The new drive will not be available to the operating system until "
+         "the Rapid Offline Initialization process completes.",
+         0},
+        {"sed options without managed SED", nullptr, true, "sedencryption=?", nullptr,
+         "\nAvailable options are:\n SED Encryption is not enabled or available on this "
+         "controller.\n\n[Result",
+         0},
+        {"sed on without managed SED", nullptr, true, "drives=CN1:1:1,CN1:1:2 sedencryption=on",
+         nullptr, "\nError: SED Encryption is not enabled or available on this controller.\n", 1},
+        {"volatile keys word", nullptr, false,
+         "drives=CN1:1:1,CN1:1:2 raid=1 volatileencryptionkeys=maybe", nullptr,
+         "Error: Invalid parameters. volatileencryptionkeys", 1},
+        {"volatile keys options", nullptr, false,
+         "drives=CN1:1:1,CN1:1:2 raid=1 volatileencryptionkeys=?", nullptr,
+         "\nError: Encryption not supported.\n", 1},
+        {"physical drives on an array", nullptr, false, "drivetype=sata_hdd", nullptr,
+         "If you target an array when creating a logical drive, you cannot specify any physical "
+         "drive parameters.",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            KVTSCL_PRIVATE::AddVerbRow({"create", &CreateWithTreeChange, true, false, false});
+            g_treeChange = [&](const DevicePtr& target) {
+                const DevicePtr owner = KVTCOMMON::FindOwningController(target);
+                ASSERT_TRUE(owner);
+                if (c.vendor)
+                    owner->SetAttribute("ATTR_NAME_CONTROLLER_VENDOR_ID",
+                                        Core::AttributeValue(c.vendor));
+                if (c.managedSedOff)
+                    owner->SetAttribute(
+                        "ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
+                        Core::AttributeValue("ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_FALSE"));
+            };
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, SecondDriveHealthy);
+            if (c.answer) console.Answer(c.answer);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            const std::string target = std::string(c.name) == "physical drives on an array"
+                                           ? "ctrl slot=4 array A"
+                                           : "ctrl slot=4";
+            EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
+            const std::string out = LastOutput(console);
+            std::string joined = console.Transcript();
+            for (std::size_t at; (at = joined.find("\n ")) != std::string::npos;)
+                joined.replace(at, 2, " ");
+            for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
+                joined.replace(at, 2, " ");
+            std::string expected = c.expected;
+            for (std::size_t at; (at = expected.find("\n ")) != std::string::npos;)
+                expected.replace(at, 2, " ");
+            EXPECT_NE(joined.find(expected), std::string::npos) << console.Transcript();
+            EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
+            g_treeChange = nullptr;
+        });
+    }
+}
+
+// The crypto officer's password given with user=crypto logs in before the create (1Eh 14h), then
+// one 51h; a wrong one is refused with the attempts left and nothing is created. The password is
+// in no output, log or command log.
+TEST(CreateCommandsOverHttp, UserCryptoLogsInAndKeepsThePasswordSecret) {
+    for (const char* password : {kOfficer, kWrong}) {
+        SCOPED_TRACE(password);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+                SecondDriveHealthy(hw);
+                sim::Controller& controller = InSlot(hw, 4);
+                controller.encryption.emplace();
+                controller.encryption->enabled = true;
+                controller.encryption->SetPassword(0, kOfficer);
+            });
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            const bool right = password == kOfficer;
+            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld "
+                                               "drives=CN1:1:1,CN1:1:2 raid=1 user=crypto "
+                                               "password=") +
+                                   password),
+                      right ? 0 : 1);
+            std::size_t logins = 0;
+            for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
+                logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
+            EXPECT_EQ(logins, 1u);
+            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), right ? 1u : 0u);
+            if (!right) {
+                EXPECT_NE(LastOutput(console).find("You have 4 login attempt(s) remaining"),
+                          std::string::npos)
+                    << console.Transcript();
+            }
+            EXPECT_NE(console.Transcript().find("password=********"), std::string::npos);
+            console.ExpectSecretNowhere(kOfficer);
+            console.ExpectSecretNowhere(kWrong);
+        });
+    }
+}
+
+// One RAID 0 array per drive; the boot-target question declined, a drive list the resolver
+// refuses and a 51h the controller rejects each leave the arrays as they were.
+TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
+    struct Case {
+        const char* name;
+        bool bootTarget;
+        bool reject51;
+        const char* words;
+        const char* answer;
+        const char* expected;  // in the output; empty: nothing printed
+        int code;
+        std::size_t newArrays;
+    };
+    const std::vector<Case> cases = {
+        {"forced", false, false, "drives=CN1:1:1-CN1:1:2 forced", nullptr, "", 0, 2},
+        {"boot target declined", true, false, "drives=CN1:1:1-CN1:1:2", "n",
+         "\nError: Array not created.\n", 1, 0},
+        {"part of the list refused", false, false, "drives=CN1:1:1,CN1:1:9", nullptr,
+         "physical drive CN1:1:9 is invalid", 1, 0},
+        {"51h rejected", false, true, "drives=CN1:1:1-CN1:1:2 forced", nullptr,
+         "This command did not complete properly.", 1, 0},
+        {"drives query", false, false, "drives=?", nullptr,
+         "\nAvailable options for \"drives\" are:\n physicaldrive CN1:1:1 sata_hdd\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            KVTSCL_PRIVATE::AddVerbRow({"create", &CreateWithTreeChange, true, false, false});
+            g_treeChange = [&](const DevicePtr& controller) {
+                if (!c.bootTarget) return;
+                const DevicePtr drive =
+                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                           {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
+                ASSERT_TRUE(drive);
+                drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
+                                    Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
+            };
+            kvt_test::ConsoleOverHttp console(kDefaultMachine, SecondDriveHealthy);
+            if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
+            if (c.answer) console.Answer(c.answer);
+            const std::size_t before = VolumesInSlot(console.Machine(), 4).size();
+            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=arrayr0 ") + c.words),
+                      c.code);
+            const std::string out = LastOutput(console);
+            if (*c.expected == '\0') {
+                EXPECT_EQ(out, "[Result 0 ReturnCode 0 ParamOut ]\n");
+            } else {
+                EXPECT_NE(out.find(c.expected), std::string::npos) << console.Transcript();
+            }
+            const std::vector<std::size_t> volumes = VolumesInSlot(console.Machine(), 4);
+            ASSERT_EQ(volumes.size(), before + c.newArrays);
+            for (std::size_t i = before; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1u);
+            g_treeChange = nullptr;
+        });
+    }
+}
+
+// The SSD-caching logical drive: the cache array from the two SSDs, then the caching drive for
+// data logical drive 1 of the maximum size offered; the answers and refusals before it leave no
+// cache array behind that the line made, and never delete one it did not make.
+TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        const std::size_t arrays = ArraysInSlot(console, "3");
+        const std::size_t start = console.Transcript().size();
+        for (const char* line : {
+                 "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1a",
+                 "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=?",
+                 "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 raid=?",
+                 "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 size=?",
+                 "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 size=999999",
+                 "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 writepolicy=?",
+                 "ctrl slot=3 create type=ldcache",
+             }) {
+            console.Type(line);
+            EXPECT_EQ(ArraysInSlot(console, "3"), arrays) << line;
+        }
+        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 "
+                               "size=max forced"),
+                  0);
+        kvt::test::ExpectGolden("console/create-ldcache.txt", console.Transcript().substr(start));
+        EXPECT_EQ(ArraysInSlot(console, "3"), arrays + 1);
+        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
+        EXPECT_FALSE(console.Machine().Log().StateChangesSince(mark).empty());
+    });
+}
+
+// A cache array that was there before the line stays when the line stops; a cache drive the
+// controller refuses is reported and fails the command, and the cache array the line made goes.
+TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        const std::size_t arrays = ArraysInSlot(console, "3");
+        // The controller rejects the caching pair (C0h unit 1).
+        console.Machine().Inject(sim::Fault::Reject().OnBmic(0xC0).OnStateChanges());
+        EXPECT_EQ(console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 "
+                               "size=max forced"),
+                  1);
+        EXPECT_NE(LastOutput(console).find("Error: "), std::string::npos) << console.Transcript();
+        EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
+        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        console.Machine().ClearFaults();
+
+        // A cache array made by the page, without a drive yet.
+        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
+                                 std::string&) {
+            const DevicePtr controller = kvt_test::ControllerInSlot("3");
+            const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
+            for (const char* bay : {"3", "4"}) {
+                const DevicePtr ssd = FindBelow(
+                    controller,
+                    {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}, {"ATTR_NAME_BAY", bay}});
+                EXPECT_TRUE(ssd) << bay;
+                if (ssd)
+                    create->SetAttribute(
+                        Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
+                        Core::AttributeValue(ssd->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+            }
+            EXPECT_TRUE(KVTSCL_PRIVATE::PerformChosenOperation(controller, create).IsSuccess());
+            return 0;
+        });
+        console.Send("BeginCLICommand", "page", "page");
+        KVTSCL::SetJobRunner(nullptr);
+        ASSERT_EQ(ArraysInSlot(console, "3"), arrays + 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 array B create type=ldcache datald=?"), 0);
+        EXPECT_NE(LastOutput(console).find("Available options are:\n 1\n"), std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(ArraysInSlot(console, "3"), arrays + 1);
+    });
+}
+
+// SSD caching of the second version offers write policies: RAID 0 with write-back asks first,
+// and declining it leaves no cache array behind.
+TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(OwnCachingMachine(), [](sim::Hardware& hw) {
+            sim::SsdCachingSupport& caching = *InSlot(hw, 3).ssdCaching;
+            caching.version = 2;
+            for (sim::SsdCachingSupport::Algorithm& algorithm : caching.algorithms)
+                algorithm.type = 2;
+        });
+        const std::size_t arrays = ArraysInSlot(console, "3");
+        console.Answer("n");
+        console.Type(
+            "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 raid=0 "
+            "writepolicy=writeback");
+        EXPECT_NE(
+            console.Transcript().find("ParamOut Warning: Specifying the writeback cache write "
+                                      "policy when using a RAID 0 cache"),
+            std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
+        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+    });
+}
+
+// A plain logical drive on a controller with SSD caching: created, its caching set after it,
+// nothing printed.
+TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        EXPECT_EQ(console.Type("ctrl slot=3 create type=ld drives=CN0:1:3,CN0:1:4 raid=1"), 0);
+        EXPECT_EQ(LastOutput(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
+            << console.Transcript();
+        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
+    });
+}
+
+}  // namespace
