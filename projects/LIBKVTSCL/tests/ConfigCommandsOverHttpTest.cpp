@@ -27,7 +27,6 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-constexpr char kDefaultMachine[] = "sim/configs/default.json";
 constexpr char kDeleteMachine[] = "projects/LIBKVTSCL/tests/configs/delete.json";
 constexpr char kAutoConfigMachine[] = "projects/LIBKVTSCL/tests/configs/autoconfig-boot.json";
 

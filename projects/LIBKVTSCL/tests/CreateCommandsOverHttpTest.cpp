@@ -42,7 +42,6 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 using kvt_test::BmicWritesSince;
 using kvt_test::FindBelow;
 
-constexpr char kDefaultMachine[] = "sim/configs/default.json";
 constexpr char kOfficer[] = "Officer#Pass1234";
 constexpr char kWrong[] = "Wrong#Guess1234";
 constexpr char kCachingMachine[] = "projects/CONFIGMOD/operations/tests/configs/ssd-caching.json";
@@ -182,7 +181,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
                         "ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
                         Core::AttributeValue("ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_FALSE"));
             };
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, SecondDriveHealthy);
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
             if (c.answer) console.Answer(c.answer);
             const std::uint64_t mark = console.Machine().Log().Mark();
             const std::string target = std::string(c.name) == "physical drives on an array"
@@ -212,7 +211,7 @@ TEST(CreateCommandsOverHttp, UserCryptoLogsInAndKeepsThePasswordSecret) {
     for (const char* password : {kOfficer, kWrong}) {
         SCOPED_TRACE(password);
         kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, [](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
                 SecondDriveHealthy(hw);
                 sim::Controller& controller = InSlot(hw, 4);
                 controller.encryption.emplace();
@@ -280,7 +279,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
                 drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
                                     Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
             };
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, SecondDriveHealthy);
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
             if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
             if (c.answer) console.Answer(c.answer);
             const std::size_t before = VolumesInSlot(console.Machine(), 4).size();

@@ -41,8 +41,6 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
-constexpr char kCreateDefaultMachine[] = "sim/configs/default.json";
-
 using kvt_test::BmicWritesSince;
 using kvt_test::ControllerInSlot;
 using kvt_test::FindBelow;
@@ -202,7 +200,7 @@ std::string RaidOneMaximumKiB() {
 // show and the page list the new array and drive. The refused lines before it change nothing.
 TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         std::string maximum;
         KVTSCL::SetJobRunner(
             [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
@@ -370,7 +368,7 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
             ServeCreateLines();
-            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, c.prepare);
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
             if (c.fault) c.fault(console.Machine());
             const auto before = SlotFourArraysAndDrives(console);
             const std::uint64_t mark = console.Machine().Log().Mark();
@@ -438,7 +436,7 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
             AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [&](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 AddDrives(hw, c.added);
                 for (const auto& drive : SlotFour(hw).drives)
@@ -487,7 +485,7 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
         SCOPED_TRACE(c.line);
         kvt::test::InFreshProcess([&] {
             ServeCreateLines();
-            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 AddDrives(hw, 4);
                 SlotFour(hw).safeFullStripeMib = 2;
@@ -537,7 +535,7 @@ TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
             left = OperationValuesBelow(g_lastController);
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
         });
-        kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x");
         EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
         console.ExpectSecretNowhere("Zq7!x");
@@ -585,7 +583,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
             ServeCreateLines();
-            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [&](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 sim::Controller& controller = SlotFour(hw);
                 controller.encryption.emplace();
@@ -625,7 +623,7 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
         SCOPED_TRACE(c.size);
         kvt::test::InFreshProcess([&] {
             AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, [](sim::Hardware& hw) {
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
             });
@@ -674,7 +672,7 @@ TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
             arraysAfter = CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY");
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
         });
-        kvt_test::ConsoleOverHttp console(kCreateDefaultMachine, HealthySecondDrive);
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         console.Type("page array, then raid=?");
         EXPECT_NE(console.Transcript().find("Available options are:"), std::string::npos)
             << console.Transcript();

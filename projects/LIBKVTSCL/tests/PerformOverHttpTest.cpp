@@ -85,8 +85,6 @@ void RunPerformLine(const std::string& line, const CLIPrinter& printer) {
     CDeleteOp(printer, true).Run(device);
 }
 
-constexpr char kDefaultMachine[] = "sim/configs/default.json";
-
 constexpr char kDidNotComplete[] =
     "\nError: This command did not complete properly. Please check your configuration \n"
     "       for possible hardware or configuration problems. Use the \"show\" command \n"
@@ -162,7 +160,7 @@ TEST(PerformOverHttp, ALogicalDriveBeforeTheLastIsExplained) {
 TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
     kvt::test::InFreshProcess([] {
         ServeLines(RunPerformLine);
-        kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, OfferTheClearCommand);
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete controller"), 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
@@ -190,7 +188,7 @@ TEST(PerformOverHttp, ARefusedWriteIsReported) {
         SCOPED_TRACE(c.line);
         kvt::test::InFreshProcess([&] {
             ServeLines(RunPerformLine);
-            kvt_test::ConsoleOverHttp console(kDefaultMachine, OfferTheClearCommand);
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, OfferTheClearCommand);
             console.Machine().Inject(sim::Fault::Reject().OnBmic(c.opcode));
             EXPECT_EQ(console.Type(c.line), 1);
             EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + kDidNotComplete +

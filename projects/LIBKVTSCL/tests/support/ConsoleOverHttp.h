@@ -49,6 +49,9 @@ struct Hardware;
 
 namespace kvt_test {
 
+// The machine the console fixture starts on unless told otherwise.
+inline constexpr char kDefaultMachine[] = "sim/configs/default.json";
+
 class ConsoleOverHttp {
 public:
     // The question kind of a password prompt: its answer is never shown.
@@ -56,7 +59,7 @@ public:
 
     // configuration: a machine file below the repository root.
     // offline: the library starts for the offline environment (KVTCLIENT::Initialize's flag).
-    explicit ConsoleOverHttp(const std::string& configuration = "sim/configs/default.json",
+    explicit ConsoleOverHttp(const std::string& configuration = kDefaultMachine,
                              const std::function<void(sim::Hardware&)>& prepare = nullptr,
                              bool offline = false);
     ~ConsoleOverHttp();
