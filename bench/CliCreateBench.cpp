@@ -10,6 +10,7 @@
 // BMIC commands of a run.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -140,11 +140,7 @@ protected:
     }
     // The agreed size of a read whose device knows one, or the trait's size recorded; 0 when the
     // device knows none and the caller is to probe.
-    // A fixed structure keeps its own size and leaves the opcode's agreed size alone: one
-    // opcode carries several structures (C1h: the cache status and the SSD-caching unit reads),
-    // and a fixed one's size must not stand in for a self-sizing one's length.
     std::uint32_t AgreedSize(BMICDevice& device, bool mayProbe) {
-        if constexpr (!SelfSizingBmicTraitType<Trait>) return Trait::kSize;
         const std::uint8_t opcode = Trait::kOpcode;
         std::uint32_t size = device.GetTransferSize(opcode);
         if (size != 0 || mayProbe) return size;
