@@ -1,8 +1,8 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
 // a show and the detailed configuration tree print what the command line's golden transcripts
-// hold for them, a show line the
-// controller's status, and a secret left over on it stays masked.
+// hold for them, a show line the controller's status, and a secret left over on it stays masked;
+// a controller's full listing shows as its golden transcript holds it.
 'use strict';
 
 const test = require('node:test');
@@ -81,5 +81,15 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(refused.endsWith('   controller slot=3 show status password=********\n\nError: "password"  See help for usage.\n\n'), refused);
         const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret), SECRET);
         assert.equal(shown, false);
+    });
+
+    await t.test('a controller shown in full as the command line prints it, blanks kept', async () => {
+        const line = 'ctrl slot=3 show';
+        const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/show-controllers.txt'), 'utf8');
+        const start = golden.indexOf(`> ${line}\n`);
+        const expected = golden.slice(start, golden.indexOf('[Result', start));
+        assert.ok(start >= 0 && expected.includes('\n   Serial Number: ZK7310A0C1\n'), expected);
+        const output = await typeLine(page, line, 9);
+        assert.ok(output.endsWith(expected), output);
     });
 });

@@ -99,22 +99,6 @@ std::string CShowOp::NewEnclosureHeading(const Common::shared_ptr<Core::Device>&
 
 // Printers of device kinds this module does not list yet: they print nothing.
 void CShowOp::ShowTapeDrive(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowController(Common::shared_ptr<Core::Device> device) {
-    // "show ssdinfo": the controller's name (not in summary mode) and its SSD summary only.
-    if (!ssdInfo) return;
-    if (!ssdSummary) showPrinter.PrintLine(KVTSCL_PRIVATE::GetControllerDisplayName(device));
-    ShowSSDWearoutSummary(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
-}
-void CShowOp::ShowFailedController(Common::shared_ptr<Core::Device> /*device*/) {}
-void CShowOp::ShowUnmanagedHBA(Common::shared_ptr<Core::Device> device) {
-    if (!ssdSummary) {
-        std::string name = device->GetAttributeString("ATTR_NAME_MARKETING_NAME");
-        if (device->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_NVME"))
-            name = "Standard NVM Express Controller";
-        showPrinter.PrintIndentedLines(name, "Unmanaged Host Bus Adapter: ", "\n");
-    }
-    if (ssdInfo) ShowSSDWearoutSummary(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
-}
 void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> /*device*/) {}
 void CShowOp::ShowSEPOrExpander(Common::shared_ptr<Core::Device> /*device*/) {}

@@ -31,9 +31,11 @@
 // summary mode starts the SSD totals at zero; copies keep them and the remembered headings, so a
 // nested listing continues the outer one.
 //
-// Controllers are shown in the "show ssdinfo" mode only (their name, then the SSD summary),
-// unmanaged adapters by their name line (and the SSD summary in that mode). Printers of the other
-// device kinds not built here print nothing; a device of no known kind gets the error
+// Controllers are shown as one-line entries, full listings or, in the "show ssdinfo" mode, their
+// name and SSD summary; failed controllers by their heading with the reason (in full also driver
+// and PCI address), unmanaged adapters by their name line (and the SSD summary in that mode).
+// Printers of the other device kinds not built here print nothing; a device of no known kind gets
+// the error
 // "Cannot show this device. Not supported by show command." (code 1) and the run goes on.
 //
 // Thread-safety: the executor's thread; the object is not shared.
@@ -49,6 +51,9 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 
 class CLIStringMapper;
+namespace KVTSCL_PRIVATE {
+struct ControllerListing;
+}
 
 class CShowOp : public CPerformOp {
 public:
@@ -107,6 +112,15 @@ public:
     // by controller and unique id, one line each or (detailed) a block each.
     void ShowNVMePCIInformation(bool detailed);
 
+    // Controller show (ControllerShow.cpp, ControllerClosingShow.cpp): the reasons a controller
+    // needs a reboot, the note on drives exposed to the operating system that its encryption does
+    // not cover, and one boot volume line (ATTR_NAME_BOOT_VOLUME_PRIMARY or _SECONDARY; nothing
+    // for another name).
+    void PrintRebootReasons(Common::shared_ptr<Core::Device> controller) const;
+    void PrintExposedDriveNotes(Common::shared_ptr<Core::Device> controller) const;
+    void PrintBootVolumes(Common::shared_ptr<Core::Device> controller,
+                          const std::string& attributeName) const;
+
     std::string targetArrayLabel;
     CLIPrinter showPrinter;
     CMFacade facade;
@@ -144,6 +158,15 @@ private:
     void ShowArrayDetail(const Common::shared_ptr<Core::Device>& array) const;
     void PrintSplitMirrorRelation(const Common::shared_ptr<Core::Device>& array) const;
     void ShowPortDetail(const Common::shared_ptr<Core::Device>& port) const;
+    // A controller's one-line entry and the stretches of its full listing, in print order.
+    void ShowControllerEntry(const Common::shared_ptr<Core::Device>& controller) const;
+    // PrintControllerGeneral also fills in the listing's NVRAM status, controller devices and
+    // logical-drive presence for the stretches after it.
+    void PrintControllerGeneral(KVTSCL_PRIVATE::ControllerListing& listing) const;
+    void PrintControllerCache(const KVTSCL_PRIVATE::ControllerListing& listing) const;
+    void PrintControllerEncryption(const KVTSCL_PRIVATE::ControllerListing& listing) const;
+    void PrintControllerSedDriverAndModes(const KVTSCL_PRIVATE::ControllerListing& listing) const;
+    void PrintControllerClosing(const KVTSCL_PRIVATE::ControllerListing& listing) const;
 };
 
 namespace KVTSCL_PRIVATE {
