@@ -37,7 +37,7 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kClearConfigurationOperation[] = "OPERATION_WRITE_CLEAR_CONFIGURATION";
 constexpr char kDeleteArrayOperation[] = "OPERATION_WRITE_DELETE_ARRAY";
-constexpr char kControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+constexpr char kDeleteControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
 constexpr char kLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 constexpr char kAbnormalStateReason[] =
@@ -45,7 +45,7 @@ constexpr char kAbnormalStateReason[] =
 constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 
 // The devices of type at or below under, in tree order (none below no device).
-Core::DeviceList DevicesOfTypeBelow(const DevicePtr& under, const char* type) {
+Core::DeviceList DevicesOfTypeAtOrBelow(const DevicePtr& under, const char* type) {
     if (!under) return Core::DeviceList();
     return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
@@ -126,12 +126,13 @@ void StorageCLI::HandleDelete() {
         KVTSCL_PRIVATE::GetUnavailableReason(controller, kClearConfigurationOperation);
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
-        const char* prefix =
-            targetType == kArrayType ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_ARRAY
-            : targetType == kLogicalDriveType
-                ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
-            : targetType == kControllerType ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_CONTROLLER
-                                            : "";
+        const char* prefix = targetType == kArrayType
+                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_ARRAY
+                             : targetType == kLogicalDriveType
+                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+                             : targetType == kDeleteControllerType
+                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_CONTROLLER
+                                 : "";
         PrintRefusal(printer_, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
                                    LookupText(sedReason));
         return;
@@ -160,13 +161,14 @@ void StorageCLI::HandleDelete() {
     // means the array; several others are refused.
     if (targetType == kLogicalDriveType) {
         const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[0].first);
-        const Core::DeviceList arrayDrives = DevicesOfTypeBelow(array, kLogicalDriveType);
-        const Core::DeviceList controllerDrives = DevicesOfTypeBelow(controller, kLogicalDriveType);
+        const Core::DeviceList arrayDrives = DevicesOfTypeAtOrBelow(array, kLogicalDriveType);
+        const Core::DeviceList controllerDrives =
+            DevicesOfTypeAtOrBelow(controller, kLogicalDriveType);
         if (targets.Size() == controllerDrives.Size()) {
             allDrives = true;
             const DevicePtr first = targets[0].first;
             targets.Clear();
-            for (const DevicePtr& candidate : DevicesOfTypeBelow(controller, kArrayType)) {
+            for (const DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
                 if (IsCacheArray(candidate)) continue;
                 if (candidate->HasOperation(kDeleteArrayOperation)) {
                     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
@@ -193,7 +195,7 @@ void StorageCLI::HandleDelete() {
     // One array: the renaming notice, the cache flag, and whether it can go at all.
     if (targetType == kArrayType && !wildcard && !targets.Empty()) {
         const DevicePtr array = targets[0].first;
-        if (DevicesOfTypeBelow(controller, kArrayType).Size() > 1)
+        if (DevicesOfTypeAtOrBelow(controller, kArrayType).Size() > 1)
             printer_.Print("\n" +
                            KVTSCL_PRIVATE::WrapText(
                                LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
@@ -216,14 +218,14 @@ void StorageCLI::HandleDelete() {
         }
     }
 
-    if (KVTSCL_PRIVATE::g_cliErrorCode == 0 && targetType == kControllerType && wildcard)
+    if (KVTSCL_PRIVATE::g_cliErrorCode == 0 && targetType == kDeleteControllerType && wildcard)
         PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_ALL_CONTROLLERS));
     if (targetType == kLogicalDriveType && !wildcard && !targets.Empty() &&
         targets[0].first->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
                                           "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN"))
         cache = true;
 
-    if (!targets.Empty() && KVTSCL_PRIVATE::IsDeviceType(targets[0].first, kControllerType)) {
+    if (!targets.Empty() && KVTSCL_PRIVATE::IsDeviceType(targets[0].first, kDeleteControllerType)) {
         const DevicePtr target = targets[0].first;
         if (target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0"))
             PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_NO_LOGICAL_DRIVES));
@@ -236,7 +238,7 @@ void StorageCLI::HandleDelete() {
             } else {
                 // Without a clear, the arrays go one by one.
                 targets.Clear();
-                for (const DevicePtr& array : DevicesOfTypeBelow(target, kArrayType))
+                for (const DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
                     if (array->HasOperation(kDeleteArrayOperation))
                         targets.PushBack(KVTSCL_PRIVATE::TargetEntry(array, false));
                 if (targets.Empty()) PrintRefusal(printer_, reasonText);
@@ -263,7 +265,7 @@ void StorageCLI::HandleDelete() {
                 if (!AskWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_MOVE_QUESTION))) return;
             }
         }
-        if (!forced && KVTSCL_PRIVATE::IsDeviceType(target, kControllerType) &&
+        if (!forced && KVTSCL_PRIVATE::IsDeviceType(target, kDeleteControllerType) &&
             (IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_PRIMARY") ||
              IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_SECONDARY")) &&
             target->HasAttribute("ATTR_NAME_LOGICAL_DRIVE_COUNT") &&

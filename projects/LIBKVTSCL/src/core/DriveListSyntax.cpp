@@ -164,8 +164,10 @@ std::string ParseDriveListSyntax(const std::string& text, StringMap& aliases,
         }
         const std::string suffix = mark ? "*" : "";
         std::string written = JoinStrings(start.begin(), start.end(), ":") + suffix;
-        while (NextDriveIdInRange(start, end, maxima, start.size() - 1))
-            written += "," + JoinStrings(start.begin(), start.end(), ":") + suffix;
+        while (NextDriveIdInRange(start, end, maxima, start.size() - 1)) {
+            KVT_GCC12_BOGUS_RESTRICT(written +=
+                                     "," + JoinStrings(start.begin(), start.end(), ":") + suffix;)
+        }
         element = written;
     }
     return JoinStrings(elements.begin(), elements.end(), ",");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
@@ -516,7 +517,9 @@ void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string
 namespace {
 
 std::string RefusalLine(const std::string& text, const std::string& prefix) {
-    return "\n" + KVTSCL_PRIVATE::WrapText(text, prefix, KVTSCL_PRIVATE::kMessageWidth) + "\n\n";
+    KVT_GCC12_BOGUS_RESTRICT(
+        return "\n" + KVTSCL_PRIVATE::WrapText(text, prefix, KVTSCL_PRIVATE::kMessageWidth) +
+                   "\n\n";)
 }
 
 }  // namespace
@@ -573,10 +576,11 @@ bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
 void TargetResolver::RunWarnings(const DevicePtr& controller) {
     const std::string warning = KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX);
     const auto wrapped = [&](const char* key, const std::string& prefix) {
-        return "\n" +
-               KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key), prefix,
-                                        KVTSCL_PRIVATE::kMessageWidth) +
-               "\n";
+        KVT_GCC12_BOGUS_RESTRICT(
+            return "\n" +
+                       KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key), prefix,
+                                                KVTSCL_PRIVATE::kMessageWidth) +
+                       "\n";)
     };
     if (controller->AttributeEquals("ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE",
                                     "ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE"))

@@ -17,22 +17,22 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-Core::DeviceList DevicesOfTypeBelow(const Common::shared_ptr<Core::Device>& root,
-                                    const char* type) {
-    Core::DeviceList found;
-    if (!root) return found;
-    Core::DeviceFinder finder(root);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
-}
-
 std::string TrimmedOrUnknown(const Common::shared_ptr<Core::Device>& device, const char* name) {
     if (!device || !device->HasAttribute(name)) return LookupText(STR_CLI_UNKNOWN_VALUE);
     return Common::Trim(device->GetAttributeString(name));
 }
 
 }  // namespace
+
+Core::DeviceList DevicesOfTypeBelow(const Common::shared_ptr<Core::Device>& under,
+                                    const char* type) {
+    Core::DeviceList found;
+    if (!under) return found;
+    Core::DeviceFinder finder(under);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
 
 bool IsInHBAMode(const Common::shared_ptr<Core::Device>& device) {
     const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(device);

@@ -9,6 +9,8 @@
 // - HasCacheLogicalDrive(device): a logical drive below it is a cache logical drive.
 // - TryDeleteArray(facade, array): performs its delete operation, when it offers one, through the
 //   shared perform frame; a failure is printed through the facade (code 1), a success is silent.
+// - DevicesOfTypeBelow(under, type): the devices of that type below under, in tree order (none
+//   below no device).
 // - GetPercentFree, GetPercentUsed: the attribute trimmed, else "Unknown"; GetFreeSpaceMB: the
 //   free kilobytes / 1024 as a whole number, else "0"; GetUsedSpace: the used kilobytes as a
 //   size text, else "Unknown".
@@ -24,6 +26,8 @@
 
 namespace KVTSCL_PRIVATE {
 
+Core::DeviceList DevicesOfTypeBelow(const Common::shared_ptr<Core::Device>& under,
+                                    const char* type);
 bool IsInHBAMode(const Common::shared_ptr<Core::Device>& device);
 bool CheckBootConnectorDrives(const CMFacade& facade, const Common::shared_ptr<Core::Device>& array,
                               const Core::DeviceList& drives, bool& error);

@@ -29,7 +29,7 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 using Pair = Common::pair<std::string, std::string>;
 
 constexpr char kAcceleration[] = "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION";
-constexpr char kAccelerationMode[] = "ATTR_NAME_ACCELERATION_MODE";
+constexpr char kCreateAccelerationMode[] = "ATTR_NAME_ACCELERATION_MODE";
 constexpr char kIoPath[] = "ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH";
 constexpr char kIndependent[] = "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT";
 constexpr char kDriveOptions[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
@@ -57,7 +57,7 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
     CreateDetail::ReenumerateDevice(run.controller);
     const DevicePtr& array = run.array;
     if (!array) return;
-    const std::string mode = array->GetAttributeString(kAccelerationMode);
+    const std::string mode = array->GetAttributeString(kCreateAccelerationMode);
     if (array->HasOperation(kAcceleration)) {
         if ((mode == kIoPath && bypass == "enable") ||
             (mode == kIndependent && bypass == "disable"))
@@ -70,11 +70,11 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
                      true, answer))
             return;
         AttributePairs pairs;
-        pairs.PushBack(Pair(kAccelerationMode, bypass));
+        pairs.PushBack(Pair(kCreateAccelerationMode, bypass));
         if (!AnswerParameterQuery(facade, array, kAcceleration, pairs, false)) return;
         if (bypass == "default" || mode == pairs[0].second) return;
         AttributePairs arguments;
-        arguments.PushBack(Pair(kAccelerationMode, pairs[0].second));
+        arguments.PushBack(Pair(kCreateAccelerationMode, pairs[0].second));
         facade.PrintOperationReturn(
             CreateDetail::PerformWith(array, array->GetOperation(kAcceleration), arguments));
         run.accelerationSet = true;
@@ -153,7 +153,7 @@ void CCreateOp::TakeBackLogicalDrive(Settings& run) {
 void CCreateOp::ApplyCaching(Settings& run) {
     using namespace KVTSCL_PRIVATE;
     const DevicePtr& array = run.array;
-    const bool ioPath = array && array->AttributeEquals(kAccelerationMode, kIoPath);
+    const bool ioPath = array && array->AttributeEquals(kCreateAccelerationMode, kIoPath);
     if ((!run.accelerationSet && !ioPath) ||
         ((caching == "enable" || caching == "default") && bypass == "disable")) {
         CreateDetail::ReenumerateDevice(run.controller);

@@ -9,6 +9,7 @@
 #include "LIBKVTCOMMON/src/services/DeviceOrders.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
@@ -391,15 +392,6 @@ DeviceHandle FindDriveBelow(const DeviceHandle& under, const char* name, const s
     finder.AddAttribute(kOptType, Core::AttributeValue(kOptPhysicalDrive));
     finder.AddAttribute(name, Core::AttributeValue(value));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
-
-Core::DeviceList DevicesOfTypeBelow(const DeviceHandle& under, const char* type) {
-    Core::DeviceList found;
-    if (!under) return found;
-    Core::DeviceFinder finder(under);
-    finder.AddAttribute(kOptType, Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
 }
 
 // Lines of the drives below the device's controller that selection names, in port, box and bay

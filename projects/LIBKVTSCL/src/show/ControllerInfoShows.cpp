@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -94,8 +95,9 @@ constexpr const char* kSpdmIdentity[] = {
 // "abcdef" as "ab:cd:ef"; a last single character is dropped.
 std::string InPairs(const std::string& text) {
     std::string pairs;
-    for (std::size_t at = 0; at + 1 < text.size(); at += 2)
-        pairs += (pairs.empty() ? "" : ":") + text.substr(at, 2);
+    for (std::size_t at = 0; at + 1 < text.size(); at += 2) {
+        KVT_GCC12_BOGUS_RESTRICT(pairs += (pairs.empty() ? "" : ":") + text.substr(at, 2);)
+    }
     return pairs;
 }
 
@@ -205,9 +207,9 @@ void CShowOp::ShowSPDMInformation(Common::shared_ptr<Core::Device> device) {
         if (name != nullptr) {
             PrintAttributeLine(device, name, InfoLabel(name), "\n", 2, 0);
         } else if (device->HasAttribute("ATTR_NAME_SPDM_AUTHORITY_KEY_ID")) {
-            showPrinter.PrintLine(
+            KVT_GCC12_BOGUS_RESTRICT(showPrinter.PrintLine(
                 "      " + InfoLabel("ATTR_NAME_SPDM_AUTHORITY_KEY_ID") +
-                InPairs(device->GetAttributeString("ATTR_NAME_SPDM_AUTHORITY_KEY_ID")));
+                InPairs(device->GetAttributeString("ATTR_NAME_SPDM_AUTHORITY_KEY_ID")));)
         }
     }
     const auto flags = [this, &device](std::initializer_list<const char*> names) {
