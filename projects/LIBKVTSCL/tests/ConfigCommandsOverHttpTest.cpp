@@ -30,14 +30,7 @@ using Ptr = Common::shared_ptr<Core::Device>;
 constexpr char kDeleteMachine[] = "projects/LIBKVTSCL/tests/configs/delete.json";
 constexpr char kAutoConfigMachine[] = "projects/LIBKVTSCL/tests/configs/autoconfig-boot.json";
 
-std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
-    return machine.Log().StateChangesSince(mark).size();
-}
-
-// The labels of the simulated slot-3 controller's logical drives.
-std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
-    return kvt_test::VolumeLabelsInSlot(machine, 3);
-}
+using kvt_test::StateChangesSince;
 
 // The number of devices of type below the controller in slot 3, as the command line's tree has
 // them after a reenumeration.
@@ -89,7 +82,7 @@ TEST(ConfigCommandsOverHttp, DeletingTheLastLogicalDriveDeletesItsArray) {
         ASSERT_EQ(arrays, 4u);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 delete forced"), 0);
         console.ExpectTranscript("config-delete");
-        EXPECT_EQ(SlotThreeVolumes(console.Machine()),
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3),
                   (std::vector<std::string>{"data", "logs", "boot", "archive"}));
         EXPECT_EQ(CountBelowSlotThree("ATTR_VALUE_TYPE_ARRAY"), arrays - 1);
         EXPECT_EQ(PageArrays(console, controllerId), 3u);
@@ -109,7 +102,7 @@ TEST(ConfigCommandsOverHttp, ARefusedDeleteKeepsTheArray) {
         EXPECT_NE(console.Transcript().find("Error: This command did not complete properly."),
                   std::string::npos)
             << console.Transcript();
-        EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
     });
 }
 
@@ -185,7 +178,7 @@ TEST(ConfigCommandsOverHttp, DeleteAsksBeforeItDeletes) {
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 delete"), 0);
         console.ExpectTranscript("config-delete-questions");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
-        EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
     });
 }
 
@@ -195,7 +188,7 @@ TEST(ConfigCommandsOverHttp, EveryLogicalDriveNamedDeletesEveryArray) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kDeleteMachine);
         EXPECT_EQ(console.Type("ctrl slot=3 ld all delete forced"), 0) << console.Transcript();
-        EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
+        EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
         EXPECT_EQ(console.Transcript().find("Warning:"), std::string::npos) << console.Transcript();
     });
 }
@@ -237,7 +230,7 @@ TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
             EXPECT_NE(console.Transcript().find(c.message), std::string::npos)
                 << console.Transcript();
             EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
-            EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 4u);
+            EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 4u);
         });
     }
 }

@@ -46,7 +46,7 @@ const Attributes kControllerBase = {
     {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "ZK7310A0C1"},
 };
 
-Ptr ShownController(const Attributes& more = {}, const std::vector<std::string>& operations = {}) {
+Ptr FullController(const Attributes& more = {}, const std::vector<std::string>& operations = {}) {
     auto* node = new OfferingController();
     const Ptr controller(node);
     for (const auto& [name, value] : kvt_test::JoinAttributes(kControllerBase, more))
@@ -97,7 +97,7 @@ protected:
 
 // A controller with something in nearly every stretch, in full, line by line.
 TEST_F(ControllerShow, FullListingInOrder) {
-    const Ptr controller = ShownController(
+    const Ptr controller = FullController(
         {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_MIXED"},
          {"ATTR_NAME_HBA_MIXED_MODE_SUPPORTED", "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"},
          {"ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_PCI"},
@@ -229,11 +229,11 @@ TEST_F(ControllerShow, PciAddressLinkAndPorts) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        EXPECT_TRUE(Has(Listing(ShownController(row.attributes)), row.line));
+        EXPECT_TRUE(Has(Listing(FullController(row.attributes)), row.line));
     }
     // Bus and device without a function give no address line.
     ExpectNoLineStarting(
-        Listing(ShownController({{"ATTR_NAME_PCI_BUS", "3"}, {"ATTR_NAME_PCI_DEVICE", "0"}})),
+        Listing(FullController({{"ATTR_NAME_PCI_BUS", "3"}, {"ATTR_NAME_PCI_DEVICE", "0"}})),
         "   PCI Address");
 }
 
@@ -252,7 +252,7 @@ TEST_F(ControllerShow, CacheRatioSizesAndBackupPower) {
     };
     for (const auto& [value, line] : overrides) {
         SCOPED_TRACE(value);
-        const std::string text = Listing(ShownController(
+        const std::string text = Listing(FullController(
             kvt_test::JoinAttributes(cached, {{"ATTR_NAME_CACHE_RATIO_OVERRIDDEN", value}})));
         if (line != nullptr)
             EXPECT_TRUE(Has(text, line)) << text;
@@ -261,13 +261,13 @@ TEST_F(ControllerShow, CacheRatioSizesAndBackupPower) {
     }
     // Without cached logical drives, no ratio and no sizes.
     const std::string uncached =
-        Listing(ShownController({{"ATTR_NAME_LOGICAL_DRIVE_COUNT", "1"},
-                                 {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK"},
-                                 {"ATTR_NAME_CACHED_DATA_LOGICAL_DRIVE_COUNT", "0"},
-                                 {"ATTR_NAME_CACHE_SIZE_READ_KB", "1048576"}}));
+        Listing(FullController({{"ATTR_NAME_LOGICAL_DRIVE_COUNT", "1"},
+                                {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK"},
+                                {"ATTR_NAME_CACHED_DATA_LOGICAL_DRIVE_COUNT", "0"},
+                                {"ATTR_NAME_CACHE_SIZE_READ_KB", "1048576"}}));
     ExpectNoLineStarting(uncached, "   Read Cache Size");
 
-    const Ptr controller = ShownController(
+    const Ptr controller = FullController(
         {{"ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB", "4194304"},
          {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"},
          {"ATTR_NAME_CACHE_STATE_DISABLE_CODE", "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_BATTERY_LOW"},
@@ -291,7 +291,7 @@ TEST_F(ControllerShow, CacheRatioSizesAndBackupPower) {
     ExpectNoLineStarting(text, "   Controller Temperature");
 
     // No batteries: the count alone.
-    const std::string none = Listing(ShownController({{"ATTR_NAME_BATTERY_PACK_COUNT", "0"}}));
+    const std::string none = Listing(FullController({{"ATTR_NAME_BATTERY_PACK_COUNT", "0"}}));
     EXPECT_TRUE(Has(none, "   Battery/Capacitor Count: 0")) << none;
     ExpectNoLineStarting(none, "   Cache Backup Power Source");
 }
@@ -320,16 +320,16 @@ TEST_F(ControllerShow, HbaModeLeavesOutRaidSettings) {
         "   Spare Activation Mode: ",    "   Encryption: ",
         "   Express Local Encryption: ", "   Post Prompt Timeout: ",
     };
-    const std::string raid = Listing(ShownController(settings));
+    const std::string raid = Listing(FullController(settings));
     for (const std::string& start : raidOnly)
         EXPECT_NE(raid.find("\n" + start), std::string::npos) << start << "\n" << raid;
     EXPECT_TRUE(Has(raid, "   Post Prompt Timeout: 5 secs")) << raid;
 
-    const std::string hba = Listing(ShownController(kvt_test::JoinAttributes(
+    const std::string hba = Listing(FullController(kvt_test::JoinAttributes(
         settings, {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA"}})));
     for (const std::string& start : raidOnly) ExpectNoLineStarting(hba, start);
 
-    const Ptr mixed = ShownController(kvt_test::JoinAttributes(
+    const Ptr mixed = FullController(kvt_test::JoinAttributes(
         settings, {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_MIXED"}}));
     ShownPort(mixed, "1I", {{"ATTR_NAME_PENDING_PORT_MODE", "ATTR_VALUE_PENDING_PORT_MODE_HBA"}});
     const std::string pending = Listing(mixed);
@@ -339,7 +339,7 @@ TEST_F(ControllerShow, HbaModeLeavesOutRaidSettings) {
 // Encryption states: never set, remote key manager unreachable, the controller password with key
 // manager authentication, and the managed-SED lockout timer.
 TEST_F(ControllerShow, EncryptionAndManagedSedStates) {
-    const std::string unset = Listing(ShownController(
+    const std::string unset = Listing(FullController(
         {{"ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE", "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_FALSE"}}));
     EXPECT_NE(unset.find("\n   Encryption: Not Set\n   Express Local Encryption: "),
               std::string::npos)
@@ -364,7 +364,7 @@ TEST_F(ControllerShow, EncryptionAndManagedSedStates) {
         {"ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_BAD_BOOT_PASSWORD",
          "ATTR_VALUE_ENCRYPTION_LDRIVES_DISABLED_BAD_BOOT_PASSWORD_FALSE"},
     };
-    const std::string remote = Listing(ShownController(enabled));
+    const std::string remote = Listing(FullController(enabled));
     // Without the controller password's state its line stays empty.
     EXPECT_NE(remote.find("\n\n   Encryption Initial Master Key Status: "), std::string::npos)
         << remote;
@@ -380,7 +380,7 @@ TEST_F(ControllerShow, EncryptionAndManagedSedStates) {
     EXPECT_EQ(remote.find("Controller Key Status cannot"), std::string::npos) << remote;
     EXPECT_EQ(remote.find("did not match"), std::string::npos) << remote;
 
-    const std::string authenticated = Listing(ShownController(kvt_test::JoinAttributes(
+    const std::string authenticated = Listing(FullController(kvt_test::JoinAttributes(
         enabled, {{"ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED",
                    "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE"},
                   {"ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_PERSISTENT",
@@ -391,7 +391,7 @@ TEST_F(ControllerShow, EncryptionAndManagedSedStates) {
                     "   Encryption Controller Password: Set - Using Key Manager Authentication"))
         << authenticated;
 
-    const std::string sed = Listing(ShownController(
+    const std::string sed = Listing(FullController(
         {{"ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
           "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"},
          {"ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED",
@@ -406,8 +406,8 @@ TEST_F(ControllerShow, EncryptionAndManagedSedStates) {
 TEST_F(ControllerShow, ControllerModeAndItsReboot) {
     const char* kPortMode = "OPERATION_WRITE_SET_PORT_MODE";
     const std::string dravel = Listing(
-        ShownController({{"ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL"},
-                         {"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_QUORVEX"}}));
+        FullController({{"ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL"},
+                        {"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_QUORVEX"}}));
     EXPECT_TRUE(Has(dravel, "   Controller Mode: RAID Mode")) << dravel;
     ExpectNoLineStarting(dravel, "   Controller Mode Reboot");
 
@@ -428,7 +428,7 @@ TEST_F(ControllerShow, ControllerModeAndItsReboot) {
             {"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_QUORVEX"}};
         if (row.pending != nullptr)
             attributes.push_back({"ATTR_NAME_PENDING_CONTROLLER_MODE", row.pending});
-        const Ptr controller = ShownController(attributes, {kPortMode});
+        const Ptr controller = FullController(attributes, {kPortMode});
         if (row.portPending != nullptr)
             ShownPort(controller, "1I", {{"ATTR_NAME_PENDING_PORT_MODE", row.portPending}});
         const std::string text = Listing(controller);
@@ -440,7 +440,7 @@ TEST_F(ControllerShow, ControllerModeAndItsReboot) {
 // Boot volumes by what their identifier names, the SPDM lines, the boot controller line.
 TEST_F(ControllerShow, BootVolumesSpdmAndBootController) {
     const std::string id = "600508B1001C5B2D5C3A0A1D1E2F3A4B";
-    const Ptr controller = ShownController(
+    const Ptr controller = FullController(
         {{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
          {"ATTR_NAME_IS_BOOT_CONTROLLER", "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE"}});
     NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
@@ -494,7 +494,7 @@ TEST_F(ControllerShow, BootVolumesSpdmAndBootController) {
 // The notes at the head of a listing: online firmware activation pending, NVRAM checksum
 // failure, reboot reasons, media errors on two logical drives, drives exposed to the OS.
 TEST_F(ControllerShow, NotesAtTheHead) {
-    const Ptr controller = ShownController(
+    const Ptr controller = FullController(
         {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
          {"ATTR_NAME_NVRAM_CHECKSUM_STATUS", "ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED"},
          {"ATTR_NAME_CONTROLLER_OFA_SUPPORTED", "ATTR_VALUE_CONTROLLER_OFA_SUPPORTED_TRUE"},
@@ -546,13 +546,13 @@ TEST_F(ControllerShow, NotesAtTheHead) {
 // The one-line entry: the name padded to 40, the serial number padded to 18 with its label; in a
 // configuration listing the notes first.
 TEST_F(ControllerShow, OneLineEntry) {
-    const std::string line = Listing(ShownController(), false);
+    const std::string line = Listing(FullController(), false);
     EXPECT_EQ(line, std::string("Quorvex RA-501i in slot 3") + std::string(15, ' ') +
                         "  (sn: ZK7310A0C1    )\n");
     const Ptr noted =
-        ShownController({{"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", ""},
-                         {"ATTR_NAME_OFA_STATUS", "ATTR_VALUE_OFA_STATUS_INITIATE_PENDING"},
-                         {"ATTR_NAME_IO_BAY", "4"}});
+        FullController({{"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", ""},
+                        {"ATTR_NAME_OFA_STATUS", "ATTR_VALUE_OFA_STATUS_INITIATE_PENDING"},
+                        {"ATTR_NAME_IO_BAY", "4"}});
     EXPECT_EQ(Listing(noted, false), std::string("Quorvex RA-501i in slot 3") +
                                          std::string(15, ' ') + "\n      IO Bay: 4\n");
     EXPECT_EQ(Listing(noted, false, true),

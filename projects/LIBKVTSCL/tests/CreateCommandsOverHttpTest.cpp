@@ -68,7 +68,7 @@ void SecondDriveHealthy(sim::Hardware& hw) {
 }
 
 // The output of the last typed line, its echo left out, with wrapped lines joined.
-std::string LastOutput(const kvt_test::ConsoleOverHttp& console) {
+std::string LastOutputJoined(const kvt_test::ConsoleOverHttp& console) {
     std::string text = console.Transcript();
     text = text.substr(text.rfind("\n> ") + 1);
     text = text.substr(text.find('\n') + 1);
@@ -188,7 +188,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
                                            ? "ctrl slot=4 array A"
                                            : "ctrl slot=4";
             EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
-            const std::string out = LastOutput(console);
+            const std::string out = LastOutputJoined(console);
             std::string joined = console.Transcript();
             for (std::size_t at; (at = joined.find("\n ")) != std::string::npos;)
                 joined.replace(at, 2, " ");
@@ -231,7 +231,7 @@ TEST(CreateCommandsOverHttp, UserCryptoLogsInAndKeepsThePasswordSecret) {
             EXPECT_EQ(logins, 1u);
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), right ? 1u : 0u);
             if (!right) {
-                EXPECT_NE(LastOutput(console).find("You have 4 login attempt(s) remaining"),
+                EXPECT_NE(LastOutputJoined(console).find("You have 4 login attempt(s) remaining"),
                           std::string::npos)
                     << console.Transcript();
             }
@@ -285,7 +285,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
             const std::size_t before = VolumesInSlot(console.Machine(), 4).size();
             EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=arrayr0 ") + c.words),
                       c.code);
-            const std::string out = LastOutput(console);
+            const std::string out = LastOutputJoined(console);
             if (*c.expected == '\0') {
                 EXPECT_EQ(out, "[Result 0 ReturnCode 0 ParamOut ]\n");
             } else {
@@ -343,7 +343,8 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 "
                                "size=max forced"),
                   1);
-        EXPECT_NE(LastOutput(console).find("Error: "), std::string::npos) << console.Transcript();
+        EXPECT_NE(LastOutputJoined(console).find("Error: "), std::string::npos)
+            << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
         EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
         console.Machine().ClearFaults();
@@ -370,7 +371,7 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         KVTSCL::SetJobRunner(nullptr);
         ASSERT_EQ(ArraysInSlot(console, "3"), arrays + 1);
         EXPECT_EQ(console.Type("ctrl slot=3 array B create type=ldcache datald=?"), 0);
-        EXPECT_NE(LastOutput(console).find("Available options are:\n 1\n"), std::string::npos)
+        EXPECT_NE(LastOutputJoined(console).find("Available options are:\n 1\n"), std::string::npos)
             << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays + 1);
     });

@@ -96,16 +96,9 @@ void OfferTheClearCommand(sim::Hardware& hw) {
         if (controller->slot == 3) controller->clearConfiguration = true;
 }
 
-// The labels of the simulated slot-3 controller's logical drives.
-std::vector<std::string> SlotThreeVolumes(sim::Machine& machine) {
-    return kvt_test::VolumeLabelsInSlot(machine, 3);
-}
-
 using kvt_test::StateChangesText;
 
-std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
-    return machine.Log().StateChangesSince(mark).size();
-}
+using kvt_test::StateChangesSince;
 
 // The last logical drive of an array goes with one 51h, silently, code 0; the page no longer
 // lists it.
@@ -120,7 +113,7 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
             "console/perform.txt",
             console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark));
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 1u);
-        EXPECT_EQ(SlotThreeVolumes(console.Machine()),
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3),
                   (std::vector<std::string>{"data", "boot", "scratch", "archive"}));
         // The command line's tree and the page's listing no longer hold it.
         std::string controllerId;
@@ -150,7 +143,7 @@ TEST(PerformOverHttp, ALogicalDriveBeforeTheLastIsExplained) {
         // The message, then the reason in words.
         console.ExpectTranscript("delete-not-last");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
-        EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
         KVTSCL::SetJobRunner(nullptr);
     });
 }
@@ -164,7 +157,7 @@ TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("delete controller"), 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
-        EXPECT_TRUE(SlotThreeVolumes(console.Machine()).empty());
+        EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
         EXPECT_EQ(console.Type("delete controller"), 1);
         const std::string& out = console.Transcript();
         EXPECT_EQ(out,
@@ -193,7 +186,7 @@ TEST(PerformOverHttp, ARefusedWriteIsReported) {
             EXPECT_EQ(console.Type(c.line), 1);
             EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + kDidNotComplete +
                                                 "[Result 0 ReturnCode 1 ParamOut ]\n");
-            EXPECT_EQ(SlotThreeVolumes(console.Machine()).size(), 5u);
+            EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
             KVTSCL::SetJobRunner(nullptr);
         });
     }

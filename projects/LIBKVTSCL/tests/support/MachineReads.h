@@ -46,6 +46,11 @@ inline std::vector<std::string> VolumeLabelsInSlot(sim::Machine& machine, std::u
     return names;
 }
 
+// The number of commands that changed the machine since mark.
+inline std::size_t StateChangesSince(sim::Machine& machine, std::uint64_t mark) {
+    return machine.Log().StateChangesSince(mark).size();
+}
+
 // The BMIC writes of opcode the machine took since mark.
 inline std::size_t BmicWritesSince(sim::Machine& machine, std::uint8_t opcode, std::uint64_t mark) {
     std::size_t n = 0;
