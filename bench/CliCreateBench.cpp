@@ -27,6 +27,7 @@
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "sim/src/Machine.h"
+#include "sim/src/Model.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ struct CreateMachine {
         error = loaded.error;
         machine = std::move(loaded.machine);
         if (!machine) return;
+        // One array of all 200 drives: the controller allows that many per array.
+        machine->Modify([](sim::Hardware& hw) {
+            hw.controllers.front()->overrides.SetField("IDENTIFY_CONTROLLER",
+                                                       "wMaximumPhysicalDrivesPerLogicalUnit", 256);
+        });
         Platform::ServiceSet services = machine->Services();
         services.clock = &clock;
         services.namedLock = &locks;
