@@ -464,6 +464,29 @@ TEST_F(CreateLogicalDriveOnMachine, ACacheThatCanOnlyBeDisabledKeepsTheNewVolume
     });
 }
 
+// On an SSD-caching controller the tree's reads of the SSD cache units share C1h with the cache
+// status, whose reply runs past 512 bytes: the new volume is still set on the controller cache.
+TEST_F(CreateLogicalDriveOnMachine, ANewVolumeJoinsTheCacheOfAnSsdCachingController) {
+    configtest::InFreshProcess([&] {
+        Begin(configtest::ConfigText("ssd-caching.json"));
+        const configtest::Ptr array = NewArray(2);
+        ASSERT_TRUE(array);
+        const Core::OperationReturn result =
+            Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                           {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+                           {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "1");
+        std::set<std::uint16_t> disabled;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { disabled = hw.controllers[0]->cacheDisabledVolumes; });
+        EXPECT_EQ(disabled.count(0), 0u);
+        EXPECT_EQ(disabled.count(1), 0u) << "the new volume is on the controller cache";
+    });
+}
+
 // A controller without a configuration: the first volume turns the cache on for itself only.
 constexpr char kEmptyMachine[] = R"({"name": "create-first", "controllers": [{"id": "ctl",
   "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD02",

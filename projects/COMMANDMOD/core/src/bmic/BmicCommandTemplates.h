@@ -14,12 +14,13 @@
 // encryption and managed-SED families are secret.
 //
 // Send of a read agrees the transfer size with the device: the size the device remembers for the
-// opcode, else the trait's size (recorded); a self-sizing trait first sends a probe and records
-// the size the reply states (bounded by the CDB's 16-bit transfer length), then sends again with
-// a grown buffer when it needed more room. A logical-drive trait probes only on a device with more
-// than 32 logical or 128 physical drives, and then always sends twice. The buffer only grows; its
-// old contents are not kept. The caller reads the reply in place after Execute (GetData, GetBytes).
-// A read that moved less than its structure (RequiredLength) fails with kShortTransfer.
+// opcode, else the trait's size (recorded, except by a fixed read sharing its opcode with a
+// self-sizing structure, SharedOpcodeBmicTrait); a self-sizing trait first sends a probe and
+// records the size the reply states (bounded by the CDB's 16-bit transfer length), then sends again
+// with a grown buffer when it needed more room. A logical-drive trait probes only on a device with
+// more than 32 logical or 128 physical drives, and then always sends twice. The buffer only grows;
+// its old contents are not kept. The caller reads the reply in place after Execute (GetData,
+// GetBytes). A read that moved less than its structure (RequiredLength) fails with kShortTransfer.
 //
 // Thread-safety: a command object belongs to one thread; the device's size map has its own lock.
 #pragma once
@@ -138,13 +139,15 @@ protected:
         request_.blockCount = blockCount_;
         return this->Deliver(device);
     }
-    // The agreed size of a read whose device knows one, or the trait's size recorded; 0 when the
-    // device knows none and the caller is to probe.
+    // The agreed size of a read whose device knows one, or the trait's size (recorded unless the
+    // trait shares its opcode with a self-sizing structure); 0 when the device knows none and the
+    // caller is to probe.
     std::uint32_t AgreedSize(BMICDevice& device, bool mayProbe) {
         const std::uint8_t opcode = Trait::kOpcode;
         std::uint32_t size = device.GetTransferSize(opcode);
         if (size != 0 || mayProbe) return size;
         size = Trait::kSize;
+        if constexpr (!RecordsItsTransferSize<Trait>()) return size;
         device.SetTransferSize(opcode, size);
         return size;
     }

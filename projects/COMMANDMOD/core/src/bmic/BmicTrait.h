@@ -11,6 +11,10 @@
 //                        length (a StructureCatalogue::FieldPlace);
 //   kSecret = true       the data holds passwords, keys or other secrets: the command is never
 //                        cached, looked up in the cache or dumped;
+//   kRecordsNoSize = true
+//                        a fixed-size read on an opcode that a self-sizing structure also uses:
+//                        it reads with the opcode's remembered size but never records its own
+//                        (SharedOpcodeBmicTrait);
 //   SwapFields(bytes, n) big-endian builds only: swaps the structure's multi-byte fields.
 // Traits carry no run-time data. Define them from the helpers:
 //
@@ -84,6 +88,27 @@ constexpr bool BelievesOnlyPlausibleClaims() {
         return T::kPlausibleClaimsOnly;
     else
         return false;
+}
+
+// A fixed-size read on the opcode of a self-sizing structure (C1h carries both the fixed SSD
+// cache unit reads and the self-sizing cache status). Only the self-sizing structure's stated
+// length settles the opcode's remembered size: the fixed read grows to a remembered size but
+// records none, so its own size never cuts the self-sizing read short.
+template <SelfSizingBmicTraitType SelfSizing, std::uint32_t Size,
+          class StructureType = BmicBytes<Size>>
+struct SharedOpcodeBmicTrait : BmicTrait<SelfSizing::kOpcode, Size, StructureType> {
+    static constexpr bool kRecordsNoSize = true;
+};
+
+// True when a read of the trait records its size for the opcode when none is remembered.
+template <class T>
+constexpr bool RecordsItsTransferSize() {
+    if constexpr (requires {
+                      { T::kRecordsNoSize } -> std::convertible_to<bool>;
+                  })
+        return !T::kRecordsNoSize;
+    else
+        return true;
 }
 
 // True when the trait declares its data secret.

@@ -140,7 +140,7 @@ struct SenseOOBMessageInterfaceTrait : BmicTrait<0x80, 256> {};
 struct SenseOriginalLogicalDriveConfigurationTrait
     : CatalogueSizedBmicTrait<0x55, 1024, "LOGICAL_DRIVE_CONFIG", _LOGICAL_DRIVE_CONFIG> {};
 struct SenseSensorInfoTrait : BmicTrait<0x78, 1516> {};
-struct SenseSSDCacheLUNTrait : BmicTrait<0xC1, 512> {};
+struct SenseSSDCacheLUNTrait : SharedOpcodeBmicTrait<SenseControllerCacheConfigStatusTrait, 512> {};
 struct SenseSubsystemInformationTrait
     : CatalogueSizedBmicTrait<0x66, 2048, "SUBSYSTEM_PARAMETERS"> {};
 struct SenseSurfaceStatusTrait : CatalogueSizedBmicTrait<0x70, 7168, "SURFACE_STATUS"> {};

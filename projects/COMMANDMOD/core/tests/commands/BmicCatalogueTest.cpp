@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMON/src/ByteOrder.h"
@@ -559,6 +562,34 @@ TEST_F(BmicCatalogueTest, SharedOpcodeSizesAreLearntOncePerController) {
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ(17u, calls[1].length);
     EXPECT_EQ(17u, defaults.GetBufferSize());
+}
+
+TEST_F(BmicCatalogueTest, FixedCacheUnitReadLeavesTheCacheStatusItsStatedLength) {
+    // C1h carries the fixed 512-byte SSD cache unit reads and the self-sizing cache status, whose
+    // reply here states 528 bytes (its extended map lies past byte 512).
+    ConcreteBMICDevice controller(cmdtest::Address("ctl"), 32, 128);
+    const std::size_t lengthAt = SenseControllerCacheConfigStatusTrait::LengthField().offset;
+    Bytes status(528, 0);
+    Common::PutLe32(status, lengthAt, 528);
+    status[527] = 0x5A;
+
+    SenseControllerCacheConfigSettings settings(0);
+    ASSERT_TRUE(settings.Execute(controller));
+    sys.Push(Answer::Data(status), 2);
+    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
+    ASSERT_TRUE(sense.Execute(controller));
+    EXPECT_EQ(528u, sense.GetBufferSize());
+    EXPECT_EQ(0x5A, sense.GetBytes()[527]);
+    EXPECT_EQ(528u, controller.GetTransferSize(0xC1));
+
+    // A later unit read grows to the stated length; it does not shrink it.
+    SenseControllerCacheConfigSettings again(0);
+    ASSERT_TRUE(again.Execute(controller));
+    const auto calls = sys.Bmic();
+    std::vector<std::uint32_t> lengths;
+    for (const auto& call : calls) lengths.push_back(call.length);
+    EXPECT_EQ((std::vector<std::uint32_t>{512, 512, 528, 528}), lengths);
+    EXPECT_EQ(528u, controller.GetTransferSize(0xC1));
 }
 
 TEST_F(BmicCatalogueTest, SecretCommandsStayOutOfTheCache) {
