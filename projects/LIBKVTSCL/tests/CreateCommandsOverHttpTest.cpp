@@ -408,7 +408,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(OwnCachingMachine());
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ld drives=CN0:1:3,CN0:1:4 raid=1"), 0);
-        EXPECT_EQ(LastOutput(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
+        EXPECT_EQ(LastOutputJoined(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
             << console.Transcript();
         EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
     });
