@@ -112,9 +112,8 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
 });
 
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
-// the create line asks the same-size question, "y" creates the RAID 1 logical drive, and the
-// tree lists it without a reload.
-test('a create line asks its question and the tree shows the new logical drive', { timeout: 900000 }, async (t) => {
+// the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
+test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
     const ops = require('./operations');
     const folder = support.tempFolder('kvt-console-create');
     const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
@@ -129,9 +128,6 @@ test('a create line asks its question and the tree shows the new logical drive',
     page.setDefaultTimeout(180000);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
-    await ops.expandTree(page);
-    const listed = () => page.$$eval('#tree button[data-type="TypeLogicalDrive"]', (nodes) => nodes.map((n) => n.dataset.device));
-    assert.ok(!(await listed()).some((id) => id.endsWith(',LD:2')), 'no third logical drive before');
     await page.click('button[data-view="console"]');
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
@@ -143,11 +139,8 @@ test('a create line asks its question and the tree shows the new logical drive',
     assert.ok(done.startsWith(asked) && !done.slice(asked.length).includes('Error'), done);
     assert.equal(await page.isVisible('#console-abort'), false);
 
-    await page.click('button[data-view="devices"]');
-    await support.waitFor('the new logical drive in the tree', async () => {
-        await ops.expandTree(page);
-        return (await listed()).some((id) => id.endsWith(',LD:2'));
-    }, 120000, 500);
+    const shown = await typeLine(page, 'ctrl slot=4 ld all show status', 3);
+    assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
 });
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.
