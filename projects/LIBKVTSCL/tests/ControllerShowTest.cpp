@@ -17,9 +17,13 @@
 #include "LIBKVTSCL/src/show/ControllerShow.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "LIBKVTSCL/tests/support/ShowTrees.h"
 #include "tests/support/Golden.h"
 
 namespace {
+
+using kvt_test::ExpectLines;
+using kvt_test::Has;
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -81,12 +85,6 @@ protected:
         const std::string text = out_.GetString();
         out_.Clear();
         return text;
-    }
-    static bool Has(const std::string& text, const std::string& line) {
-        return text.find("\n" + line + "\n") != std::string::npos;
-    }
-    static void ExpectLines(const std::string& text, const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
     }
     static void ExpectNoLineStarting(const std::string& text, const std::string& start) {
         EXPECT_EQ(text.find("\n" + start), std::string::npos) << start << "\n" << text;

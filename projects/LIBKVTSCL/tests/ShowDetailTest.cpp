@@ -13,9 +13,13 @@
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "LIBKVTSCL/tests/support/ShowTrees.h"
 #include "VELDMOD/core/src/AttributeComposite.h"
 
 namespace {
+
+using kvt_test::ExpectLines;
+using kvt_test::Has;
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -55,13 +59,6 @@ protected:
         const std::string text = out_.GetString();
         out_.Clear();
         return text;
-    }
-    static bool Has(const std::string& text, const std::string& line) {
-        return text.find("\n" + line + "\n") != std::string::npos;
-    }
-    // Each line stands whole in the text.
-    static void ExpectLines(const std::string& text, const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
     }
 
     Common::OutputStreamToBuffer out_;

@@ -6,9 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 
 namespace kvt_test {
+
+// Whether line stands whole, as a line of its own, in a printer's text.
+inline bool Has(const std::string& text, const std::string& line) {
+    return text.find("\n" + line + "\n") != std::string::npos;
+}
+
+// Each line stands whole in the text.
+inline void ExpectLines(const std::string& text, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+}
 
 // A controller in slot 3 ("ZK RA-840 in slot 3") under a root of its own.
 inline Common::shared_ptr<Core::Device> ShownController(
