@@ -115,7 +115,8 @@ void StorageCLI::HandleHeal() {
     drives = KVTSCL_PRIVATE::ParseDriveListSyntax(drives, aliases, printer_, true);
     if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
     if (!target->HasOperation(kHealOperation)) {
-        if (controller->AttributeEquals("ATTR_NAME_ACE_SUPPORTED", "ATTR_VALUE_ACE_SUPPORTED_FALSE"))
+        if (controller->AttributeEquals("ATTR_NAME_ACE_SUPPORTED",
+                                        "ATTR_VALUE_ACE_SUPPORTED_FALSE"))
             KVTSCL_PRIVATE::PrintArrayError(
                 printer_, LookupText("ATTR_VALUE_UNAVAILABLE_REASON_ACE_NOT_SUPPORTED"));
         else
@@ -139,9 +140,9 @@ void StorageCLI::HandleHeal() {
     for (const DevicePtr& drive : selected) {
         values.PushBack({kHealUniqueId, drive->GetAttributeString(kHealUniqueId)});
         if (forced || declined) continue;
-        notes.predictive = notes.predictive || drive->AttributeEquals(
-                                                   "ATTR_NAME_STATUS",
-                                                   "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
+        notes.predictive =
+            notes.predictive ||
+            drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
         notes.sed = notes.sed || drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED");
         if (drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                    "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE")) {
@@ -158,9 +159,8 @@ void StorageCLI::HandleHeal() {
                                          KVTSCL_PRIVATE::STR_CLI_ADD_EXPOSED_QUESTION))) ||
                    (notes.sed && !KVTSCL_PRIVATE::AskArrayWarning(
                                      LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION))) ||
-                   (notes.predictive &&
-                    !KVTSCL_PRIVATE::AskArrayWarning(
-                        LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION)));
+                   (notes.predictive && !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
+                                            KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION)));
     if (!values.Empty() && static_cast<long long>(values.Size()) != required) {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
                                         LookupText(KVTSCL_PRIVATE::STR_CLI_HEAL_DRIVE_COUNT));

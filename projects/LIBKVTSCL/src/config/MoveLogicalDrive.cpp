@@ -78,16 +78,15 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
                         Common::vector<std::string>& options, std::uint32_t& minimum) {
     minimum = 0xFFFFFFFFu;
     if (!logicalDrive || !logicalDrive->HasOperation(kMoveOperation)) return false;
-    const CapabilityPtr typeClass = FirstArgumentClass(
-        logicalDrive->GetOperation(kMoveOperation)->GetCapability(logicalDrive),
-        "ATTR_NAME_MOVE_TYPE");
+    const CapabilityPtr typeClass =
+        FirstArgumentClass(logicalDrive->GetOperation(kMoveOperation)->GetCapability(logicalDrive),
+                           "ATTR_NAME_MOVE_TYPE");
     if (!typeClass) return false;
     const std::string wanted = CLIValueToAttributeValue(kMoveInterface, filter);
     for (auto type = typeClass->ChildrenBegin(); type != typeClass->ChildrenEnd(); ++type) {
         if (!*type || !(*type)->AttributeEquals("ATTR_NAME_MOVE_TYPE", moveType)) continue;
         for (auto cls = (*type)->ChildrenBegin(); cls != (*type)->ChildrenEnd(); ++cls) {
-            for (auto option = (*cls)->ChildrenBegin(); option != (*cls)->ChildrenEnd();
-                 ++option) {
+            for (auto option = (*cls)->ChildrenBegin(); option != (*cls)->ChildrenEnd(); ++option) {
                 const Core::Capability& choice = **option;
                 if (moveType == kExistingArray) {
                     for (auto it = choice.AttributesBegin(); it != choice.AttributesEnd(); ++it)
@@ -127,7 +126,9 @@ void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
     StorageUTILS& context = *context_;
     const auto error = [&](const std::string& message) { PrintArrayError(printer_, message); };
     const auto ask = [&](const std::string& question) { return AskArrayWarning(question); };
-    const auto unavailable = [&] { printer_.PrintOperationUnavailable(logicalDrive, kMoveOperation); };
+    const auto unavailable = [&] {
+        printer_.PrintOperationUnavailable(logicalDrive, kMoveOperation);
+    };
     std::string filter = driveType.empty() ? std::string(kAnyDriveType) : driveType;
     bool stop = false;
 
@@ -264,7 +265,8 @@ void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
             return;
         }
         if (!forced) {
-            const bool secured = logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
+            const bool secured =
+                logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
             const bool arraySecured =
                 destination->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
             if (CountArrayLogicalDrives(source) == 1 &&
@@ -294,9 +296,11 @@ void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
             std::size_t sameType = 1;
             std::size_t sameSize = 1;
             const std::string typeKey = GetDriveTypeKey(firstDrive, true);
-            const std::string marketing = firstDrive->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS");
+            const std::string marketing =
+                firstDrive->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS");
             for (auto it = ++driveList.begin(); it != driveList.end(); ++it) {
-                if (firstDrive->HasAttribute(kMoveInterface) && GetDriveTypeKey(*it, true) == typeKey)
+                if (firstDrive->HasAttribute(kMoveInterface) &&
+                    GetDriveTypeKey(*it, true) == typeKey)
                     ++sameType;
                 if (firstDrive->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
                     (*it)->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
@@ -339,9 +343,10 @@ void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
                 exposed = exposed || visible;
                 sed = sed || drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED");
                 if (visible &&
-                    drive->AttributeEquals("ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE") &&
-                    !ask(FormatString(STR_CLI_ADD_BOOT_TARGET_QUESTION,
-                                      {GetDeviceTitle(drive, 0)})))
+                    drive->AttributeEquals("ATTR_NAME_BOOT_TARGET",
+                                           "ATTR_VALUE_BOOT_TARGET_TRUE") &&
+                    !ask(
+                        FormatString(STR_CLI_ADD_BOOT_TARGET_QUESTION, {GetDeviceTitle(drive, 0)})))
                     stop = true;
                 if (!stop &&
                     logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED") &&

@@ -103,8 +103,10 @@ bool StorageCLI::HandleSplitMirror() {
     const bool rollbackSupported =
         controller && controller->IsAttributeTrue("ATTR_NAME_IS_ROLLBACK_SUPPORTED");
 
-    MirrorAction actions[kActionCount] = {
-        {"splitwithbackup", false, {}}, {"remirror", false, {}}, {"rollback", false, {}}, {"activatebackup", false, {}}};
+    MirrorAction actions[kActionCount] = {{"splitwithbackup", false, {}},
+                                          {"remirror", false, {}},
+                                          {"rollback", false, {}},
+                                          {"activatebackup", false, {}}};
     if (rollbackSupported) {
         OfferedOrReason(actions[kSplitWithBackup], array, kCreateBackup);
         ManagedAction(actions[kRemirror], array, "ATTR_VALUE_SPLIT_MIRROR_ACTION_REMIRROR",
@@ -161,8 +163,8 @@ bool StorageCLI::HandleSplitMirror() {
             (KVTSCL_PRIVATE::AskUser(LookupText(KVTSCL_PRIVATE::STR_CLI_SPLIT_BACKUP_QUESTION),
                                      true, answer) &&
              (!KVTSCL_PRIVATE::HasSEDDataOrSpareDrive(array) ||
-              KVTSCL_PRIVATE::AskUser(LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION),
-                                      true, answer)));
+              KVTSCL_PRIVATE::AskUser(LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION), true,
+                                      answer)));
         if (!confirmed) {
             operation->ClearAttributes();
             return false;
@@ -197,9 +199,10 @@ bool StorageCLI::HandleSplitMirror() {
             "ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK",
             "ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP"};
         // A rollback loses every write since the split; an activation replaces the array.
-        const char* question = chosen == kRollback         ? KVTSCL_PRIVATE::STR_CLI_SPLIT_ROLLBACK_QUESTION
-                               : chosen == kActivateBackup ? KVTSCL_PRIVATE::STR_CLI_SPLIT_ACTIVATE_QUESTION
-                                                           : nullptr;
+        const char* question = chosen == kRollback ? KVTSCL_PRIVATE::STR_CLI_SPLIT_ROLLBACK_QUESTION
+                               : chosen == kActivateBackup
+                                   ? KVTSCL_PRIVATE::STR_CLI_SPLIT_ACTIVATE_QUESTION
+                                   : nullptr;
         std::string answer;
         if (question != nullptr && !forced &&
             !KVTSCL_PRIVATE::AskUser(LookupText(question), true, answer))
