@@ -142,9 +142,9 @@ TEST(TransformCommandsOverHttp, HealLogsInFirstOnAnEncryptingController) {
             controller.encryption->SetPassword(0, kPassword);
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type(std::string("ctrl slot=1 array A heal user=crypto password=") +
-                               kPassword),
-                  1);
+        EXPECT_EQ(
+            console.Type(std::string("ctrl slot=1 array A heal user=crypto password=") + kPassword),
+            1);
         std::size_t logins = 0;
         for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
             logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
@@ -186,8 +186,7 @@ TEST(TransformCommandsOverHttp, SplitWithBackupLeavesTheBackupArrayWhichRollback
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kTransformMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("ctrl slot=5 array A splitmirror action=splitwithbackup forced"),
-                  0);
+        EXPECT_EQ(console.Type("ctrl slot=5 array A splitmirror action=splitwithbackup forced"), 0);
         EXPECT_EQ(SimulatedLogicalDrives(console.Machine(), 5), 2u);
         console.Type("ctrl slot=5 array all show");
         console.Type("ctrl slot=5 array A splitmirror action=?");

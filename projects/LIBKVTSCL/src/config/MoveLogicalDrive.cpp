@@ -73,6 +73,25 @@ std::uint64_t KilobytesOf(const DevicePtr& device, const char* name) {
 
 namespace KVTSCL_PRIVATE {
 
+void DriveTypeChoices(const CapabilityPtr& node, Common::vector<CapabilityPtr>& choices) {
+    if (!node) return;
+    for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
+        const std::string argument = (*it)->GetAttributeString("ATTR_NAME_ATTRIBUTE_NAME");
+        if (argument == "ATTR_NAME_ARRAY_DRIVE" || argument == kMoveInterface) {
+            for (auto choice = (*it)->ChildrenBegin(); choice != (*it)->ChildrenEnd(); ++choice)
+                choices.PushBack(*choice);
+            return;
+        }
+        if (argument.empty()) DriveTypeChoices(*it, choices);
+        if (!choices.Empty()) return;
+    }
+}
+
+std::string DriveTypeOfChoice(const Core::Capability& choice) {
+    return choice.HasAttribute(kMoveInterface) ? choice.GetAttributeString(kMoveInterface)
+                                               : choice.GetAttributeString("ATTR_NAME_ARRAY_DRIVE");
+}
+
 bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std::string& moveType,
                         const std::string& filter, bool listing,
                         Common::vector<std::string>& options, std::uint32_t& minimum) {
@@ -85,32 +104,32 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
     const std::string wanted = CLIValueToAttributeValue(kMoveInterface, filter);
     for (auto type = typeClass->ChildrenBegin(); type != typeClass->ChildrenEnd(); ++type) {
         if (!*type || !(*type)->AttributeEquals("ATTR_NAME_MOVE_TYPE", moveType)) continue;
-        for (auto cls = (*type)->ChildrenBegin(); cls != (*type)->ChildrenEnd(); ++cls) {
-            for (auto option = (*cls)->ChildrenBegin(); option != (*cls)->ChildrenEnd(); ++option) {
-                const Core::Capability& choice = **option;
-                if (moveType == kExistingArray) {
-                    for (auto it = choice.AttributesBegin(); it != choice.AttributesEnd(); ++it)
+        if (moveType == kExistingArray) {
+            for (auto cls = (*type)->ChildrenBegin(); cls != (*type)->ChildrenEnd(); ++cls)
+                for (auto option = (*cls)->ChildrenBegin(); option != (*cls)->ChildrenEnd();
+                     ++option)
+                    for (auto it = (*option)->AttributesBegin(); it != (*option)->AttributesEnd();
+                         ++it)
                         options.PushBack(it->second.ToString());
-                    continue;
-                }
-                if (listing) {
-                    if (choice.HasAttribute(kMoveInterface))
-                        options.PushBack(choice.GetAttributeString(kMoveInterface));
-                    continue;
-                }
-                if (filter != "?" && filter != kAnyDriveType &&
-                    choice.GetAttributeString(kMoveInterface) != wanted)
-                    continue;
-                for (auto drives = choice.ChildrenBegin(); drives != choice.ChildrenEnd();
-                     ++drives) {
-                    if ((*drives)->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"))
-                        Common::ParseUInt32(minimum, (*drives)->GetAttributeString(
-                                                         "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"));
-                    for (auto drive = (*drives)->ChildrenBegin(); drive != (*drives)->ChildrenEnd();
-                         ++drive)
-                        if ((*drive)->HasAttribute(kMoveUniqueId))
-                            options.PushBack((*drive)->GetAttributeString(kMoveUniqueId));
-                }
+            continue;
+        }
+        Common::vector<CapabilityPtr> choices;
+        DriveTypeChoices(*type, choices);
+        for (const CapabilityPtr& choice : choices) {
+            const std::string driveType = DriveTypeOfChoice(*choice);
+            if (listing) {
+                if (!driveType.empty()) options.PushBack(driveType);
+                continue;
+            }
+            if (filter != "?" && filter != kAnyDriveType && driveType != wanted) continue;
+            for (auto drives = choice->ChildrenBegin(); drives != choice->ChildrenEnd(); ++drives) {
+                if ((*drives)->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"))
+                    Common::ParseUInt32(minimum, (*drives)->GetAttributeString(
+                                                     "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"));
+                for (auto drive = (*drives)->ChildrenBegin(); drive != (*drives)->ChildrenEnd();
+                     ++drive)
+                    if ((*drive)->HasAttribute(kMoveUniqueId))
+                        options.PushBack((*drive)->GetAttributeString(kMoveUniqueId));
             }
         }
     }

@@ -14,6 +14,11 @@
 //   interface choices, and for those the request takes ("?", "ATTR_NAME_DEFAULT_VALUE" or an
 //   interface word) the unique ids of their drives, minimum their drive count (-1 when none).
 //
+// - DriveTypeChoices(node, choices): the drive-type choices of a new array below node: the
+//   instances of the first class for ATTR_NAME_ARRAY_DRIVE or ATTR_NAME_INTERFACE, looked for
+//   through the nodes that name no argument. DriveTypeOfChoice(choice): the drive type such a
+//   choice stands for (its ATTR_NAME_INTERFACE, else its ATTR_NAME_ARRAY_DRIVE).
+//
 // Thread-safety: the executor's thread.
 #pragma once
 
@@ -24,14 +29,18 @@
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 
 namespace Core {
+class Capability;
 class Device;
-}
+}  // namespace Core
 
 namespace KVTSCL_PRIVATE {
 
 bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std::string& moveType,
                         const std::string& filter, bool listing,
                         Common::vector<std::string>& options, std::uint32_t& minimum);
+void DriveTypeChoices(const Common::shared_ptr<Core::Capability>& node,
+                      Common::vector<Common::shared_ptr<Core::Capability>>& choices);
+std::string DriveTypeOfChoice(const Core::Capability& choice);
 bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
                             const std::string& request, Common::vector<std::string>& options,
                             std::int32_t& minimum);
