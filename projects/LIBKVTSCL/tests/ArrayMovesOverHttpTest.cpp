@@ -206,8 +206,7 @@ TEST(ArrayMovesOverHttp, MoreDrivesGoToTheExpansion) {
         const std::uint64_t mark = console.Machine().Log().Mark();
         // The expansion's own count check answers for the one drive it was handed.
         EXPECT_EQ(console.Type("2 array B drives=1I:1:3,1I:1:4,1I:1:5 forced"), 1);
-        EXPECT_NE(console.Transcript().find("In order to expand this array"),
-                  std::string::npos)
+        EXPECT_NE(console.Transcript().find("In order to expand this array"), std::string::npos)
             << console.Transcript();
         kvt::test::ExpectGolden("console/array-drive-expand.txt",
                                 TranscriptWithWrites(console, mark));

@@ -98,7 +98,8 @@ bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
     if (!typeClass) return false;
     const std::string wanted = CLIValueToAttributeValue(kChangeInterface, request);
     for (auto type = typeClass->ChildrenBegin(); type != typeClass->ChildrenEnd(); ++type) {
-        if (!(*type)->AttributeEquals("ATTR_NAME_REPLACE_TYPE", "ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY"))
+        if (!(*type)->AttributeEquals("ATTR_NAME_REPLACE_TYPE",
+                                      "ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY"))
             continue;
         Common::vector<CapabilityPtr> choices;
         DriveTypeChoices(*type, choices);
@@ -107,18 +108,8 @@ bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
             if (!interface.empty()) options.PushBack(interface);
             if (request != "?" && request != "ATTR_NAME_DEFAULT_VALUE" && interface != wanted)
                 continue;
-            for (auto drives = choice->ChildrenBegin(); drives != choice->ChildrenEnd(); ++drives) {
-                if ((*drives)->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM")) {
-                    unsigned int value = 0;
-                    Common::ParseUInt32(value, (*drives)->GetAttributeString(
-                                                   "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"));
-                    minimum = static_cast<std::int32_t>(value);
-                }
-                for (auto drive = (*drives)->ChildrenBegin(); drive != (*drives)->ChildrenEnd();
-                     ++drive)
-                    if ((*drive)->HasAttribute(kChangeUniqueId))
-                        options.PushBack((*drive)->GetAttributeString(kChangeUniqueId));
-            }
+            unsigned int count = 0;
+            if (ChoiceDrives(*choice, options, count)) minimum = static_cast<std::int32_t>(count);
         }
     }
     return true;
@@ -142,7 +133,7 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
     }
     std::string drives = TakeParameter(parameters, "drives", std::string());
     std::string driveType = TakeParameter(parameters, "drivetype", std::string());
-    if (driveType.rfind("ATTR_VALUE_", 0) != 0) ParseDriveType(context.facade, driveType, true);
+    ParseDriveType(context.facade, driveType, true);
     // The drive types a replacement may have: the one asked for, else any (an empty request
     // would take no drive type at all, so a move the controller refuses could never be replaced).
     const std::string request =
@@ -266,7 +257,8 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
             return;
         }
         if (!typeQuery) {
-            const std::string word = !replaceList.Empty() || !driveType.empty() ? "REPLACE" : "MOVE";
+            const std::string word =
+                !replaceList.Empty() || !driveType.empty() ? "REPLACE" : "MOVE";
             if (!array->HasOperation(chosen)) {
                 printer_.PrintOperationUnavailable(array, chosen);
                 return;
@@ -275,8 +267,10 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
             if (candidates.Empty()) {
                 const DevicePtr controller = KVTCOMMON::FindOwningController(array);
                 const bool managedSed =
-                    controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
-                const std::string wantedType = driveType.empty() ? GetArrayDriveTypeKey(array) : driveType;
+                    controller &&
+                    controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
+                const std::string wantedType =
+                    driveType.empty() ? GetArrayDriveTypeKey(array) : driveType;
                 std::string lines;
                 for (const DevicePtr& drive : physical) {
                     if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
@@ -291,8 +285,8 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
                 }
                 printer_.Print(heading + "\n" + (lines.empty() ? NoOptionsText() + "\n" : lines));
             } else {
-                printer_.Print(heading + options.substr(LookupText(STR_CLI_AVAILABLE_OPTIONS).size()) +
-                               "\n");
+                printer_.Print(heading +
+                               options.substr(LookupText(STR_CLI_AVAILABLE_OPTIONS).size()) + "\n");
             }
             if (driveType.empty()) {
                 Common::vector<std::string> defaults;
@@ -314,7 +308,8 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
         std::string text = "\nAvailable MOVE options are:";
         for (const DevicePtr& drive : DevicesOfTypeBelow(KVTCOMMON::FindOwningController(first),
                                                          "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
-            if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
+            if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
+                                       "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
                 words.insert(GetDriveTypeWord(drive, true)).second)
                 text += "\n   " + GetDriveTypeWord(drive, true);
         printer_.PrintLine((words.empty() ? NoOptionsText() : text) + "\n");
@@ -375,9 +370,9 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
             if (!forced && !failed && !questionsDone) {
                 exposed = exposed || drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                                             "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");
-                predictive = predictive || drive->AttributeEquals(
-                                               "ATTR_NAME_STATUS",
-                                               "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
+                predictive =
+                    predictive || drive->AttributeEquals("ATTR_NAME_STATUS",
+                                                         "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
             }
             if (UniqueIdOf(drive) != UniqueIdOf(*it)) continue;
             matched = true;

@@ -92,6 +92,22 @@ std::string DriveTypeOfChoice(const Core::Capability& choice) {
                                                : choice.GetAttributeString("ATTR_NAME_ARRAY_DRIVE");
 }
 
+bool ChoiceDrives(const Core::Capability& choice, Common::vector<std::string>& ids,
+                  unsigned int& minimum) {
+    bool found = false;
+    for (auto drives = choice.ChildrenBegin(); drives != choice.ChildrenEnd(); ++drives) {
+        if ((*drives)->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM")) {
+            Common::ParseUInt32(
+                minimum, (*drives)->GetAttributeString("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"));
+            found = true;
+        }
+        for (auto drive = (*drives)->ChildrenBegin(); drive != (*drives)->ChildrenEnd(); ++drive)
+            if ((*drive)->HasAttribute(kMoveUniqueId))
+                ids.PushBack((*drive)->GetAttributeString(kMoveUniqueId));
+    }
+    return found;
+}
+
 bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std::string& moveType,
                         const std::string& filter, bool listing,
                         Common::vector<std::string>& options, std::uint32_t& minimum) {
@@ -122,15 +138,8 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
                 continue;
             }
             if (filter != "?" && filter != kAnyDriveType && driveType != wanted) continue;
-            for (auto drives = choice->ChildrenBegin(); drives != choice->ChildrenEnd(); ++drives) {
-                if ((*drives)->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"))
-                    Common::ParseUInt32(minimum, (*drives)->GetAttributeString(
-                                                     "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"));
-                for (auto drive = (*drives)->ChildrenBegin(); drive != (*drives)->ChildrenEnd();
-                     ++drive)
-                    if ((*drive)->HasAttribute(kMoveUniqueId))
-                        options.PushBack((*drive)->GetAttributeString(kMoveUniqueId));
-            }
+            unsigned int count = 0;
+            if (ChoiceDrives(*choice, options, count)) minimum = count;
         }
     }
     return true;

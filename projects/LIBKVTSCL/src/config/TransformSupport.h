@@ -18,6 +18,8 @@
 //   instances of the first class for ATTR_NAME_ARRAY_DRIVE or ATTR_NAME_INTERFACE, looked for
 //   through the nodes that name no argument. DriveTypeOfChoice(choice): the drive type such a
 //   choice stands for (its ATTR_NAME_INTERFACE, else its ATTR_NAME_ARRAY_DRIVE).
+//   ChoiceDrives(choice, ids, minimum): appends the unique ids of the drives the choice offers;
+//   minimum becomes the drive count its classes ask for (the last one read), true when one did.
 //
 // Thread-safety: the executor's thread.
 #pragma once
@@ -41,6 +43,8 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
 void DriveTypeChoices(const Common::shared_ptr<Core::Capability>& node,
                       Common::vector<Common::shared_ptr<Core::Capability>>& choices);
 std::string DriveTypeOfChoice(const Core::Capability& choice);
+bool ChoiceDrives(const Core::Capability& choice, Common::vector<std::string>& ids,
+                  unsigned int& minimum);
 bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
                             const std::string& request, Common::vector<std::string>& options,
                             std::int32_t& minimum);
