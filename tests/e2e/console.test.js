@@ -3,8 +3,8 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
-// shows as its characters.
+// Cancel leaves the logical drive. A heal line rebuilds a degraded array. On the enclosures
+// machine a device text that looks like markup shows as its characters.
 'use strict';
 
 const test = require('node:test');
@@ -152,6 +152,29 @@ test('a create line asks its question and creates the logical drive', { timeout:
     await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
     const drivesAfter = await treeDrives();
     assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
+});
+
+// A degraded array healed from the console page: the line prints what the command line's golden
+// transcript holds for it, and the array then lists the drive it was healed onto.
+test('a heal line rebuilds the array onto the drive named', { timeout: 900000 }, async (t) => {
+    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/transform.json');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const line = 'ctrl slot=1 array A heal drives=1I:1:7 forced';
+    const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/heal.txt'), 'utf8');
+    const start = golden.indexOf(`> ${line}\n`);
+    const expected = golden.slice(start, golden.indexOf('[Result', start));
+    assert.ok(start >= 0, golden);
+    const output = await typeLine(page, line, 1);
+    assert.ok(output.endsWith(expected), output);
+    const shown = await typeLine(page, 'ctrl slot=1 array A pd all show', 2);
+    assert.ok(shown.includes('physicaldrive 1I:1:7 (port 1I:box 1:bay 7'), shown);
+    assert.ok(!shown.includes('physicaldrive 1I:1:3 '), shown);
 });
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.

@@ -182,6 +182,8 @@ TEST(TransformCommandsOverHttp, SplitMirrorOffersTheActionsOfItsController) {
     });
 }
 
+// The backup array a split leaves is listed; a rollback asks first, a re-mirror joins the halves
+// again, and a backup left without its mirror offers only its activation.
 TEST(TransformCommandsOverHttp, SplitWithBackupLeavesTheBackupArrayWhichRollbackAsksFor) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kTransformMachine);
@@ -199,6 +201,11 @@ TEST(TransformCommandsOverHttp, SplitWithBackupLeavesTheBackupArrayWhichRollback
         EXPECT_EQ(console.Type("ctrl slot=5 array B splitmirror action=activatebackup"), 1);
         EXPECT_EQ(console.Type("ctrl slot=5 array A splitmirror action=remirror"), 0);
         EXPECT_EQ(SimulatedLogicalDrives(console.Machine(), 5), 1u);
+        // Split again and delete the mirror half: the backup left alone can only be activated.
+        EXPECT_EQ(console.Type("ctrl slot=5 array A splitmirror action=splitwithbackup forced"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=5 array A delete forced"), 0);
+        console.Type("ctrl slot=5 array all splitmirror action=?");
+        EXPECT_EQ(console.Type("ctrl slot=5 array all splitmirror action=rollback"), 1);
         kvt::test::ExpectGolden("console/splitmirror-backup.txt",
                                 TranscriptWithWrites(console, mark));
     });
