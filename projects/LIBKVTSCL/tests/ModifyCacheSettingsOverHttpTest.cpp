@@ -1,0 +1,302 @@
+// The modify command's cache settings as a user types them at the console page, over HTTP to the
+// real server on a simulated machine: the cache ratio, the drive write cache, the controller
+// cache of logical drives, write caching without backup power and the SSD caching write policy.
+// Questions answered no, refusals and left-over words send nothing; what is sent shows in the
+// device tree read again.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/modify/ModifyFrame.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/TreeLookups.h"
+#include "VELDMOD/core/src/Device.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+constexpr char kCacheVolumeMachine[] = "projects/LIBKVTSCL/tests/configs/cache-volume.json";
+
+// The cache memory units of the default machine's slot 3 (4 GiB).
+constexpr int kCacheUnits = 32768;
+
+// Half of slot 3's cache is not battery backed: the backed half holds at most 50 % writes.
+void HalfBacked(sim::Hardware& hw) {
+    hw.controllers.at(0)->overrides.SetField("CACHE_CONFIG_STATUS", "wNonBatteryBackedMemorySize",
+                                             kCacheUnits / 2);
+}
+
+std::string ControllerAttribute(const std::string& name) {
+    const Ptr controller = kvt_test::ControllerInSlot("3");
+    return controller ? controller->GetAttributeString(name) : std::string();
+}
+
+// An attribute of the logical drive numbered number (zero-based) of slot 3, read again.
+std::string LogicalDriveAttribute(int number, const std::string& name) {
+    const Ptr drive = kvt_test::FindBelow(
+        kvt_test::ControllerInSlot("3"), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                          {"ATTR_NAME_DRIVE_NUMBER", std::to_string(number)}});
+    return drive ? drive->GetAttributeString(name) : std::string();
+}
+
+// Types line (answering answer when given) and checks its return code and that it changed
+// nothing on the machine.
+void ExpectNothingSent(kvt_test::ConsoleOverHttp& console, const std::string& line, int code,
+                       const char* answer = nullptr) {
+    SCOPED_TRACE(line);
+    const std::uint64_t mark = console.Machine().Log().Mark();
+    if (answer) console.Answer(answer);
+    EXPECT_EQ(console.Type(line), code);
+    EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
+}
+
+// Runs the cache-ratio handler on slot 3 for "cacheratio=<value>" on the executor's thread, after
+// prepare has changed the controller as the tree holds it.
+void RunCacheRatio(kvt_test::ConsoleOverHttp& console, const std::string& value,
+                   const std::function<void(const Ptr&)>& prepare) {
+    KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream& stream, int&,
+                             std::string&) {
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        const CLIPrinter printer(&stream, true);
+        StorageCLI cli(printer, nullptr);
+        const Ptr controller = kvt_test::ControllerInSlot("3");
+        prepare(controller);
+        cli.Context().targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
+        cli.Context().parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("cacheratio", value));
+        KVTSCL_PRIVATE::ModifyRun run{cli, cli.Context(), "cacheratio", false};
+        KVTSCL_PRIVATE::ModifyCacheRatio(run);
+        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+    });
+    console.Type("cacheratio=" + value);
+    KVTSCL::SetJobRunner(nullptr);
+}
+
+// A partly backed cache: a write share above the backed 50 % is asked about and lowered to it;
+// one within it, a no-battery write cache, "?" and "default" go as typed.
+TEST(ModifyCacheSettingsOverHttp, CacheRatioAboveTheBackedShareIsAskedAndLowered) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HalfBacked);
+        ASSERT_EQ(ControllerAttribute("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT"), "50.000000");
+        ExpectNothingSent(console, "ctrl slot=3 modify cacheratio=25/75", 0, "n");
+        // The question comes before the left-over word is reported.
+        ExpectNothingSent(console, "ctrl slot=3 modify cacheratio=25/75 queuedepth=8", 1, "y");
+        ExpectNothingSent(console, "ctrl slot=3 modify cacheratio=?", 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 modify cacheratio=25/75 forced"), 0);
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_CACHE_RATIO"), "ATTR_VALUE_CACHE_RATIO_50_50");
+        EXPECT_EQ(console.Type("ctrl slot=3 modify cacheratio=60/40"), 0);
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_CACHE_RATIO"), "ATTR_VALUE_CACHE_RATIO_60_40");
+        console.ExpectTranscript("modify-cache-ratio");
+
+        // Write caching without a battery: the limit does not hold.
+        console.Machine().Modify(
+            [](sim::Hardware& hw) { hw.controllers.at(0)->cacheConfigurationFlags |= 0x02; });
+        EXPECT_EQ(console.Type("ctrl slot=3 modify cacheratio=25/75"), 0);
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_CACHE_RATIO"), "ATTR_VALUE_CACHE_RATIO_25_75");
+    });
+}
+
+// The question names the ratio that is set: the maximum cut to a multiple of five first (23 %
+// is asked and set as 80/20), a maximum above 100 held at 100 (0/100), never wrapped.
+TEST(ModifyCacheSettingsOverHttp, TheAdjustmentQuestionNamesTheRatioSet) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HalfBacked);
+        console.Answer("y");
+        RunCacheRatio(console, "25/75", [](const Ptr& controller) {
+            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "23");
+        });
+        EXPECT_NE(console.Transcript().find("adjusted to 80% read / 20% write."),
+                  std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_CACHE_RATIO"), "ATTR_VALUE_CACHE_RATIO_80_20");
+
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        console.Answer("n");
+        RunCacheRatio(console, "0/150", [](const Ptr& controller) {
+            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "150");
+        });
+        EXPECT_NE(console.Transcript().find("adjusted to 0% read / 100% write."),
+                  std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
+    });
+}
+
+// A cache that cannot take a ratio, and a target that is no controller: refused, nothing sent.
+TEST(ModifyCacheSettingsOverHttp, CacheRatioRefusals) {
+    const struct {
+        const char* what;
+        std::function<void(sim::Hardware&)> prepare;
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"no logical drive caches",
+         [](sim::Hardware& hw) { hw.controllers.at(0)->cacheState = "not-configured"; },
+         "ctrl slot=3 modify cacheratio=50/50",
+         "Error: Caching is currently disabled for all logical drives. Setting the cache ratio"},
+        {"not configured, in HBA mode: the not-configured text first",
+         [](sim::Hardware& hw) {
+             hw.controllers.at(0)->cacheState = "not-configured";
+             hw.controllers.at(0)->mode = "hba";
+         },
+         "ctrl slot=3 modify cacheratio=50/50", "Error: Caching is currently disabled"},
+        {"a disabled cache names its status",
+         [](sim::Hardware& hw) { hw.controllers.at(0)->cacheState = "disabled"; },
+         "ctrl slot=3 modify cacheratio=50/50", "Error: Cache Status "},
+        {"a logical drive", nullptr, "ctrl slot=3 ld 1 modify cacheratio=50/50",
+         "Error: The specified target must be a controller."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
+            ExpectNothingSent(console, c.line, 1);
+            EXPECT_NE(console.Transcript().find(c.error), std::string::npos)
+                << console.Transcript();
+        });
+    }
+}
+
+// One drive write cache switch (no policy per usage): enabling asks the safety question, "n"
+// sends nothing; disabling asks nothing; usage= belongs to the policy road only.
+TEST(ModifyCacheSettingsOverHttp, DriveWriteCacheSwitch) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        ExpectNothingSent(console, "ctrl slot=3 modify drivewritecache=enable", 0, "n");
+        ExpectNothingSent(console, "ctrl slot=3 modify drivewritecache=enable usage=configured", 1);
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify drivewritecache=disable", 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 modify drivewritecache=enable forced"), 0);
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_DRIVE_WRITE_CACHE"),
+                  "ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED");
+        EXPECT_EQ(console.Type("ctrl slot=3 modify drivewritecache=disable"), 0);
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_DRIVE_WRITE_CACHE"),
+                  "ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED");
+        console.ExpectTranscript("modify-drive-write-cache");
+    });
+}
+
+// A controller with a drive write cache policy per usage: the value checks come before the
+// usage is required; "?" answers list the options; "unchanged" is for configured drives only.
+TEST(ModifyCacheSettingsOverHttp, DriveWriteCachePolicyPerUsage) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+            sim::Controller& c = *hw.controllers.at(0);
+            c.overrides.Page(0x06, 0x01).SetField("bFlags2", 0x08);
+            c.overrides.Page(0x06, 0x01).SetField("bFlags3", 0x02);
+        });
+        ASSERT_TRUE(
+            kvt_test::ControllerInSlot("3")->IsAttributeTrue("ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT"));
+        for (const char* line : {
+                 "ctrl slot=3 modify drivewritecache=enable",
+                 "ctrl slot=3 modify drivewritecache=? usage=?",
+                 "ctrl slot=3 modify drivewritecache=on",
+                 "ctrl slot=3 modify drivewritecache=unchanged usage=hba",
+                 "ctrl slot=3 modify drivewritecache=enable usage=everything",
+             })
+            ExpectNothingSent(console, line, 1);
+        for (const char* line : {
+                 "ctrl slot=3 modify drivewritecache=?",
+                 "ctrl slot=3 modify drivewritecache=unchanged usage=?",
+             })
+            ExpectNothingSent(console, line, 0);
+        ExpectNothingSent(console, "ctrl slot=3 modify drivewritecache=enable usage=configured", 0,
+                          "n");
+        EXPECT_EQ(console.Type("ctrl slot=3 modify drivewritecache=enable usage=configured forced"),
+                  0);
+        console.ExpectTranscript("modify-drive-write-cache-policy");
+        const std::string policy = ControllerAttribute("ATTR_NAME_DWC_POLICY_SAS_HDD_CONFIGURED");
+        EXPECT_EQ(policy, "ATTR_VALUE_DWC_POLICY_DWC_ENABLE");
+    });
+}
+
+// The controller cache of logical drives: turning it off on every drive that has it asks first
+// ("n" sends nothing); one drive left out asks nothing.
+TEST(ModifyCacheSettingsOverHttp, LogicalDriveCaching) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        ExpectNothingSent(console, "ctrl slot=3 modify caching=enable", 1);
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify aa=enable caching=disable", 1);
+        ExpectNothingSent(console, "ctrl slot=3 ld all modify caching=disable", 0, "n");
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify caching=?", 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify caching=disable"), 0);
+        EXPECT_EQ(LogicalDriveAttribute(0, "ATTR_NAME_ARRAY_ACCELERATOR"),
+                  "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED");
+        EXPECT_EQ(LogicalDriveAttribute(1, "ATTR_NAME_ARRAY_ACCELERATOR"),
+                  "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED");
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify arrayaccelerator=enable"), 0);
+        EXPECT_EQ(LogicalDriveAttribute(0, "ATTR_NAME_ARRAY_ACCELERATOR"),
+                  "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED");
+        console.ExpectTranscript("modify-caching");
+    });
+}
+
+// Write caching without backup power: enabling asks the data-loss question worded by the backup
+// power there is; disabling with a write share above the backed maximum asks the ratio question.
+TEST(ModifyCacheSettingsOverHttp, NoBatteryWriteCacheQuestions) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+            HalfBacked(hw);
+            sim::Controller& c = *hw.controllers.at(0);
+            c.overrides.Page(0x03, 0x01).SetField("bFlags", 0x01);
+        });
+        ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable", 0, "n");
+        ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=disable", 0, "n");
+        ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable forced=no", 1);
+        console.ExpectTranscript("modify-no-battery-write-cache");
+    });
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable", 1);
+        EXPECT_NE(console.Transcript().find(
+                      "Error: The specified operation is not supported for this controller."),
+                  std::string::npos)
+            << console.Transcript();
+    });
+}
+
+// The write policy of an SSD caching pair whose cache volume is RAID 0: write-back asks first,
+// on the data drive and on the cache volume (which the other settings refuse); write-through
+// never asks.
+TEST(ModifyCacheSettingsOverHttp, CacheWritePolicyOfACachingPair) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kCacheVolumeMachine);
+        ASSERT_EQ(LogicalDriveAttribute(1, "ATTR_NAME_CACHING_ASSOCIATION"),
+                  "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN");
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify writepolicy=writeback", 0, "n");
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify writepolicy=writeback", 0, "n");
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify caching=enable", 1);
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify maxluwritecmds=8 writepolicy=?", 1);
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify writepolicy=?", 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify writepolicy=writeback forced"), 0);
+        EXPECT_EQ(LogicalDriveAttribute(0, "ATTR_NAME_CACHE_WRITE_POLICY"),
+                  "ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK");
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify writepolicy=writethrough"), 0);
+        EXPECT_EQ(LogicalDriveAttribute(0, "ATTR_NAME_CACHE_WRITE_POLICY"),
+                  "ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH");
+        console.ExpectTranscript("modify-cache-write-policy");
+    });
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify writepolicy=writeback", 1);
+        EXPECT_NE(
+            console.Transcript().find("Error: The selected logical drive does not have a cache LUN."),
+            std::string::npos)
+            << console.Transcript();
+    });
+}
+
+}  // namespace
