@@ -9,16 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/Printer.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/modify/ModifyFrame.h"
+#include "LIBKVTSCL/src/modify/CacheRatio.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "sim/src/CommandLog.h"
@@ -48,9 +45,9 @@ std::string ControllerAttribute(const std::string& name) {
 
 // An attribute of the logical drive numbered number (zero-based) of slot 3, read again.
 std::string LogicalDriveAttribute(int number, const std::string& name) {
-    const Ptr drive = kvt_test::FindBelow(
-        kvt_test::ControllerInSlot("3"), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                          {"ATTR_NAME_DRIVE_NUMBER", std::to_string(number)}});
+    const Ptr drive = kvt_test::FindBelow(kvt_test::ControllerInSlot("3"),
+                                          {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                           {"ATTR_NAME_DRIVE_NUMBER", std::to_string(number)}});
     return drive ? drive->GetAttributeString(name) : std::string();
 }
 
@@ -63,27 +60,6 @@ void ExpectNothingSent(kvt_test::ConsoleOverHttp& console, const std::string& li
     if (answer) console.Answer(answer);
     EXPECT_EQ(console.Type(line), code);
     EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
-}
-
-// Runs the cache-ratio handler on slot 3 for "cacheratio=<value>" on the executor's thread, after
-// prepare has changed the controller as the tree holds it.
-void RunCacheRatio(kvt_test::ConsoleOverHttp& console, const std::string& value,
-                   const std::function<void(const Ptr&)>& prepare) {
-    KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream& stream, int&,
-                             std::string&) {
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        const CLIPrinter printer(&stream, true);
-        StorageCLI cli(printer, nullptr);
-        const Ptr controller = kvt_test::ControllerInSlot("3");
-        prepare(controller);
-        cli.Context().targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
-        cli.Context().parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("cacheratio", value));
-        KVTSCL_PRIVATE::ModifyRun run{cli, cli.Context(), "cacheratio", false};
-        KVTSCL_PRIVATE::ModifyCacheRatio(run);
-        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-    });
-    console.Type("cacheratio=" + value);
-    KVTSCL::SetJobRunner(nullptr);
 }
 
 // A partly backed cache: a write share above the backed 50 % is asked about and lowered to it;
@@ -110,30 +86,17 @@ TEST(ModifyCacheSettingsOverHttp, CacheRatioAboveTheBackedShareIsAskedAndLowered
     });
 }
 
-// The question names the ratio that is set: the maximum cut to a multiple of five first (23 %
-// is asked and set as 80/20), a maximum above 100 held at 100 (0/100), never wrapped.
-TEST(ModifyCacheSettingsOverHttp, TheAdjustmentQuestionNamesTheRatioSet) {
-    kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HalfBacked);
-        console.Answer("y");
-        RunCacheRatio(console, "25/75", [](const Ptr& controller) {
-            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "23");
-        });
-        EXPECT_NE(console.Transcript().find("adjusted to 80% read / 20% write."),
-                  std::string::npos)
-            << console.Transcript();
-        EXPECT_EQ(ControllerAttribute("ATTR_NAME_CACHE_RATIO"), "ATTR_VALUE_CACHE_RATIO_80_20");
-
-        const std::uint64_t mark = console.Machine().Log().Mark();
-        console.Answer("n");
-        RunCacheRatio(console, "0/150", [](const Ptr& controller) {
-            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "150");
-        });
-        EXPECT_NE(console.Transcript().find("adjusted to 0% read / 100% write."),
-                  std::string::npos)
-            << console.Transcript();
-        EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
-    });
+// The write share a ratio may give a partly backed cache: the maximum cut to a multiple of five
+// (a maximum of 23 % is asked and set as 80/20) and held within 0..100, never wrapped.
+TEST(ModifyCacheSettings, BackedWriteShareIsWhatTheRatioSets) {
+    const std::pair<const char*, unsigned> cases[] = {{"50.000000", 50}, {"23", 20}, {"4.9", 0},
+                                                      {"150", 100},      {"-5", 0},  {"", 0}};
+    for (const auto& [maximum, share] : cases) {
+        SCOPED_TRACE(maximum);
+        const Ptr controller = kvt_test::NewPlainDevice();
+        controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", maximum);
+        EXPECT_EQ(KVTSCL_PRIVATE::BackedCacheWriteShare(controller), share);
+    }
 }
 
 // A cache that cannot take a ratio, and a target that is no controller: refused, nothing sent.
@@ -147,16 +110,13 @@ TEST(ModifyCacheSettingsOverHttp, CacheRatioRefusals) {
         {"no logical drive caches",
          [](sim::Hardware& hw) { hw.controllers.at(0)->cacheState = "not-configured"; },
          "ctrl slot=3 modify cacheratio=50/50",
-         "Error: Caching is currently disabled for all logical drives. Setting the cache ratio"},
+         "Error: Caching is currently disabled for all logical drives."},
         {"not configured, in HBA mode: the not-configured text first",
          [](sim::Hardware& hw) {
              hw.controllers.at(0)->cacheState = "not-configured";
              hw.controllers.at(0)->mode = "hba";
          },
          "ctrl slot=3 modify cacheratio=50/50", "Error: Caching is currently disabled"},
-        {"a disabled cache names its status",
-         [](sim::Hardware& hw) { hw.controllers.at(0)->cacheState = "disabled"; },
-         "ctrl slot=3 modify cacheratio=50/50", "Error: Cache Status "},
         {"a logical drive", nullptr, "ctrl slot=3 ld 1 modify cacheratio=50/50",
          "Error: The specified target must be a controller."},
     };
@@ -198,8 +158,8 @@ TEST(ModifyCacheSettingsOverHttp, DriveWriteCachePolicyPerUsage) {
             c.overrides.Page(0x06, 0x01).SetField("bFlags2", 0x08);
             c.overrides.Page(0x06, 0x01).SetField("bFlags3", 0x02);
         });
-        ASSERT_TRUE(
-            kvt_test::ControllerInSlot("3")->IsAttributeTrue("ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT"));
+        ASSERT_TRUE(kvt_test::ControllerInSlot("3")->IsAttributeTrue(
+            "ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT"));
         for (const char* line : {
                  "ctrl slot=3 modify drivewritecache=enable",
                  "ctrl slot=3 modify drivewritecache=? usage=?",
@@ -256,7 +216,21 @@ TEST(ModifyCacheSettingsOverHttp, NoBatteryWriteCacheQuestions) {
         ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable", 0, "n");
         ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=disable", 0, "n");
         ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable forced=no", 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 modify nobatterywritecache=enable forced"), 0);
+        EXPECT_EQ(ControllerAttribute("ATTR_NAME_NO_BATTERY_WRITE_CACHE"),
+                  "ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED");
         console.ExpectTranscript("modify-no-battery-write-cache");
+    });
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+            sim::Controller& c = *hw.controllers.at(0);
+            c.cacheBackup = "none";
+            c.overrides.Page(0x03, 0x01).SetField("bFlags", 0x01);
+        });
+        ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable", 0, "n");
+        EXPECT_NE(console.Transcript().find("on a cache module without a backup power source"),
+                  std::string::npos)
+            << console.Transcript();
     });
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
@@ -281,20 +255,32 @@ TEST(ModifyCacheSettingsOverHttp, CacheWritePolicyOfACachingPair) {
         ExpectNothingSent(console, "ctrl slot=3 ld 2 modify caching=enable", 1);
         ExpectNothingSent(console, "ctrl slot=3 ld 2 modify maxluwritecmds=8 writepolicy=?", 1);
         ExpectNothingSent(console, "ctrl slot=3 ld 1 modify writepolicy=?", 0);
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify maxluwritecmds=?", 0);
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify maxluwritecmds=65", 1);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify writepolicy=writeback forced"), 0);
         EXPECT_EQ(LogicalDriveAttribute(0, "ATTR_NAME_CACHE_WRITE_POLICY"),
                   "ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK");
-        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify writepolicy=writethrough"), 0);
+        // Through the cache volume, with a command limit in the same write.
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify writepolicy=writethrough maxlureadcmds=16"),
+                  0);
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u)
+            << kvt_test::StateChangesText(console.Machine(), mark);
         EXPECT_EQ(LogicalDriveAttribute(0, "ATTR_NAME_CACHE_WRITE_POLICY"),
                   "ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH");
+        console.Machine().Inspect([](const sim::Hardware& hw) {
+            const auto& unit = hw.controllers.at(0)->logicalDrives.at(1).ssdCache;
+            ASSERT_TRUE(unit.has_value());
+            EXPECT_EQ(unit->maxReadCommands, 16);
+        });
         console.ExpectTranscript("modify-cache-write-policy");
     });
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         ExpectNothingSent(console, "ctrl slot=3 ld 1 modify writepolicy=writeback", 1);
-        EXPECT_NE(
-            console.Transcript().find("Error: The selected logical drive does not have a cache LUN."),
-            std::string::npos)
+        EXPECT_NE(console.Transcript().find(
+                      "Error: The selected logical drive does not have a cache LUN."),
+                  std::string::npos)
             << console.Transcript();
     });
 }

@@ -79,10 +79,9 @@ std::string BuildCacheRatioPrompt(const Common::shared_ptr<Core::Device>& contro
     std::string write = "0";
     if (controller && controller->HasAttribute("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")) {
         // Held within 0..100 as the setting holds it: the shares never wrap.
-        const int maximum = std::clamp(
-            Common::StringToInt(
-                controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")),
-            0, 100);
+        const int maximum = std::clamp(Common::StringToInt(controller->GetAttributeString(
+                                           "ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")),
+                                       0, 100);
         write = std::to_string(maximum);
         read = std::to_string(100 - maximum);
     }

@@ -16,6 +16,7 @@
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/modify/CacheRatio.h"
 #include "LIBKVTSCL/src/modify/CacheSettingKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
@@ -28,17 +29,6 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kManageAccelerator[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
 constexpr char kControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-
-// The write share a partly backed cache can hold, in percent: the controller's maximum held
-// within 0..100 and cut down to the five-percent steps the ratio is set in.
-unsigned BackedWriteShare(const DevicePtr& controller) {
-    const double maximum = std::clamp(
-        KVTSCL_PRIVATE::LeadingNumber(
-            controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")),
-        0.0, 100.0);
-    const auto whole = static_cast<unsigned>(std::floor(maximum));
-    return whole - whole % 5;
-}
 
 // The write percentage of a typed ratio: the number after the first "/", or the whole value
 // without one.
@@ -56,7 +46,8 @@ void RefuseCacheRatio(StorageUTILS& context, const DevicePtr& controller) {
     const CLIPrinter& printer = context.printer;
     if (status == "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED")
         printer.PrintError(LookupText(STR_CLI_CACHE_RATIO_CACHING_DISABLED), std::string(), 1);
-    else if (controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL") ||
+    else if (controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE",
+                                         "ATTR_VALUE_ADAPTER_TYPE_DRAVEL") ||
              controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
                                          "ATTR_VALUE_CONTROLLER_MODE_HBA"))
         printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_APPLICABLE_FOR_CONTROLLER),
@@ -76,6 +67,15 @@ void RefuseCacheRatio(StorageUTILS& context, const DevicePtr& controller) {
 
 namespace KVTSCL_PRIVATE {
 
+unsigned BackedCacheWriteShare(const DevicePtr& controller) {
+    if (!controller) return 0;
+    const double maximum = std::clamp(
+        LeadingNumber(controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")),
+        0.0, 100.0);
+    const auto whole = static_cast<unsigned>(std::floor(maximum));
+    return whole - whole % 5;
+}
+
 void ModifyCacheRatio(ModifyRun& run) {
     StorageUTILS& context = run.context;
     bool failed = false;
@@ -91,7 +91,7 @@ void ModifyCacheRatio(ModifyRun& run) {
         !controller->AttributeEquals("ATTR_NAME_NO_BATTERY_WRITE_CACHE",
                                      "ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED")) {
         std::string value = TakeParameter(context.parameters, "cacheratio", std::string());
-        const unsigned write = BackedWriteShare(controller);
+        const unsigned write = BackedCacheWriteShare(controller);
         if (write < TypedWriteShare(value)) {
             const std::string read = std::to_string(100 - write);
             context.ConfirmUnlessForced(
