@@ -3,8 +3,9 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
-// shows as its characters.
+// Cancel leaves the logical drive; switching on the drives' write cache asks its safety question
+// and "n" sends nothing. On the enclosures machine a device text that looks like markup shows as
+// its characters.
 'use strict';
 
 const test = require('node:test');
@@ -22,6 +23,19 @@ async function typeLine(page, line, replies) {
     await page.press('#console-line', 'Enter');
     await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
     return page.textContent('#console-output');
+}
+
+// kvt and Chromium started (options as support.startKvtAndChromium takes them), a page on the
+// start URL with its session and the console view open.
+async function openConsole(t, options) {
+    const { kvt, browser } = await support.startKvtAndChromium(t, options);
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    return { kvt, page };
 }
 
 test('the console answers typed lines', { timeout: 900000 }, async (t) => {
@@ -122,13 +136,7 @@ test('a create line asks its question and creates the logical drive', { timeout:
         second.gb = 4000;
         second.model = 'ZK SATA7K 4T';
     });
-    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
+    const { kvt, page } = await openConsole(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
@@ -143,16 +151,33 @@ test('a create line asks its question and creates the logical drive', { timeout:
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
 });
 
+// Switching on the drives' write cache asks the safety question as the prompt: "n" sends no
+// controller parameter write (63h); the same line with forced sends it.
+test('a drive write cache change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await openConsole(t);
+
+    const parameterWrites = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 63h /.test(l));
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify drivewritecache=enable', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify drivewritecache=enable\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Without the proper safety precautions, use of write cache on physical drives'), prompt);
+    assert.ok(prompt.includes('Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 2);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.deepEqual(parameterWrites(from), []);
+
+    const mark = kvt.simLines().length;
+    const forced = await typeLine(page, 'controller slot=3 modify drivewritecache=enable forced', 3);
+    assert.ok(!forced.slice(declined.length).includes('Error'), forced);
+    assert.equal(parameterWrites(mark).length, 1);
+});
+
 // An enclosure whose model reads as markup: the console shows its characters, never an element.
 test('device texts show as text in the console', { timeout: 900000 }, async (t) => {
     const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json');
-    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
+    const { page } = await openConsole(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
     const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
     assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
     assert.equal(await page.locator('#console-output b').count(), 0);
