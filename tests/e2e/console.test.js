@@ -4,7 +4,8 @@
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
 // Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
-// shows as its characters.
+// shows as its characters. A modify line writes the controller and the show line reads it back; a
+// sanitize lock change asks first and "n" sends nothing.
 'use strict';
 
 const test = require('node:test');
@@ -22,6 +23,22 @@ async function typeLine(page, line, replies) {
     await page.press('#console-line', 'Enter');
     await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
     return page.textContent('#console-output');
+}
+
+// kvt on the default machine as edit changes it (written to file in a folder of its own), and
+// Chromium on its console view.
+async function consoleOnEditedMachine(t, file, edit) {
+    const ops = require('./operations');
+    const folder = support.tempFolder('kvt-console-' + path.basename(file, '.json'));
+    const machine = ops.editedMachine(folder, file, edit);
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    return { kvt, page };
 }
 
 test('the console answers typed lines', { timeout: 900000 }, async (t) => {
@@ -109,26 +126,26 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 12);
         assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
     });
+
+    await t.test('a modify line prints nothing and the controller shows the new setting', async () => {
+        const from = kvt.simLines().length;
+        const output = await typeLine(page, 'controller slot=3 modify expandpriority=high', 13);
+        assert.ok(output.endsWith('> controller slot=3 modify expandpriority=high\n'), output.slice(-400));
+        assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'the parameters were written');
+        const shown = await typeLine(page, 'ctrl slot=3 show', 14);
+        assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
+    });
 });
 
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
 // the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
 test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
-    const ops = require('./operations');
-    const folder = support.tempFolder('kvt-console-create');
-    const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
+    const { page } = await consoleOnEditedMachine(t, 'two-sizes.json', (config) => {
         const second = config.controllers.find((c) => c.slot === 4).drives.find((d) => d.at === 'CN1:1:2');
         delete second.failed;
         second.gb = 4000;
         second.model = 'ZK SATA7K 4T';
     });
-    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
@@ -141,6 +158,25 @@ test('a create line asks its question and creates the logical drive', { timeout:
 
     const shown = await typeLine(page, 'ctrl slot=4 ld all show status', 3);
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
+});
+
+// A controller offering both sanitize locks (feature page 4/2): the modify line asks its
+// question as the console's prompt, and "n" sends no parameters write.
+test('a sanitize lock change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'sanitize-lock.json', (config) => {
+        const controller = config.controllers.find((c) => c.slot === 3);
+        controller.overrides = { featurePages: [{ page: 4, subPage: 2, structure: 'SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE', fields: [{ field: 'bSanitizeLockSupport', value: 3 }] }] };
+    });
+
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify sanitizelock=freeze', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify sanitizelock=freeze\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Changing the Sanitize Lock requires a reboot'), prompt);
+    const done = await typeLine(page, 'n', 2);
+    assert.equal(done.slice(asked.length).includes('Error'), false, done);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
 });
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.

@@ -87,9 +87,8 @@ TEST(ModifyControllerParametersOverHttp, MnpDelayZeroIsSent) {
         EXPECT_EQ(console.Type("ctrl slot=3 modify mnpdelay=45"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 modify mnpdelay=0"), 0);
         std::uint16_t delay = 1;
-        console.Machine().Inspect([&delay](const sim::Hardware& hw) {
-            delay = hw.controllers[0]->mnpDelay;
-        });
+        console.Machine().Inspect(
+            [&delay](const sim::Hardware& hw) { delay = hw.controllers[0]->mnpDelay; });
         EXPECT_EQ(delay, 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x62, 0), 2u);
     });
@@ -153,6 +152,23 @@ TEST(ModifyControllerParametersOverHttp, SpareActivationModeAsksFirst) {
                       "Error: The specified device does not have any logical drives."),
                   std::string::npos)
             << console.Transcript();
+    });
+}
+
+// A SEP's configuration mode and zoning: the options by their digits, both writes shown by the
+// SEP's details afterwards.
+TEST(ModifyControllerParametersOverHttp, SepSettings) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/enclosures.json");
+        for (const char* line : {
+                 "ctrl slot=3 sep 7 modify configurationmode=?",
+                 "ctrl slot=3 sep 7 modify configurationmode=2",
+                 "ctrl slot=3 sep 7 modify sepzoning=on",
+                 "ctrl slot=3 sep 7 show detail",
+             })
+            EXPECT_EQ(console.Type(line), 0) << line;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 2u);
+        console.ExpectTranscript("modify-sep-settings");
     });
 }
 
