@@ -49,8 +49,8 @@ inline Core::DeviceList DevicesBelow(const Common::shared_ptr<Core::Device>& und
 // prepare (may be empty) edits the hardware before anything reads it; error says what failed.
 inline void LoadCommandLineMachine(CommandLineMachine& m,
                                    const std::function<void(sim::Hardware&)>& prepare) {
-    sim::LoadResult loaded = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) +
-                                                    "/sim/tests/configs/report-1000.json");
+    sim::LoadResult loaded =
+        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/report-1000.json");
     m.error = loaded.error;
     m.machine = std::move(loaded.machine);
     if (!m.machine) return;

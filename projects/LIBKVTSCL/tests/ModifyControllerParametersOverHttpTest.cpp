@@ -61,21 +61,28 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
          "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50"},
         {false, "ctrl slot=3 modify inconsistencyrepairpolicy=enable", nullptr,
          "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY", "ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED"},
+        {false, "ctrl slot=3 modify surfaceanalysiseventnotify=enable", nullptr,
+         "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
+         "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE"},
         {false, "ctrl slot=3 modify sanitizelock=freeze", "y", "ATTR_NAME_PENDING_SANITIZE_LOCK",
          "ATTR_VALUE_PENDING_SANITIZE_LOCK_FREEZE"},
         {false, "ctrl slot=3 modify forced sanitizelock=anti-freeze", nullptr,
          "ATTR_NAME_PENDING_SANITIZE_LOCK", "ATTR_VALUE_PENDING_SANITIZE_LOCK_ANTIFREEZE"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.line);
-        kvt::test::InFreshProcess([&row] {
+    // One machine with rapid rebuild and one without, each taking its rows in order.
+    for (const bool rapid : {false, true}) {
+        kvt::test::InFreshProcess([&rows, rapid] {
             kvt_test::ConsoleOverHttp console(
-                kSettingMachine, [&row](sim::Hardware& hw) { TuneSlotThree(hw, row.rapid); });
-            if (row.answer != nullptr) console.Answer(row.answer);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(row.line), 0) << console.Transcript();
-            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
-            EXPECT_EQ(SlotThree(row.attribute), row.value);
+                kSettingMachine, [rapid](sim::Hardware& hw) { TuneSlotThree(hw, rapid); });
+            for (const Row& row : rows) {
+                if (row.rapid != rapid) continue;
+                SCOPED_TRACE(row.line);
+                if (row.answer != nullptr) console.Answer(row.answer);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(row.line), 0) << console.Transcript();
+                EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
+                EXPECT_EQ(SlotThree(row.attribute), row.value);
+            }
         });
     }
 }

@@ -57,10 +57,14 @@ TEST(ModifyFrameOverHttp, ExpandPriorityReachesTheController) {
                   "[Result 0 ReturnCode 0 ParamOut ]\n");
         EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_EXPAND_PRIORITY"),
                   "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
-        EXPECT_EQ(console.Type("controller slot=3 modify forced expandpriority=low"), 0);
-        EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_EXPAND_PRIORITY"),
-                  "ATTR_VALUE_EXPAND_PRIORITY_LOW");
-        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, 0), 2u);
+        // Every target in turn.
+        EXPECT_EQ(console.Type("controller all modify forced expandpriority=low"), 0);
+        for (const char* slot : {"3", "4"})
+            EXPECT_EQ(
+                kvt_test::ControllerInSlot(slot)->GetAttributeString("ATTR_NAME_EXPAND_PRIORITY"),
+                "ATTR_VALUE_EXPAND_PRIORITY_LOW")
+                << slot;
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, 0), 3u);
     });
 }
 

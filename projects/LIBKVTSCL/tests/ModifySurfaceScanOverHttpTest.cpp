@@ -49,20 +49,21 @@ TEST(ModifySurfaceScanOverHttp, SettingsAreWrittenTogether) {
         {"ctrl slot=3 modify parallelsurfacescancount=4 surfacescanmode=disable", 0, 4,
          "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.line);
-        kvt::test::InFreshProcess([&row] {
-            kvt_test::ConsoleOverHttp console(kSettingMachine);
+    kvt::test::InFreshProcess([&rows] {
+        kvt_test::ConsoleOverHttp console(kSettingMachine);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.line);
+            const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(row.line), 0) << console.Transcript();
-            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 1u);
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
             const ScanState state = SlotThreeScan(console.Machine());
             EXPECT_EQ(state.delay, row.delay);
             EXPECT_EQ(state.parallel, row.parallel);
             EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString(
                           "ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE"),
                       row.aggressive);
-        });
-    }
+        }
+    });
 }
 
 // Combinations and values the handler refuses, on a controller with parallel scans (slot 3, at
