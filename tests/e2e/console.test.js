@@ -3,9 +3,9 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive; switching on the drives' write cache asks its safety question
-// and "n" sends nothing. On the enclosures machine a device text that looks like markup shows as
-// its characters.
+// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
+// shows as its characters. A modify line writes the controller and the show line reads it back; a
+// sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing.
 'use strict';
 
 const test = require('node:test');
@@ -25,10 +25,13 @@ async function typeLine(page, line, replies) {
     return page.textContent('#console-output');
 }
 
-// kvt and Chromium started (options as support.startKvtAndChromium takes them), a page on the
-// start URL with its session and the console view open.
-async function openConsole(t, options) {
-    const { kvt, browser } = await support.startKvtAndChromium(t, options);
+// kvt on the default machine as edit changes it (written to file in a folder of its own), and
+// Chromium on its console view.
+async function consoleOnEditedMachine(t, file, edit) {
+    const ops = require('./operations');
+    const folder = support.tempFolder('kvt-console-' + path.basename(file, '.json'));
+    const machine = ops.editedMachine(folder, file, edit);
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const url = await kvt.startUrl();
     const page = await (await browser.newContext()).newPage();
     page.setDefaultTimeout(180000);
@@ -123,20 +126,26 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 12);
         assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
     });
+
+    await t.test('a modify line prints nothing and the controller shows the new setting', async () => {
+        const from = kvt.simLines().length;
+        const output = await typeLine(page, 'controller slot=3 modify expandpriority=high', 13);
+        assert.ok(output.endsWith('> controller slot=3 modify expandpriority=high\n'), output.slice(-400));
+        assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'the parameters were written');
+        const shown = await typeLine(page, 'ctrl slot=3 show', 14);
+        assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
+    });
 });
 
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
 // the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
 test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
-    const ops = require('./operations');
-    const folder = support.tempFolder('kvt-console-create');
-    const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
+    const { page } = await consoleOnEditedMachine(t, 'two-sizes.json', (config) => {
         const second = config.controllers.find((c) => c.slot === 4).drives.find((d) => d.at === 'CN1:1:2');
         delete second.failed;
         second.gb = 4000;
         second.model = 'ZK SATA7K 4T';
     });
-    const { kvt, page } = await openConsole(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
@@ -151,10 +160,29 @@ test('a create line asks its question and creates the logical drive', { timeout:
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
 });
 
+// A controller offering both sanitize locks (feature page 4/2): the modify line asks its
+// question as the console's prompt, and "n" sends no parameters write.
+test('a sanitize lock change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'sanitize-lock.json', (config) => {
+        const controller = config.controllers.find((c) => c.slot === 3);
+        controller.overrides = { featurePages: [{ page: 4, subPage: 2, structure: 'SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE', fields: [{ field: 'bSanitizeLockSupport', value: 3 }] }] };
+    });
+
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify sanitizelock=freeze', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify sanitizelock=freeze\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Changing the Sanitize Lock requires a reboot'), prompt);
+    const done = await typeLine(page, 'n', 2);
+    assert.equal(done.slice(asked.length).includes('Error'), false, done);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
+});
+
 // Switching on the drives' write cache asks the safety question as the prompt: "n" sends no
 // controller parameter write (63h); the same line with forced sends it.
 test('a drive write cache change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
-    const { kvt, page } = await openConsole(t);
+    const { kvt, page } = await consoleOnEditedMachine(t, 'drive-write-cache.json', () => {});
 
     const parameterWrites = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 63h /.test(l));
     const from = kvt.simLines().length;
@@ -177,7 +205,13 @@ test('a drive write cache change asks first, and "n" changes nothing', { timeout
 // An enclosure whose model reads as markup: the console shows its characters, never an element.
 test('device texts show as text in the console', { timeout: 900000 }, async (t) => {
     const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json');
-    const { page } = await openConsole(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
     const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
     assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
     assert.equal(await page.locator('#console-output b').count(), 0);

@@ -86,10 +86,10 @@ void ModifyInconsistencyRepairPolicy(ModifyRun& run) {
                                        std::string(), 1);
         return;
     }
-    run.context.ModifySingleAttribute(
-        "inconsistencyrepairpolicy", "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY",
-        "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS", kControllerKind,
-        STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
+    run.context.ModifySingleAttribute("inconsistencyrepairpolicy",
+                                      "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY",
+                                      "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
+                                      kControllerKind, STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 
 void ModifyFirmwareGatedSwitch(ModifyRun& run) {

@@ -44,8 +44,8 @@ const SingleAttributeRow kSingleAttributeRows[] = {
      KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"replacemissingspares", "ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT", kControllerOperation,
      kControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
-    {"latency", "ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING", kAdvancedOperation,
-     kControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+    {"latency", "ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING", kAdvancedOperation, kControllerType,
+     KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
 };
 
 }  // namespace
