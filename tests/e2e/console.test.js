@@ -140,12 +140,26 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
 // the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
 test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
-    const { page } = await consoleOnEditedMachine(t, 'two-sizes.json', (config) => {
+    const ops = require('./operations');
+    const folder = support.tempFolder('kvt-console-create');
+    const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
         const second = config.controllers.find((c) => c.slot === 4).drives.find((d) => d.at === 'CN1:1:2');
         delete second.failed;
         second.gb = 4000;
         second.model = 'ZK SATA7K 4T';
     });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    // The tree opened first: the server has read every controller before the console writes.
+    await page.waitForSelector('#tree[data-loaded="true"]');
+    await ops.expandTree(page);
+    const treeDrives = () => page.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
+    const drivesBefore = await treeDrives();
+    await page.click('button[data-view="console"]');
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
@@ -158,6 +172,12 @@ test('a create line asks its question and creates the logical drive', { timeout:
 
     const shown = await typeLine(page, 'ctrl slot=4 ld all show status', 3);
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
+
+    // Back in the devices view the tree lists the logical drive the console made.
+    await page.click('button[data-view="devices"]');
+    await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
+    const drivesAfter = await treeDrives();
+    assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
 });
 
 // A controller offering both sanitize locks (feature page 4/2): the modify line asks its
