@@ -69,9 +69,9 @@ namespace KVTSCL_PRIVATE {
 
 unsigned BackedCacheWriteShare(const DevicePtr& controller) {
     if (!controller) return 0;
-    const double maximum = std::clamp(
-        LeadingNumber(controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")),
-        0.0, 100.0);
+    const double typed =
+        LeadingNumber(controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT"));
+    const double maximum = std::isnan(typed) ? 0.0 : std::clamp(typed, 0.0, 100.0);
     const auto whole = static_cast<unsigned>(std::floor(maximum));
     return whole - whole % 5;
 }
