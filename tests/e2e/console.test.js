@@ -5,7 +5,7 @@
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
 // Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
 // shows as its characters. A modify line writes the controller and the show line reads it back; a
-// sanitize lock change asks first and "n" sends nothing.
+// sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing.
 'use strict';
 
 const test = require('node:test');
@@ -177,6 +177,29 @@ test('a sanitize lock change asks first, and "n" changes nothing', { timeout: 90
     assert.equal(done.slice(asked.length).includes('Error'), false, done);
     assert.equal(await page.textContent('#console-prompt'), '>');
     assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
+});
+
+// Switching on the drives' write cache asks the safety question as the prompt: "n" sends no
+// controller parameter write (63h); the same line with forced sends it.
+test('a drive write cache change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'drive-write-cache.json', () => {});
+
+    const parameterWrites = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 63h /.test(l));
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify drivewritecache=enable', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify drivewritecache=enable\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Without the proper safety precautions, use of write cache on physical drives'), prompt);
+    assert.ok(prompt.includes('Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 2);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.deepEqual(parameterWrites(from), []);
+
+    const mark = kvt.simLines().length;
+    const forced = await typeLine(page, 'controller slot=3 modify drivewritecache=enable forced', 3);
+    assert.ok(!forced.slice(declined.length).includes('Error'), forced);
+    assert.equal(parameterWrites(mark).length, 1);
 });
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.
