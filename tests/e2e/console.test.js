@@ -26,8 +26,9 @@ async function typeLine(page, line, replies) {
 }
 
 // kvt on the default machine as edit changes it (written to file in a folder of its own), and
-// Chromium on its console view.
-async function consoleOnEditedMachine(t, file, edit) {
+// Chromium on its console view; beforeConsole (when given) gets the page first, in the devices
+// view.
+async function consoleOnEditedMachine(t, file, edit, beforeConsole) {
     const ops = require('./operations');
     const folder = support.tempFolder('kvt-console-' + path.basename(file, '.json'));
     const machine = ops.editedMachine(folder, file, edit);
@@ -37,6 +38,7 @@ async function consoleOnEditedMachine(t, file, edit) {
     page.setDefaultTimeout(180000);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
+    if (beforeConsole) await beforeConsole(page);
     await page.click('button[data-view="console"]');
     return { kvt, page };
 }
@@ -141,25 +143,19 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
 // the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
 test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
     const ops = require('./operations');
-    const folder = support.tempFolder('kvt-console-create');
-    const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
+    const treeDrives = (on) => on.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
+    let drivesBefore;
+    const { page } = await consoleOnEditedMachine(t, 'two-sizes.json', (config) => {
         const second = config.controllers.find((c) => c.slot === 4).drives.find((d) => d.at === 'CN1:1:2');
         delete second.failed;
         second.gb = 4000;
         second.model = 'ZK SATA7K 4T';
+    }, async (opened) => {
+        // The tree opened first: the server has read every controller before the console writes.
+        await opened.waitForSelector('#tree[data-loaded="true"]');
+        await ops.expandTree(opened);
+        drivesBefore = await treeDrives(opened);
     });
-    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    // The tree opened first: the server has read every controller before the console writes.
-    await page.waitForSelector('#tree[data-loaded="true"]');
-    await ops.expandTree(page);
-    const treeDrives = () => page.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
-    const drivesBefore = await treeDrives();
-    await page.click('button[data-view="console"]');
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
@@ -176,7 +172,7 @@ test('a create line asks its question and creates the logical drive', { timeout:
     // Back in the devices view the tree lists the logical drive the console made.
     await page.click('button[data-view="devices"]');
     await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
-    const drivesAfter = await treeDrives();
+    const drivesAfter = await treeDrives(page);
     assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
 });
 
