@@ -89,8 +89,8 @@ TEST(ModifyCacheSettingsOverHttp, CacheRatioAboveTheBackedShareIsAskedAndLowered
 // The write share a ratio may give a partly backed cache: the maximum cut to a multiple of five
 // (a maximum of 23 % is asked and set as 80/20) and held within 0..100, never wrapped.
 TEST(ModifyCacheSettings, BackedWriteShareIsWhatTheRatioSets) {
-    const std::pair<const char*, unsigned> cases[] = {{"50.000000", 50}, {"23", 20}, {"4.9", 0},
-                                                      {"150", 100},      {"-5", 0},  {"", 0}, {"nan", 0}};
+    const std::pair<const char*, unsigned> cases[] = {
+        {"50.000000", 50}, {"23", 20}, {"4.9", 0}, {"150", 100}, {"-5", 0}, {"", 0}, {"nan", 0}};
     for (const auto& [maximum, share] : cases) {
         SCOPED_TRACE(maximum);
         const Ptr controller = kvt_test::NewPlainDevice();
