@@ -214,6 +214,21 @@ TEST(ArrayMovesOverHttp, MoreDrivesGoToTheExpansion) {
     });
 }
 
+// The modify command hands its drives= and newarray= lines to these commands.
+TEST(ArrayMovesOverHttp, TheModifyCommandHandsItsLinesOver) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        EXPECT_EQ(console.Type("ctrl slot=2 array A modify drives=1I:1:2,1I:1:1"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify drives=1I:1:5,1I:1:6,1I:1:7"), 1);
+        const std::string& transcript = console.Transcript();
+        for (const char* text :
+             {"No changes to the current array configuration have been made.", "   array B\n",
+              "constrained by the\n       existing logical drive configuration to 2 drive(s)."})
+            EXPECT_NE(transcript.find(text), std::string::npos) << text << "\n" << transcript;
+    });
+}
+
 // A move the controller refuses is tried once more as a replacement with a new array; refused
 // too, it is reported and the array keeps its drives.
 TEST(ArrayMovesOverHttp, ARefusedMoveIsTriedOnceAsAReplacement) {
