@@ -177,6 +177,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     if (row != nullptr && noTargetWords && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
         RemoveVerbEntry();
         row->handler(*this);
+        diagnostics = row->diagnostics;
         return;
     }
     const bool modifying = row != nullptr ? row->modifying : KVTSCL_PRIVATE::IsModifyingVerb(verb);

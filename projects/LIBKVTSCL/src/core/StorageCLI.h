@@ -136,6 +136,20 @@ public:
     void HandleRemove(bool removeAll, bool forced);
     void RemoveArrayDrives(bool forced);
 
+    // The firmware, report and debug-token commands (src/config), each on one target unless said:
+    // - HandleFlash (FlashCommand.cpp): "flash file=<path> [mode=5|7|e|e+f|?] [transfersize=<n>]
+    //   [immediate=enable|disable|?] [backplane=<box>] [forced]" on a controller, physical drive,
+    //   SEP or UBM backplane.
+    // - HandleDiag (DiagCommand.cpp): "diag"/"genzorrep"/"genadurep"/"genssdrep" "file=<name>
+    //   [ssdrpt=on|off] [logs=on|off] [ris=] [xml=] [zip=]": a diagnostic or SSD wear report or
+    //   the serial logs of the targets' controllers (every controller without targets or with
+    //   "all") as a .zip file handed to the console page.
+    // - HandleSecurityDebugToken (DebugTokenCommand.cpp): "securitydebugtoken
+    //   info|validate|invalidate [file=<path>] [forced]" on a controller.
+    void HandleFlash();
+    void HandleDiag();
+    void HandleSecurityDebugToken();
+
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
     void ResetCommandState();
