@@ -131,7 +131,8 @@ TEST(FlashCommandOverHttp, BadInputSendsNothing) {
             if (c->slot == 3) c->driver.name = "dravhba.sys";
     };
     const Case cases[] = {
-        {"no file", nullptr, "ctrl slot=3 flash", "Error: Invalid parameters. file must be specified.\n"},
+        {"no file", nullptr, "ctrl slot=3 flash",
+         "Error: Invalid parameters. file must be specified.\n"},
         {"a missing file", nullptr, "ctrl slot=3 flash file=none.bin",
          "Error: Invalid parameters.  Regular file does not exist.\n"},
         {"a folder", nullptr, "ctrl slot=3 flash file=.",

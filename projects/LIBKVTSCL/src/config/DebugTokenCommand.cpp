@@ -28,7 +28,7 @@ constexpr char kTokenRemainingName[] = "ATTR_NAME_DEBUG_TOKEN_INVALIDATION_REMAI
 
 // The path names something that exists and is not a folder.
 bool TokenPathExists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
@@ -70,8 +70,7 @@ void StorageCLI::HandleSecurityDebugToken() {
             return;
         }
         for (const char* name : {kTokenSupportedName, kTokenRemainingName}) {
-            if (name == kTokenRemainingName && !target->IsAttributeTrue(kTokenSupportedName))
-                break;
+            if (name == kTokenRemainingName && !target->IsAttributeTrue(kTokenSupportedName)) break;
             printer_.Print(LookupText(name) + ": ");
             printer_.PrintIndentedLines(KVTSCL_PRIVATE::FormatAttributeForDisplay(target, name),
                                         std::string(), "\n");
@@ -109,8 +108,7 @@ void StorageCLI::HandleSecurityDebugToken() {
     }
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
                             "ATTR_NAME_DEBUG_TOKEN_FILE_NAME", Core::AttributeValue(fileName));
-    const Core::OperationReturn outcome =
-        KVTSCL_PRIVATE::PerformChosenOperation(target, operation);
+    const Core::OperationReturn outcome = KVTSCL_PRIVATE::PerformChosenOperation(target, operation);
     if (outcome.IsSuccess()) {
         printer_.PrintLine(LookupText(operationName == kValidateTokenOperation
                                           ? KVTSCL_PRIVATE::STR_CLI_TOKEN_VALID

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/Version.h"
+#include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
@@ -60,16 +60,16 @@ void StorageCLI::HandleDiag() {
     }
     const bool serialLogs = logs.value == "on";
     if (serialLogs && (ssdrpt.given || ris.given || zip.given || xml.given)) {
-        printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_DIAG_ONE_REPORT_TYPE),
-                            std::string(), 1);
+        printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_DIAG_ONE_REPORT_TYPE), std::string(),
+                            1);
         return;
     }
     // The first option with a value other than on or off is refused with the two values.
     const auto refused = [this](const ReportOption& option) {
         if (!option.given || option.value == "on" || option.value == "off") return false;
-        printer_.PrintError(
-            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_DIAG_INVALID_OPTION, {option.name}),
-            LookupText(KVTSCL_PRIVATE::STR_CLI_DIAG_ON_OFF_OPTIONS), 1);
+        printer_.PrintError(KVTSCL_PRIVATE::FormatString(
+                                KVTSCL_PRIVATE::STR_CLI_DIAG_INVALID_OPTION, {option.name}),
+                            LookupText(KVTSCL_PRIVATE::STR_CLI_DIAG_ON_OFF_OPTIONS), 1);
         return true;
     };
     if (!serialLogs)
@@ -89,10 +89,9 @@ void StorageCLI::HandleDiag() {
     std::int32_t code = 0;
     if (!KVTSCL_PRIVATE::PromptUser(KVTSCL_PRIVATE::kQuestionFile, answer, code)) {
         if (code == kFileOpenFailed) {
-            printer_.PrintError(
-                KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_DIAG_COULD_NOT_OPEN,
-                                             {fileName}),
-                std::string(), 1);
+            printer_.PrintError(KVTSCL_PRIVATE::FormatString(
+                                    KVTSCL_PRIVATE::STR_CLI_DIAG_COULD_NOT_OPEN, {fileName}),
+                                std::string(), 1);
             printer_.PrintLine(std::string());
         } else if (code == kFileNameNeeded) {
             printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_DIAG_FILE_NAME_NEEDED),
@@ -110,7 +109,8 @@ void StorageCLI::HandleDiag() {
     Common::vector<std::string> wanted;
     if (!everyController)
         for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
-            if (entry.first) wanted.PushBack(entry.first->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+            if (entry.first)
+                wanted.PushBack(entry.first->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
 
     KVTSDL::Initialize(false, KVTCOMMON::GetVersionString().c_str());
     if (wanted.Empty()) {

@@ -95,7 +95,7 @@ bool IsCanonicalTransferSize(const std::string& text) {
 
 // The path names something that exists and is not a folder.
 bool NamesNonFolder(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
@@ -121,9 +121,9 @@ bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
     if (!device || !device->HasOperation(kBackgroundOperation)) return false;
     FlashValues values;
     if (pause) {
-        values = {{"ATTR_NAME_BACKGROUND_ACTIVITY_STATE",
-                   "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE"},
-                  {"ATTR_NAME_DISABLE_HOTPLUG_EVENTS", "ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE"}};
+        values = {
+            {"ATTR_NAME_BACKGROUND_ACTIVITY_STATE", "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE"},
+            {"ATTR_NAME_DISABLE_HOTPLUG_EVENTS", "ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE"}};
     } else {
         values = {
             {"ATTR_NAME_BACKGROUND_ACTIVITY_STATE", "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE"}};
@@ -165,8 +165,9 @@ void StorageCLI::HandleFlash() {
     }
     KVTSCL_PRIVATE::FileImage image(fileName);
     if (!image.IsValid()) {
-        refuse(LookupText(NamesNonFolder(fileName) ? KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
-                                                   : KVTSCL_PRIVATE::STR_CLI_FLASH_NO_REGULAR_FILE));
+        refuse(LookupText(NamesNonFolder(fileName)
+                              ? KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
+                              : KVTSCL_PRIVATE::STR_CLI_FLASH_NO_REGULAR_FILE));
         return;
     }
     if (image.IsSegmented()) image.UnpackSegments();
@@ -214,7 +215,8 @@ void StorageCLI::HandleFlash() {
             refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_IMMEDIATE));
             error = true;
         }
-        const std::string modeWord = KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
+        const std::string modeWord =
+            KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
         if (!error && !checkMode(modeWord)) return;
         if (!error) {
             takeTransferSize();
@@ -231,7 +233,8 @@ void StorageCLI::HandleFlash() {
             EnableForType(kFlashDriveType, kFlashDriveOperation);
         }
     } else if (isSep) {
-        const std::string modeWord = KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
+        const std::string modeWord =
+            KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
         if (!modeWord.empty()) {
             operationName = kFlashSesOperation;
             if (!checkMode(modeWord)) return;
@@ -283,11 +286,10 @@ void StorageCLI::HandleFlash() {
         if (target->HasAttribute("ATTR_NAME_OFA_STATUS")) {
             const std::string status = target->GetAttributeString("ATTR_NAME_OFA_STATUS");
             bool idle = false;
-            for (const char* value :
-                 {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
-                  "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
-                  "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
-                  "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
+            for (const char* value : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+                                      "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+                                      "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
+                                      "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
                 idle = idle || status == value;
             if (!idle) {
                 refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_OFA_ACTIVE));
@@ -328,8 +330,9 @@ void StorageCLI::HandleFlash() {
         operationName == kFlashSesOperation) {
         values.emplace_back("ATTR_NAME_SCSI_WRITE_BUFFER_MODE", std::to_string(mode));
         if (transferGiven) values.emplace_back("ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE", transferSize);
-        if (!confirm(operationName == kFlashSesOperation ? KVTSCL_PRIVATE::STR_CLI_FLASH_SEP_QUESTION
-                                                         : KVTSCL_PRIVATE::STR_CLI_FLASH_DRIVE_QUESTION))
+        if (!confirm(operationName == kFlashSesOperation
+                         ? KVTSCL_PRIVATE::STR_CLI_FLASH_SEP_QUESTION
+                         : KVTSCL_PRIVATE::STR_CLI_FLASH_DRIVE_QUESTION))
             return;
         requery = operationName != kDeferredDriveUpdateOperation;
     } else if (operationName == kFlashSepOperation) {
@@ -352,9 +355,8 @@ void StorageCLI::HandleFlash() {
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
         context.targets.Clear();
         for (const DevicePtr& device : found) {
-            if (!backplane.empty() &&
-                Common::StringToInt(device->GetAttributeString("ATTR_NAME_BOX")) !=
-                    Common::StringToInt(backplane))
+            if (!backplane.empty() && Common::StringToInt(device->GetAttributeString(
+                                          "ATTR_NAME_BOX")) != Common::StringToInt(backplane))
                 continue;
             backplanes.push_back(device);
             context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
