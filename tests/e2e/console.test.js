@@ -3,12 +3,14 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
+// Cancel leaves the logical drive; a diagnostic report typed arrives as the named download, an
+// archive unzip accepts. On the enclosures machine a device text that looks like markup
 // shows as its characters.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const support = require('./support');
@@ -108,6 +110,19 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 51h /.test(l)), 'no delete was sent');
         const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 12);
         assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
+    });
+
+    await t.test('a diagnostic report typed is saved as the named .zip, a whole archive', async () => {
+        const folder = support.tempFolder('kvt-console-diag');
+        const downloaded = page.waitForEvent('download');
+        const output = await typeLine(page, 'diag file=out', 13);
+        const download = await downloaded;
+        assert.equal(download.suggestedFilename(), 'out.zip');
+        const saved = path.join(folder, 'out.zip');
+        await download.saveAs(saved);
+        execFileSync('unzip', ['-t', saved], { stdio: 'pipe' });
+        assert.ok(output.endsWith('> diag file=out\n'), output.slice(-400));
+        assert.equal(await page.textContent('#console-prompt'), '>');
     });
 });
 
