@@ -47,9 +47,8 @@ private:
 TEST(DiagOverHttp, OptionsAreCheckedBeforeTheFileQuestion) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
-        for (const char* line : {"diag", "diag logs=on ssdrpt=off file=x",
-                                 "diag file=x ssdrpt=yes", "diag file=x logs=maybe",
-                                 "diag file=x raid=5"}) {
+        for (const char* line : {"diag", "diag logs=on ssdrpt=off file=x", "diag file=x ssdrpt=yes",
+                                 "diag file=x logs=maybe", "diag file=x raid=5"}) {
             SCOPED_TRACE(line);
             const kvt_test::ConsoleOverHttp::Reply reply =
                 console.Send("BeginCLICommand", line, line);
@@ -81,7 +80,8 @@ TEST(DiagOverHttp, TheArchiveAnswersTheFileQuestion) {
             ASSERT_GT(saved.output.size(), 22u);
             EXPECT_EQ(saved.output.substr(0, 4), std::string("PK\x03\x04", 4));
             // The archive ends with its end-of-central-directory record (no comment).
-            EXPECT_EQ(saved.output.substr(saved.output.size() - 22, 4), std::string("PK\x05\x06", 4));
+            EXPECT_EQ(saved.output.substr(saved.output.size() - 22, 4),
+                      std::string("PK\x05\x06", 4));
         }
     });
 }
@@ -95,7 +95,8 @@ TEST(DiagOverHttp, ADeclinedFileQuestionSaysWhy) {
         EXPECT_EQ(failed.result, 3);
         EXPECT_NE(failed.output.find("Error: Could not open file out.zip\n"), std::string::npos);
         console.Send("BeginCLICommand", "diag file=out", "diag file=out");
-        const auto unnamed = console.Send("AbortCLICommand", "ARFileNameNeeded", "ARFileNameNeeded");
+        const auto unnamed =
+            console.Send("AbortCLICommand", "ARFileNameNeeded", "ARFileNameNeeded");
         EXPECT_EQ(unnamed.result, 3);
         EXPECT_NE(
             unnamed.output.find("You must provide a filename to obtain diagnostic information."),
@@ -139,6 +140,16 @@ TEST(SecurityDebugTokenOverHttp, ShowsValidatesAndInvalidates) {
         }
         EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
         console.ExpectTranscript("securitydebugtoken");
+    });
+}
+
+// The help records of the flash, report and token commands, found by their keywords.
+TEST(SecurityDebugTokenOverHttp, TheCommandsHaveHelp) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        for (const char* line : {"help flash", "help securitydebugtoken", "help genssdrep"})
+            EXPECT_EQ(console.Type(line), 0);
+        console.ExpectTranscript("help-maintenance");
     });
 }
 

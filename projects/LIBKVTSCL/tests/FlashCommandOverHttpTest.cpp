@@ -29,6 +29,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A controller (ZK RA-2400) that answers the hardware security query.
+constexpr char kFlashMachine[] = "projects/FLASHMOD/operations/tests/configs/flash.json";
+
 // A folder of its own for the files a test names, the working folder while the test runs, so
 // that the typed lines (and the golden transcripts) name the files without a path.
 class FlashFolder {
@@ -118,6 +121,46 @@ TEST(FlashCommandOverHttp, ARefusedFlashReportsTheOutcomeAndResumes) {
     });
 }
 
+// On a controller that answers the hardware security query, the validation pass decides: an
+// image for another model is refused, and a security update with the write cache on is asked
+// about even under forced; either way nothing is flashed, the resume goes and "Done." is not
+// printed.
+TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
+    struct Case {
+        const char* name;
+        const char* model;
+        bool securityUpdate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an image for another model", "ZK RA-1680", false,
+         "Error: The specified firmware file is invalid\n"},
+        {"a security update, the write cache on", "ZK RA-2400", true,
+         "ParamOut Warning: Write cache is enabled on this controller. Firmware flashing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            FlashFolder folder;
+            sim::FirmwareImage image;
+            image.model = c.model;
+            image.version = "4.10";
+            image.securityUpdate = c.securityUpdate;
+            FlashFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
+            kvt_test::ConsoleOverHttp console(kFlashMachine);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            console.Answer("n");
+            console.Type("ctrl slot=3 flash file=image.bin forced");
+            const std::string& transcript = console.Transcript();
+            EXPECT_NE(transcript.find(c.message), std::string::npos) << transcript;
+            EXPECT_EQ(transcript.find("Done."), std::string::npos) << transcript;
+            const std::string writes = ControllerWritesSince(console.Machine(), mark);
+            EXPECT_EQ(writes.find("F7"), std::string::npos) << writes;
+            EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
+        });
+    }
+}
+
 // Bad input: each line its message, code 1, nothing paused or sent.
 TEST(FlashCommandOverHttp, BadInputSendsNothing) {
     struct Case {
@@ -162,6 +205,19 @@ TEST(FlashCommandOverHttp, BadInputSendsNothing) {
         {"a SES transfer size too large behind dravhba.sys", slotThreeDriver,
          "ctrl slot=3 sep 12 flash file=drive.bin mode=7 transfersize=258049",
          "Error: Invalid parameters. transfersize can not be larger than 258048 bytes.\n"},
+        {"an activation pending",
+         [](sim::Hardware& hw) {
+             for (const auto& c : hw.controllers)
+                 if (c->slot == 3) {
+                     c->activation.enabled = true;
+                     c->activation.code = 0xFD;
+                 }
+         },
+         "ctrl slot=3 flash file=drive.bin",
+         "Error: Online Firmware Activation is running or pending on this controller.\n"},
+        {"an enclosure without a UBM backplane", nullptr,
+         "ctrl slot=3 enclosure 1I:1 flash file=drive.bin",
+         "Error: This operation is not supported with the current configuration."},
         {"a SEP immediate word", nullptr, "ctrl slot=3 sep 12 flash file=drive.bin immediate=now",
          "Error:  Invalid parameters. immediate \n"},
     };
