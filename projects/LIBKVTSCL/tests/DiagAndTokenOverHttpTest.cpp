@@ -4,44 +4,25 @@
 // declined; the token shown, validated and invalidated, and the token file checks.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/WorkingFolder.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
 
-// A folder of its own for the token files, the working folder while the test runs, so that the
-// typed lines (and the golden transcript) name the files without a path.
-class TokenFolder {
-public:
-    TokenFolder() {
-        char pattern[] = "/tmp/kvt-token-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-        std::ofstream("token.bin", std::ios::binary) << std::string(300, 'T');
-        std::ofstream("empty.bin", std::ios::binary);
-    }
-    ~TokenFolder() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-    TokenFolder(const TokenFolder&) = delete;
-    TokenFolder& operator=(const TokenFolder&) = delete;
-
-private:
-    std::string folder_;
-    std::filesystem::path previous_;
-};
+// The token files the lines name, in a working folder of their own.
+void WriteTokenFiles() {
+    kvt_test::WorkingFolder::Write("token.bin", std::vector<std::uint8_t>(300, 'T'));
+    kvt_test::WorkingFolder::Write("empty.bin", {});
+}
 
 // Report options are refused before the file question: nothing is asked, code 1.
 TEST(DiagOverHttp, OptionsAreCheckedBeforeTheFileQuestion) {
@@ -113,7 +94,8 @@ TEST(DiagOverHttp, ADeclinedFileQuestionSaysWhy) {
 // to use), an invalidation declined and one forced; the refusals, which send nothing.
 TEST(SecurityDebugTokenOverHttp, ShowsValidatesAndInvalidates) {
     kvt::test::InFreshProcess([] {
-        TokenFolder folder;
+        kvt_test::WorkingFolder folder;
+        WriteTokenFiles();
         kvt_test::ConsoleOverHttp console;
         EXPECT_EQ(console.Type("ctrl slot=3 securitydebugtoken info"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 securitydebugtoken validate file=token.bin"), 0);

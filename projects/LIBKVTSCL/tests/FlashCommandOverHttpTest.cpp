@@ -4,19 +4,17 @@
 // nothing, and a drive flash that waits for the drive to be ready before its requery.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/WorkingFolder.h"
 #include "platform/src/FakeClock.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
@@ -31,34 +29,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A controller (ZK RA-2400) that answers the hardware security query.
 constexpr char kFlashMachine[] = "projects/FLASHMOD/operations/tests/configs/flash.json";
-
-// A folder of its own for the files a test names, the working folder while the test runs, so
-// that the typed lines (and the golden transcripts) name the files without a path.
-class FlashFolder {
-public:
-    FlashFolder() {
-        char pattern[] = "/tmp/kvt-flash-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-    }
-    ~FlashFolder() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-    FlashFolder(const FlashFolder&) = delete;
-    FlashFolder& operator=(const FlashFolder&) = delete;
-
-    static void Write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::string folder_;
-    std::filesystem::path previous_;
-};
 
 // A controller image of the slot 3 controller's model.
 Bytes ControllerImage(const std::string& version) {
@@ -89,8 +59,8 @@ std::string ControllerWritesSince(sim::Machine& machine, std::uint64_t mark) {
 // flash command), two flashes (the controller does not flash once), the resume; "Done.".
 TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
     kvt::test::InFreshProcess([] {
-        FlashFolder folder;
-        FlashFolder::Write("ra840.bin", ControllerImage("2.20"));
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("ra840.bin", ControllerImage("2.20"));
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 0);
@@ -103,8 +73,8 @@ TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
 // The controller refuses the flash: the outcome error, no "Done.", and the resume still goes.
 TEST(FlashCommandOverHttp, ARefusedFlashReportsTheOutcomeAndResumes) {
     kvt::test::InFreshProcess([] {
-        FlashFolder folder;
-        FlashFolder::Write("ra840.bin", ControllerImage("2.20"));
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("ra840.bin", ControllerImage("2.20"));
         kvt_test::ConsoleOverHttp console;
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xF7));
         const std::uint64_t mark = console.Machine().Log().Mark();
@@ -141,12 +111,12 @@ TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            FlashFolder folder;
+            kvt_test::WorkingFolder folder;
             sim::FirmwareImage image;
             image.model = c.model;
             image.version = "4.10";
             image.securityUpdate = c.securityUpdate;
-            FlashFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
+            kvt_test::WorkingFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
             kvt_test::ConsoleOverHttp console(kFlashMachine);
             const std::uint64_t mark = console.Machine().Log().Mark();
             console.Answer("n");
@@ -224,10 +194,10 @@ TEST(FlashCommandOverHttp, BadInputSendsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            FlashFolder folder;
-            FlashFolder::Write("empty.bin", Bytes());
-            FlashFolder::Write("drive.bin", Bytes(4096, 0x5A));
-            FlashFolder::Write("ses.bin", Bytes(258049, 0x5A));
+            kvt_test::WorkingFolder folder;
+            kvt_test::WorkingFolder::Write("empty.bin", Bytes());
+            kvt_test::WorkingFolder::Write("drive.bin", Bytes(4096, 0x5A));
+            kvt_test::WorkingFolder::Write("ses.bin", Bytes(258049, 0x5A));
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(c.line), 1);
@@ -243,11 +213,11 @@ TEST(FlashCommandOverHttp, BadInputSendsNothing) {
 // and requeried; the drive reports the image's revision.
 TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
     kvt::test::InFreshProcess([] {
-        FlashFolder folder;
+        kvt_test::WorkingFolder folder;
         sim::FirmwareImage image;
         image.model = "ZK SAS10K 600";
         image.version = "ZK02";
-        FlashFolder::Write("drive.bin", sim::BuildFirmwareImage(image, 60000));
+        kvt_test::WorkingFolder::Write("drive.bin", sim::BuildFirmwareImage(image, 60000));
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
             for (const auto& c : hw.controllers) {
                 if (c->slot != 3) continue;

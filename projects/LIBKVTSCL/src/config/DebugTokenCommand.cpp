@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include <sys/stat.h>
-
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/core/FileImage.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -25,12 +23,6 @@ constexpr char kValidateTokenOperation[] = "OPERATION_WRITE_VALIDATE_DEBUG_TOKEN
 constexpr char kInvalidateTokenOperation[] = "OPERATION_WRITE_INVALIDATE_DEBUG_TOKEN";
 constexpr char kTokenSupportedName[] = "ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED";
 constexpr char kTokenRemainingName[] = "ATTR_NAME_DEBUG_TOKEN_INVALIDATION_REMAINING";
-
-// The path names something that exists and is not a folder.
-bool TokenPathExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 }  // namespace
 
@@ -90,8 +82,9 @@ void StorageCLI::HandleSecurityDebugToken() {
     }
     const KVTSCL_PRIVATE::FileImage token(fileName);
     if (!token.IsValid()) {
-        refuse(TokenPathExists(fileName) ? KVTSCL_PRIVATE::STR_CLI_TOKEN_FILE_CANNOT_BE_OPENED
-                                         : KVTSCL_PRIVATE::STR_CLI_TOKEN_FILE_DOES_NOT_EXIST,
+        refuse(KVTSCL_PRIVATE::NamesNonFolder(fileName)
+                   ? KVTSCL_PRIVATE::STR_CLI_TOKEN_FILE_CANNOT_BE_OPENED
+                   : KVTSCL_PRIVATE::STR_CLI_TOKEN_FILE_DOES_NOT_EXIST,
                false);
         return;
     }

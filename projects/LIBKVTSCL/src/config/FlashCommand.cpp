@@ -17,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/TextHelpers.h"
@@ -93,12 +91,6 @@ bool IsCanonicalTransferSize(const std::string& text) {
     return value <= 0xFFFFFFFFull;
 }
 
-// The path names something that exists and is not a folder.
-bool NamesNonFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 void EnableForType(const char* type, const char* operation) {
     Core::DeviceOperationRegistration::EnableOperation(type, operation);
 }
@@ -165,7 +157,7 @@ void StorageCLI::HandleFlash() {
     }
     KVTSCL_PRIVATE::FileImage image(fileName);
     if (!image.IsValid()) {
-        refuse(LookupText(NamesNonFolder(fileName)
+        refuse(LookupText(KVTSCL_PRIVATE::NamesNonFolder(fileName)
                               ? KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
                               : KVTSCL_PRIVATE::STR_CLI_FLASH_NO_REGULAR_FILE));
         return;
@@ -203,11 +195,26 @@ void StorageCLI::HandleFlash() {
         printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_MODE_OPTIONS));
         return false;
     };
-    const auto takeTransferSize = [&] {
+    // transfersize, when given: not in mode 5, a canonical number, and (bounded) at most the
+    // maximum transfer size; false after the refusal.
+    const auto takeTransferSize = [&](bool bounded) {
         transferGiven = false;
         for (const KVTSCL_PRIVATE::ParameterEntry& entry : parameters)
             transferGiven = transferGiven || entry.first == "transfersize";
         transferSize = KVTSCL_PRIVATE::TakeParameter(parameters, "transfersize", std::string());
+        if (!transferGiven) return true;
+        if (mode == 5) {
+            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_WITH_MODE_5));
+        } else if (!IsCanonicalTransferSize(transferSize)) {
+            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_INVALID));
+        } else if (bounded && std::stoull(transferSize) > maxTransfer) {
+            refuse(
+                KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_TOO_LARGE,
+                                             {std::to_string(maxTransfer)}));
+        } else {
+            return true;
+        }
+        return false;
     };
     if (isDrive) {
         operationName = kFlashDriveOperation;
@@ -218,16 +225,7 @@ void StorageCLI::HandleFlash() {
         const std::string modeWord =
             KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
         if (!error && !checkMode(modeWord)) return;
-        if (!error) {
-            takeTransferSize();
-            if (transferGiven && mode == 5) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_WITH_MODE_5));
-                error = true;
-            } else if (transferGiven && !IsCanonicalTransferSize(transferSize)) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_INVALID));
-                error = true;
-            }
-        }
+        if (!error) error = !takeTransferSize(false);
         if (!error) {
             EnableForType(kFlashDriveType, kRequeryDeviceOperation);
             EnableForType(kFlashDriveType, kFlashDriveOperation);
@@ -238,19 +236,8 @@ void StorageCLI::HandleFlash() {
         if (!modeWord.empty()) {
             operationName = kFlashSesOperation;
             if (!checkMode(modeWord)) return;
-            takeTransferSize();
-            if (transferGiven && mode == 5) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_WITH_MODE_5));
-                error = true;
-            } else if (transferGiven && !IsCanonicalTransferSize(transferSize)) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_INVALID));
-                error = true;
-            } else if (transferGiven && std::stoull(transferSize) > maxTransfer) {
-                refuse(KVTSCL_PRIVATE::FormatString(
-                    KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_TOO_LARGE,
-                    {std::to_string(maxTransfer)}));
-                error = true;
-            } else if (!transferGiven && mode == 5 && image.ByteCount() > maxTransfer) {
+            error = !takeTransferSize(true);
+            if (!error && !transferGiven && mode == 5 && image.ByteCount() > maxTransfer) {
                 refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMAGE_TOO_LARGE));
                 error = true;
             }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <span>
 
+#include <sys/stat.h>
+
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/RegularFile.h"
 
@@ -90,6 +92,11 @@ bool FileImage::UnpackSegments() {
     bytes_ = std::move(unpacked);
     byteCount_ = static_cast<std::uint32_t>(sum);
     return true;
+}
+
+bool NamesNonFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace KVTSCL_PRIVATE

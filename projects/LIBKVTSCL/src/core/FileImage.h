@@ -17,6 +17,9 @@
 // stays after unpacking); none for another offset, for an image that is not segmented, and for a
 // word not wholly inside the bytes read (the word at 92 of an image of 77 to 95 bytes).
 //
+// NamesNonFolder(path): the path names something that exists and is not a folder (the refusal
+// of a file that did not load tells "does not exist" from "cannot be opened" by it).
+//
 // Thread-safety: one owner.
 #pragma once
 
@@ -52,5 +55,7 @@ private:
     // The header words at kHeaderWordOffsets, as read.
     std::array<std::optional<std::uint32_t>, 5> headerWords_{};
 };
+
+bool NamesNonFolder(const std::string& path);
 
 }  // namespace KVTSCL_PRIVATE
