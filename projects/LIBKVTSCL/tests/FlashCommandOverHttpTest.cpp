@@ -256,4 +256,31 @@ TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
     });
 }
 
+// A SEP takes SEP firmware (no mode) or enclosure services firmware (a mode) by WRITE BUFFER to
+// the SEP itself; "?" lists the immediate choices of a SEP and the modes of a drive, and sends
+// nothing.
+TEST(FlashCommandOverHttp, ASepTakesEitherFirmware) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("sep.bin", Bytes(8192, 0x5A));
+        kvt_test::ConsoleOverHttp console;
+        for (const char* line : {"ctrl slot=3 sep 12 flash file=sep.bin forced",
+                                 "ctrl slot=3 sep 12 flash file=sep.bin mode=7 forced"}) {
+            SCOPED_TRACE(line);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(line), 0);
+            std::size_t toSep = 0;
+            for (const sim::CommandRecord& record : console.Machine().Log().StateChangesSince(mark))
+                toSep +=
+                    record.device == "sep 1I:1" && !record.cdb.empty() && record.cdb[0] == 0x3B;
+            EXPECT_EQ(toSep, 2u);
+        }
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 sep 12 flash file=sep.bin immediate=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash file=sep.bin mode=?"), 0);
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        console.ExpectTranscript("flash-sep");
+    });
+}
+
 }  // namespace
