@@ -46,7 +46,8 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 using FlashValues = std::vector<std::pair<std::string, std::string>>;
 using KVTSCL_PRIVATE::LookupText;
 
-constexpr char kFlashControllerOperation[] = "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
+constexpr char kControllerFirmwareFlashOperation[] =
+    "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
 constexpr char kFlashDriveOperation[] = "OPERATION_WRITE_FLASH_PHYSICAL_DRIVE";
 constexpr char kDeferredDriveUpdateOperation[] = "OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE";
 constexpr char kFlashSepOperation[] = "OPERATION_WRITE_FLASH_SEP_FIRMWARE";
@@ -266,9 +267,9 @@ void StorageCLI::HandleFlash() {
             target->Refresh();
         }
     } else if (isController) {
-        operationName = kFlashControllerOperation;
+        operationName = kControllerFirmwareFlashOperation;
         EnableForType(kFlashControllerType, kBackgroundOperation);
-        EnableForType(kFlashControllerType, kFlashControllerOperation);
+        EnableForType(kFlashControllerType, kControllerFirmwareFlashOperation);
         // An activation running, pending or delaying leaves the controller alone.
         if (target->HasAttribute("ATTR_NAME_OFA_STATUS")) {
             const std::string status = target->GetAttributeString("ATTR_NAME_OFA_STATUS");
@@ -363,7 +364,7 @@ void StorageCLI::HandleFlash() {
         flashed.Get() != controller.Get() && SetBackgroundActivity(flashed, true);
 
     bool abandoned = false;
-    if (operationName == kFlashControllerOperation) {
+    if (operationName == kControllerFirmwareFlashOperation) {
         FlashValues validate = values;
         validate.emplace_back("ATTR_NAME_ACTION", "ATTR_VALUE_ACTION_VALIDATE");
         const Core::OperationReturn check = PerformFlashStep(target, operationName, validate);
@@ -381,7 +382,7 @@ void StorageCLI::HandleFlash() {
     Core::OperationReturn outcome("ATTR_VALUE_STATUS_FAILURE");
     if (!abandoned) {
         outcome = PerformFlashStep(flashed, operationName, values);
-        if (operationName == kFlashControllerOperation && outcome.IsSuccess() &&
+        if (operationName == kControllerFirmwareFlashOperation && outcome.IsSuccess() &&
             !target->IsAttributeTrue("ATTR_NAME_FLASH_CONTROLLER_ONCE"))
             outcome = PerformFlashStep(target, operationName, bufferValues);
         for (std::size_t n = 1; n < backplanes.size() && outcome.IsSuccess(); ++n)
