@@ -17,6 +17,10 @@ const VerbRow kHandlerRows[] = {
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
     {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
+    {"passthrough", [](StorageCLI& parser) { parser.HandlePassthrough(); }, true, false, false},
+    {"showmbr", [](StorageCLI& parser) { parser.HandleShowMBR(); }, true, false, false},
+    {"fixmbr", [](StorageCLI& parser) { parser.HandleFixMBR(); }, true, false, false},
+    {"vstats", [](StorageCLI& parser) { parser.HandleVStats(); }, true, false, false},
 };
 
 }  // namespace
