@@ -58,7 +58,8 @@ CShowOp PlainShow(const CLIPrinter& printer) {
 
 // "Configuration Allows Online Firmware Activation: False; " and the reasons, as a line.
 void PrintActivationRefused(const CLIPrinter& printer, const std::string& reasons) {
-    printer.PrintLine(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_OFA_NOT_ALLOWED, {reasons}));
+    printer.PrintLine(
+        KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_OFA_NOT_ALLOWED, {reasons}));
 }
 
 }  // namespace
@@ -98,13 +99,15 @@ void StorageCLI::HandleShowOFAReady() {
         printer_.PrintLine(KVTSCL_PRIVATE::LookupText("Validated Firmware Version: ") +
                            controller->GetAttributeString("ATTR_NAME_FIRMWARE_VERSION_PENDING"));
     if (!controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_SUPPORTED")) {
-        PrintActivationRefused(printer_, KVTSCL_PRIVATE::LookupText(
-                                             "ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED"));
+        PrintActivationRefused(
+            printer_,
+            KVTSCL_PRIVATE::LookupText("ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED"));
         return;
     }
     if (!controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_ENABLED")) {
-        PrintActivationRefused(printer_, KVTSCL_PRIVATE::LookupText(
-                                             "ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED"));
+        PrintActivationRefused(
+            printer_,
+            KVTSCL_PRIVATE::LookupText("ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED"));
         return;
     }
     if (!controller->HasOperation(kFlashControllerOperation)) {
@@ -193,14 +196,17 @@ void ShowFailedDrivesAcrossCages(const CLIPrinter& printer, const InformationDev
     finder.AddAttribute("ATTR_NAME_STATUS", Core::AttributeValue("ATTR_VALUE_STATUS_FAILED"));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    // Drives sit below their cages here: a drive qualifies when it belongs to the cage's own
+    // controller (not to another one reaching the same enclosure).
+    const InformationDevicePtr controller = KVTCOMMON::FindOwningController(cage);
     DeviceVector selected;
     for (const InformationDevicePtr& drive : found) {
         bool listed = false;
         for (const InformationDevicePtr& other : selected) listed = listed || other == drive;
-        if (listed || !drive->HasParent() ||
+        if (listed ||
             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
-            drive->GetParent() != KVTCOMMON::FindOwningController(drive))
+            KVTCOMMON::FindOwningController(drive) != controller)
             continue;
         selected.PushBack(drive);
     }

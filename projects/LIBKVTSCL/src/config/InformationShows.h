@@ -1,7 +1,7 @@
 // The failed drives a drive cage's detail show ends with (InformationShows.cpp).
 //
 // ShowFailedDrivesAcrossCages(printer, cage): the failed physical drives below the cage's parent
-// (each once, none unsupported for RAID, each directly below its owning controller), after the
+// (each once, none unsupported for RAID, each of the cage's own controller), after the
 // heading "Failed Physical Drives Across All Drive Cages" (two empty lines before it), as short
 // drive entries; nothing when none qualifies.
 //

@@ -104,10 +104,9 @@ bool SetVolumeVisible(const MbrDevicePtr& drive, bool visible) {
         drive->GetOperation(kVisibilityOperation);
     if (!operation) return false;
     operation->ClearAttributes();
-    operation->SetAttribute(
-        Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_VOLUME_VISIBLE",
-        Core::AttributeValue(visible ? "ATTR_VALUE_VOLUME_VISIBLE_TRUE"
-                                     : "ATTR_VALUE_VOLUME_VISIBLE_FALSE"));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_VOLUME_VISIBLE",
+                            Core::AttributeValue(visible ? "ATTR_VALUE_VOLUME_VISIBLE_TRUE"
+                                                         : "ATTR_VALUE_VOLUME_VISIBLE_FALSE"));
     return KVTSCL_PRIVATE::PerformChosenOperation(drive, operation).IsSuccess();
 }
 
@@ -129,9 +128,9 @@ void StorageCLI::HandleFixMBR() {
     if (record[kSignatureAt] != 0xDE || record[kSignatureAt + 1] != 0xAD) return;
     printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_FIXING));
 
-    const bool hidden = drive->AttributeEquals("ATTR_NAME_IS_VOLUME_HIDDEN",
-                                               "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE") &&
-                        SetVolumeVisible(drive, false);
+    const bool hidden =
+        drive->AttributeEquals("ATTR_NAME_IS_VOLUME_HIDDEN", "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE") &&
+        SetVolumeVisible(drive, false);
     record[kSignatureAt] = 0x55;
     record[kSignatureAt + 1] = 0xAA;
     if (block.Write(drive)) {
@@ -151,8 +150,9 @@ void StorageCLI::HandleVStats() {
     const std::string clear =
         KVTSCL_PRIVATE::TakeParameter(context.parameters, "clearstats", std::string());
     if (context.ReportUnknownParameter()) {
-        printer_.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_ONLY),
-                            std::string(), 1);
+        printer_.PrintError(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_ONLY),
+            std::string(), 1);
         return;
     }
     bool failed = false;
@@ -162,8 +162,9 @@ void StorageCLI::HandleVStats() {
     const MbrDevicePtr controller = context.targets[0].first;
     if (!controller->HasOperation(kDebugLogOperation) ||
         !controller->IsAttributeTrue("ATTR_NAME_SMR_VIRTUALIZATION_SUPPORTED")) {
-        printer_.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_APPLICABLE),
-                            std::string(), 1);
+        printer_.PrintError(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_APPLICABLE),
+            std::string(), 1);
         return;
     }
     // A fresh object: the log type and the clear request never stay behind for another run.

@@ -73,8 +73,7 @@ constexpr PassThroughType kPassThroughTypes[] = {
     {"reportluns", Interface::SysMod::Command::kDirectionIn,
      "0xa0,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x96,0x00,0x00", nullptr},
     {"readcapacity16", Interface::SysMod::Command::kDirectionIn,
-     "0x9e,0x10,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x00,0x00,0x96, 0x00,0x00,0x00,0x00",
-     nullptr},
+     "0x9e,0x10,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x00,0x00,0x96, 0x00,0x00,0x00,0x00", nullptr},
     {"read16", Interface::SysMod::Command::kDirectionIn,
      "0x88,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x01,0x00,0x00", "512"},
     {"write16", Interface::SysMod::Command::kDirectionOut,
@@ -230,7 +229,8 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "type", std::string()));
     std::string length =
         WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "length", std::string()));
-    std::string cdb = WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "cdb", std::string()));
+    std::string cdb =
+        WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "cdb", std::string()));
     PassThroughRequest request;
     request.file = WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "file", std::string()));
     if (context.ReportUnknownParameter()) return 1;
@@ -249,8 +249,8 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         failed = true;
     }
     const Common::vector<std::string> fields = KVTCOMMON::SplitString(cdb, ",");
-    bool cdbValid = fields.Size() == 6 || fields.Size() == 10 || fields.Size() == 12 ||
-                    fields.Size() == 16;
+    bool cdbValid =
+        fields.Size() == 6 || fields.Size() == 10 || fields.Size() == 12 || fields.Size() == 16;
     for (std::size_t i = 0; cdbValid && i < fields.Size(); ++i) {
         std::uint8_t byte = 0;
         cdbValid = KVTSCL_PRIVATE::ParseCdbField(fields[i], byte);
@@ -361,17 +361,17 @@ std::uint8_t StorageCLI::HandlePassthrough() {
             KVTSCL_PRIVATE::PrintHexDump(request.length, data.data(), printer_);
             continue;
         }
-        printer_.Print(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_SENSE_BUFFER));
+        printer_.Print(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_SENSE_BUFFER));
         KVTSCL_PRIVATE::PrintHexDump(kSenseLength, sense.data(), printer_);
         const std::string status = result.GetAttributeString("ATTR_NAME_SCSI_STATUS");
         ReportPlainError(
-            printer_,
-            KVTSCL_PRIVATE::FormatString(
-                KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_COMMAND_FAILED,
-                {status, KVTSCL_PRIVATE::ScsiStatusName(Common::StringToUInt8(status)),
-                 std::to_string(sense[2] & 0x0F),
-                 KVTSCL_PRIVATE::SenseKeyName(static_cast<std::uint8_t>(sense[2] & 0x0F)),
-                 std::to_string(sense[12]), std::to_string(sense[13])}));
+            printer_, KVTSCL_PRIVATE::FormatString(
+                          KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_COMMAND_FAILED,
+                          {status, KVTSCL_PRIVATE::ScsiStatusName(Common::StringToUInt8(status)),
+                           std::to_string(sense[2] & 0x0F),
+                           KVTSCL_PRIVATE::SenseKeyName(static_cast<std::uint8_t>(sense[2] & 0x0F)),
+                           std::to_string(sense[12]), std::to_string(sense[13])}));
         failed = true;
     }
     return failed ? 1 : 0;
