@@ -101,8 +101,7 @@ TEST(MaintenanceCommandsOverHttp, PassThroughInquiryAndSense) {
                                "cdb=0x12,0x01,0x42,0,8,0 length=8"),
                   1);
         const std::vector<std::string> failing = ScsiSentSince(console.Machine(), mark);
-        EXPECT_NE(std::find(failing.begin(), failing.end(), "12 01 42 00 08 00 /8"),
-                  failing.end());
+        EXPECT_NE(std::find(failing.begin(), failing.end(), "12 01 42 00 08 00 /8"), failing.end());
         console.ExpectTranscript("maintenance-passthrough");
         EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 0u);
     });
@@ -128,8 +127,7 @@ TEST(MaintenanceCommandsOverHttp, PassThroughRefusalsSendNothing) {
                       "cdb=0x28,0,0,0,0,0,0,0,1,0",
                       1},
                  Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1", 1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,zz,0,0,0,0,0,0,1,0",
-                      1},
+                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,zz,0,0,0,0,0,0,1,0", 1},
                  Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,123,0",
                       1},
                  Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,,0,0,0,0,0,0,1,0", 1},
@@ -174,9 +172,10 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         ScratchFolder folder;
         const std::string input = folder.File("in.bin");
         std::ofstream(input, std::ios::binary) << "0123456789";
-        const std::string write = "ctrl slot=3 pd 1I:1:4 passthrough type=write "
-                                  "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512 file=" +
-                                  input;
+        const std::string write =
+            "ctrl slot=3 pd 1I:1:4 passthrough type=write "
+            "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512 file=" +
+            input;
         std::uint64_t mark = console.Machine().Log().Mark();
         console.Answer("n");
         EXPECT_EQ(console.Type(write), 0);
@@ -254,7 +253,8 @@ TEST(MaintenanceCommandsOverHttp, FixMbrRepairsTheSignature) {
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 fixmbr"), 0);
         for (const std::uint16_t number : {0, 3}) {
             SCOPED_TRACE(number);
-            EXPECT_EQ(SignatureOf(console.Machine(), number), (std::vector<std::uint8_t>{0x55, 0xAA}));
+            EXPECT_EQ(SignatureOf(console.Machine(), number),
+                      (std::vector<std::uint8_t>{0x55, 0xAA}));
             EXPECT_TRUE(IsExposed(console.Machine(), number));
         }
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 4u);

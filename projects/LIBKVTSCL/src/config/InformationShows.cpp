@@ -56,6 +56,19 @@ CShowOp PlainShow(const CLIPrinter& printer) {
     return CShowOp(false, printer, false, false, false, false, false, false);
 }
 
+// Each target in list order: read again, an empty line, its plain show, then what print shows of
+// it.
+void ShowEachRefreshed(const StorageUTILS& context, const CLIPrinter& printer,
+                       void (CShowOp::*print)(InformationDevicePtr)) {
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
+        entry.first->Refresh();
+        printer.PrintLine(std::string());
+        CShowOp show = PlainShow(printer);
+        show.Run(entry.first);
+        (show.*print)(entry.first);
+    }
+}
+
 // "Configuration Allows Online Firmware Activation: False; " and the reasons, as a line.
 void PrintActivationRefused(const CLIPrinter& printer, const std::string& reasons) {
     printer.PrintLine(
@@ -144,13 +157,7 @@ void StorageCLI::HandleShowOFAReady() {
 void StorageCLI::HandleShowOutOfBand() {
     StorageUTILS& context = *context_;
     if (!FirstTargetIsController(context, printer_)) return;
-    for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
-        entry.first->Refresh();
-        printer_.PrintLine(std::string());
-        CShowOp show = PlainShow(printer_);
-        show.Run(entry.first);
-        show.ShowOOBInterfaceConfiguration(entry.first);
-    }
+    ShowEachRefreshed(context, printer_, &CShowOp::ShowOOBInterfaceConfiguration);
 }
 
 void StorageCLI::HandleShowDebugToken() {
@@ -167,13 +174,7 @@ void StorageCLI::HandleShowManufacturingData() {
     if (!FirstTargetIsController(context, printer_)) return;
     KVTSCL_PRIVATE::TakeFlag(context.parameters, "manufacturingdata");
     if (context.ReportUnknownParameter()) return;
-    for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
-        entry.first->Refresh();
-        printer_.PrintLine(std::string());
-        CShowOp show = PlainShow(printer_);
-        show.Run(entry.first);
-        show.ShowManufacturingData(entry.first);
-    }
+    ShowEachRefreshed(context, printer_, &CShowOp::ShowManufacturingData);
 }
 
 void StorageCLI::HandleShowNVMeSlots() {
