@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "sim/src/CommandLog.h"
@@ -288,6 +289,29 @@ TEST(MaintenanceCommandsOverHttp, FixMbrShowsTheVolumeAgainAfterAFailedWrite) {
         EXPECT_EQ(SignatureOf(console.Machine(), 0), (std::vector<std::uint8_t>{0xDE, 0xAD}));
         EXPECT_TRUE(IsExposed(console.Machine(), 0));
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 2u);
+    });
+}
+
+// A volume already hidden from the host is repaired without touching its visibility and stays
+// hidden.
+TEST(MaintenanceCommandsOverHttp, FixMbrLeavesAHiddenVolumeHidden) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("sim/configs/default.json", [](sim::Hardware& hw) {
+            sim::LogicalDrive& drive = hw.controllers[0]->logicalDrives.at(1);
+            const auto flags =
+                StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag");
+            ASSERT_TRUE(flags && *flags < drive.config.size());
+            drive.config[static_cast<std::size_t>(*flags)] |= 0x02;
+            drive.exposed = false;
+            MarkBootRecord(hw, 1, 0xDE, 0xAD);
+        });
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 fixmbr"), 0);
+        EXPECT_NE(console.Transcript().find("Fixing MBR ...\nFixed!\n"), std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(SignatureOf(console.Machine(), 1), (std::vector<std::uint8_t>{0x55, 0xAA}));
+        EXPECT_FALSE(IsExposed(console.Machine(), 1));
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 0u);
     });
 }
 
