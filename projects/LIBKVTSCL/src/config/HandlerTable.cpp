@@ -25,6 +25,10 @@ const VerbRow kHandlerRows[] = {
     {"genzorrep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
     {"genadurep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
     {"genssdrep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"passthrough", [](StorageCLI& parser) { parser.HandlePassthrough(); }, true, false, false},
+    {"showmbr", [](StorageCLI& parser) { parser.HandleShowMBR(); }, true, false, false},
+    {"fixmbr", [](StorageCLI& parser) { parser.HandleFixMBR(); }, true, false, false},
+    {"vstats", [](StorageCLI& parser) { parser.HandleVStats(); }, true, false, false},
 };
 
 }  // namespace

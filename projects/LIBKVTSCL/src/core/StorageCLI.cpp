@@ -170,6 +170,12 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         row->handler(*this);
         return;
     }
+    // "show nvmeslots" lists the model's NVMe slots; a target written before it has no effect.
+    if (verb == "show" && context.commandLine.find("nvmeslots") != std::string::npos) {
+        RemoveVerbEntry();
+        HandleShowNVMeSlots();
+        return;
+    }
     context.targets.Clear();
     // The line as the session target left it: without one, nothing stands before the verb.
     bool noTargetWords = true;

@@ -30,6 +30,7 @@
 // Thread-safety: one command line, on the executor's thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -149,6 +150,24 @@ public:
     void HandleFlash();
     void HandleDiag();
     void HandleSecurityDebugToken();
+
+    // The maintenance commands (src/config) and the controller information shows.
+    // - HandlePassthrough (PassThroughCommand.cpp): "passthrough type=... [cdb=] [length=]
+    //   [file=] [forced]" on controllers, physical drives and SEPs; 1 when it reported an error.
+    // - HandleShowMBR, HandleFixMBR, HandleVStats (MbrCommands.cpp): "showmbr" and "fixmbr" on a
+    //   logical drive, "vstats [file=] [clearstats=true]" on a controller.
+    // - The show words ssdinfo, ofaready, outofband, debugtoken, manufacturingdata and nvmeslots
+    //   (InformationShows.cpp); ShowFailedDrivesAcrossCages(cage) ends a drive cage's detail.
+    std::uint8_t HandlePassthrough();
+    void HandleShowMBR();
+    void HandleFixMBR();
+    void HandleVStats();
+    void HandleShowSSDInfo();
+    void HandleShowOFAReady();
+    void HandleShowOutOfBand();
+    void HandleShowDebugToken();
+    void HandleShowManufacturingData();
+    void HandleShowNVMeSlots();
 
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
