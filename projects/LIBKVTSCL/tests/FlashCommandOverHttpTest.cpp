@@ -56,7 +56,8 @@ std::string ControllerWritesSince(sim::Machine& machine, std::uint64_t mark) {
 }
 
 // The slot 3 controller's firmware image flashes: the background pause, the validation pass (no
-// flash command), two flashes (the controller does not flash once), the resume; "Done.".
+// flash command), two flashes (the controller does not flash once), the resume; "Done.". Read
+// again, the controller shows the image's version as validated.
 TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder folder;
@@ -67,6 +68,12 @@ TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
         console.ExpectTranscript("flash-controller");
         EXPECT_EQ(ControllerWritesSince(console.Machine(), mark),
                   "98 98 D3 D2 D3 99 98 D3 D2 F7 99 98 D3 D2 F7 99 99");
+        // The controller read again names the image's version as the one it validated.
+        console.Type("rescan");
+        EXPECT_EQ(console.Type("ctrl slot=3 show ofaready"), 0);
+        EXPECT_NE(console.Transcript().find("\nValidated Firmware Version: 2.20\n"),
+                  std::string::npos)
+            << console.Transcript();
     });
 }
 
