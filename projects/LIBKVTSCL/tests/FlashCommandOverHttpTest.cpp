@@ -28,7 +28,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A controller (ZK RA-2400) that answers the hardware security query.
-constexpr char kFlashMachine[] = "projects/FLASHMOD/operations/tests/configs/flash.json";
+constexpr char kSecurityQueryMachine[] = "projects/FLASHMOD/operations/tests/configs/flash.json";
 
 // A controller image of the slot 3 controller's model.
 Bytes ControllerImage(const std::string& version) {
@@ -124,7 +124,7 @@ TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
             image.version = "4.10";
             image.securityUpdate = c.securityUpdate;
             kvt_test::WorkingFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
-            kvt_test::ConsoleOverHttp console(kFlashMachine);
+            kvt_test::ConsoleOverHttp console(kSecurityQueryMachine);
             const std::uint64_t mark = console.Machine().Log().Mark();
             console.Answer("n");
             console.Type("ctrl slot=3 flash file=image.bin forced");
