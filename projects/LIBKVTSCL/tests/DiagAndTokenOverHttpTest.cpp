@@ -42,13 +42,15 @@ TEST(DiagOverHttp, OptionsAreCheckedBeforeTheFileQuestion) {
 
 // The file question names the file (".zip" added); its answer receives the whole archive and
 // nothing else, and the command ends as a report (result 1). A name ending in ".zip" keeps it.
+// Every word of the command gives the same, with or without targets.
 TEST(DiagOverHttp, TheArchiveAnswersTheFileQuestion) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         for (const auto& [line, name] :
              {std::pair<const char*, const char*>{"diag file=out", "out.zip"},
               {"ctrl slot=3 diag file=one.zip ssdrpt=on", "one.zip"},
-              {"diag file=.zip", ".zip.zip"}}) {
+              {"diag file=.zip", ".zip.zip"},
+              {"ctrl all genzorrep file=every", "every.zip"}}) {
             SCOPED_TRACE(line);
             const kvt_test::ConsoleOverHttp::Reply asked =
                 console.Send("BeginCLICommand", line, line);
