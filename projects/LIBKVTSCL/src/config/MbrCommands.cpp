@@ -21,6 +21,8 @@
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
@@ -76,6 +78,14 @@ private:
     std::uint16_t blockSize_ = 0;
     std::vector<std::uint8_t> bytes_;
 };
+
+// The page's own tree reads the drive's controller again before its next answer.
+void NoteWrittenController(const MbrDevicePtr& drive) {
+    const MbrDevicePtr controller = KVTCOMMON::FindOwningController(drive);
+    if (controller)
+        KVTCOMMON::NoteControllerWrittenElsewhere(
+            controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+}
 
 // The 512 bytes of the boot record, 16 upper-case values to a line.
 void PrintBootRecord(const CLIPrinter& printer, const std::uint8_t* record) {
@@ -134,6 +144,7 @@ void StorageCLI::HandleFixMBR() {
     record[kSignatureAt] = 0x55;
     record[kSignatureAt + 1] = 0xAA;
     if (block.Write(drive)) {
+        NoteWrittenController(drive);
         printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_FIXED));
         PrintBootRecord(printer_, record);
     } else {

@@ -27,6 +27,8 @@
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/config/PassThroughCommand.h"
 #include "LIBKVTSCL/src/core/Printer.h"
@@ -345,6 +347,12 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         operation->ClearAttributes();
 
         if (result.IsSuccess()) {
+            // Data out may change what the page shows of the device: its tree reads the
+            // controller again.
+            const PassThroughDevicePtr controller = KVTCOMMON::FindOwningController(device);
+            if (request.direction == Interface::SysMod::Command::kDirectionOut && controller)
+                KVTCOMMON::NoteControllerWrittenElsewhere(
+                    controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
             if (request.direction != Interface::SysMod::Command::kDirectionIn) continue;
             if (!request.file.empty()) {
                 Common::OutputStreamToFile out(request.file, false);
