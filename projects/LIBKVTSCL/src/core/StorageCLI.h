@@ -137,7 +137,6 @@ public:
     void HandleRemove(bool removeAll, bool forced);
     void RemoveArrayDrives(bool forced);
 
-<<<<<<< HEAD
     // The maintenance commands (src/config) and the controller information shows.
     // - HandlePassthrough (PassThroughCommand.cpp): "passthrough type=... [cdb=] [length=]
     //   [file=] [forced]" on controllers, physical drives and SEPs; 1 when it reported an error.
@@ -155,11 +154,10 @@ public:
     void HandleShowDebugToken();
     void HandleShowManufacturingData();
     void HandleShowNVMeSlots();
-=======
+
     // "modify" (src/modify/ModifyFrame.h): forced taken, the unsupported-configuration question
     // and the cache-volume refusal, then the handler of the first parameter word.
     void HandleModify();
->>>>>>> main
 
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
