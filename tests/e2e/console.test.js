@@ -3,13 +3,17 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
-// shows as its characters. A modify line writes the controller and the show line reads it back; a
-// sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing.
+// Cancel leaves the logical drive; a diagnostic report typed arrives as the named download, an
+// archive unzip accepts. On the enclosures machine a device text that looks like markup shows as
+// its characters. A modify line writes the controller and the show line reads it back; a sanitize
+// lock change and switching on the drives' write cache ask first and "n" sends nothing. A
+// pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
+// shows what it wrote.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const support = require('./support');
@@ -137,6 +141,19 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const shown = await typeLine(page, 'ctrl slot=3 show', 14);
         assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
     });
+
+    await t.test('a diagnostic report typed is saved as the named .zip, a whole archive', async () => {
+        const folder = support.tempFolder('kvt-console-diag');
+        const downloaded = page.waitForEvent('download');
+        const output = await typeLine(page, 'diag file=out', 15);
+        const download = await downloaded;
+        assert.equal(download.suggestedFilename(), 'out.zip');
+        const saved = path.join(folder, 'out.zip');
+        await download.saveAs(saved);
+        execFileSync('unzip', ['-t', saved], { stdio: 'pipe' });
+        assert.ok(output.endsWith('> diag file=out\n'), output.slice(-400));
+        assert.equal(await page.textContent('#console-prompt'), '>');
+    });
 });
 
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
@@ -231,4 +248,40 @@ test('device texts show as text in the console', { timeout: 900000 }, async (t) 
     const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
     assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
     assert.equal(await page.locator('#console-output b').count(), 0);
+});
+
+// The pass-through as typed: an INQUIRY dumps what the command line's golden transcript holds for
+// it; a data-out line asks first, "y" writes the file's bytes to the drive and a read shows them.
+test('a pass-through line dumps its answer, and a data-out line asks before it writes', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('kvt-console-passthrough');
+    const input = path.join(folder, 'block.bin');
+    fs.writeFileSync(input, '0123456789');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+
+    const line = 'ctrl slot=3 passthrough type=inquiry';
+    const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/maintenance-passthrough.txt'), 'utf8');
+    const start = golden.indexOf(`> ${line}\n`);
+    const expected = golden.slice(start, golden.indexOf('[Result', start));
+    assert.ok(start >= 0 && expected.includes('\n000000  '), expected);
+    const from = kvt.simLines().length;
+    const output = await typeLine(page, line, 1);
+    assert.ok(output.endsWith(expected), output);
+    assert.ok(kvt.simLines().slice(from).some((l) => / CDB 12 00 00 00 96 00 len 256/.test(l)), 'the INQUIRY was sent');
+
+    const write = `ctrl slot=3 pd 1I:1:4 passthrough type=write cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512 file=${input}`;
+    await typeLine(page, write, 2);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: This command sends data to the device'), prompt);
+    assert.ok(!kvt.simLines().slice(from).some((l) => / CDB 2A /.test(l)), 'nothing written before the answer');
+    const done = await typeLine(page, 'y', 3);
+    assert.ok(!done.includes('Error'), done);
+    assert.ok(kvt.simLines().slice(from).some((l) => / CDB 2A 00 00 00 00 00 00 00 01 00 len 512/.test(l)), 'the write was sent');
+    const read = await typeLine(page, 'ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 length=512', 4);
+    assert.ok(read.includes('\n000000  30 31 32 33 34 35 36 37 38 39 00 00 00 00 00 00    0 1 2 3 4 5 6 7 8 9 . . . . . . \n'), read.slice(-3000));
 });

@@ -17,6 +17,18 @@ const VerbRow kHandlerRows[] = {
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
     {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
+    {"flash", [](StorageCLI& parser) { parser.HandleFlash(); }, true, false, false},
+    {"securitydebugtoken", [](StorageCLI& parser) { parser.HandleSecurityDebugToken(); }, true,
+     false, false},
+    // The report commands read only, and run also without targets.
+    {"diag", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"genzorrep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"genadurep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"genssdrep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"passthrough", [](StorageCLI& parser) { parser.HandlePassthrough(); }, true, false, false},
+    {"showmbr", [](StorageCLI& parser) { parser.HandleShowMBR(); }, true, false, false},
+    {"fixmbr", [](StorageCLI& parser) { parser.HandleFixMBR(); }, true, false, false},
+    {"vstats", [](StorageCLI& parser) { parser.HandleVStats(); }, true, false, false},
 };
 
 }  // namespace
@@ -28,7 +40,9 @@ const VerbRow* FindHandlerRow(const std::string& verb) {
 }
 
 bool RunsWithoutTargets(const std::string& verb) {
-    return verb == "autoconfig";
+    for (const char* word : {"autoconfig", "diag", "genzorrep", "genadurep", "genssdrep"})
+        if (verb == word) return true;
+    return false;
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -30,6 +30,7 @@
 // Thread-safety: one command line, on the executor's thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -135,6 +136,38 @@ public:
     void ShowSpareActivationModes(Common::shared_ptr<Core::Device> controller);
     void HandleRemove(bool removeAll, bool forced);
     void RemoveArrayDrives(bool forced);
+
+    // The firmware, report and debug-token commands (src/config), each on one target unless said:
+    // - HandleFlash (FlashCommand.cpp): "flash file=<path> [mode=5|7|e|e+f|?] [transfersize=<n>]
+    //   [immediate=enable|disable|?] [backplane=<box>] [forced]" on a controller, physical drive,
+    //   SEP or UBM backplane.
+    // - HandleDiag (DiagCommand.cpp): "diag"/"genzorrep"/"genadurep"/"genssdrep" "file=<name>
+    //   [ssdrpt=on|off] [logs=on|off] [ris=] [xml=] [zip=]": a diagnostic or SSD wear report or
+    //   the serial logs of the targets' controllers (every controller without targets or with
+    //   "all") as a .zip file handed to the console page.
+    // - HandleSecurityDebugToken (DebugTokenCommand.cpp): "securitydebugtoken
+    //   info|validate|invalidate [file=<path>] [forced]" on a controller.
+    void HandleFlash();
+    void HandleDiag();
+    void HandleSecurityDebugToken();
+
+    // The maintenance commands (src/config) and the controller information shows.
+    // - HandlePassthrough (PassThroughCommand.cpp): "passthrough type=... [cdb=] [length=]
+    //   [file=] [forced]" on controllers, physical drives and SEPs; 1 when it reported an error.
+    // - HandleShowMBR, HandleFixMBR, HandleVStats (MbrCommands.cpp): "showmbr" and "fixmbr" on a
+    //   logical drive, "vstats [file=] [clearstats=true]" on a controller.
+    // - The show words ssdinfo, ofaready, outofband, debugtoken, manufacturingdata and nvmeslots
+    //   (InformationShows.cpp); ShowFailedDrivesAcrossCages(cage) ends a drive cage's detail.
+    std::uint8_t HandlePassthrough();
+    void HandleShowMBR();
+    void HandleFixMBR();
+    void HandleVStats();
+    void HandleShowSSDInfo();
+    void HandleShowOFAReady();
+    void HandleShowOutOfBand();
+    void HandleShowDebugToken();
+    void HandleShowManufacturingData();
+    void HandleShowNVMeSlots();
 
     // "modify" (src/modify/ModifyFrame.h): forced taken, the unsupported-configuration question
     // and the cache-volume refusal, then the handler of the first parameter word.
