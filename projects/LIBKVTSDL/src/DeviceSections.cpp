@@ -83,7 +83,8 @@ namespace {
 // Jobs that may wait or run before the run's thread waits for the workers: a few drives' trees.
 constexpr std::size_t kWaitingJobs = 16;
 // Threads that render: the rendering of a large machine's sections costs about as much processor
-// time as its reads, so a few threads keep it behind the run's thread.
+// time as its reads, so a few threads keep it behind the run's thread (each one more also keeps an
+// allocator arena of its own).
 constexpr unsigned kMostRenderThreads = 3;
 
 unsigned RenderThreadCount() {

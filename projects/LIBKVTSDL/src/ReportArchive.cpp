@@ -411,7 +411,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBatch = 256 * 1024;
+    static constexpr std::size_t kBatch = 64 * 1024;
     // Batches that may wait for the deflater.
     static constexpr std::size_t kWaiting = 2;
 
