@@ -1,0 +1,57 @@
+// What the encryption set-up commands share: the state checks every one of them makes on its
+// target, the length checks against the limits an operation's capability publishes, and the
+// handling of the secrets they pass to operations.
+//
+// - EncryptionStateRefusal(target, needEnabled): the catalogue key of the first check the target
+//   fails, in this order: encryption supported, encryption enabled (only with needEnabled), not
+//   in HBA mode (IsInHBAMode); null when it passes them all.
+// - LengthLimitRefusal(node, name, value): the "Invalid parameters. "<name>" - The value entered
+//   contains less/more than ..." message when value (counted in bytes) is shorter than the node's
+//   ATTR_NAME_MINIMUM_VALUE or longer than its ATTR_NAME_MAXIMUM_VALUE, naming the limit as
+//   published; empty when it fits, for an empty node and for a limit that is not a decimal number.
+// - OperationArgument(device, operation, name): the class of the named operation's capability for
+//   device whose ATTR_NAME_ATTRIBUTE_NAME is name (a direct child of the root); empty when the
+//   device does not offer the operation or the capability has no such class.
+// - PrintMasterKeyNotice(printer): the reminder to record a master key that was just set, wrapped
+//   at 79 columns.
+// - WipeSecretText(text): overwrites the text and empties it; SecretScope does it when it ends.
+//
+// Thread-safety: the executor's thread.
+#pragma once
+
+#include <string>
+
+#include "COMMON/inc/SharedPtr.h"
+
+class CLIPrinter;
+
+namespace Core {
+class Capability;
+class Device;
+}  // namespace Core
+
+namespace KVTSCL_PRIVATE {
+
+const char* EncryptionStateRefusal(const Common::shared_ptr<Core::Device>& target,
+                                   bool needEnabled);
+std::string LengthLimitRefusal(const Common::shared_ptr<Core::Capability>& node,
+                               const std::string& name, const std::string& value);
+Common::shared_ptr<Core::Capability> OperationArgument(
+    const Common::shared_ptr<Core::Device>& device, const std::string& operation,
+    const std::string& name);
+void PrintMasterKeyNotice(const CLIPrinter& printer);
+void WipeSecretText(std::string& text);
+
+// Wipes the texts it was given when it goes out of scope.
+class SecretScope {
+public:
+    explicit SecretScope(std::string& text) : text_(text) {}
+    ~SecretScope() { WipeSecretText(text_); }
+    SecretScope(const SecretScope&) = delete;
+    SecretScope& operator=(const SecretScope&) = delete;
+
+private:
+    std::string& text_;
+};
+
+}  // namespace KVTSCL_PRIVATE
