@@ -80,6 +80,15 @@ public:
     bool ReportLoginAttempts(const std::string& role,
                              const Common::shared_ptr<Core::Device>& controller, bool afterFailure);
 
+    // The password or master-key entry every encryption command uses (encryption/PasswordEntry.h):
+    // value is the text given on the command line, replaced by the answer when it is asked for;
+    // true when it may be used. operationName: the operation whose capability gives the limits
+    // (empty: the log-in; OPERATION_MANAGED_SED_ENABLE or _DISABLE, when offered: a master key).
+    bool EnterPassword(std::string& value, bool repeated, bool enforceRules,
+                       const std::string& operationName);
+    // The master-key information block for the device's controller.
+    void PrintMasterKeyInfo(Common::shared_ptr<Core::Device> device);
+
     // "show" (ShowDispatch.cpp): the view the first parameter names over the sorted targets:
     // "status" (CStatusOp between empty lines, optionally of one drive type), "config" (the
     // configuration of controller targets, "detail" for full entries), "erasepattern" (the

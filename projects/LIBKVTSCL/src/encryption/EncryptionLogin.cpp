@@ -120,7 +120,12 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
         controller->AttributeEquals("ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET",
                                     "ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_FALSE"))
         return refuse(LookupText(STR_CLI_LOGIN_USER_PASSWORD_NOT_SET));
-    if (password.empty()) password = AskPassword(LookupText(STR_CLI_LOGIN_ENTER_PASSWORD));
+    // A password question declined or answered with nothing ends the step silently: nothing is
+    // sent, so no attempt is spent.
+    if (!EnterPassword(password, false, false, std::string())) {
+        answered = true;
+        return false;
+    }
     if (!IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
         return refuse(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!beforeCommand && IsInHBAMode(controller))
