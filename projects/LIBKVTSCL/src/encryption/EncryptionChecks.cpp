@@ -1,6 +1,5 @@
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
 
-#include <string.h>
 #include <cstdint>
 
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
@@ -52,11 +51,6 @@ Common::shared_ptr<Core::Capability> OperationArgument(
 void PrintMasterKeyNotice(const CLIPrinter& printer) {
     printer.Print(
         WrapText(LookupText(STR_CLI_ENCRYPTION_MASTER_KEY_NOTICE), std::string(), kMessageWidth));
-}
-
-void WipeSecretText(std::string& text) {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-    text.clear();
 }
 
 }  // namespace KVTSCL_PRIVATE

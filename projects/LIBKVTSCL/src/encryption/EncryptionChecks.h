@@ -14,7 +14,7 @@
 //   device does not offer the operation or the capability has no such class.
 // - PrintMasterKeyNotice(printer): the reminder to record a master key that was just set, wrapped
 //   at 79 columns.
-// - WipeSecretText(text): overwrites the text and empties it; SecretScope does it when it ends.
+// - SecretScope(text): wipes the text (WipeSecretText, PasswordEntry.h) when it ends.
 //
 // Thread-safety: the executor's thread.
 #pragma once
@@ -22,6 +22,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTSCL/src/encryption/PasswordEntry.h"
 
 class CLIPrinter;
 
@@ -40,7 +41,6 @@ Common::shared_ptr<Core::Capability> OperationArgument(
     const Common::shared_ptr<Core::Device>& device, const std::string& operation,
     const std::string& name);
 void PrintMasterKeyNotice(const CLIPrinter& printer);
-void WipeSecretText(std::string& text);
 
 // Wipes the texts it was given when it goes out of scope.
 class SecretScope {

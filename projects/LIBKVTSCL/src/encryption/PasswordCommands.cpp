@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
+#include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"
 #include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
@@ -118,8 +119,9 @@ bool StorageCLI::HandleSetPasswd() {
                                              : "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_CRYPTO"));
     pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password));
     const Core::OperationReturn outcome = PerformSecretPairs(target, kSetPasswordsOperation, pairs);
-    // Whatever the controller's reason, the rules are what the user can act on.
-    if (!outcome.IsSuccess()) error(LookupText(STR_CLI_SETPASSWD_REJECTED));
+    // Whatever the controller's reason, the rules (with the limits every role shares) are what
+    // the user can act on.
+    if (!outcome.IsSuccess()) error(FormatString(STR_CLI_PASSWORD_RULES, {"8", "16"}));
     CreateDetail::ReenumerateDevice(target);
     return !failed;
 }
