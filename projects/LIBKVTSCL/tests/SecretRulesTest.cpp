@@ -36,9 +36,8 @@ TEST(SecretLimits, KindAndBoundsComeFromTheOperationThatWillRun) {
     };
     const std::vector<Row> rows = {
         {"no controller", Ptr(), "", false, 8, 32},
-        {"log-in offered",
-         OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN", "ATTR_NAME_CURRENT_PASSWORD",
-                             loginBounds),
+        {"log-in offered", OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
+                                               "ATTR_NAME_CURRENT_PASSWORD", loginBounds),
          "", false, 8, 16},
         {"log-in without the password node",
          OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN", "ATTR_NAME_ENCRYPTION_MYROLE",
@@ -92,9 +91,7 @@ TEST(SecretRules, FirstBrokenRuleInOrder) {
         // Bytes of 80h and above are no symbol: they never stand in for the non-alphanumeric
         // character, nor for a letter.
         {"Abcdefg1\xE9\xFF", STR_CLI_PASSWORD_NEEDS_NON_ALPHANUMERIC},
-        {"\xC3\x89"
-         "bcdef!1",
-         STR_CLI_PASSWORD_NEEDS_UPPER_CASE},
+        {"\xC3\x89" "bcdef!1", STR_CLI_PASSWORD_NEEDS_UPPER_CASE},
         {"Tab\tin1", nullptr},
     };
     for (const Row& row : rows) {
