@@ -62,6 +62,21 @@ bool HasParameterNamed(const KVTSCL_PRIVATE::ParameterList& parameters, const st
     return false;
 }
 
+// No parameter is left over and the first target is a controller; else the report was printed.
+bool HasOnlyControllerTarget(StorageUTILS& context) {
+    if (context.ReportUnknownParameter()) return false;
+    bool wrongTarget = false;
+    context.RequireTargetType(wrongTarget, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                              KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    return !wrongTarget;
+}
+
+// The setup types the set-mode operation offers target; empty when its capability has none.
+CapabilityNode SetupTypesOf(const DevicePtr& target,
+                            const Common::shared_ptr<Core::DeviceOperation>& operation) {
+    return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target), kSetupTypeName);
+}
+
 bool OfficerPasswordIs(const DevicePtr& device, const char* value) {
     return device->AttributeEquals("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET", value);
 }
@@ -83,55 +98,48 @@ bool StorageCLI::HandleEnableEncryption() {
     const bool forced = TakeFlag(parameters, "forced");
     const bool query = encryption == "?" || mixed == "?" || password == "?" || keyManagement == "?";
 
-    bool failed = context.ReportUnknownParameter();
-    if (failed) return false;
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
-                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    if (failed) return false;
-    const auto error = [this, &failed](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        failed = true;
-        return false;
-    };
+    if (!HasOnlyControllerTarget(context)) return false;
+    ErrorRecord errors(printer_);
     const DevicePtr target = context.targets[0].first;
     const DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED"))
-        return error(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
-    if (IsInHBAMode(target)) return error(LookupText(STR_CLI_LOGIN_HBA_MODE));
+        return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
+    if (IsInHBAMode(target)) return errors.Report(LookupText(STR_CLI_LOGIN_HBA_MODE));
     if (OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE"))
-        return error(LookupText(STR_CLI_ENABLEENCRYPTION_ALREADY_INITIALIZED));
+        return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_ALREADY_INITIALIZED));
 
     if (encryption == "off" && mixedGiven)
-        return error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"mixedvolumes\n"}));
+        return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"mixedvolumes\n"}));
     if (encryption == "?") {
         printer_.PrintLine(OnOffOptions());
         return true;
     }
     if (!IsOnOrOff(encryption))
-        return error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"encryption"}) +
-                     OnOffOptions());
+        return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"encryption"}) +
+                             OnOffOptions());
     if (mixed.empty()) mixed = "off";
     if (!IsOnOrOff(mixed)) {
         if (mixed != "?")
-            return error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"mixedvolumes"}) +
-                         OnOffOptions());
+            return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"mixedvolumes"}) +
+                                 OnOffOptions());
         printer_.PrintLine(OnOffOptions());
     }
     if (!keyManagement.empty() && !IsOnOrOff(keyManagement)) {
         if (keyManagement != "?")
-            return error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"localkeymanagermode"}) +
-                         OnOffOptions());
+            return errors.Report(
+                FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"localkeymanagermode"}) +
+                OnOffOptions());
         printer_.PrintLine(OnOffOptions());
     }
     if (!query && encryption == "on" && !keyManagement.empty() && key.empty())
-        return error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
+        return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
 
     const bool firstPassword =
         OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE");
     if (!query && firstPassword) {
         if (!EnterPassword(password, true, true, std::string())) return false;
     } else if (!password.empty()) {
-        return error(LookupText(STR_CLI_ENABLEENCRYPTION_PASSWORD_ALREADY_SET));
+        return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_PASSWORD_ALREADY_SET));
     }
     std::string unused;
     if (!query && !forced && keyManagement == "off" &&
@@ -153,8 +161,7 @@ bool StorageCLI::HandleEnableEncryption() {
 
     const Common::shared_ptr<Core::DeviceOperation> operation =
         target->GetOperation(kSetModeOperation);
-    const CapabilityNode setupTypes =
-        FirstArgumentClass(operation->GetCapability(target), kSetupTypeName);
+    const CapabilityNode setupTypes = SetupTypesOf(target, operation);
     CapabilityNode manual;
     if (setupTypes) {
         for (auto it = setupTypes->ChildrenBegin(); it != setupTypes->ChildrenEnd(); ++it) {
@@ -164,7 +171,7 @@ bool StorageCLI::HandleEnableEncryption() {
             manual = *it;
             const std::string refusal = LengthLimitRefusal(
                 manual->FindCapability("ATTR_NAME_NEW_PASSWORD"), "password", password);
-            if (!refusal.empty()) error(refusal);
+            if (!refusal.empty()) errors.Report(refusal);
         }
     }
     const std::string mode = CLIValueToAttributeValue(kStandaloneName, keyManagement);
@@ -181,15 +188,15 @@ bool StorageCLI::HandleEnableEncryption() {
                 if (!*limits || !(*limits)->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) continue;
                 const std::string refusal = LengthLimitRefusal(*limits, "masterkey", key);
                 if (!refusal.empty()) {
-                    error(refusal);
+                    errors.Report(refusal);
                     keyRefused = true;
                 }
             }
         }
     }
-    if (!failed && ContainsNonAscii(key))
-        error(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
-    if (failed) return false;
+    if (!errors.Failed() && ContainsNonAscii(key))
+        errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
+    if (errors.Failed()) return false;
 
     AttributePairs pairs;
     if (!keyManagement.empty()) pairs.PushBack(ModePair(kStandaloneName, mode));
@@ -208,8 +215,7 @@ bool StorageCLI::HandleEnableEncryption() {
                                                    "ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE")));
     if (sendKey) pairs.PushBack(ModePair("ATTR_NAME_KEK_NAME", key));
     if (firstPassword) pairs.PushBack(ModePair("ATTR_NAME_NEW_PASSWORD", password));
-    const Core::OperationReturn outcome = CreateDetail::PerformWith(target, operation, pairs);
-    for (auto& pair : pairs) WipeSecretText(pair.second);
+    const Core::OperationReturn outcome = PerformAndWipe(target, kSetModeOperation, pairs);
     if (outcome.IsSuccess()) {
         if (!key.empty() && keyManagement == "on") {
             PrintMasterKeyNotice(printer_);
@@ -218,7 +224,7 @@ bool StorageCLI::HandleEnableEncryption() {
         return true;
     }
     if (keyManagement == "off")
-        return error(LookupText(STR_CLI_ENABLEENCRYPTION_REMOTE_KEY_FAILED));
+        return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_REMOTE_KEY_FAILED));
     context.facade.PrintOperationReturn(outcome);
     return false;
 }
@@ -228,36 +234,28 @@ bool StorageCLI::HandleExpressLocalEncryption() {
     StorageUTILS& context = *context_;
     const bool forced = TakeFlag(context.parameters, "forced");
     const std::string encode = TakeParameter(context.parameters, "encryptplaintext", std::string());
-    bool failed = context.ReportUnknownParameter();
-    if (failed) return false;
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
-                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    if (failed) return false;
-    const auto error = [this](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        return false;
-    };
+    if (!HasOnlyControllerTarget(context)) return false;
+    ErrorRecord errors(printer_);
     const DevicePtr target = context.targets[0].first;
     if (!target->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED"))
-        return error(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
-    if (IsInHBAMode(target)) return error(LookupText(STR_CLI_LOGIN_HBA_MODE));
+        return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
+    if (IsInHBAMode(target)) return errors.Report(LookupText(STR_CLI_LOGIN_HBA_MODE));
     if (!encode.empty() && encode != "yes" && encode != "no")
-        return error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"encryptplaintext"}) + "\n" +
-                     LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   yes no\n");
+        return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"encryptplaintext"}) +
+                             "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   yes no\n");
     if (OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE"))
-        return error(LookupText(STR_CLI_ENABLEENCRYPTION_ALREADY_INITIALIZED));
+        return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_ALREADY_INITIALIZED));
     if (!target->HasOperation(kSetModeOperation)) {
         printer_.PrintOperationUnavailable(target, kSetModeOperation);
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         target->GetOperation(kSetModeOperation);
-    const CapabilityNode setupTypes =
-        FirstArgumentClass(operation->GetCapability(target), kSetupTypeName);
-    if (!setupTypes) return error(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
+    const CapabilityNode setupTypes = SetupTypesOf(target, operation);
+    if (!setupTypes) return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     const CapabilityNode automatic =
         FindMatchingInstance(setupTypes, kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO");
-    if (!automatic) return error(LookupText(STR_CLI_EXPRESSENCRYPTION_UNAVAILABLE));
+    if (!automatic) return errors.Report(LookupText(STR_CLI_EXPRESSENCRYPTION_UNAVAILABLE));
     std::string unused;
     if (!forced && !AskUser(LookupText(STR_CLI_EXPRESSENCRYPTION_QUESTION), true, unused))
         return true;
@@ -274,7 +272,7 @@ bool StorageCLI::HandleExpressLocalEncryption() {
             AskUser(LookupText(STR_CLI_EXPRESSENCRYPTION_ENCODE_QUESTION), true, unused))
             pairs.PushBack(ModePair(kEncodeDataName, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE"));
     }
-    if (!CreateDetail::PerformWith(target, operation, pairs).IsSuccess()) {
+    if (!PerformAndWipe(target, kSetModeOperation, pairs).IsSuccess()) {
         printer_.PrintOperationUnavailable(target, kSetModeOperation);
         return false;
     }

@@ -4,11 +4,13 @@
 
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -51,6 +53,24 @@ Common::shared_ptr<Core::Capability> OperationArgument(
 void PrintMasterKeyNotice(const CLIPrinter& printer) {
     printer.Print(
         WrapText(LookupText(STR_CLI_ENCRYPTION_MASTER_KEY_NOTICE), std::string(), kMessageWidth));
+}
+
+Common::shared_ptr<Core::Device> FirstTargetOf(const StorageUTILS& context) {
+    return context.targets.Empty() ? Common::shared_ptr<Core::Device>() : context.targets[0].first;
+}
+
+Core::OperationReturn PerformAndWipe(const Common::shared_ptr<Core::Device>& device,
+                                     const std::string& operation, AttributePairs& pairs) {
+    const Core::OperationReturn outcome =
+        CreateDetail::PerformWith(device, device->GetOperation(operation), pairs);
+    for (auto& pair : pairs) WipeSecretText(pair.second);
+    return outcome;
+}
+
+bool ErrorRecord::Report(const std::string& message) {
+    printer_.PrintError(message, std::string(), 1);
+    failed_ = true;
+    return false;
 }
 
 }  // namespace KVTSCL_PRIVATE

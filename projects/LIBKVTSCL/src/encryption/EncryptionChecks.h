@@ -14,6 +14,12 @@
 //   device does not offer the operation or the capability has no such class.
 // - PrintMasterKeyNotice(printer): the reminder to record a master key that was just set, wrapped
 //   at 79 columns.
+// - FirstTargetOf(context): the command's first target; empty when it has none.
+// - PerformAndWipe(device, operation, pairs): performs the device's named operation with the
+//   (name, value) pairs through the shared perform frame (which clears them from the operation),
+//   then wipes the values of the pairs; the operation's outcome.
+// - ErrorRecord: prints each error reported to it (CLIPrinter::PrintError, code 1) and remembers
+//   that one was; Report answers false, so that a check can end with "return errors.Report(...)".
 // - SecretScope(text): wipes the text (WipeSecretText, PasswordEntry.h) when it ends.
 //
 // Thread-safety: the executor's thread.
@@ -22,9 +28,12 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
+#include "VELDMOD/core/src/OperationReturn.h"
 
 class CLIPrinter;
+class StorageUTILS;
 
 namespace Core {
 class Capability;
@@ -41,6 +50,21 @@ Common::shared_ptr<Core::Capability> OperationArgument(
     const Common::shared_ptr<Core::Device>& device, const std::string& operation,
     const std::string& name);
 void PrintMasterKeyNotice(const CLIPrinter& printer);
+Common::shared_ptr<Core::Device> FirstTargetOf(const StorageUTILS& context);
+Core::OperationReturn PerformAndWipe(const Common::shared_ptr<Core::Device>& device,
+                                     const std::string& operation, AttributePairs& pairs);
+
+class ErrorRecord {
+public:
+    explicit ErrorRecord(const CLIPrinter& printer) : printer_(printer) {}
+    bool Report(const std::string& message);
+    bool Failed() const { return failed_; }
+    void SetFailed() { failed_ = true; }
+
+private:
+    const CLIPrinter& printer_;
+    bool failed_ = false;
+};
 
 // Wipes the texts it was given when it goes out of scope.
 class SecretScope {

@@ -37,20 +37,12 @@ constexpr char kKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NA
 constexpr char kFactoryModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE";
 constexpr char kControllerDeviceType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
-DevicePtr FirstTargetDevice(const StorageUTILS& context) {
-    return context.targets.Empty() ? DevicePtr() : context.targets[0].first;
-}
-
-// Performs the operation with the master key when there is one (cleared by the perform frame),
-// then wipes the pairs' values.
+// Performs the operation, with the master key when sendKey is set.
 Core::OperationReturn PerformWithKey(const DevicePtr& device, const char* operation,
                                      const std::string& key, bool sendKey) {
     KVTSCL_PRIVATE::AttributePairs pairs;
     if (sendKey) pairs.PushBack(KeyPair("ATTR_NAME_KEK_NAME", key));
-    const Core::OperationReturn outcome =
-        KVTSCL_PRIVATE::CreateDetail::PerformWith(device, device->GetOperation(operation), pairs);
-    for (auto& pair : pairs) KVTSCL_PRIVATE::WipeSecretText(pair.second);
-    return outcome;
+    return KVTSCL_PRIVATE::PerformAndWipe(device, operation, pairs);
 }
 
 }  // namespace
@@ -64,25 +56,22 @@ bool StorageCLI::HandleSetMasterKey() {
     std::string key = TakeParameter(context.parameters, "masterkey", std::string());
     SecretScope wipeKey(key);
     const bool forced = TakeFlag(context.parameters, "forced");
-    bool failed = context.ReportUnknownParameter();
-    const auto error = [this, &failed](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        failed = true;
-    };
-    const DevicePtr target = FirstTargetDevice(context);
+    ErrorRecord errors(printer_);
+    if (context.ReportUnknownParameter()) errors.SetFailed();
+    const DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, kControllerDeviceType)) {
-        error(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
+        errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return false;
     }
-    if (!failed) {
+    if (!errors.Failed()) {
         if (const char* refusal = EncryptionStateRefusal(target, true))
-            error(LookupText(refusal));
+            errors.Report(LookupText(refusal));
         else if (key.empty())
-            error(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
+            errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
         else if (ContainsNonAscii(key))
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     }
-    if (failed) return false;
+    if (errors.Failed()) return false;
     if (!target->HasOperation(kKeyNameOperation)) {
         printer_.PrintOperationUnavailable(target, kKeyNameOperation);
         return false;
@@ -91,7 +80,7 @@ bool StorageCLI::HandleSetMasterKey() {
     const std::string refusal = LengthLimitRefusal(
         OperationArgument(target, kKeyNameOperation, "ATTR_NAME_KEK_NAME"), "masterkey", key);
     if (!refusal.empty()) {
-        error(refusal);
+        errors.Report(refusal);
         return false;
     }
     const bool localKeys = target->IsAttributeTrue("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
@@ -103,13 +92,13 @@ bool StorageCLI::HandleSetMasterKey() {
     const Core::OperationReturn outcome = PerformWithKey(target, kKeyNameOperation, key, true);
     if (!outcome.IsSuccess()) {
         context.facade.PrintOperationReturn(outcome);
-        failed = true;
+        errors.SetFailed();
     } else if (localKeys) {
         PrintMasterKeyNotice(printer_);
         PrintMasterKeyInfo(target);
     }
     CreateDetail::ReenumerateDevice(target);
-    return !failed;
+    return !errors.Failed();
 }
 
 bool StorageCLI::HandleClearEncryptionConfig() {
@@ -118,18 +107,16 @@ bool StorageCLI::HandleClearEncryptionConfig() {
     std::string key = TakeParameter(context.parameters, "masterkey", std::string());
     SecretScope wipeKey(key);
     const bool forced = TakeFlag(context.parameters, "forced");
-    bool failed = context.ReportUnknownParameter();
-    const auto error = [this, &failed](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        failed = true;
-    };
-    const DevicePtr target = FirstTargetDevice(context);
+    ErrorRecord errors(printer_);
+    if (context.ReportUnknownParameter()) errors.SetFailed();
+    const DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, kControllerDeviceType))
-        error(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
+        errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     // Encryption need not be on: a configuration that was turned off is cleared too.
-    if (!failed)
-        if (const char* refusal = EncryptionStateRefusal(target, false)) error(LookupText(refusal));
-    if (failed) return false;
+    if (!errors.Failed())
+        if (const char* refusal = EncryptionStateRefusal(target, false))
+            errors.Report(LookupText(refusal));
+    if (errors.Failed()) return false;
 
     const bool keyRequired =
         (target->IsAttributeTrue("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED") &&
@@ -142,15 +129,15 @@ bool StorageCLI::HandleClearEncryptionConfig() {
             target->GetAttributeString("ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT")) != 0) {
         // Online, the drives' data would be lost with the keys.
         if (!g_cliOfflineMode)
-            error(LookupText(STR_CLI_CLEARENCRYPTION_ENCRYPTED_DRIVES));
+            errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_ENCRYPTED_DRIVES));
         else if (keyRequired && key.empty())
-            error(LookupText(STR_CLI_CLEARENCRYPTION_KEY_REQUIRED));
+            errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_KEY_REQUIRED));
         else
             keyAccepted = keyRequired;
     }
-    if (!failed && !key.empty() && !keyAccepted)
-        error(LookupText(STR_CLI_CLEARENCRYPTION_KEY_NOT_REQUIRED));
-    if (failed) return false;
+    if (!errors.Failed() && !key.empty() && !keyAccepted)
+        errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_KEY_NOT_REQUIRED));
+    if (errors.Failed()) return false;
     bool declined = false;
     context.ConfirmUnlessForced(declined, forced, LookupText(STR_CLI_CLEARENCRYPTION_QUESTION));
     if (!declined && target->AttributeEquals("ATTR_NAME_ENCRYPTION_KEK_MODE",
@@ -163,7 +150,7 @@ bool StorageCLI::HandleClearEncryptionConfig() {
                                     "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE"))
             printer_.PrintOperationUnavailable(target, kFactoryModeOperation);
         else
-            error(LookupText(STR_CLI_CLEARENCRYPTION_NOT_SET_UP));
+            errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_NOT_SET_UP));
         return false;
     }
     context.facade.PrintOperationReturn(

@@ -42,10 +42,6 @@ constexpr char kBootPasswordRemoveOperation[] =
     "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE";
 constexpr char kArrayControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
-DevicePtr FirstTargetOf(const StorageUTILS& context) {
-    return context.targets.Empty() ? DevicePtr() : context.targets[0].first;
-}
-
 bool IsLoggedInAs(const DevicePtr& device, const char* status) {
     return device && device->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS", status);
 }
@@ -53,15 +49,6 @@ bool IsLoggedInAs(const DevicePtr& device, const char* status) {
 // A text made only of the blank character (an empty one is not).
 bool IsOnlyBlanks(const std::string& text) {
     return !text.empty() && text.find_first_not_of(' ') == std::string::npos;
-}
-
-// Performs the operation with the pairs (cleared by the perform frame), then wipes their values.
-Core::OperationReturn PerformSecretPairs(const DevicePtr& device, const char* operation,
-                                         KVTSCL_PRIVATE::AttributePairs& pairs) {
-    const Core::OperationReturn outcome =
-        KVTSCL_PRIVATE::CreateDetail::PerformWith(device, device->GetOperation(operation), pairs);
-    for (auto& pair : pairs) KVTSCL_PRIVATE::WipeSecretText(pair.second);
-    return outcome;
 }
 
 }  // namespace
@@ -75,37 +62,34 @@ bool StorageCLI::HandleSetPasswd() {
     std::string password = TakeParameter(context.parameters, "spassword", std::string());
     SecretScope wipePassword(password);
     TakeFlag(context.parameters, "forced");
-    bool failed = context.ReportUnknownParameter() || answered;
-    const auto error = [this, &failed](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        failed = true;
-    };
+    ErrorRecord errors(printer_);
+    if (context.ReportUnknownParameter() || answered) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
 
-    if (!failed && role != "crypto" && role != "user" && role != "?")
-        error(FormatString(STR_CLI_SETPASSWD_INVALID_USER, {role}));
-    if (!failed) {
+    if (!errors.Failed() && role != "crypto" && role != "user" && role != "?")
+        errors.Report(FormatString(STR_CLI_SETPASSWD_INVALID_USER, {role}));
+    if (!errors.Failed()) {
         if (!IsDeviceType(target, kArrayControllerType))
-            error(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
+            errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         else if (const char* refusal = EncryptionStateRefusal(target, true))
-            error(LookupText(refusal));
+            errors.Report(LookupText(refusal));
     }
     // Checked after an earlier error too: the user learns why the command can never work here.
     if (target && target->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
                                           "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"))
-        error(LookupText(STR_CLI_SETPASSWD_EXPRESS_MODE));
+        errors.Report(LookupText(STR_CLI_SETPASSWD_EXPRESS_MODE));
     const bool userLoggedIn = IsLoggedInAs(target, "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER");
-    if (!failed && !userLoggedIn &&
+    if (!errors.Failed() && !userLoggedIn &&
         !IsLoggedInAs(target, "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO"))
-        error(LookupText("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN"));
-    if (failed) return false;
+        errors.Report(LookupText("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN"));
+    if (errors.Failed()) return false;
     if (role == "?") {
         printer_.PrintLine(LookupText(STR_CLI_AVAILABLE_OPTIONS) +
                            (userLoggedIn ? "\n   user" : "\n   crypto\n   user"));
         return true;
     }
     if (userLoggedIn && role != "user") {
-        error(LookupText(STR_CLI_SETPASSWD_USER_CANNOT_SET_CRYPTO));
+        errors.Report(LookupText(STR_CLI_SETPASSWD_USER_CANNOT_SET_CRYPTO));
         return false;
     }
     if (!target->HasOperation(kSetPasswordsOperation)) {
@@ -118,12 +102,12 @@ bool StorageCLI::HandleSetPasswd() {
                               role == "user" ? "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER"
                                              : "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_CRYPTO"));
     pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password));
-    const Core::OperationReturn outcome = PerformSecretPairs(target, kSetPasswordsOperation, pairs);
+    const Core::OperationReturn outcome = PerformAndWipe(target, kSetPasswordsOperation, pairs);
     // Whatever the controller's reason, the rules (with the limits every role shares) are what
     // the user can act on.
-    if (!outcome.IsSuccess()) error(FormatString(STR_CLI_PASSWORD_RULES, {"8", "16"}));
+    if (!outcome.IsSuccess()) errors.Report(FormatString(STR_CLI_PASSWORD_RULES, {"8", "16"}));
     CreateDetail::ReenumerateDevice(target);
-    return !failed;
+    return !errors.Failed();
 }
 
 bool StorageCLI::HandleSetRecoveryParams() {
@@ -136,32 +120,30 @@ bool StorageCLI::HandleSetRecoveryParams() {
     std::string answer = TakeParameter(context.parameters, "answer", std::string());
     SecretScope wipeAnswer(answer);
     TakeFlag(context.parameters, "forced");
-    bool failed = context.ReportUnknownParameter();
-    const auto error = [this, &failed](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        failed = true;
-    };
+    ErrorRecord errors(printer_);
+    if (context.ReportUnknownParameter()) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
 
-    if (!failed) {
+    if (!errors.Failed()) {
         if (question.empty())
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"question"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"question"}));
         else if (answer.empty())
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"answer"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"answer"}));
         else if (IsOnlyBlanks(question))
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_ONLY_SPACES, {"question"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_ONLY_SPACES, {"question"}));
         else if (IsOnlyBlanks(answer))
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_ONLY_SPACES, {"answer"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_ONLY_SPACES, {"answer"}));
         else if (ContainsNonAscii(question))
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"question"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"question"}));
         else if (ContainsNonAscii(answer))
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"answer"}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"answer"}));
     }
     if (!IsDeviceType(target, kArrayControllerType))
-        error(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
-    if (!failed)
-        if (const char* refusal = EncryptionStateRefusal(target, true)) error(LookupText(refusal));
-    if (failed) return false;
+        errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
+    if (!errors.Failed())
+        if (const char* refusal = EncryptionStateRefusal(target, true))
+            errors.Report(LookupText(refusal));
+    if (errors.Failed()) return false;
     if (!target->HasOperation(kRecoveryParamsOperation)) {
         printer_.PrintOperationUnavailable(target, kRecoveryParamsOperation);
         return false;
@@ -175,14 +157,13 @@ bool StorageCLI::HandleSetRecoveryParams() {
                                                        "ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION"),
                                      "question", question);
     if (!refusal.empty()) {
-        error(refusal);
+        errors.Report(refusal);
         return false;
     }
     AttributePairs pairs;
     pairs.PushBack(SecretPair("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION", question));
     pairs.PushBack(SecretPair("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", answer));
-    context.facade.PrintOperationReturn(
-        PerformSecretPairs(target, kRecoveryParamsOperation, pairs));
+    context.facade.PrintOperationReturn(PerformAndWipe(target, kRecoveryParamsOperation, pairs));
     return g_cliErrorCode == 0;
 }
 
@@ -191,25 +172,22 @@ bool StorageCLI::HandleSetCtrlPasswd() {
     StorageUTILS& context = *context_;
     bool answered = false;
     LoginEncryptionUser(true, answered);
-    bool failed = answered;
+    ErrorRecord errors(printer_);
+    if (answered) errors.SetFailed();
     std::string password = TakeParameter(context.parameters, "spassword", std::string());
     SecretScope wipePassword(password);
     TakeFlag(context.parameters, "forced");
-    const auto error = [this, &failed](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-        failed = true;
-    };
     const DevicePtr target = FirstTargetOf(context);
 
     if (!IsDeviceType(target, kArrayControllerType))
-        error(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
-    if (!failed) {
+        errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
+    if (!errors.Failed()) {
         if (const char* refusal = EncryptionStateRefusal(target, true))
-            error(LookupText(refusal));
+            errors.Report(LookupText(refusal));
         else if (target->IsAttributeTrue("ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD"))
-            error(LookupText("ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD"));
+            errors.Report(LookupText("ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD"));
     }
-    if (failed) return false;
+    if (errors.Failed()) return false;
     if (!target->HasOperation(kBootPasswordOperation)) {
         printer_.PrintOperationUnavailable(target, kBootPasswordOperation);
         return false;
@@ -218,17 +196,17 @@ bool StorageCLI::HandleSetCtrlPasswd() {
         OperationArgument(target, kBootPasswordOperation, "ATTR_NAME_NEW_PASSWORD");
     if (limits) {
         if (password.empty())
-            error(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"\"spassword\""}));
+            errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"\"spassword\""}));
         else if (const std::string refusal = LengthLimitRefusal(limits, "spassword", password);
                  !refusal.empty())
-            error(refusal);
+            errors.Report(refusal);
     }
-    if (!failed && ContainsNonAscii(password))
-        error(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"spassword"}));
-    if (failed) return false;
+    if (!errors.Failed() && ContainsNonAscii(password))
+        errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"spassword"}));
+    if (errors.Failed()) return false;
     AttributePairs pairs;
     pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password));
-    context.facade.PrintOperationReturn(PerformSecretPairs(target, kBootPasswordOperation, pairs));
+    context.facade.PrintOperationReturn(PerformAndWipe(target, kBootPasswordOperation, pairs));
     CreateDetail::ReenumerateDevice(target);
     return g_cliErrorCode == 0;
 }
@@ -259,8 +237,7 @@ bool StorageCLI::HandleRemoveCtrlPasswd() {
         return false;
     }
     AttributePairs none;
-    context.facade.PrintOperationReturn(
-        PerformSecretPairs(target, kBootPasswordRemoveOperation, none));
+    context.facade.PrintOperationReturn(PerformAndWipe(target, kBootPasswordRemoveOperation, none));
     CreateDetail::ReenumerateDevice(target);
     return g_cliErrorCode == 0;
 }
