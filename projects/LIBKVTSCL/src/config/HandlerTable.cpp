@@ -17,6 +17,10 @@ const VerbRow kHandlerRows[] = {
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
     {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
+    {"login", [](StorageCLI& parser) { parser.HandleLogin(); }, true, false, false},
+    {"logout", [](StorageCLI& parser) { parser.LogoutEncryptionUser(); }, true, false, false},
+    {"recoverpassword", [](StorageCLI& parser) { parser.HandleRecoverPassword(); }, true, false,
+     false},
 };
 
 }  // namespace
