@@ -109,8 +109,8 @@ TEST(EncryptionLoginOverHttp, LoginAndLogoutSession) {
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 logout"), 0);
         EXPECT_EQ(console.Type("ctrl slot=4 login user=crypto password=Secr3t!x1"), 1);
         console.ExpectTranscript("encryption-login");
-        ExpectLoginSecretsNowhere(console, {kOfficerPassword, kWrongPassword, "Anything#123",
-                                            "Us3r#Pass", "Secr3t!x1"});
+        ExpectLoginSecretsNowhere(
+            console, {kOfficerPassword, kWrongPassword, "Anything#123", "Us3r#Pass", "Secr3t!x1"});
     });
 }
 
@@ -121,8 +121,9 @@ TEST(EncryptionLoginOverHttp, DeclinedPasswordSendsNothing) {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, EncryptionWithOfficer);
         const std::uint64_t mark = console.Machine().Log().Mark();
         for (int i = 0; i < 6; ++i) {
-            const kvt_test::ConsoleOverHttp::Reply asked = console.Send(
-                "BeginCLICommand", "ctrl slot=3 login user=crypto", "ctrl slot=3 login user=crypto");
+            const kvt_test::ConsoleOverHttp::Reply asked =
+                console.Send("BeginCLICommand", "ctrl slot=3 login user=crypto",
+                             "ctrl slot=3 login user=crypto");
             EXPECT_EQ(asked.result, kvt_test::ConsoleOverHttp::kPasswordQuestion);
             EXPECT_EQ(asked.question, "Enter Password: ");
             const kvt_test::ConsoleOverHttp::Reply declined =
@@ -151,9 +152,9 @@ TEST(EncryptionLoginOverHttp, LockedOutAccountWaits) {
             SlotThreeEncryption(hw).cryptoLockoutSeconds = 90;
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type(std::string("ctrl slot=3 login user=crypto password=") +
-                               kOfficerPassword),
-                  0);
+        EXPECT_EQ(
+            console.Type(std::string("ctrl slot=3 login user=crypto password=") + kOfficerPassword),
+            0);
         EXPECT_NE(console.Transcript().find(
                       "\n\nYour account has been locked out due to too many failed login "
                       "attempts. Please wait 2 minute(s) to try again.\n\n"),
@@ -173,7 +174,8 @@ TEST(EncryptionLoginOverHttp, RecoverPasswordSession) {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine,
                                           EncryptionWithRecoveryQuestion);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        for (const char* answer : {kWrongAnswer, kNewPassword, kNewPassword}) console.Answer(answer);
+        for (const char* answer : {kWrongAnswer, kNewPassword, kNewPassword})
+            console.Answer(answer);
         EXPECT_EQ(console.Type("ctrl slot=3 recoverpassword"), 1);
         EXPECT_EQ(CryptoAttemptsLeft(console.Machine()), 2u);
 
@@ -197,9 +199,8 @@ TEST(EncryptionLoginOverHttp, RecoverPasswordSession) {
         EXPECT_EQ(console.Type("ctrl slot=3 recoverpassword"), 0);
         EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x16, mark), 2u);
         // The recovery leaves the crypto officer logged in with the new password.
-        EXPECT_EQ(console.Type(std::string("ctrl slot=3 recoverpassword answer=") +
-                               kRecoveryAnswer),
-                  1);
+        EXPECT_EQ(
+            console.Type(std::string("ctrl slot=3 recoverpassword answer=") + kRecoveryAnswer), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 logout"), 0);
         EXPECT_EQ(
             console.Type(std::string("ctrl slot=3 login user=crypto password=") + kNewPassword), 0);
@@ -207,9 +208,9 @@ TEST(EncryptionLoginOverHttp, RecoverPasswordSession) {
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 recoverpassword"), 1);
         EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x16, mark), 2u);
         console.ExpectTranscript("encryption-recovery");
-        ExpectLoginSecretsNowhere(console, {kRecoveryAnswer, kWrongAnswer, kNewPassword,
-                                            "N3w!Passw0rX", "abcdefg1!", "Sh0rt!x",
-                                            kOfficerPassword});
+        ExpectLoginSecretsNowhere(
+            console, {kRecoveryAnswer, kWrongAnswer, kNewPassword, "N3w!Passw0rX", "abcdefg1!",
+                      "Sh0rt!x", kOfficerPassword});
     });
 }
 

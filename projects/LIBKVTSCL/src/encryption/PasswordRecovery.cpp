@@ -28,7 +28,8 @@
 namespace {
 
 constexpr char kRecoverPasswordOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD";
-constexpr char kCryptoAttemptsLeft[] = "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO";
+constexpr char kCryptoAttemptsLeft[] =
+    "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO";
 constexpr char kCryptoLockoutSeconds[] = "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO";
 
 // The first of the state refusals the target meets; null when it meets none.
