@@ -56,7 +56,7 @@ void EncryptionWithRecoveryQuestion(sim::Hardware& hw) {
 
 // The 1Eh writes of that sub-command since mark (14h: a log-in's password check; 16h: a
 // recovery answer's check).
-std::size_t EncryptionWritesSince(sim::Machine& machine, std::uint32_t subCommand,
+std::size_t LoginCheckWritesSince(sim::Machine& machine, std::uint32_t subCommand,
                                   std::uint64_t mark) {
     std::size_t n = 0;
     for (const auto& record : machine.Log().BmicSince(0x1E, mark))
@@ -84,7 +84,7 @@ void ExpectLoginSecretsNowhere(const kvt_test::ConsoleOverHttp& console,
 
 // The log-in asked for its password (a wrong one, then the right one), the log-out, the refused
 // role words and user account, the "?" list, a left-over parameter beside a password, a drive
-// as the target and a controller without encryption.
+// as the target, a controller without encryption, and the command's help.
 TEST(EncryptionLoginOverHttp, LoginAndLogoutSession) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, EncryptionWithOfficer);
@@ -108,6 +108,7 @@ TEST(EncryptionLoginOverHttp, LoginAndLogoutSession) {
                   0);
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 logout"), 0);
         EXPECT_EQ(console.Type("ctrl slot=4 login user=crypto password=Secr3t!x1"), 1);
+        console.Type("help logout");
         console.ExpectTranscript("encryption-login");
         ExpectLoginSecretsNowhere(
             console, {kOfficerPassword, kWrongPassword, "Anything#123", "Us3r#Pass", "Secr3t!x1"});
@@ -133,12 +134,12 @@ TEST(EncryptionLoginOverHttp, DeclinedPasswordSendsNothing) {
         }
         console.Answer("");
         EXPECT_EQ(console.Type("ctrl slot=3 login user=crypto"), 0);
-        EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x14, mark), 0u);
+        EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 0u);
         EXPECT_EQ(CryptoAttemptsLeft(console.Machine()), 5u);
         // The account still logs in.
         console.Answer(kOfficerPassword);
         EXPECT_EQ(console.Type("ctrl slot=3 login user=crypto"), 0);
-        EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x14, mark), 1u);
+        EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 1u);
     });
 }
 
@@ -160,7 +161,7 @@ TEST(EncryptionLoginOverHttp, LockedOutAccountWaits) {
                       "attempts. Please wait 2 minute(s) to try again.\n\n"),
                   std::string::npos)
             << console.Transcript();
-        EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x14, mark), 0u);
+        EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 0u);
         console.ExpectSecretNowhere(kOfficerPassword);
     });
 }
@@ -192,12 +193,12 @@ TEST(EncryptionLoginOverHttp, RecoverPasswordSession) {
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 recoverpassword answer=") +
                                kRecoveryAnswer + " password=Sh0rt!x"),
                   1);
-        EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x16, mark), 1u);
+        EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 1u);
 
         for (const char* answer : {kRecoveryAnswer, kNewPassword, kNewPassword})
             console.Answer(answer);
         EXPECT_EQ(console.Type("ctrl slot=3 recoverpassword"), 0);
-        EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x16, mark), 2u);
+        EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 2u);
         // The recovery leaves the crypto officer logged in with the new password.
         EXPECT_EQ(
             console.Type(std::string("ctrl slot=3 recoverpassword answer=") + kRecoveryAnswer), 1);
@@ -206,7 +207,7 @@ TEST(EncryptionLoginOverHttp, RecoverPasswordSession) {
             console.Type(std::string("ctrl slot=3 login user=crypto password=") + kNewPassword), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 logout"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 recoverpassword"), 1);
-        EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x16, mark), 2u);
+        EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 2u);
         console.ExpectTranscript("encryption-recovery");
         ExpectLoginSecretsNowhere(
             console, {kRecoveryAnswer, kWrongAnswer, kNewPassword, "N3w!Passw0rX", "abcdefg1!",
@@ -243,7 +244,7 @@ TEST(EncryptionLoginOverHttp, RecoveryRefusedByState) {
                       1);
             EXPECT_NE(console.Transcript().find(c.expected), std::string::npos)
                 << console.Transcript();
-            EXPECT_EQ(EncryptionWritesSince(console.Machine(), 0x16, mark), 0u);
+            EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 0u);
             console.ExpectSecretNowhere(kRecoveryAnswer);
             console.ExpectSecretNowhere(kNewPassword);
         });

@@ -35,8 +35,8 @@ void EnterPasswordRow(StorageCLI& parser) {
     std::string value = KVTSCL_PRIVATE::TakeParameter(context.parameters, "password", "");
     context.targets.Clear();
     context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(g_entryCall.controller, false));
-    const bool usable = parser.EnterPassword(value, g_entryCall.repeated,
-                                             g_entryCall.enforceRules, g_entryCall.operationName);
+    const bool usable = parser.EnterPassword(value, g_entryCall.repeated, g_entryCall.enforceRules,
+                                             g_entryCall.operationName);
     parser.Printer().PrintLine(std::string("entry: ") + (usable ? "usable" : "refused") + ", " +
                                std::to_string(value.size()) + " characters");
 }
@@ -47,9 +47,9 @@ Ptr SecretController(const std::string& operation, const std::string& argument,
         {{"ATTR_NAME_CONTROLLER_NAME", "Test Controller"},
          {"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}},
         operation,
-        kvt_test::CapRoot({kvt_test::CapClass(argument, true,
-                                              {{"ATTR_NAME_MINIMUM_VALUE", minimum},
-                                               {"ATTR_NAME_MAXIMUM_VALUE", maximum}})}));
+        kvt_test::CapRoot({kvt_test::CapClass(
+            argument, true,
+            {{"ATTR_NAME_MINIMUM_VALUE", minimum}, {"ATTR_NAME_MAXIMUM_VALUE", maximum}})}));
 }
 
 TEST(PasswordEntryOverHttp, LimitsQuestionsAndRules) {
@@ -81,8 +81,9 @@ TEST(PasswordEntryOverHttp, LimitsQuestionsAndRules) {
             {"", {true, true, "", login}, {"Secr3t!x9", "Secr3t!x9"}},
             // A master key: its own questions and mismatch; its rules text after a question,
             // the password rules text for a key given on the line.
-            {"", {true, true, sedEnable, sed}, {"MasterK3y!A", "MasterK3y!B", "MasterK3y!A",
-                                                "MasterK3y!A"}},
+            {"",
+             {true, true, sedEnable, sed},
+             {"MasterK3y!A", "MasterK3y!B", "MasterK3y!A", "MasterK3y!A"}},
             {"", {false, true, sedEnable, sed}, {"Sh0rt!"}},
             {" password=Sh0rt!", {false, true, sedEnable, sed}, {}},
             // The character rules, first broken rule only; bytes of 80h and above are no symbol.
