@@ -3,8 +3,9 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
-// shows as its characters.
+// Cancel leaves the logical drive. With encryption set up, password questions take a password
+// field and what is typed shows nowhere. On the enclosures machine a device text that looks like
+// markup shows as its characters.
 'use strict';
 
 const test = require('node:test');
@@ -141,6 +142,58 @@ test('a create line asks its question and creates the logical drive', { timeout:
 
     const shown = await typeLine(page, 'ctrl slot=4 ld all show status', 3);
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
+});
+
+// A controller with encryption set up (a crypto officer and a recovery question): the log-in asks
+// its password and the recovery its answer and the new password in a password field; what is
+// typed shows nowhere in the console, and the field is plain text again once the line is done.
+test('password questions take a password field and keep what is typed', { timeout: 900000 }, async (t) => {
+    const ops = require('./operations');
+    const folder = support.tempFolder('kvt-console-passwords');
+    const ANSWER = 'BasementNorth#42';
+    const machine = ops.editedMachine(folder, 'encryption.json', (config) => {
+        config.controllers.find((c) => c.slot === 3).encryption = {
+            enabled: true,
+            cryptoOfficerPasswordSet: true,
+            recoveryQuestion: 'What was the name of the first server room?',
+        };
+    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const fieldType = () => page.getAttribute('#console-line', 'type');
+
+    await typeLine(page, 'ctrl slot=3 login user=crypto', 1);
+    assert.equal(await page.textContent('#console-prompt'), 'Enter Password: ');
+    assert.equal(await fieldType(), 'password');
+    const login = await typeLine(page, SECRET, 2);
+    assert.ok(login.includes('Error: Invalid Password: You entered a wrong password for login'), login);
+    assert.ok(/You have \d+ login attempt\(s\) remaining\n/.test(login), login);
+    assert.equal(await fieldType(), 'text');
+
+    await typeLine(page, 'ctrl slot=3 recoverpassword', 3);
+    const question = await page.textContent('#console-prompt');
+    assert.ok(question.startsWith('question: What was the name of the first server room?'), question);
+    assert.ok(question.endsWith('Answer: '), question);
+    assert.equal(await fieldType(), 'password');
+    await typeLine(page, ANSWER, 4);
+    assert.equal(await page.textContent('#console-prompt'), 'Enter New Password: ');
+    assert.equal(await fieldType(), 'password');
+    await typeLine(page, SECRET, 5);
+    assert.equal(await page.textContent('#console-prompt'), 'Re-enter New Password: ');
+    assert.equal(await fieldType(), 'password');
+    const recovery = await typeLine(page, SECRET, 6);
+    assert.ok(recovery.includes('Error: Invalid crypto recovery answer.'), recovery);
+    assert.equal(await fieldType(), 'text');
+
+    for (const secret of [SECRET, ANSWER]) {
+        assert.ok(!recovery.includes(secret), recovery);
+        assert.ok(!kvt.simLines().some((l) => l.includes(secret)), 'the command log holds a secret');
+    }
 });
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.

@@ -1,11 +1,12 @@
-// The limits a controller's operation publishes for a password or master key, and the character
-// rules a new secret must keep.
+// The limits a controller's operation publishes for a password or master key, the character
+// rules a new secret must keep, and the lock-out wait in minutes.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "LIBKVTSCL/src/encryption/EncryptionLogin.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
 #include "LIBKVTSCL/tests/support/CapabilityTrees.h"
@@ -36,8 +37,9 @@ TEST(SecretLimits, KindAndBoundsComeFromTheOperationThatWillRun) {
     };
     const std::vector<Row> rows = {
         {"no controller", Ptr(), "", false, 8, 32},
-        {"log-in offered", OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
-                                               "ATTR_NAME_CURRENT_PASSWORD", loginBounds),
+        {"log-in offered",
+         OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN", "ATTR_NAME_CURRENT_PASSWORD",
+                             loginBounds),
          "", false, 8, 16},
         {"log-in without the password node",
          OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN", "ATTR_NAME_ENCRYPTION_MYROLE",
@@ -91,7 +93,9 @@ TEST(SecretRules, FirstBrokenRuleInOrder) {
         // Bytes of 80h and above are no symbol: they never stand in for the non-alphanumeric
         // character, nor for a letter.
         {"Abcdefg1\xE9\xFF", STR_CLI_PASSWORD_NEEDS_NON_ALPHANUMERIC},
-        {"\xC3\x89" "bcdef!1", STR_CLI_PASSWORD_NEEDS_UPPER_CASE},
+        {"\xC3\x89"
+         "bcdef!1",
+         STR_CLI_PASSWORD_NEEDS_UPPER_CASE},
         {"Tab\tin1", nullptr},
     };
     for (const Row& row : rows) {
@@ -106,6 +110,28 @@ TEST(SecretRules, WipeEmptiesTheText) {
     std::string secret = "Secr3t!x1";
     WipeSecretText(secret);
     EXPECT_TRUE(secret.empty());
+}
+
+TEST(LockoutMinutes, SecondsRoundUpToWholeMinutes) {
+    struct Row {
+        const char* seconds;
+        int minutes;
+    };
+    const std::vector<Row> rows = {
+        {"90", 2},
+        {"60", 1},
+        {"61", 2},
+        {"0.5", 1},
+        {"0", 0},
+        {"120s", 2},  // reading stops at the first character that is no part of a number
+        {"", 0},
+        {"nan", 0},
+        {"1e30", 2000000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        EXPECT_EQ(LockoutMinutes(row.seconds), row.minutes);
+    }
 }
 
 }  // namespace

@@ -17,7 +17,11 @@ const VerbRow kHandlerRows[] = {
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
     {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
-    // Encryption set-up (src/encryption).
+    // Encryption (src/encryption).
+    {"login", [](StorageCLI& parser) { parser.HandleLogin(); }, true, false, false},
+    {"logout", [](StorageCLI& parser) { parser.LogoutEncryptionUser(); }, true, false, false},
+    {"recoverpassword", [](StorageCLI& parser) { parser.HandleRecoverPassword(); }, true, false,
+     false},
     {"setpasswd", [](StorageCLI& parser) { parser.HandleSetPasswd(); }, true, false, false},
     {"setrecoveryparams", [](StorageCLI& parser) { parser.HandleSetRecoveryParams(); }, true, false,
      false},

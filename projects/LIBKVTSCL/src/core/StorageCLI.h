@@ -75,6 +75,16 @@ public:
     // locked-out account or nothing to do; answered is set when it printed an error or an answer.
     // The password is sent to the log-in operation only and wiped afterwards.
     bool LoginEncryptionUser(bool beforeCommand, bool& answered);
+    // "logout": the log-out of the first target's controller, its outcome printed and the
+    // controller reenumerated; false after an error or when the log-out is not offered.
+    bool LogoutEncryptionUser();
+    // "login user=crypto|user|? [password=]": LoginEncryptionUser in its stand-alone form.
+    void HandleLogin();
+    // "recoverpassword [answer=] [password=] [forced]" (encryption/PasswordRecovery.cpp): a new
+    // crypto-officer password by the answer to the controller's recovery question, both asked
+    // as secrets when missing (the new one twice); the attempts left after a wrong answer, the
+    // lock-out wait when none are left. True when no error was found.
+    bool HandleRecoverPassword();
     // False, after the lock-out report, when role's account is locked out; with afterFailure the
     // attempts left are printed.
     bool ReportLoginAttempts(const std::string& role,

@@ -9,10 +9,10 @@
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
@@ -37,9 +37,9 @@ SecretLimits GetSecretLimits(const Common::shared_ptr<Core::Device>& controller,
                              const std::string& operationName) {
     SecretLimits limits;
     if (!controller) return limits;
-    limits.masterKey = (operationName == kSedEnableOperation ||
-                        operationName == kSedDisableOperation) &&
-                       controller->HasOperation(operationName);
+    limits.masterKey =
+        (operationName == kSedEnableOperation || operationName == kSedDisableOperation) &&
+        controller->HasOperation(operationName);
     const std::string operationToRead = operationName.empty() ? kLoginOperationName : operationName;
     if (!controller->HasOperation(operationToRead)) return limits;
     const Common::shared_ptr<Core::DeviceOperation> operation =
@@ -132,8 +132,8 @@ bool StorageCLI::EnterPassword(std::string& value, bool repeated, bool enforceRu
         if (repeated) {
             bool matched = false;
             for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
-                std::string answer = AskPassword(
-                    LookupText(masterKey ? STR_CLI_MASTER_KEY_ENTER_NEW : STR_CLI_PASSWORD_ENTER_NEW));
+                std::string answer = AskPassword(LookupText(
+                    masterKey ? STR_CLI_MASTER_KEY_ENTER_NEW : STR_CLI_PASSWORD_ENTER_NEW));
                 if (answer.empty()) return false;
                 std::string confirmation = AskPassword(LookupText(
                     masterKey ? STR_CLI_MASTER_KEY_REENTER_NEW : STR_CLI_PASSWORD_REENTER_NEW));
@@ -146,13 +146,13 @@ bool StorageCLI::EnterPassword(std::string& value, bool repeated, bool enforceRu
                 WipeSecretText(value);
                 value.swap(answer);
                 if (!matched)
-                    printer_.PrintLine(
-                        LookupText(masterKey ? STR_CLI_MASTER_KEY_MISMATCH : STR_CLI_PASSWORD_MISMATCH));
+                    printer_.PrintLine(LookupText(masterKey ? STR_CLI_MASTER_KEY_MISMATCH
+                                                            : STR_CLI_PASSWORD_MISMATCH));
             }
             if (!matched) {
                 WipeSecretText(value);
-                return fail(
-                    LookupText(masterKey ? STR_CLI_MASTER_KEY_MISMATCH : STR_CLI_PASSWORD_MISMATCH));
+                return fail(LookupText(masterKey ? STR_CLI_MASTER_KEY_MISMATCH
+                                                 : STR_CLI_PASSWORD_MISMATCH));
             }
         } else {
             value = AskPassword(
