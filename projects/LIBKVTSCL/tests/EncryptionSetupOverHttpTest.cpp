@@ -118,6 +118,7 @@ TEST(EncryptionSetupOverHttp, EnableEncryptionRefusalsSendNothing) {
                  std::string("encryption=?"),
                  std::string("encryption=maybe"),
                  std::string("encryption=on mixedvolumes=?") + key,
+                 std::string("encryption=on localkeymanagermode=? password=?") + key,
                  std::string("encryption=on mixedvolumes=sometimes") + key,
                  // One character short of the ten a local key needs.
                  std::string("encryption=on masterkey=Mk3y!Abc9") + password,
@@ -161,6 +162,87 @@ TEST(EncryptionSetupOverHttp, RefusedSetupLeavesEncryptionOff) {
         console.ExpectSecretNowhere(kPassword);
         console.ExpectSecretNowhere(kMasterKey);
     });
+}
+
+// Remote key management: the key manager hands over the key named, and the setup prints nothing;
+// when it cannot find the key the setup fails with the remote key manager's message and
+// encryption stays off.
+TEST(EncryptionSetupOverHttp, EnableEncryptionWithRemoteKeyManagement) {
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "key found" : "key not found");
+        const auto keyManager = [found](sim::Hardware& hw) {
+            if (!found) hw.controllers[0]->encryption->keyExchangeScript = {{4, 0, 0}};
+        };
+        OnMachine(keyManager, false, [&](kvt_test::ConsoleOverHttp& console) {
+            const std::string line = std::string(
+                                         "ctrl slot=3 enableencryption encryption=on "
+                                         "localkeymanagermode=off masterkey=") +
+                                     kMasterKey + " password=" + kPassword;
+            EXPECT_EQ(console.Type(line), found ? 0 : 1);
+            const std::string out =
+                console.Transcript().substr(console.Transcript().find('\n') + 1);
+            const sim::EncryptionState s = EncryptionNow(console);
+            if (found) {
+                EXPECT_EQ(out, "[Result 0 ReturnCode 0 ParamOut ]\n");
+                EXPECT_TRUE(s.enabled);
+                EXPECT_FALSE(s.localKeyManagement);
+                EXPECT_TRUE(s.remoteKey.has_value());
+            } else {
+                EXPECT_EQ(
+                    out,
+                    "\nError: The operation failed. Unable to retrieve the controller master key "
+                    "from \n       the remote key manager. Please check your remote key "
+                    "manager settings.\n\n[Result 3 ReturnCode 1 ParamOut ]\n");
+                EXPECT_FALSE(s.enabled);
+                EXPECT_FALSE(s.cryptoOfficerPasswordSet);
+            }
+            console.ExpectSecretNowhere(kPassword);
+            console.ExpectSecretNowhere(kMasterKey);
+        });
+    }
+}
+
+// The checks every set-up command makes first: a controller target, encryption supported and,
+// where the command needs it, enabled. Nothing is sent.
+TEST(EncryptionSetupOverHttp, StateRefusals) {
+    const auto withoutEncryption = [](sim::Hardware& hw) { hw.controllers[0]->encryption.reset(); };
+    struct Case {
+        std::function<void(sim::Hardware&)> prepare;
+        const char* line;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "ctrl slot=3 setmasterkey masterkey=N3w!MasterKey", "Encryption not enabled."},
+        {nullptr, "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "Encryption not enabled."},
+        {nullptr, "ctrl slot=3 removectrlpasswd forced", "Encryption not enabled."},
+        {nullptr,
+         "ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
+         "answer=Fluffy-the-first-cat",
+         "Encryption not enabled."},
+        {nullptr, "ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1",
+         "Encryption not enabled."},
+        {nullptr, "ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
+         "The specified target must be a controller."},
+        {nullptr, "ctrl slot=3 ld 1 clearencryptionconfig forced",
+         "The specified target must be a controller."},
+        {withoutEncryption, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+         "Encryption not supported."},
+        {withoutEncryption, "ctrl slot=3 expresslocalencryption forced",
+         "Encryption not supported."},
+        {withoutEncryption, "ctrl slot=3 clearencryptionconfig forced",
+         "Encryption not supported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        OnMachine(c.prepare, false, [&](kvt_test::ConsoleOverHttp& console) {
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(c.line), 1);
+            EXPECT_NE(console.Transcript().find(std::string("\nError: ") + c.expected + "\n"),
+                      std::string::npos)
+                << console.Transcript();
+            EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        });
+    }
 }
 
 // The one-step setup: its choice of encoding is refused when mistyped, a declined question sends

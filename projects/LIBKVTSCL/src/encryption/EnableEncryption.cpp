@@ -138,7 +138,8 @@ bool StorageCLI::HandleEnableEncryption() {
         OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE");
     if (!query && firstPassword) {
         if (!EnterPassword(password, true, true, std::string())) return false;
-    } else if (!password.empty()) {
+    } else if (!password.empty() && !firstPassword) {
+        // A query on a controller without a password yet is no password "already set".
         return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_PASSWORD_ALREADY_SET));
     }
     std::string unused;
