@@ -335,6 +335,9 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         }
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user spassword=abcdefg1!"), 1);
+        // Logged in, the log-in operation (whose limits a password is held against) is not
+        // offered: the limits are 8 and 32.
+        EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user spassword=Ab1!xyz"), 1);
         EXPECT_EQ(EncryptionWritesSince(console, 0x0C, mark), 0u);
         EXPECT_FALSE(EncryptionNow(console).userPasswordSet);
 
@@ -349,7 +352,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         console.ExpectTranscript("encryption-setpasswd");
         EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kOfficer, kPasswordSalt, 16));
-        for (const char* secret : {kOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!"})
+        for (const char* secret : {kOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!", "Ab1!xyz"})
             console.ExpectSecretNowhere(secret);
     });
 }
