@@ -210,3 +210,39 @@ test('device texts show as text in the console', { timeout: 900000 }, async (t) 
     assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
     assert.equal(await page.locator('#console-output b').count(), 0);
 });
+
+// A controller whose encryption was never set up: enabling it without a password on the line asks
+// for the crypto officer's password twice, each time in a password field; the reminder and the
+// master-key information follow, neither secret shows in the page, the controller received the
+// setup and the next show finds encryption on.
+test('enabling encryption asks the new password in a password field', { timeout: 900000 }, async (t) => {
+    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/encryption-setup.json');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+
+    const password = 'Pag3-Secret!';
+    const masterKey = 'Pag3-Master#Key';
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, `ctrl slot=3 enableencryption encryption=on masterkey=${masterKey}`, 1);
+    assert.ok(asked.endsWith('> ctrl slot=3 enableencryption encryption=on masterkey=********\n'), asked);
+    for (const [prompt, replies] of [['Enter New Password: ', 2], ['Re-enter New Password: ', 3]]) {
+        assert.equal(await page.textContent('#console-prompt'), prompt);
+        assert.equal(await page.getAttribute('#console-line', 'type'), 'password');
+        await typeLine(page, password, replies);
+    }
+    const output = await page.textContent('#console-output');
+    assert.ok(output.includes('\nIMPORTANT!!! Please record the Master Key.'), output);
+    assert.ok(output.includes('\nMaster Key Info:\n') && output.includes('\nController Serial Number: ZKT0ENC0003\n'), output);
+    assert.equal(await page.getAttribute('#console-line', 'type'), 'text');
+    const shown = await page.evaluate((secrets) => secrets.some((s) => document.body.innerHTML.includes(s)), [password, masterKey]);
+    assert.equal(shown, false);
+    assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 1Eh param 0000000Dh /.test(l)), 'the setup was sent');
+
+    const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
+    assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
+});

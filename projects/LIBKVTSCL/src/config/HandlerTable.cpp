@@ -17,10 +17,24 @@ const VerbRow kHandlerRows[] = {
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
     {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
+    // Encryption (src/encryption).
     {"login", [](StorageCLI& parser) { parser.HandleLogin(); }, true, false, false},
     {"logout", [](StorageCLI& parser) { parser.LogoutEncryptionUser(); }, true, false, false},
     {"recoverpassword", [](StorageCLI& parser) { parser.HandleRecoverPassword(); }, true, false,
      false},
+    {"setpasswd", [](StorageCLI& parser) { parser.HandleSetPasswd(); }, true, false, false},
+    {"setrecoveryparams", [](StorageCLI& parser) { parser.HandleSetRecoveryParams(); }, true, false,
+     false},
+    {"setctrlpasswd", [](StorageCLI& parser) { parser.HandleSetCtrlPasswd(); }, true, false, false},
+    {"removectrlpasswd", [](StorageCLI& parser) { parser.HandleRemoveCtrlPasswd(); }, true, false,
+     false},
+    {"setmasterkey", [](StorageCLI& parser) { parser.HandleSetMasterKey(); }, true, false, false},
+    {"clearencryptionconfig", [](StorageCLI& parser) { parser.HandleClearEncryptionConfig(); },
+     true, false, false},
+    {"enableencryption", [](StorageCLI& parser) { parser.HandleEnableEncryption(); }, true, false,
+     false},
+    {"expresslocalencryption", [](StorageCLI& parser) { parser.HandleExpressLocalEncryption(); },
+     true, false, false},
 };
 
 }  // namespace

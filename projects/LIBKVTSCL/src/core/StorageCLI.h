@@ -155,6 +155,26 @@ public:
     void HandleRemove(bool removeAll, bool forced);
     void RemoveArrayDrives(bool forced);
 
+    // The encryption set-up commands on the first target (src/encryption); each answers true
+    // when it found no error. Those that change an account's secrets or the master key run the
+    // encryption log-in step first (LoginEncryptionUser(true, ...)), which takes user= and
+    // password=. Secrets are passed to the operations only, wiped afterwards and never printed.
+    // - PasswordCommands.cpp: "setpasswd suser=crypto|user|? [spassword=]",
+    //   "setrecoveryparams question= answer=", "setctrlpasswd spassword=", "removectrlpasswd".
+    // - MasterKeyCommands.cpp: "setmasterkey masterkey=", "clearencryptionconfig [masterkey=]".
+    // - EnableEncryption.cpp: "enableencryption encryption=on|off|? [mixedvolumes=]
+    //   [password=] [localkeymanagermode=] [masterkey=]", "expresslocalencryption
+    //   [encryptplaintext=yes|no]".
+    // All take "forced", which skips their questions only.
+    bool HandleSetPasswd();
+    bool HandleSetRecoveryParams();
+    bool HandleSetCtrlPasswd();
+    bool HandleRemoveCtrlPasswd();
+    bool HandleSetMasterKey();
+    bool HandleClearEncryptionConfig();
+    bool HandleEnableEncryption();
+    bool HandleExpressLocalEncryption();
+
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
     void ResetCommandState();
