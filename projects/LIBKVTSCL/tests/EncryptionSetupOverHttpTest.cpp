@@ -25,21 +25,21 @@
 namespace {
 
 constexpr char kMachine[] = "projects/LIBKVTSCL/tests/configs/encryption-setup.json";
-constexpr char kOfficer[] = "Officer#Pass1234";
+constexpr char kSetupOfficer[] = "Officer#Pass1234";
 constexpr char kPassword[] = "Secr3t!x1";
 constexpr char kMasterKey[] = "Mk3y!Abc9Z";
 
 // The salts and field sizes under which the simulated controller keeps its secrets.
-constexpr std::uint64_t kPasswordSalt = 0x5A17, kLocalKeySalt = 0x6B65, kAnswerSalt = 0xA75,
+constexpr std::uint64_t kPasswordSalt = 0x5A17, kLocalKeySalt = 0x6B65, kSetupAnswerSalt = 0xA75,
                         kBootPasswordSalt = 0xB007;
 
 using kvt_test::StateChangesSince;
 
-// Encryption set up on slot 3 with the crypto officer's password kOfficer.
+// Encryption set up on slot 3 with the crypto officer's password kSetupOfficer.
 void EncryptionSetUp(sim::Hardware& hw) {
     sim::EncryptionState& s = *hw.controllers[0]->encryption;
     s.enabled = true;
-    s.SetPassword(0, kOfficer);
+    s.SetPassword(0, kSetupOfficer);
 }
 
 // The controller's encryption state as it stands.
@@ -58,7 +58,7 @@ bool Holds(const std::optional<sim::PasswordHash>& kept, std::string_view text, 
 }
 
 // The 1Eh writes of one sub-command sent since mark.
-std::size_t EncryptionWritesSince(kvt_test::ConsoleOverHttp& console, std::uint32_t subCommand,
+std::size_t SubCommandWritesSince(kvt_test::ConsoleOverHttp& console, std::uint32_t subCommand,
                                   std::uint64_t mark) {
     std::size_t count = 0;
     for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
@@ -233,13 +233,13 @@ TEST(EncryptionSetupOverHttp, RebootQuestionsOfUefiKeyManagement) {
         console.Answer("n");
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 "
                                            "user=crypto password=") +
-                               kOfficer),
+                               kSetupOfficer),
                   0);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0A, mark), 0u);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 forced"), 0);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 1u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0A, mark), 1u);
         console.ExpectTranscript("encryption-uefi-setmasterkey");
-        console.ExpectSecretNowhere(kOfficer);
+        console.ExpectSecretNowhere(kSetupOfficer);
         console.ExpectSecretNowhere("Remote-Key-2");
     });
 }
@@ -302,8 +302,8 @@ TEST(EncryptionSetupOverHttp, ExpressLocalEncryption) {
         console.Answer("y");
         EXPECT_EQ(console.Type("ctrl slot=3 expresslocalencryption"), 0);
         // The setup's password, its recovery parameters, key and mode, then the volume's rekey.
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0D, mark), 1u);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x10, mark), 1u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0D, mark), 1u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x10, mark), 1u);
         const sim::EncryptionState s = EncryptionNow(console);
         EXPECT_TRUE(s.enabled);
         EXPECT_TRUE(s.cryptoOfficerPasswordSet);
@@ -326,7 +326,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         // The log-in lasts on the controller: the later lines need no credentials.
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 setpasswd suser=boss user=crypto "
                                            "password=") +
-                               kOfficer),
+                               kSetupOfficer),
                   1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         for (int i = 0; i < 3; ++i) {
@@ -338,7 +338,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         // Logged in, the log-in operation (whose limits a password is held against) is not
         // offered: the limits are 8 and 32.
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user spassword=Ab1!xyz"), 1);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0C, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0C, mark), 0u);
         EXPECT_FALSE(EncryptionNow(console).userPasswordSet);
 
         console.Answer("Us3r!Pass1");
@@ -351,8 +351,9 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
                   1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         console.ExpectTranscript("encryption-setpasswd");
-        EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kOfficer, kPasswordSalt, 16));
-        for (const char* secret : {kOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!", "Ab1!xyz"})
+        EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kSetupOfficer, kPasswordSalt, 16));
+        for (const char* secret :
+             {kSetupOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!", "Ab1!xyz"})
             console.ExpectSecretNowhere(secret);
     });
 }
@@ -361,7 +362,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
 // set, and the controller password removed after its question (declined first).
 TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
     OnMachine(EncryptionSetUp, false, [](kvt_test::ConsoleOverHttp& console) {
-        const std::string asOfficer = std::string(" user=crypto password=") + kOfficer;
+        const std::string asOfficer = std::string(" user=crypto password=") + kSetupOfficer;
         const std::string question = " question=\"Name of my first pet\"";
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 setrecoveryparams" + question + asOfficer), 1);
@@ -381,8 +382,8 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_EQ(console.Type("ctrl slot=3 setctrlpasswd spassword=" + std::string(32, 'b') + "#"),
                   1);
         // Only the log-ins reached the controller.
-        EXPECT_EQ(EncryptionWritesSince(console, 0x15, mark), 0u);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x19, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x15, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x19, mark), 0u);
 
         EXPECT_EQ(console.Type("ctrl slot=3 setrecoveryparams" + question +
                                " answer=Fluffy-the-first-cat"),
@@ -390,7 +391,7 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_EQ(console.Type("ctrl slot=3 setctrlpasswd spassword=Boot#Pass12"), 0);
         sim::EncryptionState s = EncryptionNow(console);
         EXPECT_EQ(s.recoveryQuestion, "Name of my first pet");
-        EXPECT_TRUE(Holds(s.recoveryAnswer, "Fluffy-the-first-cat", kAnswerSalt, 64));
+        EXPECT_TRUE(Holds(s.recoveryAnswer, "Fluffy-the-first-cat", kSetupAnswerSalt, 64));
         EXPECT_TRUE(s.bootPasswordSet);
         EXPECT_TRUE(Holds(s.bootPassword, "Boot#Pass12", kBootPasswordSalt, 32));
         console.Answer("n");
@@ -400,7 +401,7 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_FALSE(EncryptionNow(console).bootPasswordSet);
         console.ExpectTranscript("encryption-recovery-and-boot-passwords");
         for (const char* secret :
-             {kOfficer, "Fluffy-the-first-cat", "Fluffy-the-cat!", "Boot#Pass12"})
+             {kSetupOfficer, "Fluffy-the-first-cat", "Fluffy-the-cat!", "Boot#Pass12"})
             console.ExpectSecretNowhere(secret);
     });
 }
@@ -410,7 +411,7 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
 // to its factory state, after which there is nothing to clear.
 TEST(EncryptionSetupOverHttp, MasterKeyAndClearingTheConfiguration) {
     OnMachine(EncryptionSetUp, false, [](kvt_test::ConsoleOverHttp& console) {
-        const std::string asOfficer = std::string(" user=crypto password=") + kOfficer;
+        const std::string asOfficer = std::string(" user=crypto password=") + kSetupOfficer;
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey" + asOfficer), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Sh0rt!Key"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=N3w!MasterKey"), 0);
@@ -428,7 +429,7 @@ TEST(EncryptionSetupOverHttp, MasterKeyAndClearingTheConfiguration) {
         EXPECT_FALSE(s.localKey);
         EXPECT_EQ(console.Type("ctrl slot=3 clearencryptionconfig forced"), 1);
         console.ExpectTranscript("encryption-master-key-and-clear");
-        for (const char* secret : {kOfficer, "Sh0rt!Key", "N3w!MasterKey"})
+        for (const char* secret : {kSetupOfficer, "Sh0rt!Key", "N3w!MasterKey"})
             console.ExpectSecretNowhere(secret);
     });
 }
@@ -458,7 +459,7 @@ TEST(EncryptionSetupOverHttp, ClearingOverAnEncryptedLogicalDrive) {
             }
             EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
             EXPECT_EQ(console.Type(withKey), 0);
-            EXPECT_EQ(EncryptionWritesSince(console, 0x12, mark), 1u);
+            EXPECT_EQ(SubCommandWritesSince(console, 0x12, mark), 1u);
             EXPECT_FALSE(EncryptionNow(console).cryptoOfficerPasswordSet);
             console.ExpectTranscript("encryption-clear-encrypted-offline");
             console.ExpectSecretNowhere(kMasterKey);
