@@ -245,9 +245,16 @@ TEST(EncryptionSetupOverHttp, RebootQuestionsOfUefiKeyManagement) {
 }
 
 // The checks every set-up command makes first: a controller target, encryption supported and,
-// where the command needs it, enabled. Nothing is sent.
+// where the command needs it, enabled, not in HBA mode, no suspended controller password. Nothing
+// is sent.
 TEST(EncryptionSetupOverHttp, StateRefusals) {
     const auto withoutEncryption = [](sim::Hardware& hw) { hw.controllers[0]->encryption.reset(); };
+    const auto hbaMode = [](sim::Hardware& hw) { hw.controllers[0]->mode = "hba"; };
+    const auto suspended = [](sim::Hardware& hw) {
+        EncryptionSetUp(hw);
+        hw.controllers[0]->encryption->bootPasswordSet = true;
+        hw.controllers[0]->encryption->bootPasswordSuspended = true;
+    };
     struct Case {
         std::function<void(sim::Hardware&)> prepare;
         const char* line;
@@ -273,16 +280,28 @@ TEST(EncryptionSetupOverHttp, StateRefusals) {
          "Encryption not supported."},
         {withoutEncryption, "ctrl slot=3 clearencryptionconfig forced",
          "Encryption not supported."},
+        {hbaMode, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+         "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
+         "pending, cancel the pending HBA mode to perform encryption operations."},
+        {suspended,
+         "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto password=Officer#Pass1234",
+         "Encryption Has Suspended Controller Password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         OnMachine(c.prepare, false, [&](kvt_test::ConsoleOverHttp& console) {
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_NE(console.Transcript().find(std::string("\nError: ") + c.expected + "\n"),
-                      std::string::npos)
+            std::string joined = console.Transcript();
+            for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
+                joined.replace(at, 8, " ");
+            for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
+                joined.replace(at, 2, " ");
+            EXPECT_NE(joined.find(std::string("\nError: ") + c.expected + "\n"), std::string::npos)
                 << console.Transcript();
-            EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+            // Nothing but a log-in reached the controller.
+            EXPECT_EQ(StateChangesSince(console.Machine(), mark),
+                      SubCommandWritesSince(console, 0x14, mark));
         });
     }
 }
