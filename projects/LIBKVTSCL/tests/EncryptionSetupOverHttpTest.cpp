@@ -25,7 +25,7 @@
 namespace {
 
 constexpr char kMachine[] = "projects/LIBKVTSCL/tests/configs/encryption-setup.json";
-constexpr char kOfficer[] = "Officer#Pass1234";
+constexpr char kSetupOfficer[] = "Officer#Pass1234";
 constexpr char kPassword[] = "Secr3t!x1";
 constexpr char kMasterKey[] = "Mk3y!Abc9Z";
 
@@ -35,11 +35,11 @@ constexpr std::uint64_t kPasswordSalt = 0x5A17, kLocalKeySalt = 0x6B65, kAnswerS
 
 using kvt_test::StateChangesSince;
 
-// Encryption set up on slot 3 with the crypto officer's password kOfficer.
+// Encryption set up on slot 3 with the crypto officer's password kSetupOfficer.
 void EncryptionSetUp(sim::Hardware& hw) {
     sim::EncryptionState& s = *hw.controllers[0]->encryption;
     s.enabled = true;
-    s.SetPassword(0, kOfficer);
+    s.SetPassword(0, kSetupOfficer);
 }
 
 // The controller's encryption state as it stands.
@@ -284,7 +284,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         // The log-in lasts on the controller: the later lines need no credentials.
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 setpasswd suser=boss user=crypto "
                                            "password=") +
-                               kOfficer),
+                               kSetupOfficer),
                   1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         for (int i = 0; i < 3; ++i) {
@@ -306,8 +306,8 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
                   1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         console.ExpectTranscript("encryption-setpasswd");
-        EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kOfficer, kPasswordSalt, 16));
-        for (const char* secret : {kOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!"})
+        EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kSetupOfficer, kPasswordSalt, 16));
+        for (const char* secret : {kSetupOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!"})
             console.ExpectSecretNowhere(secret);
     });
 }
@@ -316,7 +316,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
 // set, and the controller password removed after its question (declined first).
 TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
     OnMachine(EncryptionSetUp, false, [](kvt_test::ConsoleOverHttp& console) {
-        const std::string asOfficer = std::string(" user=crypto password=") + kOfficer;
+        const std::string asOfficer = std::string(" user=crypto password=") + kSetupOfficer;
         const std::string question = " question=\"Name of my first pet\"";
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 setrecoveryparams" + question + asOfficer), 1);
@@ -355,7 +355,7 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_FALSE(EncryptionNow(console).bootPasswordSet);
         console.ExpectTranscript("encryption-recovery-and-boot-passwords");
         for (const char* secret :
-             {kOfficer, "Fluffy-the-first-cat", "Fluffy-the-cat!", "Boot#Pass12"})
+             {kSetupOfficer, "Fluffy-the-first-cat", "Fluffy-the-cat!", "Boot#Pass12"})
             console.ExpectSecretNowhere(secret);
     });
 }
@@ -365,7 +365,7 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
 // to its factory state, after which there is nothing to clear.
 TEST(EncryptionSetupOverHttp, MasterKeyAndClearingTheConfiguration) {
     OnMachine(EncryptionSetUp, false, [](kvt_test::ConsoleOverHttp& console) {
-        const std::string asOfficer = std::string(" user=crypto password=") + kOfficer;
+        const std::string asOfficer = std::string(" user=crypto password=") + kSetupOfficer;
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey" + asOfficer), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Sh0rt!Key"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=N3w!MasterKey"), 0);
@@ -383,7 +383,7 @@ TEST(EncryptionSetupOverHttp, MasterKeyAndClearingTheConfiguration) {
         EXPECT_FALSE(s.localKey);
         EXPECT_EQ(console.Type("ctrl slot=3 clearencryptionconfig forced"), 1);
         console.ExpectTranscript("encryption-master-key-and-clear");
-        for (const char* secret : {kOfficer, "Sh0rt!Key", "N3w!MasterKey"})
+        for (const char* secret : {kSetupOfficer, "Sh0rt!Key", "N3w!MasterKey"})
             console.ExpectSecretNowhere(secret);
     });
 }
