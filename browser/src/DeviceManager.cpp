@@ -12,6 +12,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
+#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -433,6 +434,18 @@ void _SALDeviceManager::ReenumerateAfterOperation(DeviceHandle device,
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!master_) return;
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+}
+
+void _SALDeviceManager::FollowWritesElsewhere() {
+    const Common::vector<std::string> written = KVTCOMMON::TakeControllersWrittenElsewhere();
+    if (written.Empty()) return;
+    const std::string masterId = GetMasterDeviceId();
+    for (const std::string& id : written) {
+        g_reenumerationTimes.Erase(id);
+        if (master_ && id == masterId)
+            ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+    }
+    Core::NoteTreeChange();
 }
 
 void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {

@@ -98,6 +98,10 @@ public:
     bool RefreshDevice(DeviceHandle device);
     void ReenumerateBeforeOperation(DeviceHandle device);
     void ReenumerateAfterOperation(DeviceHandle device, const std::string& operationName);
+    // Takes the controllers written outside this tree (the command line's writes,
+    // KVTCOMMON::TakeControllersWrittenElsewhere): the selected master among them is read again
+    // now, the others when next selected.
+    void FollowWritesElsewhere();
     void EnumerateDevices(const std::string& typeName);
     void ReenumerateTopLevelDevices();
     void ReenumerateTopLevelDevicesAtStart();

@@ -90,6 +90,10 @@ void ClearMasterDeviceSelection() {
     KVTSAL_PRIVATE::Globals().deviceManager.ClearMasterDeviceSelection();
 }
 
+void FollowWritesElsewhere() {
+    KVTSAL_PRIVATE::Globals().deviceManager.FollowWritesElsewhere();
+}
+
 void ClearDeviceSelection() {
     KVTSAL_PRIVATE::Globals().deviceManager.ClearDeviceSelection();
 }

@@ -129,6 +129,11 @@ test('a create line asks its question and creates the logical drive', { timeout:
     page.setDefaultTimeout(180000);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
+    // The tree opened first: the server has read every controller before the console writes.
+    await page.waitForSelector('#tree[data-loaded="true"]');
+    await ops.expandTree(page);
+    const treeDrives = () => page.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
+    const drivesBefore = await treeDrives();
     await page.click('button[data-view="console"]');
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
@@ -142,6 +147,12 @@ test('a create line asks its question and creates the logical drive', { timeout:
 
     const shown = await typeLine(page, 'ctrl slot=4 ld all show status', 3);
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
+
+    // Back in the devices view the tree lists the logical drive the console made.
+    await page.click('button[data-view="devices"]');
+    await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
+    const drivesAfter = await treeDrives();
+    assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
 });
 
 // A controller with encryption set up (a crypto officer and a recovery question): the log-in asks

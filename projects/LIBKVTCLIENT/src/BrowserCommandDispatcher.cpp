@@ -695,6 +695,11 @@ constexpr CommandRow kCommandRows[] = {
     {"GetEncryptionDashboard", &RunEncryptionDashboard, false},
 };
 
+bool IsConsoleRow(const CommandRow& row) {
+    return row.run == &RunBeginConsoleCommand || row.run == &RunContinueConsoleCommand ||
+           row.run == &RunAbortConsoleCommand;
+}
+
 const CommandRow* FindCommandRow(const std::string& command) {
     for (const CommandRow& row : kCommandRows)
         if (row.prefix ? StartsWith(command, row.name) : command == row.name) return &row;
@@ -720,8 +725,11 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
     error.clear();
     KVTCOMMON::Logger::Print("Client: %s", command.c_str());
     Call call{command, parameters, resultMember, error, reply, stream, exitRequested};
-    if (const CommandRow* row = FindCommandRow(command)) return row->run(call);
-    return call.Fail(kErrorCommandNotFound);
+    const CommandRow* row = FindCommandRow(command);
+    if (!row) return call.Fail(kErrorCommandNotFound);
+    // The console's lines write through a tree of their own: the page's reads follow them.
+    if (!IsConsoleRow(*row)) KVTSAL::FollowWritesElsewhere();
+    return row->run(call);
 }
 
 bool IsBrowserCommand(const std::string& command) {

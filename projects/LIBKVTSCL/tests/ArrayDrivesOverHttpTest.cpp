@@ -50,14 +50,32 @@ std::uint64_t LogMark(kvt_test::ConsoleOverHttp& console) {
     return console.Machine().Log().Mark();
 }
 
+// The unassigned drives the page's device listing names for the controller in slot 1.
+std::size_t PageUnassignedDrives(kvt_test::ConsoleOverHttp& console) {
+    const std::string controllerId =
+        kvt_test::ControllerInSlot("1")->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+    const std::string page =
+        console.Request("EnumerateDevices", {"TypeUnassignedDrive", controllerId});
+    std::size_t count = 0;
+    for (std::size_t at = page.find(",PD:"); at != std::string::npos;
+         at = page.find(",PD:", at + 1))
+        ++count;
+    return count;
+}
+
 TEST(ArrayDrivesOverHttp, AddExpandsTheArrayWithTheNamedDrives) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kArrayMachine);
+        const std::size_t pageBefore = PageUnassignedDrives(console);
         const std::uint64_t mark = LogMark(console);
         EXPECT_EQ(console.Type("ctrl slot=1 array A add drives=1I:1:4,1I:1:5 forced"), 0);
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).first, 5u);
-        // The reread tree lists both drives in the array.
+        // The reread tree lists both drives in the array, and the page, which had read the
+        // controller before the line, no longer lists them as unassigned.
+        console.Type("ctrl slot=1 array A show detail");
         console.Type("ctrl slot=1 show config");
+        ASSERT_GE(pageBefore, 2u);
+        EXPECT_EQ(PageUnassignedDrives(console), pageBefore - 2);
         kvt::test::ExpectGolden("console/array-add.txt", TranscriptWithWrites(console, mark));
     });
 }

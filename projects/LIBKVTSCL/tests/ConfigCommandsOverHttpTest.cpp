@@ -72,7 +72,8 @@ std::size_t PageArrays(kvt_test::ConsoleOverHttp& console, const std::string& co
 }
 
 // The last logical drive of array C goes with its array, after the renaming notice; the
-// simulator, the command line's tree and the page all list one array fewer.
+// simulator, the command line's tree and the page all list one array fewer (the page had read
+// the controller just before, so only following the console's write shows it).
 TEST(ConfigCommandsOverHttp, DeletingTheLastLogicalDriveDeletesItsArray) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
@@ -80,6 +81,7 @@ TEST(ConfigCommandsOverHttp, DeletingTheLastLogicalDriveDeletesItsArray) {
             kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_UNIQUE_ID");
         const std::size_t arrays = CountBelowSlotThree("ATTR_VALUE_TYPE_ARRAY");
         ASSERT_EQ(arrays, 4u);
+        EXPECT_EQ(PageArrays(console, controllerId), 4u);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 delete forced"), 0);
         console.ExpectTranscript("config-delete");
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3),

@@ -8,6 +8,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -166,6 +167,7 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
     if (!controller) return;
     Interface::StorageMod::DefaultReenumeratePredicate everything(controller);
     controller->Reenumerate(everything);
+    NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
 }
 
 }  // namespace KVTCOMMON
