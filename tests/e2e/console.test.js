@@ -25,6 +25,17 @@ async function typeLine(page, line, replies) {
     return page.textContent('#console-output');
 }
 
+// Kvt on the machine file given, Chromium on its start URL, the console view shown.
+async function openConsole(t, machine) {
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    return { kvt, page };
+}
+
 test('the console answers typed lines', { timeout: 900000 }, async (t) => {
     const { kvt, browser } = await support.startKvtAndChromium(t);
     const url = await kvt.startUrl();
@@ -209,14 +220,7 @@ test('password questions take a password field and keep what is typed', { timeou
 
 // An enclosure whose model reads as markup: the console shows its characters, never an element.
 test('device texts show as text in the console', { timeout: 900000 }, async (t) => {
-    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json');
-    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
+    const { page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json'));
     const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
     assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
     assert.equal(await page.locator('#console-output b').count(), 0);
@@ -227,14 +231,7 @@ test('device texts show as text in the console', { timeout: 900000 }, async (t) 
 // master-key information follow, neither secret shows in the page, the controller received the
 // setup and the next show finds encryption on.
 test('enabling encryption asks the new password in a password field', { timeout: 900000 }, async (t) => {
-    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/encryption-setup.json');
-    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/encryption-setup.json'));
 
     const password = 'Pag3-Secret!';
     const masterKey = 'Pag3-Master#Key';

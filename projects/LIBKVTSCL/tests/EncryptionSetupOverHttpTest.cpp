@@ -202,6 +202,48 @@ TEST(EncryptionSetupOverHttp, EnableEncryptionWithRemoteKeyManagement) {
     }
 }
 
+// A controller that reaches its remote key manager through UEFI needs a reboot to take remote
+// keys: enabling remote key management and changing its master key ask first (declined: only the
+// log-in reaches the controller), forced skips the question.
+TEST(EncryptionSetupOverHttp, RebootQuestionsOfUefiKeyManagement) {
+    const auto uefi = [](sim::Hardware& hw) {
+        hw.controllers[0]->encryption->uefiKeyManagement = true;
+    };
+    OnMachine(uefi, false, [](kvt_test::ConsoleOverHttp& console) {
+        const std::string line = std::string(
+                                     "ctrl slot=3 enableencryption encryption=on "
+                                     "localkeymanagermode=off masterkey=") +
+                                 kMasterKey + " password=" + kPassword;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        console.Answer("n");
+        EXPECT_EQ(console.Type(line), 0);
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(console.Type(line + " forced"), 0);
+        EXPECT_TRUE(EncryptionNow(console).enabled);
+        EXPECT_FALSE(EncryptionNow(console).localKeyManagement);
+        console.ExpectTranscript("encryption-uefi-enable");
+    });
+    const auto uefiRemote = [](sim::Hardware& hw) {
+        EncryptionSetUp(hw);
+        hw.controllers[0]->encryption->localKeyManagement = false;
+        hw.controllers[0]->encryption->uefiKeyManagement = true;
+    };
+    OnMachine(uefiRemote, false, [](kvt_test::ConsoleOverHttp& console) {
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        console.Answer("n");
+        EXPECT_EQ(console.Type(std::string("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 "
+                                           "user=crypto password=") +
+                               kOfficer),
+                  0);
+        EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 0u);
+        EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 forced"), 0);
+        EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 1u);
+        console.ExpectTranscript("encryption-uefi-setmasterkey");
+        console.ExpectSecretNowhere(kOfficer);
+        console.ExpectSecretNowhere("Remote-Key-2");
+    });
+}
+
 // The checks every set-up command makes first: a controller target, encryption supported and,
 // where the command needs it, enabled. Nothing is sent.
 TEST(EncryptionSetupOverHttp, StateRefusals) {
@@ -293,6 +335,9 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         }
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user spassword=abcdefg1!"), 1);
+        // Logged in, the log-in operation (whose limits a password is held against) is not
+        // offered: the limits are 8 and 32.
+        EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user spassword=Ab1!xyz"), 1);
         EXPECT_EQ(EncryptionWritesSince(console, 0x0C, mark), 0u);
         EXPECT_FALSE(EncryptionNow(console).userPasswordSet);
 
@@ -307,7 +352,8 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         console.ExpectTranscript("encryption-setpasswd");
         EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kSetupOfficer, kPasswordSalt, 16));
-        for (const char* secret : {kSetupOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!"})
+        for (const char* secret :
+             {kSetupOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!", "Ab1!xyz"})
             console.ExpectSecretNowhere(secret);
     });
 }

@@ -71,6 +71,15 @@ bool HasOnlyControllerTarget(StorageUTILS& context) {
     return !wrongTarget;
 }
 
+// The set-mode operation of target; empty, after the not-supported report, when target does not
+// offer it.
+Common::shared_ptr<Core::DeviceOperation> OfferedSetMode(const CLIPrinter& printer,
+                                                         const DevicePtr& target) {
+    if (target->HasOperation(kSetModeOperation)) return target->GetOperation(kSetModeOperation);
+    printer.PrintOperationUnavailable(target, kSetModeOperation);
+    return Common::shared_ptr<Core::DeviceOperation>();
+}
+
 // The setup types the set-mode operation offers target; empty when its capability has none.
 CapabilityNode SetupTypesOf(const DevicePtr& target,
                             const Common::shared_ptr<Core::DeviceOperation>& operation) {
@@ -155,13 +164,8 @@ bool StorageCLI::HandleEnableEncryption() {
         return true;
     // The answers to the queries were printed above.
     if (query) return true;
-    if (!target->HasOperation(kSetModeOperation)) {
-        printer_.PrintOperationUnavailable(target, kSetModeOperation);
-        return false;
-    }
-
-    const Common::shared_ptr<Core::DeviceOperation> operation =
-        target->GetOperation(kSetModeOperation);
+    const Common::shared_ptr<Core::DeviceOperation> operation = OfferedSetMode(printer_, target);
+    if (!operation) return false;
     const CapabilityNode setupTypes = SetupTypesOf(target, operation);
     CapabilityNode manual;
     if (setupTypes) {
@@ -246,12 +250,8 @@ bool StorageCLI::HandleExpressLocalEncryption() {
                              "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   yes no\n");
     if (OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE"))
         return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_ALREADY_INITIALIZED));
-    if (!target->HasOperation(kSetModeOperation)) {
-        printer_.PrintOperationUnavailable(target, kSetModeOperation);
-        return false;
-    }
-    const Common::shared_ptr<Core::DeviceOperation> operation =
-        target->GetOperation(kSetModeOperation);
+    const Common::shared_ptr<Core::DeviceOperation> operation = OfferedSetMode(printer_, target);
+    if (!operation) return false;
     const CapabilityNode setupTypes = SetupTypesOf(target, operation);
     if (!setupTypes) return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     const CapabilityNode automatic =
