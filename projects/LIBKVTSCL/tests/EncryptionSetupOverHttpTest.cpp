@@ -233,13 +233,13 @@ TEST(EncryptionSetupOverHttp, RebootQuestionsOfUefiKeyManagement) {
         console.Answer("n");
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 "
                                            "user=crypto password=") +
-                               kOfficer),
+                               kSetupOfficer),
                   0);
         EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 0u);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 forced"), 0);
         EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 1u);
         console.ExpectTranscript("encryption-uefi-setmasterkey");
-        console.ExpectSecretNowhere(kOfficer);
+        console.ExpectSecretNowhere(kSetupOfficer);
         console.ExpectSecretNowhere("Remote-Key-2");
     });
 }
