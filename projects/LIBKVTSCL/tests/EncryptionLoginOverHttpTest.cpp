@@ -30,8 +30,8 @@ constexpr char kRecoveryQuestion[] = "What was the name of the first server room
 constexpr char kRecoveryAnswer[] = "BasementNorth#42";
 constexpr char kWrongAnswer[] = "AtticSouth#4242x";
 // The salt and field the controller keeps a recovery answer's hash with.
-constexpr std::uint64_t kAnswerSalt = 0xA75;
-constexpr std::size_t kAnswerField = 64;
+constexpr std::uint64_t kRecoveryAnswerSalt = 0xA75;
+constexpr std::size_t kRecoveryAnswerField = 64;
 
 sim::EncryptionState& SlotThreeEncryption(sim::Hardware& hw) {
     for (const auto& controller : hw.controllers)
@@ -53,7 +53,8 @@ void EncryptionWithRecoveryQuestion(sim::Hardware& hw) {
     sim::EncryptionState& encryption = SlotThreeEncryption(hw);
     encryption.cryptoAttemptsRemaining = 3;
     encryption.recoveryQuestion = kRecoveryQuestion;
-    encryption.recoveryAnswer = sim::PasswordHash::Of(kRecoveryAnswer, kAnswerSalt, kAnswerField);
+    encryption.recoveryAnswer =
+        sim::PasswordHash::Of(kRecoveryAnswer, kRecoveryAnswerSalt, kRecoveryAnswerField);
 }
 
 // The 1Eh writes of that sub-command since mark (14h: a log-in's password check; 16h: a

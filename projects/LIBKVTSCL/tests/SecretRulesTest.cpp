@@ -1,15 +1,24 @@
 // The limits a controller's operation publishes for a password or master key, the character
-// rules a new secret must keep, and the lock-out wait in minutes.
+// rules a new secret must keep, the lock-out wait in minutes, and the master-key information
+// block.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "COMMON/src/Streams.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLogin.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/tests/support/CapabilityTrees.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
+#include "platform/src/Identity.h"
+#include "platform/src/Services.h"
 
 namespace {
 
@@ -131,6 +140,48 @@ TEST(LockoutMinutes, SecondsRoundUpToWholeMinutes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.seconds);
         EXPECT_EQ(LockoutMinutes(row.seconds), row.minutes);
+    }
+}
+
+// The block names the controller a device belongs to, the host (or "Unknown") and the serial
+// number only when the controller has one.
+TEST(MasterKeyInfo, BlockForTheDevicesController) {
+    const Ptr withSerial =
+        kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                {"ATTR_NAME_CONTROLLER_NAME", "ZK RA-840"},
+                                {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "ZKT0ENC0003"}},
+                               kvt_test::KeptRoot());
+    const Ptr drive =
+        kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}}, withSerial);
+    const Ptr withoutSerial =
+        kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                {"ATTR_NAME_CONTROLLER_NAME", "ZK RA-1680"}},
+                               kvt_test::KeptRoot());
+    struct Row {
+        const char* name;
+        std::string host;
+        Ptr device;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"a drive, its controller's serial", "box.example", drive,
+         "Master Key Info:\nHost Name: box.example\nController Name: " +
+             GetDeviceTitle(withSerial, 0) + "\nController Serial Number: ZKT0ENC0003\n"},
+        {"no host name, no serial", "", withoutSerial,
+         "Master Key Info:\nHost Name: Unknown\nController Name: " +
+             GetDeviceTitle(withoutSerial, 0) + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Platform::MemoryIdentity identity;
+        identity.SetHostName(row.host);
+        Platform::ScopedServices scope({.identity = &identity});
+        Common::OutputStreamToBuffer out;
+        StorageCLI parser(CLIPrinter(&out, true), nullptr);
+        g_cliErrorCode = 0;
+        parser.PrintMasterKeyInfo(row.device);
+        EXPECT_EQ(out.GetString(), row.expected);
+        EXPECT_EQ(g_cliErrorCode, 0);
     }
 }
 

@@ -70,10 +70,13 @@ public:
     // The encryption log-in of the first target's controller (src/encryption): beforeCommand
     // false is the stand-alone form (left-over parameters reported, HBA mode refused); true the
     // step before another command (nothing to do when somebody is logged in and no credentials
-    // are given; nobody logged in and either missing fails silently). Takes user= and password=
-    // (asking "Enter Password: " when none was given). True after a log-in, a "?" answer, a
-    // locked-out account or nothing to do; answered is set when it printed an error or an answer.
-    // The password is sent to the log-in operation only and wiped afterwards.
+    // are given; nobody logged in and either missing fails silently; new credentials log the
+    // account logged in out first). Takes user= and password= (asking "Enter Password: " when
+    // none was given; that question declined or answered with nothing ends the step silently,
+    // false with answered set, nothing sent). A role word other than crypto, user or ? is an
+    // error followed by a log-out. True after a log-in, a "?" answer, a locked-out account or
+    // nothing to do; answered is set when it printed an error or an answer, or the question was
+    // declined. The password is sent to the log-in operation only and wiped afterwards.
     bool LoginEncryptionUser(bool beforeCommand, bool& answered);
     // "logout": the log-out of the first target's controller, its outcome printed and the
     // controller reenumerated; false after an error or when the log-out is not offered.
