@@ -29,6 +29,24 @@ const VerbRow kHandlerRows[] = {
     {"showmbr", [](StorageCLI& parser) { parser.HandleShowMBR(); }, true, false, false},
     {"fixmbr", [](StorageCLI& parser) { parser.HandleFixMBR(); }, true, false, false},
     {"vstats", [](StorageCLI& parser) { parser.HandleVStats(); }, true, false, false},
+    // Encryption (src/encryption).
+    {"login", [](StorageCLI& parser) { parser.HandleLogin(); }, true, false, false},
+    {"logout", [](StorageCLI& parser) { parser.LogoutEncryptionUser(); }, true, false, false},
+    {"recoverpassword", [](StorageCLI& parser) { parser.HandleRecoverPassword(); }, true, false,
+     false},
+    {"setpasswd", [](StorageCLI& parser) { parser.HandleSetPasswd(); }, true, false, false},
+    {"setrecoveryparams", [](StorageCLI& parser) { parser.HandleSetRecoveryParams(); }, true, false,
+     false},
+    {"setctrlpasswd", [](StorageCLI& parser) { parser.HandleSetCtrlPasswd(); }, true, false, false},
+    {"removectrlpasswd", [](StorageCLI& parser) { parser.HandleRemoveCtrlPasswd(); }, true, false,
+     false},
+    {"setmasterkey", [](StorageCLI& parser) { parser.HandleSetMasterKey(); }, true, false, false},
+    {"clearencryptionconfig", [](StorageCLI& parser) { parser.HandleClearEncryptionConfig(); },
+     true, false, false},
+    {"enableencryption", [](StorageCLI& parser) { parser.HandleEnableEncryption(); }, true, false,
+     false},
+    {"expresslocalencryption", [](StorageCLI& parser) { parser.HandleExpressLocalEncryption(); },
+     true, false, false},
 };
 
 }  // namespace
