@@ -3,7 +3,7 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, text, byId } = K;
+    const { command, text, byId, saveDownload } = K;
 
     // ---- console -----------------------------------------------------------------------------
 
@@ -11,6 +11,10 @@
 
     // The question kind of a password prompt: typed into a password field, never echoed.
     const PASSWORD_QUESTION = 8;
+    // The question kind that asks for a file (ParamOut its name), and the result of a command
+    // that made one.
+    const FILE_QUESTION = 5;
+    const FILE_MADE = 1;
 
     // Parameters whose values are secrets, by their full names and their short forms.
     const SECRET_NAMES = new Set([
@@ -36,7 +40,22 @@
         box.scrollTop = box.scrollHeight;
     }
 
-    function consoleReply(reply) {
+    // The file a command asks to save: the page takes it, and the answer's output is the file
+    // (each byte one character); an answer that failed is console text as always.
+    async function saveConsoleFile(reply) {
+        consoleAppend(reply.OutputBuffer || '');
+        const name = reply.ParamOut;
+        const saved = await command('ContinueCLICommand', [name]);
+        if (saved.RequestStatus === 0 && saved.Result === FILE_MADE && saved.OutputBuffer) {
+            const bytes = Uint8Array.from(saved.OutputBuffer, (c) => c.charCodeAt(0) & 0xff);
+            saveDownload(new Blob([bytes], { type: 'application/zip' }), name);
+            saved.OutputBuffer = '';
+        }
+        return saved;
+    }
+
+    async function consoleReply(reply) {
+        if (reply.Result === FILE_QUESTION && reply.ParamOut) reply = await saveConsoleFile(reply);
         consoleAppend(reply.OutputBuffer || '');
         consolePending = !!reply.ParamOut;
         byId('console-prompt').textContent = consolePending ? reply.ParamOut : '>';
@@ -58,15 +77,15 @@
         const line = input.value;
         input.value = '';
         if (consolePending) {
-            consoleReply(await command('ContinueCLICommand', [line]));
+            await consoleReply(await command('ContinueCLICommand', [line]));
         } else {
             consoleAppend('> ' + maskSecretValues(line) + '\n');
-            consoleReply(await command('BeginCLICommand', [line]));
+            await consoleReply(await command('BeginCLICommand', [line]));
         }
     }
 
     async function consoleAbort() {
-        consoleReply(await command('AbortCLICommand', ['ARUserDeclined']));
+        await consoleReply(await command('AbortCLICommand', ['ARUserDeclined']));
     }
 
 

@@ -224,6 +224,16 @@
         return document.getElementById(id);
     }
 
+    // Hands the blob to the browser as a download named name.
+    function saveDownload(blob, name) {
+        const url = URL.createObjectURL(blob);
+        const link = el('a', { href: url, download: name });
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        window.setTimeout(() => URL.revokeObjectURL(url), 60000);
+    }
+
     function showStatus(message) {
         byId('status').textContent = message || '';
     }
@@ -272,5 +282,5 @@
         return texts.messages(value, vendor);
     }
 
-    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, watchServer, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, showStatus, reportError });
+    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, watchServer, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, saveDownload, showStatus, reportError });
 })();

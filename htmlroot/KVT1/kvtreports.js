@@ -4,7 +4,7 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, text, el, clear, byId, raw, result, reportError } = K;
+    const { command, text, el, clear, byId, raw, result, reportError, saveDownload } = K;
 
     // ---- reports -----------------------------------------------------------------------------
 
@@ -72,12 +72,7 @@
     async function downloadReport() {
         const reply = await raw(archiveName(), [], '.zip');
         const blob = await reply.blob();
-        const url = URL.createObjectURL(new Blob([blob], { type: 'application/zip' }));
-        const link = el('a', { href: url, download: archiveName() + '.zip' });
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        window.setTimeout(() => URL.revokeObjectURL(url), 60000);
+        saveDownload(new Blob([blob], { type: 'application/zip' }), archiveName() + '.zip');
     }
 
     async function loadRemovables() {

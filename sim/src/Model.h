@@ -562,6 +562,7 @@ struct EncryptionState {
     std::optional<PasswordHash> bootPassword;      // set with 19h (its 32-byte field, hashed)
     bool firmwareLocked = false;                   // 11h; identify dwEncryptionStatus bit 14
     bool skipControllerPasswordSupported = false;  // the boot password may be skipped
+    bool uefiKeyManagement = false;  // page 7/1 bit 7: remote keys through UEFI (needs a reboot)
     // The local key cache (1Eh sub-command 1): none, or enabled and kept across power losses.
     // Its control word (0Eh dwControl, reported as 01h dwFlags): bit 0 enabled, bit 1 persistent
     // (kept across power losses, so the boot password may be skipped); the retry count and

@@ -3,14 +3,18 @@
 // a show and the detailed configuration tree print what the command line's golden transcripts
 // hold for them, a show line the controller's status, and a secret left over on it stays masked;
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive. On the enclosures machine a device text that looks like markup
+// Cancel leaves the logical drive; a diagnostic report typed arrives as the named download, an
+// archive unzip accepts. With encryption set up, password questions take a password field and
+// what is typed shows nowhere. On the enclosures machine a device text that looks like markup
 // shows as its characters. A modify line writes the controller and the show line reads it back; a
-// sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing.
-// A heal line rebuilds a degraded array.
+// sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
+// pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
+// shows what it wrote. A heal line rebuilds a degraded array.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const support = require('./support');
@@ -40,6 +44,17 @@ async function consoleOnEditedMachine(t, file, edit, beforeConsole) {
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     if (beforeConsole) await beforeConsole(page);
+    await page.click('button[data-view="console"]');
+    return { kvt, page };
+}
+
+// Kvt on the machine file given, Chromium on its start URL, the console view shown.
+async function openConsole(t, machine) {
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');
     return { kvt, page };
 }
@@ -137,6 +152,19 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'the parameters were written');
         const shown = await typeLine(page, 'ctrl slot=3 show', 14);
         assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
+    });
+
+    await t.test('a diagnostic report typed is saved as the named .zip, a whole archive', async () => {
+        const folder = support.tempFolder('kvt-console-diag');
+        const downloaded = page.waitForEvent('download');
+        const output = await typeLine(page, 'diag file=out', 15);
+        const download = await downloaded;
+        assert.equal(download.suggestedFilename(), 'out.zip');
+        const saved = path.join(folder, 'out.zip');
+        await download.saveAs(saved);
+        execFileSync('unzip', ['-t', saved], { stdio: 'pipe' });
+        assert.ok(output.endsWith('> diag file=out\n'), output.slice(-400));
+        assert.equal(await page.textContent('#console-prompt'), '>');
     });
 });
 
@@ -242,17 +270,118 @@ test('a drive write cache change asks first, and "n" changes nothing', { timeout
     assert.equal(parameterWrites(mark).length, 1);
 });
 
+// A controller with encryption set up (a crypto officer and a recovery question): the log-in asks
+// its password and the recovery its answer and the new password in a password field; what is
+// typed shows nowhere in the console, and the field is plain text again once the line is done.
+test('password questions take a password field and keep what is typed', { timeout: 900000 }, async (t) => {
+    const ANSWER = 'BasementNorth#42';
+    const { kvt, page } = await consoleOnEditedMachine(t, 'encryption.json', (config) => {
+        config.controllers.find((c) => c.slot === 3).encryption = {
+            enabled: true,
+            cryptoOfficerPasswordSet: true,
+            recoveryQuestion: 'What was the name of the first server room?',
+        };
+    });
+    const fieldType = () => page.getAttribute('#console-line', 'type');
+
+    await typeLine(page, 'ctrl slot=3 login user=crypto', 1);
+    assert.equal(await page.textContent('#console-prompt'), 'Enter Password: ');
+    assert.equal(await fieldType(), 'password');
+    const login = await typeLine(page, SECRET, 2);
+    assert.ok(login.includes('Error: Invalid Password: You entered a wrong password for login'), login);
+    assert.ok(/You have \d+ login attempt\(s\) remaining\n/.test(login), login);
+    assert.equal(await fieldType(), 'text');
+
+    await typeLine(page, 'ctrl slot=3 recoverpassword', 3);
+    const question = await page.textContent('#console-prompt');
+    assert.ok(question.startsWith('question: What was the name of the first server room?'), question);
+    assert.ok(question.endsWith('Answer: '), question);
+    assert.equal(await fieldType(), 'password');
+    await typeLine(page, ANSWER, 4);
+    assert.equal(await page.textContent('#console-prompt'), 'Enter New Password: ');
+    assert.equal(await fieldType(), 'password');
+    await typeLine(page, SECRET, 5);
+    assert.equal(await page.textContent('#console-prompt'), 'Re-enter New Password: ');
+    assert.equal(await fieldType(), 'password');
+    const recovery = await typeLine(page, SECRET, 6);
+    assert.ok(recovery.includes('Error: Invalid crypto recovery answer.'), recovery);
+    assert.equal(await fieldType(), 'text');
+
+    for (const secret of [SECRET, ANSWER]) {
+        assert.ok(!recovery.includes(secret), recovery);
+        assert.ok(!kvt.simLines().some((l) => l.includes(secret)), 'the command log holds a secret');
+    }
+});
+
 // An enclosure whose model reads as markup: the console shows its characters, never an element.
 test('device texts show as text in the console', { timeout: 900000 }, async (t) => {
-    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json');
-    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const { page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/enclosures.json'));
+    const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
+    assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
+    assert.equal(await page.locator('#console-output b').count(), 0);
+});
+
+// The pass-through as typed: an INQUIRY dumps what the command line's golden transcript holds for
+// it; a data-out line asks first, "y" writes the file's bytes to the drive and a read shows them.
+test('a pass-through line dumps its answer, and a data-out line asks before it writes', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('kvt-console-passthrough');
+    const input = path.join(folder, 'block.bin');
+    fs.writeFileSync(input, '0123456789');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder });
     const url = await kvt.startUrl();
     const page = await (await browser.newContext()).newPage();
     page.setDefaultTimeout(180000);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');
-    const output = await typeLine(page, 'ctrl slot=4 enclosure all show detail', 1);
-    assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
-    assert.equal(await page.locator('#console-output b').count(), 0);
+
+    const line = 'ctrl slot=3 passthrough type=inquiry';
+    const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/maintenance-passthrough.txt'), 'utf8');
+    const start = golden.indexOf(`> ${line}\n`);
+    const expected = golden.slice(start, golden.indexOf('[Result', start));
+    assert.ok(start >= 0 && expected.includes('\n000000  '), expected);
+    const from = kvt.simLines().length;
+    const output = await typeLine(page, line, 1);
+    assert.ok(output.endsWith(expected), output);
+    assert.ok(kvt.simLines().slice(from).some((l) => / CDB 12 00 00 00 96 00 len 256/.test(l)), 'the INQUIRY was sent');
+
+    const write = `ctrl slot=3 pd 1I:1:4 passthrough type=write cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512 file=${input}`;
+    await typeLine(page, write, 2);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: This command sends data to the device'), prompt);
+    assert.ok(!kvt.simLines().slice(from).some((l) => / CDB 2A /.test(l)), 'nothing written before the answer');
+    const done = await typeLine(page, 'y', 3);
+    assert.ok(!done.includes('Error'), done);
+    assert.ok(kvt.simLines().slice(from).some((l) => / CDB 2A 00 00 00 00 00 00 00 01 00 len 512/.test(l)), 'the write was sent');
+    const read = await typeLine(page, 'ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 length=512', 4);
+    assert.ok(read.includes('\n000000  30 31 32 33 34 35 36 37 38 39 00 00 00 00 00 00    0 1 2 3 4 5 6 7 8 9 . . . . . . \n'), read.slice(-3000));
+});
+
+// A controller whose encryption was never set up: enabling it without a password on the line asks
+// for the crypto officer's password twice, each time in a password field; the reminder and the
+// master-key information follow, neither secret shows in the page, the controller received the
+// setup and the next show finds encryption on.
+test('enabling encryption asks the new password in a password field', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/encryption-setup.json'));
+
+    const password = 'Pag3-Secret!';
+    const masterKey = 'Pag3-Master#Key';
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, `ctrl slot=3 enableencryption encryption=on masterkey=${masterKey}`, 1);
+    assert.ok(asked.endsWith('> ctrl slot=3 enableencryption encryption=on masterkey=********\n'), asked);
+    for (const [prompt, replies] of [['Enter New Password: ', 2], ['Re-enter New Password: ', 3]]) {
+        assert.equal(await page.textContent('#console-prompt'), prompt);
+        assert.equal(await page.getAttribute('#console-line', 'type'), 'password');
+        await typeLine(page, password, replies);
+    }
+    const output = await page.textContent('#console-output');
+    assert.ok(output.includes('\nIMPORTANT!!! Please record the Master Key.'), output);
+    assert.ok(output.includes('\nMaster Key Info:\n') && output.includes('\nController Serial Number: ZKT0ENC0003\n'), output);
+    assert.equal(await page.getAttribute('#console-line', 'type'), 'text');
+    const shown = await page.evaluate((secrets) => secrets.some((s) => document.body.innerHTML.includes(s)), [password, masterKey]);
+    assert.equal(shown, false);
+    assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 1Eh param 0000000Dh /.test(l)), 'the setup was sent');
+
+    const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
+    assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
 });

@@ -37,7 +37,8 @@ const char* const kGenericExclusions[] = {"OPERATION_WRITE_REORDER_LOGICAL_DRIVE
                                           "OPERATION_WRITE_SCSI_COMMAND",
                                           "OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO",
                                           "OPERATION_WRITE_REFRESH_LOGICAL_DRIVES",
-                                          "OPERATION_READ_SCSI_COMMAND"};
+                                          "OPERATION_READ_SCSI_COMMAND",
+                                          "OPERATION_WRITE_SET_VOLUME_VISIBILITY"};
 
 const char* const kArrayExclusions[] = {"OPERATION_WRITE_EXPAND_ARRAY",
                                         "OPERATION_WRITE_MOVE_ARRAY",

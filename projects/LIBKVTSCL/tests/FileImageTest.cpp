@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,25 @@ TEST_F(FileImageTest, ATableOrSegmentOutsideTheImageIsRefused) {
     EXPECT_FALSE(FileImage(Write("a", Image(200, 199, 1, {}))).IsSegmented());
     EXPECT_FALSE(FileImage(Write("b", Image(200, 200, 7, {}))).IsSegmented());
     EXPECT_FALSE(FileImage(Write("c", Image(76, 76, 0, {}))).IsSegmented());
+}
+
+// The header words a segmented image keeps: read before unpacking, and never from beyond the
+// bytes read (an image of 80 bytes has no word at 92); an image that is not segmented has none.
+TEST_F(FileImageTest, TheHeaderWordsComeFromInsideTheImage) {
+    Bytes bytes = Image(200, 200, 1, {{150, 10}});
+    for (const std::size_t at : {40, 44, 48, 52, 92})
+        Common::PutLe32(bytes, at, static_cast<std::uint32_t>(1000 + at));
+    FileImage image(Write("fw.bin", bytes));
+    ASSERT_TRUE(image.UnpackSegments());
+    for (const std::size_t at : {40, 44, 48, 52, 92})
+        EXPECT_EQ(image.HeaderWord(at), std::optional<std::uint32_t>(1000 + at)) << at;
+    EXPECT_FALSE(image.HeaderWord(56).has_value());
+
+    const FileImage shortImage(Write("short.bin", Image(80, 80, 0, {})));
+    ASSERT_TRUE(shortImage.IsSegmented());
+    EXPECT_TRUE(shortImage.HeaderWord(52).has_value());
+    EXPECT_FALSE(shortImage.HeaderWord(92).has_value());
+    EXPECT_FALSE(FileImage(Write("plain.bin", Image(200, 199, 1, {}))).HeaderWord(40).has_value());
 }
 
 TEST_F(FileImageTest, OnlyARegularFileWithBytesIsValid) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kSettingMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
+constexpr char kParametersMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
 
 // The settings controller (slot 3) with rapid rebuild (page 4/1 bFlags1 bit 5), the flexible
 // latency scheduler (page 8/1 bFlags bit 0) and both sanitize locks (page 4/2).
@@ -73,7 +73,7 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
     for (const bool rapid : {false, true}) {
         kvt::test::InFreshProcess([&rows, rapid] {
             kvt_test::ConsoleOverHttp console(
-                kSettingMachine, [rapid](sim::Hardware& hw) { TuneSlotThree(hw, rapid); });
+                kParametersMachine, [rapid](sim::Hardware& hw) { TuneSlotThree(hw, rapid); });
             for (const Row& row : rows) {
                 if (row.rapid != rapid) continue;
                 SCOPED_TRACE(row.line);
@@ -90,7 +90,7 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
 // mnpdelay=0 is a value of its own: it is sent, and the delay set before is gone.
 TEST(ModifyControllerParametersOverHttp, MnpDelayZeroIsSent) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kSettingMachine);
+        kvt_test::ConsoleOverHttp console(kParametersMachine);
         EXPECT_EQ(console.Type("ctrl slot=3 modify mnpdelay=45"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 modify mnpdelay=0"), 0);
         std::uint16_t delay = 1;
@@ -105,7 +105,7 @@ TEST(ModifyControllerParametersOverHttp, MnpDelayZeroIsSent) {
 // question 0) and nothing sent.
 TEST(ModifyControllerParametersOverHttp, RefusalsSendNothing) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kSettingMachine,
+        kvt_test::ConsoleOverHttp console(kParametersMachine,
                                           [](sim::Hardware& hw) { TuneSlotThree(hw, true); });
         const std::uint64_t mark = console.Machine().Log().Mark();
         struct Case {
@@ -136,7 +136,7 @@ TEST(ModifyControllerParametersOverHttp, RefusalsSendNothing) {
 // controller without logical drives is refused before any question.
 TEST(ModifyControllerParametersOverHttp, SpareActivationModeAsksFirst) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kSettingMachine, [](sim::Hardware& hw) {
+        kvt_test::ConsoleOverHttp console(kParametersMachine, [](sim::Hardware& hw) {
             hw.controllers[0]->predictiveSpareRebuildSupported = true;
         });
         console.Answer("n");

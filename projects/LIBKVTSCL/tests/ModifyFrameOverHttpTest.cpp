@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char kArrayMachine[] = "projects/LIBKVTSCL/tests/configs/array-drives.json";
+constexpr char kModifyArrayMachine[] = "projects/LIBKVTSCL/tests/configs/array-drives.json";
 
 std::vector<std::uint8_t> ParametersInSlot(sim::Machine& machine, int slot) {
     std::vector<std::uint8_t> parameters;
@@ -120,7 +120,7 @@ TEST(ModifyFrameOverHttp, AnUnsupportedConfigurationIsAskedAboutFirst) {
 // handlers judge cache volumes themselves pass on.
 TEST(ModifyFrameOverHttp, CacheVolumesAreRefusedBeforeTheHandler) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kArrayMachine);
+        kvt_test::ConsoleOverHttp console(kModifyArrayMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         for (const char* line : {
                  "ctrl slot=2 ld 2 modify elevatorsort=enable",

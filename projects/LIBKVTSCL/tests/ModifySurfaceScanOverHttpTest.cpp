@@ -17,7 +17,7 @@
 namespace {
 
 // Slot 3 scans up to four drives at once.
-constexpr char kSettingMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
+constexpr char kSurfaceScanMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
 
 struct ScanState {
     std::uint16_t delay = 0;  // tenths of a second
@@ -50,7 +50,7 @@ TEST(ModifySurfaceScanOverHttp, SettingsAreWrittenTogether) {
          "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE"},
     };
     kvt::test::InFreshProcess([&rows] {
-        kvt_test::ConsoleOverHttp console(kSettingMachine);
+        kvt_test::ConsoleOverHttp console(kSurfaceScanMachine);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.line);
             const std::uint64_t mark = console.Machine().Log().Mark();
@@ -71,7 +71,7 @@ TEST(ModifySurfaceScanOverHttp, SettingsAreWrittenTogether) {
 // read as 1.
 TEST(ModifySurfaceScanOverHttp, RefusalsSendNothing) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kSettingMachine);
+        kvt_test::ConsoleOverHttp console(kSurfaceScanMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         for (const char* line : {
                  "ctrl slot=3 modify surfacescanmode=high surfacescandelay=5",

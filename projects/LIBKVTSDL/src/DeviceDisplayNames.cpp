@@ -1,6 +1,11 @@
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
@@ -10,6 +15,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
 
 namespace KVTSDL_PRIVATE {
 
@@ -100,6 +106,79 @@ ReportDevice OwningController(const ReportDevice& device) {
     return device;
 }
 
+namespace {
+
+// The devices of a subtree by the texts of some of their attributes: for each combination of
+// texts, the first device with them in the order a downward DeviceFinder search visits the
+// subtree (devices no longer valid, and what lies below them, left out). A report of a thousand
+// drives looks up about as many drives of one controller by number; one walk serves them all.
+// Each thread keeps its own, for one subtree while no device joins or leaves a tree.
+class AssociationIndex {
+public:
+    // The device the search of root for the criteria would find first, or empty when the index
+    // has none (the caller then searches). Call under the tree mutex.
+    ReportDevice Find(const ReportDevice& root,
+                      const Common::map<std::string, Core::AttributeValue>& criteria) {
+        if (root.Get() != root_ || Core::TreeShapeChanges() != shape_) {
+            byNames_.clear();
+            root_ = root.Get();
+            shape_ = Core::TreeShapeChanges();
+        }
+        std::string names, texts;
+        std::vector<std::string> textList;
+        for (const auto& [name, value] : criteria) {
+            names += name;
+            names += '\x1f';
+            textList.push_back(value.ToString());
+            texts += textList.back();
+            texts += '\x1f';
+        }
+        auto index = byNames_.find(names);
+        if (index == byNames_.end()) {
+            index = byNames_.emplace(names, Entries()).first;
+            std::vector<std::string> keys;
+            for (const auto& entry : criteria) keys.push_back(entry.first);
+            Walk(root, keys, index->second);
+        }
+        const auto found = index->second.find(texts);
+        if (found == index->second.end()) return ReportDevice();
+        const ReportDevice device = found->second.Lock();
+        // Only a device that still answers the criteria is taken.
+        if (!device || !device->IsValid()) return ReportDevice();
+        std::size_t i = 0;
+        for (const auto& entry : criteria)
+            if (!device->AttributeEquals(entry.first, textList[i++])) return ReportDevice();
+        return device;
+    }
+
+private:
+    using Entries = std::unordered_map<std::string, Common::weak_ptr<Core::Device>>;
+
+    static void Walk(const ReportDevice& device, const std::vector<std::string>& names,
+                     Entries& entries) {
+        if (!device || !device->IsValid()) return;
+        std::string key;
+        bool all = true;
+        for (const std::string& name : names) {
+            if (!device->HasAttribute(name)) {
+                all = false;
+                break;
+            }
+            key += device->GetAttributeString(name);
+            key += '\x1f';
+        }
+        if (all) entries.emplace(std::move(key), device);
+        for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+            Walk(*child, names, entries);
+    }
+
+    const Core::Device* root_ = nullptr;
+    std::uint64_t shape_ = 0;
+    std::map<std::string, Entries> byNames_;
+};
+
+}  // namespace
+
 std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeValue>& association,
                                  const ReportDevice& device) {
     if (!device) return std::string();
@@ -108,9 +187,13 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
     const ReportDevice root = OwningController(device);
     if (!root) return std::string();
-    Core::DeviceFinder finder(root);
-    for (const auto& [name, value] : association) finder.AddAttribute(name, value);
-    const ReportDevice found = finder.FindFirst(2);
+    thread_local AssociationIndex index;
+    ReportDevice found = index.Find(root, association);
+    if (!found) {
+        Core::DeviceFinder finder(root);
+        for (const auto& [name, value] : association) finder.AddAttribute(name, value);
+        found = finder.FindFirst(2);
+    }
     if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
         return std::string();
     return DeviceDisplayName(found);

@@ -1,7 +1,9 @@
 // The device sections of a report run: one "Device" node per reported device with its findings,
 // diagnostic and configuration structures and workload figures, children in port order.
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -78,83 +80,131 @@ void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
 // ---- the sections' tree work
 
 namespace {
-// Jobs that may wait before the run's thread waits for the worker: a few drives' trees.
+// Jobs that may wait or run before the run's thread waits for the workers: a few drives' trees.
 constexpr std::size_t kWaitingJobs = 16;
+// Threads that render: the rendering of a large machine's sections costs about as much processor
+// time as its reads, so a few threads keep it behind the run's thread (each one more also keeps an
+// allocator arena of its own).
+constexpr unsigned kMostRenderThreads = 3;
+
+unsigned RenderThreadCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 2 ? 1u : std::min(kMostRenderThreads, cores - 1);
+}
 }  // namespace
 
 struct SectionWorker::State {
+    struct Job {
+        std::function<void()> render, link;
+        std::uint64_t number = 0;
+    };
     std::mutex mutex;
-    std::condition_variable wake, space, idle;
-    std::deque<std::function<void()>> jobs;
+    std::condition_variable wake, space, idle, linked;
+    std::deque<Job> jobs;
     // Jobs that have run, with what they hold, for the run's thread to let go (TakeFinished).
-    std::vector<std::function<void()>> finished;
-    bool busy = false;
+    std::vector<Job> finished;
+    // Jobs taken by a thread and not yet finished.
+    std::size_t running = 0;
+    std::uint64_t submitted = 0;
+    // The number of the next job whose link part may run.
+    std::uint64_t nextLink = 0;
     bool done = false;
     std::exception_ptr failure;
-    std::thread thread;
+    std::vector<std::thread> threads;
+
+    void Record() {
+        std::lock_guard<std::mutex> failed(mutex);
+        if (!failure) failure = std::current_exception();
+    }
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return done || !jobs.empty(); });
+            if (jobs.empty()) return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            ++running;
+            lock.unlock();
+            space.notify_one();
+            try {
+                if (job.render) job.render();
+            } catch (...) {
+                Record();
+            }
+            // The link parts change nodes that earlier jobs filled: they run in job order.
+            lock.lock();
+            linked.wait(lock, [this, &job] { return nextLink == job.number; });
+            lock.unlock();
+            try {
+                if (job.link) job.link();
+            } catch (...) {
+                Record();
+            }
+            // What the job held (the read's data tree above all) was allocated by the run's
+            // thread and goes back there to be let go: a block freed here would take the
+            // allocator's lock of that thread for each block, against the thread's own
+            // allocations all the while.
+            lock.lock();
+            ++nextLink;
+            finished.push_back(std::move(job));
+            --running;
+            linked.notify_all();
+            if (jobs.empty() && running == 0) idle.notify_all();
+        }
+    }
 };
 
 SectionWorker::SectionWorker() : state_(std::make_unique<State>()) {
     State& state = *state_;
-    try {
-        state.thread = std::thread([&state] {
-            std::unique_lock<std::mutex> lock(state.mutex);
-            for (;;) {
-                state.wake.wait(lock, [&state] { return state.done || !state.jobs.empty(); });
-                if (state.jobs.empty()) return;
-                std::function<void()> job = std::move(state.jobs.front());
-                state.jobs.pop_front();
-                state.busy = true;
-                lock.unlock();
-                state.space.notify_one();
-                try {
-                    job();
-                } catch (...) {
-                    std::lock_guard<std::mutex> failed(state.mutex);
-                    if (!state.failure) state.failure = std::current_exception();
-                }
-                // What the job held (the read's data tree above all) was allocated by the run's
-                // thread and goes back there to be let go: a block freed here would take the
-                // allocator's lock of that thread for each block, against the thread's own
-                // allocations all the while.
-                lock.lock();
-                state.finished.push_back(std::move(job));
-                state.busy = false;
-                if (state.jobs.empty()) state.idle.notify_all();
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread: the jobs run where they are given.
+    const unsigned count = RenderThreadCount();
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            state.threads.emplace_back([&state] { state.Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads; without any the jobs run where they are given.
+            break;
+        }
     }
 }
 
 SectionWorker::~SectionWorker() {
-    std::vector<std::function<void()>> finished;
+    std::vector<State::Job> finished;
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        state_->idle.wait(lock, [this] { return state_->jobs.empty() && !state_->busy; });
+        state_->idle.wait(lock, [this] { return state_->jobs.empty() && state_->running == 0; });
         state_->done = true;
         finished.swap(state_->finished);
     }
-    state_->wake.notify_one();
-    if (state_->thread.joinable()) state_->thread.join();
+    state_->wake.notify_all();
+    for (std::thread& thread : state_->threads)
+        if (thread.joinable()) thread.join();
 }
 
 void SectionWorker::TakeFinished(std::unique_lock<std::mutex>& lock) {
-    std::vector<std::function<void()>> finished;
+    std::vector<State::Job> finished;
     finished.swap(state_->finished);
     lock.unlock();
     // The jobs and what they held are let go here, on the calling thread.
 }
 
 void SectionWorker::Run(std::function<void()> job) {
-    if (!state_->thread.joinable()) {
-        job();
+    Run(std::function<void()>(), std::move(job));
+}
+
+void SectionWorker::Run(std::function<void()> render, std::function<void()> link) {
+    if (state_->threads.empty()) {
+        if (render) render();
+        if (link) link();
         return;
     }
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        state_->space.wait(lock, [this] { return state_->jobs.size() < kWaitingJobs; });
+        state_->space.wait(lock,
+                           [this] { return state_->jobs.size() + state_->running < kWaitingJobs; });
+        State::Job job;
+        job.render = std::move(render);
+        job.link = std::move(link);
+        job.number = state_->submitted++;
         state_->jobs.push_back(std::move(job));
         TakeFinished(lock);
     }
@@ -165,7 +215,7 @@ void SectionWorker::Finish() {
     std::exception_ptr failure;
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        state_->idle.wait(lock, [this] { return state_->jobs.empty() && !state_->busy; });
+        state_->idle.wait(lock, [this] { return state_->jobs.empty() && state_->running == 0; });
         std::swap(failure, state_->failure);
         TakeFinished(lock);
     }
@@ -173,17 +223,22 @@ void SectionWorker::Finish() {
 }
 
 void CReportGenerator::Later(std::function<void()> job) {
-    if (worker != nullptr)
-        worker->Run(std::move(job));
-    else
-        job();
+    Later(std::function<void()>(), std::move(job));
+}
+
+void CReportGenerator::Later(std::function<void()> render, std::function<void()> link) {
+    if (worker != nullptr) {
+        worker->Run(std::move(render), std::move(link));
+    } else {
+        if (render) render();
+        if (link) link();
+    }
 }
 
 void CReportGenerator::RenderChildren(const DiagnosticNode& composite, const PropertyHandle& node,
                                       const MetaValueDevice& device) {
     SetCurrentDevice(device);
-    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
-        RenderDiagnosticNode(*it, node);
+    RenderEachChild(composite, node);
     SetCurrentDevice(MetaValueDevice());
 }
 
@@ -322,6 +377,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
         const bool rendered =
             goOn && inReport && (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || hasRead);
         if (rendered) {
+            std::vector<std::function<void()>> renders, links;
             SetCurrentDevice(device);
             stepText = DeviceDisplayName(device);
             if (progress != nullptr) goOn = ReportState(reached);
@@ -368,7 +424,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     // What the meta values take from the device is read now, as the section
                     // would have read it here.
                     const MetaValueDevice facts = MetaValueDeviceOf(device);
-                    Later([node, errors, composite, facts] {
+                    renders.push_back([node, errors, composite, facts] {
                         node->AdoptChild(errors);
                         RenderChildren(composite, node, facts);
                     });
@@ -388,9 +444,10 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                                 it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
                             if (tree != nullptr && *tree) trees.push_back(*tree);
                         }
-                        Later([node, trees = std::move(trees), facts = MetaValueDeviceOf(device)] {
-                            for (const auto& tree : trees) RenderChildren(tree, node, facts);
-                        });
+                        renders.push_back(
+                            [node, trees = std::move(trees), facts = MetaValueDeviceOf(device)] {
+                                for (const auto& tree : trees) RenderChildren(tree, node, facts);
+                            });
                     }
                 }
             } else {
@@ -401,7 +458,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 SetDeviceHeader(node, device);
                 const PropertyHandle errors = MakeReportNode("Errors");
                 AddErrorMessages(device, errors);
-                Later([node, errors] { node->AdoptChild(errors); });
+                renders.push_back([node, errors] { node->AdoptChild(errors); });
                 currentErrors = errors;
                 shown = true;
                 target = node;
@@ -418,10 +475,20 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     workload->SetAttribute("id", "Workload Information");
                     for (const auto& [label, value] : members)
                         workload->AdoptChild(MakeWorkloadMember(label, value));
-                    Later([target, workload] { target->AdoptChild(workload); });
+                    links.push_back([target, workload] { target->AdoptChild(workload); });
                 }
             }
-            if (goOn && shown) Later([parent, node] { parent->AdoptChild(node); });
+            if (goOn && shown) links.push_back([parent, node] { parent->AdoptChild(node); });
+            // One job per device: its own node filled on any render thread, then hung in place
+            // in device order.
+            if (!renders.empty() || !links.empty())
+                Later(
+                    [renders = std::move(renders)] {
+                        for (const auto& render : renders) render();
+                    },
+                    [links = std::move(links)] {
+                        for (const auto& link : links) link();
+                    });
         }
     }
 
@@ -437,13 +504,17 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ? ordered : rest)
                     .push_back(child);
             // An exchange sort that swaps whatever the port order does not put first, equal
-            // neighbours included, as the report always has.
-            const std::size_t n = rest.size();
+            // neighbours included, as the report always has; each child's location read once.
+            std::vector<std::pair<DriveLocation, DeviceHandle>> located;
+            located.reserve(rest.size());
+            for (const DeviceHandle& child : rest)
+                located.emplace_back(DriveLocation(child), child);
+            const std::size_t n = located.size();
             for (std::size_t pass = 1; pass < n; ++pass)
                 for (std::size_t k = 0; k + pass < n; ++k)
-                    if (!IsDriveLocationBefore(rest[k], rest[k + 1]))
-                        std::swap(rest[k], rest[k + 1]);
-            ordered.insert(ordered.end(), rest.begin(), rest.end());
+                    if (!IsDriveLocationBefore(located[k].first, located[k + 1].first))
+                        std::swap(located[k], located[k + 1]);
+            for (auto& [location, child] : located) ordered.push_back(std::move(child));
             children.swap(ordered);
         }
         for (const DeviceHandle& child : children) ReportDevice(child, below, false, ssdWearFlag);

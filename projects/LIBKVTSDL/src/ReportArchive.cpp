@@ -4,13 +4,17 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -375,13 +379,94 @@ private:
     bool started_ = false;
 };
 
+// Hands the bytes written to it to an entry's deflater on a thread of its own, in batches, so
+// that a report file is written and deflated side by side (the deflated bytes do not depend on how
+// the input is cut). Without a thread the bytes go to the deflater at once.
+class DeflatingPipe : public Common::OutputStream {
+public:
+    explicit DeflatingPipe(EntryDeflater& entry) : entry_(entry) {
+        try {
+            thread_ = std::thread([this] { Drain(); });
+        } catch (const std::system_error&) {}
+    }
+    ~DeflatingPipe() override { Close(); }
+    DeflatingPipe(const DeflatingPipe&) = delete;
+    DeflatingPipe& operator=(const DeflatingPipe&) = delete;
+
+    void Write(const char* data, const std::uint64_t& length) override {
+        if (!thread_.joinable()) return entry_.Write(data, length);
+        batch_.append(data, static_cast<std::size_t>(length));
+        if (batch_.size() >= kBatch) Hand();
+    }
+    // Hands on what is left and waits until the deflater has taken everything.
+    void Close() {
+        if (!thread_.joinable()) return;
+        if (!batch_.empty()) Hand();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        filled_.notify_one();
+        thread_.join();
+    }
+
+private:
+    static constexpr std::size_t kBatch = 64 * 1024;
+    // Batches that may wait for the deflater.
+    static constexpr std::size_t kWaiting = 2;
+
+    void Hand() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        emptied_.wait(lock, [this] { return full_.size() < kWaiting; });
+        full_.push_back(std::move(batch_));
+        // A batch the deflater is done with is filled again: no block changes thread.
+        if (!spare_.empty()) {
+            batch_ = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            batch_ = std::string();
+        }
+        batch_.clear();
+        lock.unlock();
+        filled_.notify_one();
+        batch_.reserve(kBatch);
+    }
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            filled_.wait(lock, [this] { return done_ || !full_.empty(); });
+            if (full_.empty()) return;
+            std::string batch = std::move(full_.front());
+            full_.pop_front();
+            lock.unlock();
+            emptied_.notify_one();
+            entry_.Write(batch.data(), batch.size());
+            lock.lock();
+            spare_.push_back(std::move(batch));
+        }
+    }
+
+    EntryDeflater& entry_;
+    std::string batch_;
+    std::mutex mutex_;
+    std::condition_variable filled_, emptied_;
+    std::deque<std::string> full_;
+    std::vector<std::string> spare_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 // A report file written and deflated on a thread of its own, while the run goes on.
 using PendingEntry = std::future<std::unique_ptr<EntryDeflater>>;
 
 PendingEntry DeflateAside(std::function<void(Common::OutputStream&)> write) {
     auto work = [write = std::move(write)] {
         auto entry = std::make_unique<EntryDeflater>();
-        write(*entry);
+        {
+            DeflatingPipe pipe(*entry);
+            write(pipe);
+            pipe.Close();
+        }
         entry->Finish();
         return entry;
     };

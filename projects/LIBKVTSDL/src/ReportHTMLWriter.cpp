@@ -9,6 +9,7 @@
 
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "LIBKVTSDL/src/ReportWriters.h"
+#include "VELDMOD/core/src/TreeText.h"
 
 namespace KVTSDL_PRIVATE {
 
@@ -75,14 +76,9 @@ std::string SectionTitle(const Property& section) {
 }  // namespace
 
 std::string EscapeHTML(const std::string& text) {
-    std::string out = ReplaceAll(text, "&", "&amp;");
-    out = ReplaceAll(out, "<", "&lt;");
-    out = ReplaceAll(out, ">", "&gt;");
-    out = ReplaceAll(out, "\"", "&quot;");
-    out = ReplaceAll(out, "'", "&#x27;");
-    out = ReplaceAll(out, "/", "&#x2F;");
-    out = ReplaceAll(out, "%", "&#x25;");
-    return ReplaceAll(out, "|", "&#x7C;");
+    std::string out = text;
+    TreeText::EscapeXml(out);
+    return out;
 }
 
 std::string BuildHTMLPath(const Property& node) {

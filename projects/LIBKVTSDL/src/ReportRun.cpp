@@ -284,11 +284,23 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
 
 // ---- drive location order
 
-bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b) {
-    if (!a || !b || !a->HasAttribute(ATTR_NAME_PORT) || !b->HasAttribute(ATTR_NAME_PORT))
-        return true;
-    const std::string pa = a->GetAttributeString(ATTR_NAME_PORT);
-    const std::string pb = b->GetAttributeString(ATTR_NAME_PORT);
+DriveLocation::DriveLocation(const ReportDeviceHandle& device) {
+    if (!device) return;
+    hasPort = device->HasAttribute(ATTR_NAME_PORT);
+    if (hasPort) port = device->GetAttributeString(ATTR_NAME_PORT);
+    hasBox = device->HasAttribute(ATTR_NAME_BOX);
+    if (hasBox) {
+        box = device->GetAttributeString(ATTR_NAME_BOX);
+        boxNumber = Common::StringToInt(box);
+    }
+    hasBay = device->HasAttribute(ATTR_NAME_BAY);
+    if (hasBay) bay = Common::StringToInt(device->GetAttributeString(ATTR_NAME_BAY));
+}
+
+bool IsDriveLocationBefore(const DriveLocation& a, const DriveLocation& b) {
+    if (!a.hasPort || !b.hasPort) return true;
+    const std::string& pa = a.port;
+    const std::string& pb = b.port;
     if (pa != pb) {
         if (pa.size() == 2 && pb.size() == 2) {
             const bool da = pa[1] >= '0' && pa[1] <= '9';
@@ -302,15 +314,15 @@ bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle
         if (pa.size() == pb.size()) return pa < pb;
         return pa.size() < pb.size();
     }
-    if (a->HasAttribute(ATTR_NAME_BOX) && b->HasAttribute(ATTR_NAME_BOX)) {
-        const std::string ba = a->GetAttributeString(ATTR_NAME_BOX);
-        const std::string bb = b->GetAttributeString(ATTR_NAME_BOX);
-        if (ba != bb) return Common::StringToInt(ba) < Common::StringToInt(bb);
-        if (a->HasAttribute(ATTR_NAME_BAY) && b->HasAttribute(ATTR_NAME_BAY))
-            return Common::StringToInt(a->GetAttributeString(ATTR_NAME_BAY)) <
-                   Common::StringToInt(b->GetAttributeString(ATTR_NAME_BAY));
+    if (a.hasBox && b.hasBox) {
+        if (a.box != b.box) return a.boxNumber < b.boxNumber;
+        if (a.hasBay && b.hasBay) return a.bay < b.bay;
     }
     return true;
+}
+
+bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b) {
+    return IsDriveLocationBefore(DriveLocation(a), DriveLocation(b));
 }
 
 // ---- the run helper

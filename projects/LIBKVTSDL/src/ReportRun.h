@@ -137,7 +137,15 @@ private:
     std::string selection_;
 };
 
+// What the drive order reads of a device: its port, box and bay as far as it has them.
+struct DriveLocation {
+    explicit DriveLocation(const ReportDeviceHandle& device);
+    bool hasPort = false, hasBox = false, hasBay = false;
+    std::string port, box;
+    int boxNumber = 0, bay = 0;
+};
 // True when drive a sorts before b by port, box and bay.
+bool IsDriveLocationBefore(const DriveLocation& a, const DriveLocation& b);
 bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b);
 
 // The workload members (label, value) of a drive's extra-information figures; empty when the

@@ -44,16 +44,27 @@ public:
         // Past the table's slots a name shares the last one's text (a report has a few dozen).
         return index != kFull ? index : kSlots - 1;
     }
-    // The text's index, or kFull when it is new and the table has no slot left.
+    // The text's index, or kFull when it is new and the table has no slot left. Each thread
+    // keeps the indexes it was given (a text's index never changes), so the report's rendering
+    // threads take the table's lock only for texts new to them.
     std::uint32_t IndexIfRoom(std::string_view text) {
+        thread_local std::unordered_map<std::string_view, std::uint32_t> known;
+        const auto seen = known.find(text);
+        if (seen != known.end()) return seen->second;
         std::lock_guard<std::mutex> lock(mutex_);
+        std::uint32_t index = kFull;
         const auto found = byText_.find(text);
-        if (found != byText_.end()) return found->second;
-        const std::uint32_t index = static_cast<std::uint32_t>(texts_.size());
-        if (index >= kSlots) return kFull;
-        texts_.emplace_back(text);
-        slots_[index].store(&texts_.back(), std::memory_order_release);
-        byText_.emplace(texts_.back(), index);
+        if (found != byText_.end()) {
+            index = found->second;
+        } else {
+            index = static_cast<std::uint32_t>(texts_.size());
+            if (index >= kSlots) return kFull;
+            texts_.emplace_back(text);
+            slots_[index].store(&texts_.back(), std::memory_order_release);
+            byText_.emplace(texts_.back(), index);
+        }
+        // The key views the table's own copy, which lives as long as the table.
+        known.emplace(Text(index), index);
         return index;
     }
     const std::string& Text(std::uint32_t index) const {

@@ -210,21 +210,26 @@ void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ss
 
 class ZORStateReporter;
 
-// Runs, in the order given, the part of the device sections that sends no command: rendering the
-// reads' diagnostic data trees into the sections' nodes and hanging nodes under their parents,
-// and then letting the trees go. The run's thread meanwhile goes on with the next device's reads,
-// so every change of the report tree during a run goes through here, in order. Renderers that
-// read a device take its tree mutex for the read. Run blocks while many jobs wait; Finish waits
-// until every job has run (and passes on a job's exception); so does the destructor. A job that
-// has run is let go (with the trees it holds) on the thread that calls Run, Finish or the
-// destructor next, the thread that made the trees.
+// Runs the part of the device sections that sends no command: rendering the reads' diagnostic
+// data trees into the sections' nodes and hanging nodes under their parents, and then letting the
+// trees go. The run's thread meanwhile goes on with the next device's reads. A job has a render
+// part, which fills only nodes of its own that no other job reaches yet, and a link part, which
+// may change nodes of earlier jobs: render parts run on a few threads at once, link parts one at a
+// time in the order the jobs were given, each after the job's render part and after every
+// earlier job's link part, so every change of a node the report holds happens in order.
+// Renderers that read a device take its tree mutex for the read. Run blocks while many jobs wait;
+// Finish waits until every job has run (and passes on a job's exception); so does the destructor.
+// A job that has run is let go (with the trees it holds) on the thread that calls Run, Finish or
+// the destructor next, the thread that made the trees.
 class SectionWorker {
 public:
     SectionWorker();
     ~SectionWorker();
     SectionWorker(const SectionWorker&) = delete;
     SectionWorker& operator=(const SectionWorker&) = delete;
-    // Without a thread (none could be started) the job runs at once.
+    // Without a thread (none could be started) the job runs at once. A job of one part is a link
+    // part.
+    void Run(std::function<void()> render, std::function<void()> link);
     void Run(std::function<void()> job);
     void Finish();
 
@@ -268,7 +273,8 @@ public:
     DeviceHandle rootDevice;
     // Where the sections' tree work goes while Generate writes them (none: done at once).
     SectionWorker* worker = nullptr;
-    // job on the worker, or at once without one.
+    // job on the worker, or at once without one (see SectionWorker).
+    void Later(std::function<void()> render, std::function<void()> link);
     void Later(std::function<void()> job);
     PropertyHandle currentErrors;
     int topLevelStarted = 0;
@@ -322,6 +328,8 @@ public:
     // name choose (or not at all: CREATED_BY_DATA, SURFACE_STATUS outside a controller).
     static void RenderDiagnosticNode(const DiagnosticNode& composite, const PropertyHandle& parent);
     static void RenderGeneric(const DiagnosticNode& composite, const PropertyHandle& parent);
+    // Every child of composite rendered under parent (leaves read in place, no node made).
+    static void RenderEachChild(const DiagnosticNode& composite, const PropertyHandle& parent);
     // Every child of composite under node, rendered for device (the current device meanwhile).
     static void RenderChildren(const DiagnosticNode& composite, const PropertyHandle& node,
                                const MetaValueDevice& device);

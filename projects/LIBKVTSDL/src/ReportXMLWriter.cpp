@@ -56,6 +56,19 @@ std::string EscapeXMLAttribute(std::string_view text) {
     return out;
 }
 
+// EscapeXMLAttribute(text) written to stream: text as it is when it holds nothing to escape
+// (printable ASCII without markup characters, as nearly every report value is), without a copy.
+void WriteXMLAttributeValue(Common::OutputStream& stream, std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E || ch == '&' || ch == '<' || ch == '>' || ch == '"') {
+            stream.WriteString(EscapeXMLAttribute(text));
+            return;
+        }
+    }
+    stream.Write(text.data(), text.size());
+}
+
 std::string JSONString(std::string_view text) {
     std::string out = "\"";
     for (const char ch : text) {
@@ -116,10 +129,11 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
         if (structure && key == "id" && !AttributeView("variation").empty()) {
             std::string value(stored);
             value += " (" + GetAttribute("variation") + ")";
-            stream.WriteString(EscapeXMLAttribute(value)).WriteText("\"");
+            WriteXMLAttributeValue(stream, value);
         } else {
-            stream.WriteString(EscapeXMLAttribute(stored)).WriteText("\"");
+            WriteXMLAttributeValue(stream, stored);
         }
+        stream.WriteText("\"");
     });
     if (!HasChildren()) {
         stream.WriteText("/>").WriteText(kXmlLineEnd);

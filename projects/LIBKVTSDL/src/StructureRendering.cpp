@@ -1,8 +1,11 @@
 // Diagnostic data trees rendered as report nodes: one node per composite as a rule, with error
 // records, drive error logs, raw buffers, flattened member structures and the members shown as
 // sub-tables (bit fields, indexed drive maps, port information) treated apart.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
@@ -48,17 +51,15 @@ private:
 };
 
 // The composite's attribute map, read in place (an empty map when it holds none).
-const Core::AttributeMap& MapOf(const RenderNode& composite) {
-    static const Core::AttributeMap* const empty = new Core::AttributeMap();
-    const Core::AttributeMap* held =
-        composite ? composite->GetValue().Get<Core::AttributeMap>() : nullptr;
-    return held != nullptr ? *held : *empty;
-}
-
 const Core::AttributeMap& MapOf(const Core::AttributeValue& value) {
     static const Core::AttributeMap* const empty = new Core::AttributeMap();
     const Core::AttributeMap* held = value.Get<Core::AttributeMap>();
     return held != nullptr ? *held : *empty;
+}
+
+const Core::AttributeMap& MapOf(const RenderNode& composite) {
+    static const Core::AttributeMap* const empty = new Core::AttributeMap();
+    return composite ? MapOf(composite->GetValue()) : *empty;
 }
 
 std::string TextOf(const Core::AttributeMap& map, const char* key) {
@@ -70,8 +71,59 @@ std::string NameOf(const RenderNode& composite) {
     return TextOf(MapOf(composite), ATTR_NAME_NAME);
 }
 
-bool IsSubTableKind(const RenderNode& child) {
-    return child->GetName() == ATTR_NAME_INDEX || child->GetName() == ATTR_NAME_BIT_POSITION;
+using Leaf = Core::AttributeComposite::Leaf;
+
+// A child as the renderer reads it: a node, or a leaf of its parent whose node was never made
+// (the members of a decoded structure), read in place without making it.
+struct ChildRef {
+    const RenderNode* node = nullptr;
+    const Leaf* leaf = nullptr;
+
+    const std::string& Kind() const { return leaf != nullptr ? *leaf->kind : (*node)->GetName(); }
+    bool HasChildren() const { return leaf == nullptr && (*node)->ChildCount() > 0; }
+    std::string Text(const char* key) const {
+        if (leaf == nullptr) return TextOf(MapOf(*node), key);
+        if (std::strcmp(leaf->key, key) == 0) return leaf->text;
+        return TextOf(MapOf(leaf->shared), key);
+    }
+    std::string Name() const { return Text(ATTR_NAME_NAME); }
+};
+
+// The children of composite in order; no leaf's node is made.
+std::vector<ChildRef> ChildRefs(const RenderNode& composite) {
+    std::vector<ChildRef> refs;
+    const std::size_t leaves = composite->LeafCount();
+    if (leaves > 0) {
+        refs.reserve(leaves);
+        for (std::size_t i = 0; i < leaves; ++i) {
+            const Leaf& leaf = composite->LeafAt(i);
+            refs.push_back(leaf.node ? ChildRef{&leaf.node, nullptr} : ChildRef{nullptr, &leaf});
+        }
+        return refs;
+    }
+    refs.reserve(composite->ChildCount());
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
+        refs.push_back(ChildRef{&*it, nullptr});
+    return refs;
+}
+
+// Calls visit(key, text, value) for each entry a child holds, in key order; value is null for a
+// leaf's own entry (its text is all it holds).
+template <class Visit>
+void ForEachEntry(const Core::AttributeMap& map, Visit&& visit) {
+    for (auto it = map.Begin(); it != map.End(); ++it)
+        visit(it->first, it->second.ToString(), &it->second);
+}
+
+template <class Visit>
+void ForEachEntry(const Leaf& leaf, Visit&& visit) {
+    ForEachEntry(MapOf(leaf.shared), visit);
+    const std::string key(leaf.key);
+    visit(key, leaf.text, static_cast<const Core::AttributeValue*>(nullptr));
+}
+
+bool IsSubTableKind(const std::string& kind) {
+    return kind == ATTR_NAME_INDEX || kind == ATTR_NAME_BIT_POSITION;
 }
 
 PropertyHandle NewNode(const std::string& kind) {
@@ -118,22 +170,27 @@ CReportGenerator::DeviceHandle CReportGenerator::GetCurrentDevice() {
     return CurrentReportDevice().device;
 }
 
-PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composite, bool topLevel) {
-    const std::string kind = composite ? composite->GetName() : std::string();
+namespace {
+
+// A parentless node of kind with the attributes the entries give (see MakePropertyNode).
+template <class Entries>
+PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entries& entries) {
     const PropertyHandle node = NewNode(kind);
     std::string offset;
     std::string memberName;
     AttributeBuilder attributes;
-    const Core::AttributeMap& map = MapOf(composite);
-    for (auto it = map.Begin(); it != map.End(); ++it) {
-        const std::string& key = it->first;
-        const std::string text = it->second.ToString();
+    ForEachEntry(entries, [&](const std::string& key, const std::string& text,
+                              const Core::AttributeValue* value) {
         if (key == ATTR_NAME_STATUS) {
             attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
         } else if (key == ATTR_NAME_TYPE && topLevel) {
             attributes.Set("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
         } else if (key == ATTR_NAME_META_VALUE) {
-            attributes.Set("metaValue", AttributeValueText(*it, CurrentReportDevice()));
+            attributes.Set(
+                "metaValue",
+                AttributeValueText(
+                    Core::Attribute(key, value != nullptr ? *value : Core::AttributeValue(text)),
+                    CurrentReportDevice()));
         } else if (key == ATTR_NAME_OFFSET) {
             offset = text;
         } else if (key == ATTR_NAME_ASSOCIATION) {
@@ -143,7 +200,7 @@ PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composit
         } else {
             attributes.Set(ElementName(key), ValueText(key, text, kind));
         }
-    }
+    });
     if (!memberName.empty() && attributes.Get("metaValue").empty()) {
         std::string meta =
             FormatMemberValue(memberName, std::string(attributes.Get("value")), offset);
@@ -153,6 +210,80 @@ PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composit
         attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
     node->SetAttributes(attributes);
     return node;
+}
+
+PropertyHandle MakeNodeFrom(const ChildRef& child) {
+    return child.leaf != nullptr ? MakeNodeFrom(*child.leaf->kind, false, *child.leaf)
+                                 : CReportGenerator::MakePropertyNode(*child.node, false);
+}
+
+// A raw byte dump of kind with the entries given (see RenderRawBuffer).
+template <class Entries>
+void RenderRawBufferFrom(const std::string& kind, const Entries& entries,
+                         const PropertyHandle& parent) {
+    const PropertyHandle node = NewNode(kind);
+    AttributeBuilder attributes;
+    ForEachEntry(
+        entries, [&](const std::string& key, const std::string& held, const Core::AttributeValue*) {
+            std::string text = ValueText(key, held, kind);
+            if (key == ATTR_NAME_VALUE && text.size() > 9 && text.compare(0, 2, "0x") == 0) {
+                // "0x01 0x02 0x03" -> "01 02 03": each blank-separated element without its prefix.
+                std::string bytes;
+                std::size_t at = 0;
+                while (at < text.size()) {
+                    const std::size_t end = std::min(text.find(' ', at), text.size());
+                    std::string element = text.substr(at, end - at);
+                    if (element.compare(0, 2, "0x") == 0) element.erase(0, 2);
+                    if (!element.empty()) {
+                        if (!bytes.empty()) bytes += ' ';
+                        bytes += element;
+                    }
+                    at = end + 1;
+                }
+                text = bytes;
+            }
+            attributes.Set(ElementName(key), text);
+        });
+    node->SetAttributes(attributes);
+    parent->AdoptChild(node);
+}
+
+// A leaf as RenderDiagnosticNode renders the node it stands for.
+void RenderLeaf(const Leaf& leaf, const PropertyHandle& parent) {
+    if (*leaf.kind != ATTR_NAME_MEMBER) {
+        // Only members are kept as leaves by the decoders; another kind is rendered from its node.
+        const RenderNode made = std::make_shared<Core::AttributeComposite>(
+            *leaf.kind, Core::AttributeValue(Core::AttributeComposite::LeafMap(leaf)));
+        return CReportGenerator::RenderDiagnosticNode(made, parent);
+    }
+    const std::string name = ChildRef{nullptr, &leaf}.Name();
+    if (name == "bBuffer" || name == "bNVRAMRawHexDump")
+        return RenderRawBufferFrom(*leaf.kind, leaf, parent);
+    parent->AdoptChild(MakeNodeFrom(*leaf.kind, false, leaf));
+}
+
+void RenderChild(const ChildRef& child, const PropertyHandle& parent) {
+    if (child.leaf != nullptr) return RenderLeaf(*child.leaf, parent);
+    CReportGenerator::RenderDiagnosticNode(*child.node, parent);
+}
+
+void RenderGenericChild(const ChildRef& child, const PropertyHandle& parent) {
+    if (child.leaf != nullptr)
+        parent->AdoptChild(MakeNodeFrom(child));
+    else
+        CReportGenerator::RenderGeneric(*child.node, parent);
+}
+
+}  // namespace
+
+PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composite, bool topLevel) {
+    static const std::string* const none = new std::string();
+    return MakeNodeFrom(composite ? composite->GetName() : *none, topLevel, MapOf(composite));
+}
+
+void CReportGenerator::RenderEachChild(const DiagnosticNode& composite,
+                                       const PropertyHandle& parent) {
+    for (const ChildRef& child : ChildRefs(composite)) RenderChild(child, parent);
 }
 
 void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
@@ -202,20 +333,19 @@ void CReportGenerator::RenderGeneric(const DiagnosticNode& composite,
     const PropertyHandle node = MakePropertyNode(composite, false);
     // A node takes at most its composite's children: room for them at once.
     node->ReserveChildren(composite->ChildCount());
-    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
-        const DiagnosticNode& child = *it;
-        if (IsSubTableKind(child)) continue;
+    const std::vector<ChildRef> children = ChildRefs(composite);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const ChildRef& child = children[i];
+        if (IsSubTableKind(child.Kind())) continue;
         // The sense code is shown before its qualifier.
-        auto next = it;
-        ++next;
-        if (NameOf(child) == "bQualifier" && next != composite->ChildrenEnd() &&
-            NameOf(*next) == "bSenseCode") {
-            RenderGeneric(*next, node);
-            RenderGeneric(child, node);
-            it = next;
+        if (i + 1 < children.size() && child.Name() == "bQualifier" &&
+            children[i + 1].Name() == "bSenseCode") {
+            RenderGenericChild(children[i + 1], node);
+            RenderGenericChild(child, node);
+            ++i;
             continue;
         }
-        RenderDiagnosticNode(child, node);
+        RenderChild(child, node);
     }
     parent->AdoptChild(node);
 }
@@ -225,98 +355,66 @@ void CReportGenerator::RenderDriveErrorLog(const DiagnosticNode& composite,
     const PropertyHandle node = MakePropertyNode(composite, false);
     unsigned int logged = 0;
     unsigned int entries = 0;
-    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
-        const DiagnosticNode& child = *it;
-        const std::string name = NameOf(child);
-        if (child->GetName() == ATTR_NAME_MEMBER && name == "dwErrorsLogged")
-            ReadCounterDigits(TextOf(MapOf(child), ATTR_NAME_VALUE), 2, 8, "", logged);
+    for (const ChildRef& child : ChildRefs(composite)) {
+        const std::string name = child.Name();
+        if (child.Kind() == ATTR_NAME_MEMBER && name == "dwErrorsLogged")
+            ReadCounterDigits(child.Text(ATTR_NAME_VALUE), 2, 8, "", logged);
         if (name == "wEntryCount")
-            ReadCounterDigits(TextOf(MapOf(child), ATTR_NAME_VALUE), 2, 4, "0000", entries);
+            ReadCounterDigits(child.Text(ATTR_NAME_VALUE), 2, 4, "0000", entries);
         if (name == "PhysicalDriveErrorLogEntries") {
-            const PropertyHandle entriesNode = MakePropertyNode(child, false);
-            Common::vector<DiagnosticNode> elements;
-            for (auto e = child->ChildrenBegin(); e != child->ChildrenEnd(); ++e)
-                elements.PushBack(*e);
-            const std::size_t count = elements.Size();
+            const PropertyHandle entriesNode = MakeNodeFrom(child);
+            const std::vector<ChildRef> elements =
+                child.node != nullptr ? ChildRefs(*child.node) : std::vector<ChildRef>();
+            const std::size_t count = elements.size();
             if (logged > entries && entries != 0) {
                 // The log wrapped: the oldest kept entry is the next one to be overwritten.
                 const std::size_t start = logged % entries;
-                for (std::size_t i = start; i < count; ++i)
-                    RenderDiagnosticNode(elements[i], entriesNode);
+                for (std::size_t i = start; i < count; ++i) RenderChild(elements[i], entriesNode);
                 for (std::size_t i = 0; i < start && i < count; ++i)
-                    RenderDiagnosticNode(elements[i], entriesNode);
+                    RenderChild(elements[i], entriesNode);
             } else if (logged > entries) {
                 // Errors counted without an entry count: the entries as they lie.
-                for (std::size_t i = 0; i < count; ++i)
-                    RenderDiagnosticNode(elements[i], entriesNode);
+                for (std::size_t i = 0; i < count; ++i) RenderChild(elements[i], entriesNode);
             } else {
                 for (std::size_t i = 0; i < count && i < logged; ++i)
-                    RenderDiagnosticNode(elements[i], entriesNode);
+                    RenderChild(elements[i], entriesNode);
             }
             node->AdoptChild(entriesNode);
             continue;
         }
-        if (!IsSubTableKind(child)) RenderDiagnosticNode(child, node);
+        if (!IsSubTableKind(child.Kind())) RenderChild(child, node);
     }
     parent->AdoptChild(node);
 }
 
 void RenderRawBuffer(const CReportGenerator::DiagnosticNode& composite,
                      const PropertyHandle& parent) {
-    const std::string kind = composite->GetName();
-    const PropertyHandle node = NewNode(kind);
-    AttributeBuilder attributes;
-    const Core::AttributeMap& map = MapOf(composite);
-    for (auto it = map.Begin(); it != map.End(); ++it) {
-        std::string text = ValueText(it->first, it->second.ToString(), kind);
-        if (it->first == ATTR_NAME_VALUE && text.size() > 9 && text.compare(0, 2, "0x") == 0) {
-            // "0x01 0x02 0x03" -> "01 02 03": each blank-separated element without its prefix.
-            std::string bytes;
-            std::size_t at = 0;
-            while (at < text.size()) {
-                const std::size_t end = std::min(text.find(' ', at), text.size());
-                std::string element = text.substr(at, end - at);
-                if (element.compare(0, 2, "0x") == 0) element.erase(0, 2);
-                if (!element.empty()) {
-                    if (!bytes.empty()) bytes += ' ';
-                    bytes += element;
-                }
-                at = end + 1;
-            }
-            text = bytes;
-        }
-        attributes.Set(ElementName(it->first), text);
-    }
-    node->SetAttributes(attributes);
-    parent->AdoptChild(node);
+    RenderRawBufferFrom(composite->GetName(), MapOf(composite), parent);
 }
 
 void CReportGenerator::RenderFlattenedStructure(const DiagnosticNode& composite,
                                                 const PropertyHandle& parent) {
     if (composite->ChildCount() == 0) return;
-    const DiagnosticNode& instance = *composite->ChildrenBegin();
-    for (auto it = instance->ChildrenBegin(); it != instance->ChildrenEnd(); ++it)
-        RenderDiagnosticNode(*it, parent);
+    const ChildRef instance = ChildRefs(composite).front();
+    if (instance.node != nullptr) RenderEachChild(*instance.node, parent);
 }
 
 bool IsErrorStructure(const CReportGenerator::DiagnosticNode& composite) {
     return composite && composite->GetName() == ATTR_NAME_STRUCTURE &&
-           composite->ChildCount() > 0 &&
-           (*composite->ChildrenBegin())->GetName() == ATTR_NAME_ERROR;
-}
-
-bool HasIndexedBitFields(const CReportGenerator::DiagnosticNode& composite) {
-    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
-        if ((*it)->GetName() != ATTR_NAME_INDEX) continue;
-        for (auto b = (*it)->ChildrenBegin(); b != (*it)->ChildrenEnd(); ++b)
-            if ((*b)->GetName() == ATTR_NAME_BIT_POSITION) return true;
-    }
-    return false;
+           composite->ChildCount() > 0 && ChildRefs(composite).front().Kind() == ATTR_NAME_ERROR;
 }
 
 bool HasBitPositions(const CReportGenerator::DiagnosticNode& composite) {
-    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
-        if ((*it)->GetName() == ATTR_NAME_BIT_POSITION) return true;
+    for (const ChildRef& child : ChildRefs(composite))
+        if (child.Kind() == ATTR_NAME_BIT_POSITION) return true;
+    return false;
+}
+
+bool HasIndexedBitFields(const CReportGenerator::DiagnosticNode& composite) {
+    for (const ChildRef& child : ChildRefs(composite))
+        if (child.Kind() == ATTR_NAME_INDEX && child.node != nullptr &&
+            HasBitPositions(*child.node))
+            return true;
     return false;
 }
 
@@ -435,8 +533,8 @@ void CReportGenerator::RenderPortInfo(const DiagnosticNode& memberStructure,
         const long index = size >= 1 ? offset / size : offset;
         const PropertyHandle instance = MakePropertyNode(*it, false);
         AdoptSubMember(instance, "Index", Common::Int32ToDecimal(static_cast<int>(index)));
-        for (auto c = (*it)->ChildrenBegin(); c != (*it)->ChildrenEnd(); ++c)
-            if (!IsSubTableKind(*c)) RenderDiagnosticNode(*c, instance);
+        for (const ChildRef& child : ChildRefs(*it))
+            if (!IsSubTableKind(child.Kind())) RenderChild(child, instance);
         memberNode->AdoptChild(instance);
     }
     parent->AdoptChild(memberNode);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -145,6 +147,35 @@ TEST(SectionWorker, RunsJobsInOrderElsewhereAndLetsThemGoOnTheGivingThread) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(i, order[static_cast<std::size_t>(i)]);
     EXPECT_NE(std::this_thread::get_id(), ranOn);
     EXPECT_EQ(std::this_thread::get_id(), releasedOn);
+}
+
+// Render parts may run side by side, in any order; the link parts run one at a time in the order
+// the jobs were given, each after its own render part.
+TEST(SectionWorker, LinkPartsRunInOrderEachAfterItsRenderPart) {
+    constexpr int kJobs = 60;
+    std::vector<std::atomic<bool>> rendered(kJobs);
+    std::vector<int> order;
+    std::vector<bool> renderedFirst;
+    {
+        SectionWorker worker;
+        for (int i = 0; i < kJobs; ++i)
+            worker.Run(
+                [&rendered, i] {
+                    // Earlier jobs render longer, so later ones finish first when they can.
+                    std::this_thread::sleep_for(std::chrono::microseconds((kJobs - i) * 20));
+                    rendered[static_cast<std::size_t>(i)] = true;
+                },
+                [&rendered, &order, &renderedFirst, i] {
+                    renderedFirst.push_back(rendered[static_cast<std::size_t>(i)]);
+                    order.push_back(i);
+                });
+        worker.Finish();
+    }
+    ASSERT_EQ(static_cast<std::size_t>(kJobs), order.size());
+    for (int i = 0; i < kJobs; ++i) {
+        EXPECT_EQ(i, order[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(renderedFirst[static_cast<std::size_t>(i)]) << "job " << i;
+    }
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ TEST(XmlWriter, ValuesStayWellFormed) {
         {"caf\xC3\xA9", "caf\xC3\xA9"},                            // well-formed UTF-8 is kept
         {"\xC3(\xFF", "\xEF\xBF\xBD(\xEF\xBF\xBD"},                // broken sequences are not
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"Plain 0x01 ~text~", "Plain 0x01 ~text~"},
+        {"\x7F", "\x7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -240,6 +242,18 @@ TEST(HtmlWriter, EveryTreeTextIsEscaped) {
     // Link targets are attribute values, escaped like any other.
     EXPECT_NE(std::string::npos, html.find("data-device=\"a&#x27;b&quot;c\\\""));
     EXPECT_NE(std::string::npos, html.find("data-section=\"S&#x27;&lt;x&gt;\""));
+}
+
+TEST(HtmlWriter, EscapesEachMarkupCharacterOnce) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain text 0x01", "plain text 0x01"},
+        {"&<>\"'/%|", "&amp;&lt;&gt;&quot;&#x27;&#x2F;&#x25;&#x7C;"},
+        {"a&amp;b", "a&amp;amp;b"},
+        {"50% of 1/2|x", "50&#x25; of 1&#x2F;2&#x7C;x"},
+        {"<<", "&lt;&lt;"},
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(escaped, EscapeHTML(text)) << text;
 }
 
 // The fragment runs no script and carries no style or handler of its own, so a page under a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -189,6 +190,67 @@ TEST(StructureRendering, RawBuffersLoseTheirPrefixes) {
     std::string twenty;
     for (int i = 0; i < 20; ++i) twenty += (i ? " 0x" : "0x") + std::string("A") + "B";
     EXPECT_EQ(59u, raw(twenty).size()) << "all twenty bytes kept";
+}
+
+// Every attribute of a report subtree, one line per node, depth first.
+void Describe(const PropertyHandle& node, int depth, std::string& out) {
+    out += std::string(static_cast<std::size_t>(depth), ' ') + node->GetName();
+    for (const auto& [key, value] : node->Attributes()) out += " " + key + "=" + value;
+    out += "\n";
+    for (const PropertyHandle& child : Kids(node)) Describe(child, depth + 1, out);
+}
+std::string Describe(const PropertyHandle& node) {
+    std::string out;
+    Describe(node, 0, out);
+    return out;
+}
+
+// A structure whose members are kept as leaves (as the decoder keeps them) renders as the same
+// structure of member nodes does, and the rendering makes none of the leaves' nodes.
+TEST(StructureRendering, MembersKeptAsLeavesRenderAsMemberNodes) {
+    static const std::string kMember = ATTR_NAME_MEMBER;
+    struct Field {
+        const char* name;
+        const char* type;
+        std::uint64_t offset;
+        std::string value;
+    };
+    const std::vector<Field> fields = {
+        {"bQualifier", "BYTE", 0, "0x01"},
+        {"bSenseCode", "BYTE", 1, "0x3A"},
+        {"wBlockSize", "WORD", 2, "0x0200"},
+        {"bBuffer", "BYTE []", 4, "0x01 0x02 0x03 0x04"},
+        {"dwErrorsLogged", "DWORD", 8, "0x00000007"},
+    };
+    const auto shared = [](const Field& field) {
+        Core::AttributeMap map;
+        map[ATTR_NAME_TYPE] = Core::AttributeValue(std::string(field.type));
+        map[ATTR_NAME_SIZE] = Core::AttributeValue(std::uint64_t{1});
+        map[ATTR_NAME_OFFSET] = Core::AttributeValue(field.offset);
+        map[ATTR_NAME_NAME].Assign(field.name);
+        return map;
+    };
+    for (const char* structureName :
+         {"SENSE_BUS_PARAMETERS", "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"}) {
+        SCOPED_TRACE(structureName);
+        const Composite nodes = Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, structureName}});
+        const Composite leaves = Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, structureName}});
+        for (const Field& field : fields) {
+            Core::AttributeMap whole = shared(field);
+            whole[ATTR_NAME_VALUE] = Core::AttributeValue(field.value);
+            nodes->ReceiveComposite(DiagWith(ATTR_NAME_MEMBER, whole));
+            leaves->ReceiveLeaf(&kMember, Core::AttributeValue(shared(field)), ATTR_NAME_VALUE,
+                                field.value);
+        }
+        // A node after the leaves keeps its place.
+        nodes->ReceiveComposite(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wLast"}}));
+        leaves->ReceiveComposite(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wLast"}}));
+        ASSERT_EQ(fields.size() + 1, leaves->LeafCount());
+
+        EXPECT_EQ(Describe(Render(nodes)), Describe(Render(leaves)));
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_FALSE(leaves->LeafAt(i).node) << "leaf " << i << " was made a node";
+    }
 }
 
 TEST(StructureRendering, BitsElementsAndPortsBecomeSubTables) {

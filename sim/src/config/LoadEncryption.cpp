@@ -34,6 +34,7 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
                     "recoveryQuestion",
                     "features",
                     "skipControllerPasswordSupported",
+                    "uefiKeyManagement",
                     "localKeyCache",
                     "roles",
                     "comment"}) ||
@@ -45,6 +46,7 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
         !r_.Boolean(e, at, "locked", s.locked) ||
         !r_.Boolean(e, at, "bootPasswordSuspended", s.bootPasswordSuspended) ||
         !r_.Boolean(e, at, "skipControllerPasswordSupported", s.skipControllerPasswordSupported) ||
+        !r_.Boolean(e, at, "uefiKeyManagement", s.uefiKeyManagement) ||
         !r_.Num(e, at, "bootUnlockAttempts", s.bootUnlockAttempts, false, 0, 15) ||
         !r_.Num(e, at, "cryptoAttemptsRemaining", s.cryptoAttemptsRemaining, false, 0,
                 0xFFFFFFFF) ||

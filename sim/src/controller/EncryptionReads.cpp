@@ -55,9 +55,9 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
 
 std::uint8_t EncryptionPageFlags(const Controller& c) {
     if (!c.encryption) return 0;
-    return static_cast<std::uint8_t>(0x01 |
-                                     (c.encryption->skipControllerPasswordSupported ? 0x20 : 0) |
-                                     (c.encryption->features ? 0x40 : 0x00));
+    return static_cast<std::uint8_t>(
+        0x01 | (c.encryption->skipControllerPasswordSupported ? 0x20 : 0) |
+        (c.encryption->features ? 0x40 : 0x00) | (c.encryption->uefiKeyManagement ? 0x80 : 0x00));
 }
 
 std::uint8_t EncryptionIdentifyFlags(const Controller& c) {

@@ -236,14 +236,19 @@ void SetRecovery(BmicCall& call, EncryptionState& s) {
         0xA75, answer.size);
 }
 
-// 16h: the recovery answer checked; a match sets the new crypto-officer password.
+// 16h: the recovery answer checked; a match sets the new crypto-officer password. A miss uses
+// up one of the crypto officer's attempts; without attempts left nothing is checked.
 void CheckRecovery(BmicCall& call, EncryptionState& s) {
     using StructureCatalogue::CatalogueField;
     const auto& data = call.exchange.dataOut;
     const auto& answer = CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", "bAnswer">();
-    if (!s.recoveryAnswer || answer.offset + answer.size > data.size() ||
-        !s.recoveryAnswer->Matches(data.data() + answer.offset, answer.size))
+    if (!s.recoveryAnswer || answer.offset + answer.size > data.size())
         return call.exchange.InvalidField();
+    if (s.cryptoAttemptsRemaining == 0) return call.exchange.InvalidField();  // locked out
+    if (!s.recoveryAnswer->Matches(data.data() + answer.offset, answer.size)) {
+        --s.cryptoAttemptsRemaining;
+        return call.exchange.InvalidField();
+    }
     const std::string password = EncryptionFieldText(
         data, CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", "bNewPassword">());
     if (password.empty()) return call.exchange.InvalidField();

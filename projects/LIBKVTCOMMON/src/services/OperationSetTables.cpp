@@ -245,6 +245,7 @@ const OperationPair kWriteSet[] = {
 // adds nothing to an operation list a page thread may be reading.
 const OperationPair kCommandLineSet[] = {
     {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "OPERATION_REQUERY_PHYSICAL_DEVICE"},
+    {ATTR_VALUE_TYPE_LOGICAL_DRIVE, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
 };
 
 // clang-format on

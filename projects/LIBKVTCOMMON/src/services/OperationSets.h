@@ -14,8 +14,9 @@
 // - RegisterFlashOperations: the core registrations; the flash set (1).
 // - RegisterWriteOperations: the core ones, then the configuration module; the write set (119).
 // - RegisterCommandLineOperations: InitializeStorageLibrary; the command line's on-demand pairs
-//   (1: the requery of a physical drive), which its commands would otherwise enable while they
-//   run, beneath the page threads reading the operation lists.
+//   (2: the requery of a physical drive, the volume visibility the boot record repair switches),
+//   which its commands would otherwise enable while they run, beneath the page threads reading
+//   the operation lists.
 //
 // The core registrations are Core::Initialize with both options off, the structure catalogue with
 // command timing off, then the flash module's two registrations. Each function does its work on

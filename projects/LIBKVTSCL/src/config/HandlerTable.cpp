@@ -19,6 +19,36 @@ const VerbRow kHandlerRows[] = {
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
     {"heal", [](StorageCLI& parser) { parser.HandleHeal(); }, true, false, false},
     {"splitmirror", [](StorageCLI& parser) { parser.HandleSplitMirror(); }, true, false, false},
+    {"flash", [](StorageCLI& parser) { parser.HandleFlash(); }, true, false, false},
+    {"securitydebugtoken", [](StorageCLI& parser) { parser.HandleSecurityDebugToken(); }, true,
+     false, false},
+    // The report commands read only, and run also without targets.
+    {"diag", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"genzorrep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"genadurep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"genssdrep", [](StorageCLI& parser) { parser.HandleDiag(); }, false, false, true},
+    {"passthrough", [](StorageCLI& parser) { parser.HandlePassthrough(); }, true, false, false},
+    {"showmbr", [](StorageCLI& parser) { parser.HandleShowMBR(); }, true, false, false},
+    {"fixmbr", [](StorageCLI& parser) { parser.HandleFixMBR(); }, true, false, false},
+    {"vstats", [](StorageCLI& parser) { parser.HandleVStats(); }, true, false, false},
+    // Encryption (src/encryption).
+    {"login", [](StorageCLI& parser) { parser.HandleLogin(); }, true, false, false},
+    {"logout", [](StorageCLI& parser) { parser.LogoutEncryptionUser(); }, true, false, false},
+    {"recoverpassword", [](StorageCLI& parser) { parser.HandleRecoverPassword(); }, true, false,
+     false},
+    {"setpasswd", [](StorageCLI& parser) { parser.HandleSetPasswd(); }, true, false, false},
+    {"setrecoveryparams", [](StorageCLI& parser) { parser.HandleSetRecoveryParams(); }, true, false,
+     false},
+    {"setctrlpasswd", [](StorageCLI& parser) { parser.HandleSetCtrlPasswd(); }, true, false, false},
+    {"removectrlpasswd", [](StorageCLI& parser) { parser.HandleRemoveCtrlPasswd(); }, true, false,
+     false},
+    {"setmasterkey", [](StorageCLI& parser) { parser.HandleSetMasterKey(); }, true, false, false},
+    {"clearencryptionconfig", [](StorageCLI& parser) { parser.HandleClearEncryptionConfig(); },
+     true, false, false},
+    {"enableencryption", [](StorageCLI& parser) { parser.HandleEnableEncryption(); }, true, false,
+     false},
+    {"expresslocalencryption", [](StorageCLI& parser) { parser.HandleExpressLocalEncryption(); },
+     true, false, false},
 };
 
 }  // namespace
@@ -30,7 +60,9 @@ const VerbRow* FindHandlerRow(const std::string& verb) {
 }
 
 bool RunsWithoutTargets(const std::string& verb) {
-    return verb == "autoconfig";
+    for (const char* word : {"autoconfig", "diag", "genzorrep", "genadurep", "genssdrep"})
+        if (verb == word) return true;
+    return false;
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -1,8 +1,11 @@
 #include "LIBKVTSCL/src/core/FileImage.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <span>
+
+#include <sys/stat.h>
 
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/RegularFile.h"
@@ -17,6 +20,8 @@ constexpr std::uint64_t kTableAt = 76;
 constexpr std::uint64_t kEntrySize = 20;
 constexpr std::size_t kEntryStartAt = 4;
 constexpr std::size_t kEntryLengthAt = 8;
+// The header words a segmented image keeps copies of.
+constexpr std::array<std::size_t, 5> kHeaderWordOffsets = {40, 44, 48, 52, 92};
 // The byte count is 32-bit and the bytes are followed by a zero byte.
 constexpr std::uint64_t kMaxImageBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
@@ -34,6 +39,17 @@ FileImage::FileImage(std::string fileName) : fileName_(std::move(fileName)) {
         bytes_.assign(1, 0);
         hasBytes_ = true;
     }
+    if (!IsSegmented()) return;
+    for (std::size_t i = 0; i < kHeaderWordOffsets.size(); ++i)
+        if (kHeaderWordOffsets[i] + 4 <= byteCount_)
+            headerWords_[i] = Common::GetLe32(
+                std::span<const std::uint8_t>(bytes_.data(), byteCount_), kHeaderWordOffsets[i]);
+}
+
+std::optional<std::uint32_t> FileImage::HeaderWord(std::size_t offset) const {
+    for (std::size_t i = 0; i < kHeaderWordOffsets.size(); ++i)
+        if (kHeaderWordOffsets[i] == offset) return headerWords_[i];
+    return std::nullopt;
 }
 
 bool FileImage::IsValid() const {
@@ -76,6 +92,11 @@ bool FileImage::UnpackSegments() {
     bytes_ = std::move(unpacked);
     byteCount_ = static_cast<std::uint32_t>(sum);
     return true;
+}
+
+bool NamesNonFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -13,11 +13,19 @@
 // image unchanged when there is nothing to unpack (no bytes, no segments, segments of no bytes),
 // when the header or the table is not wholly inside the bytes read, or when a segment ends past
 // the total size or past the bytes read. Sums are 64-bit, so no field can wrap past a check.
+// HeaderWord(offset): the segmented image's header word at 40, 44, 48, 52 or 92 as read (it
+// stays after unpacking); none for another offset, for an image that is not segmented, and for a
+// word not wholly inside the bytes read (the word at 92 of an image of 77 to 95 bytes).
+//
+// NamesNonFolder(path): the path names something that exists and is not a folder (the refusal
+// of a file that did not load tells "does not exist" from "cannot be opened" by it).
 //
 // Thread-safety: one owner.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,7 @@ public:
     virtual bool IsValid() const;
     bool IsSegmented() const;
     bool UnpackSegments();
+    std::optional<std::uint32_t> HeaderWord(std::size_t offset) const;
 
     const std::string& FileName() const { return fileName_; }
     const std::uint8_t* Bytes() const { return hasBytes_ ? bytes_.data() : nullptr; }
@@ -43,6 +52,10 @@ private:
     std::vector<std::uint8_t> bytes_;
     bool hasBytes_ = false;
     std::uint32_t byteCount_ = 0;
+    // The header words at kHeaderWordOffsets, as read.
+    std::array<std::optional<std::uint32_t>, 5> headerWords_{};
 };
+
+bool NamesNonFolder(const std::string& path);
 
 }  // namespace KVTSCL_PRIVATE

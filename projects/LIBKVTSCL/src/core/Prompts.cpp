@@ -34,16 +34,29 @@ bool IsYesAnswer(const std::string& answer) {
     return word == "y" || word == "yes";
 }
 
+namespace {
+
+// The question wrapped at 79 columns, then the answer's label on a line of its own.
+std::string RecoveryAnswerPrompt(const std::string& question) {
+    return WrapText(question, std::string(), kMessageWidth) + "\n" +
+           LookupText("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER") + ": ";
+}
+
+}  // namespace
+
 bool AskUser(const std::string& question, bool yesNo, std::string& answer) {
     std::int32_t code = 0;
     if (yesNo) {
         std::string text = WrapText(question, LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth);
         return PromptUser(kQuestionYesNo, text, code) && IsYesAnswer(text);
     }
-    std::string text = WrapText(question, std::string(), kMessageWidth) + "\n" +
-                       LookupText("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER") + ": ";
+    std::string text = RecoveryAnswerPrompt(question);
     if (PromptUser(kQuestionText, text, code)) answer = text;
     return false;
+}
+
+std::string AskSecretAnswer(const std::string& question) {
+    return AskPassword(RecoveryAnswerPrompt(question));
 }
 
 std::string AskPassword(const std::string& prompt) {

@@ -17,6 +17,9 @@
 //   set only when the browser answered; false.
 // - AskPassword(prompt): the prompt as it is, kind 8; the text typed, or empty when the question
 //   was declined or not answered. The answer is never kept: it lives in the caller's text only.
+// - AskSecretAnswer(question): the question and its answer label laid out as AskUser's text
+//   form, asked as a password (kind 8: typed into a password field, never echoed); the text typed
+//   or empty, as AskPassword.
 //
 // Thread-safety: on the executor's thread.
 #pragma once
@@ -33,6 +36,7 @@ bool TakeFlag(ParameterList& parameters, const std::string& name);
 
 bool AskUser(const std::string& question, bool yesNo, std::string& answer);
 std::string AskPassword(const std::string& prompt);
+std::string AskSecretAnswer(const std::string& question);
 
 // The answer to a yes/no question means yes.
 bool IsYesAnswer(const std::string& answer);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -33,11 +34,11 @@ struct ShowWord {
     void (*handler)(StorageCLI& parser);
 };
 const ShowWord kShowWords[] = {
-    {"ssdinfo", true, nullptr},
+    {"ssdinfo", true, [](StorageCLI& parser) { parser.HandleShowSSDInfo(); }},
     {"pdctrlinfo", true, nullptr},
-    {"outofband", false, nullptr},
-    {"debugtoken", false, nullptr},
-    {"manufacturingdata", false, nullptr},
+    {"outofband", false, [](StorageCLI& parser) { parser.HandleShowOutOfBand(); }},
+    {"debugtoken", false, [](StorageCLI& parser) { parser.HandleShowDebugToken(); }},
+    {"manufacturingdata", false, [](StorageCLI& parser) { parser.HandleShowManufacturingData(); }},
     {"masterkeyidentifier", false, nullptr},
     {"foreignmasterkeyidentifier", false, nullptr},
     {"resetforeignmasterkeyidentifier", false, nullptr},
@@ -118,8 +119,8 @@ void StorageCLI::HandleShow() {
     if (first == "ofaready") {
         if (!KVTSCL_PRIVATE::TakeParameter(parameters, "ofaready", std::string()).empty())
             ReportInvalidWord(printer_, "ofaready");
-        else
-            context.ReportUnknownParameter();
+        else if (!context.ReportUnknownParameter())
+            HandleShowOFAReady();
         return;
     }
     if (first == "expanderminimumscanduration") {
@@ -167,6 +168,14 @@ void StorageCLI::HandleShow() {
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
         if (KVTSCL_PRIVATE::IsDeviceType(entry.first, kControllerType)) RefreshOnce(entry);
     show.RunOnTargets(context.targets);
+    // A drive cage's detail ends with the failed drives of all the cages (once per command).
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
+        if (!detail ||
+            !KVTSCL_PRIVATE::IsDeviceType(entry.first, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
+            continue;
+        KVTSCL_PRIVATE::ShowFailedDrivesAcrossCages(printer_, entry.first);
+        break;
+    }
     printer_.PrintLine(std::string());
 }
 

@@ -170,6 +170,12 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         row->handler(*this);
         return;
     }
+    // "show nvmeslots" lists the model's NVMe slots; a target written before it has no effect.
+    if (verb == "show" && context.commandLine.find("nvmeslots") != std::string::npos) {
+        RemoveVerbEntry();
+        HandleShowNVMeSlots();
+        return;
+    }
     context.targets.Clear();
     // The line as the session target left it: without one, nothing stands before the verb.
     bool noTargetWords = true;
@@ -177,6 +183,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     if (row != nullptr && noTargetWords && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
         RemoveVerbEntry();
         row->handler(*this);
+        diagnostics = row->diagnostics;
         return;
     }
     const bool modifying = row != nullptr ? row->modifying : KVTSCL_PRIVATE::IsModifyingVerb(verb);

@@ -30,6 +30,7 @@
 // Thread-safety: one command line, on the executor's thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -70,15 +71,37 @@ public:
     // The encryption log-in of the first target's controller (src/encryption): beforeCommand
     // false is the stand-alone form (left-over parameters reported, HBA mode refused); true the
     // step before another command (nothing to do when somebody is logged in and no credentials
-    // are given; nobody logged in and either missing fails silently). Takes user= and password=
-    // (asking "Enter Password: " when none was given). True after a log-in, a "?" answer, a
-    // locked-out account or nothing to do; answered is set when it printed an error or an answer.
-    // The password is sent to the log-in operation only and wiped afterwards.
+    // are given; nobody logged in and either missing fails silently; new credentials log the
+    // account logged in out first). Takes user= and password= (asking "Enter Password: " when
+    // none was given; that question declined or answered with nothing ends the step silently,
+    // false with answered set, nothing sent). A role word other than crypto, user or ? is an
+    // error followed by a log-out. True after a log-in, a "?" answer, a locked-out account or
+    // nothing to do; answered is set when it printed an error or an answer, or the question was
+    // declined. The password is sent to the log-in operation only and wiped afterwards.
     bool LoginEncryptionUser(bool beforeCommand, bool& answered);
+    // "logout": the log-out of the first target's controller, its outcome printed and the
+    // controller reenumerated; false after an error or when the log-out is not offered.
+    bool LogoutEncryptionUser();
+    // "login user=crypto|user|? [password=]": LoginEncryptionUser in its stand-alone form.
+    void HandleLogin();
+    // "recoverpassword [answer=] [password=] [forced]" (encryption/PasswordRecovery.cpp): a new
+    // crypto-officer password by the answer to the controller's recovery question, both asked
+    // as secrets when missing (the new one twice); the attempts left after a wrong answer, the
+    // lock-out wait when none are left. True when no error was found.
+    bool HandleRecoverPassword();
     // False, after the lock-out report, when role's account is locked out; with afterFailure the
     // attempts left are printed.
     bool ReportLoginAttempts(const std::string& role,
                              const Common::shared_ptr<Core::Device>& controller, bool afterFailure);
+
+    // The password or master-key entry every encryption command uses (encryption/PasswordEntry.h):
+    // value is the text given on the command line, replaced by the answer when it is asked for;
+    // true when it may be used. operationName: the operation whose capability gives the limits
+    // (empty: the log-in; OPERATION_MANAGED_SED_ENABLE or _DISABLE, when offered: a master key).
+    bool EnterPassword(std::string& value, bool repeated, bool enforceRules,
+                       const std::string& operationName);
+    // The master-key information block for the device's controller.
+    void PrintMasterKeyInfo(Common::shared_ptr<Core::Device> device);
 
     // "show" (ShowDispatch.cpp): the view the first parameter names over the sorted targets:
     // "status" (CStatusOp between empty lines, optionally of one drive type), "config" (the
@@ -155,6 +178,57 @@ public:
     void MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
                           const std::string& newArray, std::string& drives,
                           const std::string& driveType, bool forced);
+    // The firmware, report and debug-token commands (src/config), each on one target unless said:
+    // - HandleFlash (FlashCommand.cpp): "flash file=<path> [mode=5|7|e|e+f|?] [transfersize=<n>]
+    //   [immediate=enable|disable|?] [backplane=<box>] [forced]" on a controller, physical drive,
+    //   SEP or UBM backplane.
+    // - HandleDiag (DiagCommand.cpp): "diag"/"genzorrep"/"genadurep"/"genssdrep" "file=<name>
+    //   [ssdrpt=on|off] [logs=on|off] [ris=] [xml=] [zip=]": a diagnostic or SSD wear report or
+    //   the serial logs of the targets' controllers (every controller without targets or with
+    //   "all") as a .zip file handed to the console page.
+    // - HandleSecurityDebugToken (DebugTokenCommand.cpp): "securitydebugtoken
+    //   info|validate|invalidate [file=<path>] [forced]" on a controller.
+    void HandleFlash();
+    void HandleDiag();
+    void HandleSecurityDebugToken();
+
+    // The maintenance commands (src/config) and the controller information shows.
+    // - HandlePassthrough (PassThroughCommand.cpp): "passthrough type=... [cdb=] [length=]
+    //   [file=] [forced]" on controllers, physical drives and SEPs; 1 when it reported an error.
+    // - HandleShowMBR, HandleFixMBR, HandleVStats (MbrCommands.cpp): "showmbr" and "fixmbr" on a
+    //   logical drive, "vstats [file=] [clearstats=true]" on a controller.
+    // - The show words ssdinfo, ofaready, outofband, debugtoken, manufacturingdata and nvmeslots
+    //   (InformationShows.cpp); ShowFailedDrivesAcrossCages(cage) ends a drive cage's detail.
+    std::uint8_t HandlePassthrough();
+    void HandleShowMBR();
+    void HandleFixMBR();
+    void HandleVStats();
+    void HandleShowSSDInfo();
+    void HandleShowOFAReady();
+    void HandleShowOutOfBand();
+    void HandleShowDebugToken();
+    void HandleShowManufacturingData();
+    void HandleShowNVMeSlots();
+
+    // The encryption set-up commands on the first target (src/encryption); each answers true
+    // when it found no error. Those that change an account's secrets or the master key run the
+    // encryption log-in step first (LoginEncryptionUser(true, ...)), which takes user= and
+    // password=. Secrets are passed to the operations only, wiped afterwards and never printed.
+    // - PasswordCommands.cpp: "setpasswd suser=crypto|user|? [spassword=]",
+    //   "setrecoveryparams question= answer=", "setctrlpasswd spassword=", "removectrlpasswd".
+    // - MasterKeyCommands.cpp: "setmasterkey masterkey=", "clearencryptionconfig [masterkey=]".
+    // - EnableEncryption.cpp: "enableencryption encryption=on|off|? [mixedvolumes=]
+    //   [password=] [localkeymanagermode=] [masterkey=]", "expresslocalencryption
+    //   [encryptplaintext=yes|no]".
+    // All take "forced", which skips their questions only.
+    bool HandleSetPasswd();
+    bool HandleSetRecoveryParams();
+    bool HandleSetCtrlPasswd();
+    bool HandleRemoveCtrlPasswd();
+    bool HandleSetMasterKey();
+    bool HandleClearEncryptionConfig();
+    bool HandleEnableEncryption();
+    bool HandleExpressLocalEncryption();
 
     // "modify" (src/modify/ModifyFrame.h): forced taken, the unsupported-configuration question
     // and the cache-volume refusal, then the handler of the first parameter word.

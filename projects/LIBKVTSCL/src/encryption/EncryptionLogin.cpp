@@ -1,6 +1,11 @@
-// The encryption log-in of the controller owning the first target (StorageCLI::LoginEncryptionUser,
+// The encryption log-in and log-out of the controller owning the first target
+// (StorageCLI::LoginEncryptionUser, StorageCLI::LogoutEncryptionUser,
 // StorageCLI::ReportLoginAttempts). The password travels only from the parameter list (or the
-// password question) to the log-in operation's run, which clears it; it is never printed.
+// password question) to the log-in operation's run, which clears it; it is never printed. The
+// controller keeps who is logged in: every log-in attempt and log-out is followed by a
+// reenumeration of the controller so the next command sees its state and counters.
+
+#include "LIBKVTSCL/src/encryption/EncryptionLogin.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,8 +19,10 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/encryption/PasswordEntry.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
@@ -32,14 +39,32 @@ using LoginPair = Common::pair<std::string, std::string>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
+constexpr char kLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 
-// Overwrites a secret before its text is freed.
-void Wipe(std::string& secret) {
-    secret.assign(secret.size(), '\0');
-    secret.clear();
+bool IsEncryptionSupported(const DevicePtr& controller) {
+    return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
+                                                     "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE");
+}
+
+DevicePtr FirstTargetController(StorageUTILS& context) {
+    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets.begin()->first;
+    return first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
 }
 
 }  // namespace
+
+namespace KVTSCL_PRIVATE {
+
+int LockoutMinutes(const std::string& seconds) {
+    const float value = static_cast<float>(std::strtod(seconds.c_str(), nullptr));
+    const float minutes = std::ceil(value / 60.0f);
+    // A text the controller garbled (not a number, or beyond an int) never overflows the cast.
+    if (!(minutes > -2.0e9f)) return minutes < 0 ? -2000000000 : 0;
+    if (minutes > 2.0e9f) return 2000000000;
+    return static_cast<int>(minutes);
+}
+
+}  // namespace KVTSCL_PRIVATE
 
 bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& controller,
                                      bool afterFailure) {
@@ -58,9 +83,9 @@ bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& c
                                       : "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO";
         const std::string seconds = controller->GetAttributeString(secondsName);
         if (!seconds.empty()) {
-            const float value = static_cast<float>(std::strtod(seconds.c_str(), nullptr));
-            const int minutes = static_cast<int>(std::ceil(value / 60.0f));
-            text += FormatString(STR_CLI_LOGIN_WAIT_MINUTES, {std::to_string(minutes)}) + "\n";
+            text += FormatString(STR_CLI_LOGIN_WAIT_MINUTES,
+                                 {std::to_string(LockoutMinutes(seconds))}) +
+                    "\n";
         }
         printer_.PrintLine(text);
         return false;
@@ -78,25 +103,23 @@ bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& c
 bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets.begin()->first;
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const DevicePtr controller = FirstTargetController(context);
     const auto refuse = [this, &answered](const std::string& message) {
         printer_.PrintError(message, std::string(), 1);
         answered = true;
         return false;
     };
-    if (!controller || !controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
-                                                    "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE")) {
+    if (!IsEncryptionSupported(controller)) {
         TakeParameter(context.parameters, "user", std::string());
         std::string dropped = TakeParameter(context.parameters, "password", std::string());
-        Wipe(dropped);
+        KVTSCL_PRIVATE::WipeSecretText(dropped);
         return refuse(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     }
     const std::string role = TakeParameter(context.parameters, "user", std::string());
     std::string password = TakeParameter(context.parameters, "password", std::string());
     struct WipeOnExit {
         std::string& text;
-        ~WipeOnExit() { Wipe(text); }
+        ~WipeOnExit() { KVTSCL_PRIVATE::WipeSecretText(text); }
     } wipe{password};
 
     const bool expressMode = controller->AttributeEquals(
@@ -112,15 +135,25 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
                                         "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER");
         if (loggedIn && role.empty() && password.empty()) return true;
         if (!loggedIn && (role.empty() || password.empty())) return false;
+        // New credentials replace the account logged in (express mode has no log-out).
+        if (loggedIn && !expressMode) LogoutEncryptionUser();
     }
 
-    if (role != "crypto" && role != "user" && role != "?")
-        return refuse(FormatString(STR_CLI_LOGIN_INVALID_USER, {role}));
+    if (role != "crypto" && role != "user" && role != "?") {
+        refuse(FormatString(STR_CLI_LOGIN_INVALID_USER, {role}));
+        LogoutEncryptionUser();
+        return false;
+    }
     if (role == "user" && !expressMode &&
         controller->AttributeEquals("ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET",
                                     "ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_FALSE"))
         return refuse(LookupText(STR_CLI_LOGIN_USER_PASSWORD_NOT_SET));
-    if (password.empty()) password = AskPassword(LookupText(STR_CLI_LOGIN_ENTER_PASSWORD));
+    // A password question declined or answered with nothing ends the step silently: nothing is
+    // sent, so no attempt is spent.
+    if (!EnterPassword(password, false, false, std::string())) {
+        answered = true;
+        return false;
+    }
     if (!IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
         return refuse(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!beforeCommand && IsInHBAMode(controller))
@@ -147,7 +180,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     login.PushBack(LoginPair("ATTR_NAME_CURRENT_PASSWORD", password));
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(controller, controller->GetOperation(kLoginOperation), login);
-    for (auto& entry : login) Wipe(entry.second);
+    for (auto& entry : login) WipeSecretText(entry.second);
     // The attempts and the log-in state are read again from the controller.
     CreateDetail::ReenumerateDevice(controller);
     if (outcome.IsSuccess()) return true;
@@ -156,4 +189,34 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     answered = true;
     ReportLoginAttempts(role, controller, true);
     return false;
+}
+
+bool StorageCLI::LogoutEncryptionUser() {
+    using namespace KVTSCL_PRIVATE;
+    const DevicePtr controller = FirstTargetController(*context_);
+    const char* refusal = nullptr;
+    if (!controller || !IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+        refusal = STR_CLI_TARGET_MUST_BE_CONTROLLER;
+    else if (!IsEncryptionSupported(controller))
+        refusal = STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED;
+    else if (IsInHBAMode(controller))
+        refusal = STR_CLI_LOGIN_HBA_MODE;
+    if (refusal) {
+        printer_.PrintError(LookupText(refusal), std::string(), 1);
+        return false;
+    }
+    if (!controller->HasOperation(kLogoutOperation)) {
+        printer_.PrintOperationUnavailable(controller, kLogoutOperation);
+        return false;
+    }
+    const Core::OperationReturn outcome = CreateDetail::PerformWith(
+        controller, controller->GetOperation(kLogoutOperation), AttributePairs());
+    context_->facade.PrintOperationReturn(outcome);
+    CreateDetail::ReenumerateDevice(controller);
+    return true;
+}
+
+void StorageCLI::HandleLogin() {
+    bool answered = false;
+    LoginEncryptionUser(false, answered);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "COMMON/inc/Containers.h"
+#include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "LIBKVTCOMMON/src/services/DisplayNames.h"
@@ -117,12 +118,20 @@ std::string JoinAttributeValueTexts(const Core::AttributeSource& source, const s
     if (!source.HasAttribute(name)) return std::string();
     std::string joined;
     bool first = true;
-    for (const std::string& value :
-         Common::StringList(source.GetAttributeString(name), /*allowDuplicates=*/true)) {
+    const auto append = [&](const std::string& value) {
         if (!first) joined += separator;
         joined += LookupText(value);
         first = false;
+    };
+    // An operation's result may hold the values as a list rather than as joined text.
+    const Core::AttributeValue held = source.GetAttribute(name);
+    if (held.Get<Core::AttributeList>() != nullptr) {
+        for (const Core::AttributeValue& value : held.ToAttributeList()) append(value.ToString());
+        return joined;
     }
+    for (const std::string& value :
+         Common::StringList(source.GetAttributeString(name), /*allowDuplicates=*/true))
+        append(value);
     return joined;
 }
 

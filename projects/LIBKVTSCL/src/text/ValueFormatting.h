@@ -52,8 +52,9 @@ std::string SizeTextFromKiB(std::uint64_t kib);
 // A signed 64-bit decimal number (Common's decimal parsing rule: 0 without digits).
 std::int64_t ParseInteger(const std::string& text);
 
-// The catalogue texts of the "*-*"-joined values of an attribute, in order, joined by separator;
-// empty when the attribute is absent.
+// The catalogue texts of the values of an attribute ("*-*"-joined text, or a list of values as an
+// operation's result holds them), in order, joined by separator; empty when the attribute is
+// absent.
 std::string JoinAttributeValueTexts(const Core::AttributeSource& source, const std::string& name,
                                     const std::string& separator);
 

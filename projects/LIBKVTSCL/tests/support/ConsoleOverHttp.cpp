@@ -152,6 +152,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     services.clock = &s.clock;
     services.namedLock = &s.namedLock;
     s.identity.SetAdministrator(true);
+    s.identity.SetHostName(kTestHostName);
     services.identity = &s.identity;
     Platform::Services::Install(services);
 

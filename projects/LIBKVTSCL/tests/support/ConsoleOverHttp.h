@@ -4,7 +4,8 @@
 // (sim/configs/default.json, or a configuration file given, below the repository unless its path
 // is absolute, changed by prepare when one is given
 // before anything reads it) with every service it provides, a
-// clock that never moves, in-memory named locks and an administrator identity; starts the library
+// clock that never moves, in-memory named locks and an administrator identity on the host
+// kTestHostName; starts the library
 // as kvt starts it (KVTCLIENT::Initialize "kvt" over a copy of htmlroot's string tables, which
 // starts the command-line executor) and a KVTCLIENT::Server on loopback. The destructor shuts
 // both down.
@@ -48,6 +49,9 @@ struct Hardware;
 }  // namespace sim
 
 namespace kvt_test {
+
+// The computer's name the fixture's identity answers (the master-key information shows it).
+inline constexpr char kTestHostName[] = "kvt-test-host.example";
 
 // The machine the console fixture starts on unless told otherwise.
 inline constexpr char kDefaultMachine[] = "sim/configs/default.json";

@@ -3,11 +3,65 @@
 namespace Core {
 
 void AttributeComposite::ReceiveComposite(Common::shared_ptr<AttributeComposite> child) {
+    if (!leaves_.empty()) {
+        Leaf entry;
+        entry.node = std::move(child);
+        leaves_.push_back(std::move(entry));
+        return;
+    }
     children_.PushBack(child);
+}
+
+void AttributeComposite::ReceiveLeaf(const std::string* kind, const AttributeValue& shared,
+                                     const char* key, std::string text) {
+    if (leaves_.empty() && !children_.Empty()) {
+        // The nodes before the first leaf keep their places as entries.
+        leaves_.reserve(children_.Size() + 1);
+        for (auto it = children_.Begin(); it != children_.End(); ++it) {
+            Leaf entry;
+            entry.node = *it;
+            leaves_.push_back(std::move(entry));
+        }
+        children_.Clear();
+    }
+    Leaf leaf;
+    leaf.kind = kind;
+    leaf.shared = shared;
+    leaf.key = key;
+    leaf.text = std::move(text);
+    leaves_.push_back(std::move(leaf));
+}
+
+AttributeMap AttributeComposite::LeafMap(const Leaf& leaf) {
+    AttributeMap map = leaf.shared.ToAttributeMap();
+    // The leaf's key sorts after the shared ones.
+    map.Std().emplace_hint(map.end(), leaf.key, AttributeValue(leaf.text));
+    return map;
+}
+
+Common::shared_ptr<AttributeComposite> AttributeComposite::ExpandLeaf(std::size_t index) {
+    Leaf& leaf = leaves_[index];
+    if (!leaf.node) {
+        leaf.node = std::make_shared<AttributeComposite>(*leaf.kind, AttributeValue(LeafMap(leaf)));
+        leaf.shared = AttributeValue();
+        leaf.text.clear();
+    }
+    return leaf.node;
+}
+
+AttributeCompositeList& AttributeComposite::Nodes() const {
+    if (!leaves_.empty()) {
+        auto* self = const_cast<AttributeComposite*>(this);
+        for (std::size_t i = 0; i < leaves_.size(); ++i) children_.PushBack(self->ExpandLeaf(i));
+        leaves_.clear();
+        leaves_.shrink_to_fit();
+    }
+    return children_;
 }
 
 AttributeCompositeList::iterator AttributeComposite::RemoveComposite(
     Common::shared_ptr<AttributeComposite> child) {
+    Nodes();
     for (auto it = children_.Begin(); it != children_.End(); ++it)
         if (it->Get() == child.Get()) return children_.Erase(it);
     return children_.End();

@@ -6,10 +6,22 @@
 // conversion is empty. Diagnostic readers that produce composites derive from
 // AttributeCompositePublisher.
 //
-// Thread-safety: no locks; a tree belongs to one thread at a time.
+// Compact leaves: a producer of many alike childless children (the members of a decoded
+// structure) may add them as leaves: an entry of a vector the composite keeps instead of a child
+// node, holding the entries the leaves share (one attribute map, shared by its holders) and the
+// leaf's own text under one more key, which sorts after the shared keys. A leaf is the child node
+// (kind, shared map + (key, text)) it stands for: the first walk of the children through
+// ChildrenBegin/ChildrenEnd, a RemoveComposite or ExpandLeaf makes the nodes, so every reader of
+// the children sees nodes as before; readers that want none made (the report renderer) read the
+// entries through LeafCount/LeafAt. Once a composite holds a leaf, every later child is kept as
+// an entry too, so that the children keep their order.
+//
+// Thread-safety: no locks; a tree belongs to one thread at a time (a const walk of the children
+// may make the leaves' nodes).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -41,6 +53,19 @@ public:
 class AttributeComposite : public Common::pair<std::string, AttributeValue>,
                            public AttributeCompositeSubscriber {
 public:
+    // One child as the composite keeps it while it holds leaves: a node, or a leaf whose node is
+    // not made (node empty).
+    struct Leaf {
+        // The kind (the node's name); outlives the tree.
+        const std::string* kind = nullptr;
+        // The entries shared with other leaves: a value holding an attribute map.
+        AttributeValue shared;
+        // The leaf's own entry: (key, text); key outlives the tree.
+        const char* key = nullptr;
+        std::string text;
+        Common::shared_ptr<AttributeComposite> node;
+    };
+
     // Empty name, empty-text value, no children.
     AttributeComposite() = default;
     AttributeComposite(const std::string& name, const AttributeValue& value)
@@ -57,15 +82,33 @@ public:
     AttributeCompositeList::iterator RemoveComposite(
         Common::shared_ptr<AttributeComposite> child) override;
 
-    // Children in insertion order.
-    AttributeCompositeList::iterator ChildrenBegin() { return children_.Begin(); }
-    AttributeCompositeList::iterator ChildrenEnd() { return children_.End(); }
-    AttributeCompositeList::const_iterator ChildrenBegin() const { return children_.Begin(); }
-    AttributeCompositeList::const_iterator ChildrenEnd() const { return children_.End(); }
-    std::size_t ChildCount() const { return children_.Size(); }
+    // Appends a leaf (see above): the child (*kind, the map shared holds + (key, text)).
+    void ReceiveLeaf(const std::string* kind, const AttributeValue& shared, const char* key,
+                     std::string text);
+
+    // Children in insertion order (the leaves' nodes made first).
+    AttributeCompositeList::iterator ChildrenBegin() { return Nodes().Begin(); }
+    AttributeCompositeList::iterator ChildrenEnd() { return Nodes().End(); }
+    AttributeCompositeList::const_iterator ChildrenBegin() const { return Nodes().Begin(); }
+    AttributeCompositeList::const_iterator ChildrenEnd() const { return Nodes().End(); }
+    std::size_t ChildCount() const { return leaves_.empty() ? children_.Size() : leaves_.size(); }
+
+    // The children as kept while the composite holds leaves, in order: LeafCount() is 0 when it
+    // holds none (then the children are read through ChildrenBegin/ChildrenEnd).
+    std::size_t LeafCount() const { return leaves_.size(); }
+    const Leaf& LeafAt(std::size_t index) const { return leaves_[index]; }
+    // The node of the child at index (made when it is a leaf), kept in place of the leaf, so that
+    // what is changed in it shows in the tree.
+    Common::shared_ptr<AttributeComposite> ExpandLeaf(std::size_t index);
+    // The map a leaf stands for.
+    static AttributeMap LeafMap(const Leaf& leaf);
 
 private:
-    AttributeCompositeList children_;
+    // The children as nodes: the leaves' nodes are made and the leaves let go first.
+    AttributeCompositeList& Nodes() const;
+
+    mutable AttributeCompositeList children_;
+    mutable std::vector<Leaf> leaves_;
 };
 
 }  // namespace Core

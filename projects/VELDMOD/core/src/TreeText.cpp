@@ -25,10 +25,16 @@ void RemoveAll(std::string& text, const std::string& part) {
 }  // namespace
 
 void EscapeXml(std::string& text) {
+    // One pass over the runs between the characters to escape; a text without any stays as it is.
+    static constexpr char kEscaped[] = "&<>\"'/%|";
+    std::size_t at = text.find_first_of(kEscaped);
+    if (at == std::string::npos) return;
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
+    out.reserve(text.size() + 16);
+    std::size_t start = 0;
+    for (; at != std::string::npos; at = text.find_first_of(kEscaped, start)) {
+        out.append(text, start, at - start);
+        switch (text[at]) {
             case '&':
                 out += "&amp;";
                 break;
@@ -50,13 +56,13 @@ void EscapeXml(std::string& text) {
             case '%':
                 out += "&#x25;";
                 break;
-            case '|':
+            default:
                 out += "&#x7C;";
                 break;
-            default:
-                out += c;
         }
+        start = at + 1;
     }
+    out.append(text, start, std::string::npos);
     text.swap(out);
 }
 

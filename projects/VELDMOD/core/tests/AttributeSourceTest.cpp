@@ -1,6 +1,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -434,6 +435,57 @@ TEST(AttributeComposite, ChildrenKeepOrderAndRemovalTakesFirstByIdentity) {
     ASSERT_EQ(2u, parent.ChildCount());
     EXPECT_EQ(b.Get(), parent.ChildrenBegin()->Get());
     EXPECT_EQ(a.Get(), std::next(parent.ChildrenBegin())->Get());
+}
+
+// Leaves read as the nodes they stand for, in order with the nodes around them; a node made of a
+// leaf stays in its place, so what is changed in it shows to later readers.
+TEST(AttributeComposite, LeavesReadAsNodesInOrder) {
+    static const std::string kKind = "MEMBER";
+    Core::AttributeMap shared;
+    shared["ATTR_NAME_NAME"].Assign("bFirst");
+    shared["ATTR_NAME_SIZE"] = AttributeValue(std::uint64_t{1});
+    Core::AttributeMap second = shared;
+    second["ATTR_NAME_NAME"].Assign("bSecond");
+
+    Core::AttributeComposite parent("STRUCTURE", AttributeValue(Core::AttributeMap()));
+    Common::shared_ptr<Core::AttributeComposite> before(
+        new Core::AttributeComposite("BEFORE", AttributeValue("b")));
+    Common::shared_ptr<Core::AttributeComposite> after(
+        new Core::AttributeComposite("AFTER", AttributeValue("a")));
+    parent.ReceiveComposite(before);
+    parent.ReceiveLeaf(&kKind, AttributeValue(shared), "ATTR_NAME_VALUE", "0x01");
+    parent.ReceiveLeaf(&kKind, AttributeValue(second), "ATTR_NAME_VALUE", "0x02");
+    parent.ReceiveComposite(after);
+    ASSERT_EQ(4u, parent.ChildCount());
+    ASSERT_EQ(4u, parent.LeafCount());
+    EXPECT_EQ(before.Get(), parent.LeafAt(0).node.Get());
+    EXPECT_FALSE(parent.LeafAt(1).node);
+
+    // One leaf made a node and changed: the walk shows the change, the other leaf as it was.
+    const Common::shared_ptr<Core::AttributeComposite> made = parent.ExpandLeaf(2);
+    EXPECT_EQ(made.Get(), parent.ExpandLeaf(2).Get()) << "made once";
+    Core::AttributeMap changed = made->GetValue().ToAttributeMap();
+    changed["ATTR_NAME_STATUS"].Assign("ok");
+    made->second.Assign(changed);
+
+    std::vector<std::string> seen;
+    for (auto it = parent.ChildrenBegin(); it != parent.ChildrenEnd(); ++it) {
+        std::string line = (*it)->GetName();
+        const Core::AttributeMap map = (*it)->GetValue().ToAttributeMap();
+        for (auto e = map.Begin(); e != map.End(); ++e)
+            line += " " + e->first + "=" + e->second.ToString();
+        seen.push_back(line);
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "BEFORE", "MEMBER ATTR_NAME_NAME=bFirst ATTR_NAME_SIZE=1 ATTR_NAME_VALUE=0x01",
+                  "MEMBER ATTR_NAME_NAME=bSecond ATTR_NAME_SIZE=1 ATTR_NAME_STATUS=ok "
+                  "ATTR_NAME_VALUE=0x02",
+                  "AFTER"}),
+              seen);
+    EXPECT_EQ(made.Get(), std::next(parent.ChildrenBegin(), 2)->Get());
+    EXPECT_EQ(0u, parent.LeafCount()) << "the walk keeps nodes from then on";
+    EXPECT_EQ(4u, parent.ChildCount());
+    EXPECT_FALSE(shared.Contains("ATTR_NAME_VALUE")) << "the shared map is not changed";
 }
 
 }  // namespace

@@ -118,8 +118,9 @@ struct FieldPlan {
     Common::shared_ptr<TypeProxy> formatter;
     bool reserved = false;
     // The map entries every member of the field holds alike ({TYPE, SIZE, OFFSET, NAME}, sharing
-    // what they hold): a member's map starts as a copy of it.
+    // what they hold): a member's map starts as a copy of it; a value member's leaf shares it.
     Core::AttributeMap memberTemplate;
+    Core::AttributeValue memberShared;
 };
 
 const FieldPlan& PlanOf(const DiagnosticStructureView& view,
@@ -150,6 +151,7 @@ const FieldPlan& PlanOf(const DiagnosticStructureView& view,
     made.memberTemplate[ATTR_NAME_SIZE] = Core::AttributeValue(size);
     made.memberTemplate[ATTR_NAME_OFFSET] = Core::AttributeValue(offset);
     made.memberTemplate[ATTR_NAME_NAME].Assign(field.name.c_str());
+    made.memberShared = Core::AttributeValue(made.memberTemplate);
     plan = std::move(made);
     return plan;
 }
@@ -159,17 +161,12 @@ Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
     return node ? node->second.GetValue().Get<Core::AttributeMap>() : nullptr;
 }
 
-// A member node of the field: its map a copy of the field's template, with VALUE when given.
+// A member-structure node of the field: its map a copy of the field's template.
 ReadDeviceDiagnosticInfo::Node AddDecodedMemberNode(const ReadDeviceDiagnosticInfo::Node& parent,
-                                                    const std::string& kind, const FieldPlan& plan,
-                                                    std::string* value) {
+                                                    const std::string& kind,
+                                                    const FieldPlan& plan) {
     const ReadDeviceDiagnosticInfo::Node member(std::make_shared<Core::AttributeComposite>(
         kind, Core::AttributeValue(plan.memberTemplate)));
-    if (value != nullptr) {
-        // VALUE sorts after the template's keys.
-        Core::AttributeMap& map = *HeldMap(member);
-        map.Std().emplace_hint(map.end(), ATTR_NAME_VALUE, Core::AttributeValue(*value));
-    }
     parent->ReceiveComposite(member);
     return member;
 }
@@ -223,12 +220,13 @@ void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureVi
 
         if (plan.isStructure) {
             const ReadDeviceDiagnosticInfo::Node member =
-                AddDecodedMemberNode(node, MemberStructureKindText(), plan, nullptr);
+                AddDecodedMemberNode(node, MemberStructureKindText(), plan);
             DecodeNestedField(operation, view, listed.name, member, device);
             continue;
         }
-        std::string text = view.Text(*entry, plan.formatter);
-        AddDecodedMemberNode(node, MemberKindText(), plan, &text);
+        // A value member is a leaf of the structure: its node is made only when a reader asks.
+        node->ReceiveLeaf(&MemberKindText(), plan.memberShared, ATTR_NAME_VALUE,
+                          view.Text(*entry, plan.formatter));
     }
 }
 
@@ -355,7 +353,23 @@ void ReadDeviceDiagnosticInfo::ResetFieldExclusions() {
 
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const Node& parent,
                                                                          const std::string& name) {
-    if (parent) {
+    if (parent && parent->LeafCount() > 0) {
+        // Only the member asked for becomes a node.
+        for (std::size_t i = 0; i < parent->LeafCount(); ++i) {
+            const Core::AttributeComposite::Leaf& leaf = parent->LeafAt(i);
+            const Core::AttributeValue* held = &leaf.shared;
+            if (leaf.node) held = &leaf.node->GetValue();
+            const Core::AttributeMap* map = held->Get<Core::AttributeMap>();
+            if (map == nullptr) {
+                if (name.empty()) return parent->ExpandLeaf(i);
+                continue;
+            }
+            const auto entry = map->Find(ATTR_NAME_NAME);
+            if (entry != map->End() ? Core::MatchesAttributeValue(name, entry->second)
+                                    : name.empty())
+                return parent->ExpandLeaf(i);
+        }
+    } else if (parent) {
         for (auto it = parent->ChildrenBegin(); it != parent->ChildrenEnd(); ++it) {
             // The held map read in place: a copy of every child's map would cost more than the
             // search.

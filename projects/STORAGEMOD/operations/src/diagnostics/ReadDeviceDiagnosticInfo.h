@@ -13,7 +13,10 @@
 // Tree form: every node is a Core::AttributeComposite named by its kind (ATTR_NAME_STRUCTURE,
 // ATTR_NAME_MEMBER, ATTR_NAME_MEMBER_STRUCTURE, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, ...) whose
 // value is a Core::AttributeMap; children keep attachment order, and a producer attaches a node
-// before it fills it.
+// before it fills it. A decoded structure keeps its value members as leaves
+// (Core::AttributeComposite::ReceiveLeaf: one entry each, sharing the field's map of TYPE, SIZE,
+// OFFSET and NAME), which read as member nodes; FindChildByName makes the node of the member it
+// finds only, so the annotations change that node in place.
 //
 // Structure decoding (DecodeStructure) walks a catalogued structure's fields in catalogue order
 // within the bytes received: a member node {TYPE std::string, SIZE, OFFSET std::uint64_t, NAME
@@ -144,7 +147,8 @@ public:
     void ResetFieldExclusions();
 
     // Tree helpers.
-    // The first child whose ATTR_NAME_NAME reads exactly name; else a new, detached, empty node.
+    // The first child whose ATTR_NAME_NAME reads exactly name (a leaf made its node, in place);
+    // else a new, detached, empty node.
     static Node FindChildByName(const Node& parent, const std::string& name);
     // Attaches a new node (kind, value map) to parent and answers it.
     static Node AddNode(const Node& parent, const char* kind, const Core::AttributeMap& value);

@@ -1,0 +1,411 @@
+// The flash command: "<target> flash file=<path> [mode=5|7|e|e+f] [transfersize=<n>]
+// [immediate=enable|disable] [backplane=<box>] [forced]" writes a firmware image into one
+// controller, physical drive, SEP (SEP firmware, or SES firmware when a mode is given) or UBM
+// backplane PIC through the device's own flash operation.
+//
+// The file is read whole (a segmented image unpacked) and lent to the operation through
+// Operations::FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS carries the lease's handle, never a
+// memory address. Every refusal comes before anything is paused or sent. The run pauses the
+// controller's background activity (and the target's, when it is another device offering the
+// pause), validates a controller image first, flashes, resumes on every path that paused, and
+// reports the outcome; a drive flash then waits for the drive to answer TEST UNIT READY again
+// before its requery.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMANDMOD/core/src/transport/Transports.h"
+#include "COMMON/src/TextHelpers.h"
+#include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+#include "FLASHMOD/operations/src/ses/WriteFlashSESFirmware.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/config/ConfigKeys.h"
+#include "LIBKVTSCL/src/config/MaintenanceKeys.h"
+#include "LIBKVTSCL/src/core/ContextKeys.h"
+#include "LIBKVTSCL/src/core/FileImage.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using FlashValues = std::vector<std::pair<std::string, std::string>>;
+using KVTSCL_PRIVATE::LookupText;
+
+constexpr char kControllerFirmwareFlashOperation[] =
+    "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
+constexpr char kFlashDriveOperation[] = "OPERATION_WRITE_FLASH_PHYSICAL_DRIVE";
+constexpr char kDeferredDriveUpdateOperation[] = "OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE";
+constexpr char kFlashSepOperation[] = "OPERATION_WRITE_FLASH_SEP_FIRMWARE";
+constexpr char kFlashSesOperation[] = "OPERATION_WRITE_FLASH_SES_FIRMWARE";
+constexpr char kFlashBackplaneOperation[] = "OPERATION_WRITE_FLASH_BACKPLANE_PIC";
+constexpr char kBackgroundOperation[] = "OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE";
+constexpr char kRequeryDeviceOperation[] = "OPERATION_REQUERY_PHYSICAL_DEVICE";
+
+constexpr char kFlashControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+constexpr char kFlashDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
+constexpr char kFlashSepType[] = "ATTR_VALUE_TYPE_SEP";
+constexpr char kFlashEnclosureType[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
+
+constexpr char kFailureReasonName[] = "ATTR_NAME_OPERATION_FAILURE_REASON";
+constexpr char kInvalidFirmwareReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE";
+constexpr char kCacheEnabledReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_SECURE_UPDATE_WITH_CACHE_ENABLED";
+
+// The TEST UNIT READY wait after a drive flash: one try every 500 ms while the waited time stays
+// below 30 s (59 tries at most), then 500 ms more.
+constexpr std::uint32_t kReadyPollMilliseconds = 500;
+constexpr std::uint32_t kReadyWaitLimitMilliseconds = 30000;
+
+// The write-buffer mode a mode word gives; 0 for any other word.
+int WriteBufferMode(const std::string& word) {
+    if (word == "5") return 5;
+    if (word == "7") return 7;
+    if (word == "e") return 0x0E;
+    if (word == "e+f") return 0xEF;
+    return 0;
+}
+
+// A transfer size as typed is usable when it is the decimal text of an unsigned 32-bit number
+// (no sign, blank, leading zero or other character).
+bool IsCanonicalTransferSize(const std::string& text) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value <= 0xFFFFFFFFull;
+}
+
+void EnableForType(const char* type, const char* operation) {
+    Core::DeviceOperationRegistration::EnableOperation(type, operation);
+}
+
+// Performs the device's operation of that name with the values (action 8) through the shared
+// perform frame; a device that does not offer it answers a failure.
+Core::OperationReturn PerformFlashStep(const DevicePtr& device, const std::string& name,
+                                       const FlashValues& values) {
+    const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name);
+    if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
+    for (const auto& [attribute, value] : values)
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, attribute,
+                                Core::AttributeValue(value));
+    return KVTSCL_PRIVATE::PerformChosenOperation(device, operation);
+}
+
+// Pauses (or resumes) a device's background activity when it offers the switch; true when it
+// was performed. The outcome is not looked at.
+bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
+    if (!device || !device->HasOperation(kBackgroundOperation)) return false;
+    FlashValues values;
+    if (pause) {
+        values = {
+            {"ATTR_NAME_BACKGROUND_ACTIVITY_STATE", "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE"},
+            {"ATTR_NAME_DISABLE_HOTPLUG_EVENTS", "ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE"}};
+    } else {
+        values = {
+            {"ATTR_NAME_BACKGROUND_ACTIVITY_STATE", "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE"}};
+    }
+    PerformFlashStep(device, kBackgroundOperation, values);
+    return true;
+}
+
+// Sends TEST UNIT READY to a drive until it answers (see kReadyPollMilliseconds); a drive without
+// a SCSI transport is not waited for.
+void WaitUntilDriveReady(const DevicePtr& drive) {
+    auto* transport = dynamic_cast<SCSIDevice*>(drive.Get());
+    if (transport == nullptr) return;
+    Platform::Clock& clock = Platform::Services::GetClock();
+    for (std::uint32_t waited = kReadyPollMilliseconds;;) {
+        TestUnitReady ready;
+        ready.SetBypassCache(true);
+        if (ready.Execute(*transport)) break;
+        clock.SleepMilliseconds(kReadyPollMilliseconds);
+        waited += kReadyPollMilliseconds;
+        if (waited >= kReadyWaitLimitMilliseconds) break;
+    }
+    clock.SleepMilliseconds(kReadyPollMilliseconds);
+}
+
+}  // namespace
+
+void StorageCLI::HandleFlash() {
+    StorageUTILS& context = *context_;
+    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
+    const auto refuse = [this](const std::string& message) {
+        printer_.PrintError(message, std::string(), 1);
+    };
+
+    const std::string fileName = KVTSCL_PRIVATE::TakeParameter(parameters, "file", std::string());
+    if (fileName.empty()) {
+        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FILE_MUST_BE_SPECIFIED));
+        return;
+    }
+    KVTSCL_PRIVATE::FileImage image(fileName);
+    if (!image.IsValid()) {
+        refuse(LookupText(KVTSCL_PRIVATE::NamesNonFolder(fileName)
+                              ? KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
+                              : KVTSCL_PRIVATE::STR_CLI_FLASH_NO_REGULAR_FILE));
+        return;
+    }
+    if (image.IsSegmented()) image.UnpackSegments();
+    if (context.targets.Size() != 1) {
+        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_ONLY_ONE_DEVICE));
+        return;
+    }
+    const DevicePtr target = context.targets[0].first;
+    const bool isController = KVTSCL_PRIVATE::IsDeviceType(target, kFlashControllerType);
+    const bool isDrive = KVTSCL_PRIVATE::IsDeviceType(target, kFlashDriveType);
+    const bool isSep = KVTSCL_PRIVATE::IsDeviceType(target, kFlashSepType);
+    const bool isEnclosure = KVTSCL_PRIVATE::IsDeviceType(target, kFlashEnclosureType);
+    if (!isController && !isDrive && !isSep && !isEnclosure) {
+        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_TARGET));
+        return;
+    }
+    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const std::uint32_t maxTransfer = Operations::GetWriteBufferMaxTransferSize(target);
+
+    // The per-kind parameters; an error ends the command after the left-over parameters are
+    // known to be none.
+    std::string operationName;
+    bool error = false;
+    int mode = 0;
+    std::string transferSize;
+    bool transferGiven = false;
+    std::string immediate;
+    std::string backplane;
+    const auto checkMode = [&](const std::string& word) {
+        mode = WriteBufferMode(word);
+        if (mode != 0) return true;
+        if (word != "?") refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_MODE));
+        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_MODE_OPTIONS));
+        return false;
+    };
+    // transfersize, when given: not in mode 5, a canonical number, and (bounded) at most the
+    // maximum transfer size; false after the refusal.
+    const auto takeTransferSize = [&](bool bounded) {
+        transferGiven = false;
+        for (const KVTSCL_PRIVATE::ParameterEntry& entry : parameters)
+            transferGiven = transferGiven || entry.first == "transfersize";
+        transferSize = KVTSCL_PRIVATE::TakeParameter(parameters, "transfersize", std::string());
+        if (!transferGiven) return true;
+        if (mode == 5) {
+            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_WITH_MODE_5));
+        } else if (!IsCanonicalTransferSize(transferSize)) {
+            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_INVALID));
+        } else if (bounded && std::stoull(transferSize) > maxTransfer) {
+            refuse(
+                KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_TOO_LARGE,
+                                             {std::to_string(maxTransfer)}));
+        } else {
+            return true;
+        }
+        return false;
+    };
+    if (isDrive) {
+        operationName = kFlashDriveOperation;
+        if (!KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", std::string()).empty()) {
+            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_IMMEDIATE));
+            error = true;
+        }
+        const std::string modeWord =
+            KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
+        if (!error && !checkMode(modeWord)) return;
+        if (!error) error = !takeTransferSize(false);
+        if (!error) {
+            EnableForType(kFlashDriveType, kRequeryDeviceOperation);
+            EnableForType(kFlashDriveType, kFlashDriveOperation);
+        }
+    } else if (isSep) {
+        const std::string modeWord =
+            KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
+        if (!modeWord.empty()) {
+            operationName = kFlashSesOperation;
+            if (!checkMode(modeWord)) return;
+            error = !takeTransferSize(true);
+            if (!error && !transferGiven && mode == 5 && image.ByteCount() > maxTransfer) {
+                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMAGE_TOO_LARGE));
+                error = true;
+            }
+            if (!error &&
+                !KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", std::string()).empty()) {
+                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMMEDIATE_WITH_MODE));
+                error = true;
+            }
+        } else {
+            operationName = kFlashSepOperation;
+            immediate = KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", "disable");
+            if (immediate == "?") {
+                printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMMEDIATE_OPTIONS));
+                return;
+            }
+            if (immediate != "enable" && immediate != "disable") {
+                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_IMMEDIATE));
+                error = true;
+            }
+        }
+        if (!error) {
+            EnableForType(kFlashControllerType, kBackgroundOperation);
+            EnableForType(kFlashSepType, kBackgroundOperation);
+            EnableForType(kFlashSepType, kRequeryDeviceOperation);
+            EnableForType(kFlashSepType, operationName.c_str());
+            target->Refresh();
+        }
+    } else if (isController) {
+        operationName = kControllerFirmwareFlashOperation;
+        EnableForType(kFlashControllerType, kBackgroundOperation);
+        EnableForType(kFlashControllerType, kControllerFirmwareFlashOperation);
+        // An activation running, pending or delaying leaves the controller alone.
+        if (target->HasAttribute("ATTR_NAME_OFA_STATUS")) {
+            const std::string status = target->GetAttributeString("ATTR_NAME_OFA_STATUS");
+            bool idle = false;
+            for (const char* value : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+                                      "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+                                      "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
+                                      "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
+                idle = idle || status == value;
+            if (!idle) {
+                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_OFA_ACTIVE));
+                error = true;
+            }
+        }
+    } else if (target->IsAttributeTrue("ATTR_NAME_BACKPLANE_PIC_PRESENT") &&
+               target->AttributeEquals("ATTR_NAME_BACKPLANE_PIC_TYPE",
+                                       "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM")) {
+        operationName = kFlashBackplaneOperation;
+        EnableForType(kFlashControllerType, kBackgroundOperation);
+        EnableForType(kFlashEnclosureType, kFlashBackplaneOperation);
+        backplane = KVTSCL_PRIVATE::TakeParameter(parameters, "backplane", std::string());
+    }
+    const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
+    if (error || context.ReportUnknownParameter()) return;
+
+    // A pair enabled just now is offered after the device has been read again.
+    if (!operationName.empty() && !target->HasOperation(operationName)) target->Refresh();
+    if (operationName.empty() || !target->HasOperation(operationName)) {
+        printer_.PrintOperationUnavailable(target, operationName);
+        return;
+    }
+
+    // The image stays lent until the command ends.
+    const Operations::FirmwareImageRegistry::Lease lease = Operations::FirmwareImageRegistry::Lend(
+        std::span<const std::uint8_t>(image.Bytes(), image.ByteCount()));
+    FlashValues values = {{"ATTR_NAME_BUFFER_ADDRESS", lease.Handle()},
+                          {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.ByteCount())}};
+    const FlashValues bufferValues = values;
+    bool requery = false;
+    std::string answer;
+    const auto confirm = [&](const char* question) {
+        return forced || KVTSCL_PRIVATE::AskUser(LookupText(question), true, answer);
+    };
+    std::vector<DevicePtr> backplanes;
+    if (operationName == kFlashDriveOperation || operationName == kDeferredDriveUpdateOperation ||
+        operationName == kFlashSesOperation) {
+        values.emplace_back("ATTR_NAME_SCSI_WRITE_BUFFER_MODE", std::to_string(mode));
+        if (transferGiven) values.emplace_back("ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE", transferSize);
+        if (!confirm(operationName == kFlashSesOperation
+                         ? KVTSCL_PRIVATE::STR_CLI_FLASH_SEP_QUESTION
+                         : KVTSCL_PRIVATE::STR_CLI_FLASH_DRIVE_QUESTION))
+            return;
+        requery = operationName != kDeferredDriveUpdateOperation;
+    } else if (operationName == kFlashSepOperation) {
+        values.emplace_back("ATTR_NAME_RESET_SEP", immediate == "enable"
+                                                       ? "ATTR_VALUE_RESET_SEP_TRUE"
+                                                       : "ATTR_VALUE_RESET_SEP_FALSE");
+        if (!confirm(KVTSCL_PRIVATE::STR_CLI_FLASH_SEP_QUESTION)) return;
+        requery = true;
+    } else if (operationName == kFlashBackplaneOperation) {
+        // Every UBM backplane PIC of the box, or only the one named.
+        Core::DeviceFinder finder(target->HasParent() ? target->GetParent() : target);
+        finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(kFlashEnclosureType));
+        finder.AddAttribute("ATTR_NAME_BOX",
+                            Core::AttributeValue(target->GetAttributeString("ATTR_NAME_BOX")));
+        finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_PRESENT",
+                            Core::AttributeValue("ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"));
+        finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_TYPE",
+                            Core::AttributeValue("ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        context.targets.Clear();
+        for (const DevicePtr& device : found) {
+            if (!backplane.empty() && Common::StringToInt(device->GetAttributeString(
+                                          "ATTR_NAME_BOX")) != Common::StringToInt(backplane))
+                continue;
+            backplanes.push_back(device);
+            context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
+        }
+        if (backplanes.empty()) {
+            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_NO_UBM_BACKPLANE));
+            return;
+        }
+        if (!confirm(KVTSCL_PRIVATE::STR_CLI_FLASH_BACKPLANE_QUESTION)) return;
+        requery = true;
+    }
+
+    printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IN_PROGRESS));
+    const DevicePtr flashed = backplanes.empty() ? target : backplanes.front();
+    const bool controllerPaused = SetBackgroundActivity(controller, true);
+    const bool targetPaused =
+        flashed.Get() != controller.Get() && SetBackgroundActivity(flashed, true);
+
+    bool abandoned = false;
+    if (operationName == kControllerFirmwareFlashOperation) {
+        FlashValues validate = values;
+        validate.emplace_back("ATTR_NAME_ACTION", "ATTR_VALUE_ACTION_VALIDATE");
+        const Core::OperationReturn check = PerformFlashStep(target, operationName, validate);
+        if (check.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
+            refuse(LookupText(kInvalidFirmwareReason));
+            abandoned = true;
+        } else if (check.AttributeEquals("ATTR_NAME_WARNING",
+                                         "ATTR_VALUE_WARNING_SECURITY_UPDATE_WRITE_CACHE")) {
+            // Asked even when forced: the cache stays off until the next reboot.
+            abandoned = !KVTSCL_PRIVATE::AskUser(
+                LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_WRITE_CACHE_QUESTION), true, answer);
+        }
+    }
+
+    Core::OperationReturn outcome("ATTR_VALUE_STATUS_FAILURE");
+    if (!abandoned) {
+        outcome = PerformFlashStep(flashed, operationName, values);
+        if (operationName == kControllerFirmwareFlashOperation && outcome.IsSuccess() &&
+            !target->IsAttributeTrue("ATTR_NAME_FLASH_CONTROLLER_ONCE"))
+            outcome = PerformFlashStep(target, operationName, bufferValues);
+        for (std::size_t n = 1; n < backplanes.size() && outcome.IsSuccess(); ++n)
+            outcome = PerformFlashStep(backplanes[n], operationName, bufferValues);
+    }
+    const bool succeeded = !abandoned && outcome.IsSuccess();
+    if (targetPaused) SetBackgroundActivity(flashed, false);
+    if (controllerPaused) SetBackgroundActivity(controller, false);
+    if (abandoned) return;
+
+    if (succeeded) {
+        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_DONE));
+    } else if (outcome.AttributeEquals(kFailureReasonName, kCacheEnabledReason)) {
+        refuse(LookupText(kCacheEnabledReason));
+        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
+    } else if (outcome.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
+        refuse(LookupText(kInvalidFirmwareReason));
+    } else {
+        CMFacade(printer_).PrintOperationReturn(outcome);
+    }
+
+    if (requery && flashed->HasOperation(kRequeryDeviceOperation)) {
+        if (operationName == kFlashDriveOperation) WaitUntilDriveReady(flashed);
+        PerformFlashStep(flashed, kRequeryDeviceOperation, FlashValues());
+    }
+}

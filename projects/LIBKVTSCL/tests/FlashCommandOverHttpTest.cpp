@@ -1,0 +1,293 @@
+// The flash command as a user types it at the console page, over HTTP to the real server on the
+// default simulated machine: a controller image validated and flashed twice between the
+// background pause and its resume, a refused flash that still resumes, the refusals that send
+// nothing, and a drive flash that waits for the drive to be ready before its requery.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/WorkingFolder.h"
+#include "platform/src/FakeClock.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "sim/src/controller/FirmwareImage.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A controller (ZK RA-2400) that answers the hardware security query.
+constexpr char kSecurityQueryMachine[] = "projects/FLASHMOD/operations/tests/configs/flash.json";
+
+// A controller image of the slot 3 controller's model.
+Bytes ControllerImage(const std::string& version) {
+    sim::FirmwareImage image;
+    image.model = "ZK RA-840";
+    image.version = version;
+    return sim::BuildFirmwareImage(image, 40000);
+}
+
+// The state-changing controller commands since mark, one hex opcode each, a run of collect
+// segments (D2h) as one: "98 D3 D2 F7 99".
+std::string ControllerWritesSince(sim::Machine& machine, std::uint64_t mark) {
+    std::string text;
+    std::uint8_t last = 0;
+    for (const sim::CommandRecord& record : machine.Log().StateChangesSince(mark)) {
+        if (!record.bmicOpcode) continue;
+        const std::uint8_t opcode = *record.bmicOpcode;
+        if (opcode == 0xD2 && last == 0xD2) continue;
+        char item[8];
+        std::snprintf(item, sizeof item, "%s%02X", text.empty() ? "" : " ", unsigned{opcode});
+        text += item;
+        last = opcode;
+    }
+    return text;
+}
+
+// The slot 3 controller's firmware image flashes: the background pause, the validation pass (no
+// flash command), two flashes (the controller does not flash once), the resume; "Done.". Read
+// again, the controller shows the image's version as validated.
+TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("ra840.bin", ControllerImage("2.20"));
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 0);
+        console.ExpectTranscript("flash-controller");
+        EXPECT_EQ(ControllerWritesSince(console.Machine(), mark),
+                  "98 98 D3 D2 D3 99 98 D3 D2 F7 99 98 D3 D2 F7 99 99");
+        // The controller read again names the image's version as the one it validated.
+        console.Type("rescan");
+        EXPECT_EQ(console.Type("ctrl slot=3 show ofaready"), 0);
+        EXPECT_NE(console.Transcript().find("\nValidated Firmware Version: 2.20\n"),
+                  std::string::npos)
+            << console.Transcript();
+    });
+}
+
+// The controller refuses the flash: the outcome error, no "Done.", and the resume still goes.
+TEST(FlashCommandOverHttp, ARefusedFlashReportsTheOutcomeAndResumes) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("ra840.bin", ControllerImage("2.20"));
+        kvt_test::ConsoleOverHttp console;
+        console.Machine().Inject(sim::Fault::Reject().OnBmic(0xF7));
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 1);
+        const std::string& transcript = console.Transcript();
+        EXPECT_NE(transcript.find("Flashing in progress...\n"), std::string::npos) << transcript;
+        EXPECT_NE(transcript.find("Error: This command did not complete properly."),
+                  std::string::npos)
+            << transcript;
+        EXPECT_EQ(transcript.find("Done."), std::string::npos) << transcript;
+        const std::string writes = ControllerWritesSince(console.Machine(), mark);
+        EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
+        EXPECT_EQ(writes.find("F7 99 98"), std::string::npos) << writes;
+    });
+}
+
+// On a controller that answers the hardware security query, the validation pass decides: an
+// image for another model is refused, and a security update with the write cache on is asked
+// about even under forced; either way nothing is flashed, the resume goes and "Done." is not
+// printed.
+TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
+    struct Case {
+        const char* name;
+        const char* model;
+        bool securityUpdate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an image for another model", "ZK RA-1680", false,
+         "Error: The specified firmware file is invalid\n"},
+        {"a security update, the write cache on", "ZK RA-2400", true,
+         "ParamOut Warning: Write cache is enabled on this controller. Firmware flashing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::WorkingFolder folder;
+            sim::FirmwareImage image;
+            image.model = c.model;
+            image.version = "4.10";
+            image.securityUpdate = c.securityUpdate;
+            kvt_test::WorkingFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
+            kvt_test::ConsoleOverHttp console(kSecurityQueryMachine);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            console.Answer("n");
+            console.Type("ctrl slot=3 flash file=image.bin forced");
+            const std::string& transcript = console.Transcript();
+            EXPECT_NE(transcript.find(c.message), std::string::npos) << transcript;
+            EXPECT_EQ(transcript.find("Done."), std::string::npos) << transcript;
+            const std::string writes = ControllerWritesSince(console.Machine(), mark);
+            EXPECT_EQ(writes.find("F7"), std::string::npos) << writes;
+            EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
+        });
+    }
+}
+
+// Bad input: each line its message, code 1, nothing paused or sent.
+TEST(FlashCommandOverHttp, BadInputSendsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Hardware&)> prepare;
+        const char* line;
+        const char* message;
+    };
+    const auto slotThreeDriver = [](sim::Hardware& hw) {
+        for (const auto& c : hw.controllers)
+            if (c->slot == 3) c->driver.name = "dravhba.sys";
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "ctrl slot=3 flash",
+         "Error: Invalid parameters. file must be specified.\n"},
+        {"a missing file", nullptr, "ctrl slot=3 flash file=none.bin",
+         "Error: Invalid parameters.  Regular file does not exist.\n"},
+        {"a folder", nullptr, "ctrl slot=3 flash file=.",
+         "Error: Invalid parameters.  Regular file does not exist.\n"},
+        {"an empty file", nullptr, "ctrl slot=3 flash file=empty.bin",
+         "Error: Invalid parameters. file cannot be opened.\n"},
+        {"two targets", nullptr, "ctrl all flash file=drive.bin",
+         "Error: Only one device can be specified for this operation.\n"},
+        {"a logical drive", nullptr, "ctrl slot=3 ld 1 flash file=drive.bin",
+         "Error: Invalid target syntax. Flashing is only supported for controllers,\n"},
+        {"a mode for a controller", nullptr, "ctrl slot=3 flash file=drive.bin mode=5",
+         "Error: \"mode\"  See help for usage.\n"},
+        {"a drive without mode", nullptr, "ctrl slot=3 pd 1I:1:1 flash file=drive.bin",
+         "Error:  Invalid parameters. mode \n\nAvailable options are:\n   5\n   7\n   E\n   E+F\n"},
+        {"a drive transfer size of 0512", nullptr,
+         "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7 transfersize=0512",
+         "Error: Invalid parameters. transfersize invalid\n"},
+        {"a drive transfer size in mode 5", nullptr,
+         "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=5 transfersize=512",
+         "Error: Invalid parameters. transfersize should not be specified with mode 5\n"},
+        {"immediate for a drive", nullptr,
+         "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7 immediate=enable",
+         "Error:  Invalid parameters. immediate \n"},
+        {"a SES image too large behind dravhba.sys", slotThreeDriver,
+         "ctrl slot=3 sep 12 flash file=ses.bin mode=5",
+         "Error: Invalid parameters. firmware image too large.\n"},
+        {"a SES transfer size too large behind dravhba.sys", slotThreeDriver,
+         "ctrl slot=3 sep 12 flash file=drive.bin mode=7 transfersize=258049",
+         "Error: Invalid parameters. transfersize can not be larger than 258048 bytes.\n"},
+        {"an activation pending",
+         [](sim::Hardware& hw) {
+             for (const auto& c : hw.controllers)
+                 if (c->slot == 3) {
+                     c->activation.enabled = true;
+                     c->activation.code = 0xFD;
+                 }
+         },
+         "ctrl slot=3 flash file=drive.bin",
+         "Error: Online Firmware Activation is running or pending on this controller.\n"},
+        {"an enclosure without a UBM backplane", nullptr,
+         "ctrl slot=3 enclosure 1I:1 flash file=drive.bin",
+         "Error: This operation is not supported with the current configuration."},
+        {"a SEP immediate word", nullptr, "ctrl slot=3 sep 12 flash file=drive.bin immediate=now",
+         "Error:  Invalid parameters. immediate \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::WorkingFolder folder;
+            kvt_test::WorkingFolder::Write("empty.bin", Bytes());
+            kvt_test::WorkingFolder::Write("drive.bin", Bytes(4096, 0x5A));
+            kvt_test::WorkingFolder::Write("ses.bin", Bytes(258049, 0x5A));
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(c.line), 1);
+            EXPECT_NE(console.Transcript().find(c.message), std::string::npos)
+                << console.Transcript();
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        });
+    }
+}
+
+// A drive flash: asked first, then, on a controller that requeries drives, the drive is polled
+// with TEST UNIT READY every 500 ms of the platform clock until it answers (here the fourth time)
+// and requeried; the drive reports the image's revision.
+TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        sim::FirmwareImage image;
+        image.model = "ZK SAS10K 600";
+        image.version = "ZK02";
+        kvt_test::WorkingFolder::Write("drive.bin", sim::BuildFirmwareImage(image, 60000));
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) {
+                if (c->slot != 3) continue;
+                sim::FeaturePageOverride& page = c->overrides.Page(0x0E, 0x02);
+                page.structure = "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT";
+                page.SetField("dwDetailBitsSupported", 1);
+            }
+        });
+        console.Machine().Inject(
+            sim::Fault::CheckCondition(0x02, 0x04, 0x01).OnScsi(0x00).Times(3));
+        console.Clock().ClearSleeps();
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7"), 0);
+        EXPECT_NE(console.Transcript().find("> y\nFlashing in progress...\nDone.\n"),
+                  std::string::npos)
+            << console.Transcript();
+        // After the last piece of the image: four tries (three refused), then the requery (9Ah).
+        std::string after;
+        bool flashed = false;
+        for (const sim::CommandRecord& record : console.Machine().Log().Since(mark)) {
+            const bool toDrive = record.device == "drive 1I:1:1" && !record.cdb.empty();
+            if (toDrive && record.cdb[0] == 0x3B) {
+                flashed = true;
+                after.clear();
+            } else if (flashed && toDrive && record.cdb[0] == 0x00) {
+                after += record.fault.empty() ? "TUR " : "TUR! ";
+            } else if (flashed && record.bmicOpcode && *record.bmicOpcode == 0x9A) {
+                after += "9A ";
+            }
+        }
+        EXPECT_EQ(after, "TUR! TUR! TUR! TUR 9A ") << console.Transcript();
+        EXPECT_EQ(console.Clock().Sleeps(), (std::vector<std::uint32_t>{500, 500, 500, 500}));
+        console.Type("ctrl slot=3 pd 1I:1:1 show detail");
+        EXPECT_NE(console.Transcript().find("Firmware Revision: ZK02"), std::string::npos);
+    });
+}
+
+// A SEP takes SEP firmware (no mode) or enclosure services firmware (a mode) by WRITE BUFFER to
+// the SEP itself; "?" lists the immediate choices of a SEP and the modes of a drive, and sends
+// nothing.
+TEST(FlashCommandOverHttp, ASepTakesEitherFirmware) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("sep.bin", Bytes(8192, 0x5A));
+        kvt_test::ConsoleOverHttp console;
+        for (const char* line : {"ctrl slot=3 sep 12 flash file=sep.bin forced",
+                                 "ctrl slot=3 sep 12 flash file=sep.bin mode=7 forced"}) {
+            SCOPED_TRACE(line);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(line), 0);
+            std::size_t toSep = 0;
+            for (const sim::CommandRecord& record : console.Machine().Log().StateChangesSince(mark))
+                toSep +=
+                    record.device == "sep 1I:1" && !record.cdb.empty() && record.cdb[0] == 0x3B;
+            EXPECT_EQ(toSep, 2u);
+        }
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 sep 12 flash file=sep.bin immediate=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash file=sep.bin mode=?"), 0);
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        console.ExpectTranscript("flash-sep");
+    });
+}
+
+}  // namespace
