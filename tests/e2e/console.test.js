@@ -9,7 +9,7 @@
 // shows as its characters. A modify line writes the controller and the show line reads it back; a
 // sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
 // pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
-// shows what it wrote.
+// shows what it wrote. A heal line rebuilds a degraded array.
 'use strict';
 
 const test = require('node:test');
@@ -203,6 +203,29 @@ test('a create line asks its question and creates the logical drive', { timeout:
     await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
     const drivesAfter = await treeDrives(page);
     assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
+});
+
+// A degraded array healed from the console page: the line prints what the command line's golden
+// transcript holds for it, and the array then lists the drive it was healed onto.
+test('a heal line rebuilds the array onto the drive named', { timeout: 900000 }, async (t) => {
+    const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/transform.json');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const line = 'ctrl slot=1 array A heal drives=1I:1:7 forced';
+    const golden = fs.readFileSync(path.join(__dirname, '../../projects/LIBKVTSCL/tests/golden/console/heal.txt'), 'utf8');
+    const start = golden.indexOf(`> ${line}\n`);
+    const expected = golden.slice(start, golden.indexOf('[Result', start));
+    assert.ok(start >= 0, golden);
+    const output = await typeLine(page, line, 1);
+    assert.ok(output.endsWith(expected), output);
+    const shown = await typeLine(page, 'ctrl slot=1 array A pd all show', 2);
+    assert.ok(shown.includes('physicaldrive 1I:1:7 (port 1I:box 1:bay 7'), shown);
+    assert.ok(!shown.includes('physicaldrive 1I:1:3 '), shown);
 });
 
 // A controller offering both sanitize locks (feature page 4/2): the modify line asks its

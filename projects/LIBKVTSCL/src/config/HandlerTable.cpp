@@ -17,6 +17,8 @@ const VerbRow kHandlerRows[] = {
     {"autoconfig", [](StorageCLI& parser) { parser.HandleAutoConfig(); }, true, false, false},
     {"add", [](StorageCLI& parser) { parser.HandleAdd(); }, true, false, false},
     {"remove", [](StorageCLI& parser) { parser.HandleRemove(false, false); }, true, false, false},
+    {"heal", [](StorageCLI& parser) { parser.HandleHeal(); }, true, false, false},
+    {"splitmirror", [](StorageCLI& parser) { parser.HandleSplitMirror(); }, true, false, false},
     {"flash", [](StorageCLI& parser) { parser.HandleFlash(); }, true, false, false},
     {"securitydebugtoken", [](StorageCLI& parser) { parser.HandleSecurityDebugToken(); }, true,
      false, false},

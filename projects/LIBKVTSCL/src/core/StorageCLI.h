@@ -159,6 +159,25 @@ public:
     void HandleRemove(bool removeAll, bool forced);
     void RemoveArrayDrives(bool forced);
 
+    // The commands that rebuild, rearrange or split an array (src/config):
+    // - HandleHeal (HealCommand.cpp): "heal drives=...|? [forced]" rebuilds the array's failed
+    //   drives onto as many unassigned ones; an encrypting controller's log-in runs first.
+    // - HandleSplitMirror (SplitMirrorCommand.cpp): "splitmirror action=splitwithbackup|remirror|
+    //   rollback|activatebackup|? [forced]" on a mirrored array; true when the action ran and
+    //   succeeded.
+    // - ModifyArrayDrives(replace, forced, questionsDone) (ArrayDriveChange.cpp): the array's
+    //   drives become the drives= list: unchanged, shrunk (RemoveArrayDrives), moved, moved across
+    //   the boot connector or, with replace or after a refused move, replaced.
+    // - MoveLogicalDrive(logicalDrive, newArray, drives, driveType, forced) (MoveLogicalDrive.cpp):
+    //   the logical drive moves to the newArray array (a letter, "?" lists the destinations) or
+    //   to a new array of the drives list ("?" lists the drives offered; driveType "?" the drive
+    //   types); drives is replaced by the parsed list.
+    void HandleHeal();
+    bool HandleSplitMirror();
+    void ModifyArrayDrives(bool replace, bool forced, bool questionsDone);
+    void MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
+                          const std::string& newArray, std::string& drives,
+                          const std::string& driveType, bool forced);
     // The firmware, report and debug-token commands (src/config), each on one target unless said:
     // - HandleFlash (FlashCommand.cpp): "flash file=<path> [mode=5|7|e|e+f|?] [transfersize=<n>]
     //   [immediate=enable|disable|?] [backplane=<box>] [forced]" on a controller, physical drive,

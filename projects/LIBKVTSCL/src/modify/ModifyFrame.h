@@ -76,5 +76,9 @@ void ModifyDriveWriteCache(ModifyRun& run);
 void ModifyLogicalDriveCaching(ModifyRun& run);
 void ModifyNoBatteryWriteCache(ModifyRun& run);
 void ModifyCacheWritePolicy(ModifyRun& run);
+// ArrayDriveSettings.cpp: drives=/drivetype= (a logical drive moves onto new drives, an array
+// takes the drives named) and newarray= (a logical drive moves to another array).
+void ModifyArrayDrives(ModifyRun& run);
+void ModifyNewArray(ModifyRun& run);
 
 }  // namespace KVTSCL_PRIVATE

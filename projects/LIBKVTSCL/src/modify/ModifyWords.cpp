@@ -12,7 +12,7 @@ namespace KVTSCL_PRIVATE {
 namespace {
 
 const ModifyWordRow kModifyWordRows[] = {
-    {{"drives", "drivetype"}, nullptr},
+    {{"drives", "drivetype"}, ModifyArrayDrives},
     {{"rebuildpriority"}, ModifyRebuildPriority},
     {{"elevatorsort"}, ModifySingleAttributeSetting},
     {{"degradedperformanceoptimization"}, ModifySingleAttributeSetting},
@@ -50,7 +50,7 @@ const ModifyWordRow kModifyWordRows[] = {
     {{"bootcontroller"}, nullptr},
     {{"bootvolume"}, nullptr},
     {{"readcache"}, nullptr},
-    {{"newarray"}, nullptr},
+    {{"newarray"}, ModifyNewArray},
     {{"pdrescan"}, nullptr},
     {{"ldrefresh"}, nullptr},
     {{"consolidatespace"}, nullptr},

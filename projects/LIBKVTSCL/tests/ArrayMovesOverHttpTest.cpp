@@ -1,0 +1,248 @@
+// Giving an array new drives and moving a logical drive to another array, as the modify command
+// hands them over, at the console page over HTTP on a simulated machine
+// (configs/transform.json, slot 2): each typed line "<slot> array <letter>|ld <number>
+// <parameters>" runs on the executor's thread (the job seam) with that target and parameters,
+// and the transcript and the simulated controller are read back afterwards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/perform/ArrayState.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "VELDMOD/core/src/Device.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using DevicePtr = Common::shared_ptr<Core::Device>;
+
+constexpr char kMovesMachine[] = "projects/LIBKVTSCL/tests/configs/transform.json";
+
+DevicePtr FindTarget(const DevicePtr& controller, const std::string& kind,
+                     const std::string& name) {
+    const bool array = kind == "array";
+    for (const DevicePtr& device : KVTSCL_PRIVATE::DevicesOfTypeBelow(
+             controller, array ? "ATTR_VALUE_TYPE_ARRAY" : "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
+        if (array ? device->GetAttributeString("ATTR_NAME_ARRAY_LABEL") == name
+                  : KVTSCL_PRIVATE::GetLogicalDriveTitle(device, 0) == "logicaldrive " + name)
+            return device;
+    return DevicePtr();
+}
+
+// Serves each typed line as modify hands it over: an array target to ModifyArrayDrives, a
+// logical drive to MoveLogicalDrive, forced taken first. prepare sees the target first.
+void ServeModify(std::function<void(const DevicePtr&)> prepare = nullptr) {
+    KVTSCL::SetJobRunner([prepare](int kind, const std::string& line, int,
+                                   Common::OutputStream& stream, int&, std::string&) {
+        if (kind != 0) return 1;
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        const CLIPrinter printer(&stream, true);
+        StorageUTILS context(printer);
+        StorageCLI parser(printer, &context);
+        context.commandLine = line;
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t blank = std::min(line.find(' ', at), line.size());
+            words.push_back(line.substr(at, blank - at));
+            at = blank + 1;
+        }
+        const DevicePtr target =
+            FindTarget(kvt_test::ControllerInSlot(words.at(0)), words.at(1), words.at(2));
+        if (!target) return 2;
+        if (prepare) prepare(target);
+        context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(target, false));
+        for (std::size_t i = 3; i < words.size(); ++i) {
+            const std::size_t equals = words[i].find('=');
+            context.parameters.PushBack(
+                {words[i].substr(0, equals),
+                 equals == std::string::npos ? std::string() : words[i].substr(equals + 1)});
+        }
+        const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
+        if (words[1] == "array") {
+            parser.ModifyArrayDrives(false, forced, false);
+        } else {
+            const std::string newArray =
+                KVTSCL_PRIVATE::TakeParameter(context.parameters, "newarray", std::string());
+            std::string drives =
+                KVTSCL_PRIVATE::TakeParameter(context.parameters, "drives", std::string());
+            const std::string driveType =
+                KVTSCL_PRIVATE::TakeParameter(context.parameters, "drivetype", std::string());
+            parser.MoveLogicalDrive(target, newArray, drives, driveType, forced);
+        }
+        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+    });
+}
+
+// The data drives of the simulated logical drive number (0 based) in slot 2, sorted.
+std::vector<std::string> SimulatedDataDrives(sim::Machine& machine, std::uint16_t number) {
+    std::vector<std::string> locations;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& controller : hw.controllers) {
+            if (controller->slot != 2) continue;
+            const auto ld = controller->logicalDrives.find(number);
+            if (ld == controller->logicalDrives.end()) continue;
+            for (std::uint16_t index : ld->second.geometry.dataDrives)
+                for (const auto& drive : controller->drives)
+                    if (drive->index == index) locations.push_back(drive->location);
+        }
+    });
+    std::sort(locations.begin(), locations.end());
+    return locations;
+}
+
+std::string TranscriptWithWrites(kvt_test::ConsoleOverHttp& console, std::uint64_t mark) {
+    return console.Transcript() + "== commands\n" +
+           kvt_test::StateChangesText(console.Machine(), mark);
+}
+
+using Drives = std::vector<std::string>;
+
+// The destination's free space against the logical drive's size, at the boundary: one kilobyte
+// short is refused and sends nothing, exactly as much moves the logical drive.
+TEST(ArrayMovesOverHttp, ALogicalDriveMovesToAnArrayWithRoomForIt) {
+    kvt::test::InFreshProcess([] {
+        std::int64_t shortBy = 1;
+        ServeModify([&](const DevicePtr& ld) {
+            if (!KVTSCL_PRIVATE::IsDeviceType(ld, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) return;
+            const DevicePtr b = FindTarget(KVTCOMMON::FindOwningController(ld), "array", "B");
+            const std::uint64_t size =
+                std::stoull(ld->GetAttributeString("ATTR_NAME_VOLUME_SIZE_KB"));
+            b->SetAttributeFromString("ATTR_NAME_FREE_KB", std::to_string(size - shortBy));
+        });
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("2 ld 1 newarray=?"), 0);
+        EXPECT_EQ(console.Type("2 ld 1 newarray=b forced"), 1);
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        shortBy = 0;
+        EXPECT_EQ(console.Type("2 ld 1 newarray=b forced"), 0);
+        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 0), (Drives{"1I:1:3", "1I:1:4"}));
+        kvt::test::ExpectGolden("console/move-logical-drive.txt",
+                                TranscriptWithWrites(console, mark));
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// A new array for the logical drive: the queries, the drive count the logical drive allows, the
+// kinds of port, a drive type beside a drive list; then the move itself.
+TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
+    kvt::test::InFreshProcess([] {
+        ServeModify();
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const struct {
+            const char* line;
+            int code;
+        } cases[] = {
+            {"2 ld 2 drives=?", 0},
+            {"2 ld 2 drivetype=?", 0},
+            {"2 ld 2 drives=1I:1:5,1I:1:6,1I:1:7", 1},
+            {"2 ld 2 drives=1I:1:5,2I:1:1", 1},
+            {"2 ld 2 drives=1I:1:5,1I:1:6 drivetype=sas_hdd", 1},
+            {"2 ld 2 newarray=b drives=1I:1:5", 1},
+            {"2 array A newarray=b", 1},
+        };
+        for (const auto& c : cases) EXPECT_EQ(console.Type(c.line), c.code) << c.line;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(console.Type("2 ld 2 drives=1I:1:5,1I:1:6 forced"), 0);
+        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 1), (Drives{"1I:1:5", "1I:1:6"}));
+        kvt::test::ExpectGolden("console/move-logical-drive-new.txt",
+                                TranscriptWithWrites(console, mark));
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// The same drives change nothing, fewer are handed to the shrink and more to the expansion, drives
+// on both kinds of port are refused; as many on the boot port move the array across.
+TEST(ArrayMovesOverHttp, AnArrayTakesTheDrivesNamed) {
+    kvt::test::InFreshProcess([] {
+        ServeModify();
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const struct {
+            const char* line;
+            int code;
+        } cases[] = {
+            {"2 array A drives=1I:1:2,1I:1:1", 1},
+            {"2 array A drives=1I:1:5,2I:1:1", 1},
+            {"2 array A drives=1I:1:1", 1},
+            {"2 array A drives=?", 0},
+        };
+        for (const auto& c : cases) EXPECT_EQ(console.Type(c.line), c.code) << c.line;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(console.Type("2 array A drives=2I:1:1,2I:1:2 forced"), 0);
+        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 0), (Drives{"2I:1:1", "2I:1:2"}));
+        kvt::test::ExpectGolden("console/array-drive-change.txt",
+                                TranscriptWithWrites(console, mark));
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// A drive list that keeps the array's drives and names more hands those to the expansion.
+TEST(ArrayMovesOverHttp, MoreDrivesGoToTheExpansion) {
+    kvt::test::InFreshProcess([] {
+        ServeModify();
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        // The expansion's own count check answers for the one drive it was handed.
+        EXPECT_EQ(console.Type("2 array B drives=1I:1:3,1I:1:4,1I:1:5 forced"), 1);
+        EXPECT_NE(console.Transcript().find("In order to expand this array"), std::string::npos)
+            << console.Transcript();
+        kvt::test::ExpectGolden("console/array-drive-expand.txt",
+                                TranscriptWithWrites(console, mark));
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// The modify command hands its drives= and newarray= lines to these commands.
+TEST(ArrayMovesOverHttp, TheModifyCommandHandsItsLinesOver) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        EXPECT_EQ(console.Type("ctrl slot=2 array A modify drives=1I:1:2,1I:1:1"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify drives=1I:1:5,1I:1:6,1I:1:7"), 1);
+        const std::string& transcript = console.Transcript();
+        for (const char* text :
+             {"No changes to the current array configuration have been made.", "   array B\n",
+              "constrained by the\n       existing logical drive configuration to 2 drive(s)."})
+            EXPECT_NE(transcript.find(text), std::string::npos) << text << "\n" << transcript;
+    });
+}
+
+// A move the controller refuses is tried once more as a replacement with a new array; refused
+// too, it is reported and the array keeps its drives.
+TEST(ArrayMovesOverHttp, ARefusedMoveIsTriedOnceAsAReplacement) {
+    kvt::test::InFreshProcess([] {
+        ServeModify();
+        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        console.Machine().Inject(sim::Fault::Reject().OnStateChanges());
+        EXPECT_EQ(console.Type("2 array B drives=1I:1:5,1I:1:6 forced"), 1);
+        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 1), (Drives{"1I:1:3", "1I:1:4"}));
+        kvt::test::ExpectGolden("console/array-move-refused.txt",
+                                TranscriptWithWrites(console, mark));
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+}  // namespace
