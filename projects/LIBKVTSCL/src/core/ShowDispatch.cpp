@@ -34,11 +34,12 @@ struct ShowWord {
 };
 const ShowWord kShowWords[] = {
     {"ssdinfo", true, nullptr},
-    {"pdctrlinfo", true, nullptr},
+    {"pdctrlinfo", true, [](StorageCLI& parser) { parser.HandleShowPdCtrlInfo(); }},
     {"outofband", false, nullptr},
     {"debugtoken", false, nullptr},
     {"manufacturingdata", false, nullptr},
-    {"masterkeyidentifier", false, nullptr},
+    {"masterkeyidentifier", false,
+     [](StorageCLI& parser) { parser.HandleShowMasterKeyIdentifier(); }},
     {"foreignmasterkeyidentifier", false, nullptr},
     {"resetforeignmasterkeyidentifier", false, nullptr},
 };
