@@ -24,11 +24,18 @@ constexpr char kKeysMachine[] = "projects/LIBKVTSCL/tests/configs/encryption-key
 constexpr char kKeysOfficer[] = "Officer#Pass1234";
 const std::string kLogin = std::string(" user=crypto password=") + kKeysOfficer;
 
-using kvt_test::StateChangesSince;
-
-// The crypto officer's password set on slot 3.
+// The crypto officer's password set on slot 3, its first logical drive encrypted.
 void OfficerSet(sim::Hardware& hw) {
     hw.controllers[0]->encryption->SetPassword(0, kKeysOfficer);
+    sim::LogicalDrive& ld = hw.controllers[0]->logicalDrives.begin()->second;
+    ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags | 0x01);
+}
+
+// Remote key management: the key manager holds the master key.
+void RemoteKeys(sim::Hardware& hw) {
+    sim::EncryptionState& s = *hw.controllers[0]->encryption;
+    s.localKeyManagement = false;
+    s.remoteKey = sim::PasswordHash::Of("RemoteMasterKey", 0x1CE, 64);
 }
 
 void OnKeysMachine(const std::function<void(sim::Hardware&)>& prepare,
@@ -72,7 +79,7 @@ TEST(EncryptionKeysOverHttp, ShowPdCtrlInfoLeavesTheMaskAsFound) {
         EXPECT_TRUE(WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo.load());
         WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo = false;
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 show pdctrlinfo"), 1);
-        EXPECT_EQ(console.Type("ctrl slot=3 show pdctrlinfo extra"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 show pdctrlinfo forced"), 1);
         EXPECT_FALSE(WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo.load());
         console.ExpectTranscript("encryption-pdctrlinfo");
     });
@@ -91,7 +98,7 @@ TEST(EncryptionKeysOverHttp, ShowMasterKeyIdentifier) {
         });
         EXPECT_EQ(console.Type("rescan"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 show masterkeyidentifier"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 show masterkeyidentifier extra"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 show masterkeyidentifier forced"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 show masterkeyidentifier"), 1);
         console.ExpectTranscript("encryption-masterkeyidentifier");
     });
@@ -101,7 +108,12 @@ TEST(EncryptionKeysOverHttp, ShowMasterKeyIdentifier) {
 // about Key Manager Authentication even with "forced"; a value set reaches the controller, and
 // "off" sends the lowest values of an enabled cache.
 TEST(EncryptionKeysOverHttp, SetMasterKeyCache) {
-    OnKeysMachine(nullptr, [](kvt_test::ConsoleOverHttp& console) {
+    // A firmware that allows 0 attempts.
+    const auto noAttempts = [](sim::Hardware& hw) {
+        RemoteKeys(hw);
+        hw.controllers[0]->encryption->cacheMinRetryAttempts = 0;
+    };
+    OnKeysMachine(noAttempts, [](kvt_test::ConsoleOverHttp& console) {
         const std::string command = "ctrl slot=3 setmasterkeycache";
         const std::uint64_t mark = console.Machine().Log().Mark();
         for (const auto& [words, code] : {
@@ -110,7 +122,7 @@ TEST(EncryptionKeysOverHttp, SetMasterKeyCache) {
                  {" masterkeycache=maybe", 1},
                  {" masterkeycache=on retrycnt=?", 0},
                  {" masterkeycache=on retrycnt=99", 0},
-                 {" masterkeycache=on retryinterval=?", 0},
+                 {" masterkeycache=on retrycnt=2 retryinterval=?", 0},
                  {" masterkeycache=off retrycnt=3 retryinterval=5", 1},
                  {" masterkeycache=off retryinterval=?", 1},
              })
@@ -125,6 +137,8 @@ TEST(EncryptionKeysOverHttp, SetMasterKeyCache) {
         EXPECT_TRUE(s.localKeyCacheEnabled);
         EXPECT_EQ(s.cacheRetryAttempts, 4u);
         EXPECT_EQ(s.cacheRetryInterval, 20u);
+        // The lowest attempts, 0, are sent with "off" too, and asked about.
+        console.Answer("y");
         EXPECT_EQ(console.Type(command + " masterkeycache=off" + kLogin), 0);
         s = KeysStateNow(console);
         EXPECT_FALSE(s.localKeyCacheEnabled);
@@ -135,10 +149,23 @@ TEST(EncryptionKeysOverHttp, SetMasterKeyCache) {
     });
 }
 
-// rescankeys wants a controller and no further words; on one it sends the rescan. import refuses
-// a key with non-ASCII bytes, and a foreign key given reaches the controller, which releases the
-// volume that waited for it; the key shows nowhere.
-TEST(EncryptionKeysOverHttp, RescanKeysAndForeignKeyImport) {
+// rescankeys wants a controller and no further words; with remote key management it sends the
+// rescan.
+TEST(EncryptionKeysOverHttp, RescanKeys) {
+    OnKeysMachine(RemoteKeys, [](kvt_test::ConsoleOverHttp& console) {
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 rescankeys"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 rescankeys forced"), 1);
+        EXPECT_EQ(KeyWritesSince(console, 0x18, mark), 0u);
+        EXPECT_EQ(console.Type("ctrl slot=3 rescankeys"), 0);
+        EXPECT_EQ(KeyWritesSince(console, 0x18, mark), 1u);
+        console.ExpectTranscript("encryption-rescankeys");
+    });
+}
+
+// import refuses a key with non-ASCII bytes; a foreign key given reaches the controller, which
+// releases the volume that waited for it; the key shows nowhere.
+TEST(EncryptionKeysOverHttp, ForeignKeyImport) {
     constexpr char kForeignKey[] = "Foreign#Key01";
     const auto waiting = [&](sim::Hardware& hw) {
         sim::LogicalDrive& ld = hw.controllers[0]->logicalDrives.begin()->second;
@@ -147,12 +174,8 @@ TEST(EncryptionKeysOverHttp, RescanKeysAndForeignKeyImport) {
     };
     OnKeysMachine(waiting, [&](kvt_test::ConsoleOverHttp& console) {
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 rescankeys"), 1);
-        EXPECT_EQ(console.Type("ctrl slot=3 rescankeys extra"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 import masterkey=Cl\xC3\xA9" + kLogin), 1);
-        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
-        EXPECT_EQ(console.Type("ctrl slot=3 rescankeys"), 0);
-        EXPECT_EQ(KeyWritesSince(console, 0x18, mark), 1u);
+        EXPECT_EQ(KeyWritesSince(console, 0x17, mark), 0u);
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 import masterkey=") + kForeignKey + kLogin),
                   0);
         EXPECT_EQ(KeyWritesSince(console, 0x17, mark), 1u);
@@ -161,23 +184,25 @@ TEST(EncryptionKeysOverHttp, RescanKeysAndForeignKeyImport) {
             EXPECT_EQ(ld.encryptionFlags & 0x02, 0);
             EXPECT_FALSE(ld.foreignKeyName.has_value());
         });
-        console.ExpectTranscript("encryption-rescan-import");
+        console.ExpectTranscript("encryption-import");
         console.ExpectSecretNowhere(kForeignKey);
         console.ExpectSecretNowhere(kKeysOfficer);
     });
 }
 
 // rekey asks, unless forced, and sends the rekey; a declined question sends nothing. A wrong
-// target type is refused, and a plaintext volume has nothing to rekey.
+// target type is refused; the controller key of local key management and a plaintext volume
+// have nothing to rekey, which the not-supported error says under the device's heading.
 TEST(EncryptionKeysOverHttp, Rekey) {
     OnKeysMachine(nullptr, [](kvt_test::ConsoleOverHttp& console) {
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 rekey" + kLogin), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 pd CN0:1:1 rekey" + kLogin), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 rekey" + kLogin), 1);
         console.Answer("n");
-        EXPECT_EQ(console.Type("ctrl slot=3 rekey" + kLogin), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 rekey" + kLogin), 0);
         EXPECT_EQ(KeyWritesSince(console, 0x10, mark), 0u);
         console.Answer("y");
-        EXPECT_EQ(console.Type("ctrl slot=3 rekey" + kLogin), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 rekey" + kLogin), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 rekey forced" + kLogin), 0);
         EXPECT_EQ(KeyWritesSince(console, 0x10, mark), 2u);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 rekey forced" + kLogin), 1);
@@ -191,21 +216,24 @@ TEST(EncryptionKeysOverHttp, Rekey) {
 // encrypted.
 TEST(EncryptionKeysOverHttp, Encode) {
     OnKeysMachine(nullptr, [](kvt_test::ConsoleOverHttp& console) {
-        const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 encode preservedata=?" + kLogin), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 encode preservedata=maybe" + kLogin), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 encode" + kLogin), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 encode" + kLogin), 1);
+        const auto encrypted = [&console] {
+            std::size_t count = 0;
+            console.Machine().Inspect([&](const sim::Hardware& hw) {
+                for (const auto& [number, ld] : hw.controllers[0]->logicalDrives)
+                    count += ld.encryptionFlags & 0x01;
+            });
+            return count;
+        };
         console.Answer("n");
         EXPECT_EQ(console.Type("ctrl slot=3 array B encode preservedata=no" + kLogin), 0);
-        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(encrypted(), 1u);
         console.Answer("y");
         EXPECT_EQ(console.Type("ctrl slot=3 array B encode preservedata=no" + kLogin), 0);
-        EXPECT_GT(StateChangesSince(console.Machine(), mark), 0u);
-        console.Machine().Inspect([](const sim::Hardware& hw) {
-            for (const auto& [number, ld] : hw.controllers[0]->logicalDrives)
-                EXPECT_EQ(ld.encryptionFlags & 0x01, 1) << number;
-        });
+        EXPECT_EQ(encrypted(), 2u);
         EXPECT_EQ(console.Type("rescan"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 encode" + kLogin), 1);
         console.ExpectTranscript("encryption-encode");

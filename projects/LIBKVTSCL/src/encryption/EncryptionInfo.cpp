@@ -15,7 +15,6 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -28,6 +27,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -79,7 +79,8 @@ std::string CapabilityMaskWord(const std::string& maskAttribute) {
         root ? root->GetOperation(kCapabilityMaskOperation)
              : Common::shared_ptr<Core::DeviceOperation>();
     if (!operation) return std::string();
-    const CapabilityPtr switchClass = FirstArgumentClass(operation->GetCapability(root), maskAttribute);
+    const CapabilityPtr switchClass =
+        FirstArgumentClass(operation->GetCapability(root), maskAttribute);
     if (!switchClass) return std::string();
     for (auto it = switchClass->ChildrenBegin(); it != switchClass->ChildrenEnd(); ++it) {
         if (!*it || !IsMarkedCurrent(**it)) continue;
@@ -110,7 +111,8 @@ void StorageCLI::HandleShowPdCtrlInfo() {
         printer_.Print(GetDeviceTitle(controller, 0));
         if (controller->HasAttribute(kControllerSerial))
             printer_.PrintLine(SerialNumberLine(controller, kControllerSerial));
-        for (const DevicePtr& drive : DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
+        for (const DevicePtr& drive :
+             DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
             if (!drive || !drive->HasAttribute(kCreatingControllerSerial)) continue;
             printer_.Print("   " + GetDeviceTitle(drive, 0));
             printer_.PrintLine(SerialNumberLine(drive, kCreatingControllerSerial));

@@ -14,19 +14,19 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
-#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
+#include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
 #include "LIBKVTSCL/src/encryption/KeyCommandKeys.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
@@ -40,7 +40,8 @@ using KeyCommandPair = Common::pair<std::string, std::string>;
 constexpr char kKeyCommandControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kRescanKeysOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS";
 constexpr char kKeyCacheOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE";
-constexpr char kForeignImportOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT";
+constexpr char kForeignImportOperation[] =
+    "OPERATION_WRITE_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT";
 constexpr char kKeyCacheEnable[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE";
 constexpr char kKeyCacheEnableTrue[] = "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE";
 constexpr char kKeyCacheAttempts[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS";
@@ -124,8 +125,9 @@ void StorageCLI::HandleSetMasterKeyCache() {
     }
     if (cache == "off" && (attemptsGiven || intervalGiven)) {
         // Retry values belong to an enabled cache only.
-        std::string message =
-            attempts == "?" || interval == "?" ? std::string() : LookupText(STR_CLI_INVALID_PARAMETERS);
+        std::string message = attempts == "?" || interval == "?"
+                                  ? std::string()
+                                  : LookupText(STR_CLI_INVALID_PARAMETERS);
         if (attemptsGiven) message += "retrycnt ";
         if (intervalGiven) message += std::string(attemptsGiven ? ", " : "") + "retryinterval ";
         errors.Report(message);
@@ -142,7 +144,8 @@ void StorageCLI::HandleSetMasterKeyCache() {
                           "retryinterval", kKeyCacheEnable, kKeyCacheEnableTrue))
         return;
     AttributePairs pairs;
-    pairs.PushBack(KeyCommandPair(kKeyCacheEnable, CLIValueToAttributeValue(kKeyCacheEnable, cache)));
+    pairs.PushBack(
+        KeyCommandPair(kKeyCacheEnable, CLIValueToAttributeValue(kKeyCacheEnable, cache)));
     pairs.PushBack(KeyCommandPair(kKeyCacheAttempts, attempts));
     pairs.PushBack(KeyCommandPair(kKeyCacheInterval, interval));
     PerformAndRefresh(context, target, kKeyCacheOperation, pairs);

@@ -12,8 +12,6 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/perform/CreateKeys.h"
-#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Printer.h"
@@ -26,9 +24,11 @@
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -51,7 +51,8 @@ constexpr char kPreserveFalse[] = "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FA
 constexpr char kOneButtonMode[] = "ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE";
 constexpr char kOneButtonModeTrue[] = "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE";
 constexpr char kNotLoggedIn[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
-constexpr char kExpressMode[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE";
+constexpr char kExpressMode[] =
+    "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE";
 
 // An account (crypto officer or user) is logged in on the controller.
 bool IsLoggedIn(const DevicePtr& controller) {
@@ -82,10 +83,11 @@ void ReportRekeyUnavailable(const CLIPrinter& printer, const DevicePtr& target) 
     const std::string reason = GetUnavailableReason(target, kRekeyOperation);
     std::string detail;
     if (!reason.empty())
-        detail = "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +
-                 LookupText(reason == "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"
-                                ? STR_UNSUPOPRTED_FOR_LOGICAL_DRIVE_TYPE
-                                : reason.c_str());
+        detail =
+            "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +
+            LookupText(reason == "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"
+                           ? STR_UNSUPOPRTED_FOR_LOGICAL_DRIVE_TYPE
+                           : reason.c_str());
     printer.PrintLine(std::string());
     printer.Print(WrapText(GetDeviceTitle(target, 0) + ": " +
                                LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION),
@@ -124,8 +126,8 @@ void AddOfferedVolumes(const DevicePtr& target, Core::DeviceOperation& operation
     if (!volumes) return;
     for (auto it = volumes->ChildrenBegin(); it != volumes->ChildrenEnd(); ++it)
         if (*it && (*it)->HasAttribute("ATTR_NAME_UNIQUE_ID"))
-            pairs.PushBack(
-                VolumeKeyPair("ATTR_NAME_UNIQUE_ID", (*it)->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
+            pairs.PushBack(VolumeKeyPair("ATTR_NAME_UNIQUE_ID",
+                                         (*it)->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
 }
 
 }  // namespace
@@ -173,7 +175,8 @@ void StorageCLI::HandleRekey() {
         else if (IsEncryptedVolume(target))
             context.facade.PrintOperationReturn(outcome);
         else
-            ReportVolumeError(printer_, LookupText("ATTR_VALUE_UNAVAILABLE_REASON_NO_ENCRYPTED_VOLUMES"));
+            ReportVolumeError(printer_,
+                              LookupText("ATTR_VALUE_UNAVAILABLE_REASON_NO_ENCRYPTED_VOLUMES"));
     }
 }
 
@@ -251,9 +254,10 @@ void StorageCLI::HandleEncode() {
                 ReportVolumeError(printer_, LookupText(STR_CLI_ENCODE_DISCARD_NOT_ALLOWED));
                 failed = true;
             } else {
-                pairs.PushBack(
-                    VolumeKeyPair(kPreserveData, CLIValueToAttributeValue(kPreserveData, preserve)));
-                const Core::OperationReturn outcome = PerformAndWipe(target, kEncodeOperation, pairs);
+                pairs.PushBack(VolumeKeyPair(kPreserveData,
+                                             CLIValueToAttributeValue(kPreserveData, preserve)));
+                const Core::OperationReturn outcome =
+                    PerformAndWipe(target, kEncodeOperation, pairs);
                 if (!outcome.IsSuccess()) {
                     if (!IsLoggedIn(controller))
                         ReportVolumeError(printer_, LookupText(kNotLoggedIn));
