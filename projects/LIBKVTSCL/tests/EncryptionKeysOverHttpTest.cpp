@@ -14,6 +14,7 @@
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
@@ -208,6 +209,17 @@ TEST(EncryptionKeysOverHttp, Rekey) {
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 rekey forced" + kLogin), 1);
         console.ExpectTranscript("encryption-rekey");
         console.ExpectSecretNowhere(kKeysOfficer);
+    });
+}
+
+// A rekey the controller refuses is explained from its fresh state: a controller target has "No
+// encrypted volumes" to show for it, an encrypted logical drive the outcome.
+TEST(EncryptionKeysOverHttp, RefusedRekeyIsExplained) {
+    OnKeysMachine(RemoteKeys, [](kvt_test::ConsoleOverHttp& console) {
+        console.Machine().Inject(sim::Fault::Reject().OnBmic(0x1E, 0x10));
+        EXPECT_EQ(console.Type("ctrl slot=3 rekey forced" + kLogin), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 rekey forced" + kLogin), 1);
+        console.ExpectTranscript("encryption-rekey-refused");
     });
 }
 
