@@ -9,27 +9,17 @@
 // BM_CommandLineAddDrives. Counters: drives the drives named per run.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
-#include <utility>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
-#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
-#include "VELDMOD/core/src/ModRoot.h"
-#include "platform/src/FakeClock.h"
-#include "platform/src/Services.h"
-#include "sim/src/Machine.h"
+#include "bench/CommandLineMachine.h"
 #include "sim/src/Model.h"
 
 namespace {
@@ -37,33 +27,15 @@ namespace {
 constexpr int kNamedDrives = 200;
 using Cap = Common::shared_ptr<Core::Capability>;
 
-struct AddMachine {
-    std::string error;
-    Platform::FakeClock clock;
-    std::unique_ptr<sim::Machine> machine;
-    std::unique_ptr<Platform::ScopedServices> scope;
-    Common::shared_ptr<Core::Device> root, array;
+struct AddMachine : benchmachine::CommandLineMachine {
+    Common::shared_ptr<Core::Device> array;
     std::string drives;  // the 200 unassigned drives of the array's interface, "P:B:B,..."
 };
-
-Core::DeviceList FindAllBelow(const Common::shared_ptr<Core::Device>& under,
-                              const std::string& name, const std::string& value) {
-    Core::DeviceFinder finder(under);
-    finder.AddAttribute(name, Core::AttributeValue(value));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
-}
 
 AddMachine& LoadAddMachine() {
     static AddMachine* made = [] {
         auto* m = new AddMachine();
-        sim::LoadResult loaded = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) +
-                                                        "/sim/tests/configs/report-1000.json");
-        m->error = loaded.error;
-        m->machine = std::move(loaded.machine);
-        if (!m->machine) return m;
-        m->machine->Modify([](sim::Hardware& hw) {
+        benchmachine::LoadCommandLineMachine(*m, [](sim::Hardware& hw) {
             hw.controllers[0]->cacheMib = 4096;
             hw.controllers[0]->cacheBackup = "battery";
             hw.controllers[0]->cacheState = "ok";
@@ -73,16 +45,9 @@ AddMachine& LoadAddMachine() {
                 if (drive->rpm == 0) drive->rpm = 10000;
             }
         });
-        Platform::ServiceSet services = m->machine->Services();
-        services.clock = &m->clock;
-        m->scope = std::make_unique<Platform::ScopedServices>(services);
-        STORAGEMOD::RegisterOperations();
-        KVTCOMMON::RegisterWriteOperations();
-        m->root = Schema::ModRoot::Create();
-        Core::Device::ReenumeratePredicate everything;
-        m->root->Reenumerate(everything);
+        if (!m->error.empty()) return m;
         const Core::DeviceList arrays =
-            FindAllBelow(m->root, "ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY");
+            benchmachine::DevicesBelow(m->root, "ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY");
         if (arrays.Empty()) {
             m->error = "no array found";
             return m;
@@ -106,8 +71,8 @@ AddMachine& LoadAddMachine() {
         int named = 0;
         for (auto it = offered->ChildrenBegin();
              it != offered->ChildrenEnd() && named < kNamedDrives; ++it) {
-            const auto drives = FindAllBelow(m->root, "ATTR_NAME_UNIQUE_ID",
-                                             (*it)->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+            const auto drives = benchmachine::DevicesBelow(
+                m->root, "ATTR_NAME_UNIQUE_ID", (*it)->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
             if (drives.Empty()) continue;
             const auto& drive = *drives.Begin();
             if (!KVTSCL_PRIVATE::HaveSameInterface(drive, m->array)) continue;
@@ -127,18 +92,11 @@ void BM_CommandLineAddDrives(benchmark::State& state) {
     AddMachine& machine = LoadAddMachine();
     if (!machine.error.empty()) return state.SkipWithError(machine.error.c_str());
     Common::OutputStreamToBuffer out;
-    const CLIPrinter printer(&out, true);
-    for (auto _ : state) {
-        out.Clear();
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        StorageUTILS context(printer);
-        context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(machine.array, false));
-        context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("drives", machine.drives));
-        context.parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("forced", ""));
-        context.commandLine = "controller slot=2 array A add drives=" + machine.drives + " forced";
-        StorageCLI parser(printer, &context);
-        parser.HandleAdd();
-    }
+    const std::string line = "controller slot=2 array A add drives=" + machine.drives + " forced";
+    for (auto _ : state)
+        benchmachine::RunHandlerOnce(out, machine.array,
+                                     {{"drives", machine.drives}, {"forced", ""}}, line,
+                                     &StorageCLI::HandleAdd);
     // The run must end at the drive limit, with every drive checked and nothing sent.
     const std::string output = out.GetString();
     if (output.find("You have selected") == std::string::npos &&

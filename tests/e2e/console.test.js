@@ -5,7 +5,9 @@
 // a controller's full listing shows as its golden transcript holds it; a delete asks first and
 // Cancel leaves the logical drive. With encryption set up, password questions take a password
 // field and what is typed shows nowhere. On the enclosures machine a device text that looks like
-// markup shows as its characters.
+// markup shows as its characters. A modify line writes the controller and the show line reads it
+// back; a sanitize lock change and switching on the drives' write cache ask first and "n" sends
+// nothing.
 'use strict';
 
 const test = require('node:test');
@@ -23,6 +25,24 @@ async function typeLine(page, line, replies) {
     await page.press('#console-line', 'Enter');
     await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
     return page.textContent('#console-output');
+}
+
+// kvt on the default machine as edit changes it (written to file in a folder of its own), and
+// Chromium on its console view; beforeConsole (when given) gets the page first, in the devices
+// view.
+async function consoleOnEditedMachine(t, file, edit, beforeConsole) {
+    const ops = require('./operations');
+    const folder = support.tempFolder('kvt-console-' + path.basename(file, '.json'));
+    const machine = ops.editedMachine(folder, file, edit);
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const url = await kvt.startUrl();
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    if (beforeConsole) await beforeConsole(page);
+    await page.click('button[data-view="console"]');
+    return { kvt, page };
 }
 
 // Kvt on the machine file given, Chromium on its start URL, the console view shown.
@@ -121,31 +141,34 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 12);
         assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
     });
+
+    await t.test('a modify line prints nothing and the controller shows the new setting', async () => {
+        const from = kvt.simLines().length;
+        const output = await typeLine(page, 'controller slot=3 modify expandpriority=high', 13);
+        assert.ok(output.endsWith('> controller slot=3 modify expandpriority=high\n'), output.slice(-400));
+        assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'the parameters were written');
+        const shown = await typeLine(page, 'ctrl slot=3 show', 14);
+        assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
+    });
 });
 
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
 // the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
 test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
     const ops = require('./operations');
-    const folder = support.tempFolder('kvt-console-create');
-    const machine = ops.editedMachine(folder, 'two-sizes.json', (config) => {
+    const treeDrives = (on) => on.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
+    let drivesBefore;
+    const { page } = await consoleOnEditedMachine(t, 'two-sizes.json', (config) => {
         const second = config.controllers.find((c) => c.slot === 4).drives.find((d) => d.at === 'CN1:1:2');
         delete second.failed;
         second.gb = 4000;
         second.model = 'ZK SATA7K 4T';
+    }, async (opened) => {
+        // The tree opened first: the server has read every controller before the console writes.
+        await opened.waitForSelector('#tree[data-loaded="true"]');
+        await ops.expandTree(opened);
+        drivesBefore = await treeDrives(opened);
     });
-    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    // The tree opened first: the server has read every controller before the console writes.
-    await page.waitForSelector('#tree[data-loaded="true"]');
-    await ops.expandTree(page);
-    const treeDrives = () => page.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
-    const drivesBefore = await treeDrives();
-    await page.click('button[data-view="console"]');
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
@@ -162,31 +185,64 @@ test('a create line asks its question and creates the logical drive', { timeout:
     // Back in the devices view the tree lists the logical drive the console made.
     await page.click('button[data-view="devices"]');
     await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
-    const drivesAfter = await treeDrives();
+    const drivesAfter = await treeDrives(page);
     assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
+});
+
+// A controller offering both sanitize locks (feature page 4/2): the modify line asks its
+// question as the console's prompt, and "n" sends no parameters write.
+test('a sanitize lock change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'sanitize-lock.json', (config) => {
+        const controller = config.controllers.find((c) => c.slot === 3);
+        controller.overrides = { featurePages: [{ page: 4, subPage: 2, structure: 'SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE', fields: [{ field: 'bSanitizeLockSupport', value: 3 }] }] };
+    });
+
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify sanitizelock=freeze', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify sanitizelock=freeze\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Changing the Sanitize Lock requires a reboot'), prompt);
+    const done = await typeLine(page, 'n', 2);
+    assert.equal(done.slice(asked.length).includes('Error'), false, done);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
+});
+
+// Switching on the drives' write cache asks the safety question as the prompt: "n" sends no
+// controller parameter write (63h); the same line with forced sends it.
+test('a drive write cache change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'drive-write-cache.json', () => {});
+
+    const parameterWrites = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 63h /.test(l));
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify drivewritecache=enable', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify drivewritecache=enable\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Without the proper safety precautions, use of write cache on physical drives'), prompt);
+    assert.ok(prompt.includes('Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 2);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.deepEqual(parameterWrites(from), []);
+
+    const mark = kvt.simLines().length;
+    const forced = await typeLine(page, 'controller slot=3 modify drivewritecache=enable forced', 3);
+    assert.ok(!forced.slice(declined.length).includes('Error'), forced);
+    assert.equal(parameterWrites(mark).length, 1);
 });
 
 // A controller with encryption set up (a crypto officer and a recovery question): the log-in asks
 // its password and the recovery its answer and the new password in a password field; what is
 // typed shows nowhere in the console, and the field is plain text again once the line is done.
 test('password questions take a password field and keep what is typed', { timeout: 900000 }, async (t) => {
-    const ops = require('./operations');
-    const folder = support.tempFolder('kvt-console-passwords');
     const ANSWER = 'BasementNorth#42';
-    const machine = ops.editedMachine(folder, 'encryption.json', (config) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'encryption.json', (config) => {
         config.controllers.find((c) => c.slot === 3).encryption = {
             enabled: true,
             cryptoOfficerPasswordSet: true,
             recoveryQuestion: 'What was the name of the first server room?',
         };
     });
-    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
-    const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(url);
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
     const fieldType = () => page.getAttribute('#console-line', 'type');
 
     await typeLine(page, 'ctrl slot=3 login user=crypto', 1);
@@ -225,7 +281,6 @@ test('device texts show as text in the console', { timeout: 900000 }, async (t) 
     assert.ok(output.includes('\n      Model: <b>x</b>\n'), output);
     assert.equal(await page.locator('#console-output b').count(), 0);
 });
-
 // A controller whose encryption was never set up: enabling it without a password on the line asks
 // for the crypto officer's password twice, each time in a password field; the reminder and the
 // master-key information follow, neither secret shows in the page, the controller received the

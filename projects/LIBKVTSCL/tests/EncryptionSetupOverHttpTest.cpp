@@ -30,7 +30,7 @@ constexpr char kPassword[] = "Secr3t!x1";
 constexpr char kMasterKey[] = "Mk3y!Abc9Z";
 
 // The salts and field sizes under which the simulated controller keeps its secrets.
-constexpr std::uint64_t kPasswordSalt = 0x5A17, kLocalKeySalt = 0x6B65, kAnswerSalt = 0xA75,
+constexpr std::uint64_t kPasswordSalt = 0x5A17, kLocalKeySalt = 0x6B65, kSetupAnswerSalt = 0xA75,
                         kBootPasswordSalt = 0xB007;
 
 using kvt_test::StateChangesSince;
@@ -58,7 +58,7 @@ bool Holds(const std::optional<sim::PasswordHash>& kept, std::string_view text, 
 }
 
 // The 1Eh writes of one sub-command sent since mark.
-std::size_t EncryptionWritesSince(kvt_test::ConsoleOverHttp& console, std::uint32_t subCommand,
+std::size_t SubCommandWritesSince(kvt_test::ConsoleOverHttp& console, std::uint32_t subCommand,
                                   std::uint64_t mark) {
     std::size_t count = 0;
     for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
@@ -235,9 +235,9 @@ TEST(EncryptionSetupOverHttp, RebootQuestionsOfUefiKeyManagement) {
                                            "user=crypto password=") +
                                kSetupOfficer),
                   0);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0A, mark), 0u);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Remote-Key-2 forced"), 0);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0A, mark), 1u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0A, mark), 1u);
         console.ExpectTranscript("encryption-uefi-setmasterkey");
         console.ExpectSecretNowhere(kSetupOfficer);
         console.ExpectSecretNowhere("Remote-Key-2");
@@ -245,9 +245,16 @@ TEST(EncryptionSetupOverHttp, RebootQuestionsOfUefiKeyManagement) {
 }
 
 // The checks every set-up command makes first: a controller target, encryption supported and,
-// where the command needs it, enabled. Nothing is sent.
+// where the command needs it, enabled, not in HBA mode, no suspended controller password. Nothing
+// is sent.
 TEST(EncryptionSetupOverHttp, StateRefusals) {
     const auto withoutEncryption = [](sim::Hardware& hw) { hw.controllers[0]->encryption.reset(); };
+    const auto hbaMode = [](sim::Hardware& hw) { hw.controllers[0]->mode = "hba"; };
+    const auto suspended = [](sim::Hardware& hw) {
+        EncryptionSetUp(hw);
+        hw.controllers[0]->encryption->bootPasswordSet = true;
+        hw.controllers[0]->encryption->bootPasswordSuspended = true;
+    };
     struct Case {
         std::function<void(sim::Hardware&)> prepare;
         const char* line;
@@ -273,16 +280,28 @@ TEST(EncryptionSetupOverHttp, StateRefusals) {
          "Encryption not supported."},
         {withoutEncryption, "ctrl slot=3 clearencryptionconfig forced",
          "Encryption not supported."},
+        {hbaMode, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+         "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
+         "pending, cancel the pending HBA mode to perform encryption operations."},
+        {suspended,
+         "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto password=Officer#Pass1234",
+         "Encryption Has Suspended Controller Password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         OnMachine(c.prepare, false, [&](kvt_test::ConsoleOverHttp& console) {
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_NE(console.Transcript().find(std::string("\nError: ") + c.expected + "\n"),
-                      std::string::npos)
+            std::string joined = console.Transcript();
+            for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
+                joined.replace(at, 8, " ");
+            for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
+                joined.replace(at, 2, " ");
+            EXPECT_NE(joined.find(std::string("\nError: ") + c.expected + "\n"), std::string::npos)
                 << console.Transcript();
-            EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+            // Nothing but a log-in reached the controller.
+            EXPECT_EQ(StateChangesSince(console.Machine(), mark),
+                      SubCommandWritesSince(console, 0x14, mark));
         });
     }
 }
@@ -302,8 +321,8 @@ TEST(EncryptionSetupOverHttp, ExpressLocalEncryption) {
         console.Answer("y");
         EXPECT_EQ(console.Type("ctrl slot=3 expresslocalencryption"), 0);
         // The setup's password, its recovery parameters, key and mode, then the volume's rekey.
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0D, mark), 1u);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x10, mark), 1u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0D, mark), 1u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x10, mark), 1u);
         const sim::EncryptionState s = EncryptionNow(console);
         EXPECT_TRUE(s.enabled);
         EXPECT_TRUE(s.cryptoOfficerPasswordSet);
@@ -338,7 +357,7 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         // Logged in, the log-in operation (whose limits a password is held against) is not
         // offered: the limits are 8 and 32.
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user spassword=Ab1!xyz"), 1);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x0C, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x0C, mark), 0u);
         EXPECT_FALSE(EncryptionNow(console).userPasswordSet);
 
         console.Answer("Us3r!Pass1");
@@ -382,8 +401,8 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_EQ(console.Type("ctrl slot=3 setctrlpasswd spassword=" + std::string(32, 'b') + "#"),
                   1);
         // Only the log-ins reached the controller.
-        EXPECT_EQ(EncryptionWritesSince(console, 0x15, mark), 0u);
-        EXPECT_EQ(EncryptionWritesSince(console, 0x19, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x15, mark), 0u);
+        EXPECT_EQ(SubCommandWritesSince(console, 0x19, mark), 0u);
 
         EXPECT_EQ(console.Type("ctrl slot=3 setrecoveryparams" + question +
                                " answer=Fluffy-the-first-cat"),
@@ -391,7 +410,7 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_EQ(console.Type("ctrl slot=3 setctrlpasswd spassword=Boot#Pass12"), 0);
         sim::EncryptionState s = EncryptionNow(console);
         EXPECT_EQ(s.recoveryQuestion, "Name of my first pet");
-        EXPECT_TRUE(Holds(s.recoveryAnswer, "Fluffy-the-first-cat", kAnswerSalt, 64));
+        EXPECT_TRUE(Holds(s.recoveryAnswer, "Fluffy-the-first-cat", kSetupAnswerSalt, 64));
         EXPECT_TRUE(s.bootPasswordSet);
         EXPECT_TRUE(Holds(s.bootPassword, "Boot#Pass12", kBootPasswordSalt, 32));
         console.Answer("n");
@@ -459,7 +478,7 @@ TEST(EncryptionSetupOverHttp, ClearingOverAnEncryptedLogicalDrive) {
             }
             EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
             EXPECT_EQ(console.Type(withKey), 0);
-            EXPECT_EQ(EncryptionWritesSince(console, 0x12, mark), 1u);
+            EXPECT_EQ(SubCommandWritesSince(console, 0x12, mark), 1u);
             EXPECT_FALSE(EncryptionNow(console).cryptoOfficerPasswordSet);
             console.ExpectTranscript("encryption-clear-encrypted-offline");
             console.ExpectSecretNowhere(kMasterKey);

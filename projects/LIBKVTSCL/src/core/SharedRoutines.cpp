@@ -1,5 +1,8 @@
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 
+#include <algorithm>
+#include <string>
+
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
@@ -75,11 +78,12 @@ std::string BuildCacheRatioPrompt(const Common::shared_ptr<Core::Device>& contro
     std::string read = "0";
     std::string write = "0";
     if (controller && controller->HasAttribute("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")) {
-        unsigned short maximum = 0;
-        Common::ParseUInt16(
-            maximum, controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT"));
-        write = Common::UInt16ToString(maximum);
-        read = Common::UInt16ToString(static_cast<unsigned short>(100 - maximum));
+        // Held within 0..100 as the setting holds it: the shares never wrap.
+        const int maximum = std::clamp(Common::StringToInt(controller->GetAttributeString(
+                                           "ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT")),
+                                       0, 100);
+        write = std::to_string(maximum);
+        read = std::to_string(100 - maximum);
     }
     return FormatString(STR_CLI_CACHE_RATIO_ADJUST_PROMPT, {read, write});
 }

@@ -11,7 +11,8 @@
 //   number after the last "_" of ATTR_NAME_CACHE_RATIO) exceeds its
 //   ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT; false without either attribute.
 // - BuildCacheRatioPrompt(controller): the yes/no question before the ratio is forced down to that
-//   maximum ("... adjusted to 75% read / 25% write. Continue? (y/n)").
+//   maximum ("... adjusted to 75% read / 25% write. Continue? (y/n)"); a maximum above 100 is
+//   100 (0% read), as the setting then sets it.
 //
 // Thread-safety: stateless; the device functions read the device as the caller holds it.
 #pragma once

@@ -198,6 +198,10 @@ public:
     void HandleSetMasterKeyCache();
     void HandleImport();
 
+    // "modify" (src/modify/ModifyFrame.h): forced taken, the unsupported-configuration question
+    // and the cache-volume refusal, then the handler of the first parameter word.
+    void HandleModify();
+
     // The parse state between ParseCommandLine's steps: command line, word vectors, parameters
     // and the syntax-error flag emptied.
     void ResetCommandState();

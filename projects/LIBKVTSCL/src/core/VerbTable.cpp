@@ -15,6 +15,7 @@ const VerbRow kVerbRows[] = {
     {"help", [](StorageCLI& parser) { parser.RunHelpCommand(); }, false, true, false},
     {"create", [](StorageCLI& parser) { parser.HandleCreate(); }, true, false, false},
     {"show", [](StorageCLI& parser) { parser.HandleShow(); }, false, false, false},
+    {"modify", [](StorageCLI& parser) { parser.HandleModify(); }, true, false, false},
 };
 
 std::vector<VerbRow>& AddedRows() {

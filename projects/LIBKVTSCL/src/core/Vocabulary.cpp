@@ -241,7 +241,7 @@ constexpr std::array<std::string_view, 44> kFlagWords = {
     "security",
 };
 
-constexpr std::array<std::string_view, 137> kParameterNames = {
+constexpr std::array<std::string_view, 138> kParameterNames = {
     "answer",
     "arrayaccelerator",
     "autoraid",
@@ -307,6 +307,7 @@ constexpr std::array<std::string_view, 137> kParameterNames = {
     "password",
     "portmode",
     "rightphys",
+    "replacemissingspares",
     "spassword",
     "plaintextvolume",
     "postprompttimeout",

@@ -46,6 +46,8 @@ constexpr KeyWordRow kKeyWordRows[] = {
     {"ATTR_NAME_VOLUME_SIZE_KB", "size"},
     {"ATTR_NAME_SPARE_REBUILD_MODE", "sparetype"},
     {"ATTR_NAME_CACHE_WRITE_POLICY", "writepolicy"},
+    {"ATTR_NAME_MAX_LU_READ_COMMANDS", "maxlureadcmds"},
+    {"ATTR_NAME_MAX_LU_WRITE_COMMANDS", "maxluwritecmds"},
     {"ATTR_NAME_SPARE_MODE", "spareactivationmode"},
     {"ATTR_NAME_ENCRYPTION_MYROLE", "user"},
     {"ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE", "user"},

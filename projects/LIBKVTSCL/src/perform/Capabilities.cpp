@@ -101,6 +101,12 @@ int RangeRuleMatches(const Core::Capability& rangeClass, const std::string& argu
         const double seconds = LeadingNumber(value);
         return seconds >= minimum && seconds <= maximum;
     }
+    if (argument == "ATTR_NAME_MAX_LU_READ_COMMANDS" ||
+        argument == "ATTR_NAME_MAX_LU_WRITE_COMMANDS") {
+        if (value.empty() || !HasOnlyDigits(value)) return 0;
+        const double commands = LeadingNumber(value);
+        return commands >= minimum && commands <= maximum;
+    }
     if (argument == "ATTR_NAME_CONTROLLER_I2C_ADDRESS" ||
         argument == "ATTR_NAME_OOB_I2C_SLAVE_ADDRESS") {
         if (value == "?") return 0;

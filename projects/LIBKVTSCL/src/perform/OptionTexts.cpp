@@ -358,6 +358,10 @@ std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityCl
         return BypassThresholdLines(cls);
     if (IsRangeOf(cls, "ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS"))
         return ScanDurationLines(cls);
+    if (IsRangeOf(cls, "ATTR_NAME_MAX_LU_READ_COMMANDS") ||
+        IsRangeOf(cls, "ATTR_NAME_MAX_LU_WRITE_COMMANDS"))
+        return OptionLine("[" + cls.GetAttributeString(kOptMinimum) + ".." +
+                          cls.GetAttributeString(kOptMaximum) + "]");
     if (IsRangeOf(cls, "ATTR_NAME_POST_PROMPT_TIMEOUT"))
         return OptionLine(FormatString(STR_CLI_OPTION_MAX, {cls.GetAttributeString(kOptMaximum)})) +
                OptionLine(FormatString(STR_CLI_OPTION_MIN, {cls.GetAttributeString(kOptMinimum)}));

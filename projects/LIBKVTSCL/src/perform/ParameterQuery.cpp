@@ -158,10 +158,12 @@ bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& ins
         if (value == "min") value = minText;
         return true;
     }
-    // An address in its range is the address typed, not the range's one instance (the
-    // address now in force).
+    // An address or command limit in its range is the number typed, not the range's one
+    // instance (the value now in force, or the default).
     if (IsOpenRangeOf(cls, "ATTR_NAME_CONTROLLER_I2C_ADDRESS") ||
-        IsOpenRangeOf(cls, "ATTR_NAME_OOB_I2C_SLAVE_ADDRESS"))
+        IsOpenRangeOf(cls, "ATTR_NAME_OOB_I2C_SLAVE_ADDRESS") ||
+        IsOpenRangeOf(cls, "ATTR_NAME_MAX_LU_READ_COMMANDS") ||
+        IsOpenRangeOf(cls, "ATTR_NAME_MAX_LU_WRITE_COMMANDS"))
         return true;
     value = instance.GetAttributeString(name);
     if (name == "ATTR_NAME_RAID") raid = value;

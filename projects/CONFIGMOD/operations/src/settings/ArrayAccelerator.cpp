@@ -54,6 +54,15 @@ std::optional<std::uint64_t> NumberWithin(const std::string& text, std::uint64_t
     return value;
 }
 
+// A read share (0-100): a whole number, also written with a fraction of zeros as the command line
+// passes it ("25.000000").
+std::optional<std::uint64_t> ReadShareWithin(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos) return NumberWithin(text, 0, 100);
+    if (text.find_first_not_of('0', dot + 1) != std::string::npos) return std::nullopt;
+    return NumberWithin(text.substr(0, dot), 0, 100);
+}
+
 std::uint64_t CacheValue(const CacheStatusBuffer& status,
                          const StructureCatalogue::FieldPlace& field) {
     return Place::Read(status.Bytes(), status.ByteSize(), field);
@@ -253,7 +262,7 @@ bool CheckArguments(const Core::DeviceOperation& op, CheckedArguments& out,
     if (op.HasAttribute(ATTR_NAME_CACHE_RATIO_READ_PERCENT)) {
         // A share above 100 would give a negative write share; it is refused, not wrapped.
         const auto read =
-            NumberWithin(op.GetAttributeString(ATTR_NAME_CACHE_RATIO_READ_PERCENT), 0, 100);
+            ReadShareWithin(op.GetAttributeString(ATTR_NAME_CACHE_RATIO_READ_PERCENT));
         if (!read) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                      ATTR_NAME_CACHE_RATIO_READ_PERCENT);

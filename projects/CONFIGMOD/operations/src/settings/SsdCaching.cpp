@@ -1,6 +1,7 @@
 // An SSD-cache pair: its write policy and command limits changed, or the pair ended.
 
 #include <optional>
+#include <string>
 
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
@@ -141,6 +142,14 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::GetCapability(
     Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH),
                           true, current == ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH);
     Core::CapabilitySubscriber::AddCapability(root, node);
+    // The outstanding command limits of the unit, 0 (the firmware's own) to 64.
+    for (const char* name : {ATTR_NAME_MAX_LU_READ_COMMANDS, ATTR_NAME_MAX_LU_WRITE_COMMANDS}) {
+        const auto limit = Settings::NewClass(name, ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                                              ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        Settings::AddInstance(limit, Core::AttributeValue(std::string("0")), true, false);
+        Settings::SetLimits(limit, std::to_string(SsdCachingDetail::kMaxUnitCommands), "0");
+        Core::CapabilitySubscriber::AddCapability(root, limit);
+    }
     return root;
 }
 

@@ -1,0 +1,80 @@
+// The modify command: "<target> modify <param>[=<value>] ... [forced]".
+//
+// StorageCLI::HandleModify (ModifyFrame.cpp) takes "forced" (a flag: "forced=yes" is a word of
+// its own), refuses a line with nothing else, lets the first target's unsupported configurations
+// be listed and asks the data-loss question unless forced, refuses an SSD cache volume or an
+// array holding one (except for writepolicy, led, logicaldrivelabel and reenable), then hands the
+// command to the handler of the first parameter word. The handler runs to its end and the
+// command ends; a word without a row, or whose row has no handler yet, is "Invalid parameters.".
+//
+// Handlers. A handler is a free function of this namespace taking the run below; it takes its
+// parameters from the context (TakeParameter, TakeFlag), reports left-overs and a wrong target
+// kind before it changes anything, asks its questions unless forced (a no ends it silently,
+// the return code unchanged) and performs the devices' own write operations, printing errors
+// only through CLIPrinter::PrintError (code 1). A success prints nothing.
+//
+// Adding a handler: define it in a file of its own below src/modify, declare it here and put
+// its name in its row of the word table (ModifyWords.cpp); the table keeps the words' order.
+//
+// Thread-safety: one command line, on the executor's thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class StorageCLI;
+class StorageUTILS;
+
+namespace KVTSCL_PRIVATE {
+
+// What a modify handler works on: the parser (its printer and the configuration commands), the
+// command's context (parameters without "forced", targets), the word that chose the handler and
+// the forced flag.
+struct ModifyRun {
+    StorageCLI& parser;
+    StorageUTILS& context;
+    std::string word;
+    bool forced;
+};
+
+using ModifyHandler = void (*)(ModifyRun& run);
+
+// One row of the word table: the words (up to eight, the rest null) that share one handler;
+// a null handler is a word whose setting the command does not make yet.
+inline constexpr std::size_t kModifyRowWords = 8;
+struct ModifyWordRow {
+    const char* words[kModifyRowWords];
+    ModifyHandler handler;
+};
+
+// The row whose words hold word, in table order; null when none does.
+const ModifyWordRow* FindModifyWordRow(const std::string& word);
+// Every row in dispatch order; count is set to the number of rows.
+const ModifyWordRow* ModifyWordRows(std::size_t& count);
+
+// The handlers.
+// SingleAttributeSettings.cpp: elevatorsort, degradedperformanceoptimization, waitforcacheroom,
+// queuedepth, writecachebypassthreshold, configurationmode, expandpriority, rightphys,
+// replacemissingspares, latency: the single-attribute path with the word's row.
+void ModifySingleAttributeSetting(ModifyRun& run);
+// ControllerParameters.cpp.
+void ModifyRebuildPriority(ModifyRun& run);
+void ModifyInconsistencyRepairPolicy(ModifyRun& run);
+void ModifyFirmwareGatedSwitch(ModifyRun& run);
+void ModifySpareActivationMode(ModifyRun& run);
+void ModifyMnpDelay(ModifyRun& run);
+void ModifyPostPromptTimeout(ModifyRun& run);
+void ModifySepZoning(ModifyRun& run);
+void ModifySanitizeLock(ModifyRun& run);
+// SurfaceScanSettings.cpp: parallelsurfacescancount, surfacescandelay, surfacescanmode.
+void ModifySurfaceScan(ModifyRun& run);
+// The cache settings, one file each: cacheratio (CacheRatio.cpp), drivewritecache
+// (DriveWriteCache.cpp), arrayaccelerator/caching and nobatterywritecache
+// (CachingSettings.cpp), writepolicy/maxlureadcmds/maxluwritecmds (CacheWritePolicy.cpp).
+void ModifyCacheRatio(ModifyRun& run);
+void ModifyDriveWriteCache(ModifyRun& run);
+void ModifyLogicalDriveCaching(ModifyRun& run);
+void ModifyNoBatteryWriteCache(ModifyRun& run);
+void ModifyCacheWritePolicy(ModifyRun& run);
+
+}  // namespace KVTSCL_PRIVATE

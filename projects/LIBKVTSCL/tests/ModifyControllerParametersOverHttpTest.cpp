@@ -1,0 +1,182 @@
+// The modify command's controller parameters as a user types them at the console page, over HTTP
+// to the real server on a simulated machine: each write reaches the simulated controller and a
+// reenumeration shows the new value; each refusal sends nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+constexpr char kParametersMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
+
+// The settings controller (slot 3) with rapid rebuild (page 4/1 bFlags1 bit 5), the flexible
+// latency scheduler (page 8/1 bFlags bit 0) and both sanitize locks (page 4/2).
+void TuneSlotThree(sim::Hardware& hw, bool rapidRebuild) {
+    sim::ReplyOverrides& overrides = hw.controllers[0]->overrides;
+    overrides.Page(0x04, 0x01).SetField("bFlags1", rapidRebuild ? 0xA1 : 0x81);
+    sim::FeaturePageOverride& io = overrides.Page(0x08, 0x01);
+    io.structure = "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_1";
+    io.SetField("bFlags", 0x01);
+    sim::FeaturePageOverride& erase = overrides.Page(0x04, 0x02);
+    erase.structure = "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE";
+    erase.SetField("bSanitizeLockSupport", 0x03);
+}
+
+std::string SlotThree(const char* attribute) {
+    return kvt_test::ControllerInSlot("3")->GetAttributeString(attribute);
+}
+
+// Each line prints nothing, returns 0 and leaves the controller showing the value.
+TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
+    struct Row {
+        bool rapid;
+        const char* line;
+        const char* answer;  // to the line's question; null: none asked
+        const char* attribute;
+        const char* value;
+    };
+    const std::vector<Row> rows = {
+        {false, "ctrl slot=3 modify rebuildpriority=low", nullptr, "ATTR_NAME_REBUILD_PRIORITY",
+         "ATTR_VALUE_REBUILD_PRIORITY_LOW"},
+        {true, "ctrl slot=3 modify rebuildpriority=low", nullptr, "ATTR_NAME_REBUILD_PRIORITY",
+         "ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW"},
+        {false, "ctrl slot=3 modify rebuildpriority=mediumhigh", nullptr,
+         "ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM"},
+        {true, "ctrl slot=3 modify rebuildpriority=mediumhigh", nullptr,
+         "ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM_HIGH"},
+        // The rapid rewrite keeps the rebuild priority alone on the line.
+        {true, "ctrl slot=3 modify rebuildpriority=high elevatorsort=disable", nullptr,
+         "ATTR_NAME_ELEVATOR_SORT", "ATTR_VALUE_ELEVATOR_SORT_ENABLED"},
+        {false, "ctrl slot=3 modify latency=high", nullptr,
+         "ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING",
+         "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50"},
+        {false, "ctrl slot=3 modify inconsistencyrepairpolicy=enable", nullptr,
+         "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY", "ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED"},
+        {false, "ctrl slot=3 modify surfaceanalysiseventnotify=enable", nullptr,
+         "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
+         "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE"},
+        {false, "ctrl slot=3 modify sanitizelock=freeze", "y", "ATTR_NAME_PENDING_SANITIZE_LOCK",
+         "ATTR_VALUE_PENDING_SANITIZE_LOCK_FREEZE"},
+        {false, "ctrl slot=3 modify forced sanitizelock=anti-freeze", nullptr,
+         "ATTR_NAME_PENDING_SANITIZE_LOCK", "ATTR_VALUE_PENDING_SANITIZE_LOCK_ANTIFREEZE"},
+    };
+    // One machine with rapid rebuild and one without, each taking its rows in order.
+    for (const bool rapid : {false, true}) {
+        kvt::test::InFreshProcess([&rows, rapid] {
+            kvt_test::ConsoleOverHttp console(
+                kParametersMachine, [rapid](sim::Hardware& hw) { TuneSlotThree(hw, rapid); });
+            for (const Row& row : rows) {
+                if (row.rapid != rapid) continue;
+                SCOPED_TRACE(row.line);
+                if (row.answer != nullptr) console.Answer(row.answer);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(row.line), 0) << console.Transcript();
+                EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
+                EXPECT_EQ(SlotThree(row.attribute), row.value);
+            }
+        });
+    }
+}
+
+// mnpdelay=0 is a value of its own: it is sent, and the delay set before is gone.
+TEST(ModifyControllerParametersOverHttp, MnpDelayZeroIsSent) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kParametersMachine);
+        EXPECT_EQ(console.Type("ctrl slot=3 modify mnpdelay=45"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 modify mnpdelay=0"), 0);
+        std::uint16_t delay = 1;
+        console.Machine().Inspect(
+            [&delay](const sim::Hardware& hw) { delay = hw.controllers[0]->mnpDelay; });
+        EXPECT_EQ(delay, 0);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x62, 0), 2u);
+    });
+}
+
+// Refused values, wrong targets and a declined question: the message, code 1 (a declined
+// question 0) and nothing sent.
+TEST(ModifyControllerParametersOverHttp, RefusalsSendNothing) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kParametersMachine,
+                                          [](sim::Hardware& hw) { TuneSlotThree(hw, true); });
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        struct Case {
+            const char* line;
+            int code;
+        };
+        console.Answer("n");
+        for (const Case& c : {
+                 Case{"ctrl slot=3 modify mnpdelay=00", 1},
+                 Case{"ctrl slot=3 modify mnpdelay=1441", 1},
+                 Case{"ctrl slot=3 modify postprompttimeout=256", 1},
+                 Case{"ctrl slot=3 modify postprompttimeout=-1", 1},
+                 Case{"ctrl slot=3 ld 1 modify sanitizelock=freeze", 1},
+                 Case{"ctrl slot=3 modify sanitizelock=freeze", 0},
+                 Case{"ctrl slot=3 modify rebuildpriority=rapidhigh elevatorsort=enable", 1},
+                 Case{"ctrl slot=3 modify sepzoning=on", 1},
+                 Case{"ctrl slot=3 modify configurationmode=1", 1},
+                 Case{"ctrl slot=3 ld 1 modify latency=high", 1},
+                 Case{"ctrl slot=3 modify latency=fast", 1},
+             })
+            EXPECT_EQ(console.Type(c.line), c.code) << c.line;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        console.ExpectTranscript("modify-controller-refusals");
+    });
+}
+
+// The spare activation mode asks before either change unless forced; a no sends nothing. A
+// controller without logical drives is refused before any question.
+TEST(ModifyControllerParametersOverHttp, SpareActivationModeAsksFirst) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kParametersMachine, [](sim::Hardware& hw) {
+            hw.controllers[0]->predictiveSpareRebuildSupported = true;
+        });
+        console.Answer("n");
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=3 modify spareactivationmode=predictive"), 0);
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 0u);
+        EXPECT_EQ(console.Type("ctrl slot=3 modify spareactivationmode=predictive"), 0);
+        EXPECT_EQ(SlotThree("ATTR_NAME_PREDICTIVE_SPARE_REBUILD"),
+                  "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED");
+        EXPECT_EQ(console.Type("ctrl slot=3 modify spareactivationmode=failure forced"), 0);
+        EXPECT_EQ(SlotThree("ATTR_NAME_PREDICTIVE_SPARE_REBUILD"),
+                  "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED");
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 2u);
+        console.ExpectTranscript("modify-spare-activation");
+    });
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/autoconfig-boot.json");
+        EXPECT_EQ(console.Type("ctrl slot=3 modify spareactivationmode=predictive"), 1);
+        EXPECT_NE(console.Transcript().find(
+                      "Error: The specified device does not have any logical drives."),
+                  std::string::npos)
+            << console.Transcript();
+    });
+}
+
+// A SEP's configuration mode and zoning: the options by their digits, both writes shown by the
+// SEP's details afterwards.
+TEST(ModifyControllerParametersOverHttp, SepSettings) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/enclosures.json");
+        for (const char* line : {
+                 "ctrl slot=3 sep 7 modify configurationmode=?",
+                 "ctrl slot=3 sep 7 modify configurationmode=2",
+                 "ctrl slot=3 sep 7 modify sepzoning=on",
+                 "ctrl slot=3 sep 7 show detail",
+             })
+            EXPECT_EQ(console.Type(line), 0) << line;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 2u);
+        console.ExpectTranscript("modify-sep-settings");
+    });
+}
+
+}  // namespace
