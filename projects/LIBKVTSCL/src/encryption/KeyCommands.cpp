@@ -67,21 +67,27 @@ void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const DevicePtr& 
         errors.Report(KVTSCL_PRIVATE::LookupText(refusal));
 }
 
+// The left-over parameters reported, a controller target and, without left-overs, its state
+// checks; false after any error.
+bool CheckKeyCommandTarget(StorageUTILS& context, KVTSCL_PRIVATE::ErrorRecord& errors,
+                           const DevicePtr& target) {
+    const bool left = context.ReportUnknownParameter();
+    if (left) errors.SetFailed();
+    if (!KVTSCL_PRIVATE::IsDeviceType(target, kKeyCommandControllerType))
+        return errors.Report(
+            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER));
+    if (!left) CheckKeyCommandState(errors, target);
+    return !errors.Failed();
+}
+
 }  // namespace
 
 void StorageCLI::HandleRescanKeys() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
-    const bool left = context.ReportUnknownParameter();
-    if (left) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kKeyCommandControllerType)) {
-        errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
-        return;
-    }
-    if (!left) CheckKeyCommandState(errors, target);
-    if (errors.Failed()) return;
+    if (!CheckKeyCommandTarget(context, errors, target)) return;
     if (!target->HasOperation(kRescanKeysOperation)) {
         printer_.PrintOperationUnavailable(target, kRescanKeysOperation);
         return;
@@ -102,15 +108,8 @@ void StorageCLI::HandleSetMasterKeyCache() {
     std::string interval = TakeParameter(context.parameters, "retryinterval", std::string());
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
-    const bool left = context.ReportUnknownParameter();
-    if (left) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kKeyCommandControllerType)) {
-        errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
-        return;
-    }
-    if (!left) CheckKeyCommandState(errors, target);
-    if (errors.Failed()) return;
+    if (!CheckKeyCommandTarget(context, errors, target)) return;
     if (cache == "?") {
         printer_.PrintLine(LookupText(STR_CLI_MASTERKEYCACHE_OPTIONS));
         return;

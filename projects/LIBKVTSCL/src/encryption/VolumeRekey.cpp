@@ -77,6 +77,16 @@ void ReportVolumeError(const CLIPrinter& printer, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
 }
 
+// Unless an earlier check failed: the controller's encryption state checks, the first refusal
+// printed as an error and failed set.
+void CheckVolumeController(const CLIPrinter& printer, const DevicePtr& controller, bool& failed) {
+    if (failed) return;
+    if (const char* refusal = KVTSCL_PRIVATE::EncryptionStateRefusal(controller, true)) {
+        ReportVolumeError(printer, KVTSCL_PRIVATE::LookupText(refusal));
+        failed = true;
+    }
+}
+
 // The rekey's not-supported report: the target's heading before the message, its reason after.
 void ReportRekeyUnavailable(const CLIPrinter& printer, const DevicePtr& target) {
     using namespace KVTSCL_PRIVATE;
@@ -149,11 +159,7 @@ void StorageCLI::HandleRekey() {
         if (g_cliErrorCode != 0) return;
         const DevicePtr& target = entry.first;
         const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-        if (!failed)
-            if (const char* refusal = EncryptionStateRefusal(controller, true)) {
-                ReportVolumeError(printer_, LookupText(refusal));
-                failed = true;
-            }
+        CheckVolumeController(printer_, controller, failed);
         if (failed || !target->HasOperation(kRekeyOperation)) {
             ReportRekeyUnavailable(printer_, target);
             continue;
@@ -230,11 +236,7 @@ void StorageCLI::HandleEncode() {
         if (g_cliErrorCode != 0) return;
         const DevicePtr& target = entry.first;
         const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-        if (!failed)
-            if (const char* refusal = EncryptionStateRefusal(controller, true)) {
-                ReportVolumeError(printer_, LookupText(refusal));
-                failed = true;
-            }
+        CheckVolumeController(printer_, controller, failed);
         if (!IsLoggedIn(controller)) {
             std::string message = LookupText(kNotLoggedIn);
             if (controller && controller->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
