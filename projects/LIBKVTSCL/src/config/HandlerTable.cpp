@@ -49,6 +49,12 @@ const VerbRow kHandlerRows[] = {
      false},
     {"expresslocalencryption", [](StorageCLI& parser) { parser.HandleExpressLocalEncryption(); },
      true, false, false},
+    {"rekey", [](StorageCLI& parser) { parser.HandleRekey(); }, true, false, false},
+    {"encode", [](StorageCLI& parser) { parser.HandleEncode(); }, true, false, false},
+    {"rescankeys", [](StorageCLI& parser) { parser.HandleRescanKeys(); }, true, false, false},
+    {"setmasterkeycache", [](StorageCLI& parser) { parser.HandleSetMasterKeyCache(); }, true, false,
+     false},
+    {"import", [](StorageCLI& parser) { parser.HandleImport(); }, true, false, false},
 };
 
 }  // namespace

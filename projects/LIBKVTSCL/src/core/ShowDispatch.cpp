@@ -35,11 +35,12 @@ struct ShowWord {
 };
 const ShowWord kShowWords[] = {
     {"ssdinfo", true, [](StorageCLI& parser) { parser.HandleShowSSDInfo(); }},
-    {"pdctrlinfo", true, nullptr},
+    {"pdctrlinfo", true, [](StorageCLI& parser) { parser.HandleShowPdCtrlInfo(); }},
     {"outofband", false, [](StorageCLI& parser) { parser.HandleShowOutOfBand(); }},
     {"debugtoken", false, [](StorageCLI& parser) { parser.HandleShowDebugToken(); }},
     {"manufacturingdata", false, [](StorageCLI& parser) { parser.HandleShowManufacturingData(); }},
-    {"masterkeyidentifier", false, nullptr},
+    {"masterkeyidentifier", false,
+     [](StorageCLI& parser) { parser.HandleShowMasterKeyIdentifier(); }},
     {"foreignmasterkeyidentifier", false, nullptr},
     {"resetforeignmasterkeyidentifier", false, nullptr},
 };

@@ -230,6 +230,26 @@ public:
     bool HandleEnableEncryption();
     bool HandleExpressLocalEncryption();
 
+    // Volume keys, encryption information and the key commands (src/encryption):
+    // - VolumeRekey.cpp: "rekey [forced]" on controllers, arrays and logical drives, "encode
+    //   [preservedata=yes|no|?] [forced]" on arrays and logical drives; both after the encryption
+    //   log-in step.
+    // - EncryptionInfo.cpp: "show pdctrlinfo" (the show dispatch takes the word), "show
+    //   masterkeyidentifier"; GetNumberOfTargetsOptions(device): the options text of the
+    //   target counts the direct-attached-cable discovery protocol accepts ("There are no
+    //   options currently available." without one); the device must offer the discovery
+    //   protocol operation.
+    // - KeyCommands.cpp: "rescankeys", "setmasterkeycache masterkeycache=on|off|? [retrycnt=]
+    //   [retryinterval=]", "import masterkey=" on a controller.
+    void HandleRekey();
+    void HandleEncode();
+    void HandleShowPdCtrlInfo();
+    void HandleShowMasterKeyIdentifier();
+    std::string GetNumberOfTargetsOptions(const Common::shared_ptr<Core::Device>& device);
+    void HandleRescanKeys();
+    void HandleSetMasterKeyCache();
+    void HandleImport();
+
     // "modify" (src/modify/ModifyFrame.h): forced taken, the unsupported-configuration question
     // and the cache-volume refusal, then the handler of the first parameter word.
     void HandleModify();

@@ -580,25 +580,51 @@ std::string GetDriveIdByUniqueId(Common::shared_ptr<Core::Device> device,
 
 }  // namespace KVTSCL_PRIVATE
 
+namespace KVTSCL_PRIVATE {
+
+CapabilityPtr FindNumericRangeNode(const Common::shared_ptr<Core::Device>& device,
+                                   const std::string& operationName,
+                                   const std::string& subAttribute,
+                                   const std::string& attributeName,
+                                   const std::string& attributeValue) {
+    if (!device) return CapabilityPtr();
+    const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(operationName);
+    if (!operation) return CapabilityPtr();
+    const CapabilityPtr argument =
+        FirstArgumentClass(operation->GetCapability(device), attributeName);
+    if (!argument) return CapabilityPtr();
+    for (auto it = argument->ChildrenBegin(); it != argument->ChildrenEnd(); ++it) {
+        if (!*it || (*it)->GetAttributeString(attributeName) != attributeValue) continue;
+        for (auto c = (*it)->ChildrenBegin(); c != (*it)->ChildrenEnd(); ++c)
+            if (*c && AnyChildHasSubAttribute(*c, subAttribute)) return *c;
+        break;
+    }
+    return CapabilityPtr();
+}
+
+bool CheckOptionRange(const CMFacade& facade, const Common::shared_ptr<Core::Device>& device,
+                      const std::string& operationName, const std::string& subAttribute,
+                      std::string& value, const std::string& word, const std::string& attributeName,
+                      const std::string& attributeValue) {
+    if (value.empty()) {
+        const CapabilityPtr node = FindNumericRangeNode(device, operationName, subAttribute,
+                                                        attributeName, attributeValue);
+        if (node) value = node->GetAttributeString(kOptMinimum);
+    }
+    return facade.CheckNumericOptionRange(device, operationName, subAttribute, value, word,
+                                          attributeName, attributeValue);
+}
+
+}  // namespace KVTSCL_PRIVATE
+
 bool CMFacade::CheckNumericOptionRange(Common::shared_ptr<Core::Device> device,
                                        std::string operationName, std::string subAttribute,
                                        std::string value, std::string word,
                                        std::string attributeName,
                                        std::string attributeValue) const {
     using namespace KVTSCL_PRIVATE;
-    if (!device) return true;
-    const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(operationName);
-    if (!operation) return true;
-    const CapabilityPtr argument =
-        FirstArgumentClass(operation->GetCapability(device), attributeName);
-    if (!argument) return true;
-    CapabilityPtr holder;
-    for (auto it = argument->ChildrenBegin(); it != argument->ChildrenEnd() && !holder; ++it) {
-        if (!*it || (*it)->GetAttributeString(attributeName) != attributeValue) continue;
-        for (auto c = (*it)->ChildrenBegin(); c != (*it)->ChildrenEnd() && !holder; ++c)
-            if (*c && AnyChildHasSubAttribute(*c, subAttribute)) holder = *c;
-        break;
-    }
+    const CapabilityPtr holder =
+        FindNumericRangeNode(device, operationName, subAttribute, attributeName, attributeValue);
     if (!holder || value.empty()) return true;
     std::string message = word + "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
     if (value != "?") message = LookupText(STR_CLI_INVALID_PARAMETERS) + message;

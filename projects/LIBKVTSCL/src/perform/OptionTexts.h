@@ -36,7 +36,13 @@
 // - GetLogicalDriveNumberByUniqueId(device, id): the one-based number of that logical drive below
 //   the device's controller; GetDriveIdByUniqueId(device, id): "1I:1:1" of that physical drive.
 //   Both empty when there is none.
-// CMFacade::CheckNumericOptionRange is declared with the facade (CMFacade.h).
+// CMFacade::CheckNumericOptionRange is declared with the facade (CMFacade.h); the node holding
+// the range it checks is FindNumericRangeNode(device, operation, subAttribute, attributeName,
+// attributeValue): below the attributeValue instance of the operation's attributeName class, the
+// first child whose own children carry subAttribute (empty when there is none).
+// CheckOptionRange(facade, device, operation, subAttribute, value, word, attributeName,
+// attributeValue): CheckNumericOptionRange after an empty value has been replaced by the node's
+// ATTR_NAME_MINIMUM_VALUE (left empty when the node or its minimum is missing).
 //
 // Thread-safety: the executor's thread; nothing is changed.
 #pragma once
@@ -52,6 +58,8 @@ class Capability;
 class Device;
 class DeviceOperation;
 }  // namespace Core
+
+class CMFacade;
 
 namespace KVTSCL_PRIVATE {
 
@@ -85,5 +93,14 @@ std::string GetLogicalDriveNumberByUniqueId(Common::shared_ptr<Core::Device> dev
                                             const std::string& uniqueId);
 std::string GetDriveIdByUniqueId(Common::shared_ptr<Core::Device> device,
                                  const std::string& uniqueId);
+
+bool CheckOptionRange(const CMFacade& facade, const Common::shared_ptr<Core::Device>& device,
+                      const std::string& operationName, const std::string& subAttribute,
+                      std::string& value, const std::string& word, const std::string& attributeName,
+                      const std::string& attributeValue);
+Common::shared_ptr<Core::Capability> FindNumericRangeNode(
+    const Common::shared_ptr<Core::Device>& device, const std::string& operationName,
+    const std::string& subAttribute, const std::string& attributeName,
+    const std::string& attributeValue);
 
 }  // namespace KVTSCL_PRIVATE
