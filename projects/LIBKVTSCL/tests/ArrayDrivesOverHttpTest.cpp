@@ -40,12 +40,6 @@ std::pair<std::size_t, std::size_t> SimulatedArrayDrives(sim::Machine& machine, 
     return counts;
 }
 
-// The transcript of the lines typed and the commands that changed the machine while they ran.
-std::string TranscriptWithWrites(kvt_test::ConsoleOverHttp& console, std::uint64_t mark) {
-    return console.Transcript() + "== commands\n" +
-           kvt_test::StateChangesText(console.Machine(), mark);
-}
-
 std::uint64_t LogMark(kvt_test::ConsoleOverHttp& console) {
     return console.Machine().Log().Mark();
 }

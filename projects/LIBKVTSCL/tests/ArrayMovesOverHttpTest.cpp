@@ -110,11 +110,6 @@ std::vector<std::string> SimulatedDataDrives(sim::Machine& machine, std::uint16_
     return locations;
 }
 
-std::string TranscriptWithWrites(kvt_test::ConsoleOverHttp& console, std::uint64_t mark) {
-    return console.Transcript() + "== commands\n" +
-           kvt_test::StateChangesText(console.Machine(), mark);
-}
-
 using Drives = std::vector<std::string>;
 
 // The destination's free space against the logical drive's size, at the boundary: one kilobyte

@@ -54,11 +54,6 @@ std::size_t SimulatedLogicalDrives(sim::Machine& machine, int slot) {
     return count;
 }
 
-std::string TranscriptWithWrites(kvt_test::ConsoleOverHttp& console, std::uint64_t mark) {
-    return console.Transcript() + "== commands\n" +
-           kvt_test::StateChangesText(console.Machine(), mark);
-}
-
 // The page's name of the simulated drive at location in slot: "PD:" and its drive index.
 std::string PageDriveName(sim::Machine& machine, int slot, const std::string& location) {
     std::string name;

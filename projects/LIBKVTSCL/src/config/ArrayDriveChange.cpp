@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
@@ -216,7 +217,8 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
     const auto addCandidate = [&](const DevicePtr& drive) {
         candidates.PushBack(drive);
         options += "\n   " + GetDeviceTitle(drive, 0);
-        candidateIds += (candidateIds.empty() ? "" : ",") + DriveId(drive);
+        KVT_GCC12_BOGUS_RESTRICT(candidateIds +=
+                                 (candidateIds.empty() ? "" : ",") + DriveId(drive);)
     };
     if (!replace) {
         if (!CheckBootConnectorDrives(context.facade, array, newDrives, failed))

@@ -76,7 +76,9 @@ bool ValidateRangeEndpoint(Parts& parts, const Parts& maxima) {
         if (parts[i].empty()) continue;
         const std::size_t maxIndex = maxima.size() - parts.size() + i;
         if (DriveIdPartValue(parts[i]) > DriveIdPartValue(maxima[maxIndex])) return false;
-        if (DriveIdPartValue(parts[i]) < 1) parts[i] = "0";
+        if (DriveIdPartValue(parts[i]) < 1) {
+            KVT_GCC12_BOGUS_RESTRICT(parts[i] = "0";)
+        }
     }
     if (parts.size() == 3) {
         const std::string& port = parts[0];

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
@@ -48,8 +49,11 @@ constexpr char kEncodeDataName[] = "ATTR_NAME_ENCRYPTION_ENCODE_DATA";
 
 // "\nAvailable options are:\n   on\n   off".
 std::string OnOffOptions() {
-    return "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) +
-           "\n   on\n   off";
+    std::string options;
+    KVT_GCC12_BOGUS_RESTRICT(
+        options = "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) +
+                  "\n   on\n   off";)
+    return options;
 }
 
 bool IsOnOrOff(const std::string& word) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
@@ -56,8 +57,10 @@ DevicePtr CapabilityMaskRoot() {
 
 // " <catalogue text of the attribute>: <value>", the form of both serial-number lines.
 std::string SerialNumberLine(const DevicePtr& device, const char* attribute) {
-    return " " + KVTSCL_PRIVATE::LookupText(attribute) + ": " +
-           device->GetAttributeString(attribute);
+    std::string line;
+    KVT_GCC12_BOGUS_RESTRICT(line = " " + KVTSCL_PRIVATE::LookupText(attribute) + ": " +
+                                    device->GetAttributeString(attribute);)
+    return line;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
-constexpr char kManageAccelerator[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
+constexpr char kCacheRatioAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
 constexpr char kCacheRatioControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // The write percentage of a typed ratio: the number after the first "/", or the whole value
@@ -56,8 +56,8 @@ void RefuseCacheRatio(StorageUTILS& context, const DevicePtr& controller) {
              status == "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED")
         printer.PrintError(LookupText("ATTR_NAME_CACHE_STATUS") + " " + LookupText(status),
                            std::string(), 1);
-    else if (!controller->HasOperation(kManageAccelerator))
-        printer.PrintOperationUnavailable(controller, kManageAccelerator);
+    else if (!controller->HasOperation(kCacheRatioAcceleratorOperation))
+        printer.PrintOperationUnavailable(controller, kCacheRatioAcceleratorOperation);
     else
         printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER),
                            std::string(), 1);
@@ -103,7 +103,7 @@ void ModifyCacheRatio(ModifyRun& run) {
         context.parameters.PushBack(ParameterEntry("cacheratio", value));
     }
     context.ModifySingleAttribute("cacheratio", "ATTR_NAME_CACHE_RATIO_READ_PERCENT",
-                                  kManageAccelerator, kCacheRatioControllerType,
+                                  kCacheRatioAcceleratorOperation, kCacheRatioControllerType,
                                   STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

@@ -1,6 +1,6 @@
 // What the command line's tests read back of the machine after a line: the device tree read again
 // from the top, a controller by its slot text, the labels of a simulated controller's logical
-// drives, and the writes the simulated machine took.
+// drives, and the writes the simulated machine took (alone or after a console's transcript).
 //
 // Thread-safety: the test thread, while no line runs.
 #pragma once
@@ -67,6 +67,13 @@ inline std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
         text += line.substr(line.find(' ') + 1) + "\n";
     }
     return text;
+}
+
+// The console's transcript, then "== commands" and the commands that changed the machine since
+// mark (the golden form of a write's transcript).
+template <class Console>
+std::string TranscriptWithWrites(Console& console, std::uint64_t mark) {
+    return console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark);
 }
 
 }  // namespace kvt_test
