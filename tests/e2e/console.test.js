@@ -9,7 +9,8 @@
 // shows as its characters. A modify line writes the controller and the show line reads it back; a
 // sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
 // pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
-// shows what it wrote. A heal line rebuilds a degraded array.
+// shows what it wrote. A heal line rebuilds a degraded array. Turning HBA mode on asks first and "n"
+// sends nothing, and a forced power mode line writes.
 'use strict';
 
 const test = require('node:test');
@@ -384,4 +385,28 @@ test('enabling encryption asks the new password in a password field', { timeout:
 
     const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
     assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
+});
+
+// A RAID controller that can switch to HBA mode: the line asks its question as the prompt and
+// "n" sends no parameters write (63h), the mode stays RAID; a power mode line with forced writes.
+test('turning HBA mode on asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/modes-controller.json'));
+
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify hbamode=on', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify hbamode=on\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Turning on HBA Mode will expose the physical drives to the operating system'), prompt);
+    assert.ok(prompt.includes('This also requires the server to be rebooted. Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 2);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
+
+    const shown = await typeLine(page, 'controller slot=3 show detail', 3);
+    assert.ok(shown.slice(declined.length).includes('\n   Controller Mode: RAID\n'), shown.slice(-3000));
+    const mark = kvt.simLines().length;
+    const power = await typeLine(page, 'controller slot=3 modify powermode=maxperformance forced', 4);
+    assert.ok(!power.slice(shown.length).includes('Error'), power.slice(shown.length));
+    assert.ok(kvt.simLines().slice(mark).some((l) => / BMIC 27h op EEh /.test(l)), 'the power mode was sent');
 });

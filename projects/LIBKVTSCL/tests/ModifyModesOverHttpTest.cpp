@@ -47,16 +47,17 @@ std::string SlotThree(const std::string& name) {
 }
 
 std::string PortAttribute(const std::string& port, const std::string& name) {
-    const Ptr found = kvt_test::FindBelow(kvt_test::ControllerInSlot("3"),
-                                          {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
-                                           {"ATTR_NAME_PORT_NAME", port}});
+    const Ptr found = kvt_test::FindBelow(
+        kvt_test::ControllerInSlot("3"),
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"}, {"ATTR_NAME_PORT_NAME", port}});
     return found ? found->GetAttributeString(name) : std::string();
 }
 
 std::uint8_t NvramFlags(sim::Machine& machine) {
     std::uint8_t flags = 0;
-    machine.Inspect(
-        [&](const sim::Hardware& hw) { flags = hw.controllers.at(0)->parameters.at(kNvramFlagsAt); });
+    machine.Inspect([&](const sim::Hardware& hw) {
+        flags = hw.controllers.at(0)->parameters.at(kNvramFlagsAt);
+    });
     return flags;
 }
 
@@ -201,12 +202,15 @@ TEST(ModifyModesOverHttp, PortModesAndLinks) {
         ExpectNothingWritten(
             console, "ctrl slot=3 port 1I modify discoveryprotocol=dac numberoftargets=260", 1);
         ExpectNothingWritten(console, "ctrl slot=3 port 1I modify discoveryprotocol=?", 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 port 1I modify discoveryprotocol=dac numberoftargets=4"),
-                  0);
+        EXPECT_EQ(
+            console.Type("ctrl slot=3 port 1I modify discoveryprotocol=dac numberoftargets=4"), 0);
         EXPECT_EQ(PortAttribute("1I", "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"),
                   "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH");
         // The next protocol the same as the one in force: no reboot notice.
         EXPECT_EQ(console.Type("ctrl slot=3 port 2I modify discoveryprotocol=autodetect"), 0);
+        // The controller stands for every port; naming every port is the controller's form.
+        EXPECT_EQ(console.Type("ctrl slot=3 modify discoveryprotocol=autodetect"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 port all modify discoveryprotocol=autodetect"), 0);
         machine.Inject(sim::Fault::Reject().OnBmic(0x83));
         ExpectNothingWritten(console, "ctrl slot=3 port 3I modify discoveryprotocol=sgpio", 1);
         machine.ClearFaults();
@@ -260,9 +264,9 @@ void ServePortModeLines() {
         for (std::size_t at = 0; at <= ports.size();) {
             const std::size_t comma = std::min(ports.find(',', at), ports.size());
             context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(
-                kvt_test::FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
-                                                 {"ATTR_NAME_PORT_NAME",
-                                                  ports.substr(at, comma - at)}}),
+                kvt_test::FindBelow(controller,
+                                    {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
+                                     {"ATTR_NAME_PORT_NAME", ports.substr(at, comma - at)}}),
                 false));
             at = comma + 1;
         }
@@ -270,9 +274,9 @@ void ServePortModeLines() {
             const std::size_t end = std::min(line.find(' ', at), line.size());
             const std::string word = line.substr(at, end - at);
             const std::size_t equals = word.find('=');
-            context.parameters.PushBack(
-                {word.substr(0, equals),
-                 equals == std::string::npos ? std::string() : word.substr(equals + 1)});
+            context.parameters.PushBack({word.substr(0, equals), equals == std::string::npos
+                                                                     ? std::string()
+                                                                     : word.substr(equals + 1)});
             at = end + 1;
         }
         const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");

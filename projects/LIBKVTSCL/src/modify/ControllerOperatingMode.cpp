@@ -106,9 +106,9 @@ void PerformHbaModeWrite(const StorageUTILS& context, const OperatingModeState& 
         return;
     }
     operation->ClearAttributes();
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_HBA_MODE",
-                            Core::AttributeValue(
-                                CLIValueToAttributeValue("ATTR_NAME_HBA_MODE", hbaWord)));
+    operation->SetAttribute(
+        Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_HBA_MODE",
+        Core::AttributeValue(CLIValueToAttributeValue("ATTR_NAME_HBA_MODE", hbaWord)));
     context.facade.PrintOperationReturn(PerformChosenOperation(state.controller, operation));
     operation->ClearAttributes();
 }
@@ -180,11 +180,10 @@ void ModifyRaidMode(ModifyRun& run) {
     if (!TakeOperatingModeValue(run, value)) return;
     const DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL")) {
-        context.printer.PrintError(
-            LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) + "\n" +
-                LookupText(STR_CLI_UNAVAILABLE_REASON) +
-                LookupText("ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED"),
-            std::string(), 1);
+        context.printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
+                                       "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +
+                                       LookupText("ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED"),
+                                   std::string(), 1);
         return;
     }
     const OperatingModeState state = ReadOperatingMode(controller);

@@ -96,16 +96,15 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
     if (failed || value == "no_param" || !operation) return;
 
     const std::string requested = RequestedReadRequestSize(value);
-    const std::string current =
-        CLIValueToAttributeValue(kReadRequestSize, controller->GetAttributeString(kReadRequestSize));
+    const std::string current = CLIValueToAttributeValue(
+        kReadRequestSize, controller->GetAttributeString(kReadRequestSize));
     if (requested == value || requested == kInvalidEntry) {
         printer.PrintError(LookupText(STR_CLI_MRRS_INVALID) + options, std::string(), 1);
         return;
     }
-    if (requested == current &&
-        (!controller->HasAttribute(kOverrideSize) ||
-         controller->GetAttributeString(kReadRequestSize) ==
-             controller->GetAttributeString(kOverrideSize))) {
+    if (requested == current && (!controller->HasAttribute(kOverrideSize) ||
+                                 controller->GetAttributeString(kReadRequestSize) ==
+                                     controller->GetAttributeString(kOverrideSize))) {
         printer.PrintLine(FormatString(STR_CLI_MRRS_ALREADY_SET, {value}));
         return;
     }
@@ -160,8 +159,8 @@ void ModifyPcieRateLimit(ModifyRun& run) {
         return;
     }
     operation->ClearAttributes();
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
-                            "ATTR_NAME_PCIE_PORT_PHY_LIMIT", Core::AttributeValue(limit));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_PCIE_PORT_PHY_LIMIT",
+                            Core::AttributeValue(limit));
     context.facade.PrintOperationReturn(PerformChosenOperation(port, operation));
     operation->ClearAttributes();
 }

@@ -93,8 +93,7 @@ std::string DefaultProtocol(const KVTSCL_PRIVATE::CapabilityPtr& protocols,
 
 // A failed write: its outcome, and the reason line when the reason is one the user can act on
 // (any reason, or only the encryption one).
-void PrintLinkFailure(const StorageUTILS& context, Core::OperationReturn& outcome,
-                      bool anyReason) {
+void PrintLinkFailure(const StorageUTILS& context, Core::OperationReturn& outcome, bool anyReason) {
     using namespace KVTSCL_PRIVATE;
     context.facade.PrintOperationReturn(outcome);
     if (!outcome.HasAttribute(kFailureReason)) return;

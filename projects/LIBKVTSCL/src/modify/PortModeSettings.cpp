@@ -106,8 +106,9 @@ void ModifyPortMode(ModifyRun& run) {
     // All ports to HBA while encryption is configured.
     const bool wholeController =
         allPorts || (context.targets.Size() == 1 && controller && first == controller) ||
-        (controller && controller->AttributeEquals("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY",
-                                                   "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL"));
+        (controller &&
+         controller->AttributeEquals("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY",
+                                     "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL"));
     if (wholeController && value == "hba" &&
         controller->IsAttributeFalse("ATTR_NAME_HBA_ENCRYPTION_SUPPORTED") &&
         controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET")) {
@@ -130,9 +131,10 @@ void ModifyPortMode(ModifyRun& run) {
     for (std::size_t i = 0; i < context.targets.Size() && !stop; ++i) {
         const DevicePtr target = context.targets[i].first;
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
-        if (!port && !target->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
-            printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER_OR_PORT),
-                               std::string(), 1);
+        if (!port &&
+            !target->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+            printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER_OR_PORT), std::string(),
+                               1);
             return;
         }
         if (!target->HasOperation(kPortModeOperation)) {
@@ -157,14 +159,14 @@ void ModifyPortMode(ModifyRun& run) {
         // asks.
         const char* unchanged = port ? UnchangedPortText(target, value) : nullptr;
         if (unchanged) {
-            printer.PrintLine(FormatString(STR_CLI_PORT_REMAINS,
-                                           {target->GetAttributeString("ATTR_NAME_PORT_NAME"),
-                                            LookupText(unchanged)}));
+            printer.PrintLine(FormatString(
+                STR_CLI_PORT_REMAINS,
+                {target->GetAttributeString("ATTR_NAME_PORT_NAME"), LookupText(unchanged)}));
         } else if (!asked) {
             asked = true;
             const bool runtime =
-                controller && controller->IsAttributeTrue(
-                                  "ATTR_NAME_CONNECTOR_MODE_RUNTIME_CHANGE_SUPPORTED");
+                controller &&
+                controller->IsAttributeTrue("ATTR_NAME_CONNECTOR_MODE_RUNTIME_CHANGE_SUPPORTED");
             if (port) {
                 const char* question = PortModeQuestion(target, value, runtime);
                 if (question && !stop)

@@ -43,10 +43,10 @@ void ModifyPowerMode(ModifyRun& run) {
         context.targets.Empty() ? Common::shared_ptr<Core::Device>() : context.targets[0].first;
     if (value != "?" && !IsConfiguredPowerMode(first, value)) {
         bool declined = false;
-        context.ConfirmUnlessForced(declined, run.forced,
-                                    LookupText(value == "balanced"
-                                                   ? STR_CLI_POWER_MODE_BALANCED_QUESTION
-                                                   : STR_CLI_POWER_MODE_QUESTION));
+        context.ConfirmUnlessForced(
+            declined, run.forced,
+            LookupText(value == "balanced" ? STR_CLI_POWER_MODE_BALANCED_QUESTION
+                                           : STR_CLI_POWER_MODE_QUESTION));
         if (declined) return;
     }
     context.ModifySingleAttribute("powermode", "ATTR_NAME_POWER_MODE", kPowerModeOperation,
