@@ -80,7 +80,8 @@ bool KeysNeedReboot(const DevicePtr& controller) {
 
 // The key-management modes the controller offers, as option lines.
 std::string OfferedKeyModes(const DevicePtr& controller) {
-    const bool local = controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_MODE");
+    const bool local =
+        controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_MODE");
     const bool remote =
         controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_REMOTE_MODE");
     if (local && remote) return "   on\n   off";
@@ -147,9 +148,9 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
     if (!IsOnOrOff(request.encryption)) {
         // "?" lists "off" alone and goes on.
         if (request.encryption != "?") {
-            ReportEncryptionError(request, FormatString(STR_CLI_INVALID_PARAMETERS_WORD,
-                                                        {"encryption"}) +
-                                               OnOffOptions());
+            ReportEncryptionError(
+                request,
+                FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"encryption"}) + OnOffOptions());
             return false;
         }
         request.printer.PrintLine(heading + "   off");
@@ -163,9 +164,9 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
         if (request.mixed == "?")
             request.printer.PrintLine(OnOffOptions());
         else
-            ReportEncryptionError(request, FormatString(STR_CLI_INVALID_PARAMETERS_WORD,
-                                                        {"mixedvolumes"}) +
-                                               OnOffOptions());
+            ReportEncryptionError(
+                request,
+                FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"mixedvolumes"}) + OnOffOptions());
         return false;
     }
     if (!request.keyManagement.empty() && !IsOnOrOff(request.keyManagement)) {
@@ -175,7 +176,8 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
         return false;
     }
     if (request.encryption == "on" && !request.keyManagement.empty() && request.key.empty()) {
-        ReportEncryptionError(request, FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
+        ReportEncryptionError(request,
+                              FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
         return false;
     }
     if (ContainsNonAscii(request.key)) {
@@ -199,7 +201,8 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
         request.printer.PrintOperationUnavailable(controller, kKeyNameOperation);
         return false;
     }
-    const CapabilityPtr limits = OperationArgument(controller, kKeyNameOperation, "ATTR_NAME_KEK_NAME");
+    const CapabilityPtr limits =
+        OperationArgument(controller, kKeyNameOperation, "ATTR_NAME_KEK_NAME");
     if (limits && limits->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) {
         const std::string refusal = LengthLimitRefusal(limits, "masterkey", request.key);
         if (!refusal.empty()) {
@@ -207,7 +210,8 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
             return false;
         }
     }
-    if (!request.forced && KeysNeedReboot(controller) && controller->IsAttributeFalse(kStandalone) &&
+    if (!request.forced && KeysNeedReboot(controller) &&
+        controller->IsAttributeFalse(kStandalone) &&
         !AskEncryptionQuestion(STR_CLI_SETMASTERKEY_REBOOT_QUESTION))
         return false;
     AttributePairs pairs;
@@ -218,7 +222,8 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
         request.context.facade.PrintOperationReturn(outcome);
         return false;
     }
-    if (controller->AttributeEquals(kStandalone, "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE"))
+    if (controller->AttributeEquals(kStandalone,
+                                    "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE"))
         PrintKeyRecord(parser, request);
     CreateDetail::ReenumerateDevice(controller);
     return true;
@@ -276,11 +281,11 @@ bool SetEncryptionSwitch(EncryptionRequest& request, const char* operation, cons
     return false;
 }
 
-// The word asks for the other state of a switch the controller reports as prefix + _TRUE/_FALSE.
+// The word asks for the other state of a switch the controller reports as onValue or offValue.
 bool SwitchDiffers(const DevicePtr& controller, const char* attribute, const std::string& word,
-                   const std::string& prefix) {
-    return (word == "on" && controller->AttributeEquals(attribute, prefix + "_FALSE")) ||
-           (word == "off" && controller->AttributeEquals(attribute, prefix + "_TRUE"));
+                   const char* onValue, const char* offValue) {
+    return (word == "on" && controller->AttributeEquals(attribute, offValue)) ||
+           (word == "off" && controller->AttributeEquals(attribute, onValue));
 }
 
 }  // namespace
@@ -315,7 +320,9 @@ void ModifyControllerEncryption(ModifyRun& run) {
         return;
     if (!request.keyManagement.empty() && !SetKeyManagement(run.parser, request)) return;
     const DevicePtr& controller = request.controller;
-    if (SwitchDiffers(controller, kEnabled, request.encryption, "ATTR_VALUE_ENCRYPTION_ENABLED")) {
+    if (SwitchDiffers(controller, kEnabled, request.encryption,
+                      "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE",
+                      "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE")) {
         if (!controller->HasOperation(kEnableOperation)) {
             printer.PrintOperationUnavailable(controller, kEnableOperation);
             return;
@@ -327,7 +334,8 @@ void ModifyControllerEncryption(ModifyRun& run) {
         if (!SetEncryptionSwitch(request, kEnableOperation, kEnabled, request.encryption)) return;
     }
     if (SwitchDiffers(controller, kMixed, request.mixed,
-                      "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED"))
+                      "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE",
+                      "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE"))
         SetEncryptionSwitch(request, kMixedOperation, kMixed, request.mixed);
 }
 

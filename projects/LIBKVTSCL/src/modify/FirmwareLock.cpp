@@ -43,8 +43,7 @@ void ModifyFirmwareLock(ModifyRun& run) {
         // Both refusals are told.
         if (!(controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED",
                                                         "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE"))) {
-            printer.PrintError(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_ENABLED), std::string(),
-                               1);
+            printer.PrintError(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_ENABLED), std::string(), 1);
             stop = true;
         }
         if (express) {

@@ -15,10 +15,10 @@
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
+#include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
 #include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
@@ -74,15 +74,16 @@ void AnswerVolatileOptions(const CLIPrinter& printer, const DevicePtr& target,
     if (word == "?")
         printer.PrintLine(options);
     else
-        ReportVolatileError(printer, KVTSCL_PRIVATE::FormatString(
-                                         KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_WORD,
-                                         {parameter + "\n"}) +
-                                         options);
+        ReportVolatileError(
+            printer, KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_WORD,
+                                                  {parameter + "\n"}) +
+                         options);
 }
 
 // Performs target's operation with the one argument set from the word, printing the outcome.
 void PerformVolatileSetting(const StorageUTILS& context, const DevicePtr& target,
-                            const char* operation, const KVTSCL_PRIVATE::AttributePairs& arguments) {
+                            const char* operation,
+                            const KVTSCL_PRIVATE::AttributePairs& arguments) {
     context.facade.PrintOperationReturn(KVTSCL_PRIVATE::CreateDetail::PerformWith(
         target, target->GetOperation(operation), arguments));
 }
@@ -195,8 +196,8 @@ void ModifyVolatileKeyAction(ModifyRun& run) {
     }
     if (!drive->HasOperation(kKeyActionOperation)) {
         // An action under way is why.
-        const std::string status =
-            drive->GetAttributeString("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS");
+        const std::string status = drive->GetAttributeString(
+            "ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS");
         if (!status.empty() &&
             status != "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS_NO_OP")
             ReportVolatileError(printer, LookupText(status));

@@ -100,8 +100,7 @@ void ModifyInstantSecureErase(ModifyRun& run) {
     const DevicePtr first = FirstTargetOf(context);
     const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
     if (!stop && !loginReported && IsExpressLocalEncryption(controller)) {
-        printer.PrintError(LookupText(STR_CLI_INSTANT_SECURE_ERASE_EXPRESS_MODE), std::string(),
-                           1);
+        printer.PrintError(LookupText(STR_CLI_INSTANT_SECURE_ERASE_EXPRESS_MODE), std::string(), 1);
         stop = true;
     }
     if (!stop && !IsEncryptionLoggedIn(controller)) {
