@@ -46,7 +46,7 @@ namespace {
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using SettingPair = Common::pair<std::string, std::string>;
 
-constexpr char kKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
+constexpr char kModifyKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
 constexpr char kKeyManagerOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER";
 constexpr char kEnableOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE";
 constexpr char kMixedOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS";
@@ -197,12 +197,12 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
 bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
     const DevicePtr& controller = request.controller;
-    if (!controller->HasOperation(kKeyNameOperation)) {
-        request.printer.PrintOperationUnavailable(controller, kKeyNameOperation);
+    if (!controller->HasOperation(kModifyKeyNameOperation)) {
+        request.printer.PrintOperationUnavailable(controller, kModifyKeyNameOperation);
         return false;
     }
     const CapabilityPtr limits =
-        OperationArgument(controller, kKeyNameOperation, "ATTR_NAME_KEK_NAME");
+        OperationArgument(controller, kModifyKeyNameOperation, "ATTR_NAME_KEK_NAME");
     if (limits && limits->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) {
         const std::string refusal = LengthLimitRefusal(limits, "masterkey", request.key);
         if (!refusal.empty()) {
@@ -217,7 +217,7 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
     AttributePairs pairs;
     pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key));
     Core::OperationReturn outcome;
-    if (!PerformEncryptionSetting(request, kKeyNameOperation, pairs, outcome)) return false;
+    if (!PerformEncryptionSetting(request, kModifyKeyNameOperation, pairs, outcome)) return false;
     if (!outcome.IsSuccess()) {
         request.context.facade.PrintOperationReturn(outcome);
         return false;

@@ -95,7 +95,7 @@ KVTSCL_PRIVATE::AttributePairs OneArgument(const char* attribute, const std::str
     return arguments;
 }
 
-bool IsEncryptionSupported(const DevicePtr& controller) {
+bool ControllerSupportsEncryption(const DevicePtr& controller) {
     return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
                                                      "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE");
 }
@@ -124,7 +124,7 @@ void ModifyVolatileEncryptionKeys(ModifyRun& run) {
     const DevicePtr drive = FirstTargetOf(context);
     const DevicePtr controller = OwningControllerOf(context);
     if (!controller) return;
-    if (!stop && !IsEncryptionSupported(controller)) {
+    if (!stop && !ControllerSupportsEncryption(controller)) {
         ReportVolatileError(printer, LookupText(STR_CLI_CONTROLLER_NO_ENCRYPTION_SUPPORT));
         stop = reported = true;
     }
@@ -227,7 +227,7 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
     if (failed) return;
     const DevicePtr target = FirstTargetOf(context);
     const DevicePtr controller = OwningControllerOf(context);
-    if (!IsEncryptionSupported(controller)) {
+    if (!ControllerSupportsEncryption(controller)) {
         ReportVolatileError(printer, LookupText(STR_CLI_CONTROLLER_NO_ENCRYPTION_SUPPORT));
         return;
     }
