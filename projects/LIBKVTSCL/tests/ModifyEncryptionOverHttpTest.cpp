@@ -224,6 +224,10 @@ TEST(ModifyEncryptionOverHttp, LockedControllerSettings) {
         EXPECT_EQ(console.Type("ctrl slot=3 modify keymanagerauthentication=maybe"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 modify keymanagerauthentication=?"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify keymanagerauthentication=on"), 1);
+        // A controller password left over is masked in the echo of the line.
+        EXPECT_EQ(console.Type("ctrl slot=3 modify keymanagerauthentication=on ctrlpassword=" +
+                               std::string(kModifyBootPassword)),
+                  1);
         EXPECT_EQ(console.Type("ctrl slot=3 modify keymanagerauthentication=on"), 0);
         EXPECT_TRUE(ModifyEncryptionNow(console).localKeyCachePersistent);
 
