@@ -41,7 +41,7 @@ constexpr char kPortsMachine[] = "projects/LIBKVTSCL/tests/configs/modes-ports.j
 // RAID/HBA switching of its own) waits there for the reboot.
 constexpr std::size_t kNvramFlagsAt = 123;
 
-std::string SlotThree(const std::string& name) {
+std::string ModesControllerAttribute(const std::string& name) {
     const Ptr controller = kvt_test::ControllerInSlot("3");
     return controller ? controller->GetAttributeString(name) : std::string();
 }
@@ -87,7 +87,8 @@ TEST(ModifyModesOverHttp, ControllerModeAndPower) {
         kvt_test::ConsoleOverHttp console(kControllerMachine);
         sim::Machine& machine = console.Machine();
         const std::uint64_t mark = machine.Log().Mark();
-        ASSERT_EQ(SlotThree("ATTR_NAME_CONTROLLER_MODE"), "ATTR_VALUE_CONTROLLER_MODE_QUORVEX");
+        ASSERT_EQ(ModesControllerAttribute("ATTR_NAME_CONTROLLER_MODE"),
+                  "ATTR_VALUE_CONTROLLER_MODE_QUORVEX");
 
         ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=yes", 1);
         ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=?", 0);
@@ -101,19 +102,23 @@ TEST(ModifyModesOverHttp, ControllerModeAndPower) {
         EXPECT_EQ(console.Type("ctrl slot=3 modify powermode=minpower"), 0);
         console.Answer("y");
         EXPECT_EQ(console.Type("ctrl slot=3 modify powermode=maxperformance"), 0);
-        EXPECT_EQ(SlotThree("ATTR_NAME_POWER_MODE_CONFIGURED"), "ATTR_VALUE_POWER_MODE_PERFORMANT");
+        EXPECT_EQ(ModesControllerAttribute("ATTR_NAME_POWER_MODE_CONFIGURED"),
+                  "ATTR_VALUE_POWER_MODE_PERFORMANT");
 
         // A rejected parameter write: the outcome, and the mode as it was.
         machine.Inject(sim::Fault::Reject().OnBmic(0x63));
         EXPECT_EQ(console.Type("ctrl slot=3 modify hbamode=on forced password=Secret-41"), 1);
         machine.ClearFaults();
-        EXPECT_EQ(SlotThree("ATTR_NAME_HBA_MODE_ENABLED"), "ATTR_VALUE_HBA_MODE_ENABLED_FALSE");
+        EXPECT_EQ(ModesControllerAttribute("ATTR_NAME_HBA_MODE_ENABLED"),
+                  "ATTR_VALUE_HBA_MODE_ENABLED_FALSE");
         console.ExpectSecretNowhere("Secret-41");
 
         EXPECT_EQ(console.Type("ctrl slot=3 modify hbamode=on forced"), 0);
         EXPECT_NE(NvramFlags(machine) & 0x08, 0);
-        EXPECT_EQ(SlotThree("ATTR_NAME_HBA_MODE_ENABLED"), "ATTR_VALUE_HBA_MODE_ENABLED_TRUE");
-        EXPECT_EQ(SlotThree("ATTR_NAME_CONTROLLER_MODE"), "ATTR_VALUE_CONTROLLER_MODE_QUORVEX");
+        EXPECT_EQ(ModesControllerAttribute("ATTR_NAME_HBA_MODE_ENABLED"),
+                  "ATTR_VALUE_HBA_MODE_ENABLED_TRUE");
+        EXPECT_EQ(ModesControllerAttribute("ATTR_NAME_CONTROLLER_MODE"),
+                  "ATTR_VALUE_CONTROLLER_MODE_QUORVEX");
         machine.Reboot();
         std::string mode;
         machine.Inspect([&](const sim::Hardware& hw) { mode = hw.controllers.at(0)->mode; });
@@ -167,13 +172,15 @@ TEST(ModifyModesOverHttp, RaidModeOfAnAdapter) {
             c.overrides.SetField("IDENTIFY_CONTROLLER", "dwExtraControllerFlags", 0x20);
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
-        ASSERT_EQ(SlotThree("ATTR_NAME_ADAPTER_TYPE"), "ATTR_VALUE_ADAPTER_TYPE_DRAVEL");
+        ASSERT_EQ(ModesControllerAttribute("ATTR_NAME_ADAPTER_TYPE"),
+                  "ATTR_VALUE_ADAPTER_TYPE_DRAVEL");
         ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=on", 1);
         ExpectNothingWritten(console, "ctrl slot=3 modify raidmode=off", 1);
         ExpectNothingWritten(console, "ctrl slot=3 modify raidmode=maybe", 1);
         EXPECT_EQ(console.Type("ctrl slot=3 modify raidmode=on"), 0);
         EXPECT_EQ(NvramFlags(console.Machine()) & 0x08, 0);
-        EXPECT_EQ(SlotThree("ATTR_NAME_HBA_MODE_ENABLED"), "ATTR_VALUE_HBA_MODE_ENABLED_FALSE");
+        EXPECT_EQ(ModesControllerAttribute("ATTR_NAME_HBA_MODE_ENABLED"),
+                  "ATTR_VALUE_HBA_MODE_ENABLED_FALSE");
         kvt::test::ExpectGolden("console/modify-modes-dravel.txt",
                                 kvt_test::TranscriptWithWrites(console, mark));
     });

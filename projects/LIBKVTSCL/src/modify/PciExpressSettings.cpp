@@ -34,7 +34,8 @@ namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
-constexpr char kAdvancedParameters[] = "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
+constexpr char kReadRequestSizeOperation[] =
+    "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
 constexpr char kReadRequestSize[] = "ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE";
 constexpr char kOverrideSize[] = "ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE";
 constexpr char kRebootStatus[] = "ATTR_NAME_CONTROLLER_REBOOT_STATUS";
@@ -82,12 +83,12 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
         printer.PrintError(LookupText(STR_CLI_MRRS_NOT_SUPPORTED), std::string(), 1);
         return;
     }
-    if (!controller->HasOperation(kAdvancedParameters)) {
-        printer.PrintOperationUnavailable(controller, kAdvancedParameters);
+    if (!controller->HasOperation(kReadRequestSizeOperation)) {
+        printer.PrintOperationUnavailable(controller, kReadRequestSizeOperation);
         return;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->GetOperation(kAdvancedParameters);
+        controller->GetOperation(kReadRequestSizeOperation);
     const std::string options = ListArgumentOptions(controller, operation, kReadRequestSize);
     if (!failed && value == "?") {
         printer.PrintLine(options);
