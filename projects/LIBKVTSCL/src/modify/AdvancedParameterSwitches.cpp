@@ -43,6 +43,31 @@ void PerformSwitch(KVTSCL_PRIVATE::ModifyRun& run, const SwitchDevicePtr& contro
         KVTSCL_PRIVATE::PerformWithPairs(controller, kAdvancedParametersOperation, pairs));
 }
 
+// The first steps of persistentpolicychange and uefihealthreporting: a wrong first target is
+// reported and the steps go on with it; the value is taken (other words on the line are left
+// alone); an empty value and a target without the support attribute are refused. The target,
+// empty after a refusal.
+SwitchDevicePtr TakeGatedSwitchValue(KVTSCL_PRIVATE::ModifyRun& run, const char* parameter,
+                                     const char* support, std::string& value) {
+    using namespace KVTSCL_PRIVATE;
+    StorageUTILS& context = run.context;
+    bool wrongTarget = false;
+    context.RequireTargetType(wrongTarget, kSwitchControllerType,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    value = TakeParameter(context.parameters, parameter, std::string());
+    const SwitchDevicePtr target = RunFirstTarget(run);
+    if (!target) return SwitchDevicePtr();
+    if (value.empty()) {
+        RefuseSwitch(context.printer, STR_CLI_INVALID_PARAMETERS_ONLY);
+        return SwitchDevicePtr();
+    }
+    if (!target->IsAttributeTrue(support)) {
+        RefuseSwitch(context.printer, STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER);
+        return SwitchDevicePtr();
+    }
+    return target;
+}
+
 }  // namespace
 
 namespace KVTSCL_PRIVATE {
@@ -70,19 +95,12 @@ void ModifyCacheErrorHandling(ModifyRun& run) {
 }
 
 void ModifyPersistentPolicyChange(ModifyRun& run) {
-    StorageUTILS& context = run.context;
-    const CLIPrinter& printer = context.printer;
-    // A wrong target is reported and the steps go on with it.
-    bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, kSwitchControllerType,
-                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const std::string value =
-        TakeParameter(context.parameters, "persistentpolicychange", std::string());
-    const SwitchDevicePtr controller = RunFirstTarget(run);
+    const CLIPrinter& printer = run.context.printer;
+    std::string value;
+    const SwitchDevicePtr controller =
+        TakeGatedSwitchValue(run, "persistentpolicychange",
+                             "ATTR_NAME_PERSISTENT_EVENT_LOG_POLICY_CHANGE_SUPPORTED", value);
     if (!controller) return;
-    if (value.empty()) return RefuseSwitch(printer, STR_CLI_INVALID_PARAMETERS_ONLY);
-    if (!controller->IsAttributeTrue("ATTR_NAME_PERSISTENT_EVENT_LOG_POLICY_CHANGE_SUPPORTED"))
-        return RefuseSwitch(printer, STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER);
     if (value == "?") {
         printer.PrintLine("\n" + WordOptions({"most_recent_occurred", "least_recent_consumed"}) +
                           "\n");
@@ -100,18 +118,11 @@ void ModifyPersistentPolicyChange(ModifyRun& run) {
 }
 
 void ModifyUefiHealthReporting(ModifyRun& run) {
-    StorageUTILS& context = run.context;
-    const CLIPrinter& printer = context.printer;
-    bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, kSwitchControllerType,
-                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const std::string value =
-        TakeParameter(context.parameters, "uefihealthreporting", std::string());
-    const SwitchDevicePtr controller = RunFirstTarget(run);
+    const CLIPrinter& printer = run.context.printer;
+    std::string value;
+    const SwitchDevicePtr controller = TakeGatedSwitchValue(
+        run, "uefihealthreporting", "ATTR_NAME_PREBOOT_HEALTH_REPORTING_SUPPORTED", value);
     if (!controller) return;
-    if (value.empty()) return RefuseSwitch(printer, STR_CLI_INVALID_PARAMETERS_ONLY);
-    if (!controller->IsAttributeTrue("ATTR_NAME_PREBOOT_HEALTH_REPORTING_SUPPORTED"))
-        return RefuseSwitch(printer, STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER);
     const std::string options = "\n" + WordOptions({"all", "disabled"}) + "\n";
     if (value == "?") {
         printer.PrintLine(options);

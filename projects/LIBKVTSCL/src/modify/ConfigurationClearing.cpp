@@ -25,7 +25,7 @@
 namespace {
 
 constexpr char kClearRisOperation[] = "OPERATION_WRITE_CLEAR_RIS";
-constexpr char kClearConfigurationOperation[] = "OPERATION_WRITE_CLEAR_CONTROLLER_CONFIG_BMIC";
+constexpr char kClearControllerBmicOperation[] = "OPERATION_WRITE_CLEAR_CONTROLLER_CONFIG_BMIC";
 constexpr char kClearingControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 bool IsClearNvramOption(const std::string& option) {
@@ -76,8 +76,8 @@ void ModifyClearControllerConfiguration(ModifyRun& run) {
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const Common::shared_ptr<Core::Device> controller = RunFirstTarget(run);
     if (stop || wrongTarget || !controller) return;
-    if (!controller->HasOperation(kClearConfigurationOperation)) {
-        printer.PrintOperationUnavailable(controller, kClearConfigurationOperation);
+    if (!controller->HasOperation(kClearControllerBmicOperation)) {
+        printer.PrintOperationUnavailable(controller, kClearControllerBmicOperation);
         return;
     }
     if (deleteVolumes) {
@@ -97,7 +97,7 @@ void ModifyClearControllerConfiguration(ModifyRun& run) {
         pairs.PushBack(Common::pair<std::string, std::string>("ATTR_NAME_OPTIONS",
                                                               "ATTR_VALUE_OPTIONS_CLEAR_LOGS"));
     context.facade.PrintOperationReturn(
-        PerformWithPairs(controller, kClearConfigurationOperation, pairs));
+        PerformWithPairs(controller, kClearControllerBmicOperation, pairs));
 }
 
 }  // namespace KVTSCL_PRIVATE

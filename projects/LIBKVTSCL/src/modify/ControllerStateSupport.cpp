@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
@@ -20,6 +21,26 @@ std::string WordOptions(std::initializer_list<const char*> words) {
     std::string text = LookupText(STR_CLI_AVAILABLE_OPTIONS);
     for (const char* word : words) text += std::string("\n   ") + word;
     return text;
+}
+
+void RefuseWordValue(const CLIPrinter& printer, const std::string& parameter,
+                     const std::string& value, std::initializer_list<const char*> words) {
+    const std::string options = WordOptions(words);
+    if (value == "?")
+        printer.PrintLine(options);
+    else
+        printer.PrintError(LookupText(STR_CLI_INVALID_PARAMETERS) + parameter + "\n" + options,
+                           std::string(), 1);
+}
+
+Common::shared_ptr<Core::DeviceOperation> OfferedOperation(
+    const CLIPrinter& printer, const Common::shared_ptr<Core::Device>& device,
+    const std::string& operationName) {
+    if (!device->HasOperation(operationName)) {
+        printer.PrintOperationUnavailable(device, operationName);
+        return Common::shared_ptr<Core::DeviceOperation>();
+    }
+    return device->GetOperation(operationName);
 }
 
 Core::OperationReturn PerformWithPairs(const Common::shared_ptr<Core::Device>& device,

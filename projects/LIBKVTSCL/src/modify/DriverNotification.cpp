@@ -18,7 +18,6 @@
 #include "LIBKVTSCL/src/modify/ControllerStateKeys.h"
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
-#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -71,13 +70,7 @@ void ModifyReadPdControllerInfo(ModifyRun& run) {
     context.RequireTargetType(failed, kNotifyControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     if (value != "on" && value != "off") {
-        const std::string options = WordOptions({"on", "off"});
-        if (value == "?")
-            printer.PrintLine(options);
-        else
-            printer.PrintError(
-                LookupText(STR_CLI_INVALID_PARAMETERS) + "readpdctrlinfo\n" + options,
-                std::string(), 1);
+        RefuseWordValue(printer, "readpdctrlinfo", value, {"on", "off"});
         return;
     }
     // Library-wide: every controller's drives are read (or not) from the next reenumeration on.

@@ -104,12 +104,8 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& c
     const CMFacade& facade = run.context.facade;
     const std::string current =
         AttributeKeyToCLIWord(controller, controller->GetAttributeString(kOobActiveInterface));
-    if (!controller->HasOperation(kOobOperation)) {
-        printer.PrintOperationUnavailable(controller, kOobOperation);
-        return;
-    }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->GetOperation(kOobOperation);
+        OfferedOperation(printer, controller, kOobOperation);
     if (!operation) return;
     const CapabilityPtr interfaceArgument =
         FirstArgumentClass(operation->GetCapability(controller), kOobInterface);
@@ -183,12 +179,8 @@ void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr&
                              const std::string& decimal) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;
-    if (!controller->HasOperation(kI2COperation)) {
-        printer.PrintOperationUnavailable(controller, kI2COperation);
-        return;
-    }
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->GetOperation(kI2COperation);
+        OfferedOperation(printer, controller, kI2COperation);
     if (!operation) return;
     const bool query = typed == "?";
     if (query || !FindMatchingInstance(FirstArgumentClass(operation->GetCapability(controller),

@@ -23,7 +23,6 @@
 #include "LIBKVTSCL/src/modify/ControllerStateKeys.h"
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
-#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "VELDMOD/core/src/Device.h"
@@ -99,12 +98,7 @@ void ModifyRebuildMode(ModifyRun& run) {
     // A wrong word is refused also after a wrong target; an empty one only when nothing else was.
     const bool known = value == "automatic" || value == "manual";
     if ((!failed && value.empty()) || (!value.empty() && !known)) {
-        const std::string options = WordOptions({"automatic", "manual"});
-        if (value == "?")
-            printer.PrintLine(options);
-        else
-            printer.PrintError(LookupText(STR_CLI_INVALID_PARAMETERS) + "rebuildmode\n" + options,
-                               std::string(), 1);
+        RefuseWordValue(printer, "rebuildmode", value, {"automatic", "manual"});
         failed = true;
     }
     const RebuildDevicePtr controller = RunFirstTarget(run);
