@@ -64,7 +64,7 @@ void MctpActiveAt222(sim::Hardware& hw) {
     overrides.SetField("OOB_MESSAGE_INTERFACE", "bActiveI2CSlaveAddr", 222);
 }
 
-std::string SlotThree(const char* attribute) {
+std::string SlotThreeAttribute(const char* attribute) {
     const Ptr controller = kvt_test::ControllerInSlot("3");
     return controller ? controller->GetAttributeString(attribute) : std::string();
 }
@@ -84,7 +84,7 @@ std::size_t LogicalDrivesBelowSlotThree() {
 }
 
 // Types line, expecting code and no command that changes the machine.
-void ExpectNothingSent(kvt_test::ConsoleOverHttp& console, const std::string& line, int code) {
+void ExpectMachineUnchanged(kvt_test::ConsoleOverHttp& console, const std::string& line, int code) {
     SCOPED_TRACE(line);
     const std::uint64_t mark = console.Machine().Log().Mark();
     EXPECT_EQ(console.Type(line), code);
@@ -99,10 +99,10 @@ TEST(ModifyControllerStateOverHttp, ClearingTheStoredConfiguration) {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SupportEverySetting);
         sim::Machine& machine = console.Machine();
         const std::uint64_t start = machine.Log().Mark();
-        ExpectNothingSent(console, "controller slot=3 modify clearnvram=bogus", 0);
-        ExpectNothingSent(console, "controller slot=3 pd 1I:1:1 modify clearnvram=?", 1);
-        ExpectNothingSent(console, "controller slot=3 ld 1 modify clearconfigdata", 1);
-        ExpectNothingSent(console, "controller slot=3 pd all modify clearconfigdata", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify clearnvram=bogus", 0);
+        ExpectMachineUnchanged(console, "controller slot=3 pd 1I:1:1 modify clearnvram=?", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 ld 1 modify clearconfigdata", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 pd all modify clearconfigdata", 1);
 
         ASSERT_EQ(console.Type("controller slot=3 modify expandpriority=high"), 0);
         std::size_t volumes = 0;
@@ -123,10 +123,11 @@ TEST(ModifyControllerStateOverHttp, ClearingTheStoredConfiguration) {
             EXPECT_EQ(c.parameters, c.factoryParameters);
             EXPECT_TRUE(c.debugLogs.empty());
         });
-        EXPECT_EQ(SlotThree("ATTR_NAME_EXPAND_PRIORITY"), "ATTR_VALUE_EXPAND_PRIORITY_MEDIUM");
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_EXPAND_PRIORITY"),
+                  "ATTR_VALUE_EXPAND_PRIORITY_MEDIUM");
 
         console.Answer("n");
-        ExpectNothingSent(console, "controller slot=3 modify killconfig", 0);
+        ExpectMachineUnchanged(console, "controller slot=3 modify killconfig", 0);
         EXPECT_EQ(LogicalDrivesBelowSlotThree(), volumes);
         mark = machine.Log().Mark();
         EXPECT_EQ(console.Type("controller slot=3 modify killconfig forced"), 0);
@@ -149,15 +150,15 @@ TEST(ModifyControllerStateOverHttp, RebuildModeAndManualRebuild) {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SupportEverySetting);
         sim::Machine& machine = console.Machine();
         const std::uint64_t start = machine.Log().Mark();
-        ASSERT_EQ(SlotThree("ATTR_NAME_CURRENT_REBUILD_MODE"),
+        ASSERT_EQ(SlotThreeAttribute("ATTR_NAME_CURRENT_REBUILD_MODE"),
                   "ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC");
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=fast", 1);
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=?", 0);
-        ExpectNothingSent(console, "controller slot=3 ld 1 modify rebuildmode=fast", 1);
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=manual expandpriority=low",
-                          1);
-        ExpectNothingSent(console, "controller slot=3 modify startrebuild", 1);
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=automatic", 0);
+        ExpectMachineUnchanged(console, "controller slot=3 modify rebuildmode=fast", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify rebuildmode=?", 0);
+        ExpectMachineUnchanged(console, "controller slot=3 ld 1 modify rebuildmode=fast", 1);
+        ExpectMachineUnchanged(console,
+                               "controller slot=3 modify rebuildmode=manual expandpriority=low", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify startrebuild", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify rebuildmode=automatic", 0);
 
         // The block says it ends at 196 bytes: read, refused, nothing written.
         machine.Modify([](sim::Hardware& hw) {
@@ -165,7 +166,7 @@ TEST(ModifyControllerStateOverHttp, RebuildModeAndManualRebuild) {
                                                      "dwTotalStructureLength", 196);
         });
         std::uint64_t mark = machine.Log().Mark();
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=manual", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify rebuildmode=manual", 1);
         EXPECT_FALSE(machine.Log().BmicSince(0x64, mark).empty());
         machine.Modify([](sim::Hardware& hw) { hw.controllers.at(0)->overrides.fields.clear(); });
 
@@ -173,7 +174,7 @@ TEST(ModifyControllerStateOverHttp, RebuildModeAndManualRebuild) {
         machine.Inject(sim::Fault::Reject().OnBmic(0x63));
         EXPECT_EQ(console.Type("controller slot=3 modify rebuildmode=manual"), 1);
         machine.ClearFaults();
-        EXPECT_EQ(SlotThree("ATTR_NAME_CURRENT_REBUILD_MODE"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_CURRENT_REBUILD_MODE"),
                   "ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC");
 
         std::vector<std::uint8_t> before;
@@ -201,12 +202,12 @@ TEST(ModifyControllerStateOverHttp, RebuildModeAndManualRebuild) {
         for (std::size_t i = 0; i < after.size(); ++i)
             EXPECT_EQ(after[i], i == 196 ? (before[i] | 0x04) : before[i]) << "byte " << i;
         EXPECT_NE(before[196] & 0x04, 0x04);
-        EXPECT_EQ(SlotThree("ATTR_NAME_CURRENT_REBUILD_MODE"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_CURRENT_REBUILD_MODE"),
                   "ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL");
 
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=manual", 0);
-        ExpectNothingSent(console, "controller slot=3 modify startrebuild password=Reb0ild-Secret",
-                          1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify rebuildmode=manual", 0);
+        ExpectMachineUnchanged(console,
+                               "controller slot=3 modify startrebuild password=Reb0ild-Secret", 1);
         mark = machine.Log().Mark();
         EXPECT_EQ(console.Type("controller slot=3 modify startrebuild=now"), 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x13, mark), 1u);
@@ -214,15 +215,15 @@ TEST(ModifyControllerStateOverHttp, RebuildModeAndManualRebuild) {
             [](const sim::Hardware& hw) { EXPECT_EQ(SlotThreeState(hw).rebuildStarts, 1u); });
 
         EXPECT_EQ(console.Type("controller slot=3 modify rebuildmode=automatic"), 0);
-        EXPECT_EQ(SlotThree("ATTR_NAME_CURRENT_REBUILD_MODE"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_CURRENT_REBUILD_MODE"),
                   "ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC");
-        ExpectNothingSent(console, "controller slot=3 modify startrebuild", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify startrebuild", 1);
         // Without the support bit nothing is read.
         machine.Modify([](sim::Hardware& hw) {
             hw.controllers.at(0)->overrides.Page(0x04, 0x01).SetField("bFlags1", 0x01);
         });
         mark = machine.Log().Mark();
-        ExpectNothingSent(console, "controller slot=3 modify rebuildmode=manual", 1);
+        ExpectMachineUnchanged(console, "controller slot=3 modify rebuildmode=manual", 1);
         EXPECT_TRUE(machine.Log().BmicSince(0x63, mark).empty());
         console.ExpectSecretNowhere("Reb0ild-Secret");
         kvt::test::ExpectGolden("console/modify-state-rebuild.txt",
@@ -252,7 +253,7 @@ TEST(ModifyControllerStateOverHttp, SwitchesNotificationAndLockup) {
                  {"controller slot=3 modify lockup", 1},
                  {"controller slot=3 ld 1 modify lockup", 1},
              })
-            ExpectNothingSent(console, line, code);
+            ExpectMachineUnchanged(console, line, code);
 
         struct Write {
             const char* line;
@@ -283,14 +284,14 @@ TEST(ModifyControllerStateOverHttp, SwitchesNotificationAndLockup) {
             const std::uint64_t mark = machine.Log().Mark();
             EXPECT_EQ(console.Type(w.line), 0);
             EXPECT_EQ(kvt_test::StateChangesSince(machine, mark), 1u);
-            EXPECT_EQ(SlotThree(w.attribute), w.value);
+            EXPECT_EQ(SlotThreeAttribute(w.attribute), w.value);
         }
 
         // A change the controller refuses is reported as the setting unavailable.
         machine.Inject(sim::Fault::Reject().OnBmic(0x63));
         EXPECT_EQ(console.Type("controller slot=3 modify drivernotify=disable"), 1);
         machine.ClearFaults();
-        EXPECT_EQ(SlotThree("ATTR_NAME_NOTIFY_DRIVER_ON_EVENT"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_NOTIFY_DRIVER_ON_EVENT"),
                   "ATTR_VALUE_NOTIFY_DRIVER_ON_EVENT_TRUE");
 
         // The drives' controller information: read while on, not read once off.
@@ -343,7 +344,7 @@ TEST(ModifyControllerStateOverHttp, OutOfBandInterface) {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, MctpActiveAt222);
         sim::Machine& machine = console.Machine();
         const std::uint64_t start = machine.Log().Mark();
-        ASSERT_EQ(SlotThree("ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE"),
+        ASSERT_EQ(SlotThreeAttribute("ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE"),
                   "ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_MCTP");
         for (const auto& [line, code] : std::vector<std::pair<const char*, int>>{
                  {"controller slot=3 modify outofband=pbsi clockspeed=400khz", 1},
@@ -359,7 +360,7 @@ TEST(ModifyControllerStateOverHttp, OutOfBandInterface) {
                  {"controller slot=3 modify i2caddress=?", 0},
                  {"controller slot=3 modify i2caddress=0XDE", 0},
              })
-            ExpectNothingSent(console, line, code);
+            ExpectMachineUnchanged(console, line, code);
 
         // The plain address: 0xdf is 223, taken at the next start.
         std::uint64_t mark = machine.Log().Mark();
@@ -373,19 +374,19 @@ TEST(ModifyControllerStateOverHttp, OutOfBandInterface) {
         mark = machine.Log().Mark();
         EXPECT_EQ(console.Type("controller slot=3 modify outofband=mctp"), 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x80, mark), 1u);
-        EXPECT_EQ(SlotThree("ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE"),
                   "ATTR_VALUE_OOB_PENDING_MESSAGING_INTERFACE_MCTP");
-        EXPECT_EQ(SlotThree("ATTR_NAME_OOB_I2C_PENDING_SLAVE_ADDRESS"), "222");
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_OOB_I2C_PENDING_SLAVE_ADDRESS"), "222");
         EXPECT_EQ(console.Type("controller slot=3 modify outofband=mctp initeids=enable"), 0);
-        EXPECT_EQ(SlotThree("ATTR_NAME_OOB_I2C_PENDING_MCTP_USE_STATIC_EIDS"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_OOB_I2C_PENDING_MCTP_USE_STATIC_EIDS"),
                   "ATTR_VALUE_OOB_I2C_PENDING_MCTP_USE_STATIC_EIDS_TRUE");
         // Switching to PBSI with every setting.
         EXPECT_EQ(console.Type("controller slot=3 modify outofband=pbsi clockspeed=100khz "
                                "clockstretching=disable i2caddress=0xd0"),
                   0);
-        EXPECT_EQ(SlotThree("ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE"),
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE"),
                   "ATTR_VALUE_OOB_PENDING_MESSAGING_INTERFACE_PBSI");
-        EXPECT_EQ(SlotThree("ATTR_NAME_OOB_I2C_PENDING_SLAVE_ADDRESS"), "208");
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_OOB_I2C_PENDING_SLAVE_ADDRESS"), "208");
 
         // A reset: the interface alone, whatever else is on the line.
         mark = machine.Log().Mark();
