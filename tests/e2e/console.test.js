@@ -10,7 +10,8 @@
 // sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
 // pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
 // shows what it wrote. A heal line rebuilds a degraded array. A modify line that turns encryption
-// on with a master key shows the reminder to record it, and the key shows nowhere in the page.
+// on with a master key shows the reminder to record it, and the key shows nowhere in the page. A
+// killconfig line asks before it deletes every logical drive, and "n" keeps them listed.
 'use strict';
 
 const test = require('node:test');
@@ -411,4 +412,30 @@ test('modify turns encryption on with a master key that shows nowhere', { timeou
     const enableAt = sent.findIndex((l) => / BMIC 27h op 1Eh param 0000000Dh /.test(l));
     assert.ok(keyAt >= 0 && enableAt > keyAt, 'the key was set, then encryption turned on');
     assert.ok(!sent.some((l) => l.includes(masterKey) || l.includes(password)), 'the command log holds a secret');
+});
+
+// A controller that can clear its configuration: killconfig asks the delete question as the
+// console's prompt; "n" sends no clear (6Eh) and the logical drives stay listed. A wrong clearnvram
+// option only lists the options.
+test('a killconfig line asks first, and "n" keeps the logical drives', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'killconfig.json', (config) => {
+        config.controllers.find((c) => c.slot === 3).clearConfiguration = true;
+    });
+
+    const clears = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 6Eh /.test(l));
+    const from = kvt.simLines().length;
+    const options = await typeLine(page, 'controller slot=3 modify clearnvram=bogus', 1);
+    assert.ok(options.endsWith('\nAvailable options are:\n   nvram\n   logs\n   all\n\n'), options);
+    const asked = await typeLine(page, 'controller slot=3 modify killconfig', 2);
+    assert.ok(asked.endsWith('> controller slot=3 modify killconfig\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost. Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 3);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.deepEqual(clears(from), []);
+    const listed = await typeLine(page, 'controller slot=3 ld all show', 4);
+    const shown = listed.slice(declined.length);
+    for (const drive of ['logicaldrive 1 (', 'logicaldrive 5 ('])
+        assert.ok(shown.includes(drive), shown);
 });

@@ -80,5 +80,23 @@ void ModifyCacheWritePolicy(ModifyRun& run);
 // takes the drives named) and newarray= (a logical drive moves to another array).
 void ModifyArrayDrives(ModifyRun& run);
 void ModifyNewArray(ModifyRun& run);
+// The controller-state settings, one file each: clearconfigdata and clearnvram/killconfig
+// (ConfigurationClearing.cpp), rebuildmode and startrebuild (RebuildMode.cpp), the advanced
+// switches (AdvancedParameterSwitches.cpp), drivernotify, readpdctrlinfo and
+// expanderminimumscanduration (DriverNotification.cpp), lockup (ControllerLockup.cpp), outofband
+// and its settings (OutOfBandInterface.cpp).
+void ModifyClearConfigData(ModifyRun& run);
+void ModifyClearControllerConfiguration(ModifyRun& run);
+void ModifyRebuildMode(ModifyRun& run);
+void ModifyStartRebuild(ModifyRun& run);
+void ModifyCacheErrorHandling(ModifyRun& run);
+void ModifyPersistentPolicyChange(ModifyRun& run);
+void ModifyUefiHealthReporting(ModifyRun& run);
+void ModifySpareSpinDown(ModifyRun& run);
+void ModifyDriverNotify(ModifyRun& run);
+void ModifyReadPdControllerInfo(ModifyRun& run);
+void ModifyExpanderScanDuration(ModifyRun& run);
+void ModifyLockup(ModifyRun& run);
+void ModifyOutOfBandInterface(ModifyRun& run);
 
 }  // namespace KVTSCL_PRIVATE
