@@ -178,8 +178,8 @@ TEST(ModifyEraseBootOverHttp, OfflineBootControllerAndReadCache) {
 
 // A controller that sanitizes, CN0:1:5-7 by crypto scramble (CN0:1:6 a qualified drive):
 // a sanitize pattern needs its completion mode, a plain one refuses it, an unknown pattern lists
-// the patterns; of two drives whose first question is declined only the second is erased; a
-// rejected erase leaves the drive as it was.
+// the patterns; of two drives whose first question is declined only the second is erased, and
+// returns to use once erased; a rejected erase leaves the drive as it was.
 TEST(ModifyEraseBootOverHttp, SanitizeAndPatternChecks) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kEraseMachine);
@@ -202,6 +202,11 @@ TEST(ModifyEraseBootOverHttp, SanitizeAndPatternChecks) {
         console.Clock().Advance(std::chrono::seconds(1));
         EXPECT_EQ(DriveStatus("3", "CN0", "5"), "ATTR_VALUE_STATUS_OK");
         EXPECT_NE(DriveStatus("3", "CN0", "7"), "ATTR_VALUE_STATUS_OK");
+        // Once the erase has completed the drive returns to use; the drive never erased is
+        // listed as not offering it.
+        console.Clock().Advance(std::chrono::minutes(10));
+        EXPECT_EQ(console.Type("ctrl slot=3 pd CN0:1:5,CN0:1:7 modify enableeraseddrive"), 1);
+        EXPECT_EQ(DriveStatus("3", "CN0", "7"), "ATTR_VALUE_STATUS_OK");
 
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xE4));
         EXPECT_EQ(console.Type("ctrl slot=3 pd CN0:1:8 modify erase erasepattern=zero forced"), 1);
