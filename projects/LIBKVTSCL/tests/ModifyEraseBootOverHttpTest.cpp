@@ -58,8 +58,8 @@ std::string ArraySpares(const std::string& bay) {
 
 // Types line (answering answers in order) and checks its return code and that the machine took
 // no write.
-void ExpectNothingSent(kvt_test::ConsoleOverHttp& console, const std::string& line, int code,
-                       const std::vector<std::string>& answers = {}) {
+void ExpectLineSendsNothing(kvt_test::ConsoleOverHttp& console, const std::string& line, int code,
+                            const std::vector<std::string>& answers = {}) {
     SCOPED_TRACE(line);
     const std::uint64_t mark = console.Machine().Log().Mark();
     for (const std::string& answer : answers) console.Answer(answer);
@@ -73,15 +73,16 @@ TEST(ModifyEraseBootOverHttp, ErasesTheFreeDriveOnlyAfterItsQuestion) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
-        ExpectNothingSent(
+        ExpectLineSendsNothing(
             console, "controller slot=4 physicaldrive CN0:1:1 modify erase erasepattern=zero", 1);
-        ExpectNothingSent(console,
-                          "controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero "
-                          "password=Stray-Secret-1",
-                          1);
-        ExpectNothingSent(console,
-                          "controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero",
-                          0, {"n"});
+        ExpectLineSendsNothing(
+            console,
+            "controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero "
+            "password=Stray-Secret-1",
+            1);
+        ExpectLineSendsNothing(
+            console, "controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero", 0,
+            {"n"});
         console.Answer("y");
         EXPECT_EQ(
             console.Type("controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero"),
@@ -91,7 +92,8 @@ TEST(ModifyEraseBootOverHttp, ErasesTheFreeDriveOnlyAfterItsQuestion) {
         console.Clock().Advance(std::chrono::seconds(1));
         EXPECT_EQ(DriveStatus("4", "CN1", "1"), "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS");
         EXPECT_EQ(console.Type("controller slot=4 physicaldrive CN1:1:1 show"), 0);
-        ExpectNothingSent(console, "controller slot=4 physicaldrive CN0:1:1 modify stoperase", 1);
+        ExpectLineSendsNothing(console, "controller slot=4 physicaldrive CN0:1:1 modify stoperase",
+                               1);
         EXPECT_EQ(console.Type("controller slot=4 physicaldrive CN1:1:1 modify stoperase"), 0);
         EXPECT_NE(DriveStatus("4", "CN1", "1"), "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS");
         kvt::test::ExpectGolden("console/modify-erase-default.txt",
@@ -138,20 +140,20 @@ TEST(ModifyEraseBootOverHttp, BootVolumesAndArrayMaintenance) {
                  "ctrl slot=3 modify ldrefresh",
                  "ctrl slot=3 array a modify ssdiobypass=enable",
              })
-            ExpectNothingSent(console, line, 1);
-        ExpectNothingSent(console, "ctrl slot=3 modify bootvolume=?", 0);
-        ExpectNothingSent(console, "ctrl slot=3 ld 3 modify bootvolume=?", 0);
-        ExpectNothingSent(console, "ctrl slot=3 array a modify consolidatespace", 0, {"n"});
+            ExpectLineSendsNothing(console, line, 1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 modify bootvolume=?", 0);
+        ExpectLineSendsNothing(console, "ctrl slot=3 ld 3 modify bootvolume=?", 0);
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify consolidatespace", 0, {"n"});
         EXPECT_EQ(console.Type("ctrl slot=3 ld 3 modify bootvolume=primary"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify bootvolume=secondary"), 0);
         EXPECT_NE(BootVolumeBytes(console.Machine()), std::vector<std::uint8_t>(32, 0));
         EXPECT_EQ(console.Type("ctrl slot=3 modify bootvolume=none"), 0);
         EXPECT_EQ(BootVolumeBytes(console.Machine()), std::vector<std::uint8_t>(32, 0));
         // Forced asks nothing; the array has no gaps to remove.
-        ExpectNothingSent(console, "ctrl slot=3 array a modify consolidatespace forced", 1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify consolidatespace forced", 1);
         EXPECT_EQ(console.Type("ctrl slot=3 modify pdrescan"), 0);
         // A healthy array has nothing to refresh.
-        ExpectNothingSent(console, "ctrl slot=3 array a modify ldrefresh", 1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify ldrefresh", 1);
         EXPECT_EQ(console.Type("ctrl slot=3 array c modify ssdiobypass=?"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 array c modify ssdbrisklane=enable"), 0);
         kvt::test::ExpectGolden("console/modify-erase-boot-maintenance.txt",
@@ -171,7 +173,7 @@ TEST(ModifyEraseBootOverHttp, OfflineBootControllerAndReadCache) {
                  "ctrl slot=3 modify bootcontroller=enable",
                  "ctrl slot=3 modify readcache=128",
              })
-            ExpectNothingSent(console, line, 1);
+            ExpectLineSendsNothing(console, line, 1);
         console.ExpectTranscript("modify-erase-boot-offline");
     });
 }
@@ -184,11 +186,13 @@ TEST(ModifyEraseBootOverHttp, SanitizeAndPatternChecks) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kEraseMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        ExpectNothingSent(console, "ctrl slot=3 pd CN0:1:6 modify erase erasepattern=crypto", 1);
-        ExpectNothingSent(console, "ctrl slot=3 pd CN0:1:6 modify erase erasepattern=bogus", 1);
-        ExpectNothingSent(
+        ExpectLineSendsNothing(console, "ctrl slot=3 pd CN0:1:6 modify erase erasepattern=crypto",
+                               1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 pd CN0:1:6 modify erase erasepattern=bogus",
+                               1);
+        ExpectLineSendsNothing(
             console, "ctrl slot=3 pd CN0:1:8 modify erase erasepattern=zero unrestricted=on", 1);
-        ExpectNothingSent(
+        ExpectLineSendsNothing(
             console, "ctrl slot=3 pd CN0:1:6 modify erase erasepattern=crypto unrestricted=?", 0);
         console.Answer("n");
         console.Answer("y");
@@ -223,14 +227,16 @@ TEST(ModifyEraseBootOverHttp, SpareTypeAsksAndChecksBeforeRemovingSharedSpares) 
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kSpareTypeMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        ExpectNothingSent(console, "ctrl slot=3 array c modify sparetype=autoreplace", 1, {"y"});
-        ExpectNothingSent(console, "ctrl slot=3 array a modify sparetype=autoreplace", 0,
-                          {"y", "n"});
-        ExpectNothingSent(console, "ctrl slot=3 array a modify sparetype=autoreplace", 0, {"n"});
-        ExpectNothingSent(console, "ctrl slot=3 array d modify sparetype=dedicated", 1);
-        ExpectNothingSent(console, "ctrl slot=3 array a modify sparetype=?", 0);
-        ExpectNothingSent(console, "ctrl slot=3 array a modify sparetype=roaming", 1);
-        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify sparetype=autoreplace", 1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 array c modify sparetype=autoreplace", 1,
+                               {"y"});
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify sparetype=autoreplace", 0,
+                               {"y", "n"});
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify sparetype=autoreplace", 0,
+                               {"n"});
+        ExpectLineSendsNothing(console, "ctrl slot=3 array d modify sparetype=dedicated", 1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify sparetype=?", 0);
+        ExpectLineSendsNothing(console, "ctrl slot=3 array a modify sparetype=roaming", 1);
+        ExpectLineSendsNothing(console, "ctrl slot=3 ld 1 modify sparetype=autoreplace", 1);
         EXPECT_EQ(ArraySpares("1"), "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED 5 6");
         EXPECT_EQ(ArraySpares("7"), "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED 9 10");
         console.Answer("y");
