@@ -11,7 +11,9 @@
 // pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
 // shows what it wrote. A heal line rebuilds a degraded array. A modify line that turns encryption
 // on with a master key shows the reminder to record it, and the key shows nowhere in the page. A
-// killconfig line asks before it deletes every logical drive, and "n" keeps them listed.
+// killconfig line asks before it deletes every logical drive, and "n" keeps them listed. An erase
+// line is refused on a data drive and, on a free drive, asks first; "y" starts the erase, which the
+// drive's show then reports.
 'use strict';
 
 const test = require('node:test');
@@ -438,4 +440,33 @@ test('a killconfig line asks first, and "n" keeps the logical drives', { timeout
     const shown = listed.slice(declined.length);
     for (const drive of ['logicaldrive 1 (', 'logicaldrive 5 ('])
         assert.ok(shown.includes(drive), shown);
+});
+
+// Erasing from the console: a data drive does not offer the erase and nothing is sent; the free
+// CN1:1:1 asks before anything is sent, "y" sends the erase request once and the drive's show
+// reports the erase.
+test('an erase line asks first and the drive then shows it erasing', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const erases = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op E4h /.test(l)).length;
+
+    const from = kvt.simLines().length;
+    const refused = await typeLine(page, 'controller slot=4 physicaldrive CN0:1:1 modify erase erasepattern=zero', 1);
+    assert.ok(refused.includes('\nError: physicaldrive CN0:1:1\nThis operation is not supported with the current configuration.'), refused);
+    assert.ok(refused.includes('\nReason: '), refused);
+
+    await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero', 2);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: The erase process will begin immediately. All drive contents will be lost.'), prompt);
+    assert.equal(erases(from), 0, 'nothing sent before the answer');
+    const done = await typeLine(page, 'y', 3);
+    assert.ok(!done.slice(done.lastIndexOf('> y')).includes('Error'), done);
+    assert.equal(erases(from), 1, 'one erase request');
+
+    const shown = await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 show', 4);
+    assert.ok(/\n +Status: (Erase in progress|Queued for erase)\n/.test(shown), shown.slice(-3000));
 });

@@ -98,5 +98,20 @@ void ModifyReadPdControllerInfo(ModifyRun& run);
 void ModifyExpanderScanDuration(ModifyRun& run);
 void ModifyLockup(ModifyRun& run);
 void ModifyOutOfBandInterface(ModifyRun& run);
+// PhysicalDriveErase.cpp: erase (with erasepattern= and unrestricted=), and stoperase or
+// enableeraseddrive (by the word).
+void ModifyEraseDrives(ModifyRun& run);
+void ModifyEraseControl(ModifyRun& run);
+// BootTargets.cpp: bootcontroller, bootvolume.
+void ModifyBootController(ModifyRun& run);
+void ModifyBootVolume(ModifyRun& run);
+// ArrayMaintenance.cpp: consolidatespace; ldrefresh and pdrescan (by the word); ssdbrisklane and
+// ssdiobypass; readcache.
+void ModifyConsolidateSpace(ModifyRun& run);
+void ModifyArrayRefresh(ModifyRun& run);
+void ModifySsdIoBypass(ModifyRun& run);
+void ModifyReadCache(ModifyRun& run);
+// SpareType.cpp: sparetype (with spares=).
+void ModifySpareType(ModifyRun& run);
 
 }  // namespace KVTSCL_PRIVATE
