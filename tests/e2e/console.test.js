@@ -9,7 +9,8 @@
 // shows as its characters. A modify line writes the controller and the show line reads it back; a
 // sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
 // pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
-// shows what it wrote. A heal line rebuilds a degraded array.
+// shows what it wrote. A heal line rebuilds a degraded array. A logical drive label typed shows in
+// the drive's details, and an LED line blinks the drive or answers its duration range.
 'use strict';
 
 const test = require('node:test');
@@ -384,4 +385,30 @@ test('enabling encryption asks the new password in a password field', { timeout:
 
     const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
     assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
+});
+
+// A label typed at the console shows in the logical drive's details; an LED line out of range
+// prints the range and sends nothing, one within it sends the blink (16h).
+test('a logical drive label and an identify LED line', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+
+    const labelled = await typeLine(page, 'controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2', 1);
+    assert.ok(labelled.endsWith('> controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2\n'), labelled);
+    const details = await typeLine(page, 'controller slot=3 logicaldrive 4 show', 2);
+    assert.ok(details.includes('\n         Logical Drive Label: scratch2\n'), details.slice(-2000));
+
+    const blinks = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 16h /.test(l));
+    const from = kvt.simLines().length;
+    const refused = await typeLine(page, 'ctrl slot=3 pd 1I:1:1 modify led=on duration=86401', 3);
+    assert.ok(refused.slice(details.length).includes('Error: Invalid parameters.'), refused.slice(-500));
+    assert.ok(refused.slice(details.length).includes('1 - 86400 seconds'), refused.slice(-500));
+    assert.deepEqual(blinks(from), []);
+    const blinked = await typeLine(page, 'ctrl slot=3 pd 1I:1:1 modify led=on', 4);
+    assert.ok(!blinked.slice(refused.length).includes('Error'), blinked.slice(-500));
+    assert.equal(blinks(from).length, 1);
 });
