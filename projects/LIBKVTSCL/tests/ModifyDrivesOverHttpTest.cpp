@@ -70,7 +70,9 @@ void SetOn(const DevicePtr& device, const char* name, const char* value) {
     device->SetAttribute(name, Core::AttributeValue(value));
 }
 
-DevicePtr FirstTarget(StorageUTILS& context) { return context.targets[0].first; }
+DevicePtr FirstTarget(StorageUTILS& context) {
+    return context.targets[0].first;
+}
 
 }  // namespace
 
@@ -82,8 +84,8 @@ TEST(ModifyDrivesOverHttp, LedLabelNumberSparesAndMigration) {
         const std::uint64_t mark = console.Machine().Log().Mark();
 
         // The label is set, then the details show it.
-        EXPECT_EQ(console.Type("controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2"),
-                  0);
+        EXPECT_EQ(
+            console.Type("controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2"), 0);
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).at(3), "scratch2");
         EXPECT_EQ(console.Type("controller slot=3 logicaldrive 4 show"), 0);
         ExpectNothingSent(console, "ctrl slot=3 array A modify logicaldrivelabel=abc", 1);
@@ -109,7 +111,10 @@ TEST(ModifyDrivesOverHttp, LedLabelNumberSparesAndMigration) {
         EXPECT_EQ(Blink(console.Machine()), std::make_pair(864001u, 1u));
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 modify led=off duration=5"), 0);
         EXPECT_EQ(Blink(console.Machine()).second, 0u);
-        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x16, at), 2u);
+        // Every target blinks, each named by its own id.
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1,1I:1:2 modify led=on"), 0);
+        EXPECT_EQ(Blink(console.Machine()).second, 2u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x16, at), 4u);
 
         // Spares: none removes them all, a list adds.
         EXPECT_EQ(console.Type("ctrl slot=3 array A modify spares=none forced"), 0);
@@ -192,9 +197,10 @@ TEST(ModifyDrivesOverHttp, DisablePhysicalDriveAroundTheCache) {
     });
 }
 
-// Extension, re-enabling and the migration questions, on states the test puts into the tree:
-// the SSD caching limit of both makers' wordings, a logical drive that is not OK and an array
-// whose spares a migration to RAID 0 would release.
+// Extension, re-enabling, renumbering, the migration questions and the LED in HBA mode, on states
+// the test puts into the tree: the SSD caching limit in both makers' wordings, a logical drive
+// that is not OK, an array whose spares a migration to RAID 0 would release, firmware that
+// renumbers and a controller in HBA mode.
 TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow({"modify", &ModifyAfterDriveTreeChange, true, false, false});
@@ -248,7 +254,8 @@ TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
                  it != logicalDrive->GetParent()->ChildrenEnd(); ++it)
                 if (it->Get() != logicalDrive.Get() &&
                     (*it)->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-                    (*it)->SetAttribute("ATTR_NAME_RAID", Core::AttributeValue("ATTR_VALUE_RAID_0"));
+                    (*it)->SetAttribute("ATTR_NAME_RAID",
+                                        Core::AttributeValue("ATTR_VALUE_RAID_0"));
         };
         ExpectNothingSent(console, "ctrl slot=3 ld 1 modify raid=0", 0, "n");
         g_driveTreeChange = nullptr;
@@ -271,6 +278,14 @@ TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
         ExpectNothingSent(console, "ctrl slot=3 ld 4 modify reenable", 0, "n");
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 modify reenable forced"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 modify reenable forced"), 1);
+
+        // No LED behind a controller in HBA mode (the tree keeps the mode: the last line).
+        g_driveTreeChange = [](StorageUTILS& context) {
+            SetOn(KVTCOMMON::FindOwningController(FirstTarget(context)),
+                  "ATTR_NAME_HBA_MODE_ENABLED", "ATTR_VALUE_HBA_MODE_ENABLED_TRUE");
+        };
+        ExpectNothingSent(console, "ctrl slot=3 pd 1I:1:1 modify led=on", 1);
+        g_driveTreeChange = nullptr;
         kvt::test::ExpectGolden("console/modify-drives-extend.txt",
                                 kvt_test::TranscriptWithWrites(console, mark));
     });

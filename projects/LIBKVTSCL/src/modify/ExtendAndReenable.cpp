@@ -61,11 +61,11 @@ void ModifyLogicalDriveSize(ModifyRun& run) {
             const Common::shared_ptr<Core::DeviceOperation> operation =
                 logicalDrive->GetOperation(kExtendOperation);
             const std::uint64_t requested =
-                operation ? static_cast<std::uint64_t>(Common::ParseInt64Value(ResolveVolumeSizeKB(
-                                operation->GetCapability(logicalDrive), std::string(),
-                                std::string(), std::string(), std::string(), size,
-                                kExtendOperation)))
-                          : 0;
+                operation
+                    ? static_cast<std::uint64_t>(Common::ParseInt64Value(ResolveVolumeSizeKB(
+                          operation->GetCapability(logicalDrive), std::string(), std::string(),
+                          std::string(), std::string(), size, kExtendOperation)))
+                    : 0;
             if (!CreateDetail::ConfirmCacheableSize(
                     logicalDrive, FindEnclosingController(logicalDrive), requested))
                 return;

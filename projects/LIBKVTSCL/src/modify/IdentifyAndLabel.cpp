@@ -41,7 +41,8 @@ struct BlinkRange {
 
 BlinkRange ReadBlinkRange(const DevicePtr& device) {
     BlinkRange range;
-    const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(kBlinkOperation);
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        device->GetOperation(kBlinkOperation);
     if (!operation) return range;
     const KVTSCL_PRIVATE::CapabilityPtr argument = KVTSCL_PRIVATE::FindArgumentClass(
         operation->GetCapability(device), "ATTR_NAME_BLINK_INTERVAL");
@@ -102,22 +103,22 @@ void ModifyIdentifyLed(ModifyRun& run) {
         return;
     }
     std::uint64_t seconds = 0;
-    if (!duration.empty() && (!ParseDecimalDigits(duration, seconds) || seconds <= range.low ||
-                              seconds > range.high)) {
+    if (!duration.empty() &&
+        (!ParseDecimalDigits(duration, seconds) || seconds <= range.low || seconds > range.high)) {
         printer.PrintError(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY) + DescribeBlinkRange(range),
                            std::string(), 1);
         return;
     }
     // The digits as the device gets them: without leading zeros.
-    const std::string interval = duration.empty() ? std::string() : Common::UInt64ToDecimal(seconds);
+    const std::string interval =
+        duration.empty() ? std::string() : Common::UInt64ToDecimal(seconds);
     for (std::size_t i = 0; i < context.targets.Size(); ++i)
         context.SetDeviceBlink(context.targets[i].first, led == "on", interval);
 }
 
 void ModifyLogicalDriveLabel(ModifyRun& run) {
     StorageUTILS& context = run.context;
-    const std::string label =
-        TakeParameter(context.parameters, "logicaldrivelabel", std::string());
+    const std::string label = TakeParameter(context.parameters, "logicaldrivelabel", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",

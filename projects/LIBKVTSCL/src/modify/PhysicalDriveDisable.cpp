@@ -53,7 +53,7 @@ bool WriteCacheServesArray(const DevicePtr& controller, const DevicePtr& array) 
 
 // The setcache command with action on the controller alone; the command's targets are put back.
 void RunSetCacheOnController(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& controller,
-                 const std::string& action) {
+                             const std::string& action) {
     StorageUTILS& context = run.context;
     const KVTSCL_PRIVATE::TargetList saved = context.targets;
     context.targets = KVTSCL_PRIVATE::TargetList();

@@ -70,30 +70,32 @@ bool CheckMigrationOptions(StorageUTILS& context, const DevicePtr& logicalDrive,
         logicalDrive->GetOperation(kMigrateOperation);
     if (!operation) return true;  // the perform step reports it
     const std::string level = CLIValueToAttributeValue(
-        kMigrationRaid, raid == "current" ? logicalDrive->GetAttributeString(kMigrationRaid) : raid);
+        kMigrationRaid,
+        raid == "current" ? logicalDrive->GetAttributeString(kMigrationRaid) : raid);
     const std::string size = CLIValueToAttributeValue(
-        kMigrationStripSize, strip == "default" ? logicalDrive->GetAttributeString(kMigrationStripSize) : strip);
+        kMigrationStripSize,
+        strip == "default" ? logicalDrive->GetAttributeString(kMigrationStripSize) : strip);
 
     const CapabilityPtr raidClass =
         FindCapabilityClass(operation->GetCapability(logicalDrive), kMigrationRaid);
     const CapabilityPtr raidOption = FindCapabilityInstance(raidClass, kMigrationRaid, level);
     if (!raidOption) {
         if (raid != "?")
-            printer.PrintError(
-                BuildInvalidValueMessage(FindEnclosingController(logicalDrive), kMigrationRaid, raid),
-                std::string(), 1);
-        printer.PrintLine(DescribeAvailableOptions(raidClass, kMigrationRaid, logicalDrive, std::string(),
-                                                   std::string(), false));
+            printer.PrintError(BuildInvalidValueMessage(FindEnclosingController(logicalDrive),
+                                                        kMigrationRaid, raid),
+                               std::string(), 1);
+        printer.PrintLine(DescribeAvailableOptions(raidClass, kMigrationRaid, logicalDrive,
+                                                   std::string(), std::string(), false));
         return false;
     }
     const CapabilityPtr stripClass = FindCapabilityClass(raidOption, kMigrationStripSize);
     if (stripClass && !FindCapabilityInstance(stripClass, kMigrationStripSize, size)) {
         if (strip != "?")
-            printer.PrintError(
-                BuildInvalidValueMessage(FindEnclosingController(logicalDrive), kMigrationStripSize, strip),
-                std::string(), 1);
-        printer.PrintLine(DescribeAvailableOptions(stripClass, kMigrationStripSize, logicalDrive, level,
-                                                   parityGroups, false));
+            printer.PrintError(BuildInvalidValueMessage(FindEnclosingController(logicalDrive),
+                                                        kMigrationStripSize, strip),
+                               std::string(), 1);
+        printer.PrintLine(DescribeAvailableOptions(stripClass, kMigrationStripSize, logicalDrive,
+                                                   level, parityGroups, false));
         return false;
     }
     return true;

@@ -40,8 +40,8 @@ void ModifyLogicalDriveNumber(ModifyRun& run) {
     const Common::shared_ptr<Core::Device> target = context.targets[0].first;
     const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(target);
     // Blanks, a sign and digits; held at the limits of long long rather than wrapped.
-    const long long number =
-        std::strtoll(TakeParameter(context.parameters, "number", std::string()).c_str(), nullptr, 10);
+    const long long number = std::strtoll(
+        TakeParameter(context.parameters, "number", std::string()).c_str(), nullptr, 10);
     const std::string maximumText =
         controller && controller->HasAttribute("ATTR_NAME_MAX_LOGICAL_VOLUMES")
             ? controller->GetAttributeString("ATTR_NAME_MAX_LOGICAL_VOLUMES")
@@ -49,8 +49,9 @@ void ModifyLogicalDriveNumber(ModifyRun& run) {
     const long long maximum = std::strtoll(maximumText.c_str(), nullptr, 10);
 
     if (!context.parameters.Empty()) {
-        printer.PrintError(FormatString(STR_CLI_SYNTAX_ERROR_AT, {context.parameters.begin()->first}),
-                           std::string(), 1);
+        printer.PrintError(
+            FormatString(STR_CLI_SYNTAX_ERROR_AT, {context.parameters.begin()->first}),
+            std::string(), 1);
         return;
     }
     if (number < 1 || number > maximum) {
