@@ -172,6 +172,10 @@ TEST(ModifyDrivesOverHttp, DisablePhysicalDriveAroundTheCache) {
              })
             ExpectNothingSent(console, line, 1);
         ExpectNothingSent(console, "ctrl slot=3 pd 1I:1:1 modify disablepd", 0, "n");
+        // A password left on the line is refused and shows nowhere.
+        ExpectNothingSent(console,
+                          "ctrl slot=3 pd 1I:1:1 modify disablepd password=Disable-Secret9", 1);
+        console.ExpectSecretNowhere("Disable-Secret9");
 
         // The flush refused: no drive is failed, the cache goes back on.
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xC2).Times(1));
