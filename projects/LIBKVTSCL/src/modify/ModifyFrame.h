@@ -113,5 +113,17 @@ void ModifySsdIoBypass(ModifyRun& run);
 void ModifyReadCache(ModifyRun& run);
 // SpareType.cpp: sparetype (with spares=).
 void ModifySpareType(ModifyRun& run);
+// The drive settings, one file each: led and logicaldrivelabel (IdentifyAndLabel.cpp), raid/
+// numberparitygroups/stripesize/stripsize (RaidMigration.cpp), disablepd/failpd
+// (PhysicalDriveDisable.cpp), spares and number (SparesAndNumber.cpp), size and reenable
+// (ExtendAndReenable.cpp).
+void ModifyIdentifyLed(ModifyRun& run);
+void ModifyLogicalDriveLabel(ModifyRun& run);
+void ModifyRaidMigration(ModifyRun& run);
+void ModifyDisablePhysicalDrive(ModifyRun& run);
+void ModifySpares(ModifyRun& run);
+void ModifyLogicalDriveNumber(ModifyRun& run);
+void ModifyLogicalDriveSize(ModifyRun& run);
+void ModifyReenableLogicalDrive(ModifyRun& run);
 
 }  // namespace KVTSCL_PRIVATE
