@@ -18,6 +18,7 @@
 #include "LIBKVTSCL/src/modify/ControllerStateKeys.h"
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
+#include "LIBKVTSCL/src/modify/ModifyKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"

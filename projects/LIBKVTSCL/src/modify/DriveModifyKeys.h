@@ -23,7 +23,6 @@ KVT_CLI_KEY(STR_CLI_CANNOT_CREATE_ARRAY_NO_DRIVES)
 
 // number=: the range (<0max>) and more than one target.
 KVT_CLI_KEY(STR_CLI_LOGICAL_DRIVE_NUMBER_RANGE)
-KVT_CLI_KEY(STR_CLI_MUST_SPECIFY_ONE_DEVICE)
 
 // size=: the operating systems' support for extension.
 KVT_CLI_KEY(STR_CLI_EXTEND_OS_QUESTION)

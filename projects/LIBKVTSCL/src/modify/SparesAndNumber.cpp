@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/modify/DriveModifyKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
+#include "LIBKVTSCL/src/modify/ModifyKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
