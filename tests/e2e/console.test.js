@@ -14,7 +14,8 @@
 // line asks before it deletes every logical drive, and "n" keeps them listed. An erase line is
 // refused on a data drive and, on a free drive, asks first; "y" starts the erase, which the drive's
 // show then reports. A logical drive label typed shows in the drive's details, and an LED line
-// blinks the drive or answers its duration range.
+// blinks the drive or answers its duration range. Turning HBA mode on asks first and "n" sends
+// nothing, and a forced power mode line writes.
 'use strict';
 
 const test = require('node:test');
@@ -496,4 +497,28 @@ test('a logical drive label and an identify LED line', { timeout: 900000 }, asyn
     const blinked = await typeLine(page, 'ctrl slot=3 pd 1I:1:1 modify led=on', 4);
     assert.ok(!blinked.slice(refused.length).includes('Error'), blinked.slice(-500));
     assert.equal(blinks(from).length, 1);
+});
+
+// A RAID controller that can switch to HBA mode: the line asks its question as the prompt and
+// "n" sends no parameters write (63h), the mode stays RAID; a power mode line with forced writes.
+test('turning HBA mode on asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/modes-controller.json'));
+
+    const from = kvt.simLines().length;
+    const asked = await typeLine(page, 'controller slot=3 modify hbamode=on', 1);
+    assert.ok(asked.endsWith('> controller slot=3 modify hbamode=on\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Turning on HBA Mode will expose the physical drives to the operating system'), prompt);
+    assert.ok(prompt.includes('This also requires the server to be rebooted. Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 2);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
+
+    const shown = await typeLine(page, 'controller slot=3 show detail', 3);
+    assert.ok(shown.slice(declined.length).includes('\n   Controller Mode: RAID\n'), shown.slice(-3000));
+    const mark = kvt.simLines().length;
+    const power = await typeLine(page, 'controller slot=3 modify powermode=maxperformance forced', 4);
+    assert.ok(!power.slice(shown.length).includes('Error'), power.slice(shown.length));
+    assert.ok(kvt.simLines().slice(mark).some((l) => / BMIC 27h op EEh /.test(l)), 'the power mode was sent');
 });

@@ -125,5 +125,18 @@ void ModifySpares(ModifyRun& run);
 void ModifyLogicalDriveNumber(ModifyRun& run);
 void ModifyLogicalDriveSize(ModifyRun& run);
 void ModifyReenableLogicalDrive(ModifyRun& run);
+// The controller's and its ports' modes and links, one file each: hbamode and raidmode
+// (ControllerOperatingMode.cpp), portmode (PortModeSettings.cpp), discoveryprotocol and
+// portmaxphyratelimit (PortLinkSettings.cpp), powermode and survivalmode
+// (PowerModeSettings.cpp), maxreadrequestsize and pciratelimit (PciExpressSettings.cpp).
+void ModifyHbaMode(ModifyRun& run);
+void ModifyRaidMode(ModifyRun& run);
+void ModifyPortMode(ModifyRun& run);
+void ModifyDiscoveryProtocol(ModifyRun& run);
+void ModifyPortPhyRateLimit(ModifyRun& run);
+void ModifyPowerMode(ModifyRun& run);
+void ModifySurvivalMode(ModifyRun& run);
+void ModifyMaxReadRequestSize(ModifyRun& run);
+void ModifyPcieRateLimit(ModifyRun& run);
 
 }  // namespace KVTSCL_PRIVATE
