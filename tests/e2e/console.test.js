@@ -385,3 +385,32 @@ test('enabling encryption asks the new password in a password field', { timeout:
     const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
     assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
 });
+
+// Managed SED encryption switched on from the console: the master key shows nowhere in the page,
+// its "> " echo included; the controller received the enable, and its details in the page then
+// read managed SED. One SPDM "security show" lists the controller's eight certificate slots.
+test('enabling managed SED encryption keeps the master key off the page', { timeout: 900000 }, async (t) => {
+    const ops = require('./operations');
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/managed-sed.json'));
+
+    const masterKey = 'Mk3y!Abc9';
+    const from = kvt.simLines().length;
+    const output = await typeLine(page, `ctrl slot=3 enablesedencryption encryption=on masterkey=${masterKey} masterkeyidentifier=id1`, 1);
+    assert.ok(output.startsWith('> ctrl slot=3 enablesedencryption encryption=on masterkey=******** masterkeyidentifier=id1\n'), output);
+    for (const line of ['IMPORTANT!!! Please record the Master Key.', '\nMaster Key Identifier: id1\n', '\nKey Management Mode: Local\n'])
+        assert.ok(output.includes(line), line);
+    const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret) || document.body.innerText.includes(secret), masterKey);
+    assert.equal(shown, false);
+    assert.ok(kvt.simLines().slice(from).some((l) => / op E8h param 00000001h /.test(l)), 'the enable was sent');
+    assert.ok(!kvt.simLines().some((l) => l.includes(masterKey)), 'the command log holds the key');
+
+    const [controller] = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeQuorvexController'])).RequestResult;
+    const rows = await ops.detailRows(page, controller);
+    const method = Object.keys(rows).find((k) => /ENCRYPTION_METHOD|Encryption Method/i.test(k));
+    assert.ok(method && /Managed SED|MANAGED_SED/.test(String(rows[method])), JSON.stringify(rows));
+
+    const slots = await typeLine(page, 'ctrl slot=3 security show', 2);
+    assert.ok(slots.includes('\n   Controller SPDM Info:\n'), slots);
+    assert.ok(slots.includes('\n      [Slot 0] Available: NO , Valid: YES\n'), slots);
+    for (let n = 1; n < 8; ++n) assert.ok(slots.includes(`\n      [Slot ${n}] Available: YES, Valid: NO \n`), slots);
+});

@@ -105,8 +105,7 @@ TEST(ManagedSedOverHttp, EnableLocal) {
                       " masterkeyidentifier=" + std::string(33, 'i'),
                   1},
                  {" encryption=on masterkey=abcdefgh1", 1},
-                 {" encryption=on masterkey=" + std::string(kSedMasterKey) + " password=short",
-                  1},
+                 {" encryption=on masterkey=" + std::string(kSedMasterKey) + " password=short", 1},
              })
             EXPECT_EQ(console.Type(command + words), code) << words;
         EXPECT_TRUE(SedWritesSince(console, mark).empty());
@@ -181,10 +180,10 @@ TEST(ManagedSedOverHttp, OwnershipRevertAndPasswords) {
         EXPECT_EQ(console.Type(ctrl + "sedreverttoofswithpsid psid=" + std::string(kSedPsid)), 1);
         EXPECT_TRUE(SedWritesSince(console, mark).empty());
         EXPECT_EQ(console.Type(ctrl + "pd 1I:1:6 sedreverttoofswithpsid psid=" + kSedPsid), 0);
-        EXPECT_EQ(SedNow(console,
-                         [](const sim::Controller& c) { return c.drives.at(5)->featureFlags; }) &
-                      0x1200u,
-                  0x200u);
+        EXPECT_EQ(
+            SedNow(console, [](const sim::Controller& c) { return c.drives.at(5)->featureFlags; }) &
+                0x1200u,
+            0x200u);
         // 1I:1:6 may be taken now; the drives named are not.
         mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type(ctrl + "sedtakeownership drives=1I:1:2,1I:1:5"), 1);
@@ -252,8 +251,8 @@ TEST(ManagedSedOverHttp, ForeignImport) {
 
         EXPECT_EQ(console.Type(ctrl + "sedimport drives=1I:1:5 foreignmasterkey=Other#Key99"), 1);
         EXPECT_FALSE(SedOwned(console, 4));
-        EXPECT_EQ(console.Type(ctrl + "sedimport drives=1I:1:5 foreignmasterkey=" +
-                               kSedForeignKey + " resetforeignmasterkey=" + kSedResetKey),
+        EXPECT_EQ(console.Type(ctrl + "sedimport drives=1I:1:5 foreignmasterkey=" + kSedForeignKey +
+                               " resetforeignmasterkey=" + kSedResetKey),
                   0);
         EXPECT_TRUE(SedOwned(console, 4));
         const auto resetKeys =
@@ -282,17 +281,15 @@ TEST(ManagedSedOverHttp, SpdmSlots) {
         const std::string ctrl = kSedCtrl;
         EXPECT_EQ(console.Type(ctrl + "security show"), 0);
         EXPECT_EQ(console.Type(ctrl + "security get certificateslot=0 file=c.bin"), 0);
-        EXPECT_EQ(SedFileBytes("c.bin"), SedNow(console, [](const sim::Controller& c) {
-                      return c.spdm->slots[0].chain;
-                  }));
+        EXPECT_EQ(SedFileBytes("c.bin"),
+                  SedNow(console, [](const sim::Controller& c) { return c.spdm->slots[0].chain; }));
         EXPECT_EQ(console.Type(ctrl + "security get certificateslot=3 file=d.bin"), 1);
         EXPECT_FALSE(std::filesystem::exists("d.bin"));
         EXPECT_EQ(console.Type(ctrl + "security get certificateslot=0"), 1);
         EXPECT_EQ(console.Type(ctrl + "security importcert certificateslot=0 file=c.pem"), 1);
         EXPECT_EQ(console.Type(ctrl + "security importcert certificateslot=2 file=c.pem"), 0);
-        EXPECT_EQ(
-            SedNow(console, [](const sim::Controller& c) { return c.spdm->slots[2].chain; }),
-            std::vector<std::uint8_t>(40, 'C'));
+        EXPECT_EQ(SedNow(console, [](const sim::Controller& c) { return c.spdm->slots[2].chain; }),
+                  std::vector<std::uint8_t>(40, 'C'));
         EXPECT_EQ(console.Type(ctrl + "security invalidate certificateslot=3"), 1);
         EXPECT_EQ(console.Type(ctrl + "security invalidate certificateslot=2"), 0);
         EXPECT_EQ(console.Type(ctrl + "security"), 1);

@@ -101,14 +101,15 @@ bool StorageCLI::ValidateForeignMasterKeys(const Common::shared_ptr<Core::Capabi
     std::uint64_t minimum = 0, maximum = 0;
     ParseDecimalDigits(minimumText, minimum);
     ParseDecimalDigits(maximumText, maximum);
-    for (const auto& [name, key] : {std::pair<const char*, const std::string&>{"foreignmasterkey",
-                                                                               foreignKey},
-                                    {"resetforeignmasterkey", resetKey}}) {
+    for (const auto& [name, key] :
+         {std::pair<const char*, const std::string&>{"foreignmasterkey", foreignKey},
+          {"resetforeignmasterkey", resetKey}}) {
         if (key.empty()) continue;
         const std::string length = std::to_string(key.size());
         if (minimumText == maximumText) {
             if (key.size() != minimum)
-                errors.Report(FormatString(STR_CLI_SED_KEY_FIXED_LENGTH, {name, minimumText, length}));
+                errors.Report(
+                    FormatString(STR_CLI_SED_KEY_FIXED_LENGTH, {name, minimumText, length}));
         } else if (key.size() < minimum || key.size() > maximum) {
             errors.Report(FormatString(STR_CLI_SED_KEY_LENGTH_RANGE,
                                        {name, minimumText, std::to_string(maximum), length}));
@@ -123,7 +124,8 @@ void StorageCLI::HandleSedImport() {
     std::string drives = TakeParameter(context.parameters, "drives", std::string());
     std::string foreignKey = TakeParameter(context.parameters, "foreignmasterkey", std::string());
     SecretScope wipeForeign(foreignKey);
-    std::string resetKey = TakeParameter(context.parameters, "resetforeignmasterkey", std::string());
+    std::string resetKey =
+        TakeParameter(context.parameters, "resetforeignmasterkey", std::string());
     SecretScope wipeReset(resetKey);
     ErrorRecord errors(printer_);
     const DevicePtr target = FirstTargetOf(context);
@@ -186,8 +188,7 @@ void StorageCLI::HandleSedImport() {
                 printer_.PrintOperationUnavailableReasons(drive, kImportOperation);
                 return;
             }
-            if (ValidateForeignMasterKeys(ImportCapabilityOf(drive), hexForm, foreignKey,
-                                          resetKey))
+            if (ValidateForeignMasterKeys(ImportCapabilityOf(drive), hexForm, foreignKey, resetKey))
                 return;
             done(performOn(drive, ImportKeyPairs(hexForm, foreignKey, resetKey)));
             return;
@@ -260,14 +261,15 @@ void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
     const bool foreign = word == "foreignmasterkeyidentifier";
     const char* name = foreign ? kForeignId : kResetId;
     if (!drive->HasAttribute(name)) {
-        errors.Report(
-            LookupText(foreign ? STR_CLI_SED_FOREIGN_ID_NOT_FOUND : STR_CLI_SED_RESET_ID_NOT_FOUND));
+        errors.Report(LookupText(foreign ? STR_CLI_SED_FOREIGN_ID_NOT_FOUND
+                                         : STR_CLI_SED_RESET_ID_NOT_FOUND));
     } else if (drive->GetAttributeString(name).empty()) {
         errors.Report(
             LookupText(foreign ? STR_CLI_SED_FOREIGN_ID_NOT_SET : STR_CLI_SED_RESET_ID_NOT_SET));
     } else {
-        printer_.PrintLine(FormatString(foreign ? STR_CLI_SED_FOREIGN_ID_LINE : STR_CLI_SED_RESET_ID_LINE,
-                                        {drive->GetAttributeString(name)}));
+        printer_.PrintLine(
+            FormatString(foreign ? STR_CLI_SED_FOREIGN_ID_LINE : STR_CLI_SED_RESET_ID_LINE,
+                         {drive->GetAttributeString(name)}));
         const std::string reset = drive->GetAttributeString(kResetId);
         if (foreign && !reset.empty())
             printer_.PrintLine(FormatString(STR_CLI_SED_RESET_ID_LINE, {reset}));

@@ -347,8 +347,8 @@ void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::stri
     }
     const CapabilityPtr node = OperationArgument(controller, kSedAdapterPassword,
                                                  "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION");
-    if (!node || !AnyChildHasAttributeValue(node, "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION",
-                                            action)) {
+    if (!node ||
+        !AnyChildHasAttributeValue(node, "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION", action)) {
         printer_.PrintLine(LookupText(STR_CLI_SED_PASSWORD_ACTION_UNAVAILABLE));
         return;
     }
@@ -437,9 +437,10 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
         }
         bool isOwned = drive->IsAttributeTrue(kSedOwnedName);
         if (command.revert)
-            isOwned = isOwned &&
-                      (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA") ||
-                       drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
+            isOwned =
+                isOwned &&
+                (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA") ||
+                 drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
         AddSedDriveLine(isOwned ? owned : unsupported, drive);
     }
     const std::string ownedHeading =

@@ -115,7 +115,8 @@ void StorageCLI::HandleSecurity() {
             std::string valid = available;
             if (RunSpdm(controller, kSpdmSlotInfo, number, std::string()).IsSuccess()) {
                 const std::string yes = LookupText(STR_CLI_SPDM_SLOT_YES);
-                if (controller->IsAttributeTrue(SlotFlagName(number, "_AVAILABLE"))) available = yes;
+                if (controller->IsAttributeTrue(SlotFlagName(number, "_AVAILABLE")))
+                    available = yes;
                 if (controller->IsAttributeTrue(SlotFlagName(number, "_VALID"))) valid = yes;
             }
             printer_.PrintLine(FormatString(STR_CLI_SPDM_SLOT_LINE, {number, available, valid}));
