@@ -227,7 +227,8 @@ TEST(ManagedSedOverHttp, OwnershipRevertAndPasswords) {
 
 // The import checks the keys against the form the operation asks for: hexadecimal with its fixed
 // length on the controller (a drive of it came from a remote key manager), plain text on a drive
-// of its own. The reset key reaches the controller exactly as typed.
+// of its own; several drives are imported one by one. The reset key reaches the controller
+// exactly as typed.
 TEST(ManagedSedOverHttp, ForeignImport) {
     OnSedMachine(SedEnabled, [](kvt_test::ConsoleOverHttp& console) {
         const std::string ctrl = kSedCtrl;
@@ -251,9 +252,10 @@ TEST(ManagedSedOverHttp, ForeignImport) {
 
         EXPECT_EQ(console.Type(ctrl + "sedimport drives=1I:1:5 foreignmasterkey=Other#Key99"), 1);
         EXPECT_FALSE(SedOwned(console, 4));
-        EXPECT_EQ(console.Type(ctrl + "sedimport drives=1I:1:5 foreignmasterkey=" + kSedForeignKey +
-                               " resetforeignmasterkey=" + kSedResetKey),
-                  0);
+        // Several drives: each importable one on its own, the others listed.
+        EXPECT_EQ(console.Type(ctrl + "sedimport drives=1I:1:3,1I:1:5 foreignmasterkey=" +
+                               kSedForeignKey + " resetforeignmasterkey=" + kSedResetKey),
+                  1);
         EXPECT_TRUE(SedOwned(console, 4));
         const auto resetKeys =
             SedNow(console, [](const sim::Controller& c) { return c.managedSed.resetKeys; });
