@@ -255,53 +255,61 @@ TEST(EncryptionSetupOverHttp, StateRefusals) {
         hw.controllers[0]->encryption->bootPasswordSet = true;
         hw.controllers[0]->encryption->bootPasswordSuspended = true;
     };
-    struct Case {
-        std::function<void(sim::Hardware&)> prepare;
+    struct Line {
         const char* line;
         const char* expected;
     };
+    // The lines of one machine share its console: none of them changes anything.
+    struct Case {
+        std::function<void(sim::Hardware&)> prepare;
+        std::vector<Line> lines;
+    };
     const std::vector<Case> cases = {
-        {nullptr, "ctrl slot=3 setmasterkey masterkey=N3w!MasterKey", "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 removectrlpasswd forced", "Encryption not enabled."},
         {nullptr,
-         "ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
-         "answer=Fluffy-the-first-cat",
-         "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1",
-         "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
-         "The specified target must be a controller."},
-        {nullptr, "ctrl slot=3 ld 1 clearencryptionconfig forced",
-         "The specified target must be a controller."},
-        {withoutEncryption, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
-         "Encryption not supported."},
-        {withoutEncryption, "ctrl slot=3 expresslocalencryption forced",
-         "Encryption not supported."},
-        {withoutEncryption, "ctrl slot=3 clearencryptionconfig forced",
-         "Encryption not supported."},
-        {hbaMode, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
-         "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
-         "pending, cancel the pending HBA mode to perform encryption operations."},
+         {{"ctrl slot=3 setmasterkey masterkey=N3w!MasterKey", "Encryption not enabled."},
+          {"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "Encryption not enabled."},
+          {"ctrl slot=3 removectrlpasswd forced", "Encryption not enabled."},
+          {"ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
+           "answer=Fluffy-the-first-cat",
+           "Encryption not enabled."},
+          {"ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1", "Encryption not enabled."},
+          {"ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
+           "The specified target must be a controller."},
+          {"ctrl slot=3 ld 1 clearencryptionconfig forced",
+           "The specified target must be a controller."}}},
+        {withoutEncryption,
+         {{"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+           "Encryption not supported."},
+          {"ctrl slot=3 expresslocalencryption forced", "Encryption not supported."},
+          {"ctrl slot=3 clearencryptionconfig forced", "Encryption not supported."}}},
+        {hbaMode,
+         {{"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+           "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
+           "pending, cancel the pending HBA mode to perform encryption operations."}}},
         {suspended,
-         "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto password=Officer#Pass1234",
-         "Encryption Has Suspended Controller Password"},
+         {{"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto "
+           "password=Officer#Pass1234",
+           "Encryption Has Suspended Controller Password"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
         OnMachine(c.prepare, false, [&](kvt_test::ConsoleOverHttp& console) {
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(c.line), 1);
-            std::string joined = console.Transcript();
-            for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
-                joined.replace(at, 8, " ");
-            for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
-                joined.replace(at, 2, " ");
-            EXPECT_NE(joined.find(std::string("\nError: ") + c.expected + "\n"), std::string::npos)
-                << console.Transcript();
-            // Nothing but a log-in reached the controller.
-            EXPECT_EQ(StateChangesSince(console.Machine(), mark),
-                      SubCommandWritesSince(console, 0x14, mark));
+            for (const Line& l : c.lines) {
+                SCOPED_TRACE(l.line);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                const std::size_t start = console.Transcript().size();
+                EXPECT_EQ(console.Type(l.line), 1);
+                std::string joined = console.Transcript().substr(start);
+                for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
+                    joined.replace(at, 8, " ");
+                for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
+                    joined.replace(at, 2, " ");
+                EXPECT_NE(joined.find(std::string("\nError: ") + l.expected + "\n"),
+                          std::string::npos)
+                    << console.Transcript();
+                // Nothing but a log-in reached the controller.
+                EXPECT_EQ(StateChangesSince(console.Machine(), mark),
+                          SubCommandWritesSince(console, 0x14, mark));
+            }
         });
     }
 }
