@@ -9,7 +9,8 @@
 // shows as its characters. A modify line writes the controller and the show line reads it back; a
 // sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
 // pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
-// shows what it wrote. A heal line rebuilds a degraded array.
+// shows what it wrote. A heal line rebuilds a degraded array. A modify line that turns encryption
+// on with a master key shows the reminder to record it, and the key shows nowhere in the page.
 'use strict';
 
 const test = require('node:test');
@@ -384,6 +385,32 @@ test('enabling encryption asks the new password in a password field', { timeout:
 
     const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
     assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
+});
+
+// A controller whose encryption was set up but left off: modify turns it on with a master key,
+// logging in on the same line; the reminder and the master-key information show, the key and the
+// password show nowhere in the page (the line's echo included), and the key was set before
+// encryption was turned on.
+test('modify turns encryption on with a master key that shows nowhere', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/encryption-setup.json'));
+
+    const password = 'Mod1fy-Secret!';
+    const masterKey = 'K7x9Qm2Lp4';
+    const setup = await typeLine(page, `ctrl slot=3 enableencryption encryption=off password=${password}`, 1);
+    assert.ok(!setup.includes('Error'), setup);
+    const from = kvt.simLines().length;
+    const output = await typeLine(page, `ctrl slot=3 modify encryption=on masterkey=${masterKey} user=crypto password=${password}`, 2);
+    assert.ok(output.includes('> ctrl slot=3 modify encryption=on masterkey=******** user=crypto password=********\n'), output);
+    assert.ok(output.includes('\nIMPORTANT!!! Please record the Master Key.'), output);
+    assert.ok(output.includes('\nMaster Key Info:\n') && output.includes('\nController Serial Number: ZKT0ENC0003\n'), output);
+    assert.ok(!output.includes('Error'), output);
+    const shown = await page.evaluate((secrets) => secrets.some((s) => document.body.innerHTML.includes(s)), [password, masterKey]);
+    assert.equal(shown, false);
+    const sent = kvt.simLines().slice(from);
+    const keyAt = sent.findIndex((l) => / BMIC 27h op 1Eh param 00000013h /.test(l));
+    const enableAt = sent.findIndex((l) => / BMIC 27h op 1Eh param 0000000Dh /.test(l));
+    assert.ok(keyAt >= 0 && enableAt > keyAt, 'the key was set, then encryption turned on');
+    assert.ok(!sent.some((l) => l.includes(masterKey) || l.includes(password)), 'the command log holds a secret');
 });
 
 // Managed SED encryption switched on from the console: the master key shows nowhere in the page,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "LIBKVTSCL/src/modify/EncryptionSettings.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 
 namespace KVTSCL_PRIVATE {
@@ -56,11 +57,11 @@ const ModifyWordRow kModifyWordRows[] = {
     {{"consolidatespace"}, nullptr},
     {{"writepolicy", "maxlureadcmds", "maxluwritecmds"}, ModifyCacheWritePolicy},
     {{"ssdbrisklane", "ssdiobypass"}, nullptr},
-    {{"encryption"}, nullptr},
-    {{"instantsecureerase"}, nullptr},
-    {{"unlockvolumes"}, nullptr},
-    {{"ctrlpasswdstate"}, nullptr},
-    {{"fwlock"}, nullptr},
+    {{"encryption"}, ModifyControllerEncryption},
+    {{"instantsecureerase"}, ModifyInstantSecureErase},
+    {{"unlockvolumes"}, ModifyUnlockVolumes},
+    {{"ctrlpasswdstate"}, ModifyControllerPasswordState},
+    {{"fwlock"}, ModifyFirmwareLock},
     {{"sparetype"}, nullptr},
     {{"lockup"}, nullptr},
     {{"hbamode"}, nullptr},
@@ -73,9 +74,9 @@ const ModifyWordRow kModifyWordRows[] = {
     {{"clearconfigdata"}, nullptr},
     {{"clearnvram", "killconfig"}, nullptr},
     {{"latency"}, ModifySingleAttributeSetting},
-    {{"volatileencryptionkeys"}, nullptr},
-    {{"volatileencryptionkeyaction"}, nullptr},
-    {{"keymanagerauthentication"}, nullptr},
+    {{"volatileencryptionkeys"}, ModifyVolatileEncryptionKeys},
+    {{"volatileencryptionkeyaction"}, ModifyVolatileKeyAction},
+    {{"keymanagerauthentication"}, ModifyKeyManagerAuthentication},
     {{"readpdctrlinfo"}, nullptr},
     {{"rebuildmode"}, nullptr},
     {{"startrebuild"}, nullptr},
@@ -86,7 +87,7 @@ const ModifyWordRow kModifyWordRows[] = {
      nullptr},
     {{"expanderminimumscanduration"}, nullptr},
     {{"maxreadrequestsize"}, nullptr},
-    {{"masterkey"}, nullptr},
+    {{"masterkey"}, ModifyManagedSedMasterKey},
     {{"persistentpolicychange"}, nullptr},
     {{"uefihealthreporting"}, nullptr},
     {{"sparespindown"}, nullptr},

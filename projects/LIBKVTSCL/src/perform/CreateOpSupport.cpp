@@ -3,9 +3,12 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -50,6 +53,25 @@ Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, argument.first,
                                 Core::AttributeValue(argument.second));
     return PerformChosenOperation(device, operation);
+}
+
+AttributePairs VolatileKeyArguments(const Common::shared_ptr<Core::Capability>& capability,
+                                    const std::string& word) {
+    using VolatilePair = Common::pair<std::string, std::string>;
+    AttributePairs arguments;
+    if (word == "on") {
+        const CapabilityPtr instance =
+            FindMatchingInstance(FirstArgumentClass(capability, "ATTR_NAME_VOLATILE_KEY"),
+                                 "ATTR_NAME_VOLATILE_KEY", "ATTR_VALUE_VOLATILE_KEY_TRUE");
+        if (instance && instance->ChildrenBegin() != instance->ChildrenEnd() &&
+            AnyChildHasAttributeValue(*instance->ChildrenBegin(), "ATTR_NAME_VOLATILE_KEY_ACTION",
+                                      "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"))
+            arguments.PushBack(VolatilePair("ATTR_NAME_VOLATILE_KEY_ACTION",
+                                            "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"));
+    }
+    arguments.PushBack(VolatilePair("ATTR_NAME_VOLATILE_KEY",
+                                    CLIValueToAttributeValue("ATTR_NAME_VOLATILE_KEY", word)));
+    return arguments;
 }
 
 }  // namespace KVTSCL_PRIVATE::CreateDetail

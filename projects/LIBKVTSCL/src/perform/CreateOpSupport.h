@@ -8,6 +8,9 @@
 //   controller's maker (the maker's own names for some features).
 // - PerformWith(device, operation, arguments): sets the (name, value) arguments (action 8) on the
 //   operation and performs it at once through the shared perform frame, which clears them.
+// - VolatileKeyArguments(capability, word): the arguments of the drive-options operation (its
+//   capability given) that turn volatile keys on or off: ATTR_NAME_VOLATILE_KEY from the word,
+//   and for "on", where the key's "on" value offers a backup, the backup action before it.
 //
 // Thread-safety: the executor's thread.
 #pragma once
@@ -21,6 +24,7 @@
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {
+class Capability;
 class Device;
 class DeviceOperation;
 }  // namespace Core
@@ -37,5 +41,7 @@ std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const ch
 Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,
                                   const Common::shared_ptr<Core::DeviceOperation>& operation,
                                   const AttributePairs& arguments);
+AttributePairs VolatileKeyArguments(const Common::shared_ptr<Core::Capability>& capability,
+                                    const std::string& word);
 
 }  // namespace KVTSCL_PRIVATE::CreateDetail
