@@ -14,8 +14,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 werror=${KVT_WERROR:-OFF}
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
-  # Line tables are all a sanitizer report needs; full debug info costs build time.
-  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF)
+  # Line tables are all a sanitizer report needs; full debug info costs build time. The libraries
+  # at -O1 run the tests well over twice as fast as unoptimised, for less build time than that
+  # saves; the test sources stay unoptimised.
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_LIBRARY_OPTIONS=-O1
+                 -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF)
            werror=ON ;;
   # ThreadSanitizer's checks make code built without optimisation several times slower; -O1 runs
   # the threaded tests three times as fast.
