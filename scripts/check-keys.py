@@ -431,6 +431,12 @@ BUILDERS = {
         {"ATTR_NAME_SPDM_SLOT_", "ATTR_VALUE_SPDM_SLOT_"},
         {"_VALID", "_AVAILABLE", "_VALID_", "_AVAILABLE_"},
     ),
+    # The command line reads the slot flags the SPDM slot read publishes; it builds no key.
+    "projects/LIBKVTSCL/src/encryption/SpdmSlotCommand.cpp": (
+        nothing,
+        {"ATTR_NAME_SPDM_SLOT_"},
+        {"_VALID", "_AVAILABLE"},
+    ),
     # The performance sample's last size buckets: "over 2048" ends in "_".
     "projects/STORAGEMOD/operations/src/diagnostics/PerformanceMonitoring.cpp": whole_keys(
         "ATTR_NAME_READ_REQUEST_COUNT_BY_SIZE_2048_", "ATTR_NAME_WRITE_REQUEST_COUNT_BY_SIZE_2048_"

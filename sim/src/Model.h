@@ -631,6 +631,8 @@ struct ManagedSedState {
     // the foreign master key that secured a foreign drive. Set by tests through Machine::Modify.
     std::optional<PasswordHash> masterKey, controllerPassword;
     std::map<std::uint16_t, PasswordHash> psids, foreignKeys;
+    // The key an import (0Ah) with a reset key set a drive to, by drive index.
+    std::map<std::uint16_t, PasswordHash> resetKeys;
     // The lock bit (dwDriveFeatureFlags bit 5) a drive reports after the next status refresh
     // (1Fh), by drive index; refreshes counts the refresh commands received.
     std::map<std::uint16_t, bool> lockAfterRefresh;

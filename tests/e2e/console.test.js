@@ -15,7 +15,8 @@
 // refused on a data drive and, on a free drive, asks first; "y" starts the erase, which the drive's
 // show then reports. A logical drive label typed shows in the drive's details, and an LED line
 // blinks the drive or answers its duration range. Turning HBA mode on asks first and "n" sends
-// nothing, and a forced power mode line writes.
+// nothing, and a forced power mode line writes. Enabling managed SED encryption keeps the master
+// key off the page, and "security show" lists the SPDM certificate slots.
 'use strict';
 
 const test = require('node:test');
@@ -521,4 +522,33 @@ test('turning HBA mode on asks first, and "n" changes nothing', { timeout: 90000
     const power = await typeLine(page, 'controller slot=3 modify powermode=maxperformance forced', 4);
     assert.ok(!power.slice(shown.length).includes('Error'), power.slice(shown.length));
     assert.ok(kvt.simLines().slice(mark).some((l) => / BMIC 27h op EEh /.test(l)), 'the power mode was sent');
+});
+
+// Managed SED encryption switched on from the console: the master key shows nowhere in the page,
+// its "> " echo included; the controller received the enable, and its details in the page then
+// read managed SED. One SPDM "security show" lists the controller's eight certificate slots.
+test('enabling managed SED encryption keeps the master key off the page', { timeout: 900000 }, async (t) => {
+    const ops = require('./operations');
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/managed-sed.json'));
+
+    const masterKey = 'Mk3y!Abc9';
+    const from = kvt.simLines().length;
+    const output = await typeLine(page, `ctrl slot=3 enablesedencryption encryption=on masterkey=${masterKey} masterkeyidentifier=id1`, 1);
+    assert.ok(output.startsWith('> ctrl slot=3 enablesedencryption encryption=on masterkey=******** masterkeyidentifier=id1\n'), output);
+    for (const line of ['IMPORTANT!!! Please record the Master Key.', '\nMaster Key Identifier: id1\n', '\nKey Management Mode: Local\n'])
+        assert.ok(output.includes(line), line);
+    const shown = await page.evaluate((secret) => document.body.innerHTML.includes(secret) || document.body.innerText.includes(secret), masterKey);
+    assert.equal(shown, false);
+    assert.ok(kvt.simLines().slice(from).some((l) => / op E8h param 00000001h /.test(l)), 'the enable was sent');
+    assert.ok(!kvt.simLines().some((l) => l.includes(masterKey)), 'the command log holds the key');
+
+    const [controller] = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeQuorvexController'])).RequestResult;
+    const rows = await ops.detailRows(page, controller);
+    const method = Object.keys(rows).find((k) => /ENCRYPTION_METHOD|Encryption Method/i.test(k));
+    assert.ok(method && /Managed SED|MANAGED_SED/.test(String(rows[method])), JSON.stringify(rows));
+
+    const slots = await typeLine(page, 'ctrl slot=3 security show', 2);
+    assert.ok(slots.includes('\n   Controller SPDM Info:\n'), slots);
+    assert.ok(slots.includes('\n      [Slot 0] Available: NO , Valid: YES\n'), slots);
+    for (let n = 1; n < 8; ++n) assert.ok(slots.includes(`\n      [Slot ${n}] Available: YES, Valid: NO \n`), slots);
 });

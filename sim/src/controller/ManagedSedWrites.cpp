@@ -143,6 +143,7 @@ void SedMapped(BmicCall& call, ManagedSedState& m) {
     std::vector<Drive*> drives;
     if (!SedMappedDrives(call, drives)) return call.exchange.InvalidField();
     const std::vector<std::uint8_t> foreignKey = SedField(call.exchange.dataOut, 128);
+    const std::vector<std::uint8_t> resetKey = SedField(call.exchange.dataOut, 160);
     for (const Drive* d : drives) {
         bool ok = false;
         if (call.parameter == 0x08) ok = (d->featureFlags & kSedFactory) != 0;
@@ -162,7 +163,12 @@ void SedMapped(BmicCall& call, ManagedSedState& m) {
         d->featureFlags =
             (d->featureFlags & ~(kSedFactory | kSedForeign | kSedNeedsReset | kSedLocked)) |
             kSedOwned;
-        if (call.parameter == 0x0A) m.foreignKeys.erase(d->index);
+        if (call.parameter != 0x0A) continue;
+        m.foreignKeys.erase(d->index);
+        if (SedZero(resetKey))
+            m.resetKeys.erase(d->index);
+        else
+            m.resetKeys[d->index] = *SedHashOf(resetKey);
     }
 }
 

@@ -14,7 +14,8 @@
 //   08h  take the mapped drives (each in factory state); 06h revert the mapped owned drives to
 //        factory state, their blocks erased; 07h revert the drive at 0 (32-bit index) whose PSID
 //        matches the one at 4, its blocks erased; 0Ah import the mapped foreign drives whose
-//        foreign key matches the one at 128.
+//        foreign key matches the one at 128, each keeping the hash of the reset key at 160 as
+//        ManagedSedState::resetKeys (none when that field is zero).
 //   1Fh  refresh: target 0xFFFF every drive, else one drive index (parameter bits 24-31 low, the
 //        index byte high); each drive with a scripted lock bit takes it.
 // A write that fails a check is refused with CHECK CONDITION and changes nothing.

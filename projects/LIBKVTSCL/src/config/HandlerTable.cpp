@@ -55,6 +55,23 @@ const VerbRow kHandlerRows[] = {
     {"setmasterkeycache", [](StorageCLI& parser) { parser.HandleSetMasterKeyCache(); }, true, false,
      false},
     {"import", [](StorageCLI& parser) { parser.HandleImport(); }, true, false, false},
+    {"enablesedencryption", [](StorageCLI& parser) { parser.HandleEnableSedEncryption(); }, true,
+     false, false},
+    {"sedsetcontrollerpassword",
+     [](StorageCLI& parser) { parser.HandleSedSetControllerPassword(); }, true, false, false},
+    {"sedunlockcontrollerpassword",
+     [](StorageCLI& parser) { parser.HandleSedUnlockControllerPassword(); }, true, false, false},
+    {"seddeletecontrollerpassword",
+     [](StorageCLI& parser) { parser.HandleSedDeleteControllerPassword(); }, true, false, false},
+    {"sedtakeownership", [](StorageCLI& parser) { parser.HandleSedTakeOwnership(); }, true, false,
+     false},
+    {"sedreverttoofs", [](StorageCLI& parser) { parser.HandleSedRevertToOfs(); }, true, false,
+     false},
+    {"sedreverttoofswithpsid", [](StorageCLI& parser) { parser.HandleSedRevertToOfsWithPsid(); },
+     true, false, false},
+    {"sedrefresh", [](StorageCLI& parser) { parser.HandleSedRefresh(); }, true, false, false},
+    {"sedimport", [](StorageCLI& parser) { parser.HandleSedImport(); }, true, false, false},
+    {"security", [](StorageCLI& parser) { parser.HandleSecurity(); }, true, false, false},
 };
 
 }  // namespace

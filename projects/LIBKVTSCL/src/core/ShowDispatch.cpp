@@ -41,8 +41,14 @@ const ShowWord kShowWords[] = {
     {"manufacturingdata", false, [](StorageCLI& parser) { parser.HandleShowManufacturingData(); }},
     {"masterkeyidentifier", false,
      [](StorageCLI& parser) { parser.HandleShowMasterKeyIdentifier(); }},
-    {"foreignmasterkeyidentifier", false, nullptr},
-    {"resetforeignmasterkeyidentifier", false, nullptr},
+    {"foreignmasterkeyidentifier", false,
+     [](StorageCLI& parser) {
+         parser.ShowForeignMasterKeyIdentifier("foreignmasterkeyidentifier");
+     }},
+    {"resetforeignmasterkeyidentifier", false,
+     [](StorageCLI& parser) {
+         parser.ShowForeignMasterKeyIdentifier("resetforeignmasterkeyidentifier");
+     }},
 };
 
 const char* const kErasePatterns[] = {"overwrite",          "block",       "crypto",

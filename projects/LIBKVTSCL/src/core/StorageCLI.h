@@ -43,8 +43,9 @@
 class StorageUTILS;
 
 namespace Core {
+class Capability;
 class Device;
-}
+}  // namespace Core
 
 class StorageCLI {
 public:
@@ -249,6 +250,39 @@ public:
     void HandleRescanKeys();
     void HandleSetMasterKeyCache();
     void HandleImport();
+
+    // Managed self-encrypting drives and SPDM slots (src/encryption):
+    // - ManagedSedCommands.cpp: "enablesedencryption encryption=on|off|? [password=] [masterkey=]
+    //   [masterkeyidentifier=] [localkeymanagermode=on|off|?] [forced]"; the SED adapter
+    //   password commands "sedsetcontrollerpassword password= masterkey=",
+    //   "sedunlockcontrollerpassword password=", "seddeletecontrollerpassword masterkey=" (all
+    //   through RunSedControllerPasswordOperation); "sedtakeownership drives=", "sedreverttoofs
+    //   drives= [forced]", "sedreverttoofswithpsid psid=" and "sedrefresh [type=]".
+    //   IsValidMasterKeyIdentifier(identifier): within the limits the enable operation publishes
+    //   (0 to 32 bytes without them) and ASCII only.
+    // - ForeignSedImport.cpp: "sedimport [drives=] foreignmasterkey= [resetforeignmasterkey=]" on
+    //   a controller or an array; ValidateForeignMasterKeys(capability, hex, foreign, reset) prints
+    //   every key error and answers true when it printed one; "show foreignmasterkeyidentifier"
+    //   and "show resetforeignmasterkeyidentifier" (ShowForeignMasterKeyIdentifier(word)).
+    // - SpdmSlotCommand.cpp: "security show|get|importcert|invalidate [certificateslot=]
+    //   [file=]" on a controller.
+    void HandleEnableSedEncryption();
+    bool IsValidMasterKeyIdentifier(const std::string& identifier);
+    void HandleSedSetControllerPassword();
+    void HandleSedUnlockControllerPassword();
+    void HandleSedDeleteControllerPassword();
+    void RunSedControllerPasswordOperation(std::string action, std::string password,
+                                           std::string masterKey);
+    void HandleSedTakeOwnership();
+    void HandleSedRevertToOfs();
+    void HandleSedRevertToOfsWithPsid();
+    void HandleSedRefresh();
+    void HandleSedImport();
+    bool ValidateForeignMasterKeys(const Common::shared_ptr<Core::Capability>& capability,
+                                   bool& hexForm, const std::string& foreignKey,
+                                   const std::string& resetKey);
+    void ShowForeignMasterKeyIdentifier(const std::string& word);
+    void HandleSecurity();
 
     // "modify" (src/modify/ModifyFrame.h): forced taken, the unsupported-configuration question
     // and the cache-volume refusal, then the handler of the first parameter word.

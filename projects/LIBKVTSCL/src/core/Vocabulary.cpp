@@ -108,7 +108,7 @@ static_assert(std::is_sorted(kAbbreviations.begin(), kAbbreviations.end(),
                                  return a.first < b.first;
                              }));
 
-constexpr std::array<std::string_view, 16> kCaseKeeping = {
+constexpr std::array<std::string_view, 17> kCaseKeeping = {
     "logicaldrivelabel",
     "file",
     "curpassword",
@@ -116,6 +116,7 @@ constexpr std::array<std::string_view, 16> kCaseKeeping = {
     "spassword",
     "masterkey",
     "foreignmasterkey",
+    "resetforeignmasterkey",
     "question",
     "answer",
     "osname",
