@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/NothingSent.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "sim/src/CommandLog.h"
@@ -69,16 +70,6 @@ void SetCryptoOfficerPassword(kvt_test::ConsoleOverHttp& console, bool set) {
     EXPECT_EQ(console.Type("rescan"), 0);
 }
 
-// Types line (answering answer when given), checks its return code and that it changed nothing.
-void ExpectNothingWritten(kvt_test::ConsoleOverHttp& console, const std::string& line, int code,
-                          const char* answer = nullptr) {
-    SCOPED_TRACE(line);
-    const std::uint64_t mark = console.Machine().Log().Mark();
-    if (answer) console.Answer(answer);
-    EXPECT_EQ(console.Type(line), code);
-    EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
-}
-
 // HBA mode and the power mode of a RAID controller: refusals, "?" and declined questions send
 // nothing; a rejected write is reported and changes nothing; the forced write waits for the
 // reboot.
@@ -90,15 +81,15 @@ TEST(ModifyModesOverHttp, ControllerModeAndPower) {
         ASSERT_EQ(ModesControllerAttribute("ATTR_NAME_CONTROLLER_MODE"),
                   "ATTR_VALUE_CONTROLLER_MODE_QUORVEX");
 
-        ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=yes", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=?", 0);
-        ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=on", 0, "n");
-        ExpectNothingWritten(console, "ctrl slot=3 pd 1I:1:1 modify hbamode=on", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify raidmode=on", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify hbamode=yes", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify hbamode=?", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify hbamode=on", 0, "n");
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 pd 1I:1:1 modify hbamode=on", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify raidmode=on", 1);
 
         // The power mode configured asks nothing; another one asks (balanced its own question).
-        ExpectNothingWritten(console, "ctrl slot=3 modify powermode=balanced", 0, "n");
-        ExpectNothingWritten(console, "ctrl slot=3 modify powermode=?", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify powermode=balanced", 0, "n");
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify powermode=?", 0);
         EXPECT_EQ(console.Type("ctrl slot=3 modify powermode=minpower"), 0);
         console.Answer("y");
         EXPECT_EQ(console.Type("ctrl slot=3 modify powermode=maxperformance"), 0);
@@ -136,11 +127,12 @@ TEST(ModifyModesOverHttp, MaximumReadRequestSize) {
         sim::Machine& machine = console.Machine();
         const std::uint64_t mark = machine.Log().Mark();
         // Size code 2 (256) in force.
-        ExpectNothingWritten(console, "ctrl slot=3 modify maxreadrequestsize=4096", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify maxreadrequestsize=0128", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify maxreadrequestsize=256", 0);
-        ExpectNothingWritten(console, "ctrl slot=3 modify maxreadrequestsize=?", 0);
-        ExpectNothingWritten(console, "ctrl slot=3 modify maxreadrequestsize=? queuedepth=8", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify maxreadrequestsize=4096", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify maxreadrequestsize=0128", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify maxreadrequestsize=256", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify maxreadrequestsize=?", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify maxreadrequestsize=? queuedepth=8",
+                                    1);
         EXPECT_EQ(console.Type("ctrl slot=3 modify maxreadrequestsize=512"), 0);
         // A stored override of code 3 (512), flagged as waiting for the reboot.
         machine.Modify([](sim::Hardware& hw) {
@@ -151,7 +143,7 @@ TEST(ModifyModesOverHttp, MaximumReadRequestSize) {
             page.structure = "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER";
             page.SetField("bFlags1", 0x02);
         });
-        ExpectNothingWritten(console, "ctrl slot=3 modify maxreadrequestsize=512", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify maxreadrequestsize=512", 0);
         EXPECT_EQ(console.Type("ctrl slot=3 modify maxreadrequestsize=256"), 0);
 
         kvt::test::ExpectGolden("console/modify-modes-read-request-size.txt",
@@ -174,9 +166,9 @@ TEST(ModifyModesOverHttp, RaidModeOfAnAdapter) {
         const std::uint64_t mark = console.Machine().Log().Mark();
         ASSERT_EQ(ModesControllerAttribute("ATTR_NAME_ADAPTER_TYPE"),
                   "ATTR_VALUE_ADAPTER_TYPE_DRAVEL");
-        ExpectNothingWritten(console, "ctrl slot=3 modify hbamode=on", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify raidmode=off", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify raidmode=maybe", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify hbamode=on", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify raidmode=off", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify raidmode=maybe", 1);
         EXPECT_EQ(console.Type("ctrl slot=3 modify raidmode=on"), 0);
         EXPECT_EQ(NvramFlags(console.Machine()) & 0x08, 0);
         EXPECT_EQ(ModesControllerAttribute("ATTR_NAME_HBA_MODE_ENABLED"),
@@ -196,19 +188,19 @@ TEST(ModifyModesOverHttp, PortModesAndLinks) {
 
         // Encryption configured: all ports may not go to HBA mode.
         SetCryptoOfficerPassword(console, true);
-        ExpectNothingWritten(console, "ctrl slot=3 port all modify portmode=hba", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify portmode=hba", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port all modify portmode=hba", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify portmode=hba", 1);
         SetCryptoOfficerPassword(console, false);
 
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify portmode=everything", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify portmode=?", 0);
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify portmode=mixed", 0, "n");
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmode=everything", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmode=?", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmode=mixed", 0, "n");
         EXPECT_EQ(console.Type("ctrl slot=3 port 4I modify portmode=hba"), 0);
 
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify discoveryprotocol=dac", 0);
-        ExpectNothingWritten(
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify discoveryprotocol=dac", 0);
+        kvt_test::ExpectNothingSent(
             console, "ctrl slot=3 port 1I modify discoveryprotocol=dac numberoftargets=260", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify discoveryprotocol=?", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify discoveryprotocol=?", 0);
         EXPECT_EQ(
             console.Type("ctrl slot=3 port 1I modify discoveryprotocol=dac numberoftargets=4"), 0);
         EXPECT_EQ(PortAttribute("1I", "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"),
@@ -219,15 +211,16 @@ TEST(ModifyModesOverHttp, PortModesAndLinks) {
         EXPECT_EQ(console.Type("ctrl slot=3 modify discoveryprotocol=autodetect"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 port all modify discoveryprotocol=autodetect"), 0);
         machine.Inject(sim::Fault::Reject().OnBmic(0x83));
-        ExpectNothingWritten(console, "ctrl slot=3 port 3I modify discoveryprotocol=sgpio", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 3I modify discoveryprotocol=sgpio",
+                                    1);
         machine.ClearFaults();
 
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify portmaxphyratelimit=?", 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmaxphyratelimit=?", 0);
         EXPECT_EQ(console.Type("ctrl slot=3 port 1I modify portmaxphyratelimit=12.0gbps"), 0);
         EXPECT_EQ(PortAttribute("1I", "ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT"),
                   "ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_12GB");
-        ExpectNothingWritten(console, "ctrl slot=3 port 1I modify pciratelimit=gen9", 1);
-        ExpectNothingWritten(console, "ctrl slot=3 modify pciratelimit=gen4", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify pciratelimit=gen9", 1);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 modify pciratelimit=gen4", 1);
         EXPECT_EQ(console.Type("ctrl slot=3 port 1I modify pciratelimit=gen4"), 0);
 
         const std::uint64_t allPorts = machine.Log().Mark();
