@@ -24,15 +24,34 @@ void RemoveAll(std::string& text, const std::string& part) {
 
 }  // namespace
 
+namespace {
+
+// The characters EscapeXml replaces, marked in a table: a scan for any of several characters with
+// std::string::find_first_of searches the set once per character of the text.
+struct EscapedCharacters {
+    bool marked[256] = {};
+    constexpr EscapedCharacters() {
+        for (const char c : {'&', '<', '>', '"', '\'', '/', '%', '|'})
+            marked[static_cast<unsigned char>(c)] = true;
+    }
+    std::size_t Next(const std::string& text, std::size_t from) const {
+        for (std::size_t at = from; at < text.size(); ++at)
+            if (marked[static_cast<unsigned char>(text[at])]) return at;
+        return std::string::npos;
+    }
+};
+constexpr EscapedCharacters kEscapedCharacters;
+
+}  // namespace
+
 void EscapeXml(std::string& text) {
     // One pass over the runs between the characters to escape; a text without any stays as it is.
-    static constexpr char kEscaped[] = "&<>\"'/%|";
-    std::size_t at = text.find_first_of(kEscaped);
+    std::size_t at = kEscapedCharacters.Next(text, 0);
     if (at == std::string::npos) return;
     std::string out;
     out.reserve(text.size() + 16);
     std::size_t start = 0;
-    for (; at != std::string::npos; at = text.find_first_of(kEscaped, start)) {
+    for (; at != std::string::npos; at = kEscapedCharacters.Next(text, start)) {
         out.append(text, start, at - start);
         switch (text[at]) {
             case '&':
