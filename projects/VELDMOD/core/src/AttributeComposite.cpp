@@ -49,8 +49,41 @@ Common::shared_ptr<AttributeComposite> AttributeComposite::ExpandLeaf(std::size_
     return leaf.node;
 }
 
+namespace {
+
+// The text a child's entry under key reads as (Core::MatchesAttributeValue compares it so).
+std::string ChildNameText(const AttributeValue& held, const std::string& key) {
+    const AttributeMap* map = held.Get<AttributeMap>();
+    if (map == nullptr) return std::string();
+    const auto entry = map->Find(key);
+    if (entry == map->End()) return std::string();
+    if (const std::string* text = entry->second.Get<std::string>()) return *text;
+    if (const auto* text = entry->second.Get<const char*>()) return *text ? *text : "";
+    if (const auto* text = entry->second.Get<char*>()) return *text ? *text : "";
+    return entry->second.ToString();
+}
+
+}  // namespace
+
+std::size_t AttributeComposite::FindLeafByName(const char* key, const std::string& name) const {
+    if (!names_.index || names_.index->key != key) {
+        names_.index = std::make_unique<NameIndex>();
+        names_.index->key = key;
+    }
+    NameIndex& index = *names_.index;
+    for (; index.indexed < leaves_.size(); ++index.indexed) {
+        const Leaf& leaf = leaves_[index.indexed];
+        index.first.emplace(
+            ChildNameText(leaf.node ? leaf.node->GetValue() : leaf.shared, index.key),
+            index.indexed);
+    }
+    const auto found = index.first.find(name);
+    return found != index.first.end() ? found->second : leaves_.size();
+}
+
 AttributeCompositeList& AttributeComposite::Nodes() const {
     if (!leaves_.empty()) {
+        names_.index.reset();
         auto* self = const_cast<AttributeComposite*>(this);
         for (std::size_t i = 0; i < leaves_.size(); ++i) children_.PushBack(self->ExpandLeaf(i));
         leaves_.clear();

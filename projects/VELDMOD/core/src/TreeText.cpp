@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -114,21 +115,46 @@ std::string AssociationDisplayName(const std::string& associationName) {
     return TitleCase(name);
 }
 
-std::pair<std::string, std::string> AttributeDisplay(const std::string& name,
-                                                     const std::string& valueText) {
+namespace {
+
+// What the display of an attribute takes from its name alone: the title and the prefix its
+// enumerated values carry. A dump shows the same few hundred names for every device, so each
+// thread keeps them (attribute names are the library's keys, a bounded set; an entry never moves,
+// so a reference stays valid while later names are added).
+struct NameTexts {
+    std::string title;
+    std::string valuePrefix;
+};
+
+const NameTexts& TextsOfName(const std::string& name) {
+    thread_local std::unordered_map<std::string, NameTexts> known;
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
     std::string displayName = name;
     RemoveAll(displayName, "ATTR_NAME_");
-    std::string value = valueText;
-    EscapeXml(value);
     std::string prefix = name + "_";
     for (std::size_t at = prefix.find("ATTR_NAME_"); at != std::string::npos;
          at = prefix.find("ATTR_NAME_", at + 11))
         prefix.replace(at, 10, "ATTR_VALUE_");
-    if (value.find(prefix) != std::string::npos) {
-        RemoveAll(value, prefix);
+    return known.emplace(name, NameTexts{TitleCase(displayName), std::move(prefix)}).first->second;
+}
+
+std::string DisplayValueText(const NameTexts& texts, const std::string& valueText) {
+    std::string value = valueText;
+    EscapeXml(value);
+    if (value.find(texts.valuePrefix) != std::string::npos) {
+        RemoveAll(value, texts.valuePrefix);
         value = TitleCase(value);
     }
-    return {TitleCase(displayName), value};
+    return value;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> AttributeDisplay(const std::string& name,
+                                                     const std::string& valueText) {
+    const NameTexts& texts = TextsOfName(name);
+    return {texts.title, DisplayValueText(texts, valueText)};
 }
 
 namespace {
@@ -148,17 +174,18 @@ void Append(std::string& out, const Parts&... parts) {
 
 // The display value of an attribute; a list shows its elements' display values joined by ", ".
 std::string DisplayValue(const std::string& name, const Core::AttributeValue& value) {
+    const NameTexts& texts = TextsOfName(name);
     if (const Core::AttributeList* list = value.Get<Core::AttributeList>()) {
         std::string joined;
         bool first = true;
         for (const Core::AttributeValue& element : *list) {
             if (!first) joined.append(", ");
             first = false;
-            joined.append(AttributeDisplay(name, element.ToString()).second);
+            joined.append(DisplayValueText(texts, element.ToString()));
         }
         return joined;
     }
-    return AttributeDisplay(name, value.ToString()).second;
+    return DisplayValueText(texts, value.ToString());
 }
 
 std::string LocalTimeText() {
@@ -215,7 +242,7 @@ void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device,
                          const std::string& kind) {
     if (device->AttributeCount() > 0) {
         for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            Append(out, "\t", AttributeDisplay(it->first, std::string()).first, " : ",
+            Append(out, "\t", TextsOfName(it->first).title, " : ",
                    DisplayValue(it->first, it->second), "\n");
         out.append("\n");
         std::string label;
