@@ -1,5 +1,8 @@
 #include "VELDMOD/core/src/AttributeComposite.h"
 
+#include <functional>
+#include <string_view>
+
 namespace Core {
 
 void AttributeComposite::ReceiveComposite(Common::shared_ptr<AttributeComposite> child) {
@@ -51,16 +54,22 @@ Common::shared_ptr<AttributeComposite> AttributeComposite::ExpandLeaf(std::size_
 
 namespace {
 
-// The text a child's entry under key reads as (Core::MatchesAttributeValue compares it so).
-std::string ChildNameText(const AttributeValue& held, const std::string& key) {
+// Calls read with the text (a std::string_view) a child's entry under key reads as, as
+// Core::MatchesAttributeValue compares it: empty without a map or without the entry.
+template <class Read>
+auto ReadChildName(const AttributeValue& held, const std::string& key, Read read) {
     const AttributeMap* map = held.Get<AttributeMap>();
-    if (map == nullptr) return std::string();
+    if (map == nullptr) return read(std::string_view());
     const auto entry = map->Find(key);
-    if (entry == map->End()) return std::string();
-    if (const std::string* text = entry->second.Get<std::string>()) return *text;
-    if (const auto* text = entry->second.Get<const char*>()) return *text ? *text : "";
-    if (const auto* text = entry->second.Get<char*>()) return *text ? *text : "";
-    return entry->second.ToString();
+    if (entry == map->End()) return read(std::string_view());
+    if (const std::string* text = entry->second.Get<std::string>())
+        return read(std::string_view(*text));
+    if (const auto* text = entry->second.Get<const char*>())
+        return read(*text ? std::string_view(*text) : std::string_view());
+    if (const auto* text = entry->second.Get<char*>())
+        return read(*text ? std::string_view(*text) : std::string_view());
+    const std::string converted = entry->second.ToString();
+    return read(std::string_view(converted));
 }
 
 }  // namespace
@@ -71,14 +80,22 @@ std::size_t AttributeComposite::FindLeafByName(const char* key, const std::strin
         names_.index->key = key;
     }
     NameIndex& index = *names_.index;
-    for (; index.indexed < leaves_.size(); ++index.indexed) {
-        const Leaf& leaf = leaves_[index.indexed];
-        index.first.emplace(
-            ChildNameText(leaf.node ? leaf.node->GetValue() : leaf.shared, index.key),
-            index.indexed);
-    }
-    const auto found = index.first.find(name);
-    return found != index.first.end() ? found->second : leaves_.size();
+    const std::hash<std::string_view> hash;
+    const auto heldOf = [this](std::size_t i) -> const AttributeValue& {
+        return leaves_[i].node ? leaves_[i].node->GetValue() : leaves_[i].shared;
+    };
+    index.hashes.reserve(leaves_.size());
+    while (index.hashes.size() < leaves_.size())
+        index.hashes.push_back(
+            ReadChildName(heldOf(index.hashes.size()), index.key,
+                          [&hash](std::string_view text) { return hash(text); }));
+    const std::size_t wanted = hash(std::string_view(name));
+    for (std::size_t i = 0; i < index.hashes.size(); ++i)
+        if (index.hashes[i] == wanted &&
+            ReadChildName(heldOf(i), index.key,
+                          [&name](std::string_view text) { return text == name; }))
+            return i;
+    return leaves_.size();
 }
 
 AttributeCompositeList& AttributeComposite::Nodes() const {

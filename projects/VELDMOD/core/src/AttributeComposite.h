@@ -22,7 +22,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "COMMON/inc/Containers.h"
@@ -108,14 +107,15 @@ public:
     // a child without a map or without that entry reading as the empty name; LeafCount() when
     // there is none. For a composite holding leaves. The names are indexed as they are first
     // searched (the children added since, at each search): a child's name does not change once
-    // it is added, so a decoder's many searches of one structure read each member once.
+    // it is added, so a decoder's many searches of one structure read each member once. A leaf's
+    // name is read from its shared entries: key is never a leaf's own key.
     std::size_t FindLeafByName(const char* key, const std::string& name) const;
 
 private:
+    // The hash of every child's name, in child order (a hit is confirmed against the child).
     struct NameIndex {
         std::string key;
-        std::unordered_map<std::string, std::size_t> first;
-        std::size_t indexed = 0;
+        std::vector<std::size_t> hashes;
     };
     // Not copied with the composite (a copy indexes its own leaves when searched).
     struct NameIndexHolder {
