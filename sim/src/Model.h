@@ -803,6 +803,8 @@ struct Controller {
     // Maintenance requests taken: background pauses (98h), resumes (99h), cache-module recoveries
     // (C3h).
     std::uint32_t backgroundPauses = 0, backgroundResumes = 0, cacheModuleRecoveries = 0;
+    // Rebuilds started by 13h (taken only in manual rebuild mode).
+    std::uint32_t rebuildStarts = 0;
     // The drive index the last fail-drive request (F1h) named, known drive or not.
     std::optional<std::uint16_t> lastFailRequestIndex;
     // The last INJECT_FAULT buffer (FAh) as sent; empty until one comes.

@@ -78,6 +78,27 @@ TEST_F(SimBmic, SenseControllerParametersReturnsTheConfiguredValues) {
     EXPECT_EQ(118, Bmic(false, 0x64, 0, 0, 512).data[14]);
 }
 
+// 13h starts a rebuild only in manual rebuild mode (bit 2 of dwMoreConfigFlags at 196).
+TEST_F(SimBmic, StartRebuildNeedsManualRebuildMode) {
+    const auto starts = [this] {
+        std::uint32_t n = 0;
+        machine_->Inspect([&n](const sim::Hardware& hw) { n = hw.controllers[0]->rebuildStarts; });
+        return n;
+    };
+    const Answer refused = Bmic(true, 0x13, 0, 0, 0);
+    ASSERT_TRUE(refused.ok) << refused.error;
+    EXPECT_EQ(2, refused.scsiStatus);
+    EXPECT_EQ(0u, starts());
+
+    Bytes parameters = Bmic(false, 0x64, 0, 0, 512).data;
+    ASSERT_EQ(512u, parameters.size());
+    Common::PutLe32(parameters, 196, Common::GetLe32(parameters, 196) | 0x04);
+    EXPECT_EQ(0, Bmic(true, 0x63, 0, 0, 512, parameters).scsiStatus);
+    EXPECT_EQ(0, Bmic(true, 0x13, 0, 0, 0).scsiStatus);
+    EXPECT_EQ(0, Bmic(true, 0x13, 0, 0, 0).scsiStatus);
+    EXPECT_EQ(2u, starts());
+}
+
 TEST_F(SimBmic, SenseLogicalDriveConfigurationDescribesTheDrive) {
     const Answer a = Bmic(false, 0x50, 0, 1, 1024);  // logical drive 1: "logs", RAID 5 of 3 drives
     ASSERT_TRUE(a.ok);

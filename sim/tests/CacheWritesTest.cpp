@@ -107,8 +107,8 @@ TEST_F(SimCacheWrites, DestroyNamesTheCacheVolume) {
     }
 }
 
-// C2h writes the dirty lines out; its disable flag turns the cache off, which C1h reports. The
-// disable flag of a C0h is kept and reported as well.
+// C2h writes the dirty lines out; its disable flag turns the cache off, which C1h reports, and
+// the flag clear turns it back on. The disable flag of a C0h is kept and reported as well.
 TEST_F(SimCacheWrites, FlushDisablesOnRequestAndTheDisableFlagIsKept) {
     ConcreteBMICDevice ctl = Bmic("ctl1");
     OnController("ctl1", [](sim::Controller& c) { c.cacheDirtyLines = 5; });
@@ -138,6 +138,13 @@ TEST_F(SimCacheWrites, FlushDisablesOnRequestAndTheDisableFlagIsKept) {
     std::string state;
     machine_->Inspect([&](const sim::Hardware& hw) { state = hw.controllers[0]->cacheState; });
     EXPECT_EQ("disabled", state);
+
+    // The flag clear turns the cache back on.
+    flush.Bytes()[0] = 0;
+    SetControllerCommand<FlushDisableCacheTrait> enable(flush);
+    ASSERT_TRUE(enable.Execute(ctl));
+    machine_->Inspect([&](const sim::Hardware& hw) { state = hw.controllers[0]->cacheState; });
+    EXPECT_EQ("ok", state);
 }
 
 }  // namespace

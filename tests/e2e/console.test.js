@@ -1,15 +1,20 @@
 // The console page as a user types at it: kvt -ui headless on the default simulated machine,
-// Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo;
-// a show and the detailed configuration tree print what the command line's golden transcripts
-// hold for them, a show line the controller's status, and a secret left over on it stays masked;
-// a controller's full listing shows as its golden transcript holds it; a delete asks first and
-// Cancel leaves the logical drive; a diagnostic report typed arrives as the named download, an
-// archive unzip accepts. With encryption set up, password questions take a password field and
-// what is typed shows nowhere. On the enclosures machine a device text that looks like markup
-// shows as its characters. A modify line writes the controller and the show line reads it back; a
-// sanitize lock change and switching on the drives' write cache ask first and "n" sends nothing. A
-// pass-through INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read
-// shows what it wrote. A heal line rebuilds a degraded array.
+// Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo; a
+// show and the detailed configuration tree print what the command line's golden transcripts hold
+// for them, a show line the controller's status, and a secret left over on it stays masked; a
+// controller's full listing shows as its golden transcript holds it; a delete asks first and Cancel
+// leaves the logical drive; a diagnostic report typed arrives as the named download, an archive
+// unzip accepts. With encryption set up, password questions take a password field and what is typed
+// shows nowhere. On the enclosures machine a device text that looks like markup shows as its
+// characters. A modify line writes the controller and the show line reads it back; a sanitize lock
+// change and switching on the drives' write cache ask first and "n" sends nothing. A pass-through
+// INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read shows what it
+// wrote. A heal line rebuilds a degraded array. A modify line that turns encryption on with a
+// master key shows the reminder to record it, and the key shows nowhere in the page. A killconfig
+// line asks before it deletes every logical drive, and "n" keeps them listed. An erase line is
+// refused on a data drive and, on a free drive, asks first; "y" starts the erase, which the drive's
+// show then reports. A logical drive label typed shows in the drive's details, and an LED line
+// blinks the drive or answers its duration range.
 'use strict';
 
 const test = require('node:test');
@@ -384,4 +389,111 @@ test('enabling encryption asks the new password in a password field', { timeout:
 
     const detail = await typeLine(page, 'ctrl slot=3 show detail', 4);
     assert.ok(detail.includes('\n   Encryption: Enabled\n'), detail.slice(-3000));
+});
+
+// A controller whose encryption was set up but left off: modify turns it on with a master key,
+// logging in on the same line; the reminder and the master-key information show, the key and the
+// password show nowhere in the page (the line's echo included), and the key was set before
+// encryption was turned on.
+test('modify turns encryption on with a master key that shows nowhere', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/encryption-setup.json'));
+
+    const password = 'Mod1fy-Secret!';
+    const masterKey = 'K7x9Qm2Lp4';
+    const setup = await typeLine(page, `ctrl slot=3 enableencryption encryption=off password=${password}`, 1);
+    assert.ok(!setup.includes('Error'), setup);
+    const from = kvt.simLines().length;
+    const output = await typeLine(page, `ctrl slot=3 modify encryption=on masterkey=${masterKey} user=crypto password=${password}`, 2);
+    assert.ok(output.includes('> ctrl slot=3 modify encryption=on masterkey=******** user=crypto password=********\n'), output);
+    assert.ok(output.includes('\nIMPORTANT!!! Please record the Master Key.'), output);
+    assert.ok(output.includes('\nMaster Key Info:\n') && output.includes('\nController Serial Number: ZKT0ENC0003\n'), output);
+    assert.ok(!output.includes('Error'), output);
+    const shown = await page.evaluate((secrets) => secrets.some((s) => document.body.innerHTML.includes(s)), [password, masterKey]);
+    assert.equal(shown, false);
+    const sent = kvt.simLines().slice(from);
+    const keyAt = sent.findIndex((l) => / BMIC 27h op 1Eh param 00000013h /.test(l));
+    const enableAt = sent.findIndex((l) => / BMIC 27h op 1Eh param 0000000Dh /.test(l));
+    assert.ok(keyAt >= 0 && enableAt > keyAt, 'the key was set, then encryption turned on');
+    assert.ok(!sent.some((l) => l.includes(masterKey) || l.includes(password)), 'the command log holds a secret');
+});
+
+// A controller that can clear its configuration: killconfig asks the delete question as the
+// console's prompt; "n" sends no clear (6Eh) and the logical drives stay listed. A wrong clearnvram
+// option only lists the options.
+test('a killconfig line asks first, and "n" keeps the logical drives', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'killconfig.json', (config) => {
+        config.controllers.find((c) => c.slot === 3).clearConfiguration = true;
+    });
+
+    const clears = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 6Eh /.test(l));
+    const from = kvt.simLines().length;
+    const options = await typeLine(page, 'controller slot=3 modify clearnvram=bogus', 1);
+    assert.ok(options.endsWith('\nAvailable options are:\n   nvram\n   logs\n   all\n\n'), options);
+    const asked = await typeLine(page, 'controller slot=3 modify killconfig', 2);
+    assert.ok(asked.endsWith('> controller slot=3 modify killconfig\n'), asked);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost. Continue? (y/n)'), prompt);
+    const declined = await typeLine(page, 'n', 3);
+    assert.ok(!declined.slice(asked.length).includes('Error'), declined);
+    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.deepEqual(clears(from), []);
+    const listed = await typeLine(page, 'controller slot=3 ld all show', 4);
+    const shown = listed.slice(declined.length);
+    for (const drive of ['logicaldrive 1 (', 'logicaldrive 5 ('])
+        assert.ok(shown.includes(drive), shown);
+});
+
+// Erasing from the console: a data drive does not offer the erase and nothing is sent; the free
+// CN1:1:1 asks before anything is sent, "y" sends the erase request once and the drive's show
+// reports the erase.
+test('an erase line asks first and the drive then shows it erasing', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+    const erases = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op E4h /.test(l)).length;
+
+    const from = kvt.simLines().length;
+    const refused = await typeLine(page, 'controller slot=4 physicaldrive CN0:1:1 modify erase erasepattern=zero', 1);
+    assert.ok(refused.includes('\nError: physicaldrive CN0:1:1\nThis operation is not supported with the current configuration.'), refused);
+    assert.ok(refused.includes('\nReason: '), refused);
+
+    await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero', 2);
+    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(prompt.startsWith('Warning: The erase process will begin immediately. All drive contents will be lost.'), prompt);
+    assert.equal(erases(from), 0, 'nothing sent before the answer');
+    const done = await typeLine(page, 'y', 3);
+    assert.ok(!done.slice(done.lastIndexOf('> y')).includes('Error'), done);
+    assert.equal(erases(from), 1, 'one erase request');
+
+    const shown = await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 show', 4);
+    assert.ok(/\n +Status: (Erase in progress|Queued for erase)\n/.test(shown), shown.slice(-3000));
+});
+
+// A label typed at the console shows in the logical drive's details; an LED line out of range
+// prints the range and sends nothing, one within it sends the blink (16h).
+test('a logical drive label and an identify LED line', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+
+    const labelled = await typeLine(page, 'controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2', 1);
+    assert.ok(labelled.endsWith('> controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2\n'), labelled);
+    const details = await typeLine(page, 'controller slot=3 logicaldrive 4 show', 2);
+    assert.ok(details.includes('\n         Logical Drive Label: scratch2\n'), details.slice(-2000));
+
+    const blinks = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 16h /.test(l));
+    const from = kvt.simLines().length;
+    const refused = await typeLine(page, 'ctrl slot=3 pd 1I:1:1 modify led=on duration=86401', 3);
+    assert.ok(refused.slice(details.length).includes('Error: Invalid parameters.'), refused.slice(-500));
+    assert.ok(refused.slice(details.length).includes('1 - 86400 seconds'), refused.slice(-500));
+    assert.deepEqual(blinks(from), []);
+    const blinked = await typeLine(page, 'ctrl slot=3 pd 1I:1:1 modify led=on', 4);
+    assert.ok(!blinked.slice(refused.length).includes('Error'), blinked.slice(-500));
+    assert.equal(blinks(from).length, 1);
 });

@@ -310,6 +310,7 @@ std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOve
 TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
     struct Case {
         const char* name;
+        // None: the machine with CN1:1:2 healthy, one console for all such lines.
         std::function<void(sim::Hardware&)> prepare;
         std::function<void(sim::Machine&)> fault;
         const char* line;
@@ -336,11 +337,11 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
         machine.Inject(sim::Fault::Reject().OnBmic(0x51));
     };
     const std::vector<Case> cases = {
-        {"duplicate", HealthySecondDrive, nullptr, "drives=CN1:1:1,CN1:1:1 raid=1",
+        {"duplicate", nullptr, nullptr, "drives=CN1:1:1,CN1:1:1 raid=1",
          "There cannot be duplicate drives specified.", 1, 0},
-        {"multi-actuator", HealthySecondDrive, nullptr, "drives=CN1:1:1:1 raid=1",
+        {"multi-actuator", nullptr, nullptr, "drives=CN1:1:1:1 raid=1",
          "Individual targeting of a Multi-Actuator LUN is currently unsupported.", 1, 0},
-        {"no such drive", HealthySecondDrive, nullptr, "drives=CN1:1:9 raid=1",
+        {"no such drive", nullptr, nullptr, "drives=CN1:1:9 raid=1",
          "The array could not be created/modified because physical drive CN1:1:9 is invalid. "
          "Use \"pd all show\"",
          1, 0},
@@ -352,41 +353,53 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
          "The array could not be created because drives of differing types were specified", 1, 0},
         {"51h rejected", HealthySecondDrive, reject51, "drives=CN1:1:1,CN1:1:2 raid=1",
          "This command did not complete properly.", 1, 1},
-        {"raid query", HealthySecondDrive, nullptr, "drives=CN1:1:1,CN1:1:2 raid=?",
+        {"raid query", nullptr, nullptr, "drives=CN1:1:1,CN1:1:2 raid=?",
          "Available options are:", 0, 0},
         {"HBA mode", hbaMode, nullptr, "drives=CN1:1:1,CN1:1:2 raid=1",
          "\nError: This operation is not supported in HBA mode, or while HBA mode is pending. If "
          "HBA mode is pending, cancel the pending HBA mode to perform RAID operations.\n\n",
          1, 0},
-        {"volatile keys", HealthySecondDrive, nullptr,
-         "drives=CN1:1:9 raid=1 volatileencryptionkeys=on",
+        {"volatile keys", nullptr, nullptr, "drives=CN1:1:9 raid=1 volatileencryptionkeys=on",
          "\nError: The encryption feature volatileencryptionkeys is not enabled on this "
          "controller.\n\n",
          1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The refusals on the plain machine share one console: none changes anything another sees.
+    const auto run = [](const std::function<void(sim::Hardware&)>& prepare,
+                        const std::vector<const Case*>& lines) {
         kvt::test::InFreshProcess([&] {
             ServeCreateLines();
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
-            if (c.fault) c.fault(console.Machine());
-            const auto before = SlotFourArraysAndDrives(console);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
-            const std::string& all = console.Transcript();
-            const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
-            EXPECT_EQ(Occurrences(out, c.expected), 1u) << out;
-            // The limit, the HBA mode and the missing feature are all that is said.
-            if (c.expected[0] == '\n') {
-                EXPECT_EQ(out, std::string("> slot=4 ") + c.line + "\n" + c.expected +
-                                   "[Result 0 ReturnCode 1 ParamOut ]\n");
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, prepare);
+            for (const Case* c : lines) {
+                SCOPED_TRACE(c->name);
+                if (c->fault) c->fault(console.Machine());
+                const auto before = SlotFourArraysAndDrives(console);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                const std::size_t start = console.Transcript().size();
+                EXPECT_EQ(console.Type(std::string("slot=4 ") + c->line), c->code);
+                const std::string all = console.Transcript().substr(start);
+                const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
+                EXPECT_EQ(Occurrences(out, c->expected), 1u) << out;
+                // The limit, the HBA mode and the missing feature are all that is said.
+                if (c->expected[0] == '\n') {
+                    EXPECT_EQ(out, std::string("> slot=4 ") + c->line + "\n" + c->expected +
+                                       "[Result 0 ReturnCode 1 ParamOut ]\n");
+                }
+                EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c->writes);
+                EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), c->writes);
+                EXPECT_EQ(SlotFourArraysAndDrives(console), before);
             }
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
-            EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), c.writes);
-            EXPECT_EQ(SlotFourArraysAndDrives(console), before);
             KVTSCL::SetJobRunner(nullptr);
         });
+    };
+    std::vector<const Case*> plain;
+    for (const Case& c : cases) {
+        if (c.prepare)
+            run(c.prepare, {&c});
+        else
+            plain.push_back(&c);
     }
+    run(HealthySecondDrive, plain);
 }
 
 // CN1:1:2 as the tree shows a drive the OS sees and boots from.

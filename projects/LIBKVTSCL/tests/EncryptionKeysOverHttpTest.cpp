@@ -25,13 +25,6 @@ constexpr char kKeysMachine[] = "projects/LIBKVTSCL/tests/configs/encryption-key
 constexpr char kKeysOfficer[] = "Officer#Pass1234";
 const std::string kLogin = std::string(" user=crypto password=") + kKeysOfficer;
 
-// The crypto officer's password set on slot 3, its first logical drive encrypted.
-void OfficerSet(sim::Hardware& hw) {
-    hw.controllers[0]->encryption->SetPassword(0, kKeysOfficer);
-    sim::LogicalDrive& ld = hw.controllers[0]->logicalDrives.begin()->second;
-    ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags | 0x01);
-}
-
 // Remote key management: the key manager holds the master key.
 void RemoteKeys(sim::Hardware& hw) {
     sim::EncryptionState& s = *hw.controllers[0]->encryption;
@@ -43,18 +36,11 @@ void OnKeysMachine(const std::function<void(sim::Hardware&)>& prepare,
                    const std::function<void(kvt_test::ConsoleOverHttp&)>& body) {
     kvt::test::InFreshProcess([&] {
         kvt_test::ConsoleOverHttp console(kKeysMachine, [&](sim::Hardware& hw) {
-            OfficerSet(hw);
+            kvt_test::SetOfficerWithEncryptedVolume(hw, kKeysOfficer);
             if (prepare) prepare(hw);
         });
         body(console);
     });
-}
-
-sim::EncryptionState KeysStateNow(kvt_test::ConsoleOverHttp& console) {
-    sim::EncryptionState state;
-    console.Machine().Inspect(
-        [&](const sim::Hardware& hw) { state = *hw.controllers[0]->encryption; });
-    return state;
 }
 
 // The 1Eh writes of one sub-command sent since mark.
@@ -134,14 +120,14 @@ TEST(EncryptionKeysOverHttp, SetMasterKeyCache) {
 
         EXPECT_EQ(console.Type(command + " masterkeycache=on retrycnt=4 retryinterval=20" + kLogin),
                   0);
-        sim::EncryptionState s = KeysStateNow(console);
+        sim::EncryptionState s = kvt_test::EncryptionStateOf(console.Machine());
         EXPECT_TRUE(s.localKeyCacheEnabled);
         EXPECT_EQ(s.cacheRetryAttempts, 4u);
         EXPECT_EQ(s.cacheRetryInterval, 20u);
         // The lowest attempts, 0, are sent with "off" too, and asked about.
         console.Answer("y");
         EXPECT_EQ(console.Type(command + " masterkeycache=off" + kLogin), 0);
-        s = KeysStateNow(console);
+        s = kvt_test::EncryptionStateOf(console.Machine());
         EXPECT_FALSE(s.localKeyCacheEnabled);
         EXPECT_EQ(s.cacheRetryAttempts, s.cacheMinRetryAttempts);
         EXPECT_EQ(s.cacheRetryInterval, s.cacheMinRetryInterval);

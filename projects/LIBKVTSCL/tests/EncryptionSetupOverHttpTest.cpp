@@ -35,26 +35,15 @@ constexpr std::uint64_t kPasswordSalt = 0x5A17, kLocalKeySalt = 0x6B65, kSetupAn
 
 using kvt_test::StateChangesSince;
 
+sim::EncryptionState EncryptionNow(kvt_test::ConsoleOverHttp& console) {
+    return kvt_test::EncryptionStateOf(console.Machine());
+}
+
 // Encryption set up on slot 3 with the crypto officer's password kSetupOfficer.
 void EncryptionSetUp(sim::Hardware& hw) {
     sim::EncryptionState& s = *hw.controllers[0]->encryption;
     s.enabled = true;
     s.SetPassword(0, kSetupOfficer);
-}
-
-// The controller's encryption state as it stands.
-sim::EncryptionState EncryptionNow(kvt_test::ConsoleOverHttp& console) {
-    sim::EncryptionState state;
-    console.Machine().Inspect(
-        [&](const sim::Hardware& hw) { state = *hw.controllers[0]->encryption; });
-    return state;
-}
-
-bool Holds(const std::optional<sim::PasswordHash>& kept, std::string_view text, std::uint64_t salt,
-           std::size_t field) {
-    if (!kept) return false;
-    const sim::PasswordHash expected = sim::PasswordHash::Of(text, salt, field);
-    return kept->salt == expected.salt && kept->hash == expected.hash;
 }
 
 // The 1Eh writes of one sub-command sent since mark.
@@ -96,8 +85,8 @@ TEST(EncryptionSetupOverHttp, EnableEncryptionSetsPasswordAndMasterKey) {
         EXPECT_TRUE(s.enabled);
         EXPECT_TRUE(s.localKeyManagement);
         EXPECT_FALSE(s.mixedVolumes);
-        EXPECT_TRUE(Holds(s.passwords[0], kPassword, kPasswordSalt, 16));
-        EXPECT_TRUE(Holds(s.localKey, kMasterKey, kLocalKeySalt, 32));
+        EXPECT_TRUE(kvt_test::HoldsSecret(s.passwords[0], kPassword, kPasswordSalt, 16));
+        EXPECT_TRUE(kvt_test::HoldsSecret(s.localKey, kMasterKey, kLocalKeySalt, 32));
         console.ExpectSecretNowhere(kPassword);
         console.ExpectSecretNowhere(kMasterKey);
     });
@@ -255,53 +244,61 @@ TEST(EncryptionSetupOverHttp, StateRefusals) {
         hw.controllers[0]->encryption->bootPasswordSet = true;
         hw.controllers[0]->encryption->bootPasswordSuspended = true;
     };
-    struct Case {
-        std::function<void(sim::Hardware&)> prepare;
+    struct Line {
         const char* line;
         const char* expected;
     };
+    // The lines of one machine share its console: none of them changes anything.
+    struct Case {
+        std::function<void(sim::Hardware&)> prepare;
+        std::vector<Line> lines;
+    };
     const std::vector<Case> cases = {
-        {nullptr, "ctrl slot=3 setmasterkey masterkey=N3w!MasterKey", "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 removectrlpasswd forced", "Encryption not enabled."},
         {nullptr,
-         "ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
-         "answer=Fluffy-the-first-cat",
-         "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1",
-         "Encryption not enabled."},
-        {nullptr, "ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
-         "The specified target must be a controller."},
-        {nullptr, "ctrl slot=3 ld 1 clearencryptionconfig forced",
-         "The specified target must be a controller."},
-        {withoutEncryption, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
-         "Encryption not supported."},
-        {withoutEncryption, "ctrl slot=3 expresslocalencryption forced",
-         "Encryption not supported."},
-        {withoutEncryption, "ctrl slot=3 clearencryptionconfig forced",
-         "Encryption not supported."},
-        {hbaMode, "ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
-         "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
-         "pending, cancel the pending HBA mode to perform encryption operations."},
+         {{"ctrl slot=3 setmasterkey masterkey=N3w!MasterKey", "Encryption not enabled."},
+          {"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "Encryption not enabled."},
+          {"ctrl slot=3 removectrlpasswd forced", "Encryption not enabled."},
+          {"ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
+           "answer=Fluffy-the-first-cat",
+           "Encryption not enabled."},
+          {"ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1", "Encryption not enabled."},
+          {"ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
+           "The specified target must be a controller."},
+          {"ctrl slot=3 ld 1 clearencryptionconfig forced",
+           "The specified target must be a controller."}}},
+        {withoutEncryption,
+         {{"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+           "Encryption not supported."},
+          {"ctrl slot=3 expresslocalencryption forced", "Encryption not supported."},
+          {"ctrl slot=3 clearencryptionconfig forced", "Encryption not supported."}}},
+        {hbaMode,
+         {{"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+           "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
+           "pending, cancel the pending HBA mode to perform encryption operations."}}},
         {suspended,
-         "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto password=Officer#Pass1234",
-         "Encryption Has Suspended Controller Password"},
+         {{"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto "
+           "password=Officer#Pass1234",
+           "Encryption Has Suspended Controller Password"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
         OnMachine(c.prepare, false, [&](kvt_test::ConsoleOverHttp& console) {
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(c.line), 1);
-            std::string joined = console.Transcript();
-            for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
-                joined.replace(at, 8, " ");
-            for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
-                joined.replace(at, 2, " ");
-            EXPECT_NE(joined.find(std::string("\nError: ") + c.expected + "\n"), std::string::npos)
-                << console.Transcript();
-            // Nothing but a log-in reached the controller.
-            EXPECT_EQ(StateChangesSince(console.Machine(), mark),
-                      SubCommandWritesSince(console, 0x14, mark));
+            for (const Line& l : c.lines) {
+                SCOPED_TRACE(l.line);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                const std::size_t start = console.Transcript().size();
+                EXPECT_EQ(console.Type(l.line), 1);
+                std::string joined = console.Transcript().substr(start);
+                for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
+                    joined.replace(at, 8, " ");
+                for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
+                    joined.replace(at, 2, " ");
+                EXPECT_NE(joined.find(std::string("\nError: ") + l.expected + "\n"),
+                          std::string::npos)
+                    << console.Transcript();
+                // Nothing but a log-in reached the controller.
+                EXPECT_EQ(StateChangesSince(console.Machine(), mark),
+                          SubCommandWritesSince(console, 0x14, mark));
+            }
         });
     }
 }
@@ -363,14 +360,16 @@ TEST(EncryptionSetupOverHttp, SetPasswd) {
         console.Answer("Us3r!Pass1");
         console.Answer("Us3r!Pass1");
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=user"), 0);
-        EXPECT_TRUE(Holds(EncryptionNow(console).passwords[1], "Us3r!Pass1", kPasswordSalt, 16));
+        EXPECT_TRUE(kvt_test::HoldsSecret(EncryptionNow(console).passwords[1], "Us3r!Pass1",
+                                          kPasswordSalt, 16));
         // A rescan logs the crypto officer out; the user logs in.
         EXPECT_EQ(console.Type("rescan"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=crypto user=user password=Us3r!Pass1"),
                   1);
         EXPECT_EQ(console.Type("ctrl slot=3 setpasswd suser=?"), 0);
         console.ExpectTranscript("encryption-setpasswd");
-        EXPECT_TRUE(Holds(EncryptionNow(console).passwords[0], kSetupOfficer, kPasswordSalt, 16));
+        EXPECT_TRUE(kvt_test::HoldsSecret(EncryptionNow(console).passwords[0], kSetupOfficer,
+                                          kPasswordSalt, 16));
         for (const char* secret :
              {kSetupOfficer, "Us3r!Pass1", "Us3r!Pass2", "abcdefg1!", "Ab1!xyz"})
             console.ExpectSecretNowhere(secret);
@@ -410,9 +409,10 @@ TEST(EncryptionSetupOverHttp, RecoveryParametersAndControllerPassword) {
         EXPECT_EQ(console.Type("ctrl slot=3 setctrlpasswd spassword=Boot#Pass12"), 0);
         sim::EncryptionState s = EncryptionNow(console);
         EXPECT_EQ(s.recoveryQuestion, "Name of my first pet");
-        EXPECT_TRUE(Holds(s.recoveryAnswer, "Fluffy-the-first-cat", kSetupAnswerSalt, 64));
+        EXPECT_TRUE(
+            kvt_test::HoldsSecret(s.recoveryAnswer, "Fluffy-the-first-cat", kSetupAnswerSalt, 64));
         EXPECT_TRUE(s.bootPasswordSet);
-        EXPECT_TRUE(Holds(s.bootPassword, "Boot#Pass12", kBootPasswordSalt, 32));
+        EXPECT_TRUE(kvt_test::HoldsSecret(s.bootPassword, "Boot#Pass12", kBootPasswordSalt, 32));
         console.Answer("n");
         EXPECT_EQ(console.Type("ctrl slot=3 removectrlpasswd"), 0);
         EXPECT_TRUE(EncryptionNow(console).bootPasswordSet);
@@ -434,7 +434,8 @@ TEST(EncryptionSetupOverHttp, MasterKeyAndClearingTheConfiguration) {
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey" + asOfficer), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=Sh0rt!Key"), 1);
         EXPECT_EQ(console.Type("ctrl slot=3 setmasterkey masterkey=N3w!MasterKey"), 0);
-        EXPECT_TRUE(Holds(EncryptionNow(console).localKey, "N3w!MasterKey", kLocalKeySalt, 32));
+        EXPECT_TRUE(kvt_test::HoldsSecret(EncryptionNow(console).localKey, "N3w!MasterKey",
+                                          kLocalKeySalt, 32));
         EXPECT_EQ(console.Type("ctrl slot=3 clearencryptionconfig masterkey=N3w!MasterKey"), 1);
         const std::uint64_t mark = console.Machine().Log().Mark();
         console.Answer("n");

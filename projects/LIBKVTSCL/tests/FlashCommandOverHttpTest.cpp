@@ -198,21 +198,33 @@ TEST(FlashCommandOverHttp, BadInputSendsNothing) {
         {"a SEP immediate word", nullptr, "ctrl slot=3 sep 12 flash file=drive.bin immediate=now",
          "Error:  Invalid parameters. immediate \n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Lines refused on the same machine share one console: each sends nothing, so none sees
+    // another's effect.
+    const auto run = [](const std::function<void(sim::Hardware&)>& prepare,
+                        const std::vector<const Case*>& lines) {
         kvt::test::InFreshProcess([&] {
             kvt_test::WorkingFolder folder;
             kvt_test::WorkingFolder::Write("empty.bin", Bytes());
             kvt_test::WorkingFolder::Write("drive.bin", Bytes(4096, 0x5A));
             kvt_test::WorkingFolder::Write("ses.bin", Bytes(258049, 0x5A));
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_NE(console.Transcript().find(c.message), std::string::npos)
-                << console.Transcript();
-            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, prepare);
+            for (const Case* c : lines) {
+                SCOPED_TRACE(c->name);
+                const std::size_t start = console.Transcript().size();
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(c->line), 1);
+                const std::string out = console.Transcript().substr(start);
+                EXPECT_NE(out.find(c->message), std::string::npos) << out;
+                EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+            }
         });
-    }
+    };
+    std::vector<const Case*> plain;
+    for (const Case& c : cases)
+        if (!c.prepare) plain.push_back(&c);
+    run(nullptr, plain);
+    for (const Case& c : cases)
+        if (c.prepare) run(c.prepare, {&c});
 }
 
 // A drive flash: asked first, then, on a controller that requeries drives, the drive is polled

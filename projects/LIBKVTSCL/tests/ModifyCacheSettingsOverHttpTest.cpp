@@ -15,6 +15,7 @@
 #include "LIBKVTSCL/src/modify/CacheRatio.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/NothingSent.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using kvt_test::ExpectNothingSent;
 using Ptr = Common::shared_ptr<Core::Device>;
 
 constexpr char kCacheVolumeMachine[] = "projects/LIBKVTSCL/tests/configs/cache-volume.json";
@@ -49,17 +51,6 @@ std::string LogicalDriveAttribute(int number, const std::string& name) {
                                           {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                                            {"ATTR_NAME_DRIVE_NUMBER", std::to_string(number)}});
     return drive ? drive->GetAttributeString(name) : std::string();
-}
-
-// Types line (answering answer when given) and checks its return code and that it changed
-// nothing on the machine.
-void ExpectNothingSent(kvt_test::ConsoleOverHttp& console, const std::string& line, int code,
-                       const char* answer = nullptr) {
-    SCOPED_TRACE(line);
-    const std::uint64_t mark = console.Machine().Log().Mark();
-    if (answer) console.Answer(answer);
-    EXPECT_EQ(console.Type(line), code);
-    EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
 }
 
 // A partly backed cache: a write share above the backed 50 % is asked about and lowered to it;

@@ -29,6 +29,8 @@ void FlushDisableCache(BmicCall& call) {
     if (disable > 1) return x.InvalidField();
     c.cacheDirtyLines = 0;
     if (disable == 1) c.cacheState = "disabled";
+    // The flag clear turns a cache that was disabled back on.
+    if (disable == 0 && c.cacheState == "disabled") c.cacheState = "ok";
 }
 
 void ChangeSsdCachePair(Controller& c, std::uint32_t sub, std::uint16_t unit, Exchange& x) {

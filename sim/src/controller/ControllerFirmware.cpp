@@ -1433,6 +1433,17 @@ void InjectFault(BmicCall& call) {
     call.controller.injectFault = call.exchange.dataOut;
 }
 
+// 13h (no data): starts the rebuild of a controller in manual rebuild mode, bit 2 of the
+// parameters' dwMoreConfigFlags; refused (command sequence error) while that bit is clear.
+void StartRebuild(BmicCall& call) {
+    Controller& c = call.controller;
+    const auto at = StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "dwMoreConfigFlags");
+    const bool manual = at && c.parameters.size() >= static_cast<std::size_t>(*at) + 4 &&
+                        (Common::GetLe32(c.parameters, static_cast<std::size_t>(*at)) & 0x04);
+    if (!manual) return call.exchange.Check(kSenseIllegalRequest, 0x2C, 0x00);
+    ++c.rebuildStarts;
+}
+
 void RecoverCacheModule(BmicCall& call) {
     ++call.controller.cacheModuleRecoveries;
 }
@@ -1441,6 +1452,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0xF1, true, std::nullopt, "fail physical drive", &FailPhysicalDrive},
     {0xC3, true, std::nullopt, "recover cache module", &RecoverCacheModule},
     {0xFA, true, std::nullopt, "inject fault", &InjectFault},
+    {0x13, true, std::nullopt, "start rebuild", &StartRebuild},
     {0x10, false, std::nullopt, "identify logical drive", &IdentifyLogicalDrive,
      "IDENTIFY_LOGICAL_DRIVE"},
     {0x11, false, std::nullopt, "identify controller", &IdentifyController, "IDENTIFY_CONTROLLER"},

@@ -193,7 +193,7 @@ constexpr std::array<std::string_view, 54> kCommandWords = {
     "seddeletecontrollerpassword",
 };
 
-constexpr std::array<std::string_view, 44> kFlagWords = {
+constexpr std::array<std::string_view, 45> kFlagWords = {
     "forced",
     "reenable",
     "shorthand",
@@ -217,6 +217,7 @@ constexpr std::array<std::string_view, 44> kFlagWords = {
     // Also a parameter: "show erasepattern" alone is answered with the patterns.
     "erasepattern",
     "pdrescan",
+    "ldrefresh",
     "consolidatespace",
     "lockup",
     "override",

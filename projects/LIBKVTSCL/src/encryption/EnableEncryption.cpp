@@ -12,7 +12,6 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
@@ -46,19 +45,6 @@ constexpr char kSetModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE";
 constexpr char kSetupTypeName[] = "ATTR_NAME_ENCRYPTION_SETUP_TYPE";
 constexpr char kStandaloneName[] = "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED";
 constexpr char kEncodeDataName[] = "ATTR_NAME_ENCRYPTION_ENCODE_DATA";
-
-// "\nAvailable options are:\n   on\n   off".
-std::string OnOffOptions() {
-    std::string options;
-    KVT_GCC12_BOGUS_RESTRICT(
-        options = "\n" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) +
-                  "\n   on\n   off";)
-    return options;
-}
-
-bool IsOnOrOff(const std::string& word) {
-    return word == "on" || word == "off";
-}
 
 bool HasParameterNamed(const KVTSCL_PRIVATE::ParameterList& parameters, const std::string& name) {
     for (const auto& entry : parameters)
@@ -185,23 +171,10 @@ bool StorageCLI::HandleEnableEncryption() {
     }
     const std::string mode = CLIValueToAttributeValue(kStandaloneName, keyManagement);
     if (encryption == "on" && !key.empty() && manual) {
-        bool keyRefused = false;
         // Without a node for the key management chosen only the ASCII rule applies.
-        const CapabilityNode standalone = manual->FindCapability(kStandaloneName);
-        const Core::Capability empty;
-        const Core::Capability& values = standalone ? *standalone : empty;
-        for (auto value = values.ChildrenBegin(); value != values.ChildrenEnd(); ++value) {
-            if (!*value || !(*value)->AttributeEquals(kStandaloneName, mode)) continue;
-            for (auto limits = (*value)->ChildrenBegin();
-                 limits != (*value)->ChildrenEnd() && !keyRefused; ++limits) {
-                if (!*limits || !(*limits)->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) continue;
-                const std::string refusal = LengthLimitRefusal(*limits, "masterkey", key);
-                if (!refusal.empty()) {
-                    errors.Report(refusal);
-                    keyRefused = true;
-                }
-            }
-        }
+        const std::string refusal =
+            ModeKeyLengthRefusal(manual->FindCapability(kStandaloneName), mode, key);
+        if (!refusal.empty()) errors.Report(refusal);
     }
     if (!errors.Failed() && ContainsNonAscii(key))
         errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));

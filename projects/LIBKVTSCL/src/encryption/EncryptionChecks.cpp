@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "COMMON/src/CompilerQuirks.h"
+
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -11,6 +13,7 @@
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+#include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -65,6 +68,49 @@ Core::OperationReturn PerformAndWipe(const Common::shared_ptr<Core::Device>& dev
         CreateDetail::PerformWith(device, device->GetOperation(operation), pairs);
     for (auto& pair : pairs) WipeSecretText(pair.second);
     return outcome;
+}
+
+bool IsEncryptionLoggedIn(const Common::shared_ptr<Core::Device>& controller) {
+    return IsCryptoOfficerLoggedIn(controller) ||
+           (controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                                      "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER"));
+}
+
+bool IsCryptoOfficerLoggedIn(const Common::shared_ptr<Core::Device>& controller) {
+    return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                                     "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO");
+}
+
+bool IsExpressLocalEncryption(const Common::shared_ptr<Core::Device>& controller) {
+    return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
+                                                     "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE");
+}
+
+std::string OnOffOptions() {
+    std::string options;
+    KVT_GCC12_BOGUS_RESTRICT(options =
+                                 "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   on\n   off";)
+    return options;
+}
+
+bool IsOnOrOff(const std::string& word) {
+    return word == "on" || word == "off";
+}
+
+std::string ModeKeyLengthRefusal(const Common::shared_ptr<Core::Capability>& modeClass,
+                                 const std::string& mode, const std::string& key) {
+    if (!modeClass) return std::string();
+    for (auto value = modeClass->ChildrenBegin(); value != modeClass->ChildrenEnd(); ++value) {
+        if (!*value ||
+            !(*value)->AttributeEquals("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED", mode))
+            continue;
+        for (auto limits = (*value)->ChildrenBegin(); limits != (*value)->ChildrenEnd(); ++limits) {
+            if (!*limits || !(*limits)->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) continue;
+            const std::string refusal = LengthLimitRefusal(*limits, "masterkey", key);
+            if (!refusal.empty()) return refusal;
+        }
+    }
+    return std::string();
 }
 
 bool ErrorRecord::Report(const std::string& message) {

@@ -18,6 +18,15 @@
 // - PerformAndWipe(device, operation, pairs): performs the device's named operation with the
 //   (name, value) pairs through the shared perform frame (which clears them from the operation),
 //   then wipes the values of the pairs; the operation's outcome.
+// - IsEncryptionLoggedIn(controller): an account (crypto officer or user) is logged in;
+//   IsCryptoOfficerLoggedIn(controller): the crypto officer is;
+//   IsExpressLocalEncryption(controller): the controller is in express local encryption mode. False
+//   for an empty handle.
+// - OnOffOptions(): "\nAvailable options are:\n   on\n   off"; IsOnOrOff(word).
+// - ModeKeyLengthRefusal(modeClass, mode, key): below the instance of the key-management class
+//   (ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) whose value is mode, the first length refusal
+//   of the master key against a child that publishes a maximum; empty when it fits or there is
+//   no such class.
 // - ErrorRecord: prints each error reported to it (CLIPrinter::PrintError, code 1) and remembers
 //   that one was; Report answers false, so that a check can end with "return errors.Report(...)".
 // - SecretScope(text): wipes the text (WipeSecretText, PasswordEntry.h) when it ends.
@@ -53,6 +62,14 @@ void PrintMasterKeyNotice(const CLIPrinter& printer);
 Common::shared_ptr<Core::Device> FirstTargetOf(const StorageUTILS& context);
 Core::OperationReturn PerformAndWipe(const Common::shared_ptr<Core::Device>& device,
                                      const std::string& operation, AttributePairs& pairs);
+
+bool IsEncryptionLoggedIn(const Common::shared_ptr<Core::Device>& controller);
+bool IsCryptoOfficerLoggedIn(const Common::shared_ptr<Core::Device>& controller);
+bool IsExpressLocalEncryption(const Common::shared_ptr<Core::Device>& controller);
+std::string OnOffOptions();
+bool IsOnOrOff(const std::string& word);
+std::string ModeKeyLengthRefusal(const Common::shared_ptr<Core::Capability>& modeClass,
+                                 const std::string& mode, const std::string& key);
 
 class ErrorRecord {
 public:

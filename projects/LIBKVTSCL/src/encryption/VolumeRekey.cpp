@@ -54,15 +54,6 @@ constexpr char kNotLoggedIn[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LO
 constexpr char kExpressMode[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE";
 
-// An account (crypto officer or user) is logged in on the controller.
-bool IsLoggedIn(const DevicePtr& controller) {
-    return controller &&
-           (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
-                                        "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO") ||
-            controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
-                                        "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER"));
-}
-
 bool IsEncryptedVolume(const DevicePtr& device) {
     return device->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION",
                                    "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON");
@@ -176,7 +167,7 @@ void StorageCLI::HandleRekey() {
         if (outcome.IsSuccess()) continue;
         // The refreshed login state and volume explain the failure.
         CreateDetail::ReenumerateDevice(controller);
-        if (!IsLoggedIn(controller))
+        if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller))
             ReportVolumeError(printer_, LookupText(kNotLoggedIn));
         else if (IsEncryptedVolume(target))
             context.facade.PrintOperationReturn(outcome);
@@ -219,7 +210,7 @@ void StorageCLI::HandleEncode() {
     }
     if (controller0->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
         return ReportVolumeError(printer_, LookupText(kExpressMode));
-    if (!IsLoggedIn(controller0)) {
+    if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller0)) {
         // The log-in step has already said why.
         if (!answered) ReportVolumeError(printer_, LookupText(kNotLoggedIn));
         return;
@@ -237,7 +228,7 @@ void StorageCLI::HandleEncode() {
         const DevicePtr& target = entry.first;
         const DevicePtr controller = KVTCOMMON::FindOwningController(target);
         CheckVolumeController(printer_, controller, failed);
-        if (!IsLoggedIn(controller)) {
+        if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller)) {
             std::string message = LookupText(kNotLoggedIn);
             if (controller && controller->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
                 message += ". " + LookupText(kExpressMode);
@@ -261,7 +252,7 @@ void StorageCLI::HandleEncode() {
                 const Core::OperationReturn outcome =
                     PerformAndWipe(target, kEncodeOperation, pairs);
                 if (!outcome.IsSuccess()) {
-                    if (!IsLoggedIn(controller))
+                    if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller))
                         ReportVolumeError(printer_, LookupText(kNotLoggedIn));
                     else
                         context.facade.PrintOperationReturn(outcome);

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTSCL/src/config/TransformCommandKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/modify/DriveModifyKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
@@ -25,6 +28,17 @@ void ModifyArrayDrives(ModifyRun& run) {
     std::string drives = TakeParameter(run.context.parameters, "drives", std::string());
     const std::string newArray = TakeParameter(run.context.parameters, "newarray", std::string());
     const std::string driveType = TakeParameter(run.context.parameters, "drivetype", std::string());
+    // Neither destination or both, or nothing to build a new array of: refused here with the
+    // array that cannot be made.
+    const CLIPrinter& printer = run.context.printer;
+    const bool query = drives == "?" || driveType == "?";
+    const bool eitherMissing = !query && newArray.empty() == drives.empty();
+    if (eitherMissing)
+        printer.PrintError(LookupText(STR_CLI_MOVE_EITHER_DESTINATION), std::string(), 1);
+    if (eitherMissing || (drives.empty() && driveType.empty())) {
+        printer.PrintError(LookupText(STR_CLI_CANNOT_CREATE_ARRAY_NO_DRIVES), std::string(), 1);
+        return;
+    }
     run.parser.MoveLogicalDrive(target, newArray, drives, driveType, run.forced);
 }
 

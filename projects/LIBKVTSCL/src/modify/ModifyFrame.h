@@ -80,5 +80,50 @@ void ModifyCacheWritePolicy(ModifyRun& run);
 // takes the drives named) and newarray= (a logical drive moves to another array).
 void ModifyArrayDrives(ModifyRun& run);
 void ModifyNewArray(ModifyRun& run);
+// The controller-state settings, one file each: clearconfigdata and clearnvram/killconfig
+// (ConfigurationClearing.cpp), rebuildmode and startrebuild (RebuildMode.cpp), the advanced
+// switches (AdvancedParameterSwitches.cpp), drivernotify, readpdctrlinfo and
+// expanderminimumscanduration (DriverNotification.cpp), lockup (ControllerLockup.cpp), outofband
+// and its settings (OutOfBandInterface.cpp).
+void ModifyClearConfigData(ModifyRun& run);
+void ModifyClearControllerConfiguration(ModifyRun& run);
+void ModifyRebuildMode(ModifyRun& run);
+void ModifyStartRebuild(ModifyRun& run);
+void ModifyCacheErrorHandling(ModifyRun& run);
+void ModifyPersistentPolicyChange(ModifyRun& run);
+void ModifyUefiHealthReporting(ModifyRun& run);
+void ModifySpareSpinDown(ModifyRun& run);
+void ModifyDriverNotify(ModifyRun& run);
+void ModifyReadPdControllerInfo(ModifyRun& run);
+void ModifyExpanderScanDuration(ModifyRun& run);
+void ModifyLockup(ModifyRun& run);
+void ModifyOutOfBandInterface(ModifyRun& run);
+// PhysicalDriveErase.cpp: erase (with erasepattern= and unrestricted=), and stoperase or
+// enableeraseddrive (by the word).
+void ModifyEraseDrives(ModifyRun& run);
+void ModifyEraseControl(ModifyRun& run);
+// BootTargets.cpp: bootcontroller, bootvolume.
+void ModifyBootController(ModifyRun& run);
+void ModifyBootVolume(ModifyRun& run);
+// ArrayMaintenance.cpp: consolidatespace; ldrefresh and pdrescan (by the word); ssdbrisklane and
+// ssdiobypass; readcache.
+void ModifyConsolidateSpace(ModifyRun& run);
+void ModifyArrayRefresh(ModifyRun& run);
+void ModifySsdIoBypass(ModifyRun& run);
+void ModifyReadCache(ModifyRun& run);
+// SpareType.cpp: sparetype (with spares=).
+void ModifySpareType(ModifyRun& run);
+// The drive settings, one file each: led and logicaldrivelabel (IdentifyAndLabel.cpp), raid/
+// numberparitygroups/stripesize/stripsize (RaidMigration.cpp), disablepd/failpd
+// (PhysicalDriveDisable.cpp), spares and number (SparesAndNumber.cpp), size and reenable
+// (ExtendAndReenable.cpp).
+void ModifyIdentifyLed(ModifyRun& run);
+void ModifyLogicalDriveLabel(ModifyRun& run);
+void ModifyRaidMigration(ModifyRun& run);
+void ModifyDisablePhysicalDrive(ModifyRun& run);
+void ModifySpares(ModifyRun& run);
+void ModifyLogicalDriveNumber(ModifyRun& run);
+void ModifyLogicalDriveSize(ModifyRun& run);
+void ModifyReenableLogicalDrive(ModifyRun& run);
 
 }  // namespace KVTSCL_PRIVATE

@@ -184,25 +184,13 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     for (const std::string* text :
          {&raid, &parityInitialization, &parityGroups, &stripSize, &sectors, &size})
         anyQuery = anyQuery || *text == "?";
-    if (!stop && !forced && !anyQuery &&
-        controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") &&
-        controller->HasAttribute("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB") &&
-        operation) {
-        const std::uint64_t maximum =
-            static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(
-                "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
-        const std::uint64_t requested = static_cast<std::uint64_t>(Common::ParseInt64Value(
-            ResolveVolumeSizeKB(operation->GetCapability(target), raid, parityGroups, stripSize,
-                                sectors, size, KVTSCL_PRIVATE::kCreateLogicalDriveOperation)));
-        std::string answer;
-        if (maximum != 0 && requested > maximum &&
-            !AskUser(FormatString(STR_CLI_CREATE_CACHE_SIZE_QUESTION,
-                                  {CreateDetail::FeatureText(target, STR_CLI_SSD_CACHING_VANTOR,
-                                                             STR_CLI_SSD_CACHING_OEM),
-                                   Common::UInt64ToDecimal(maximum >> 30)}),
-                     true, answer))
-            stop = true;
-    }
+    if (!stop && !forced && !anyQuery && operation &&
+        !CreateDetail::ConfirmCacheableSize(
+            target, controller,
+            static_cast<std::uint64_t>(Common::ParseInt64Value(
+                ResolveVolumeSizeKB(operation->GetCapability(target), raid, parityGroups, stripSize,
+                                    sectors, size, KVTSCL_PRIVATE::kCreateLogicalDriveOperation)))))
+        stop = true;
 
     // Over-provisioning.
     AttributePairs arguments;

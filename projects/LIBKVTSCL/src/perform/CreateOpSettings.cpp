@@ -212,19 +212,7 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         run.logicalDrive->GetOperation(kDriveOptions);
-    AttributePairs arguments;
-    if (volatileKeys == "on" && operation) {
-        const CapabilityPtr volatileClass =
-            FirstArgumentClass(operation->GetCapability(run.device), "ATTR_NAME_VOLATILE_KEY");
-        const CapabilityPtr instance = FindMatchingInstance(volatileClass, "ATTR_NAME_VOLATILE_KEY",
-                                                            "ATTR_VALUE_VOLATILE_KEY_TRUE");
-        if (instance && instance->ChildrenBegin() != instance->ChildrenEnd() &&
-            AnyChildHasAttributeValue(*instance->ChildrenBegin(), "ATTR_NAME_VOLATILE_KEY_ACTION",
-                                      "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"))
-            arguments.PushBack(
-                Pair("ATTR_NAME_VOLATILE_KEY_ACTION", "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"));
-    }
-    arguments.PushBack(Pair("ATTR_NAME_VOLATILE_KEY",
-                            CLIValueToAttributeValue("ATTR_NAME_VOLATILE_KEY", volatileKeys)));
+    const AttributePairs arguments = CreateDetail::VolatileKeyArguments(
+        operation ? operation->GetCapability(run.device) : CapabilityPtr(), volatileKeys);
     facade.PrintOperationReturn(CreateDetail::PerformWith(run.logicalDrive, operation, arguments));
 }

@@ -1,11 +1,21 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 
+#include <cstdint>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/Capabilities.h"
+#include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -40,6 +50,24 @@ std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const ch
     return LookupText(KVTCOMMON::IsVantorVendorDevice(device) ? vantorKey : otherKey);
 }
 
+bool ConfirmCacheableSize(const Common::shared_ptr<Core::Device>& device,
+                          const Common::shared_ptr<Core::Device>& controller,
+                          std::uint64_t requestedKiB) {
+    const char* const limit = "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB";
+    if (!controller || !controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||
+        !controller->HasAttribute(limit))
+        return true;
+    const std::uint64_t maximum =
+        static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(limit)));
+    if (maximum == 0 || requestedKiB <= maximum) return true;
+    std::string answer;
+    return AskUser(
+        FormatString(STR_CLI_CREATE_CACHE_SIZE_QUESTION,
+                     {FeatureText(device, STR_CLI_SSD_CACHING_VANTOR, STR_CLI_SSD_CACHING_OEM),
+                      Common::UInt64ToDecimal(maximum >> 30)}),
+        true, answer);
+}
+
 Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,
                                   const Common::shared_ptr<Core::DeviceOperation>& operation,
                                   const AttributePairs& arguments) {
@@ -50,6 +78,25 @@ Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, argument.first,
                                 Core::AttributeValue(argument.second));
     return PerformChosenOperation(device, operation);
+}
+
+AttributePairs VolatileKeyArguments(const Common::shared_ptr<Core::Capability>& capability,
+                                    const std::string& word) {
+    using VolatilePair = Common::pair<std::string, std::string>;
+    AttributePairs arguments;
+    if (word == "on") {
+        const CapabilityPtr instance =
+            FindMatchingInstance(FirstArgumentClass(capability, "ATTR_NAME_VOLATILE_KEY"),
+                                 "ATTR_NAME_VOLATILE_KEY", "ATTR_VALUE_VOLATILE_KEY_TRUE");
+        if (instance && instance->ChildrenBegin() != instance->ChildrenEnd() &&
+            AnyChildHasAttributeValue(*instance->ChildrenBegin(), "ATTR_NAME_VOLATILE_KEY_ACTION",
+                                      "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"))
+            arguments.PushBack(VolatilePair("ATTR_NAME_VOLATILE_KEY_ACTION",
+                                            "ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP"));
+    }
+    arguments.PushBack(VolatilePair("ATTR_NAME_VOLATILE_KEY",
+                                    CLIValueToAttributeValue("ATTR_NAME_VOLATILE_KEY", word)));
+    return arguments;
 }
 
 }  // namespace KVTSCL_PRIVATE::CreateDetail

@@ -6,12 +6,19 @@
 // - HbaModeKey(controller): the HBA-mode refusal, naming encryption when the controller has it on.
 // - FeatureText(device, vantorKey, otherKey): the catalogue text of the key for the device's
 //   controller's maker (the maker's own names for some features).
+// - ConfirmCacheableSize(device, controller, requestedKiB): on a controller with SSD caching and
+//   a largest cacheable data volume size, a request above that size asks whether to go on (the
+//   size in whole TiB, the feature named for the device's maker); false when the user declined.
 // - PerformWith(device, operation, arguments): sets the (name, value) arguments (action 8) on the
 //   operation and performs it at once through the shared perform frame, which clears them.
+// - VolatileKeyArguments(capability, word): the arguments of the drive-options operation (its
+//   capability given) that turn volatile keys on or off: ATTR_NAME_VOLATILE_KEY from the word,
+//   and for "on", where the key's "on" value offers a backup, the backup action before it.
 //
 // Thread-safety: the executor's thread.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -21,6 +28,7 @@
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {
+class Capability;
 class Device;
 class DeviceOperation;
 }  // namespace Core
@@ -34,8 +42,13 @@ void ReenumerateDevice(const Common::shared_ptr<Core::Device>& device);
 const char* HbaModeKey(const Common::shared_ptr<Core::Device>& controller);
 std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const char* vantorKey,
                         const char* otherKey);
+bool ConfirmCacheableSize(const Common::shared_ptr<Core::Device>& device,
+                          const Common::shared_ptr<Core::Device>& controller,
+                          std::uint64_t requestedKiB);
 Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,
                                   const Common::shared_ptr<Core::DeviceOperation>& operation,
                                   const AttributePairs& arguments);
+AttributePairs VolatileKeyArguments(const Common::shared_ptr<Core::Capability>& capability,
+                                    const std::string& word);
 
 }  // namespace KVTSCL_PRIVATE::CreateDetail

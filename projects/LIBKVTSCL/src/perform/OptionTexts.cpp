@@ -383,8 +383,13 @@ std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityCl
                                  "OPERATION_WRITE_SET_ENCRYPTION_CONTROLLER_PASSWORD_SKIP", name,
                                  "ATTR_VALUE_ENCRYPTION_CONTROLLER_PASSWORD_ENABLED_TRUE",
                                  "ATTR_VALUE_ENCRYPTION_CONTROLLER_PASSWORD_ENABLED_FALSE", false);
+    // Settings whose values are listed as the words typed for them.
     if (kind == "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL" ||
-        kind == "ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE")
+        kind == "ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE" ||
+        kind == "ATTR_NAME_ENCRYPTION_FWLOCK_ACTION" ||
+        kind == "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_ACTION" ||
+        kind == "ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD" ||
+        kind == "ATTR_NAME_VOLATILE_KEY_ACTION")
         return WordListLines(cls, name, device);
     return ValueListLines(cls, name, device, raid, parityGroups, driveIds);
 }

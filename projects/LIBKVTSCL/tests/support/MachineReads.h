@@ -1,13 +1,17 @@
 // What the command line's tests read back of the machine after a line: the device tree read again
 // from the top, a controller by its slot text, the labels of a simulated controller's logical
-// drives, and the writes the simulated machine took (alone or after a console's transcript).
+// drives, the first controller's encryption state and secrets, and the writes the simulated
+// machine took (alone or after a console's transcript); and the encryption set-up the encryption
+// tests start from.
 //
 // Thread-safety: the test thread, while no line runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VELDMOD/core/src/Device.h"
@@ -67,6 +71,28 @@ inline std::string StateChangesText(sim::Machine& machine, std::uint64_t mark) {
         text += line.substr(line.find(' ') + 1) + "\n";
     }
     return text;
+}
+
+// The encryption state of the machine's first controller as it stands.
+inline sim::EncryptionState EncryptionStateOf(sim::Machine& machine) {
+    sim::EncryptionState state;
+    machine.Inspect([&](const sim::Hardware& hw) { state = *hw.controllers[0]->encryption; });
+    return state;
+}
+
+// The salted hash the controller kept is that of text in a field of that many bytes.
+inline bool HoldsSecret(const std::optional<sim::PasswordHash>& kept, std::string_view text,
+                        std::uint64_t salt, std::size_t field) {
+    if (!kept) return false;
+    const sim::PasswordHash expected = sim::PasswordHash::Of(text, salt, field);
+    return kept->salt == expected.salt && kept->hash == expected.hash;
+}
+
+// The crypto officer's password set on the first controller, its first logical drive encrypted.
+inline void SetOfficerWithEncryptedVolume(sim::Hardware& hw, std::string_view password) {
+    hw.controllers[0]->encryption->SetPassword(0, password);
+    sim::LogicalDrive& ld = hw.controllers[0]->logicalDrives.begin()->second;
+    ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags | 0x01);
 }
 
 // The console's transcript, then "== commands" and the commands that changed the machine since
