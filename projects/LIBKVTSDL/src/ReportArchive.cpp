@@ -379,6 +379,36 @@ private:
     bool started_ = false;
 };
 
+// Gathers a writer's many short writes into batches before they reach the archive's text filter
+// and the deflater: the filter's scans and the calls between the streams then run once per batch
+// (the filter's output does not depend on how its input is cut).
+class BatchingStream : public Common::OutputStream {
+public:
+    explicit BatchingStream(Common::OutputStream& out) : out_(out) { batch_.reserve(kBatch); }
+    ~BatchingStream() override { Flush(); }
+    BatchingStream(const BatchingStream&) = delete;
+    BatchingStream& operator=(const BatchingStream&) = delete;
+
+    void Write(const char* data, const std::uint64_t& length) override {
+        if (batch_.size() + length > kBatch) Flush();
+        if (length >= kBatch) {
+            out_.Write(data, length);
+            return;
+        }
+        batch_.append(data, static_cast<std::size_t>(length));
+    }
+    void Flush() {
+        if (batch_.empty()) return;
+        out_.Write(batch_.data(), batch_.size());
+        batch_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBatch = 16 * 1024;
+    Common::OutputStream& out_;
+    std::string batch_;
+};
+
 // Hands the bytes written to it to an entry's deflater on a thread of its own, in batches, so
 // that a report file is written and deflated side by side (the deflated bytes do not depend on how
 // the input is cut). Without a thread the bytes go to the deflater at once.
@@ -482,7 +512,9 @@ PendingEntry DeflateAside(std::function<void(Common::OutputStream&)> write) {
 PendingEntry DeflateOutput(int format) {
     return DeflateAside([format](Common::OutputStream& out) {
         ArchiveTextStream text(out, format == kFormatXML ? kXMLDeclaration : "", "", "");
-        CReportGenerator::WriteOutput(format, text);
+        BatchingStream batches(text);
+        CReportGenerator::WriteOutput(format, batches);
+        batches.Flush();
         text.Finish();
     });
 }
@@ -587,7 +619,9 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
             const std::string_view head = ViewerHead(), tail = ViewerTail();
             out.Write(head.data(), head.size());
             ArchiveTextStream report(out, "", kSavePhrase, kSavePhraseInArchive);
-            CReportGenerator::WriteOutput(kFormatHTML, report);
+            BatchingStream batches(report);
+            CReportGenerator::WriteOutput(kFormatHTML, batches);
+            batches.Flush();
             report.Finish();
             out.Write(tail.data(), tail.size());
         });

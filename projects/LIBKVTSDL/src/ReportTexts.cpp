@@ -486,6 +486,10 @@ constexpr ValueTextRow kValueTextRows[] = {
 struct ReportTextTables {
     Common::map<std::string, std::string> elementNames;
     Common::map<std::string, std::string> valueTexts;
+    // The same rows hashed, for the lookups of every rendered field: the ordered tables' keys
+    // share long prefixes ("ATTR_NAME_..."), which each comparison of a tree walk reads again.
+    std::unordered_map<std::string, std::string> elementNameIndex;
+    std::unordered_map<std::string, std::string> valueTextIndex;
 };
 
 ReportTextTables& TheReportTextTables() {
@@ -535,6 +539,10 @@ void FillReportTextTables() {
         for (const ReportTextRow& row : kElementNameRows) tables.elementNames[row.key] = row.text;
         for (const ValueTextRow& row : kValueTextRows)
             tables.valueTexts[std::string(row.name) + row.value] = row.text;
+        for (auto it = tables.elementNames.Begin(); it != tables.elementNames.End(); ++it)
+            tables.elementNameIndex.emplace(it->first, it->second);
+        for (auto it = tables.valueTexts.Begin(); it != tables.valueTexts.End(); ++it)
+            tables.valueTextIndex.emplace(it->first, it->second);
     });
 }
 
@@ -549,9 +557,10 @@ const Common::map<std::string, std::string>& ValueTextTable() {
 }
 
 std::string ElementName(const std::string& name) {
-    const auto& table = ElementNameTable();
-    const auto it = table.Find(name);
-    return it != table.End() ? it->second : name;
+    FillReportTextTables();
+    const auto& table = TheReportTextTables().elementNameIndex;
+    const auto it = table.find(name);
+    return it != table.end() ? it->second : name;
 }
 
 namespace {
@@ -570,13 +579,14 @@ std::string NameWords(const std::string& value, bool structure) {
 
 std::string ValueText(const std::string& name, const std::string& value,
                       const std::string& context) {
-    const auto& table = ValueTextTable();
+    FillReportTextTables();
+    const auto& table = TheReportTextTables().valueTextIndex;
     // The table is keyed by name and value joined; the joined key is built in a buffer the
     // thread keeps.
     thread_local std::string joined;
     joined.assign(name).append(value);
-    const auto it = table.Find(joined);
-    if (it != table.End()) return it->second;
+    const auto it = table.find(joined);
+    if (it != table.end()) return it->second;
     if (name == ATTR_NAME_NAME) {
         // The catalogue's few thousand names come again for every device: their words are kept.
         const bool structure = context == ATTR_NAME_STRUCTURE;

@@ -1,5 +1,8 @@
 #include "VELDMOD/core/src/AttributeComposite.h"
 
+#include <functional>
+#include <string_view>
+
 namespace Core {
 
 void AttributeComposite::ReceiveComposite(Common::shared_ptr<AttributeComposite> child) {
@@ -49,8 +52,55 @@ Common::shared_ptr<AttributeComposite> AttributeComposite::ExpandLeaf(std::size_
     return leaf.node;
 }
 
+namespace {
+
+// Calls read with the text (a std::string_view) a child's entry under key reads as, as
+// Core::MatchesAttributeValue compares it: empty without a map or without the entry.
+template <class Read>
+auto ReadChildName(const AttributeValue& held, const std::string& key, Read read) {
+    const AttributeMap* map = held.Get<AttributeMap>();
+    if (map == nullptr) return read(std::string_view());
+    const auto entry = map->Find(key);
+    if (entry == map->End()) return read(std::string_view());
+    if (const std::string* text = entry->second.Get<std::string>())
+        return read(std::string_view(*text));
+    if (const auto* text = entry->second.Get<const char*>())
+        return read(*text ? std::string_view(*text) : std::string_view());
+    if (const auto* text = entry->second.Get<char*>())
+        return read(*text ? std::string_view(*text) : std::string_view());
+    const std::string converted = entry->second.ToString();
+    return read(std::string_view(converted));
+}
+
+}  // namespace
+
+std::size_t AttributeComposite::FindLeafByName(const char* key, const std::string& name) const {
+    if (!names_.index || names_.index->key != key) {
+        names_.index = std::make_unique<NameIndex>();
+        names_.index->key = key;
+    }
+    NameIndex& index = *names_.index;
+    const std::hash<std::string_view> hash;
+    const auto heldOf = [this](std::size_t i) -> const AttributeValue& {
+        return leaves_[i].node ? leaves_[i].node->GetValue() : leaves_[i].shared;
+    };
+    index.hashes.reserve(leaves_.size());
+    while (index.hashes.size() < leaves_.size())
+        index.hashes.push_back(
+            ReadChildName(heldOf(index.hashes.size()), index.key,
+                          [&hash](std::string_view text) { return hash(text); }));
+    const std::size_t wanted = hash(std::string_view(name));
+    for (std::size_t i = 0; i < index.hashes.size(); ++i)
+        if (index.hashes[i] == wanted &&
+            ReadChildName(heldOf(i), index.key,
+                          [&name](std::string_view text) { return text == name; }))
+            return i;
+    return leaves_.size();
+}
+
 AttributeCompositeList& AttributeComposite::Nodes() const {
     if (!leaves_.empty()) {
+        names_.index.reset();
         auto* self = const_cast<AttributeComposite*>(this);
         for (std::size_t i = 0; i < leaves_.size(); ++i) children_.PushBack(self->ExpandLeaf(i));
         leaves_.clear();

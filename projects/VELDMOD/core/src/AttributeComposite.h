@@ -20,6 +20,7 @@
 // may make the leaves' nodes).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,13 +103,37 @@ public:
     Common::shared_ptr<AttributeComposite> ExpandLeaf(std::size_t index);
     // The map a leaf stands for.
     static AttributeMap LeafMap(const Leaf& leaf);
+    // The index of the first child (leaf or node) whose entry under key (a name key) reads name,
+    // a child without a map or without that entry reading as the empty name; LeafCount() when
+    // there is none. For a composite holding leaves. The names are indexed as they are first
+    // searched (the children added since, at each search): a child's name does not change once
+    // it is added, so a decoder's many searches of one structure read each member once. A leaf's
+    // name is read from its shared entries: key is never a leaf's own key.
+    std::size_t FindLeafByName(const char* key, const std::string& name) const;
 
 private:
+    // The hash of every child's name, in child order (a hit is confirmed against the child).
+    struct NameIndex {
+        std::string key;
+        std::vector<std::size_t> hashes;
+    };
+    // Not copied with the composite (a copy indexes its own leaves when searched).
+    struct NameIndexHolder {
+        NameIndexHolder() = default;
+        NameIndexHolder(const NameIndexHolder&) {}
+        NameIndexHolder& operator=(const NameIndexHolder&) {
+            index.reset();
+            return *this;
+        }
+        std::unique_ptr<NameIndex> index;
+    };
+
     // The children as nodes: the leaves' nodes are made and the leaves let go first.
     AttributeCompositeList& Nodes() const;
 
     mutable AttributeCompositeList children_;
     mutable std::vector<Leaf> leaves_;
+    mutable NameIndexHolder names_;
 };
 
 }  // namespace Core

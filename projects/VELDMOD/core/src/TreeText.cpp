@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -24,15 +25,34 @@ void RemoveAll(std::string& text, const std::string& part) {
 
 }  // namespace
 
+namespace {
+
+// The characters EscapeXml replaces, marked in a table: a scan for any of several characters with
+// std::string::find_first_of searches the set once per character of the text.
+struct EscapedCharacters {
+    bool marked[256] = {};
+    constexpr EscapedCharacters() {
+        for (const char c : {'&', '<', '>', '"', '\'', '/', '%', '|'})
+            marked[static_cast<unsigned char>(c)] = true;
+    }
+    std::size_t Next(const std::string& text, std::size_t from) const {
+        for (std::size_t at = from; at < text.size(); ++at)
+            if (marked[static_cast<unsigned char>(text[at])]) return at;
+        return std::string::npos;
+    }
+};
+constexpr EscapedCharacters kEscapedCharacters;
+
+}  // namespace
+
 void EscapeXml(std::string& text) {
     // One pass over the runs between the characters to escape; a text without any stays as it is.
-    static constexpr char kEscaped[] = "&<>\"'/%|";
-    std::size_t at = text.find_first_of(kEscaped);
+    std::size_t at = kEscapedCharacters.Next(text, 0);
     if (at == std::string::npos) return;
     std::string out;
     out.reserve(text.size() + 16);
     std::size_t start = 0;
-    for (; at != std::string::npos; at = text.find_first_of(kEscaped, start)) {
+    for (; at != std::string::npos; at = kEscapedCharacters.Next(text, start)) {
         out.append(text, start, at - start);
         switch (text[at]) {
             case '&':
@@ -95,21 +115,46 @@ std::string AssociationDisplayName(const std::string& associationName) {
     return TitleCase(name);
 }
 
-std::pair<std::string, std::string> AttributeDisplay(const std::string& name,
-                                                     const std::string& valueText) {
+namespace {
+
+// What the display of an attribute takes from its name alone: the title and the prefix its
+// enumerated values carry. A dump shows the same few hundred names for every device, so each
+// thread keeps them (attribute names are the library's keys, a bounded set; an entry never moves,
+// so a reference stays valid while later names are added).
+struct NameTexts {
+    std::string title;
+    std::string valuePrefix;
+};
+
+const NameTexts& TextsOfName(const std::string& name) {
+    thread_local std::unordered_map<std::string, NameTexts> known;
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
     std::string displayName = name;
     RemoveAll(displayName, "ATTR_NAME_");
-    std::string value = valueText;
-    EscapeXml(value);
     std::string prefix = name + "_";
     for (std::size_t at = prefix.find("ATTR_NAME_"); at != std::string::npos;
          at = prefix.find("ATTR_NAME_", at + 11))
         prefix.replace(at, 10, "ATTR_VALUE_");
-    if (value.find(prefix) != std::string::npos) {
-        RemoveAll(value, prefix);
+    return known.emplace(name, NameTexts{TitleCase(displayName), std::move(prefix)}).first->second;
+}
+
+std::string DisplayValueText(const NameTexts& texts, const std::string& valueText) {
+    std::string value = valueText;
+    EscapeXml(value);
+    if (value.find(texts.valuePrefix) != std::string::npos) {
+        RemoveAll(value, texts.valuePrefix);
         value = TitleCase(value);
     }
-    return {TitleCase(displayName), value};
+    return value;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> AttributeDisplay(const std::string& name,
+                                                     const std::string& valueText) {
+    const NameTexts& texts = TextsOfName(name);
+    return {texts.title, DisplayValueText(texts, valueText)};
 }
 
 namespace {
@@ -129,17 +174,18 @@ void Append(std::string& out, const Parts&... parts) {
 
 // The display value of an attribute; a list shows its elements' display values joined by ", ".
 std::string DisplayValue(const std::string& name, const Core::AttributeValue& value) {
+    const NameTexts& texts = TextsOfName(name);
     if (const Core::AttributeList* list = value.Get<Core::AttributeList>()) {
         std::string joined;
         bool first = true;
         for (const Core::AttributeValue& element : *list) {
             if (!first) joined.append(", ");
             first = false;
-            joined.append(AttributeDisplay(name, element.ToString()).second);
+            joined.append(DisplayValueText(texts, element.ToString()));
         }
         return joined;
     }
-    return AttributeDisplay(name, value.ToString()).second;
+    return DisplayValueText(texts, value.ToString());
 }
 
 std::string LocalTimeText() {
@@ -196,7 +242,7 @@ void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device,
                          const std::string& kind) {
     if (device->AttributeCount() > 0) {
         for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            Append(out, "\t", AttributeDisplay(it->first, std::string()).first, " : ",
+            Append(out, "\t", TextsOfName(it->first).title, " : ",
                    DisplayValue(it->first, it->second), "\n");
         out.append("\n");
         std::string label;

@@ -488,4 +488,38 @@ TEST(AttributeComposite, LeavesReadAsNodesInOrder) {
     EXPECT_FALSE(shared.Contains("ATTR_NAME_VALUE")) << "the shared map is not changed";
 }
 
+// A search by name finds the first child of that name among leaves and nodes, also among children
+// added after an earlier search and after the leaf it found was made a node; a child without the
+// name reads as the empty name.
+TEST(AttributeComposite, FindLeafByNameSeesEveryChildInOrder) {
+    static const std::string kKind = "MEMBER";
+    const auto named = [](const char* name) {
+        Core::AttributeMap map;
+        map["ATTR_NAME_NAME"].Assign(name);
+        return AttributeValue(map);
+    };
+    Core::AttributeComposite parent("STRUCTURE", AttributeValue(Core::AttributeMap()));
+    parent.ReceiveLeaf(&kKind, named("bFirst"), "ATTR_NAME_VALUE", "0x01");
+    parent.ReceiveLeaf(&kKind, named("bSame"), "ATTR_NAME_VALUE", "0x02");
+    parent.ReceiveLeaf(&kKind, named("bSame"), "ATTR_NAME_VALUE", "0x03");
+    EXPECT_EQ(1u, parent.FindLeafByName("ATTR_NAME_NAME", "bSame")) << "the first of two";
+    EXPECT_EQ(3u, parent.FindLeafByName("ATTR_NAME_NAME", "bLater")) << "none yet";
+    EXPECT_EQ(3u, parent.FindLeafByName("ATTR_NAME_NAME", "")) << "every child has a name";
+
+    parent.ExpandLeaf(1);
+    parent.ReceiveComposite(Common::shared_ptr<Core::AttributeComposite>(
+        new Core::AttributeComposite("NODE", named("bLater"))));
+    parent.ReceiveComposite(Common::shared_ptr<Core::AttributeComposite>(
+        new Core::AttributeComposite("PLAIN", AttributeValue("text"))));
+    parent.ReceiveLeaf(&kKind, named("bLast"), "ATTR_NAME_VALUE", "0x04");
+    const struct {
+        const char* name;
+        std::size_t found;
+    } kCases[] = {{"bFirst", 0}, {"bSame", 1}, {"bLater", 3}, {"", 4}, {"bLast", 5}, {"bNone", 6}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.found, parent.FindLeafByName("ATTR_NAME_NAME", c.name));
+    }
+}
+
 }  // namespace

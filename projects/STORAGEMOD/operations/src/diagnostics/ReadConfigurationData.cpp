@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -87,11 +88,19 @@ bool ReadRecord(SCSIDevice& drive, std::uint64_t first, std::uint64_t blocks,
     return true;
 }
 
-Common::shared_ptr<Core::Device> FindDrive(Schema::ArrayController& controller, unsigned number) {
+// The controller's physical drives by the text of their device numbers, each number's first
+// drive in the order a search down the controller meets them (one walk for every present drive).
+std::unordered_map<std::string, Common::shared_ptr<Core::Device>> DrivesByNumber(
+    Schema::ArrayController& controller) {
     Core::DeviceFinder finder(controller.GetSelf());
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    finder.AddAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(std::to_string(number)));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    Core::DeviceList drives;
+    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+    std::unordered_map<std::string, Common::shared_ptr<Core::Device>> byNumber;
+    for (const Common::shared_ptr<Core::Device>& drive : drives)
+        if (drive->HasAttribute(ATTR_NAME_DEVICE_NUMBER))
+            byNumber.emplace(drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER), drive);
+    return byNumber;
 }
 
 void AddConfigMember(const ConfigNode& parent, const char* type, std::uint64_t size,
@@ -168,10 +177,13 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
             map.assign((maxDrives + 7u) / 8u, 0);
             for (std::size_t b = 0; b < map.size(); ++b) map[b] = F::Read8(id, idLength, at + b);
         }
+        const auto drives = DrivesByNumber(controller);
         for (std::size_t n = 0; n < map.size() * 8; ++n) {
             if (((map[n / 8] >> (n % 8)) & 1u) == 0) continue;
             const auto number = static_cast<unsigned short>(n);
-            const Common::shared_ptr<Core::Device> device = FindDrive(controller, number);
+            const auto found = drives.find(std::to_string(number));
+            const Common::shared_ptr<Core::Device> device =
+                found != drives.end() ? found->second : Common::shared_ptr<Core::Device>();
             auto* drive = dynamic_cast<SCSIDevice*>(device.Get());
             if (drive == nullptr) {
                 groups[std::string()].push_back(number);

@@ -354,21 +354,10 @@ void ReadDeviceDiagnosticInfo::ResetFieldExclusions() {
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const Node& parent,
                                                                          const std::string& name) {
     if (parent && parent->LeafCount() > 0) {
-        // Only the member asked for becomes a node.
-        for (std::size_t i = 0; i < parent->LeafCount(); ++i) {
-            const Core::AttributeComposite::Leaf& leaf = parent->LeafAt(i);
-            const Core::AttributeValue* held = &leaf.shared;
-            if (leaf.node) held = &leaf.node->GetValue();
-            const Core::AttributeMap* map = held->Get<Core::AttributeMap>();
-            if (map == nullptr) {
-                if (name.empty()) return parent->ExpandLeaf(i);
-                continue;
-            }
-            const auto entry = map->Find(ATTR_NAME_NAME);
-            if (entry != map->End() ? Core::MatchesAttributeValue(name, entry->second)
-                                    : name.empty())
-                return parent->ExpandLeaf(i);
-        }
+        // Only the member asked for becomes a node; the structure's names are indexed once for
+        // the decoder's many searches.
+        const std::size_t found = parent->FindLeafByName(ATTR_NAME_NAME, name);
+        if (found < parent->LeafCount()) return parent->ExpandLeaf(found);
     } else if (parent) {
         for (auto it = parent->ChildrenBegin(); it != parent->ChildrenEnd(); ++it) {
             // The held map read in place: a copy of every child's map would cost more than the
