@@ -123,7 +123,10 @@ void ModifyUefiHealthReporting(ModifyRun& run) {
     const SwitchDevicePtr controller = TakeGatedSwitchValue(
         run, "uefihealthreporting", "ATTR_NAME_PREBOOT_HEALTH_REPORTING_SUPPORTED", value);
     if (!controller) return;
-    const std::string options = "\n" + WordOptions({"all", "disabled"}) + "\n";
+    // Appended, not "\n" + ...: GCC 12 warns falsely about the latter at -O3.
+    std::string options = "\n";
+    options += WordOptions({"all", "disabled"});
+    options += "\n";
     if (value == "?") {
         printer.PrintLine(options);
         return;

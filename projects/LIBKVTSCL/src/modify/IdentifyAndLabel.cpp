@@ -60,10 +60,14 @@ BlinkRange ReadBlinkRange(const DevicePtr& device) {
 // "\nAvailable options are:\n   <low + 1> - <high> seconds\n".
 std::string DescribeBlinkRange(const BlinkRange& range) {
     using namespace KVTSCL_PRIVATE;
-    return "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   " +
-           FormatString(STR_CLI_LED_DURATION_RANGE, {Common::UInt64ToDecimal(range.low + 1),
-                                                     Common::UInt64ToDecimal(range.high)}) +
-           "\n";
+    // Appended, not "\n" + ...: GCC 12 warns falsely about the latter at -O3.
+    std::string text = "\n";
+    text += LookupText(STR_CLI_AVAILABLE_OPTIONS);
+    text += "\n   ";
+    text += FormatString(STR_CLI_LED_DURATION_RANGE, {Common::UInt64ToDecimal(range.low + 1),
+                                                      Common::UInt64ToDecimal(range.high)});
+    text += "\n";
+    return text;
 }
 
 }  // namespace
