@@ -55,9 +55,10 @@ async function consoleOnEditedMachine(t, file, edit, beforeConsole) {
     return { kvt, page };
 }
 
-// Kvt on the machine file given, Chromium on its start URL, the console view shown.
+// Kvt on the machine file given (none: the default machine), Chromium on its start URL, the
+// console view shown.
 async function openConsole(t, machine) {
-    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
+    const { kvt, browser } = await support.startKvtAndChromium(t, machine ? { env: { KVT_PLATFORM: 'sim:' + machine } } : undefined);
     const page = await (await browser.newContext()).newPage();
     page.setDefaultTimeout(180000);
     await page.goto(await kvt.startUrl());
@@ -449,12 +450,7 @@ test('a killconfig line asks first, and "n" keeps the logical drives', { timeout
 // CN1:1:1 asks before anything is sent, "y" sends the erase request once and the drive's show
 // reports the erase.
 test('an erase line asks first and the drive then shows it erasing', { timeout: 900000 }, async (t) => {
-    const { kvt, browser } = await support.startKvtAndChromium(t);
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(await kvt.startUrl());
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
+    const { kvt, page } = await openConsole(t);
     const erases = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op E4h /.test(l)).length;
 
     const from = kvt.simLines().length;
@@ -477,12 +473,7 @@ test('an erase line asks first and the drive then shows it erasing', { timeout: 
 // A label typed at the console shows in the logical drive's details; an LED line out of range
 // prints the range and sends nothing, one within it sends the blink (16h).
 test('a logical drive label and an identify LED line', { timeout: 900000 }, async (t) => {
-    const { kvt, browser } = await support.startKvtAndChromium(t);
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
-    await page.goto(await kvt.startUrl());
-    await page.waitForSelector('body[data-session="valid"]');
-    await page.click('button[data-view="console"]');
+    const { kvt, page } = await openConsole(t);
 
     const labelled = await typeLine(page, 'controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2', 1);
     assert.ok(labelled.endsWith('> controller slot=3 logicaldrive 4 modify logicaldrivelabel=scratch2\n'), labelled);
