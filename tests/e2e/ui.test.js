@@ -193,9 +193,13 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
     await t.test('Exit ends kvt with 0', async () => {
         await page.click('button[data-view="devices"]');
         // A request after the exit request, within kvt's grace time, cancels the exit: the page
-        // sends none (no keep-alive, no session end as it closes).
+        // sends none (no keep-alive, no session end as it closes). Only the command, page and
+        // archive requests count; an icon the tree still draws as it closes cancels nothing.
         const sent = [];
-        page.on('request', (request) => sent.push(new URL(request.url()).pathname));
+        page.on('request', (request) => {
+            const pathname = new URL(request.url()).pathname;
+            if (/\.(json|htm|zip)$/.test(pathname)) sent.push(pathname);
+        });
         await page.evaluate(() => document.querySelector('button[data-view="activities"]').click());
         // The page may close itself with kvt's exit.
         await page.click('#exit', { noWaitAfter: true }).catch(() => {});
