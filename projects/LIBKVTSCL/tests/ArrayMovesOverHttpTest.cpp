@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -138,17 +139,33 @@ TEST(ArrayMovesOverHttp, ALogicalDriveMovesToAnArrayWithRoomForIt) {
     });
 }
 
-// A new array for the logical drive: the queries, the drive count the logical drive allows, the
-// kinds of port, a drive type beside a drive list; then the move itself.
-TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
-    kvt::test::InFreshProcess([] {
+struct MoveLine {
+    const char* line;
+    int code;
+};
+
+// Types the refused and answered lines (none may change the machine), then the move, which leaves
+// volume on the drives given; the transcript with its writes equals the golden file.
+void RefusalsThenMove(std::initializer_list<MoveLine> refusals, const std::string& move,
+                      std::size_t volume, const Drives& drives, const std::string& golden) {
+    kvt::test::InFreshProcess([&] {
         ServeModify();
         kvt_test::ConsoleOverHttp console(kMovesMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        const struct {
-            const char* line;
-            int code;
-        } cases[] = {
+        for (const MoveLine& c : refusals) EXPECT_EQ(console.Type(c.line), c.code) << c.line;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        EXPECT_EQ(console.Type(move), 0);
+        EXPECT_EQ(SimulatedDataDrives(console.Machine(), volume), drives);
+        kvt::test::ExpectGolden(golden, TranscriptWithWrites(console, mark));
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// A new array for the logical drive: the queries, the drive count the logical drive allows, the
+// kinds of port, a drive type beside a drive list; then the move itself.
+TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
+    RefusalsThenMove(
+        {
             {"2 ld 2 drives=?", 0},
             {"2 ld 2 drivetype=?", 0},
             {"2 ld 2 drives=1I:1:5,1I:1:6,1I:1:7", 1},
@@ -156,41 +173,23 @@ TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
             {"2 ld 2 drives=1I:1:5,1I:1:6 drivetype=sas_hdd", 1},
             {"2 ld 2 newarray=b drives=1I:1:5", 1},
             {"2 array A newarray=b", 1},
-        };
-        for (const auto& c : cases) EXPECT_EQ(console.Type(c.line), c.code) << c.line;
-        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
-        EXPECT_EQ(console.Type("2 ld 2 drives=1I:1:5,1I:1:6 forced"), 0);
-        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 1), (Drives{"1I:1:5", "1I:1:6"}));
-        kvt::test::ExpectGolden("console/move-logical-drive-new.txt",
-                                TranscriptWithWrites(console, mark));
-        KVTSCL::SetJobRunner(nullptr);
-    });
+        },
+        "2 ld 2 drives=1I:1:5,1I:1:6 forced", 1, Drives{"1I:1:5", "1I:1:6"},
+        "console/move-logical-drive-new.txt");
 }
 
 // The same drives change nothing, fewer are handed to the shrink and more to the expansion, drives
 // on both kinds of port are refused; as many on the boot port move the array across.
 TEST(ArrayMovesOverHttp, AnArrayTakesTheDrivesNamed) {
-    kvt::test::InFreshProcess([] {
-        ServeModify();
-        kvt_test::ConsoleOverHttp console(kMovesMachine);
-        const std::uint64_t mark = console.Machine().Log().Mark();
-        const struct {
-            const char* line;
-            int code;
-        } cases[] = {
+    RefusalsThenMove(
+        {
             {"2 array A drives=1I:1:2,1I:1:1", 1},
             {"2 array A drives=1I:1:5,2I:1:1", 1},
             {"2 array A drives=1I:1:1", 1},
             {"2 array A drives=?", 0},
-        };
-        for (const auto& c : cases) EXPECT_EQ(console.Type(c.line), c.code) << c.line;
-        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
-        EXPECT_EQ(console.Type("2 array A drives=2I:1:1,2I:1:2 forced"), 0);
-        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 0), (Drives{"2I:1:1", "2I:1:2"}));
-        kvt::test::ExpectGolden("console/array-drive-change.txt",
-                                TranscriptWithWrites(console, mark));
-        KVTSCL::SetJobRunner(nullptr);
-    });
+        },
+        "2 array A drives=2I:1:1,2I:1:2 forced", 0, Drives{"2I:1:1", "2I:1:2"},
+        "console/array-drive-change.txt");
 }
 
 // A drive list that keeps the array's drives and names more hands those to the expansion.
