@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -25,6 +26,7 @@
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
+#include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeComposite.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -82,9 +84,9 @@ void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
 namespace {
 // Jobs that may wait or run before the run's thread waits for the workers: a few drives' trees.
 constexpr std::size_t kWaitingJobs = 16;
-// Threads that render: the rendering of a large machine's sections costs about as much processor
-// time as its reads, so a few threads keep it behind the run's thread (each one more also keeps an
-// allocator arena of its own).
+// Threads that render: the rendering of a large machine's sections, with the decoding of its
+// drives, costs a few times the processor time of its reads, so a few threads keep it about level
+// with the run's thread (each one more also keeps an allocator arena of its own).
 constexpr unsigned kMostRenderThreads = 3;
 
 unsigned RenderThreadCount() {
@@ -99,15 +101,18 @@ struct SectionWorker::State {
         std::uint64_t number = 0;
     };
     std::mutex mutex;
-    std::condition_variable wake, space, idle, linked;
+    std::condition_variable wake, space, idle;
     std::deque<Job> jobs;
+    // Rendered jobs whose link part waits for an earlier job's, by number.
+    std::map<std::uint64_t, Job> rendered;
     // Jobs that have run, with what they hold, for the run's thread to let go (TakeFinished).
     std::vector<Job> finished;
-    // Jobs taken by a thread and not yet finished.
+    // Jobs taken by a thread and not yet rendered.
     std::size_t running = 0;
     std::uint64_t submitted = 0;
-    // The number of the next job whose link part may run.
+    // The number of the next job whose link part may run, and whether a thread runs link parts.
     std::uint64_t nextLink = 0;
+    bool linking = false;
     bool done = false;
     std::exception_ptr failure;
     std::vector<std::thread> threads;
@@ -115,6 +120,37 @@ struct SectionWorker::State {
     void Record() {
         std::lock_guard<std::mutex> failed(mutex);
         if (!failure) failure = std::current_exception();
+    }
+    // Runs one part of a job; what it throws is kept for Finish.
+    void RunPart(const std::function<void()>& part) {
+        try {
+            if (part) part();
+        } catch (...) {
+            Record();
+        }
+    }
+    bool Idle() const { return jobs.empty() && running == 0 && rendered.empty() && !linking; }
+    // The link parts change nodes that earlier jobs filled: they run in job order, one thread at a
+    // time, taken by whichever thread finds the next one rendered; a thread never waits for an
+    // earlier job's rendering, so one large section does not hold the others up.
+    void LinkInOrder(std::unique_lock<std::mutex>& lock) {
+        if (linking) return;
+        linking = true;
+        for (auto next = rendered.find(nextLink); next != rendered.end();
+             next = rendered.find(nextLink)) {
+            Job job = std::move(next->second);
+            rendered.erase(next);
+            lock.unlock();
+            RunPart(job.link);
+            lock.lock();
+            ++nextLink;
+            // What the job still holds (the trees of reads decoded on the run's thread) was
+            // allocated there and goes back there to be let go: a block freed here would take
+            // the allocator's lock of that thread for each block, against the thread's own
+            // allocations all the while.
+            finished.push_back(std::move(job));
+        }
+        linking = false;
     }
     void Work() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -125,31 +161,14 @@ struct SectionWorker::State {
             jobs.pop_front();
             ++running;
             lock.unlock();
-            space.notify_one();
-            try {
-                if (job.render) job.render();
-            } catch (...) {
-                Record();
-            }
-            // The link parts change nodes that earlier jobs filled: they run in job order.
+            RunPart(job.render);
             lock.lock();
-            linked.wait(lock, [this, &job] { return nextLink == job.number; });
-            lock.unlock();
-            try {
-                if (job.link) job.link();
-            } catch (...) {
-                Record();
-            }
-            // What the job held (the read's data tree above all) was allocated by the run's
-            // thread and goes back there to be let go: a block freed here would take the
-            // allocator's lock of that thread for each block, against the thread's own
-            // allocations all the while.
-            lock.lock();
-            ++nextLink;
-            finished.push_back(std::move(job));
             --running;
-            linked.notify_all();
-            if (jobs.empty() && running == 0) idle.notify_all();
+            space.notify_one();
+            const std::uint64_t number = job.number;
+            rendered.emplace(number, std::move(job));
+            LinkInOrder(lock);
+            if (Idle()) idle.notify_all();
         }
     }
 };
@@ -171,7 +190,7 @@ SectionWorker::~SectionWorker() {
     std::vector<State::Job> finished;
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        state_->idle.wait(lock, [this] { return state_->jobs.empty() && state_->running == 0; });
+        state_->idle.wait(lock, [this] { return state_->Idle(); });
         state_->done = true;
         finished.swap(state_->finished);
     }
@@ -215,7 +234,7 @@ void SectionWorker::Finish() {
     std::exception_ptr failure;
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        state_->idle.wait(lock, [this] { return state_->jobs.empty() && state_->running == 0; });
+        state_->idle.wait(lock, [this] { return state_->Idle(); });
         std::swap(failure, state_->failure);
         TakeFinished(lock);
     }
@@ -395,8 +414,15 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 }
             } else if (hasRead) {
                 wayB = true;
-                const Core::OperationReturn read = device->PerformOperation(
-                    device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
+                // The drives' structures are decoded by the job that renders them.
+                Operations::DecodingAside::Jobs decoding;
+                const Core::OperationReturn read = [&] {
+                    Operations::DecodingAside aside;
+                    Core::OperationReturn made = device->PerformOperation(
+                        device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
+                    decoding = aside.Take();
+                    return made;
+                }();
                 const auto composite =
                     goOn ? FirstComposite(read) : Common::shared_ptr<Core::AttributeComposite>();
                 if (composite) {
@@ -424,9 +450,15 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     // What the meta values take from the device is read now, as the section
                     // would have read it here.
                     const MetaValueDevice facts = MetaValueDeviceOf(device);
-                    renders.push_back([node, errors, composite, facts] {
+                    renders.push_back([node, errors, tree = composite, facts,
+                                       decoding = std::move(decoding)]() mutable {
+                        const bool decodedHere = !decoding.empty();
+                        for (const auto& decode : decoding) decode();
+                        decoding.clear();
                         node->AdoptChild(errors);
-                        RenderChildren(composite, node, facts);
+                        RenderChildren(tree, node, facts);
+                        // A tree filled mostly here is let go here too (see State::LinkInOrder).
+                        if (decodedHere) tree = {};
                     });
                     shown = true;
 

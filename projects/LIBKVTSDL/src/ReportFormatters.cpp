@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_set>
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
@@ -99,6 +101,43 @@ const std::initializer_list<const char*> kPlainCounters = {"bBackedOutWriteDrive
                                                            "sBoardConfigurationHash",
                                                            "wExtendedPCISlot"};
 
+const std::initializer_list<const char*> kMegabyteSizes = {"wDaughterboardSizeInMB",
+                                                           "dwMaximumSafeFullStripeSizeMB"};
+const std::initializer_list<const char*> kTenthsOfSeconds = {"wSurfaceDelay", "dwDuration",
+                                                             "dwElapsed"};
+const std::initializer_list<const char*> kMilliseconds = {"dwLastBackupTime", "dwLastRestoreTime"};
+const std::initializer_list<const char*> kPercents = {
+    "bPercentWriteCache", "bPercentReadCache", "bDefaultPercentReadCache",
+    "bDefaultPercentWriteCache", "bInitializationPercentageComplete"};
+const std::initializer_list<const char*> kAddresses = {"bSASAddress", "bWWID", "bWWIDNumber"};
+const std::initializer_list<const char*> kConnectionModes = {"bConnectionMode", "bConnectorMode"};
+const std::initializer_list<const char*> kPhyRates = {"bHighRateLimitDefault", "bConnPhyRateLimit"};
+const std::initializer_list<const char*> kPCIeRates = {
+    "bInternalPCIeRateLimitDefault", "bExternalPCIeRateLimitDefault",
+    "bCurrentConnPCIePhyRateLimit", "bPendingConnPCIePhyRateLimit"};
+// The names FormatMemberValue compares one by one.
+const std::initializer_list<const char*> kSingleNames = {
+    "wBlockSize",        "dwTotalBlocks",
+    "dwRISSize",         "dwExpansionMemorySize",
+    "bLUCacheVersion",   "wTimerRemaining",
+    "wMNPDelay",         "dwMaxCoalesceDelay",
+    "bPortName",         "dwBigBlockCacheLineBypassLimit",
+    "bBackupPowerStatus"};
+
+// Whether FormatMemberValue may give the member a text: most members of a structure have none,
+// and a report asks for every member of a thousand drives.
+bool MayFormat(const std::string& name) {
+    static const auto* const names = [] {
+        auto* all = new std::unordered_set<std::string_view>();
+        for (const auto& list :
+             {kMegabyteSizes, kTenthsOfSeconds, kMilliseconds, kPercents, kPlainCounters,
+              kAddresses, kConnectionModes, kPhyRates, kPCIeRates, kSingleNames})
+            for (const char* entry : list) all->insert(entry);
+        return all;
+    }();
+    return names->contains(name) || name.starts_with("dwOffsetTo") || name.starts_with("wOffsetTo");
+}
+
 // Eight bytes "0xAA 0xBB ..." as the 16 digits of the address.
 std::string AddressText(const std::string& value) {
     if (value.size() < 39) return std::string();
@@ -164,35 +203,31 @@ std::string FormatByteSize(std::uint64_t bytes, bool decimal, int style) {
 
 std::string FormatMemberValue(const std::string& name, const std::string& value,
                               const std::string& offset) {
+    // Each name compared below is in one of the lists MayFormat reads.
+    if (!MayFormat(name)) return std::string();
     const std::string decimal = HexToDecimalText(value);
     const std::uint64_t number = ParseHexText(value);
     if (name == "wBlockSize") return decimal + " Bytes Per Block";
     if (name == "dwTotalBlocks") return std::string();
     if (name == "dwRISSize") return FormatByteSize(number * 512, false, 0);
     if (name == "dwExpansionMemorySize") return FormatByteSize(number * 1024, false, 0);
-    if (IsOneOf(name, {"wDaughterboardSizeInMB", "dwMaximumSafeFullStripeSizeMB"}))
-        return FormatByteSize(number * 1048576, false, 0);
+    if (IsOneOf(name, kMegabyteSizes)) return FormatByteSize(number * 1048576, false, 0);
     if (name == "bLUCacheVersion")
         return Enumerated(value, {{1, "Write-thru only"}, {2, "Write-thru and Write-back"}},
                           "Unknown");
-    if (IsOneOf(name, {"wSurfaceDelay", "dwDuration", "dwElapsed"}) ||
-        (name == "wTimerRemaining" && offset == "98"))
+    if (IsOneOf(name, kTenthsOfSeconds) || (name == "wTimerRemaining" && offset == "98"))
         return std::to_string(number / 10) + " second(s)";
-    if (IsOneOf(name, {"dwLastBackupTime", "dwLastRestoreTime"}))
-        return decimal + " millisecond(s)";
+    if (IsOneOf(name, kMilliseconds)) return decimal + " millisecond(s)";
     if (name == "wMNPDelay" || (name == "wTimerRemaining" && offset == "2"))
         return decimal + " minute(s)";
     if (name == "dwMaxCoalesceDelay") return decimal + " microseconds";
-    if (IsOneOf(name, {"bPercentWriteCache", "bPercentReadCache", "bDefaultPercentReadCache",
-                       "bDefaultPercentWriteCache", "bInitializationPercentageComplete"}))
-        return decimal + "%";
+    if (IsOneOf(name, kPercents)) return decimal + "%";
     if (name.starts_with("dwOffsetTo") || name.starts_with("wOffsetTo") ||
         IsOneOf(name, kPlainCounters))
         return decimal;
-    if (IsOneOf(name, {"bSASAddress", "bWWID", "bWWIDNumber"}) ||
-        (name == "bPortName" && offset == "36"))
+    if (IsOneOf(name, kAddresses) || (name == "bPortName" && offset == "36"))
         return AddressText(value);
-    if (IsOneOf(name, {"bConnectionMode", "bConnectorMode"}))
+    if (IsOneOf(name, kConnectionModes))
         return Enumerated(value, {{0, "RAID"}, {1, "HBA"}, {2, "Mixed"}}, "Unknown");
     if (name == "dwBigBlockCacheLineBypassLimit") return BypassLimitText(value);
     if (name == "bBackupPowerStatus")
@@ -206,7 +241,7 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
                            {6, "Charge Timeout"},
                            {7, "Failure"}},
                           "Unknown");
-    if (IsOneOf(name, {"bHighRateLimitDefault", "bConnPhyRateLimit"}))
+    if (IsOneOf(name, kPhyRates))
         return Enumerated(value,
                           {{0, "Unknown"},
                            {8, "1.5 Gbps"},
@@ -215,8 +250,7 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
                            {11, "12 Gbps"},
                            {12, "24 Gbps"}},
                           "Invalid");
-    if (IsOneOf(name, {"bInternalPCIeRateLimitDefault", "bExternalPCIeRateLimitDefault",
-                       "bCurrentConnPCIePhyRateLimit", "bPendingConnPCIePhyRateLimit"}))
+    if (IsOneOf(name, kPCIeRates))
         return Enumerated(value, {{0, "Unknown"}, {3, "Gen 3"}, {4, "Gen 4"}, {5, "Gen 5"}},
                           "Invalid");
     return std::string();

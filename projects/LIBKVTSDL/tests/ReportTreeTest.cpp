@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -176,6 +178,41 @@ TEST(SectionWorker, LinkPartsRunInOrderEachAfterItsRenderPart) {
         EXPECT_EQ(i, order[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(renderedFirst[static_cast<std::size_t>(i)]) << "job " << i;
     }
+}
+
+// A long render part holds up no other job's render part: the other threads go on rendering
+// while the finished jobs wait for their turn to link.
+TEST(SectionWorker, ALongRenderHoldsUpNoLaterRender) {
+    if (std::thread::hardware_concurrency() <= 2) GTEST_SKIP() << "one render thread";
+    constexpr int kJobs = 12;
+    std::mutex mutex;
+    std::condition_variable lastRendered;
+    bool last = false;
+    bool sawLast = false;
+    std::vector<int> order;
+    {
+        SectionWorker worker;
+        worker.Run(
+            [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                sawLast =
+                    lastRendered.wait_for(lock, std::chrono::seconds(20), [&] { return last; });
+            },
+            [&order] { order.push_back(0); });
+        for (int i = 1; i < kJobs; ++i)
+            worker.Run(
+                [&, i] {
+                    if (i != kJobs - 1) return;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    last = true;
+                    lastRendered.notify_all();
+                },
+                [&order, i] { order.push_back(i); });
+        worker.Finish();
+    }
+    EXPECT_TRUE(sawLast);
+    ASSERT_EQ(static_cast<std::size_t>(kJobs), order.size());
+    for (int i = 0; i < kJobs; ++i) EXPECT_EQ(i, order[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The device diagnostic read: structure decoding into the diagnostic data tree (within the bytes
 // received, secrets never shown), the formatting and tree helpers, the field exclusions on drives
-// read from a simulated controller, the array's root-only tree and the filter.
+// read from a simulated controller, decoding left aside for another thread, the array's root-only
+// tree and the filter.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
@@ -77,6 +79,28 @@ bool DiagTreeHolds(const DiagNode& node, const std::string& text) {
     for (const DiagNode& child : DiagChildren(node))
         if (DiagTreeHolds(child, text)) return true;
     return false;
+}
+
+// The tree as text: one line per node (its kind and map), children indented below it.
+void DiagTreeLines(const DiagNode& node, std::size_t depth, std::string& out) {
+    out.append(depth, ' ').append(node->GetName()).append(":");
+    const Core::AttributeMap map = node->GetValue().ToAttributeMap();
+    for (auto it = map.Begin(); it != map.End(); ++it)
+        out.append(" ").append(it->first).append("=").append(it->second.ToString());
+    out.append("\n");
+    for (const DiagNode& child : DiagChildren(node)) DiagTreeLines(child, depth + 1, out);
+}
+std::string DiagTreeText(const DiagNode& node) {
+    std::string out;
+    if (node) DiagTreeLines(node, 0, out);
+    return out;
+}
+
+DiagNode DiagRootOf(const Core::OperationReturn& read) {
+    for (auto it = read.AttributesBegin(); it != read.AttributesEnd(); ++it)
+        if (it->first == ATTR_NAME_DIAGNOSTIC_DATA)
+            if (const auto* tree = it->second.Get<DiagNode>()) return *tree;
+    return DiagNode();
 }
 
 const unsigned char kDiagPldmPage[13] = {0x10, 0x01, 0x09, 0x00, 0x01, 0xFF, 0x00,
@@ -455,6 +479,41 @@ TEST_F(DeviceDiagnosticRead, AnActivationOfTheControllerMakesItUnavailableAndDri
     EXPECT_EQ(33, ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(15, drive_)
                       .Find(ATTR_NAME_DEVICE_NUMBER)
                       ->second.HeldUInt16());
+}
+
+TEST_F(DeviceDiagnosticRead, DecodingAsideGivesTheEagerTreeWhereverAndWheneverItRuns) {
+    auto& drive = static_cast<Schema::PhysicalDrive&>(*drive_);
+    ReadDeviceDiagnosticInfo eagerRead;
+    std::uint64_t mark = machine_->Log().Mark();
+    const DiagNode eager = DiagRootOf(eagerRead.visit(drive));
+    const std::size_t eagerCommands = machine_->Log().Since(mark).size();
+    ASSERT_TRUE(DiagHasMember(eager, "bExtendedDriveDataOEMID"));
+    ASSERT_FALSE(DiagHasMember(eager, "sEncryptionKeyName"));
+
+    ReadDeviceDiagnosticInfo laterRead;
+    Operations::DecodingAside::Jobs jobs;
+    DiagNode later;
+    mark = machine_->Log().Mark();
+    {
+        Operations::DecodingAside aside;
+        EXPECT_EQ(&aside, Operations::DecodingAside::Current());
+        later = DiagRootOf(laterRead.visit(drive));
+        jobs = aside.Take();
+    }
+    EXPECT_EQ(nullptr, Operations::DecodingAside::Current());
+    EXPECT_EQ(eagerCommands, machine_->Log().Since(mark).size());
+    ASSERT_FALSE(jobs.empty());
+    // The structures are in place, still empty.
+    EXPECT_FALSE(DiagHasMember(later, "bExtendedDriveDataOEMID"));
+    EXPECT_NE(DiagTreeText(eager), DiagTreeText(later));
+
+    // The exclusions are the ones of the read: a controller changed since hides the same members.
+    controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_SUPPORTED,
+                                        ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE);
+    std::thread([&jobs] {
+        for (const auto& job : jobs) job();
+    }).join();
+    EXPECT_EQ(DiagTreeText(eager), DiagTreeText(later));
 }
 
 TEST_F(DeviceDiagnosticRead, AReenumerationOffersTheReadButNeverPerformsIt) {

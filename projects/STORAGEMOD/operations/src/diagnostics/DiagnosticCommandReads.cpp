@@ -279,7 +279,8 @@ void ReadDeviceDiagnosticInfo::ReadExtendedDriveData(Core::Device& device, Node 
         return;
     }
     const Node node = AddNamedStructure(parent, kExtendedDriveData);
-    DecodeStructure(kExtendedDriveData, command.GetBytes(), command.GetBufferSize(), node, self);
+    DecodeStructureAside(kExtendedDriveData, command.GetBytes(), command.GetBufferSize(), node,
+                         self);
 }
 
 }  // namespace Operations

@@ -80,14 +80,51 @@ public:
     }
 };
 
-void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
-                const char* structureName, const ReadDeviceDiagnosticInfo::Node& node,
-                const ReadDeviceDiagnosticInfo::DeviceHandle& device);
+using ExclusionList = Common::vector<ReadDeviceDiagnosticInfo::tBlackListType>;
+
+bool ListNamesMembersOf(const ExclusionList& list, const char* structure) {
+    if (structure == nullptr) return false;
+    for (const ReadDeviceDiagnosticInfo::tBlackListType& entry : list)
+        if (entry.structure == structure) return true;
+    return false;
+}
+
+bool ListExcludes(const ExclusionList& list, const char* structure, const char* member) {
+    if (structure == nullptr || member == nullptr) return false;
+    for (const ReadDeviceDiagnosticInfo::tBlackListType& entry : list)
+        if (entry.structure == structure && entry.member == member) return true;
+    return false;
+}
+
+// The exclusion questions of a decoding: put to the operation, which builds its list for the
+// device on the first one, or to a copy of a list made before.
+class Exclusions {
+public:
+    Exclusions(ReadDeviceDiagnosticInfo& operation, ReadDeviceDiagnosticInfo::DeviceHandle device)
+        : operation_(&operation), device_(std::move(device)) {}
+    explicit Exclusions(const ExclusionList& list) : list_(&list) {}
+
+    bool NamesMembersOf(const char* structure) {
+        return operation_ != nullptr ? operation_->ExcludesMembersOf(structure, device_)
+                                     : ListNamesMembersOf(*list_, structure);
+    }
+    bool Excludes(const char* structure, const char* member) {
+        return operation_ != nullptr ? operation_->IsFieldExcluded(structure, member, device_)
+                                     : ListExcludes(*list_, structure, member);
+    }
+
+private:
+    ReadDeviceDiagnosticInfo* operation_ = nullptr;
+    ReadDeviceDiagnosticInfo::DeviceHandle device_;
+    const ExclusionList* list_ = nullptr;
+};
+
+void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
+                const char* structureName, const ReadDeviceDiagnosticInfo::Node& node);
 
 // The instances of a nested-structure field under its member node.
-void DecodeNestedField(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
-                       const std::string& field, const ReadDeviceDiagnosticInfo::Node& member,
-                       const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
+void DecodeNestedField(Exclusions& exclusions, const DiagnosticStructureView& view,
+                       const std::string& field, const ReadDeviceDiagnosticInfo::Node& member) {
     const std::uint64_t count = view.GetElementCount(field);
     for (std::uint64_t i = 0; i < count; ++i) {
         const DiagnosticStructureView element = view.Element(field, i);
@@ -96,7 +133,7 @@ void DecodeNestedField(ReadDeviceDiagnosticInfo& operation, const DiagnosticStru
         const ReadDeviceDiagnosticInfo::Node instance = ReadDeviceDiagnosticInfo::AddNode(
             member, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, instanceMap);
         // The exclusions name the element structure, not the enclosing one.
-        DecodeView(operation, element, element.GetName().c_str(), instance, device);
+        DecodeView(exclusions, element, element.GetName().c_str(), instance);
     }
 }
 
@@ -181,9 +218,8 @@ const std::string& MemberStructureKindText() {
     return *kind;
 }
 
-void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
-                const char* structureName, const ReadDeviceDiagnosticInfo::Node& node,
-                const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
+void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
+                const char* structureName, const ReadDeviceDiagnosticInfo::Node& node) {
     if (!view.IsValid() || !node) return;
     if (Core::AttributeMap* held = HeldMap(node)) {
         (*held)[ATTR_NAME_SIZE] = Core::AttributeValue(view.GetSize());
@@ -199,29 +235,27 @@ void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureVi
     // Whether the exclusion list names members of this structure: asked when the first field
     // reaches the question (the list is built then, as a by-field question would build it), and
     // only then is each field looked for in it.
-    enum class Exclusions { kNotAsked, kNone, kSome } exclusions = Exclusions::kNotAsked;
+    enum class Listed { kNotAsked, kNone, kSome } listed = Listed::kNotAsked;
     // One lookup per field: every by-name question about a field answers for the first field of
     // its name.
-    for (const StructureCatalogue::FieldInfo& listed : *fields) {
-        const StructureCatalogue::FieldInfo* entry = view.FieldEntry(listed.name);
+    for (const StructureCatalogue::FieldInfo& field : *fields) {
+        const StructureCatalogue::FieldInfo* entry = view.FieldEntry(field.name);
         if (entry == nullptr) continue;
         const FieldPlan& plan = PlanOf(view, *entry, structures, formatterCount);
         if (!plan.described) continue;
         // Only what arrived wholly is shown; a secret never is.
         if (!view.IsPresent(entry)) continue;
         if (!plan.isStructure && plan.secret) continue;
-        if (exclusions == Exclusions::kNotAsked)
-            exclusions = operation.ExcludesMembersOf(structureName, device) ? Exclusions::kSome
-                                                                            : Exclusions::kNone;
-        if (exclusions == Exclusions::kSome &&
-            operation.IsFieldExcluded(structureName, entry->name.c_str(), device))
+        if (listed == Listed::kNotAsked)
+            listed = exclusions.NamesMembersOf(structureName) ? Listed::kSome : Listed::kNone;
+        if (listed == Listed::kSome && exclusions.Excludes(structureName, entry->name.c_str()))
             continue;
         if (plan.reserved) continue;
 
         if (plan.isStructure) {
             const ReadDeviceDiagnosticInfo::Node member =
                 AddDecodedMemberNode(node, MemberStructureKindText(), plan);
-            DecodeNestedField(operation, view, listed.name, member, device);
+            DecodeNestedField(exclusions, view, field.name, member);
             continue;
         }
         // A value member is a leaf of the structure: its node is made only when a reader asks.
@@ -245,6 +279,32 @@ public:
 };
 
 }  // namespace
+
+namespace {
+thread_local DecodingAside* t_openAside = nullptr;
+}  // namespace
+
+DecodingAside::DecodingAside() : outer_(t_openAside) {
+    t_openAside = this;
+}
+
+DecodingAside::~DecodingAside() {
+    t_openAside = outer_;
+}
+
+DecodingAside::Jobs DecodingAside::Take() {
+    Jobs taken;
+    taken.swap(jobs_);
+    return taken;
+}
+
+DecodingAside* DecodingAside::Current() {
+    return t_openAside;
+}
+
+void DecodingAside::Leave(std::function<void()> job) {
+    jobs_.push_back(std::move(job));
+}
 
 ReadDeviceDiagnosticInfo::ReadDeviceDiagnosticInfo() : Core::DeviceOperation(0) {
     RegisterFormatters();
@@ -313,24 +373,43 @@ void ReadDeviceDiagnosticInfo::DecodeStructure(const StructureCatalogue::Catalog
                                                DeviceHandle device) {
     if (name == nullptr) return;
     const DiagnosticStructureView view(catalogue, formatters, name, data, length);
-    DecodeView(*this, view, name, node, device);
+    Exclusions exclusions(*this, std::move(device));
+    DecodeView(exclusions, view, name, node);
+}
+
+void ReadDeviceDiagnosticInfo::DecodeStructureAside(const char* name, const void* data,
+                                                    std::uint64_t length, Node node,
+                                                    DeviceHandle device, AfterDecoding then) {
+    DecodingAside* aside = DecodingAside::Current();
+    if (aside == nullptr || name == nullptr) {
+        DecodeStructure(name, data, length, node, device);
+        if (then)
+            then(std::span(static_cast<const std::uint8_t*>(data), data != nullptr ? length : 0));
+        return;
+    }
+    // The list as the first question would have built it now.
+    if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    std::vector<std::uint8_t> bytes(from, from != nullptr ? from + length : from);
+    aside->Leave([name, held = from != nullptr, bytes = std::move(bytes), node = std::move(node),
+                  list = exclusions_, then = std::move(then)] {
+        const DiagnosticStructureView view(StructureCatalogue::Global(), GlobalTypeProxyRegistry(),
+                                           name, held ? bytes.data() : nullptr, bytes.size());
+        Exclusions exclusions(list);
+        DecodeView(exclusions, view, name, node);
+        if (then) then(bytes);
+    });
 }
 
 bool ReadDeviceDiagnosticInfo::ExcludesMembersOf(const char* structure, DeviceHandle device) {
     if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
-    if (structure == nullptr) return false;
-    for (const tBlackListType& entry : exclusions_)
-        if (entry.structure == structure) return true;
-    return false;
+    return ListNamesMembersOf(exclusions_, structure);
 }
 
 bool ReadDeviceDiagnosticInfo::IsFieldExcluded(const char* structure, const char* member,
                                                DeviceHandle device) {
     if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
-    if (structure == nullptr || member == nullptr) return false;
-    for (const tBlackListType& entry : exclusions_)
-        if (entry.structure == structure && entry.member == member) return true;
-    return false;
+    return ListExcludes(exclusions_, structure, member);
 }
 
 void ReadDeviceDiagnosticInfo::BuildFieldExclusions(const DeviceHandle& device) {

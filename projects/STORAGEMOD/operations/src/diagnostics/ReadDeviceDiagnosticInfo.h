@@ -38,13 +38,23 @@
 // firmware activation of the array controller at or above the device runs or is about to start.
 // The first construction registers the standard field formatters once per process.
 //
+// Decoding aside: while a DecodingAside is open on the reading thread, the drive decoders whose
+// nodes the read does not look at again (the drive status with its annotations, the monitoring
+// statistics, the serial error log, the extended drive data) attach their structure node at once
+// and leave its filling, from a copy of the bytes and of the exclusions, to the list; whoever takes
+// the list runs it in order, on one thread, before reading the tree. A report run reads a
+// thousand drives on one thread and renders them on others: the decoding goes with the rendering.
+//
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on; a tree
 // belongs to the thread that builds it. The static helpers keep no state.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "COMMANDMOD/catalogue/src/TypeProxy.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
@@ -72,6 +82,27 @@ struct PageRow;
 }
 
 namespace Operations {
+
+// The decoding left aside on this thread while it is open (see above); they nest.
+class DecodingAside {
+public:
+    using Jobs = std::vector<std::function<void()>>;
+
+    DecodingAside();
+    ~DecodingAside();
+    DecodingAside(const DecodingAside&) = delete;
+    DecodingAside& operator=(const DecodingAside&) = delete;
+
+    // The decoding left so far, in order; none is left afterwards.
+    Jobs Take();
+    // The one open on this thread (null: decoders decode at once).
+    static DecodingAside* Current();
+    void Leave(std::function<void()> job);
+
+private:
+    Jobs jobs_;
+    DecodingAside* outer_;
+};
 
 class ReadDeviceDiagnosticInfo : public Schema::VisitorArray,
                                  public Schema::VisitorArrayController,
@@ -136,6 +167,12 @@ public:
     void DecodeStructure(const StructureCatalogue::Catalogue& catalogue,
                          const TypeProxyRegistry& formatters, const char* name, const void* data,
                          std::uint64_t length, Node node, DeviceHandle device);
+
+    // DecodeStructure followed by then(the bytes), left to the open DecodingAside when there is
+    // one: node is attached already and nothing reads it before the list is run.
+    using AfterDecoding = std::function<void(std::span<const std::uint8_t>)>;
+    void DecodeStructureAside(const char* name, const void* data, std::uint64_t length, Node node,
+                              DeviceHandle device, AfterDecoding then = AfterDecoding());
 
     // True when (structure, member) is excluded; builds the list first when it is not built and
     // device is not empty.

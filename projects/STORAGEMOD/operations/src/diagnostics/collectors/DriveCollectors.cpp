@@ -132,8 +132,8 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& dri
         if (!done) AddFailureRecord(statistics, kMnpStatistics, root, step.variation);
         if (done || IsCachedDataStatus(statistics)) {
             const Node node = AddStructureNode(root, kMnpStatistics);
-            DecodeStructure(kMnpStatistics, statistics.GetBytes(), statistics.GetBufferSize(), node,
-                            self);
+            DecodeStructureAside(kMnpStatistics, statistics.GetBytes(), statistics.GetBufferSize(),
+                                 node, self);
             SetVariation(node, done ? step.variation : step.cachedVariation);
         }
     }
@@ -144,7 +144,8 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& dri
     const bool logRead = errorLog.Execute(controller);
     if (logRead || IsCachedDataStatus(errorLog)) {
         const Node node = AddStructureNode(root, kSerialErrorLog);
-        DecodeStructure(kSerialErrorLog, errorLog.GetBytes(), errorLog.GetBufferSize(), node, self);
+        DecodeStructureAside(kSerialErrorLog, errorLog.GetBytes(), errorLog.GetBufferSize(), node,
+                             self);
         if (!logRead) SetVariation(node, ATTR_VALUE_VARIATION_SERIAL_SCSI_DRIVE_LOG_CACHED);
     } else {
         AddFailureRecord(errorLog, kSerialErrorLog, root, nullptr);

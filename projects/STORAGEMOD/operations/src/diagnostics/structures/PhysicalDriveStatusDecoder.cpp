@@ -343,8 +343,9 @@ void ReadDeviceDiagnosticInfo::DecodePhysicalDriveStatus(BMICDevice& transport, 
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kPdsStructure));
     const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
-    DecodeStructure(kPdsStructure, record.data(), record.size(), structure, self);
-    PdsAnnotator(structure, record).Run();
+    DecodeStructureAside(
+        kPdsStructure, record.data(), record.size(), structure, self,
+        [structure](std::span<const std::uint8_t> bytes) { PdsAnnotator(structure, bytes).Run(); });
 }
 
 }  // namespace Operations
