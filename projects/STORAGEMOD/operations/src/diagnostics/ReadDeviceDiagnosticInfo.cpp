@@ -389,13 +389,14 @@ void ReadDeviceDiagnosticInfo::DecodeStructureAside(const char* name, const void
     }
     // The list as the first question would have built it now.
     if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
+    if (!exclusionsAside_) exclusionsAside_ = std::make_shared<const ExclusionList>(exclusions_);
     const auto* from = static_cast<const std::uint8_t*>(data);
     std::vector<std::uint8_t> bytes(from, from != nullptr ? from + length : from);
     aside->Leave([name, held = from != nullptr, bytes = std::move(bytes), node = std::move(node),
-                  list = exclusions_, then = std::move(then)] {
+                  list = exclusionsAside_, then = std::move(then)] {
         const DiagnosticStructureView view(StructureCatalogue::Global(), GlobalTypeProxyRegistry(),
                                            name, held ? bytes.data() : nullptr, bytes.size());
-        Exclusions exclusions(list);
+        Exclusions exclusions(*list);
         DecodeView(exclusions, view, name, node);
         if (then) then(bytes);
     });
@@ -415,6 +416,7 @@ bool ReadDeviceDiagnosticInfo::IsFieldExcluded(const char* structure, const char
 void ReadDeviceDiagnosticInfo::BuildFieldExclusions(const DeviceHandle& device) {
     exclusionsBuilt_ = true;
     exclusions_.Clear();
+    exclusionsAside_.reset();
     const DeviceHandle controller = Schema::FindOwningController(device);
     if (!controller) return;
     if (!controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED))
@@ -428,6 +430,7 @@ void ReadDeviceDiagnosticInfo::BuildFieldExclusions(const DeviceHandle& device) 
 void ReadDeviceDiagnosticInfo::ResetFieldExclusions() {
     exclusions_.Clear();
     exclusionsBuilt_ = false;
+    exclusionsAside_.reset();
 }
 
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const Node& parent,

@@ -52,6 +52,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -427,6 +428,8 @@ private:
 
     Common::vector<tBlackListType> exclusions_;
     bool exclusionsBuilt_ = false;
+    // The list as decoding set aside holds it, made once per list (none until asked).
+    std::shared_ptr<const Common::vector<tBlackListType>> exclusionsAside_;
 };
 
 }  // namespace Operations
