@@ -11,6 +11,7 @@ namespace Platform {
 void ApplyAllocationPolicy() {
 #if defined(__GLIBC__)
     mallopt(M_MXFAST, 0);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 

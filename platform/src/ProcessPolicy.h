@@ -10,7 +10,10 @@ namespace Platform {
 // trees on one thread and frees them on its rendering thread; with fast bins the freed blocks
 // pile up there and every larger allocation of the building thread first merges them all, while
 // without them a freed block is merged once, as it is freed (a report run of a large machine takes
-// about a quarter less processor time). Elsewhere it does nothing.
+// about a quarter less processor time). Blocks of 1 MiB and more are mapped on their own
+// (M_MMAP_THRESHOLD fixed, not raised as large blocks are freed), so the report files' buffers go
+// back to the system when they are let go instead of staying in the heap (a few MiB of a large
+// report's peak). Elsewhere it does nothing.
 void ApplyAllocationPolicy();
 
 }  // namespace Platform

@@ -85,9 +85,9 @@ namespace {
 // Jobs that may wait or run before the run's thread waits for the workers: a few drives' trees.
 constexpr std::size_t kWaitingJobs = 16;
 // Threads that render: the rendering of a large machine's sections, with the decoding of its
-// drives, costs a few times the processor time of its reads, so a few threads keep it about level
-// with the run's thread (each one more also keeps an allocator arena of its own).
-constexpr unsigned kMostRenderThreads = 3;
+// drives, costs a few times the processor time of its reads; five threads keep it level with the
+// run's thread on a thousand drives (each one more also keeps an allocator arena of its own).
+constexpr unsigned kMostRenderThreads = 5;
 
 unsigned RenderThreadCount() {
     const unsigned cores = std::thread::hardware_concurrency();

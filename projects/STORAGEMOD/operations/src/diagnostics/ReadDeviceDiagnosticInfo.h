@@ -40,10 +40,11 @@
 //
 // Decoding aside: while a DecodingAside is open on the reading thread, the drive decoders whose
 // nodes the read does not look at again (the drive status with its annotations, the monitoring
-// statistics, the serial error log, the extended drive data) attach their structure node at once
-// and leave its filling, from a copy of the bytes and of the exclusions, to the list; whoever takes
-// the list runs it in order, on one thread, before reading the tree. A report run reads a
-// thousand drives on one thread and renders them on others: the decoding goes with the rendering.
+// statistics, the serial error log, the extended drive data, the NVMe health log) attach their
+// structure node at once and leave its filling, from a copy of the bytes and of the exclusions, to
+// the list; whoever takes the list runs it in order, on one thread, before reading the tree. A
+// report run reads a thousand drives on one thread and renders them on others: the decoding goes
+// with the rendering.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on; a tree
 // belongs to the thread that builds it. The static helpers keep no state.

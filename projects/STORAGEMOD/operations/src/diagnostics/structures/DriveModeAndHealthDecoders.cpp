@@ -76,8 +76,8 @@ void ReadDeviceDiagnosticInfo::DecodeNVMeLogPage(Core::Device& drive, Node paren
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kNvmeLogStructure));
     const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
-    DecodeStructure(kNvmeLogStructure, command.GetBytes(), command.GetBufferSize(), structure,
-                    drive.GetSelf());
+    DecodeStructureAside(kNvmeLogStructure, command.GetBytes(), command.GetBufferSize(), structure,
+                         drive.GetSelf());
 }
 
 }  // namespace Operations
