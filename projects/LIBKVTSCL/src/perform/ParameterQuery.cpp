@@ -65,6 +65,8 @@ bool ShowsCurrentRatio(const std::string& options, const std::string& name,
 struct QueryWalk {
     const CMFacade& facade;
     QueryDevice device;
+    // The device an invalid value is named against.
+    QueryDevice titled;
     std::string operation;
     bool continueOnError;
     Common::shared_ptr<Core::Capability> root;
@@ -229,7 +231,7 @@ bool QueryWalk::Unmatched(const std::string& name, std::string& value, const std
         operation == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE" &&
         attribute == "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT")
         return true;
-    const std::string message = BuildInvalidValueMessage(device, name, value);
+    const std::string message = BuildInvalidValueMessage(titled, name, value);
     std::string shown = options;
     if (ShowsCurrentRatio(shown, name, device)) MarkCurrentCacheRatio(shown, device);
     if (continueOnError)
@@ -245,6 +247,12 @@ bool QueryWalk::Unmatched(const std::string& name, std::string& value, const std
 bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
                           const std::string& operationName, AttributePairs& parameters,
                           bool continueOnError) {
+    return AnswerParameterQuery(facade, device, operationName, parameters, continueOnError, device);
+}
+
+bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
+                          const std::string& operationName, AttributePairs& parameters,
+                          bool continueOnError, const Common::shared_ptr<Core::Device>& titled) {
     std::size_t queries = 0;
     for (std::size_t i = 0; i < parameters.Size(); ++i)
         if (parameters[i].second == "?") ++queries;
@@ -272,6 +280,7 @@ bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Devic
     QueryWalk walk{
         facade,
         device,
+        titled,
         operationName,
         continueOnError,
         operation ? operation->GetCapability(device) : Common::shared_ptr<Core::Capability>(),

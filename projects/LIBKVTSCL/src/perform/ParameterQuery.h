@@ -19,7 +19,8 @@
 //   continue ...", otherwise as an error.
 // Errors set the command's code to 1; when a code is already set on entry nothing is checked and
 // the answer is false (an earlier step failed). Values after the one that stopped the walk stay
-// as typed.
+// as typed. The second form names titled in place of the device in "is not a valid option for"
+// (the create names the controller for an array it made a moment ago and takes back on refusal).
 //
 // Thread-safety: the executor's thread, one command at a time.
 #pragma once
@@ -40,5 +41,8 @@ namespace KVTSCL_PRIVATE {
 bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
                           const std::string& operationName, AttributePairs& parameters,
                           bool continueOnError);
+bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
+                          const std::string& operationName, AttributePairs& parameters,
+                          bool continueOnError, const Common::shared_ptr<Core::Device>& titled);
 
 }  // namespace KVTSCL_PRIVATE
