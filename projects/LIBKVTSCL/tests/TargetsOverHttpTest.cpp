@@ -69,6 +69,22 @@ TEST(TargetsOverHttp, RefusedTargetsAndTheirMessages) {
     });
 }
 
+// The short forms of the drive wildcards select after a device keyword: "pd as" is the spares
+// (slot 3's 1I:1:4), "pd ad" the data drives.
+TEST(TargetsOverHttp, ShortWildcardsAfterADeviceKeywordSelect) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd as show status"), 0);
+        const std::string spares = console.Transcript();
+        EXPECT_NE(spares.find("physicaldrive 1I:1:4"), std::string::npos) << spares;
+        EXPECT_EQ(spares.find("physicaldrive 1I:1:1"), std::string::npos) << spares;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd ad show status"), 0);
+        const std::string data = console.Transcript().substr(spares.size());
+        EXPECT_NE(data.find("physicaldrive 1I:1:1"), std::string::npos) << data;
+        EXPECT_EQ(data.find("physicaldrive 1I:1:4"), std::string::npos) << data;
+    });
+}
+
 TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
