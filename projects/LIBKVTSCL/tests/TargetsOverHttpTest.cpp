@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -102,6 +104,43 @@ TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown
         EXPECT_EQ(g_handledTargets.load(), -1);
         console.ExpectTranscript("target-checks");
     });
+}
+
+// Each refusal shows the controller as the plain show does (its name and serial number), then
+// its explanation: the firmware and application refusals as a line, the cache-module refusal as
+// it stands. The refused controller is no target.
+TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::ReplyOverrides&)> state;
+    };
+    const Case cases[] = {
+        // A logical drive stored by a newer configuration module.
+        {"application upgrade",
+         [](sim::ReplyOverrides& o) {
+             o.SetField("LOGICAL_DRIVE_CONFIG", "bKVTScratchPadConfigModMajorVer", 21);
+         }},
+        // dwEvenMoreControllerFlags bit 8 beside its feature pages and large drives.
+        {"cache module detached",
+         [](sim::ReplyOverrides& o) {
+             o.SetField("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags", 0x80000300);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
+            kvt_test::ConsoleOverHttp console("sim/configs/default.json", [&](sim::Hardware& hw) {
+                c.state(hw.controllers.at(0)->overrides);
+            });
+            g_handledTargets = -1;
+            EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
+            EXPECT_EQ(g_handledTargets.load(), -1);
+            kvt::test::ExpectGolden(std::string("console/target-refusal-") +
+                                        (c.name[0] == 'a' ? "application" : "cache") + ".txt",
+                                    console.Transcript());
+        });
+    }
 }
 
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
