@@ -319,7 +319,8 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
                                               : globals.deviceManager.GetMasterDeviceId());
     SetFollowUpOperationButtons(*page, "STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL");
     if (letters_.Renamed(result))
-        page->Notes.PushBack(OperationMessage("WARNING", "STR_CREATE_LOGICAL_DRIVE_ARRAYS_RENAMED"));
+        page->Notes.PushBack(
+            OperationMessage("WARNING", "STR_CREATE_LOGICAL_DRIVE_ARRAYS_RENAMED"));
     if (drive && array) page->ReturnDevice = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     page->Status = "ExecutedWithMessage";
     page->InvalidateAllDeviceTypes();

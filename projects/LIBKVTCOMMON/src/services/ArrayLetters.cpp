@@ -15,7 +15,8 @@ namespace {
 int SmallestDriveNumber(const Common::shared_ptr<Core::Device>& array) {
     int smallest = -1;
     for (auto it = array->ChildrenBegin(); it != array->ChildrenEnd(); ++it) {
-        if (!*it || !(*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) continue;
+        if (!*it || !(*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            continue;
         unsigned short number = 0;
         Common::ParseUInt16(number, (*it)->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
         if (smallest < 0 || number < smallest) smallest = number;

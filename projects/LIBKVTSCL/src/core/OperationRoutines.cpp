@@ -183,8 +183,9 @@ bool StorageUTILS::DrivesDifferInSize(const DevicePtr& controller, const std::st
                                       const std::string& driveType, bool unassignedOnly) {
     Core::DeviceList selected;
     for (const DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
-        if (drive && (!unassignedOnly || drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                                               "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")))
+        if (drive &&
+            (!unassignedOnly ||
+             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")))
             selected.PushBack(drive);
     if (selected.Empty() || !selected.begin()->Get()->HasAttribute("ATTR_NAME_MARKETING_BLOCKS"))
         return false;

@@ -70,13 +70,14 @@
 //   after appending its "raid" entry) and "create type=bootarray". Takes every create parameter
 //   (BuildCreateOp: "stripesize" other than "default" prints its deprecation warning and leaves a
 //   "stripsize" beside it over; "caching" and the other maker's SSD I/O bypass word are taken only
-//   when "arrayaccelerator" and the own word gave nothing), reports left-overs, then in order: the target a controller or an
-//   array; the size a number of MB (cut at its first "."), "min", "max", "maxmbr", "default" or
-//   "?"; no drive parameters on an array; the unsupported-configuration question (unless forced)
-//   or the drive checks (ValidateCreateDrives); sedencryption=? answered; sedencryption=on needs
-//   managed SED and SED drives; the same-size and the rapid-initialisation questions (unless
-//   forced); ssdoverprovisioningoptimization and volatileencryptionkeys words and "?"; with user=
-//   the encryption log-in (StorageCLI::LoginEncryptionUser); then CCreateOp on the first target.
+//   when "arrayaccelerator" and the own word gave nothing), reports left-overs, then in order: the
+//   target a controller or an array; the size a number of MB (cut at its first "."), "min", "max",
+//   "maxmbr", "default" or "?"; no drive parameters on an array; the unsupported-configuration
+//   question (unless forced) or the drive checks (ValidateCreateDrives); sedencryption=? answered;
+//   sedencryption=on needs managed SED and SED drives; the same-size and the rapid-initialisation
+//   questions (unless forced); ssdoverprovisioningoptimization and volatileencryptionkeys words and
+//   "?"; with user= the encryption log-in (StorageCLI::LoginEncryptionUser); then CCreateOp on the
+//   first target.
 // - CreateArrayR0(): "create type=arrayr0": one RAID 0 array and logical drive per drive named,
 //   through the controller's OPERATION_WRITE_CREATE_ARRAY_AND_RAID0. True when performed with
 //   success; false after a refusal, a declined question, a "?" answer or a failed perform (whose

@@ -550,9 +550,8 @@ bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
         return true;
     PrintRefusal(
         controller,
-        RefusalLine(
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE),
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE_PREFIX)),
+        RefusalLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE),
+                    KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE_PREFIX)),
         true);
     return false;
 }

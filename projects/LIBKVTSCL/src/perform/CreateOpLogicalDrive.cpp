@@ -303,7 +303,8 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     if (outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER"))
         number = outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER");
     if (letters.Renamed(outcome))
-        printer.Print("\n" + WarningLine(LookupText(STR_CLI_CREATE_ARRAY_LETTERS_RENAMED)) + "\n\n");
+        printer.Print("\n" + WarningLine(LookupText(STR_CLI_CREATE_ARRAY_LETTERS_RENAMED)) +
+                      "\n\n");
     if (!outcome.IsSuccess()) {
         const std::string reason = outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
         if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD" &&

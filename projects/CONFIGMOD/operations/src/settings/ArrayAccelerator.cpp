@@ -301,8 +301,8 @@ bool CheckArguments(const Core::DeviceOperation& op, CheckedArguments& out,
         // ("65.000000").
         auto threshold = Settings::ParseLeadingNumber(
             op.GetAttributeString(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE));
-        if (threshold && (*threshold < kMinimumBypassThreshold ||
-                          *threshold > kMaximumBypassThreshold))
+        if (threshold &&
+            (*threshold < kMinimumBypassThreshold || *threshold > kMaximumBypassThreshold))
             threshold.reset();
         if (!threshold) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,

@@ -39,8 +39,8 @@ std::size_t ArgumentNumberStart(const std::string& text) {
 }
 
 std::optional<std::uint64_t> CheckedNumericArgument(std::optional<std::uint64_t> value,
-                                             const char* name, std::uint64_t maximum, bool clamp,
-                                             Core::OperationReturn& result) {
+                                                    const char* name, std::uint64_t maximum,
+                                                    bool clamp, Core::OperationReturn& result) {
     if (value && *value > maximum) {
         if (clamp)
             value = maximum;
@@ -73,15 +73,15 @@ std::optional<std::uint64_t> ParseLeadingNumber(const std::string& text) {
 std::optional<std::uint64_t> NumericArgument(const Core::DeviceOperation& operation,
                                              const char* name, std::uint64_t maximum, bool clamp,
                                              Core::OperationReturn& result) {
-    return CheckedNumericArgument(ParseArgumentNumber(operation.GetAttributeString(name)), name, maximum,
-                           clamp, result);
+    return CheckedNumericArgument(ParseArgumentNumber(operation.GetAttributeString(name)), name,
+                                  maximum, clamp, result);
 }
 
 std::optional<std::uint64_t> LeadingNumericArgument(const Core::DeviceOperation& operation,
                                                     const char* name, std::uint64_t maximum,
                                                     bool clamp, Core::OperationReturn& result) {
-    return CheckedNumericArgument(ParseLeadingNumber(operation.GetAttributeString(name)), name, maximum,
-                           clamp, result);
+    return CheckedNumericArgument(ParseLeadingNumber(operation.GetAttributeString(name)), name,
+                                  maximum, clamp, result);
 }
 
 Common::shared_ptr<Core::Capability> NewClass(const char* name, const char* instanceType,
