@@ -48,47 +48,33 @@ constexpr int kExitInstallFailed = 3;
 constexpr int kExitInstallRefused = 4;
 
 // What the install states (1 to 8) and Install's results (0 to 2) mean.
+const char* const kStateMeanings[] = {
+    "installed, same version as the package",
+    "installed, older than the package",
+    "installed, newer than the package",
+    "installed, but none of the supported devices is present",
+    "not installed; installable",
+    "not installable here: no supported device, or the system model is not supported",
+    "cannot install: OS not supported, not enough disk space, marked for removal, or a "
+    "dependency failed",
+    "undetermined"};
+const char* const kResultMeanings[] = {"failed", "installed", "installed; a reboot is required"};
+
+template <std::size_t N>
+const char* Meaning(const char* const (&meanings)[N], int first, int value) {
+    return value >= first && value - first < static_cast<int>(N) ? meanings[value - first]
+                                                                 : "unknown";
+}
 const char* StateMeaning(int state) {
-    switch (state) {
-        case 1:
-            return "installed, same version as the package";
-        case 2:
-            return "installed, older than the package";
-        case 3:
-            return "installed, newer than the package";
-        case 4:
-            return "installed, but none of the supported devices is present";
-        case 5:
-            return "not installed; installable";
-        case 6:
-            return "not installable here: no supported device, or the system model is not "
-                   "supported";
-        case 7:
-            return "cannot install: OS not supported, not enough disk space, marked for "
-                   "removal, or a dependency failed";
-        case 8:
-            return "undetermined";
-        default:
-            return "not a state";
-    }
+    return Meaning(kStateMeanings, 1, state);
+}
+const char* ResultMeaning(int result) {
+    return Meaning(kResultMeanings, 0, result);
 }
 
 // States after which a package is not installed.
 bool StateForbidsInstall(int state) {
     return state == 6 || state == 7;
-}
-
-const char* ResultMeaning(int result) {
-    switch (result) {
-        case 0:
-            return "failed";
-        case 1:
-            return "installed";
-        case 2:
-            return "installed; a reboot is required";
-        default:
-            return "not a result";
-    }
 }
 
 int Usage(const char* why) {

@@ -36,11 +36,34 @@ bool Run(LibmsiDatabase* db, const std::string& sql, LibmsiRecord* params = null
     return true;
 }
 
-bool SetStream(LibmsiRecord* record, unsigned field, const std::string& bytes) {
-    Ref<GInputStream> in(g_memory_input_stream_new_from_data(
-        bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
-    GErrorHolder e;
-    return libmsi_record_set_stream(record, field, in.get(), bytes.size(), nullptr, &e.error);
+// One field of a row to insert: a text, a number or a stream's bytes.
+struct Field {
+    enum Kind { kText, kNumber, kStream } kind;
+    std::string text;
+    int number = 0;
+    static Field Text(const std::string& t) { return {kText, t}; }
+    static Field Number(int n) { return {kNumber, {}, n}; }
+    static Field Stream(const std::string& bytes) { return {kStream, bytes}; }
+};
+
+// Inserts one row: `sql` with a "?" per field.
+bool Insert(LibmsiDatabase* db, const std::string& sql, const std::vector<Field>& fields) {
+    Ref<LibmsiRecord> row(libmsi_record_new(static_cast<guint>(fields.size())));
+    for (guint i = 1; i <= fields.size(); ++i) {
+        const Field& f = fields[i - 1];
+        if (f.kind == Field::kText) {
+            libmsi_record_set_string(row.get(), i, f.text.c_str());
+        } else if (f.kind == Field::kNumber) {
+            libmsi_record_set_int(row.get(), i, f.number);
+        } else {
+            Ref<GInputStream> in(g_memory_input_stream_new_from_data(
+                f.text.data(), static_cast<gssize>(f.text.size()), nullptr));
+            GErrorHolder e;
+            if (!libmsi_record_set_stream(row.get(), i, in.get(), f.text.size(), nullptr, &e.error))
+                return false;
+        }
+    }
+    return Run(db, sql, row.get());
 }
 
 }  // namespace
@@ -69,13 +92,9 @@ bool WriteMsi(const std::string& hostPath, const MsiTables& tables) {
         ok &= Run(db.get(),
                   "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` LONGCHAR NOT "
                   "NULL PRIMARY KEY `Property`)");
-        for (const auto& [name, value] : *tables.properties) {
-            Ref<LibmsiRecord> row(libmsi_record_new(2));
-            libmsi_record_set_string(row.get(), 1, name.c_str());
-            libmsi_record_set_string(row.get(), 2, value.c_str());
-            ok &= Run(db.get(), "INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)",
-                      row.get());
-        }
+        for (const auto& [name, value] : *tables.properties)
+            ok &= Insert(db.get(), "INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)",
+                         {Field::Text(name), Field::Text(value)});
     }
     if (!tables.outcomes.empty()) {
         ok &= Run(db.get(),
@@ -85,31 +104,23 @@ bool WriteMsi(const std::string& hostPath, const MsiTables& tables) {
                   "CREATE TABLE `SimStatusFile` (`Action` CHAR(16) NOT NULL, `Data` OBJECT NOT "
                   "NULL PRIMARY KEY `Action`)");
         for (const MsiTables::Outcome& outcome : tables.outcomes) {
-            Ref<LibmsiRecord> row(libmsi_record_new(2));
-            libmsi_record_set_string(row.get(), 1, outcome.action.c_str());
-            libmsi_record_set_int(row.get(), 2, outcome.returnCode);
-            ok &= Run(db.get(), "INSERT INTO `SimOutcome` (`Action`, `ReturnCode`) VALUES (?, ?)",
-                      row.get());
-            if (!outcome.statusFile) continue;
-            Ref<LibmsiRecord> status(libmsi_record_new(2));
-            libmsi_record_set_string(status.get(), 1, outcome.action.c_str());
-            ok &= SetStream(status.get(), 2, *outcome.statusFile);
-            ok &= Run(db.get(), "INSERT INTO `SimStatusFile` (`Action`, `Data`) VALUES (?, ?)",
-                      status.get());
+            ok &=
+                Insert(db.get(), "INSERT INTO `SimOutcome` (`Action`, `ReturnCode`) VALUES (?, ?)",
+                       {Field::Text(outcome.action), Field::Number(outcome.returnCode)});
+            if (outcome.statusFile)
+                ok &=
+                    Insert(db.get(), "INSERT INTO `SimStatusFile` (`Action`, `Data`) VALUES (?, ?)",
+                           {Field::Text(outcome.action), Field::Stream(*outcome.statusFile)});
         }
     }
     if (!tables.files.empty()) {
         ok &= Run(db.get(),
                   "CREATE TABLE `SimFile` (`File` CHAR(72) NOT NULL, `Target` CHAR(255) NOT NULL, "
                   "`Data` OBJECT NOT NULL PRIMARY KEY `File`)");
-        for (const MsiTables::File& file : tables.files) {
-            Ref<LibmsiRecord> row(libmsi_record_new(3));
-            libmsi_record_set_string(row.get(), 1, file.key.c_str());
-            libmsi_record_set_string(row.get(), 2, file.target.c_str());
-            ok &= SetStream(row.get(), 3, file.data);
-            ok &= Run(db.get(), "INSERT INTO `SimFile` (`File`, `Target`, `Data`) VALUES (?, ?, ?)",
-                      row.get());
-        }
+        for (const MsiTables::File& file : tables.files)
+            ok &= Insert(
+                db.get(), "INSERT INTO `SimFile` (`File`, `Target`, `Data`) VALUES (?, ?, ?)",
+                {Field::Text(file.key), Field::Text(file.target), Field::Stream(file.data)});
     }
     if (!ok || !libmsi_database_commit(db.get(), &e.error)) return false;
     db.reset();
