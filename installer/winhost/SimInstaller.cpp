@@ -380,7 +380,8 @@ std::uint32_t SimMachine::InstallProduct(const Text& package, const Text& proper
     if (!succeeded) return code;
     ForEachRow(db.get(), "SELECT `Target`, `Data` FROM `SimFile`", [&](LibmsiRecord* r) {
         const Text target = format(RecordText(r, 1));
-        if (target.empty()) return true;
+        // A package installs onto the simulated machine only, never into this host's own files.
+        if (target.empty() || GetFullPath(target)[0] == u'Z') return true;
         if (action == "REMOVE") {
             DeleteFile(target);
         } else if (WriteStream(r, 2, HostPath(target))) {

@@ -225,13 +225,16 @@ TEST(MsiInstall, TheInstallPlacesThePackagesFilesAndARollbackRemovesThem) {
         SCOPED_TRACE(fails ? "rolled back" : "installed");
         MsiTables tables = Msi(0, fails ? "SUCCESS=FALSE\r\n" : kSuccess);
         tables.files = {{"zkt.sys", "[System64Folder]drivers\\zkt.sys", "FileVersion=2.10.0.0\r\n"},
-                        {"zkt.inf", "[WindowsFolder]inf\\zkt.inf", "[Version]\r\n"}};
+                        {"zkt.inf", "[WindowsFolder]inf\\zkt.inf", "[Version]\r\n"},
+                        {"outside", "[CURRENTDIR]\\outside.txt", "x"}};
         InstallRun run(tables);
         EXPECT_EQ(run.Install(), fails ? 0 : 1);
         EXPECT_TRUE(run.Journalled("InstallFile " + std::string(kKeyFile)));
         EXPECT_TRUE(run.Journalled("InstallFile C:\\Windows\\inf\\zkt.inf"));
         EXPECT_EQ(run.machine.Exists(kKeyFile), !fails);
         EXPECT_EQ(run.machine.Exists("C:\\Windows\\inf\\zkt.inf"), !fails);
+        // The package folder lies on this host's own file system, where no install writes.
+        EXPECT_FALSE(run.machine.Exists("outside.txt"));
         if (!fails) {
             EXPECT_EQ(run.machine.ReadFile(kKeyFile), "FileVersion=2.10.0.0\r\n");
             char16_t version[64];
