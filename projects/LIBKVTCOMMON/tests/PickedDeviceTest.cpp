@@ -47,7 +47,8 @@ TEST(PickedDevice, AVolumeTakenOverIsAnotherDevice) {
     EXPECT_EQ(Kind::Offered,
               KVTCOMMON::CheckPickedDevice(drive, {drivePick.id, drivePick.instance}));
     // A device that holds no volume picks none.
-    EXPECT_EQ("", KVTCOMMON::PickOf(Make<PickNode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ctl")).volumes);
+    EXPECT_EQ("",
+              KVTCOMMON::PickOf(Make<PickNode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ctl")).volumes);
 }
 
 }  // namespace

@@ -133,9 +133,9 @@ TEST(ConsoleWindows, OnlyTheAskingWindowAnswersItsQuestion) {
         EXPECT_EQ(VolumesInSlot(console.Machine(), 3), expected);
         EXPECT_EQ(VolumesInSlot(console.Machine(), 4), slot4);
         // The answered question is gone: answering it again is refused.
-        EXPECT_EQ(console.Send("ContinueCLICommand", "y", "A: y again", asked.questionId)
-                      .requestError,
-                  kNoQuestion);
+        EXPECT_EQ(
+            console.Send("ContinueCLICommand", "y", "A: y again", asked.questionId).requestError,
+            kNoQuestion);
         console.ExpectTranscript("windows");
     });
 }
@@ -171,10 +171,9 @@ TEST(ConsoleWindows, TheAnswerActsOnTheDeviceTheQuestionNamed) {
         bool remake;
         const char* reason;
     };
-    for (const Case& c :
-         {Case{"deleted", false, "logicaldrive 2 is no longer present."},
-          Case{"number reused", true,
-               "logicaldrive 2 is no longer the device the question was about"}}) {
+    for (const Case& c : {Case{"deleted", false, "logicaldrive 2 is no longer present."},
+                          Case{"number reused", true,
+                               "logicaldrive 2 is no longer the device the question was about"}}) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&c] {
             kvt_test::ConsoleOverHttp console;
