@@ -134,7 +134,8 @@
         const answer = byId('console-answer');
         const value = answer.value;
         answer.value = '';
-        await consoleAnswer(value, question.kind === PASSWORD_QUESTION ? '********' : value);
+        // The typed answers are a password or the recovery question's answer: never shown.
+        await consoleAnswer(value, '********');
     }
 
     const consoleYes = () => consoleAnswer('y', 'y');

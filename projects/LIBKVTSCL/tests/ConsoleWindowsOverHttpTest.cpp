@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
@@ -36,16 +37,6 @@ std::map<std::uint16_t, std::string> VolumesInSlot(sim::Machine& machine, std::u
                 for (const auto& [number, ld] : c->logicalDrives) volumes[number] = ld.label;
     });
     return volumes;
-}
-
-// The device ids a page listing names, in order.
-std::vector<std::string> IdsOf(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
 }
 
 // The page's road beside the console: an operation page opened on a device and submitted by its
@@ -179,13 +170,13 @@ TEST(ConsoleWindows, TheAnswerActsOnTheDeviceTheQuestionNamed) {
             kvt_test::ConsoleOverHttp console;
             ASSERT_TRUE(console.ClaimSession(kWindowA));
             console.UseWindow(kWindowA);
-            const std::vector<std::string> controllers =
-                IdsOf(console.Request("EnumerateDevices", {"TypeQuorvexController"}));
+            const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
+                console.Request("EnumerateDevices", {"TypeQuorvexController"}));
             ASSERT_FALSE(controllers.empty());
-            const std::vector<std::string> drives =
-                IdsOf(console.Request("EnumerateDevices", {"TypeLogicalDrive", controllers[0]}));
-            const std::vector<std::string> arrays =
-                IdsOf(console.Request("EnumerateDevices", {"TypeLogicalArray", controllers[0]}));
+            const std::vector<std::string> drives = kvt_test::ReplyDeviceIds(
+                console.Request("EnumerateDevices", {"TypeLogicalDrive", controllers[0]}));
+            const std::vector<std::string> arrays = kvt_test::ReplyDeviceIds(
+                console.Request("EnumerateDevices", {"TypeLogicalArray", controllers[0]}));
             ASSERT_GE(drives.size(), 2u);
             ASSERT_FALSE(arrays.empty());
             ASSERT_EQ(drives[1], controllers[0] + ",LD:1");
