@@ -227,11 +227,13 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     // The remaining parameters against the capability.
     if (g_cliErrorCode != 0 || stop) return false;
+    StringMap typed;
+    if (!typedSize.empty()) typed["ATTR_NAME_VOLUME_SIZE_KB"] = typedSize;
     // An array this command made a moment ago goes again on a refusal: the user named the
     // controller, and no array of that letter is left to look for.
     const DevicePtr titled = arrayMadeHere_ && target == arrayMadeHere_ ? controller : target;
     if (!AnswerParameterQuery(facade, target, KVTSCL_PRIVATE::kCreateLogicalDriveOperation, items,
-                              false, titled))
+                              false, &typed, titled))
         return false;
     if (!IsParityInitMethodAllowed(controller, parityInitialization, items)) {
         printer.PrintError(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
