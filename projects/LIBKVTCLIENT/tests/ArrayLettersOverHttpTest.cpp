@@ -30,9 +30,9 @@ void ExpectCreateOnANewArray(kvt_test::PageClient& app, bool renamed) {
     const std::string done = app.Execute({{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}});
     EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
     EXPECT_EQ(renamed, done.find(kRenamedNote) != std::string::npos) << done;
-    EXPECT_EQ(app.List("TypeLogicalArray", controller),
-              (std::vector<std::string>{controller + ",A:0", controller + ",A:1",
-                                        controller + ",A:2"}));
+    EXPECT_EQ(
+        app.List("TypeLogicalArray", controller),
+        (std::vector<std::string>{controller + ",A:0", controller + ",A:1", controller + ",A:2"}));
 }
 
 // Arrays A and B hold logical drives 5 and 6: the new drive is number 0, its array becomes A and
