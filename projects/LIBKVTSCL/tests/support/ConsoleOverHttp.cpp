@@ -135,7 +135,8 @@ struct ConsoleOverHttp::State {
 };
 
 ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
-                                 const std::function<void(sim::Hardware&)>& prepare, bool offline)
+                                 const std::function<void(sim::Hardware&)>& prepare, bool offline,
+                                 const std::function<void(Platform::ServiceSet&)>& adjust)
     : state_(new State()) {
     State& s = *state_;
     ::unsetenv("KVT_PLATFORM");
@@ -154,6 +155,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     s.identity.SetAdministrator(true);
     s.identity.SetHostName(kTestHostName);
     services.identity = &s.identity;
+    if (adjust) adjust(services);
     Platform::Services::Install(services);
 
     Common::DebugLog::AddSink(~0, s.debugLog);
@@ -214,6 +216,10 @@ std::string ConsoleOverHttp::Request(const std::string& command,
     std::string body;
     for (std::size_t k = 0; k < values.size(); ++k)
         body += (k ? "&PV" : "PV") + std::to_string(k) + "=" + EncodeValue(values[k]);
+    return RequestText(command, body);
+}
+
+std::string ConsoleOverHttp::RequestText(const std::string& command, const std::string& body) {
     return state_->Post(command + ".json", body);
 }
 
