@@ -58,9 +58,9 @@ struct BusyMachine {
             "GetOperationDetails", {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive}));
         const std::string pageId = page["RequestResult"]["PageId"].get<std::string>();
         return console.RequestText(
-            "ExecuteOperation", "PN0=PageId&PV0=" + pageId +
-                                    "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_LOGICAL_DRIVE_NAME&PV2=" +
-                                    name);
+            "ExecuteOperation",
+            "PN0=PageId&PV0=" + pageId +
+                "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_LOGICAL_DRIVE_NAME&PV2=" + name);
     }
 
     std::unique_ptr<BusyWaitHold> hold;

@@ -34,8 +34,8 @@ public:
         return io_->Open(path, access);
     }
     void Close(Platform::Handle handle) override { io_->Close(handle); }
-    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in,
-                   std::uint32_t inLen, void* out, std::uint32_t outLen, std::uint32_t& returned,
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                   void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
         const bool answered = io_->IoControl(handle, code, in, inLen, out, outLen, returned, error);
         if (!answered && error == Platform::kErrorBusy) t_metBusyDevice = true;
