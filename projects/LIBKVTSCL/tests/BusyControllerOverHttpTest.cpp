@@ -72,7 +72,7 @@ struct BusyMachine {
 template <class Request>
 auto AnsweredBeside(BusyWaitHold& hold, Request request) {
     auto answer = std::async(std::launch::async, request);
-    if (answer.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return answer.get();
+    if (answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return answer.get();
     ADD_FAILURE() << "the request waited for the busy write";
     hold.Release();
     return answer.get();
