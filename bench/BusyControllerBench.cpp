@@ -5,15 +5,17 @@
 // command busy, so a write to it waits out its busy retries (15 s). The milliseconds (median of
 // the repeats) of the tree's listing of the first controller's logical drives (listing_*),
 // GetDeviceDetails of the first controller (details_*) and a console line for it, "ctrl slot=3
-// show status" (console_*): first with no write in flight (*_idle_ms), then the two page requests
-// while a console rename of a slot 4 logical drive waits (*_busy_ms), and the console line while
-// a page rename does (a second kvt); each as a ratio to its idle time (*_ratio).
+// show status" (console_*): first with no write in flight (*_idle_ms, the median of the repeats),
+// then the two page requests while a console rename of a slot 4 logical drive waits, and the
+// console line while a page rename does (a second kvt) (*_busy_ms, the slowest of the repeats,
+// since a request that waited for the write holds up only the first); each as a ratio to its
+// idle time (*_ratio).
 //
 // BM_RequestsBesideATransformation: console lines for the first controller ("ctrl slot=3 ld 3
 // show") and for the second ("ctrl slot=4 show status"), and the activity view's poll
 // (RefreshDeviceDetails of the transforming logical drive and GetControllerActivities), before
-// and while a logical drive of the first controller expands ("ctrl slot=3 ld 3 modify size=max
-// forced"); the lines' times during it as ratios to before.
+// (the median) and while (the slowest) a logical drive of the first controller expands ("ctrl
+// slot=3 ld 3 modify size=max forced"); the lines' times during it as ratios to before.
 //
 // BM_FlashFileChecks: how long a 3 GiB sparse file takes to be refused for the first controller
 // and for one of its drives (refused_*_ms), and how much the resident memory of kvt grows at its
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,11 +104,16 @@ double Timed(MixClient& client, const std::string& path, const std::string& body
     return std::chrono::duration<double, std::milli>(BusyClock::now() - start).count();
 }
 
-// The median of kRepeats runs of request.
+// The median of kRepeats runs of request, and the slowest of them.
 double Median(const std::function<double()>& request) {
     std::vector<double> times;
     for (int i = 0; i < kRepeats; ++i) times.push_back(request());
     return Percentile(times, 0.5);
+}
+double Slowest(const std::function<double()>& request) {
+    std::vector<double> times;
+    for (int i = 0; i < kRepeats; ++i) times.push_back(request());
+    return *std::max_element(times.begin(), times.end());
 }
 
 std::string Line(const std::string& text) {
@@ -123,8 +131,7 @@ public:
     // 30 s.
     static bool Waiting(const BenchKvt& run) {
         for (int i = 0; i < 3000; ++i) {
-            if (ReadText(run.folder.path + "/commands.log").find("fault busy") !=
-                std::string::npos)
+            if (ReadText(run.folder.path + "/commands.log").find("fault busy") != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -190,8 +197,8 @@ void BM_RequestsBesideABusyWrite(benchmark::State& state) {
                       Line("ctrl slot=4 ld 1 modify logicaldrivelabel=later"));
             });
             if (!BusyWrite::Waiting(first)) return state.SkipWithError("no busy answer");
-            listingBusy = Median(listing);
-            detailsBusy = Median(details);
+            listingBusy = Slowest(listing);
+            detailsBusy = Slowest(details);
         }
         // A second kvt: the first remembers the controller as busy and would not wait again.
         BenchKvt second;
@@ -203,7 +210,7 @@ void BM_RequestsBesideABusyWrite(benchmark::State& state) {
             const BusyWrite write([&] { PageRename(secondPage, "later"); });
             if (!BusyWrite::Waiting(second)) return state.SkipWithError("no busy answer");
             consoleBusy =
-                Median([&] { return Timed(secondConsole, "/BeginCLICommand.json", consoleBody); });
+                Slowest([&] { return Timed(secondConsole, "/BeginCLICommand.json", consoleBody); });
         }
         Report(state, "listing", {"idle", listingIdle}, {"busy", listingBusy});
         Report(state, "details", {"idle", detailsIdle}, {"busy", detailsBusy});
@@ -236,18 +243,15 @@ void BM_RequestsBesideATransformation(benchmark::State& state) {
                    Timed(page, "/GetControllerActivities.json", "");
         });
         const double ownDuring =
-            Median([&] { return Timed(console, "/BeginCLICommand.json", ownLine); });
+            Slowest([&] { return Timed(console, "/BeginCLICommand.json", ownLine); });
         const double otherDuring =
-            Median([&] { return Timed(console, "/BeginCLICommand.json", otherLine); });
+            Slowest([&] { return Timed(console, "/BeginCLICommand.json", otherLine); });
         Report(state, "own", {"before", ownBefore}, {"during", ownDuring});
         Report(state, "other", {"before", otherBefore}, {"during", otherDuring});
         state.counters["poll_during_ms"] = pollDuring;
     }
 }
-BENCHMARK(BM_RequestsBesideATransformation)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_RequestsBesideATransformation)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // A sparse file of size bytes: data at its start, tail as its last bytes, a hole between.
 void WriteSparseFile(const std::string& path, std::uint64_t size, const std::string& data,
@@ -289,16 +293,16 @@ void BM_FlashFileChecks(benchmark::State& state) {
         if (!run.Start(false)) return state.SkipWithError(run.error.c_str());
         const KvtProcess& kvt = run.kvt;
         MixClient console(kvt);
-        state.counters["refused_controller_ms"] = Timed(
-            console, "/BeginCLICommand.json", Line("ctrl slot=3 flash file=" + big));
+        state.counters["refused_controller_ms"] =
+            Timed(console, "/BeginCLICommand.json", Line("ctrl slot=3 flash file=" + big));
         state.counters["refused_drive_ms"] =
             Timed(console, "/BeginCLICommand.json",
                   Line("ctrl slot=3 pd 1I:1:1 flash file=" + big + " mode=7 forced"));
         const long before = benchkvt::StatusKb(kvt.Pid(), "VmRSS:");
         std::ofstream("/proc/" + std::to_string(kvt.Pid()) + "/clear_refs") << "5";
         std::string reply;
-        console.Request("POST", "/BeginCLICommand.json",
-                        Line("ctrl slot=3 flash file=" + image), reply);
+        console.Request("POST", "/BeginCLICommand.json", Line("ctrl slot=3 flash file=" + image),
+                        reply);
         const long peak = benchkvt::StatusKb(kvt.Pid(), "VmHWM:");
         if (reply.find("\\u0044\\u006f\\u006e\\u0065") == std::string::npos)  // "Done"
             return state.SkipWithError("the flash did not succeed");

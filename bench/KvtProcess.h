@@ -177,7 +177,6 @@ private:
     std::string buffer_;
 };
 
-
 inline std::string Encoded(const std::string& text) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -192,7 +191,6 @@ inline std::string Encoded(const std::string& text) {
     }
     return out;
 }
-
 
 // The quoted texts of the reply's "RequestResult" array.
 inline std::vector<std::string> ResultTexts(const std::string& reply) {
