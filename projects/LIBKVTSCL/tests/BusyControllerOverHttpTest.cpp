@@ -57,10 +57,10 @@ struct BusyMachine {
         const nlohmann::json page = nlohmann::json::parse(console.Request(
             "GetOperationDetails", {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive}));
         const std::string pageId = page["RequestResult"]["PageId"].get<std::string>();
-        return console.RequestText(
-            "ExecuteOperation",
-            "PN0=PageId&PV0=" + pageId +
-                "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_LOGICAL_DRIVE_NAME&PV2=" + name);
+        return console.RequestNamed("ExecuteOperation",
+                                    {{"PageId", pageId},
+                                     {"Button", "Execute"},
+                                     {"ATTR_NAME_LOGICAL_DRIVE_NAME", name}});
     }
 
     std::unique_ptr<BusyWaitHold> hold;
