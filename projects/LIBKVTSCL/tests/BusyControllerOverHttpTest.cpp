@@ -57,10 +57,9 @@ struct BusyMachine {
         const nlohmann::json page = nlohmann::json::parse(console.Request(
             "GetOperationDetails", {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive}));
         const std::string pageId = page["RequestResult"]["PageId"].get<std::string>();
-        return console.RequestNamed("ExecuteOperation",
-                                    {{"PageId", pageId},
-                                     {"Button", "Execute"},
-                                     {"ATTR_NAME_LOGICAL_DRIVE_NAME", name}});
+        return console.RequestNamed(
+            "ExecuteOperation",
+            {{"PageId", pageId}, {"Button", "Execute"}, {"ATTR_NAME_LOGICAL_DRIVE_NAME", name}});
     }
 
     std::unique_ptr<BusyWaitHold> hold;
