@@ -531,10 +531,12 @@ TEST_F(ServerTest, OddClients) {
 // answer their path. Every request is recorded as it begins.
 class LaneHandler : public KVTCLIENT_PRIVATE::MethodHandler {
 public:
-    int HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                      RecursiveProcessMutex& serverMutex) override {
+    int HandleRequest(KVTCLIENT_PRIVATE::HTTPRequest& request,
+                      KVTCLIENT_PRIVATE::HTTPResponse& response,
+                      KVTCLIENT_PRIVATE::RecursiveProcessMutex& serverMutex) override {
         const bool console = LaneOf(request) == KVTCLIENT_PRIVATE::kConsoleLane;
-        std::unique_lock<RecursiveProcessMutex> serverLock(serverMutex, std::defer_lock);
+        std::unique_lock<KVTCLIENT_PRIVATE::RecursiveProcessMutex> serverLock(serverMutex,
+                                                                              std::defer_lock);
         if (!console) serverLock.lock();
         std::unique_lock<std::mutex> lock(mutex_);
         begun_.push_back(request.uri);
@@ -545,7 +547,7 @@ public:
         response.body.Commit();
         return KVTCLIENT_PRIVATE::ReplyStatus;
     }
-    int LaneOf(const HTTPRequest& request) override {
+    int LaneOf(const KVTCLIENT_PRIVATE::HTTPRequest& request) override {
         return request.uri.rfind("/c", 0) == 0 ? KVTCLIENT_PRIVATE::kConsoleLane
                                                : KVTCLIENT_PRIVATE::kMainLane;
     }
