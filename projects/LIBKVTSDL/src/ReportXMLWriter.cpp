@@ -119,9 +119,10 @@ PropertyComposite* AsComposite(const PropertyHandle& node) {
 }  // namespace
 
 void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
-    const std::string indent(static_cast<std::size_t>(depth) * 3, ' ');
-    const std::string name = GetName();
-    stream.WriteString(indent).WriteText("<").WriteString(name);
+    const std::size_t indent = static_cast<std::size_t>(depth) * 3;
+    const std::string& name = GetName();
+    WriteBlanks(stream, indent);
+    stream.WriteText("<").WriteString(name);
     const bool structure = name == "MetaStructure";
     ForEachAttribute([&](const std::string& key, std::string_view stored) {
         if (structure && key == "variation") return;
@@ -142,8 +143,8 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
     stream.WriteText(">").WriteText(kXmlLineEnd);
     for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
         (*child)->Write(stream, kFormatXML, false, depth + 1);
-    stream.WriteString(indent).WriteText("</").WriteString(name).WriteText(">").WriteText(
-        kXmlLineEnd);
+    WriteBlanks(stream, indent);
+    stream.WriteText("</").WriteString(name).WriteText(">").WriteText(kXmlLineEnd);
 }
 
 void PropertyComposite::WriteJSONAttributes(Common::OutputStream& stream, int depth) {
