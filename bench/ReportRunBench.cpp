@@ -8,7 +8,7 @@
 // that reached the simulator during the run, devices the report devices it covered, archive_kib
 // the archive's size, cpu_s the processor time of the run on all the process's threads (the
 // readers, the section renderers, the writers and deflaters), peak_rss_mib the process's peak
-// resident memory after the run.
+// resident memory at the run's end (before the dump below copies the log).
 //
 // With KVT_BENCH_REPORT_DUMP naming a folder, the run's command log (one line per command: where
 // it went, its CDB and its outcome) goes to commands.txt there and the archive to report.zip, so
@@ -90,6 +90,7 @@ void BM_ReportRun(benchmark::State& state) {
     std::uint64_t archiveBytes = 0;
     std::int64_t devices = 0;
     double cpu = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         loaded.machine->Log().Clear();
@@ -100,6 +101,7 @@ void BM_ReportRun(benchmark::State& state) {
         KVTSDL::SaveReportArchive(archive);
         state.PauseTiming();
         cpu = ProcessCpuSeconds() - cpuBefore;
+        peak = PeakResidentMiB();                  // before the dump's copies of the log
         commands = loaded.machine->Log().Count();  // the count, not a copy of the log
         archiveBytes = archive.GetSize();
         devices = KVTSDL_PRIVATE::LastReportProgress().devicesTotal;
@@ -110,7 +112,7 @@ void BM_ReportRun(benchmark::State& state) {
     state.counters["devices"] = static_cast<double>(devices);
     state.counters["archive_kib"] = static_cast<double>(archiveBytes) / 1024.0;
     state.counters["cpu_s"] = cpu;
-    state.counters["peak_rss_mib"] = PeakResidentMiB();
+    state.counters["peak_rss_mib"] = peak;
 }
 BENCHMARK(BM_ReportRun)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -256,21 +256,24 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it)
             WriteHTMLProperty(stream, **it);
     } else if (name == "MetaProperty") {
-        WriteRowStart(stream);
-        stream.WriteText("<td width=\"20%\">");
-        WriteAttr(stream, node, keys.id);
-        stream.WriteText("</td><td width=\"80%\" colspan=\"2\">");
-        if (node.AttributeView(keys.id) == "RIS Hex Dump") {
-            stream.WriteText(
+        // The field's row, the report's most frequent, is made in one buffer and written whole.
+        thread_local std::string value, row;
+        const bool alternate = AlternateRow().exchange(!AlternateRow().load());
+        row.assign(alternate ? "<tr class=\"altRowColor\">" : "<tr>").append("<td width=\"20%\">");
+        const std::string_view id = node.AttributeView(keys.id);
+        TreeText::AppendEscapedXml(row, id);
+        row.append("</td><td width=\"80%\" colspan=\"2\">");
+        if (id == "RIS Hex Dump") {
+            row.append(
                 "Not displayed.  Note: The configuration metadata has been captured but it is "
                 "too large to display in this application. A complete report, including the "
                 "metadata, is available by clicking on the \"Save Report\" button below.");
         } else {
-            thread_local std::string value;
             GetValueText(node, value);
-            WriteEscaped(stream, value);
+            TreeText::AppendEscapedXml(row, value);
         }
-        stream.WriteText("</td></tr>");
+        row.append("</td></tr>");
+        stream.WriteString(row);
     } else if (name == "MetaPropertyStructure") {
         WriteRowStart(stream);
         stream.WriteText("<td>");

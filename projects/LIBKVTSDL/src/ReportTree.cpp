@@ -217,7 +217,9 @@ bool ReportNameBefore(std::uint32_t a, std::uint32_t b) {
 }
 
 void Property::Pack(const PackedEntry* entries, std::size_t count) {
-    std::string packed;
+    // Built in a buffer the thread keeps, then copied to a block of its size.
+    thread_local std::string packed;
+    packed.clear();
     std::size_t bytes = 5;
     for (std::size_t i = 0; i < count; ++i) bytes += 10 + entries[i].value.size();
     packed.reserve(bytes);
@@ -288,7 +290,10 @@ void Property::SetAttributes(const AttributeBuilder& attributes) {
 }
 
 void AttributeBuilder::Set(std::string_view key, std::string value) {
-    const std::uint32_t index = ReportNameTable().Index(key);
+    Set(ReportNameTable().Index(key), std::move(value));
+}
+
+void AttributeBuilder::Set(std::uint32_t index, std::string value) {
     for (Entry& entry : entries_)
         if (entry.key == index) {
             entry.value = std::move(value);

@@ -50,6 +50,8 @@ inline constexpr char kXMLDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-
 class AttributeBuilder {
 public:
     void Set(std::string_view key, std::string value);
+    // The same under an interned key (InternReportName).
+    void Set(std::uint32_t key, std::string value);
     // The value gathered under key; empty when none is.
     std::string_view Get(std::string_view key) const;
 

@@ -127,8 +127,17 @@ bool IsSubTableKind(const std::string& kind) {
     return kind == ATTR_NAME_INDEX || kind == ATTR_NAME_BIT_POSITION;
 }
 
+// The interned element name (ElementName) of an attribute key or node kind, remembered by the
+// thread: a report asks for the same few dozen some hundred thousand times.
+std::uint32_t ElementKey(const std::string& key) {
+    thread_local std::unordered_map<std::string, std::uint32_t> known;
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    return known.emplace(key, InternReportName(ElementName(key))).first->second;
+}
+
 PropertyHandle NewNode(const std::string& kind) {
-    return MakeReportNode(ElementName(kind));
+    return MakeReportNode(ElementKey(kind));
 }
 
 // A "MetaProperty" sub-member: id, size (the value's characters unless given), type, value.
@@ -199,7 +208,7 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
             attributes.Set("id", ValueText(ATTR_NAME_NAME, text, kind));
             memberName = text;
         } else {
-            attributes.Set(ElementName(key), ValueText(key, text, kind));
+            attributes.Set(ElementKey(key), ValueText(key, text, kind));
         }
     });
     if (!memberName.empty() && attributes.Get("metaValue").empty()) {
@@ -246,7 +255,7 @@ SharedMemberEntries MakeSharedMemberEntries(const std::string& kind,
     SharedMemberEntries made;
     made.holder = shared;
     made.usable = true;
-    made.nodeName = InternReportName(ElementName(kind));
+    made.nodeName = ElementKey(kind);
     AttributeBuilder attributes;
     // As MakeNodeFrom reads them (never a top-level node).
     ForEachEntry(MapOf(shared), [&](const std::string& key, const std::string& text,
@@ -372,7 +381,7 @@ void RenderRawBufferFrom(const std::string& kind, const Entries& entries,
                 }
                 text = bytes;
             }
-            attributes.Set(ElementName(key), text);
+            attributes.Set(ElementKey(key), text);
         });
     node->SetAttributes(attributes);
     parent->AdoptChild(node);
