@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -24,8 +25,9 @@ constexpr char kNotLoggedInReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_
 std::string FailureReasonOfResult(const Core::OperationReturn& result) {
     if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
         return result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
-    if (result.GetStatus() != "ATTR_VALUE_STATUS_FAILURE") return result.GetStatus();
-    return kUnknownFailureReason;
+    if (result.GetStatus() == "ATTR_VALUE_STATUS_FAILURE") return kUnknownFailureReason;
+    if (result.HasAttribute(ATTR_NAME_SCSI_SENSE_KEY)) return kCommandRefusedFailureReason;
+    return result.GetStatus();
 }
 
 PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std::string()) {
