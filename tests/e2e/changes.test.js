@@ -4,8 +4,8 @@
 // drive more and the drive migrated to another RAID level; the create form keeping a typed size
 // when another strip is picked; the priority sliders taking the tick nearest the click; a RAID
 // level change keeping the drive's strip, its status in words while it runs, and the activities
-// of every controller; a drive's identification LED. Each checks the simulated machine afterwards (its devices read again over
-// HTTP).
+// of every controller; a drive's identification LED. Each checks the simulated machine
+// afterwards (its devices read again over HTTP).
 'use strict';
 
 const test = require('node:test');

@@ -11,7 +11,6 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
-#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/DriveFilterGroups.h"
@@ -121,15 +120,14 @@ bool IsKeyEntryOperation(const std::string& id) {
 }
 
 // The data drives of the array a logical drive or array belongs to; 0 for other devices.
-std::uint16_t DataDrivesOfArray(const Common::shared_ptr<Core::Device>& device) {
+std::uint16_t PageArrayDataDrives(const Common::shared_ptr<Core::Device>& device) {
     const Common::shared_ptr<Core::Device> array =
         device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)
             ? Schema::FindOwningArray(device)
             : device;
-    if (!array || !array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) return 0;
-    const Common::shared_ptr<Core::DeviceAssociation> drives =
-        array->GetAssociation(ASSOCIATION_DATA_DRIVE);
-    return drives ? static_cast<std::uint16_t>(drives->DeviceCount()) : 0;
+    return array && array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)
+               ? DataDriveCountOf(array)
+               : 0;
 }
 
 }  // namespace
@@ -137,7 +135,7 @@ std::uint16_t DataDrivesOfArray(const Common::shared_ptr<Core::Device>& device) 
 OperationControlList SALOperationHandler::GetControls(CapabilityHandle capability) {
     OperationControlList controls;
     if (!capability) return controls;
-    Remembered().dataDrives = DataDrivesOfArray(Device);
+    Remembered().dataDrives = PageArrayDataDrives(Device);
     for (auto it = capability->ChildrenBegin(); it != capability->ChildrenEnd(); ++it) {
         const ControlCapability& capabilityClass = *it;
         if (!capabilityClass) continue;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -371,15 +370,7 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
             << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
         const std::string number = made.GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
         const auto reread = [&] {
-            for (int i = 0; i < 20; ++i) {
-                clock_.Advance(std::chrono::seconds(60));
-                Reenumerate();
-                bool busy = false;
-                machine_->Inspect([&](const sim::Hardware& hw) {
-                    busy = !hw.controllers[0]->transformQueue.empty();
-                });
-                if (!busy) break;
-            }
+            FinishJobs();
             for (const auto& ld : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
                 if (ld->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, number)) return ld;
             return configtest::Ptr();
