@@ -49,7 +49,7 @@ std::size_t CountBelowSlotThree(const char* type) {
 void OnExecutor(kvt_test::ConsoleOverHttp& console,
                 const std::function<void(StorageCLI&, const CLIPrinter&)>& body) {
     KVTSCL::SetJobRunner(
-        [&body](int, const std::string&, int, Common::OutputStream& stream, int&, std::string&) {
+        [&body](KVTSCL::JobKind, const std::string&, int, Common::OutputStream& stream, int&, std::string&) {
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             const CLIPrinter printer(&stream, true);
             StorageCLI cli(printer, nullptr);

@@ -92,9 +92,9 @@ void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
 }
 
 void ServeCreateLines() {
-    KVTSCL::SetJobRunner([](int kind, const std::string& line, int, Common::OutputStream& stream,
+    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int, Common::OutputStream& stream,
                             int&, std::string&) {
-        if (kind != 0) return 1;
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         RunCreateLine(line, CLIPrinter(&stream, true));
         return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
@@ -203,7 +203,7 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         std::string maximum;
         KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
                 maximum = RaidOneMaximumKiB();
                 return 0;
             });
@@ -244,7 +244,7 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
 
         std::string controllerId;
         KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
                 const Ptr controller = ControllerInSlot("4");
                 controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
                 EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
@@ -291,7 +291,7 @@ using kvt_test::Occurrences;
 std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOverHttp& console) {
     std::pair<std::size_t, std::size_t> counts;
     KVTSCL::SetJobRunner(
-        [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+        [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
             const Ptr controller = ControllerInSlot("4");
             counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
                       CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
@@ -537,9 +537,9 @@ std::string OperationValuesBelow(const Ptr& root) {
 TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
     kvt::test::InFreshProcess([] {
         std::string left;
-        KVTSCL::SetJobRunner([&](int kind, const std::string& line, int,
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind kind, const std::string& line, int,
                                  Common::OutputStream& stream, int&, std::string&) {
-            if (kind != 0) return 1;
+            if (kind != KVTSCL::JobKind::Line) return 1;
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             RunCreateLine(line, CLIPrinter(&stream, true));
             left = OperationValuesBelow(g_lastController);
@@ -659,7 +659,7 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
 TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
     kvt::test::InFreshProcess([] {
         std::size_t arraysAfter = 0;
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream& stream, int&,
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream& stream, int&,
                                  std::string&) {
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             const Ptr controller = ControllerInSlot("4");

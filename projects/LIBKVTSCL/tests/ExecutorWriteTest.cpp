@@ -67,9 +67,9 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
         Common::shared_ptr<Core::Device> controller;
         bool lockedDuringRun = false;
         KVTSCL::SetJobRunner(
-            [&](int kind, const std::string&, int, Common::OutputStream& out, int&, std::string&) {
+            [&](KVTSCL::JobKind kind, const std::string&, int, Common::OutputStream& out, int&, std::string&) {
                 ranOn = std::this_thread::get_id();
-                if (kind != 0) return 1;
+                if (kind != KVTSCL::JobKind::Line) return 1;
                 controller = FirstController();
                 KVTCOMMON::OperationPerformer performer;
                 run = performer.Perform(KVTCOMMON::PerformRequest{

@@ -52,9 +52,9 @@ std::string AcceleratorStates() {
 bool g_argumentsLeft = false;
 
 void ServeCachingLines() {
-    KVTSCL::SetJobRunner([](int kind, const std::string& line, int, Common::OutputStream& stream,
+    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int, Common::OutputStream& stream,
                             int&, std::string&) {
-        if (kind != 0) return 1;
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         std::istringstream words(line);
         std::string verb, number, value;
@@ -90,7 +90,7 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
         kvt_test::ConsoleOverHttp console;
         std::string before;
         KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
                 before = AcceleratorStates();
                 return 0;
             });
@@ -144,7 +144,7 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
         }
         std::string after;
         KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
                 after = AcceleratorStates();
                 return 0;
             });

@@ -225,7 +225,7 @@ void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
                 printer_.PrintLine("   " + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE) + "\n");
             } else {
                 printer_.PrintLine(LookupText(STR_CLI_AVAILABLE_OPTIONS));
-                CShowOp show(false, printer_, false, false, false, false, false, false);
+                CShowOp show(printer_);
                 const Core::DeviceList physical =
                     DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
                 for (const std::string& id : options)
