@@ -567,7 +567,7 @@ std::vector<std::uint32_t> EncryptionWritesSince(sim::Machine& machine, std::uin
 // are set (1Eh 22h); a wrong one is refused with the attempts that remain, and the drive options
 // are never sent. No password reaches any output, log or command log.
 TEST(CreateOpOverHttp, APasswordLogsInFirst) {
-    constexpr char kOfficer[] = "Officer#Pass1234";
+    constexpr char kOfficerPassword[] = "Officer#Pass1234";
     struct Case {
         const char* name;
         bool mixedVolumes;
@@ -578,7 +578,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
         int code;
     };
     const std::vector<Case> cases = {
-        {"volatile keys", false, "volatileencryptionkeys=on", kOfficer, {0x14, 0x22}, "", 0},
+        {"volatile keys", false, "volatileencryptionkeys=on", kOfficerPassword, {0x14, 0x22}, "", 0},
         {"wrong password, plain text",
          true,
          "plaintextvolume=yes user=crypto",
@@ -599,7 +599,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
                 controller.encryption.emplace();
                 controller.encryption->enabled = true;
                 controller.encryption->mixedVolumes = c.mixedVolumes;
-                controller.encryption->SetPassword(0, kOfficer);
+                controller.encryption->SetPassword(0, kOfficerPassword);
             });
             const std::uint64_t mark = console.Machine().Log().Mark();
             const std::string line = std::string("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 ") +
@@ -613,7 +613,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
             EXPECT_EQ(EncryptionWritesSince(console.Machine(), mark), c.encryptionWrites);
             // A refused password is checked before anything is written.
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.code == 0 ? 1u : 0u);
-            console.ExpectSecretNowhere(kOfficer);
+            console.ExpectSecretNowhere(kOfficerPassword);
             console.ExpectSecretNowhere("Wrong#Guess1234");
             KVTSCL::SetJobRunner(nullptr);
         });

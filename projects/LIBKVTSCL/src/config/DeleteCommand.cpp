@@ -97,6 +97,7 @@ void PrintRefusal(const CLIPrinter& printer, const std::string& message) {
 }  // namespace
 
 namespace KVTSCL_PRIVATE {
+namespace {
 
 // The final question of the delete command: the SSD cache's when a cache volume or array goes,
 // the data-loss question otherwise. True for yes.
@@ -107,6 +108,7 @@ bool ConfirmDelete(const DevicePtr& device, bool cache) {
     return AskWarning(LookupText(STR_CLI_DELETE_DATA_LOSS_QUESTION));
 }
 
+}  // namespace
 }  // namespace KVTSCL_PRIVATE
 
 void StorageCLI::HandleDelete() {
