@@ -522,7 +522,8 @@ TEST_F(Dispatcher, ConsoleCommands) {
         EXPECT_EQ(noQuestion,
                   Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded&PN1=QID&PV1=1"));
         EXPECT_EQ(noQuestion, Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=1"));
-        EXPECT_EQ((std::vector<std::pair<JobKind, int>>{{JobKind::Line, 0}, {JobKind::Abort, 6}}), jobs);
+        EXPECT_EQ((std::vector<std::pair<JobKind, int>>{{JobKind::Line, 0}, {JobKind::Abort, 6}}),
+                  jobs);
         KVTSCL::StopCommandExecutor();
         KVTSCL::SetJobRunner(nullptr);
     });
@@ -533,8 +534,8 @@ TEST_F(Dispatcher, ConsoleCommands) {
 TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {
     InFreshProcess([this] {
         int jobs = 0;
-        KVTSCL::SetJobRunner([&jobs](KVTSCL::JobKind, const std::string&, int, Common::OutputStream& stream,
-                                     int&, std::string&) {
+        KVTSCL::SetJobRunner([&jobs](KVTSCL::JobKind, const std::string&, int,
+                                     Common::OutputStream& stream, int&, std::string&) {
             ++jobs;
             stream.WriteText("ran\n");
             return 0;

@@ -55,7 +55,8 @@ TEST(ConsoleOverHttp, QuestionsAreAnsweredAsScriptedAndPasswordsNeverShown) {
                 question = "Continue? (y/n)";
                 return 0;
             }
-            printer.PrintLine(kind == KVTSCL::JobKind::Answer ? "done" : "declined " + std::to_string(code));
+            printer.PrintLine(kind == KVTSCL::JobKind::Answer ? "done"
+                                                              : "declined " + std::to_string(code));
             return kind == KVTSCL::JobKind::Answer ? 0 : 2;
         });
         kvt_test::ConsoleOverHttp console;

@@ -350,8 +350,8 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         console.Machine().ClearFaults();
 
         // A cache array made by the page, without a drive yet.
-        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&,
-                                 std::string&) {
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
             const DevicePtr controller = kvt_test::ControllerInSlot("3");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
             for (const char* bay : {"3", "4"}) {

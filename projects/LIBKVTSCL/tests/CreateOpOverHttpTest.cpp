@@ -92,8 +92,8 @@ void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
 }
 
 void ServeCreateLines() {
-    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int, Common::OutputStream& stream,
-                            int&, std::string&) {
+    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
+                            Common::OutputStream& stream, int&, std::string&) {
         if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         RunCreateLine(line, CLIPrinter(&stream, true));
@@ -202,11 +202,11 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         std::string maximum;
-        KVTSCL::SetJobRunner(
-            [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                maximum = RaidOneMaximumKiB();
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            maximum = RaidOneMaximumKiB();
+            return 0;
+        });
         console.Send("BeginCLICommand", "maximum", "maximum");
         ASSERT_FALSE(maximum.empty());
         KVTSCL::SetJobRunner(nullptr);
@@ -243,28 +243,28 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         EXPECT_EQ(std::to_string(volumes[2].second), maximum);
 
         std::string controllerId;
-        KVTSCL::SetJobRunner(
-            [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                const Ptr controller = ControllerInSlot("4");
-                controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-                EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
-                const Ptr drive =
-                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                           {"ATTR_NAME_DRIVE_NUMBER", "2"}});
-                EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
-                    << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
-                                    drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
-                              : std::string("none"));
-                for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
-                    const Ptr pd =
-                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                               {"ATTR_NAME_SERIAL_NUMBER", serial}});
-                    EXPECT_TRUE(pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                                          "ATTR_VALUE_DRIVE_TYPE_DATA"))
-                        << serial;
-                }
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            const Ptr controller = ControllerInSlot("4");
+            controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+            EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
+            const Ptr drive =
+                FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                       {"ATTR_NAME_DRIVE_NUMBER", "2"}});
+            EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
+                << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
+                                drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
+                          : std::string("none"));
+            for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
+                const Ptr pd =
+                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                           {"ATTR_NAME_SERIAL_NUMBER", serial}});
+                EXPECT_TRUE(
+                    pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"))
+                    << serial;
+            }
+            return 0;
+        });
         console.Send("BeginCLICommand", "look", "look");
         const std::string page =
             console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
@@ -578,7 +578,13 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
         int code;
     };
     const std::vector<Case> cases = {
-        {"volatile keys", false, "volatileencryptionkeys=on", kOfficerPassword, {0x14, 0x22}, "", 0},
+        {"volatile keys",
+         false,
+         "volatileencryptionkeys=on",
+         kOfficerPassword,
+         {0x14, 0x22},
+         "",
+         0},
         {"wrong password, plain text",
          true,
          "plaintextvolume=yes user=crypto",
@@ -659,8 +665,8 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
 TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
     kvt::test::InFreshProcess([] {
         std::size_t arraysAfter = 0;
-        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream& stream, int&,
-                                 std::string&) {
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int,
+                                 Common::OutputStream& stream, int&, std::string&) {
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             const Ptr controller = ControllerInSlot("4");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");

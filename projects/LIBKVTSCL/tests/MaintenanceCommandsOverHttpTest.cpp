@@ -122,33 +122,36 @@ TEST(MaintenanceCommandsOverHttp, PassThroughRefusalsSendNothing) {
         };
         for (const Refusal& c : {
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=write "
-                      "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512",
-                      1},
+                         "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=readwrite "
-                      "cdb=0x28,0,0,0,0,0,0,0,1,0",
-                      1},
+                         "cdb=0x28,0,0,0,0,0,0,0,1,0",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1", 1},
-                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,zz,0,0,0,0,0,0,1,0", 1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,zz,0,0,0,0,0,0,1,0",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,123,0",
-                      1},
-                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,,0,0,0,0,0,0,1,0", 1},
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,,0,0,0,0,0,0,1,0",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read16 length=0", 0},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 "
-                      "length=4097",
-                      1},
+                         "length=4097",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 "
-                      "length=abc",
-                      1},
+                         "length=abc",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=x cdb=1 length=0", 1},
                  Refusal{"ctrl slot=3 ld 1 passthrough type=read16", 1},
                  Refusal{"ctrl slot=3 pd 1I:1:1,1I:1:2 passthrough type=read "
-                      "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0",
-                      1},
+                         "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0",
+                         1},
                  Refusal{"ctrl slot=3 pd 1I:1:1,1I:1:2 passthrough type=read "
-                      "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0 forced",
-                      1},
-                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=write16 file=/nonexistent/x forced",
-                      1},
+                         "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0 forced",
+                         1},
+                 Refusal{
+                     "ctrl slot=3 pd 1I:1:4 passthrough type=write16 file=/nonexistent/x forced",
+                     1},
                  Refusal{"help passthrough", 0},
                  Refusal{"help showmbr", 0},
                  Refusal{"help fixmbr", 0},

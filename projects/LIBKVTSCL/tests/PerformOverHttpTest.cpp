@@ -53,8 +53,8 @@ Ptr Titled(const Ptr& under, const std::string& title) {
 // Runs each typed line with run on the executor's thread; the line's return code is the code the
 // objects left.
 void ServeLines(std::function<void(const std::string&, const CLIPrinter&)> run) {
-    KVTSCL::SetJobRunner([run](KVTSCL::JobKind kind, const std::string& line, int, Common::OutputStream& stream,
-                               int&, std::string&) {
+    KVTSCL::SetJobRunner([run](KVTSCL::JobKind kind, const std::string& line, int,
+                               Common::OutputStream& stream, int&, std::string&) {
         if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         run(line, CLIPrinter(&stream, true));

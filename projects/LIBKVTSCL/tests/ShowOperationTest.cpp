@@ -284,7 +284,8 @@ TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {
 
     // The SSD mode prints no controller heading; the show tree opens a run of drives with an
     // empty line.
-    CShowOp tree(CLIPrinter(&out_, true), {.configView = true, .ssdInfo = true, .configListing = true});
+    CShowOp tree(CLIPrinter(&out_, true),
+                 {.configView = true, .ssdInfo = true, .configListing = true});
     drive->RemoveAttribute("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR");
     tree.ShowPhysicalDrive(drive, true, true);
     tree.ShowPhysicalDrive(drive, true, true);

@@ -387,7 +387,8 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
     FindMirrors(run.array, mirrored, triple);
 
     choice.expandType = ExpandTypeOfWord(run.parity);
-    const CapabilityPtr chosen = FindMatchingInstance(run.typeClass, kExpandType, choice.expandType);
+    const CapabilityPtr chosen =
+        FindMatchingInstance(run.typeClass, kExpandType, choice.expandType);
     if (run.parity == "?") {
         run.operation->ClearAttributes();
         printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
@@ -415,14 +416,14 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
     if (total < minimum || total % increment != 0) {
         run.operation->ClearAttributes();
         if (choice.maximum == minimum)
-            PrintArrayError(printer, FormatString(STR_CLI_ADD_EXACT_COUNT, {std::to_string(total),
-                                                                           std::to_string(minimum)}));
-        else
             PrintArrayError(printer,
-                            FormatString(STR_CLI_ADD_COUNT_RANGE,
-                                         {std::to_string(total), std::to_string(minimum),
-                                          std::to_string(choice.maximum),
-                                          std::to_string(increment)}));
+                            FormatString(STR_CLI_ADD_EXACT_COUNT,
+                                         {std::to_string(total), std::to_string(minimum)}));
+        else
+            PrintArrayError(
+                printer, FormatString(STR_CLI_ADD_COUNT_RANGE,
+                                      {std::to_string(total), std::to_string(minimum),
+                                       std::to_string(choice.maximum), std::to_string(increment)}));
         return false;
     }
     if (!run.forced && !ConfirmExpansion(run, mirrored, triple)) {
@@ -444,8 +445,8 @@ void PerformExpansion(StorageCLI& cli, const ExpandRun& run, const ExpandChoice&
     }
     if (choice.maximum < run.selected) {
         run.operation->ClearAttributes();
-        PrintArrayError(printer, FormatString(STR_CLI_ADD_HARDWARE_LIMIT,
-                                              {std::to_string(choice.maximum)}));
+        PrintArrayError(printer,
+                        FormatString(STR_CLI_ADD_HARDWARE_LIMIT, {std::to_string(choice.maximum)}));
         return;
     }
 

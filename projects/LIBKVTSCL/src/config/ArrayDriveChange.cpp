@@ -211,8 +211,8 @@ bool TakeDriveChange(StorageCLI& cli, DriveChange& change) {
     bool allUnassigned = false;
     bool rangeUnassigned = false;
     Core::DeviceList resolved;
-    ResolveDriveList(context.facade, resolved, change.parent, refusal, change.drives,
-                     std::string(), allUnassigned, rangeUnassigned, change.aliases);
+    ResolveDriveList(context.facade, resolved, change.parent, refusal, change.drives, std::string(),
+                     allUnassigned, rangeUnassigned, change.aliases);
     if (!refusal.empty()) {
         ReportDriveChangeError(cli, refusal);
         return false;
@@ -422,8 +422,7 @@ bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& o
     const bool asking = !change.forced && !change.questionsDone;
     for (const DevicePtr& drive : change.newDrives) {
         bool matched = false;
-        for (auto it = change.candidates.begin(); it != change.candidates.end() && !matched;
-             ++it) {
+        for (auto it = change.candidates.begin(); it != change.candidates.end() && !matched; ++it) {
             if (asking && !change.failed) {
                 exposed = exposed || drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                                             "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");

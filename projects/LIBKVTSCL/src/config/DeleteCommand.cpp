@@ -129,11 +129,11 @@ bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& re
     const std::string sedReason = GetUnavailableReason(controller, kClearConfigurationOperation);
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
-        const char* prefix = targetType == kArrayType          ? STR_CLI_DELETE_SED_PREFIX_ARRAY
-                             : targetType == kLogicalDriveType ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
-                             : targetType == kDeleteControllerType
-                                 ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
-                                 : "";
+        const char* prefix =
+            targetType == kArrayType              ? STR_CLI_DELETE_SED_PREFIX_ARRAY
+            : targetType == kLogicalDriveType     ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+            : targetType == kDeleteControllerType ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
+                                                  : "";
         PrintRefusal(printer, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
                                   LookupText(sedReason));
         return true;

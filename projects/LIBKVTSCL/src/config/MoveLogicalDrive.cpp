@@ -325,7 +325,8 @@ bool CheckMoveToArray(StorageCLI& cli, const LogicalDriveMove& move,
     if (!move.forced) {
         const bool secured =
             move.logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
-        const bool arraySecured = destination->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
+        const bool arraySecured =
+            destination->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
         if (CountArrayLogicalDrives(source) == 1 &&
             !AskArrayWarning(FormatString(STR_CLI_MOVE_DELETE_ARRAY_QUESTION,
                                           {source->GetAttributeString("ATTR_NAME_ARRAY_LABEL")})))

@@ -218,7 +218,8 @@ bool RemoveCountRefused(const CLIPrinter& printer, const CapabilityPtr& driveCla
     const std::uint64_t minimum =
         CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
     if (count % increment != 0)
-        PrintArrayError(printer, FormatString(STR_CLI_REMOVE_INCREMENT, {std::to_string(increment)}));
+        PrintArrayError(printer,
+                        FormatString(STR_CLI_REMOVE_INCREMENT, {std::to_string(increment)}));
     else if (count > maximum)
         PrintArrayError(printer, FormatString(STR_CLI_REMOVE_AT_MOST, {std::to_string(maximum)}));
     else if (count < minimum)

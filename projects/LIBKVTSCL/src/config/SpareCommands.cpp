@@ -221,10 +221,9 @@ void SetSpareActivationMode(StorageCLI& cli, SpareRequest& request) {
         request.stop = true;
         return;
     }
-    if (!request.forced &&
-        !AskArrayWarning(LookupText(request.mode == "predictive"
-                                        ? STR_CLI_SPARE_PREDICTIVE_MODE_QUESTION
-                                        : STR_CLI_SPARE_FAILURE_MODE_QUESTION)))
+    if (!request.forced && !AskArrayWarning(LookupText(request.mode == "predictive"
+                                                           ? STR_CLI_SPARE_PREDICTIVE_MODE_QUESTION
+                                                           : STR_CLI_SPARE_FAILURE_MODE_QUESTION)))
         request.stop = true;
     if (request.stop) return;
     if (controller && controller->HasOperation(kSetSpareModeOperation)) {
@@ -248,9 +247,10 @@ void CheckSpareType(StorageCLI& cli, SpareRequest& request) {
     const CLIPrinter& printer = cli.Printer();
     const DevicePtr& first = request.first;
     if (request.type == "default")
-        request.type = first->HasAttribute(kSpareRebuildMode)
-                           ? AttributeKeyToCLIWord(first, first->GetAttributeString(kSpareRebuildMode))
-                           : "dedicated";
+        request.type =
+            first->HasAttribute(kSpareRebuildMode)
+                ? AttributeKeyToCLIWord(first, first->GetAttributeString(kSpareRebuildMode))
+                : "dedicated";
     if (request.type == "dedicated" || request.type == "autoreplace") return;
     request.stop = true;
     const DevicePtr array = FindArrayOfDevice(first);
@@ -312,10 +312,10 @@ bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, Spar
         else
             target.existing.PushBack(spare);
     }
-    target.options = WithoutExistingSpares(
-        "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" +
-            FormatSelectedDrives(target.controller, target.offered, false),
-        target.controller, target.existing);
+    target.options =
+        WithoutExistingSpares("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" +
+                                  FormatSelectedDrives(target.controller, target.offered, false),
+                              target.controller, target.existing);
     for (const DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
         if (DriveSizeMiB(drive) < target.smallest) target.smallest = DriveSizeMiB(drive);
     return true;
@@ -350,8 +350,7 @@ void SelectUnassignedSpares(const CLIPrinter& printer, SpareArray& target) {
 }
 
 // The drives named, each checked against the array; false when the command ends here.
-bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request,
-                       SpareArray& target) {
+bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, SpareArray& target) {
     bool stop = false;
     bool badEntry = false;
     std::string skippedRanges;
@@ -424,14 +423,13 @@ bool ConfirmSpares(const SpareRequest& request, const SpareArray& target, bool s
         return false;
     const bool largerAutoreplace = target.larger && request.type == "autoreplace";
     return (sameType && !largerAutoreplace) ||
-           AskArrayWarning(LookupText(largerAutoreplace
-                                          ? STR_CLI_SPARE_LARGER_AUTOREPLACE_QUESTION
-                                          : STR_CLI_SPARE_TYPE_QUESTION));
+           AskArrayWarning(LookupText(largerAutoreplace ? STR_CLI_SPARE_LARGER_AUTOREPLACE_QUESTION
+                                                        : STR_CLI_SPARE_TYPE_QUESTION));
 }
 
 // The operation performed with the array's new spare set; false after a failure (reported).
-bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request,
-                   const SpareArray& target, bool sameType) {
+bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request, const SpareArray& target,
+                   bool sameType) {
     const OperationPtr& operation = target.operation;
     // The operation's drive list is the array's new spare set.
     operation->ClearAttributes();

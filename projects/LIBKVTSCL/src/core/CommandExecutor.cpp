@@ -111,8 +111,7 @@ void SCLCommandExecutor::Run() {
         int questionKind = 0;
         std::string question;
         const std::int32_t result =
-            runner ? runner(kind, text, code, output_, questionKind, question)
-                   : RunCommandLine();
+            runner ? runner(kind, text, code, output_, questionKind, question) : RunCommandLine();
         lock.lock();
         g_cliCommandResult = result;
         g_cliCommandText.clear();
@@ -342,8 +341,7 @@ ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questio
 }
 
 ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId,
-                                  stream);
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId, stream);
 }
 
 }  // namespace KVTSCL

@@ -289,10 +289,10 @@ void CachingDriveStep::ChooseLevel(const std::string& raid, Choice& choice) {
 void CachingDriveStep::TakeSize(Choice& choice) {
     if (stopped_) return;
     std::string& size = choice.size;
-    const std::string defaultMiB =
-        choice.limits ? std::to_string(static_cast<std::uint64_t>(
-                            Common::StringToDouble(choice.defaultKiB) / 1024.0))
-                      : std::string();
+    const std::string defaultMiB = choice.limits
+                                       ? std::to_string(static_cast<std::uint64_t>(
+                                             Common::StringToDouble(choice.defaultKiB) / 1024.0))
+                                       : std::string();
     const std::string sizeLines = FormatString(STR_CLI_CREATE_CACHE_SIZE_OPTIONS,
                                                {choice.maximum, choice.minimum, defaultMiB});
     bool inKiB = false;
@@ -332,9 +332,8 @@ void CachingDriveStep::TakeCacheLine(Choice& choice) {
             (line == choice.defaultLine ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
             "\n";
     if (!stopped_ && choice.cacheLine == "?") {
-        context_.printer.PrintLine(choice.lines.empty()
-                                       ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS)
-                                       : lineOptions);
+        context_.printer.PrintLine(
+            choice.lines.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS) : lineOptions);
         stopped_ = true;
     }
     if (choice.cacheLine != "default" && choice.lines.count(choice.cacheLine) == 0) {
@@ -354,9 +353,8 @@ void CachingDriveStep::TakeWritePolicy(const std::string& writePolicy, Choice& c
             (value == choice.defaultPolicy ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
             "\n";
     if (!stopped_ && policy == "?") {
-        context_.printer.PrintLine(choice.policies.empty()
-                                       ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS)
-                                       : policyOptions);
+        context_.printer.PrintLine(
+            choice.policies.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS) : policyOptions);
         stopped_ = true;
     }
     if (policy != "default" && choice.policies.count(policy) == 0) {

@@ -201,7 +201,10 @@ void StorageCLI::ShowConfig(bool detail) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
         RefreshOnce(entry);
         const DevicePtr controller = entry.first;
-        CShowOp show(printer_, {.detail = detail, .configView = true, .physicalView = viewPhysical, .configListing = true});
+        CShowOp show(printer_, {.detail = detail,
+                                .configView = true,
+                                .physicalView = viewPhysical,
+                                .configListing = true});
         printer_.PrintLine(std::string());
         show.Run(controller);
         printer_.PrintLine(std::string());
@@ -305,6 +308,5 @@ void StorageCLI::ShowErasePattern(bool detail) {
     if (unrestricted == "on")
         context.FilterTargetsByAttribute("ATTR_NAME_SANITIZE_UNRESTRICTED_SUPPORTED",
                                          "ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE");
-    CShowOp(printer_, {.detail = detail})
-        .RunOnTargets(context.targets);
+    CShowOp(printer_, {.detail = detail}).RunOnTargets(context.targets);
 }

@@ -18,8 +18,8 @@
 #include "LIBKVTSCL/src/modify/EncryptionSettingKeys.h"
 #include "LIBKVTSCL/src/modify/EncryptionSettings.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
-#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 
