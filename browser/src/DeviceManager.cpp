@@ -485,10 +485,13 @@ void _SALDeviceManager::ReenumerateTopLevelAtStart(bool due) {
 
 void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     busRescanFlag_ = busRescanFlag;
-    const DeviceHandle modelRoot = Core::DeviceFactory().CreateRoot();
-    // The top-level reenumeration at the end runs no discovery below controllers and adapters,
-    // so it drops all their children: when it will run, they are not copied at all.
+    // The top-level reenumeration at the end discovers the controllers and adapters in the copy
+    // and nothing below them, so it drops all their children: when it will run, the model root
+    // need not have been discovered (that is left to the first caller that needs the whole tree),
+    // and what lies below controllers and adapters is not copied at all.
     const bool topLevelDue = TopLevelDue();
+    const DeviceHandle modelRoot = topLevelDue ? Core::DeviceFactory().CreateRefreshedRoot()
+                                               : Core::DeviceFactory().CreateRoot();
     root_ = modelRoot ? modelRoot->CloneTree(topLevelDue ? &CopiesChildrenAtStart : nullptr)
                       : DeviceHandle();
     Core::NoteTreeChange();

@@ -1,11 +1,12 @@
 // KVTSAL_PRIVATE::_SALDeviceManager: the browser layer's hold on the device tree.
 //
-// It owns a private deep copy of the model root (made at start-up; what lies below controllers and
-// host bus adapters is left out when the start's top-level reenumeration runs, since that drops
-// it), remembers every device the browser has been shown under its unique id (device table)
-// together with the id of that device's master device (master-id table), keeps the master device
-// of the selection (the nearest array controller or host bus adapter; the root is its own
-// master), and decides when the tree, or a part of it, is reenumerated:
+// It owns a private deep copy of the model root (made at start-up; when the start's top-level
+// reenumeration runs, it copies the model root as it is, undiscovered unless another caller had it
+// discovered, and what lies below controllers and host bus adapters is left out, since that
+// reenumeration drops it), remembers every device the browser has been shown under its unique id
+// (device table) together with the id of that device's master device (master-id table), keeps the
+// master device of the selection (the nearest array controller or host bus adapter; the root is its
+// own master), and decides when the tree, or a part of it, is reenumerated:
 // - SelectDevice: a master device not reenumerated in the last 10 s is reenumerated (the root at
 //   top level only, a controller with everything below it), and a device that reenumeration no
 //   longer finds is not selected (false, its entries removed); a change of master device ends the

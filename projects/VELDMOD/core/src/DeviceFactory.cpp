@@ -1,8 +1,10 @@
 #include "VELDMOD/core/src/DeviceFactory.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/Reenumeration.h"
 
 namespace Core {
 
@@ -11,6 +13,8 @@ namespace {
 struct ProcessRoot {
     std::recursive_mutex mutex;
     Common::shared_ptr<Device> root;
+    // Set once the root's full discovery has run (root is set then and never changes again).
+    std::atomic<bool> discovered{false};
 };
 
 ProcessRoot& GetProcessRoot() {
@@ -18,17 +22,38 @@ ProcessRoot& GetProcessRoot() {
     return processRoot;
 }
 
+// Makes the root when there is none; the caller holds the reenumeration mutex and the factory
+// lock.
+void MakeRefreshedRoot(ProcessRoot& processRoot) {
+    if (processRoot.root) return;
+    processRoot.root = Schema::ModRoot::Create();
+    processRoot.root->Refresh();
+}
+
 }  // namespace
 
 Common::shared_ptr<Device> DeviceFactory::CreateRoot() {
     ProcessRoot& processRoot = GetProcessRoot();
+    if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
+        reenumerationLock(*ReenumerationMutex);
     std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
-    if (!processRoot.root) {
-        processRoot.root = Schema::ModRoot::Create();
-        // A refresh runs no discovery; the first caller is promised a discovered tree.
+    if (!processRoot.discovered.load(std::memory_order_relaxed)) {
+        if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
         Device::ReenumeratePredicate everything;
         processRoot.root->Reenumerate(everything);
+        processRoot.discovered.store(true, std::memory_order_release);
     }
+    return processRoot.root;
+}
+
+Common::shared_ptr<Device> DeviceFactory::CreateRefreshedRoot() {
+    ProcessRoot& processRoot = GetProcessRoot();
+    if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
+        reenumerationLock(*ReenumerationMutex);
+    std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
+    MakeRefreshedRoot(processRoot);
     return processRoot.root;
 }
 
