@@ -30,31 +30,35 @@ void MakeRefreshedRoot(ProcessRoot& processRoot) {
     processRoot.root->Refresh();
 }
 
-}  // namespace
+// Discovers the root in full once, making it first when there is none; the same locks held.
+void MakeDiscoveredRoot(ProcessRoot& processRoot) {
+    if (processRoot.discovered.load(std::memory_order_relaxed)) return;
+    if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
+    Device::ReenumeratePredicate everything;
+    processRoot.root->Reenumerate(everything);
+    processRoot.discovered.store(true, std::memory_order_release);
+}
 
-Common::shared_ptr<Device> DeviceFactory::CreateRoot() {
+// The root after make ran on it under the reenumeration mutex and the factory lock; a root
+// discovered already is answered at once.
+Common::shared_ptr<Device> RootAfter(void (*make)(ProcessRoot&)) {
     ProcessRoot& processRoot = GetProcessRoot();
     if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
     Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
         reenumerationLock(*ReenumerationMutex);
     std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
-    if (!processRoot.discovered.load(std::memory_order_relaxed)) {
-        if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
-        Device::ReenumeratePredicate everything;
-        processRoot.root->Reenumerate(everything);
-        processRoot.discovered.store(true, std::memory_order_release);
-    }
+    make(processRoot);
     return processRoot.root;
 }
 
+}  // namespace
+
+Common::shared_ptr<Device> DeviceFactory::CreateRoot() {
+    return RootAfter(&MakeDiscoveredRoot);
+}
+
 Common::shared_ptr<Device> DeviceFactory::CreateRefreshedRoot() {
-    ProcessRoot& processRoot = GetProcessRoot();
-    if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
-        reenumerationLock(*ReenumerationMutex);
-    std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
-    MakeRefreshedRoot(processRoot);
-    return processRoot.root;
+    return RootAfter(&MakeRefreshedRoot);
 }
 
 }  // namespace Core
