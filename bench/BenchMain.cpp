@@ -239,8 +239,8 @@ std::string Escaped(const std::string& name) {
     return regex + "$";
 }
 
-std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const std::string& format,
-                                                           bool color, bool tabular) {
+std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const std::string& format, bool color,
+                                                           bool tabular) {
     if (format == "json") return std::make_unique<benchmark::JSONReporter>();
     if (format == "csv") {
         // Deprecated by the library, which still offers it: so does this program.
