@@ -179,11 +179,12 @@ bool TiedNameEqual(std::uint64_t key, std::string_view a, std::string_view b) {
 
 // The memo of Find: where each name's search (by the slot of its key) ended last, and how far it
 // steps from there before it searches the whole list.
-constexpr unsigned kPlaceSlotBits = 9;
+constexpr unsigned kPlaceSlotBits = 11;
 constexpr std::size_t kPlaceSlots = std::size_t{1} << kPlaceSlotBits;
 constexpr int kNearSteps = 4;
-std::size_t PlaceSlot(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kPlaceSlotBits));
+std::size_t PlaceSlot(std::uint64_t key, std::size_t size) {
+    return static_cast<std::size_t>(((key + size * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >>
+                                    (64 - kPlaceSlotBits));
 }
 
 }  // namespace
@@ -284,7 +285,7 @@ AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view 
     // on this thread, and steps to the first key not below the name's when that is a few entries
     // away; else it searches the whole list.
     thread_local std::array<std::uint32_t, kPlaceSlots> lastPlaces{};
-    std::uint32_t& place = lastPlaces[PlaceSlot(key)];
+    std::uint32_t& place = lastPlaces[PlaceSlot(key, attributes_.size())];
     const std::size_t size = attributes_.size();
     std::size_t at = std::min<std::size_t>(place, size);
     int steps = kNearSteps;
