@@ -177,8 +177,9 @@ bool TiedNameEqual(std::uint64_t key, std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The memo of Find: where each name's search (by the slot of its key) ended last, and how far it
-// steps from there before it searches the whole list.
+// The memo of Find: where each name's search ended last on a source of that many entries (sources
+// of one size are mostly of one kind, laid out alike), and how far it steps from there before it
+// searches the whole list.
 constexpr unsigned kPlaceSlotBits = 11;
 constexpr std::size_t kPlaceSlots = std::size_t{1} << kPlaceSlotBits;
 constexpr int kNearSteps = 4;
