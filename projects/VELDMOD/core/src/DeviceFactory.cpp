@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "VELDMOD/core/src/ModRoot.h"
-#include "VELDMOD/core/src/Reenumeration.h"
 
 namespace Core {
 
@@ -22,15 +21,14 @@ ProcessRoot& GetProcessRoot() {
     return processRoot;
 }
 
-// Makes the root when there is none; the caller holds the reenumeration mutex and the factory
-// lock.
+// Makes the root when there is none; the caller holds the factory lock.
 void MakeRefreshedRoot(ProcessRoot& processRoot) {
     if (processRoot.root) return;
     processRoot.root = Schema::ModRoot::Create();
     processRoot.root->Refresh();
 }
 
-// Discovers the root in full once, making it first when there is none; the same locks held.
+// Discovers the root in full once, making it first when there is none; the same lock held.
 void MakeDiscoveredRoot(ProcessRoot& processRoot) {
     if (processRoot.discovered.load(std::memory_order_relaxed)) return;
     if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
@@ -39,13 +37,11 @@ void MakeDiscoveredRoot(ProcessRoot& processRoot) {
     processRoot.discovered.store(true, std::memory_order_release);
 }
 
-// The root after make ran on it under the reenumeration mutex and the factory lock; a root
-// discovered already is answered at once.
+// The root after make ran on it under the factory lock; a root discovered already is answered at
+// once.
 Common::shared_ptr<Device> RootAfter(void (*make)(ProcessRoot&)) {
     ProcessRoot& processRoot = GetProcessRoot();
     if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
-        reenumerationLock(*ReenumerationMutex);
     std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
     make(processRoot);
     return processRoot.root;

@@ -11,10 +11,9 @@
 // The root lives until the library unloads.
 //
 // Thread-safety: once the root is discovered, CreateRoot takes no lock. Until then both entries
-// take the process's reenumeration mutex and then the factory lock, and hold them through the
-// reenumeration they run (two first calls at once get the same root, discovered once); the
-// reenumeration mutex comes first, as in every reenumeration, so a caller already holding it may
-// call either. Do not make the first call while holding a tree mutex on another thread's behalf.
+// take the re-entrant factory lock and hold it through the reenumeration they run (two first
+// calls at once get the same root, discovered once). The factory lock sits outside the tree
+// mutexes: do not make the first call while holding a tree mutex on another thread's behalf.
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"
