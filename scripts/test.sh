@@ -2,10 +2,11 @@
 # Installs what is missing, checks the style, the layers, the keys and the includes, builds under
 # AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the launcher's and the whole-system tests against the release build (warnings are errors there
-# too), the device tree's concurrency and poller tests, the web server's tests and the requests
-# that run beside a write waiting on a busy controller under ThreadSanitizer, and last the fuzz
-# targets of the request reader and the query parser
-# (scripts/fuzz.sh). Prints how long each stage took, and a summary at the end.
+# too) and the check that the benchmarks measure the same work in any order, the device tree's
+# concurrency and poller tests, the web server's tests and the requests that run beside a write
+# waiting on a busy controller under ThreadSanitizer, and last the fuzz targets of the request
+# reader and the query parser (scripts/fuzz.sh). Prints how long each stage took, and a summary at
+# the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -98,10 +99,12 @@ KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$
 # The launcher's and the whole-system tests once more against the kvt users get (scripts/run.sh):
 # its threads and its signal handling differ from the sanitizer build's.
 stage "release build"
-bash "$root/scripts/build.sh" release --target kvt_launcher
+bash "$root/scripts/build.sh" release --target kvt_launcher kvt_bench
 stage "release tests"
 KVT_TEST_PROGRAM="$root/build/release/bin/kvt" KVT_E2E_REQUIRED=1 \
-  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -R '^kvt_(launcher|e2e_.*)$'
+  KVT_BENCH_PROGRAM="$root/build/release/bin/kvt_bench" \
+  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" \
+  -R '^kvt_(launcher|e2e_.*|bench_order)$'
 
 stage "tsan build"
 bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests \
