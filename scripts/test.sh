@@ -2,12 +2,13 @@
 # Installs what is missing, checks the style, the layers, the keys and the includes, builds under
 # AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the launcher's and the whole-system tests against the release build (warnings are errors there
-# too), the device tree's concurrency and poller tests and the web server's tests under
-# ThreadSanitizer, and last the fuzz targets of the request reader and the query parser
-# (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds compile beside the sanitizer
-# tests, at a lower priority, on what the tests leave idle, and the release tests run beside the
-# ThreadSanitizer tests. KVT_JOBS=N runs N jobs (default: the processors it may use). Prints an
-# estimate first, how long each stage took and its processor time, and a summary at the end.
+# too), the device tree's concurrency and poller tests, the web server's tests and the requests
+# that run beside a write waiting on a busy controller under ThreadSanitizer, and last the fuzz
+# targets of the request reader and the query parser (scripts/fuzz.sh). The release,
+# ThreadSanitizer and fuzz builds compile beside the sanitizer tests, at a lower priority, on what
+# the tests leave idle, and the release tests run beside the ThreadSanitizer tests. KVT_JOBS=N runs
+# N jobs (default: the processors it may use). Prints an estimate first, how long each stage took
+# and its processor time, and a summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/jobs.sh"
@@ -167,7 +168,7 @@ bash "$root/scripts/build.sh" asan -j "$jobs"
 # below, then the ThreadSanitizer build, then the fuzz targets'.
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher -j $jobs" \
-  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests -j $jobs" \
+  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests -j $jobs" \
   "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only"
 
 # setup.sh installed what the whole-system tests use: a test that would skip fails instead.
@@ -188,6 +189,10 @@ stage "tsan tests"
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
   "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*'
 sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests"
+# The page's and the console's device trees at work side by side while a write waits on a busy
+# controller.
+KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \
+  "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*'
 stage
 await "release tests"
 tail -n 3 "$beside_dir/release tests.log"

@@ -3,7 +3,12 @@
 //
 // Perform, in order:
 // 1. an empty device: not run (DeviceGone);
-// 2. LockController: this process must be allowed to change the device's controller (the lock
+// 2. the device's controller must not be in another run of this process (the page's and the
+//    console's writes each work on a tree of their own, side by side, and one controller's
+//    commands must not interleave): else Failed with kControllerBusyFailureReason, nothing sent;
+//    the run holds the controller until it returns (a run inside a run on the same thread is
+//    let through);
+//    LockController: this process must be allowed to change the device's controller (the lock
 //    other processes see); refused: not run (ControllerLocked);
 // 3. ReenumerateBefore (the caller's pending reenumeration, if any);
 // 4. a device that is no longer valid: not run (DeviceGone); one that is no longer the device the
@@ -16,7 +21,9 @@
 //    their own action kinds; it runs on the device;
 // 7. ReenumerateAfter, always after a run (the result texts read the state after it);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
-//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else its status when that is not
+//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
+//    when the status is the controller's decoded refusal of a command (the result carries its
+//    sense figures: the sense text names a field, not why), else its status when that is not
 //    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason; but
 //    kDeviceBusyFailureReason when an I/O control of the run ran out of its busy retries.
 //
@@ -31,7 +38,10 @@
 // replace their objects. The pick holds the id and the object's instance number
 // (InstanceNumberOf) as they were; a device whose object is another, or that no
 // longer carries that id, is not the one picked (a controller's manager entries ":CM", ":CC",
-// ":EM" name the controller itself). An empty pick is not checked.
+// ":EM" name the controller itself). An empty pick is not checked. A reenumeration keeps the
+// object of a logical drive whose number another volume has taken meanwhile (deleted and made
+// again): the pick also holds the volumes' identity (VolumeIdentityOf), and a device whose
+// volumes are others is not the one picked either.
 //
 // The hooks' defaults are the command line's: the lock of the device's owning controller
 // (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
@@ -39,7 +49,8 @@
 // page's tree (WritesElsewhere.h). The browser layer replaces them
 // with its device manager's. Values are never logged (they may carry passwords).
 //
-// Thread-safety: one Perform at a time per performer; the device model takes its own locks.
+// Thread-safety: one Perform at a time per performer; the device model takes its own locks, and
+// one mutex guards the controllers in a run, held only to look at them.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +67,10 @@ namespace KVTCOMMON {
 inline constexpr char kUnknownFailureReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 inline constexpr char kDeviceBusyFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY";
+inline constexpr char kCommandRefusedFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_REFUSED_COMMAND";
+inline constexpr char kControllerBusyFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY";
 inline constexpr char kEncryptionLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 inline constexpr char kEncryptionLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 
@@ -82,16 +97,20 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
                                             const std::string& operationName,
                                             const std::string& pageId);
 
-// The device as the caller picked it; empty id and 0: not checked.
+// The device as the caller picked it; empty id and 0: not checked; empty volumes: not compared.
 struct PickedDevice {
     std::string id;
     std::uint64_t instance = 0;
+    std::string volumes{};
 };
 
 // A number no other device object of the process has had (0 for none): the object's identity
 // while reenumerations find it again, when its unique id may change and another object may take
 // its old id. Numbers are given on first asking; a copy of a device is another object.
 std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device);
+// The volumes a device holds, as their unique identifiers: a logical drive's (or a storage
+// volume's) own, an array's those of its logical drives in order; empty for other devices.
+std::string VolumeIdentityOf(const Common::shared_ptr<Core::Device>& device);
 // The pick of device as it is now.
 PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device);
 // Offered (still the device picked), DeviceGone or DeviceChanged.
