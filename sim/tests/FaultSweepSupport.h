@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -264,6 +265,22 @@ inline std::string SweepDifference(const std::vector<std::string>& state,
     for (const std::string& line : after)
         if (!had.count(line)) text += "+ " + line + "\n";
     return text;
+}
+
+// A sweep's test name from a write's name: its words capitalised and joined, other characters
+// left out ("create array" gives "CreateArray").
+inline std::string SweepTestName(const std::string& write) {
+    std::string name;
+    bool upper = true;
+    for (const char c : write) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
 }
 
 class SweepTally {

@@ -11,24 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
-#include "LIBKVTCLIENT/tests/support/Transcript.h"
 #include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 #include "sim/tests/FaultSweepSupport.h"
@@ -261,17 +252,7 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
 }
 
 std::string SweepName(const ::testing::TestParamInfo<std::size_t>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char c : std::string(SweepWrites().at(info.param).name)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            upper = true;
-            continue;
-        }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = false;
-    }
-    return name;
+    return simtest::SweepTestName(SweepWrites().at(info.param).name);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, WriteFaultSweep,

@@ -36,9 +36,9 @@ TEST(WriteOutcome, AFailedWriteNamesWhatItDidInOneOrder) {
                      "STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|3|C"}),
               KVTCOMMON::WhatAFailedWriteDid(partly));
     // A drive left without its array's name still says it is there.
-    EXPECT_EQ(Lines{"STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|1|?"},
-              KVTCOMMON::WhatAFailedWriteDid(
-                  FailedWith({"ATTR_NAME_LOGICAL_DRIVES_CREATED", "0"})));
+    EXPECT_EQ(
+        Lines{"STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|1|?"},
+        KVTCOMMON::WhatAFailedWriteDid(FailedWith({"ATTR_NAME_LOGICAL_DRIVES_CREATED", "0"})));
     EXPECT_TRUE(KVTCOMMON::WhatAFailedWriteDid(FailedWith({})).empty());
     // A number the operation did not write as one stays as it came.
     EXPECT_EQ("1, x, 65536", KVTCOMMON::LogicalDriveNumbersShown("0,x,65535"));
@@ -79,11 +79,15 @@ TEST(ValueRules, TheFirstRuleBrokenIsNamed) {
         {"", &label, ""},  // a label may be removed
         {"", &secret, "STR_RULE_REQUIRED"},
         {"renamed", &label, ""},
-        {"donn\xc3\xa9" "es", &label, "STR_RULE_ASCII_ONLY"},
-        {"donn\xc3\xa9" "es", &secret, ""},  // a secret takes any character
+        {"donn\xc3\xa9"
+         "es",
+         &label, "STR_RULE_ASCII_ONLY"},
+        {"donn\xc3\xa9"
+         "es",
+         &secret, ""},  // a secret takes any character
         {"abc\x7f", &secret, "STR_RULE_NO_CONTROL_CHARACTERS"},
         {"ab\tc", &label, "STR_RULE_NO_CONTROL_CHARACTERS"},
-        {"abc\xc3", &secret, "STR_RULE_NO_CONTROL_CHARACTERS"},  // cut UTF-8
+        {"abc\xc3", &secret, "STR_RULE_NO_CONTROL_CHARACTERS"},       // cut UTF-8
         {"\xf0\x9f\x98\x80", &secret, "STR_RULE_LENGTH_AT_LEAST|3"},  // one character
         {"123456789", &label, "STR_RULE_LENGTH_AT_MOST|8"},
         {"12345678", &label, ""},

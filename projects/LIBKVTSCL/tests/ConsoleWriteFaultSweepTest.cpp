@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,12 +89,10 @@ void WriteSweepImage() {
 // platform's handles to it stay good) and the operating system's disks read again; the console
 // reads the controller again for the next line.
 void RestoreSweepMachine(kvt_test::ConsoleOverHttp& console) {
-    sim::LoadResult fresh =
-        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + kSweepMachine);
+    sim::LoadResult fresh = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + kSweepMachine);
     ASSERT_TRUE(fresh.ok()) << fresh.error;
     std::unique_ptr<sim::Controller> controller;
-    fresh.machine->Modify(
-        [&](sim::Hardware& hw) { controller = std::move(hw.controllers.at(0)); });
+    fresh.machine->Modify([&](sim::Hardware& hw) { controller = std::move(hw.controllers.at(0)); });
     console.Machine().ClearFaults();
     console.Machine().Modify(
         [&](sim::Hardware& hw) { *hw.controllers.at(0) = std::move(*controller); });
@@ -138,8 +135,10 @@ TEST_P(ConsoleWriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNa
             // The texts as one line: wrapping may break them anywhere.
             std::string flat;
             for (const char c : said)
-                if (c != '\n' && (c != ' ' || flat.empty() || flat.back() != ' ')) flat += c;
-                else if (c == '\n' && !flat.empty() && flat.back() != ' ') flat += ' ';
+                if (c != '\n' && (c != ' ' || flat.empty() || flat.back() != ' '))
+                    flat += c;
+                else if (c == '\n' && !flat.empty() && flat.back() != ' ')
+                    flat += ' ';
             bool names = false;
             for (const char* text : kNamedTexts)
                 names = names || flat.find(text) != std::string::npos;
@@ -156,17 +155,7 @@ TEST_P(ConsoleWriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNa
 }
 
 std::string ConsoleSweepName(const ::testing::TestParamInfo<std::size_t>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char c : std::string(ConsoleSweepLines().at(info.param).name)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            upper = true;
-            continue;
-        }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = false;
-    }
-    return name;
+    return simtest::SweepTestName(ConsoleSweepLines().at(info.param).name);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallMachine, ConsoleWriteFaultSweep,

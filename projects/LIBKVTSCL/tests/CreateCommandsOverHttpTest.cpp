@@ -25,6 +25,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/NothingSent.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -460,6 +461,17 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
             kvt_test::ConsoleOverHttp console(kTakeBackMachine);
+            // A label the pages refuse makes no array and sends nothing.
+            if (&c == &cases[0]) {
+                kvt_test::ExpectNothingSent(console,
+                                            std::string(kNewMirror) +
+                                                " ldl=donn\xC3\xA9"
+                                                "es",
+                                            1);
+                EXPECT_NE(std::string::npos, console.Transcript().find(
+                                                 "Error: logicaldrivelabel: only printable ASCII"))
+                    << console.Transcript();
+            }
             for (const sim::FaultRule& fault : c.faults) console.Machine().Inject(fault);
             EXPECT_EQ(1, console.Type(kNewMirror));
             console.Machine().ClearFaults();

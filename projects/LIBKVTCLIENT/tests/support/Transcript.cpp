@@ -1,12 +1,8 @@
 #include "LIBKVTCLIENT/tests/support/Transcript.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
-#include <set>
-
 #include <nlohmann/json.hpp>
 
+#include "sim/tests/FaultSweepSupport.h"
 #include "sim/tests/MachineConfiguration.h"
 
 namespace kvt_test {
@@ -56,13 +52,7 @@ void Transcript::Step(const std::string& request, const std::function<std::strin
         for (const std::string& line : commands) text_ += line + "\n";
     }
     const std::vector<std::string> now = MachineConfiguration(machine_);
-    const std::set<std::string> before(configuration_.begin(), configuration_.end());
-    const std::set<std::string> after(now.begin(), now.end());
-    std::string changes;
-    for (const std::string& line : configuration_)
-        if (!after.count(line)) changes += "- " + line + "\n";
-    for (const std::string& line : now)
-        if (!before.count(line)) changes += "+ " + line + "\n";
+    const std::string changes = simtest::SweepDifference(configuration_, now);
     if (!changes.empty()) text_ += "== changes\n" + changes;
     configuration_ = now;
 }

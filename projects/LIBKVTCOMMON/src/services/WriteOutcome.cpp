@@ -30,8 +30,8 @@ std::string LogicalDriveNumbersShown(const std::string& numbers) {
         if (end == std::string::npos) end = numbers.size();
         const std::string item = Common::Trim(numbers.substr(start, end - start));
         if (!item.empty()) {
-            const bool whole = item.find_first_not_of("0123456789") == std::string::npos &&
-                               item.size() < 6;
+            const bool whole =
+                item.find_first_not_of("0123456789") == std::string::npos && item.size() < 6;
             if (!shown.empty()) shown += ", ";
             shown += whole ? std::to_string(Common::ParseUInt64Value(item) + 1) : item;
         }
@@ -46,7 +46,8 @@ std::vector<std::string> WhatAFailedWriteDid(const Core::OperationReturn& result
     if (!partly.empty()) lines.push_back(partly);
     const std::string takenBack = ResultText(result, ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK);
     if (!takenBack.empty())
-        lines.push_back("STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK|" + LogicalDriveNumbersShown(takenBack));
+        lines.push_back("STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK|" +
+                        LogicalDriveNumbersShown(takenBack));
     const std::string left = ResultText(result, ATTR_NAME_LOGICAL_DRIVES_CREATED);
     if (!left.empty()) {
         std::string array = ResultText(result, ATTR_NAME_ARRAY_LABEL);

@@ -4,7 +4,8 @@
 //
 // WhatAFailedWriteDid(result): display texts ("KEY|p1|[KEY|...]"), in this order:
 // - the operation's partly-done line (ATTR_NAME_OPERATION_PARTLY_DONE, Core::MarkPartlyDone);
-// - the logical drives a failed creation made and deleted again (ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK):
+// - the logical drives a failed creation made and deleted again
+// (ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK):
 //   "STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK|<numbers>";
 // - those it left on the controller (ATTR_NAME_LOGICAL_DRIVES_CREATED), with the array holding
 //   them (ATTR_NAME_ARRAY_LABEL of the result, "?" without one):

@@ -92,11 +92,11 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
     KVTCOMMON::ResetLibraryCaches(device);
     KVTCOMMON::DeferredReenumeratePredicate everything;
     const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+    bool answered = true;
     for (const Core::OperationReturn& result : device->Reenumerate(everything))
-        if (result.AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_COMMUNICATION_ERROR") &&
-            result.GetAttributeString("ATTR_NAME_UNIQUE_ID") == id)
-            return false;
-    return true;
+        answered = answered &&
+                   (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
+    return answered;
 }
 
 }  // namespace KVTSCL_PRIVATE
