@@ -17,8 +17,9 @@ the key gives it ("STR_PORT_NAME|" + name needs a {1}).
 
 The command-line engine prints its texts from its own catalogue, htmlroot/strings/CLIStrings.json
 (the same line form, placeholders "<" digit name ">"): a key declared through KVT_CLI_KEY, and
-every ATTR_VALUE_STATUS_*, ATTR_VALUE_UNAVAILABLE_REASON_* and ATTR_VALUE_OPERATION_FAILURE_REASON_*
-key of product code (the engine prints an operation's status and reasons), needs a text there;
+every ATTR_VALUE_STATUS_*, ATTR_VALUE_UNAVAILABLE_REASON_*, ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_*
+and ATTR_VALUE_OPERATION_FAILURE_REASON_* key of product code (the engine prints an operation's
+status and reasons), needs a text there;
 any other key of projects/LIBKVTSCL needs a text in either table. A key listed twice in the
 catalogue, or a "<" and digit that do not open a "<digit name>" placeholder, fails.
 
@@ -49,6 +50,7 @@ CLI_MACRO = "KVT_CLI_KEY"
 CLI_FAMILIES = (
     "ATTR_VALUE_STATUS_",
     "ATTR_VALUE_UNAVAILABLE_REASON_",
+    "ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_",
     "ATTR_VALUE_OPERATION_FAILURE_REASON_",
 )
 # "<" and a digit open a placeholder, which is the digit, a name and ">".

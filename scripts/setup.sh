@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3
           clang libclang-rt-14-dev lld
+          # The installer plug-in's package databases (libmsi) and the tools that build and show them.
+          libmsi-dev msitools
           # Outside decoders the simulator's replies are checked with.
           sg3-utils hdparm gdisk fdisk
           # kvt's own window, and the whole-system tests: Chromium driven by playwright-core,

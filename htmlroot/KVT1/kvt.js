@@ -18,6 +18,9 @@
     const stopReportPolling = (...args) => K.stopReportPolling(...args);
     const consoleSubmit = (...args) => K.consoleSubmit(...args);
     const consoleAbort = (...args) => K.consoleAbort(...args);
+    const consoleAnswerSubmit = (...args) => K.consoleAnswerSubmit(...args);
+    const consoleYes = (...args) => K.consoleYes(...args);
+    const consoleNo = (...args) => K.consoleNo(...args);
 
     // ---- views -------------------------------------------------------------------------------
 
@@ -300,6 +303,9 @@
         byId('report-save').addEventListener('click', () => saveReport().catch(reportError));
         byId('console-form').addEventListener('submit', (event) => consoleSubmit(event).catch(reportError));
         byId('console-abort').addEventListener('click', () => consoleAbort().catch(reportError));
+        byId('console-question').addEventListener('submit', (event) => consoleAnswerSubmit(event).catch(reportError));
+        byId('console-yes').addEventListener('click', () => consoleYes().catch(reportError));
+        byId('console-no').addEventListener('click', () => consoleNo().catch(reportError));
         await loadTree();
     }
 

@@ -3,18 +3,25 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, text, byId, saveDownload } = K;
+    const { command, text, translateKey, byId, saveDownload, windowId } = K;
 
     // ---- console -----------------------------------------------------------------------------
 
-    let consolePending = false;
+    // The question open now: its kind, its text and its number (carried back with the answer).
+    let question = null;
 
-    // The question kind of a password prompt: typed into a password field, never echoed.
+    // The question kinds: yes or no (answered by the Yes and No buttons), a typed answer, a
+    // password (typed into a password field, never echoed).
+    const YES_NO_QUESTION = 6;
     const PASSWORD_QUESTION = 8;
     // The question kind that asks for a file (ParamOut its name), and the result of a command
     // that made one.
     const FILE_QUESTION = 5;
     const FILE_MADE = 1;
+
+    // The console is this window's: every request names it, an answer names its question too.
+    const windowParam = () => ({ name: 'WN', value: windowId() });
+    const questionParams = (asked) => [windowParam(), { name: 'QID', value: String(asked.id) }];
 
     // Parameters whose values are secrets, by their full names and their short forms.
     const SECRET_NAMES = new Set([
@@ -41,34 +48,73 @@
     }
 
     // The file a command asks to save: the page takes it, and the answer's output is the file
-    // (each byte one character); an answer that failed is console text as always.
+    // (each byte one character); the transcript says which file was made. An answer that failed
+    // is console text as always.
     async function saveConsoleFile(reply) {
         consoleAppend(reply.OutputBuffer || '');
         const name = reply.ParamOut;
-        const saved = await command('ContinueCLICommand', [name]);
+        const saved = await command('ContinueCLICommand', [name, ...questionParams({ id: reply.QuestionId })]);
         if (saved.RequestStatus === 0 && saved.Result === FILE_MADE && saved.OutputBuffer) {
             const bytes = Uint8Array.from(saved.OutputBuffer, (c) => c.charCodeAt(0) & 0xff);
             saveDownload(new Blob([bytes], { type: 'application/zip' }), name);
-            saved.OutputBuffer = '';
+            const made = translateKey('STR_CONSOLE_FILE_MADE') || '{1}';
+            saved.OutputBuffer = '\n' + made.replace('{1}', name).replace('{2}', String(bytes.length)) + '\n\n';
         }
         return saved;
     }
 
+    // The question of a reply, offered for its answer: Yes and No for a yes/no question, the
+    // answer field (a password field for a password) with Answer and Cancel otherwise. The
+    // question goes into the transcript; its answer follows it there.
+    function offerQuestion(reply) {
+        question = reply.ParamOut ? { kind: reply.Result, text: reply.ParamOut, id: reply.QuestionId } : null;
+        const yesNo = !!question && question.kind === YES_NO_QUESTION;
+        const typed = !!question && !yesNo;
+        byId('console-question').hidden = !question;
+        byId('console-question-text').textContent = question ? question.text : '';
+        for (const id of ['console-yes', 'console-no']) byId(id).hidden = !yesNo;
+        for (const id of ['console-answer', 'console-answer-send', 'console-abort']) byId(id).hidden = !typed;
+        const answer = byId('console-answer');
+        answer.value = '';
+        answer.type = typed && question.kind === PASSWORD_QUESTION ? 'password' : 'text';
+        answer.autocomplete = answer.type === 'password' ? 'new-password' : 'off';
+        if (question) consoleAppend(question.text);
+        if (typed) answer.focus();
+    }
+
     async function consoleReply(reply) {
-        if (reply.Result === FILE_QUESTION && reply.ParamOut) reply = await saveConsoleFile(reply);
+        if (reply.Result === FILE_QUESTION && reply.ParamOut && reply.RequestStatus === 0) reply = await saveConsoleFile(reply);
         consoleAppend(reply.OutputBuffer || '');
-        consolePending = !!reply.ParamOut;
-        byId('console-prompt').textContent = consolePending ? reply.ParamOut : '>';
-        // A password question takes a password field; the field is plain text again afterwards.
-        const input = byId('console-line');
-        input.type = consolePending && reply.Result === PASSWORD_QUESTION ? 'password' : 'text';
-        input.autocomplete = input.type === 'password' ? 'new-password' : 'off';
-        byId('console-abort').hidden = !consolePending;
         if (reply.RequestStatus !== 0 && reply.RequestError) consoleAppend(text(reply.RequestError) + '\n');
+        offerQuestion(reply);
         // A finished line may have changed the devices: the tree is listed again when shown.
-        if (!consolePending) K.consoleRanCommand = true;
+        if (!question) K.consoleRanCommand = true;
         const box = byId('console-output');
         box.dataset.replies = String(Number(box.dataset.replies || '0') + 1);
+    }
+
+    // The answer shown after its question (a question that ends in a blank takes it as it is).
+    function showAnswer(asked, shown) {
+        consoleAppend((/\s$/.test(asked.text) ? '' : ' ') + shown + '\n');
+    }
+
+    async function consoleAnswer(value, shown) {
+        const asked = question;
+        if (!asked) return;
+        question = null;
+        byId('console-question').hidden = true;
+        showAnswer(asked, shown);
+        await consoleReply(await command('ContinueCLICommand', [value, ...questionParams(asked)]));
+    }
+
+    // No, Cancel, or a new line typed while the question is open: the question is declined.
+    async function consoleDecline(shown) {
+        const asked = question;
+        if (!asked) return;
+        question = null;
+        byId('console-question').hidden = true;
+        showAnswer(asked, shown);
+        await consoleReply(await command('AbortCLICommand', ['ARUserDeclined', ...questionParams(asked)]));
     }
 
     async function consoleSubmit(event) {
@@ -76,18 +122,25 @@
         const input = byId('console-line');
         const line = input.value;
         input.value = '';
-        if (consolePending) {
-            await consoleReply(await command('ContinueCLICommand', [line]));
-        } else {
-            consoleAppend('> ' + maskSecretValues(line) + '\n');
-            await consoleReply(await command('BeginCLICommand', [line]));
-        }
+        // A line is never an answer: an open question is declined, visibly, before the line runs.
+        for (let n = 0; question && n < 16; ++n) await consoleDecline(text('STR_CONSOLE_DECLINED'));
+        consoleAppend('> ' + maskSecretValues(line) + '\n');
+        await consoleReply(await command('BeginCLICommand', [line, windowParam()]));
     }
 
-    async function consoleAbort() {
-        await consoleReply(await command('AbortCLICommand', ['ARUserDeclined']));
+    async function consoleAnswerSubmit(event) {
+        event.preventDefault();
+        if (!question) return;
+        const answer = byId('console-answer');
+        const value = answer.value;
+        answer.value = '';
+        // The typed answers are a password or the recovery question's answer: never shown.
+        await consoleAnswer(value, '********');
     }
 
+    const consoleYes = () => consoleAnswer('y', 'y');
+    const consoleNo = () => consoleDecline('n');
+    const consoleAbort = () => consoleDecline(text('STR_CONSOLE_DECLINED'));
 
-    Object.assign(K, { consoleSubmit, consoleAbort, maskSecretValues });
+    Object.assign(K, { consoleSubmit, consoleAnswerSubmit, consoleYes, consoleNo, consoleAbort, maskSecretValues });
 })();

@@ -1,16 +1,19 @@
 // corvinst-host: a stand-in for the host package installer that loads the plug-in.
 //
-//   corvinst-host --package DIR --machine DIR [--lang xx] [--install] [--work DIR]
-//                 [--plugin FILE] [/verbose_log] [/no_overwrite] [/consoleout]
+//   corvinst-host --package DIR --machine DIR [--lang xx] [--install [--ignore-install-state]]
+//                 [--work DIR] [--plugin FILE] [/verbose_log] [/no_overwrite] [/consoleout]
 //
 // Copies the package and the simulated machine into a work folder (a fresh temporary one unless
 // --work names one, which is emptied first), copies the plug-in into the package, points
 // CORVINST_MACHINE at the machine copy, enters the package and loads the plug-in there. Then it
 // calls GetInterfaceVersion, GetProperty for types 1 to 8 (texts of 1024 units; the boundaries the
 // interface fixes besides) and, with --install, Install, and prints a stable report with where the
-// logs and the machine's journal are. The switches that start with "/" stay on its command line,
-// where the plug-in looks for them. Exit status: 0 when the plug-in ran, 1 when it could not be
-// loaded, 2 on a usage error.
+// logs and the machine's journal are; each install state and Install's result is printed with its
+// meaning. As a host installer does, it does not install a package whose state says it cannot be
+// installed here (6, 7) unless --ignore-install-state asks it to. The switches that start with
+// "/" stay on its command line, where the plug-in looks for them. Exit status: 0 when the plug-in
+// ran (and installed, when asked), 1 when it could not be loaded, 2 on a usage error, 3 when the
+// install failed, 4 when the install state forbade it.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,10 +44,44 @@ const char* const kPropertyNames[] = {"",
                                       "ZKTPROP_SUPPORTSILENTUPDATE",
                                       "ZKTPROP_SUPPORTDOWNGRADE"};
 
+constexpr int kExitInstallFailed = 3;
+constexpr int kExitInstallRefused = 4;
+
+// What the install states (1 to 8) and Install's results (0 to 2) mean.
+const char* const kStateMeanings[] = {
+    "installed, same version as the package",
+    "installed, older than the package",
+    "installed, newer than the package",
+    "installed, but none of the supported devices is present",
+    "not installed; installable",
+    "not installable here: no supported device, or the system model is not supported",
+    "cannot install: OS not supported, not enough disk space, marked for removal, or a "
+    "dependency failed",
+    "undetermined"};
+const char* const kResultMeanings[] = {"failed", "installed", "installed; a reboot is required"};
+
+template <std::size_t N>
+const char* Meaning(const char* const (&meanings)[N], int first, int value) {
+    return value >= first && value - first < static_cast<int>(N) ? meanings[value - first]
+                                                                 : "unknown";
+}
+const char* StateMeaning(int state) {
+    return Meaning(kStateMeanings, 1, state);
+}
+const char* ResultMeaning(int result) {
+    return Meaning(kResultMeanings, 0, result);
+}
+
+// States after which a package is not installed.
+bool StateForbidsInstall(int state) {
+    return state == 6 || state == 7;
+}
+
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "corvinst-host: %s\nusage: corvinst-host --package DIR --machine DIR [--lang xx] "
-                 "[--install] [--work DIR] [--plugin FILE] [/verbose_log] [/no_overwrite]\n",
+                 "[--install [--ignore-install-state]] [--work DIR] [--plugin FILE] "
+                 "[/verbose_log] [/no_overwrite]\n",
                  why);
     return 2;
 }
@@ -108,7 +145,7 @@ std::vector<fs::path> LogFiles(const fs::path& machine) {
 
 int main(int argc, char** argv) {
     std::string package, machine, work, plugin = CORVINST_PLUGIN_DEFAULT, lang = "en";
-    bool install = false;
+    bool install = false, ignoreState = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& into) {
@@ -128,11 +165,14 @@ int main(int argc, char** argv) {
             if (!value(lang) || lang.size() != 2) return Usage("--lang needs a two-letter code");
         } else if (arg == "--install") {
             install = true;
+        } else if (arg == "--ignore-install-state") {
+            ignoreState = true;
         } else if (arg.empty() || arg[0] != '/') {
             return Usage(("unknown argument " + arg).c_str());
         }
     }
     if (package.empty() || machine.empty()) return Usage("--package and --machine are required");
+    if (ignoreState && !install) return Usage("--ignore-install-state goes with --install");
     std::error_code ec;
     if (!fs::is_directory(package, ec) || !fs::is_directory(machine, ec))
         return Usage("--package and --machine must name folders");
@@ -193,6 +233,7 @@ int main(int argc, char** argv) {
         }
     }
     CorvinstInstallState state;
+    int installState = -1;
     for (unsigned size :
          {static_cast<unsigned>(sizeof state) - 1, static_cast<unsigned>(sizeof state)}) {
         state.state = -1;
@@ -200,9 +241,11 @@ int main(int argc, char** argv) {
         state.text[1] = 0;
         const int r = getProperty(ZKTPROP_INSTALLSTATE, &state, size, language.c_str());
         std::printf("GetProperty(5 %s, %u) -> %d", kPropertyNames[5], size, r);
-        if (r)
-            std::printf(" state %d %s", state.state,
+        if (r) {
+            installState = state.state;
+            std::printf(" state %d (%s) %s", state.state, StateMeaning(state.state),
                         Quoted(state.text, kCorvinstResultTextUnits).c_str());
+        }
         std::printf("\n");
     }
     for (int type = ZKTPROP_SUPPORTSILENTINSTALL; type <= ZKTPROP_SUPPORTDOWNGRADE; ++type) {
@@ -217,16 +260,24 @@ int main(int argc, char** argv) {
         std::printf("GetProperty(%d, %zu) -> %d, out %s\n", type, sizeof untouched, r,
                     untouched == 0x5A5A5A5A ? "untouched" : "written");
     }
-    if (install) {
+    int exitCode = 0;
+    if (install && StateForbidsInstall(installState) && !ignoreState) {
+        std::printf(
+            "Install not called: state %d (%s) forbids it; --ignore-install-state installs "
+            "anyway\n",
+            installState, StateMeaning(installState));
+        exitCode = kExitInstallRefused;
+    } else if (install) {
         std::fill(std::begin(text), std::end(text), u'\0');
         const int r = installPackage(1, nullptr, text, 0, language.c_str());
-        std::printf("Install(silent) -> %d %s\n", r,
+        std::printf("Install(silent) -> %d (%s) %s\n", r, ResultMeaning(r),
                     Quoted(text, kCorvinstResultTextUnits).c_str());
+        if (r == 0) exitCode = kExitInstallFailed;
     }
     ::dlclose(library);
 
     for (const fs::path& log : LogFiles(machineCopy)) std::printf("log: %s\n", log.c_str());
     const fs::path journal = machineCopy / "journal.txt";
     std::printf("journal: %s%s\n", journal.c_str(), fs::exists(journal, ec) ? "" : " (empty)");
-    return 0;
+    return exitCode;
 }

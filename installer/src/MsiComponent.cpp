@@ -2,19 +2,17 @@
 // status file and the rollback.
 #include "installer/src/MsiComponent.h"
 
+#include <string_view>
+
 #include "installer/src/Exports.h"
 #include "installer/winhost/WinHost.h"
 
 namespace {
 
-// An SQL string literal's text: every ' doubled.
-CStr SqlQuoted(const char16_t* text) {
-    CStr out;
-    for (const char16_t* p = text ? text : u""; *p; ++p) {
-        out.push_back(*p);
-        if (*p == u'\'') out.push_back(u'\'');
-    }
-    return out;
+// Whether a text can stand in an SQL string literal of the Windows Installer: its SQL knows no
+// escape for a quote, so a text holding one would end the literal early.
+bool FitsSqlLiteral(const char16_t* text) {
+    return text && std::u16string_view(text).find(u'\'') == std::u16string_view::npos;
 }
 
 // A property value between double quotes on the installer's command line: every " doubled.
@@ -72,7 +70,33 @@ int CBaseMSIComponent::Initialize() {
     }
     msiFile_ = found.front();
     Log(kLogVerboseBare, kUnitBaseMsiComp, __LINE__, u"Found MSI Installer -> %s\r\n", msiFile_);
+    // A file that is no package database, or one without a Property table, is no valid MSI: the
+    // install then answers as without one, and the log says why.
+    if (!CheckMSIDatabase()) {
+        msiFile_.clear();
+        return 0;
+    }
     return 1;
+}
+
+bool CBaseMSIComponent::CheckMSIDatabase() {
+    WinHost::Installer& installer = WinHost::Current().installer;
+    MsiHandles handles(installer);
+    if (const std::uint32_t error = installer.OpenDatabase(msiFile_, 0, handles.database_)) {
+        LogError(kLogBoth, kUnitBaseMsiComp, __LINE__,
+                 u"MSI Installer %s cannot be opened as a Windows Installer database (error "
+                 u"%u)!\r\n",
+                 msiFile_, error);
+        return false;
+    }
+    if (installer.OpenView(handles.database_,
+                           u"SELECT Property.Value FROM Property WHERE Property='ProductCode'",
+                           handles.view_) != 0) {
+        LogError(kLogBoth, kUnitBaseMsiComp, __LINE__,
+                 u"MSI Installer %s has no Property table!\r\n", msiFile_);
+        return false;
+    }
+    return true;
 }
 
 int CBaseMSIComponent::Install(int silent, void*, char16_t* resultText, int, const char16_t*) {
@@ -194,15 +218,17 @@ int CBaseMSIComponent::SetMSIProperty(const char16_t* name, const char16_t* valu
     const int exists = GetMSIProperty(name, nullptr);
     if (msiFile_.empty()) return 1;
     WinHost::Installer& installer = WinHost::Current().installer;
+    // The value may come from the descriptor: one that cannot be a literal is not written.
+    if (!FitsSqlLiteral(name) || !FitsSqlLiteral(value)) return 0;
     MsiHandles handles(installer);
     if (installer.OpenDatabase(msiFile_, 1, handles.database_) != 0) return 0;
     const CStr sql =
         exists ? Format(u"UPDATE Property SET Property.Value='%s' WHERE Property.Property='%s'",
-                        SqlQuoted(value), SqlQuoted(name))
+                        value, name)
                : Format(
                      u"Insert INTO Property (Property.Property, Property.Value) VALUES ('%s', "
                      u"'%s')",
-                     SqlQuoted(name), SqlQuoted(value));
+                     name, value);
     // The statement must fit the 512-character buffer whole: a cut one would mean another.
     if (sql.size() >= 512) return 0;
     if (installer.OpenView(handles.database_, sql, handles.view_) != 0) return 0;
@@ -212,12 +238,11 @@ int CBaseMSIComponent::SetMSIProperty(const char16_t* name, const char16_t* valu
 
 int CBaseMSIComponent::GetMSIProperty(const char16_t* name, char16_t* value) {
     if (value) value[0] = 0;
-    if (msiFile_.empty()) return 0;
+    if (msiFile_.empty() || !FitsSqlLiteral(name)) return 0;
     WinHost::Installer& installer = WinHost::Current().installer;
     MsiHandles handles(installer);
     if (installer.OpenDatabase(msiFile_, 0, handles.database_) != 0) return 0;
-    const CStr sql =
-        Format(u"SELECT Property.Value FROM Property WHERE Property='%s'", SqlQuoted(name));
+    const CStr sql = Format(u"SELECT Property.Value FROM Property WHERE Property='%s'", name);
     if (installer.OpenView(handles.database_, sql, handles.view_) != 0 ||
         installer.ExecuteView(handles.view_) != 0)
         return 0;

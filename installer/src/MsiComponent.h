@@ -64,6 +64,9 @@ public:
     const CStr& LegacyUninstaller() const { return legacyUninstaller_; }
 
 protected:
+    // Whether the MSI found opens as a package database with a Property table; logs why not.
+    bool CheckMSIDatabase();
+
     std::unique_ptr<MSIReport> report_;
     CStr msiFile_;
     CStr legacyUninstaller_;  // up to 259 characters

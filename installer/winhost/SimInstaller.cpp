@@ -1,11 +1,13 @@
-// The simulated Windows Installer: .MSI files of JSON (see SimMachine.h), the plug-in's three SQL
-// texts on their Property table, and product installs that journal their properties, write the
-// package's status file and place its key file.
-#include <algorithm>
+// The simulated Windows Installer: package databases through libmsi with the Windows Installer's
+// open modes and handles, and product installs played from the package's own tables (see
+// SimMachine.h), which journal their properties, write the package's status file and place or
+// remove its files.
+#include <gio/gio.h>
+#include <libmsi.h>
+
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
+#include <map>
 
 #include "installer/winhost/SimMachine.h"
 #include "installer/winhost/Texts.h"
@@ -14,43 +16,100 @@ namespace WinHost {
 
 namespace {
 
-constexpr std::uint32_t kErrorInstallPackageOpenFailed = 1619;
+namespace fs = std::filesystem;
 
-// Reads a quoted SQL literal at `at` ('' stands for one quote); false when there is none.
-bool SqlLiteral(const Text& sql, std::size_t& at, Text& out) {
-    if (at >= sql.size() || sql[at] != u'\'') return false;
-    out.clear();
-    for (std::size_t i = at + 1; i < sql.size(); ++i) {
-        if (sql[i] != u'\'') {
-            out.push_back(sql[i]);
-        } else if (i + 1 < sql.size() && sql[i + 1] == u'\'') {
-            out.push_back(u'\'');
-            ++i;
-        } else {
-            at = i + 1;
-            return true;
-        }
+constexpr std::uint32_t kErrorInstallPackageOpenFailed = 1619;
+constexpr std::uint32_t kErrorInstallPackageInvalid = 1620;
+
+// A GError the library hands back, freed when it goes.
+struct MsiError {
+    GError* error = nullptr;
+    ~MsiError() { g_clear_error(&error); }
+    GError** Out() {
+        g_clear_error(&error);
+        return &error;
     }
-    return false;
+};
+
+// A reference of the library's, dropped when it goes.
+template <typename T>
+struct Owned {
+    T* object = nullptr;
+    explicit Owned(T* o = nullptr) : object(o) {}
+    ~Owned() {
+        if (object) g_object_unref(object);
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    T* get() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+};
+
+// A string field of a record as text (empty for a null field).
+Text RecordText(LibmsiRecord* record, unsigned field) {
+    gchar* value = libmsi_record_get_string(record, field);
+    Text out = value ? FromUtf8(value) : Text();
+    g_free(value);
+    return out;
 }
 
-// Matches `sql` against a template of literal pieces with "%s" for a quoted literal each.
-bool MatchSql(const Text& sql, const Text& pattern, std::vector<Text>& values) {
-    values.clear();
-    std::size_t s = 0, p = 0;
-    while (p < pattern.size()) {
-        if (pattern.compare(p, 4, u"'%s'") == 0) {
-            Text value;
-            if (!SqlLiteral(sql, s, value)) return false;
-            values.push_back(value);
-            p += 4;
-        } else {
-            if (s >= sql.size() || sql[s] != pattern[p]) return false;
-            ++s;
-            ++p;
-        }
+// Whether an SQL text reads only: its first word is SELECT.
+bool IsSelect(const Text& sql) {
+    std::size_t i = 0;
+    while (i < sql.size() &&
+           (sql[i] == u' ' || sql[i] == u'\t' || sql[i] == u'\r' || sql[i] == u'\n'))
+        ++i;
+    return EqualNoCase(sql.substr(i, 6), u"SELECT") &&
+           (sql.size() == i + 6 || sql[i + 6] == u' ' || sql[i + 6] == u'\t');
+}
+
+// Opens a package database: 0, or why not (missing, too large, not a Windows Installer database).
+std::uint32_t OpenPackage(const std::string& hostPath, int persist, const std::string& commitPath,
+                          LibmsiDatabase*& out, std::uint32_t invalid) {
+    out = nullptr;
+    std::error_code ec;
+    if (hostPath.empty() || !fs::is_regular_file(hostPath, ec)) return kErrorOpenFailed;
+    const std::uintmax_t size = fs::file_size(hostPath, ec);
+    if (ec) return kErrorOpenFailed;
+    if (size > SimMachine::kMaxPackageBytes) return invalid;
+    MsiError error;
+    out = libmsi_database_new(hostPath.c_str(),
+                              persist ? LIBMSI_DB_FLAGS_TRANSACT : LIBMSI_DB_FLAGS_READONLY,
+                              persist ? commitPath.c_str() : nullptr, error.Out());
+    return out ? kErrorSuccess : invalid;
+}
+
+// The rows of a SELECT on `db`; false when the query does not run (a missing table among them).
+template <typename Row>
+bool ForEachRow(LibmsiDatabase* db, const char* sql, Row&& row) {
+    MsiError error;
+    Owned<LibmsiQuery> query(libmsi_query_new(db, sql, error.Out()));
+    if (!query || !libmsi_query_execute(query.get(), nullptr, error.Out())) return false;
+    for (;;) {
+        Owned<LibmsiRecord> record(libmsi_query_fetch(query.get(), error.Out()));
+        if (!record) break;
+        if (!row(record.get())) break;
     }
-    return s == sql.size();
+    libmsi_query_close(query.get(), nullptr);
+    return true;
+}
+
+// Copies a stream field into a host file, a block at a time.
+bool WriteStream(LibmsiRecord* record, unsigned field, const std::string& to) {
+    Owned<GInputStream> in(libmsi_record_get_stream(record, field));
+    if (!in) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    char block[64 * 1024];
+    for (;;) {
+        MsiError error;
+        const gssize n = g_input_stream_read(in.get(), block, sizeof block, nullptr, error.Out());
+        if (n < 0) return false;
+        if (n == 0) break;
+        out.write(block, n);
+    }
+    return static_cast<bool>(out);
 }
 
 // The properties of an install's text: NAME=value or NAME="value" ("" inside for a quote).
@@ -84,138 +143,157 @@ std::vector<std::pair<Text, Text>> ParseProperties(const Text& text) {
     return out;
 }
 
-bool ReadJson(SimMachine& machine, const Text& path, nlohmann::json& out) {
-    std::string bytes;
-    if (machine.ReadFile(path, bytes) != kErrorSuccess) return false;
-    out = nlohmann::json::parse(bytes, nullptr, false);
-    return out.is_object();
+}  // namespace
+
+struct SimMachine::Msi {
+    struct Database {
+        LibmsiDatabase* db = nullptr;
+        Text path;  // the full Windows path
+        std::string hostPath, commitPath;
+        int persist = 0;
+        std::vector<std::string> changes;  // the changing statements since the last commit
+    };
+    struct View {
+        std::uint32_t database = 0;
+        LibmsiQuery* query = nullptr;
+        std::string sql;
+        bool select = false, executed = false;
+    };
+    std::map<std::uint32_t, Database> databases;
+    std::map<std::uint32_t, View> views;
+    std::map<std::uint32_t, LibmsiRecord*> records;
+    std::uint32_t next = 1;
+    std::uint32_t uiLevel = 5;
+
+    ~Msi() {
+        for (auto& [handle, record] : records) g_object_unref(record);
+        for (auto& [handle, view] : views) g_object_unref(view.query);
+        for (auto& [handle, database] : databases) g_object_unref(database.db);
+    }
+};
+
+void SimMachine::MsiDeleter::operator()(Msi* msi) const {
+    delete msi;
 }
 
-}  // namespace
+std::unique_ptr<SimMachine::Msi, SimMachine::MsiDeleter> SimMachine::NewMsi() {
+    return std::unique_ptr<Msi, MsiDeleter>(new Msi());
+}
 
 std::uint32_t SimMachine::OpenDatabase(const Text& path, int persist, std::uint32_t& database) {
     if (const std::uint32_t e = Fault("MsiOpenDatabase", path)) return e;
-    nlohmann::json document;
-    if (!ReadJson(*this, path, document)) return kErrorOpenFailed;
-    MsiDatabase db;
+    if (persist != 0 && persist != 1) return kErrorInvalidParameter;
+    Msi::Database db;
     db.path = GetFullPath(path);
+    db.hostPath = HostPath(db.path);
+    // The library writes a transacted database's changes to another file, which a commit then
+    // moves over the package: a database closed without a commit leaves the package as it was.
+    db.commitPath = db.hostPath + ".commit";
     db.persist = persist;
-    if (const auto table = document.find("Property"); table != document.end() && table->is_object())
-        for (const auto& [name, value] : table->items())
-            db.properties.push_back(
-                {FromUtf8(name), value.is_string() ? FromUtf8(value.get<std::string>()) : Text()});
+    if (const std::uint32_t e =
+            OpenPackage(db.hostPath, persist, db.commitPath, db.db, kErrorInstallPackageInvalid))
+        return e;
     database = msi_->next++;
     msi_->databases[database] = std::move(db);
     return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::OpenView(std::uint32_t database, const Text& sql, std::uint32_t& view) {
-    if (!msi_->databases.count(database)) return kErrorInvalidHandle;
+    const auto db = msi_->databases.find(database);
+    if (db == msi_->databases.end()) return kErrorInvalidHandle;
     if (const std::uint32_t e = Fault("MsiDatabaseOpenView", sql)) return e;
-    MsiView v;
+    Msi::View v;
     v.database = database;
-    std::vector<Text> values;
-    if (MatchSql(sql, u"SELECT Property.Value FROM Property WHERE Property='%s'", values)) {
-        v.kind = 1;
-        v.name = values[0];
-    } else if (MatchSql(sql,
-                        u"UPDATE Property SET Property.Value='%s' WHERE Property.Property='%s'",
-                        values)) {
-        v.kind = 2;
-        v.value = values[0];
-        v.name = values[1];
-    } else if (MatchSql(sql,
-                        u"Insert INTO Property (Property.Property, Property.Value) VALUES ('%s', "
-                        u"'%s')",
-                        values)) {
-        v.kind = 3;
-        v.name = values[0];
-        v.value = values[1];
-    } else {
-        return kErrorBadQuerySyntax;
-    }
+    v.sql = ToUtf8(sql);
+    v.select = IsSelect(sql);
+    MsiError error;
+    v.query = libmsi_query_new(db->second.db, v.sql.c_str(), error.Out());
+    if (!v.query) return kErrorBadQuerySyntax;  // as the Windows Installer answers a missing table
     view = msi_->next++;
-    msi_->views[view] = v;
+    msi_->views[view] = std::move(v);
     return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::ExecuteView(std::uint32_t view) {
     const auto it = msi_->views.find(view);
     if (it == msi_->views.end()) return kErrorInvalidHandle;
-    if (const std::uint32_t e = Fault("MsiViewExecute", it->second.name)) return e;
-    MsiView& v = it->second;
-    MsiDatabase& db = msi_->databases.at(v.database);
+    Msi::View& v = it->second;
+    if (const std::uint32_t e = Fault("MsiViewExecute", FromUtf8(v.sql))) return e;
+    Msi::Database& db = msi_->databases.at(v.database);
+    // The library would change a read-only database in memory; the Windows Installer refuses.
+    if (!v.select && db.persist == 0) return kErrorFunctionFailed;
+    MsiError error;
+    if (!libmsi_query_execute(v.query, nullptr, error.Out())) return kErrorFunctionFailed;
     v.executed = true;
-    if (v.kind == 1) return kErrorSuccess;
-    if (db.persist == 0) return kErrorFunctionFailed;  // read-only
-    for (auto& [name, value] : db.properties) {
-        if (name != v.name) continue;
-        if (v.kind == 3) return kErrorFunctionFailed;  // the row exists
-        value = v.value;
-        db.changed = true;
-        return kErrorSuccess;
-    }
-    if (v.kind == 3) {
-        db.properties.push_back({v.name, v.value});
-        db.changed = true;
-    }
+    if (!v.select) db.changes.push_back(v.sql);
     return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::FetchRecord(std::uint32_t view, std::uint32_t& record) {
     const auto it = msi_->views.find(view);
     if (it == msi_->views.end() || !it->second.executed) return kErrorInvalidHandle;
-    MsiView& v = it->second;
-    if (v.kind != 1 || v.fetched) return kErrorNoMoreItems;
-    v.fetched = true;
-    for (const auto& [name, value] : msi_->databases.at(v.database).properties)
-        if (name == v.name) {
-            record = msi_->next++;
-            msi_->records[record] = value;
-            return kErrorSuccess;
-        }
-    return kErrorNoMoreItems;
+    if (!it->second.select) return kErrorNoMoreItems;
+    MsiError error;
+    LibmsiRecord* fetched = libmsi_query_fetch(it->second.query, error.Out());
+    if (!fetched) return error.error ? kErrorFunctionFailed : kErrorNoMoreItems;
+    record = msi_->next++;
+    msi_->records[record] = fetched;
+    return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::GetRecordString(std::uint32_t record, std::uint32_t field,
                                           std::size_t capacity, Text& out) {
     const auto it = msi_->records.find(record);
-    if (it == msi_->records.end() || field != 1) return kErrorInvalidParameter;
-    if (it->second.size() >= capacity) return kErrorMoreData;
-    out = it->second;
+    if (it == msi_->records.end()) return kErrorInvalidHandle;
+    if (field > libmsi_record_get_field_count(it->second)) return kErrorInvalidParameter;
+    const Text value = RecordText(it->second, field);
+    if (value.size() >= capacity) return kErrorMoreData;
+    out = value;
     return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::CommitDatabase(std::uint32_t database) {
     const auto it = msi_->databases.find(database);
     if (it == msi_->databases.end()) return kErrorInvalidHandle;
-    MsiDatabase& db = it->second;
+    Msi::Database& db = it->second;
     if (const std::uint32_t e = Fault("MsiDatabaseCommit", db.path)) return e;
-    if (db.persist == 0 || !db.changed) return kErrorSuccess;
-    nlohmann::json document;
-    if (!ReadJson(*this, db.path, document)) return kErrorOpenFailed;
-    nlohmann::json table = nlohmann::json::object();
-    std::string rows;
-    for (const auto& [name, value] : db.properties) {
-        table[ToUtf8(name)] = ToUtf8(value);
-        rows.append(" ").append(ToUtf8(name)).append("=").append(ToUtf8(value));
-    }
-    document["Property"] = table;
-    std::ofstream out(HostPath(db.path), std::ios::binary | std::ios::trunc);
-    out << document.dump(2) << '\n';
-    if (!out) return kErrorFunctionFailed;
-    db.changed = false;
-    Journal("MsiDatabaseCommit " + ToUtf8(db.path) + ": Property" + rows);
+    if (db.persist == 0 || db.changes.empty()) return kErrorSuccess;
+    MsiError error;
+    if (!libmsi_database_commit(db.db, error.Out())) return kErrorFunctionFailed;
+    std::error_code ec;
+    fs::rename(db.commitPath, db.hostPath, ec);
+    if (ec) return kErrorFunctionFailed;
+    std::string changes;
+    for (const std::string& sql : db.changes) changes += (changes.empty() ? "" : "; ") + sql;
+    db.changes.clear();
+    Journal("MsiDatabaseCommit " + ToUtf8(db.path) + ": " + changes);
     return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::CloseView(std::uint32_t view) {
-    return msi_->views.erase(view) ? kErrorSuccess : kErrorInvalidHandle;
+    const auto it = msi_->views.find(view);
+    if (it == msi_->views.end()) return kErrorInvalidHandle;
+    libmsi_query_close(it->second.query, nullptr);
+    it->second.executed = false;
+    return kErrorSuccess;
 }
 
 std::uint32_t SimMachine::CloseHandle(std::uint32_t handle) {
-    if (msi_->databases.erase(handle) || msi_->views.erase(handle) || msi_->records.erase(handle))
+    if (const auto r = msi_->records.find(handle); r != msi_->records.end()) {
+        g_object_unref(r->second);
+        msi_->records.erase(r);
         return kErrorSuccess;
+    }
+    if (const auto v = msi_->views.find(handle); v != msi_->views.end()) {
+        g_object_unref(v->second.query);
+        msi_->views.erase(v);
+        return kErrorSuccess;
+    }
+    if (const auto d = msi_->databases.find(handle); d != msi_->databases.end()) {
+        g_object_unref(d->second.db);
+        msi_->databases.erase(d);
+        return kErrorSuccess;
+    }
     return kErrorInvalidHandle;
 }
 
@@ -229,47 +307,88 @@ std::uint32_t SimMachine::InstallProduct(const Text& package, const Text& proper
     Journal("MsiInstallProduct " + ToUtf8(package) + " UI level " + std::to_string(msi_->uiLevel) +
             " properties |" + ToUtf8(properties) + "|");
     if (const std::uint32_t e = Fault("MsiInstallProduct", package)) return e;
-    nlohmann::json document;
-    if (!ReadJson(*this, package, document)) return kErrorInstallPackageOpenFailed;
-    Text currentDirectory, keyFile, remove;
+    LibmsiDatabase* opened = nullptr;
+    if (OpenPackage(HostPath(package), 0, std::string(), opened, kErrorInstallPackageInvalid) ==
+        kErrorOpenFailed)
+        return kErrorInstallPackageOpenFailed;
+    Owned<LibmsiDatabase> db(opened);
+    if (!db) return kErrorInstallPackageInvalid;
+
+    // The properties a formatted path may name: the install's, then the package's, then the
+    // folders the Windows Installer sets.
+    std::map<Text, Text> values;
+    Text productCode;
+    const bool hasProperties =
+        ForEachRow(db.get(), "SELECT `Property`, `Value` FROM `Property`", [&](LibmsiRecord* r) {
+            values.emplace(RecordText(r, 1), RecordText(r, 2));
+            return true;
+        });
+    if (const auto code = values.find(u"ProductCode"); code != values.end())
+        productCode = code->second;
+    if (!hasProperties || productCode.empty()) return kErrorInstallPackageInvalid;
+    Text currentDirectory, remove;
     for (const auto& [name, value] : ParseProperties(properties)) {
-        if (EqualNoCase(name, u"CURRENTDIR")) currentDirectory = value;
-        if (EqualNoCase(name, u"KEYFILE")) keyFile = value;
-        if (EqualNoCase(name, u"REMOVE")) remove = value;
+        values[name] = value;
+        if (name == u"CURRENTDIR") currentDirectory = value;
+        if (name == u"REMOVE") remove = value;
     }
-    if (EqualNoCase(remove, u"ALL")) {
-        const nlohmann::json removal = document.value("remove", nlohmann::json::object());
-        return removal.is_object() ? removal.value("code", 0u) : 0u;
-    }
-    nlohmann::json run = document.value("install", nlohmann::json::object());
-    if (run.is_array()) {
-        std::size_t& done = msi_->installs[LowerAscii(GetFullPath(package))];
-        run = run.empty() ? nlohmann::json::object() : run[std::min(done, run.size() - 1)];
-        ++done;
-    }
-    if (!run.is_object()) return kErrorInstallFailure;
-    const std::uint32_t code = run.value("code", 0u);
-    if (const auto report = run.find("report"); report != run.end() && !currentDirectory.empty()) {
-        std::string text;
-        if (report->is_string()) {
-            text = report->get<std::string>();
-        } else if (report->is_array()) {
-            for (const auto& line : *report)
-                if (line.is_string()) text += line.get<std::string>() + "\r\n";
+    auto folder = [&](const char16_t* name, const Text& path) {
+        if (!values.count(name) && !path.empty())
+            values[name] = path.back() == u'\\' ? path : path + u"\\";
+    };
+    Text variable;
+    folder(u"WindowsFolder", GetVariable(u"SystemRoot", variable) ? variable : Text());
+    folder(u"SystemFolder", systemDirectory_);
+    folder(u"System64Folder", systemDirectory_);
+    folder(u"ProgramFilesFolder", GetVariable(u"ProgramFiles", variable) ? variable : Text());
+    folder(u"ProgramFiles64Folder", GetVariable(u"ProgramFiles", variable) ? variable : Text());
+    folder(u"CommonAppDataFolder", GetVariable(u"ALLUSERSPROFILE", variable) ? variable : Text());
+    folder(u"TempFolder", GetVariable(u"TEMP", variable) ? variable : Text());
+    // [NAME] stands for the property's value (empty when it has none), as in a formatted field.
+    auto format = [&](const Text& text) {
+        Text out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t close = text[i] == u'[' ? text.find(u']', i) : Text::npos;
+            if (close == Text::npos) {
+                out.push_back(text[i]);
+                continue;
+            }
+            if (const auto it = values.find(text.substr(i + 1, close - i - 1)); it != values.end())
+                out += it->second;
+            i = close;
         }
-        std::ofstream(HostPath(currentDirectory + u"\\report.file"), std::ios::binary) << text;
-    }
+        return out;
+    };
+
+    const std::string action = remove == u"ALL" ? "REMOVE" : "INSTALL";
+    std::uint32_t code = kErrorSuccess;
+    ForEachRow(db.get(),
+               ("SELECT `ReturnCode` FROM `SimOutcome` WHERE `Action`='" + action + "'").c_str(),
+               [&](LibmsiRecord* r) {
+                   code = static_cast<std::uint32_t>(libmsi_record_get_int(r, 1));
+                   return false;
+               });
+    if (!currentDirectory.empty())
+        ForEachRow(db.get(),
+                   ("SELECT `Data` FROM `SimStatusFile` WHERE `Action`='" + action + "'").c_str(),
+                   [&](LibmsiRecord* r) {
+                       WriteStream(r, 1, HostPath(currentDirectory + u"\\report.file"));
+                       return false;
+                   });
     const bool succeeded = code == kErrorSuccess || code == kErrorSuccessRebootInitiated ||
                            code == kErrorSuccessRebootRequired;
-    if (run.contains("keyFile") && run["keyFile"].is_string())
-        keyFile = FromUtf8(run["keyFile"].get<std::string>());
-    if (succeeded && !keyFile.empty() && run.contains("version")) {
-        const std::string at = HostPath(keyFile);
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(at).parent_path(), ec);
-        std::ofstream(at, std::ios::binary)
-            << "FileVersion=" << run.value("version", std::string()) << "\r\n";
-    }
+    if (!succeeded) return code;
+    ForEachRow(db.get(), "SELECT `Target`, `Data` FROM `SimFile`", [&](LibmsiRecord* r) {
+        const Text target = format(RecordText(r, 1));
+        // A package installs onto the simulated machine only, never into this host's own files.
+        if (target.empty() || GetFullPath(target)[0] == u'Z') return true;
+        if (action == "REMOVE") {
+            DeleteFile(target);
+        } else if (WriteStream(r, 2, HostPath(target))) {
+            Journal("InstallFile " + ToUtf8(GetFullPath(target)));
+        }
+        return true;
+    });
     return code;
 }
 

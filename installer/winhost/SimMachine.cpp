@@ -163,7 +163,7 @@ std::string ResolveEntry(const std::string& directory, const std::string& name) 
 SimMachine::SimMachine(const std::string& folder)
     : json_(std::make_unique<Json>()),
       host_{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this},
-      msi_(std::make_unique<Msi>()) {
+      msi_(NewMsi()) {
     if (!folder.empty()) {
         std::error_code ec;
         folder_ = fs::absolute(folder, ec).lexically_normal().string();

@@ -182,14 +182,19 @@ public:
                                         const Text& relativeKey, const Text& sourceRoot) override;
     std::uint32_t InstallServicesFromInfSection(const InfFile& inf, const Text& section) override;
 
-    // Installer: a .MSI is a JSON file of ours:
-    //   {"Property": {"Name": "value", ...},
-    //    "install": {"code": 0, "report": ["SUCCESS=TRUE"] or "raw text", "keyFile": "C:\\...",
-    //                "version": "2.10.0.0"}   (or a list of them, one per install in turn),
-    //    "remove": {"code": 0}}
-    // Only the plug-in's three SQL texts are understood (else kErrorBadQuerySyntax); a commit
-    // rewrites the file. An install writes "report" as report.file into the CURRENTDIR property's
-    // folder and places the key file with its version; REMOVE=ALL runs "remove".
+    // Installer: package databases are Windows Installer files, read and written through libmsi
+    // (SimInstaller.cpp). Read-only handles execute no change; a transacted one writes its changes
+    // into the file on commit only (closed without a commit, the file stays as it was). A file
+    // larger than kMaxPackageBytes, or one that is no Windows Installer database, does not open.
+    // A product install is played from the package's own tables:
+    //   SimOutcome    (Action "INSTALL" or "REMOVE", ReturnCode): the install's answer (0 without
+    //                 a row)
+    //   SimStatusFile (Action, Data): the status file the package writes, as report.file, into
+    //                 the folder the CURRENTDIR property names, whatever the answer
+    //   SimFile       (File, Target, Data): the files a successful install places and a removal
+    //                 deletes; Target is a formatted path ("[System64Folder]drivers\zkt.sys")
+    // REMOVE=ALL in the property text is a removal. Every install and commit is journalled.
+    static constexpr std::uint64_t kMaxPackageBytes = 0x80000000u;
     std::uint32_t OpenDatabase(const Text& path, int persist, std::uint32_t& database) override;
     std::uint32_t OpenView(std::uint32_t database, const Text& sql, std::uint32_t& view) override;
     std::uint32_t ExecuteView(std::uint32_t view) override;
@@ -213,27 +218,12 @@ public:
 
 private:
     struct Json;  // machine.json as loaded, kept to be written back (SimMachine.cpp)
-    // The Windows Installer's open handles.
-    struct MsiDatabase {
-        Text path;
-        int persist = 0;
-        std::vector<std::pair<Text, Text>> properties;  // the Property table, in order
-        bool changed = false;
+    // The Windows Installer's open handles (SimInstaller.cpp).
+    struct Msi;
+    struct MsiDeleter {
+        void operator()(Msi* msi) const;
     };
-    struct MsiView {
-        std::uint32_t database = 0;
-        int kind = 0;  // 1 select, 2 update, 3 insert
-        Text name, value;
-        bool executed = false, fetched = false;
-    };
-    struct Msi {
-        std::map<std::uint32_t, MsiDatabase> databases;
-        std::map<std::uint32_t, MsiView> views;
-        std::map<std::uint32_t, Text> records;
-        std::uint32_t next = 1;
-        std::uint32_t uiLevel = 5;
-        std::map<Text, std::size_t> installs;  // installs run so far, by package
-    };
+    static std::unique_ptr<Msi, MsiDeleter> NewMsi();
     struct Program {
         std::uint32_t exitCode = 0;
         bool forever = false, ended = false;
@@ -281,7 +271,7 @@ private:
     bool wmiQueried_ = false;
     int wmiCursor_ = -1;
 
-    std::unique_ptr<Msi> msi_;
+    std::unique_ptr<Msi, MsiDeleter> msi_;
     std::map<std::uint32_t, std::unique_ptr<Program>> programs_;
     std::uint32_t nextProgram_ = 1;
 };

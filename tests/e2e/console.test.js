@@ -2,21 +2,23 @@
 // Chromium on its start URL. "help" prints the syntax help; a typed secret is masked in the echo; a
 // show and the detailed configuration tree print what the command line's golden transcripts hold
 // for them, a show line the controller's status, and a secret left over on it stays masked; a
-// controller's full listing shows as its golden transcript holds it; a delete asks first and Cancel
-// leaves the logical drive; a diagnostic report typed arrives as the named download, an archive
-// unzip accepts. With encryption set up, password questions take a password field and what is typed
-// shows nowhere. On the enclosures machine a device text that looks like markup shows as its
-// characters. A modify line writes the controller and the show line reads it back; a sanitize lock
-// change and switching on the drives' write cache ask first and "n" sends nothing. A pass-through
-// INQUIRY dumps its answer; a data-out pass-through asks before it writes, and a read shows what it
-// wrote. A heal line rebuilds a degraded array. A modify line that turns encryption on with a
-// master key shows the reminder to record it, and the key shows nowhere in the page. A killconfig
-// line asks before it deletes every logical drive, and "n" keeps them listed. An erase line is
-// refused on a data drive and, on a free drive, asks first; "y" starts the erase, which the drive's
-// show then reports. A logical drive label typed shows in the drive's details, and an LED line
-// blinks the drive or answers its duration range. Turning HBA mode on asks first and "n" sends
-// nothing, and a forced power mode line writes. Enabling managed SED encryption keeps the master
-// key off the page, and "security show" lists the SPDM certificate slots.
+// controller's full listing shows as its golden transcript holds it; a delete asks first, its
+// question and answer show in the transcript, No or a new line (which declines it first) leave the
+// logical drive and Yes deletes one; a diagnostic report typed arrives as the named download, an
+// archive unzip accepts, and the console names the file. A yes/no question is answered by its Yes
+// and No buttons, any other in the answer field. With encryption set up, password questions take a
+// password field and what is typed shows nowhere. On the enclosures machine a device text that
+// looks like markup shows as its characters. A modify line writes the controller and the show line
+// reads it back; a sanitize lock change and switching on the drives' write cache ask first and No
+// sends nothing. A pass-through INQUIRY dumps its answer; a data-out pass-through asks before it
+// writes, and a read shows what it wrote. A heal line rebuilds a degraded array. A modify line that
+// turns encryption on with a master key shows the reminder to record it, and the key shows nowhere
+// in the page. A killconfig line asks before it deletes every logical drive, and No keeps them
+// listed. An erase line is refused on a data drive and, on a free drive, asks first; Yes starts the
+// erase, which the drive's show then reports. A logical drive label typed shows in the drive's
+// details, and an LED line blinks the drive or answers its duration range. Turning HBA mode on asks
+// first and No sends nothing, and a forced power mode line writes. Enabling managed SED encryption
+// keeps the master key off the page, and "security show" lists the SPDM certificate slots.
 'use strict';
 
 const test = require('node:test');
@@ -33,6 +35,26 @@ const SECRET = 'Cons0le-Secret!';
 async function typeLine(page, line, replies) {
     await page.fill('#console-line', line);
     await page.press('#console-line', 'Enter');
+    await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
+    return page.textContent('#console-output');
+}
+
+// The open question as the page offers it, its blanks run together.
+async function questionText(page) {
+    return (await page.textContent('#console-question-text')).replace(/\s+/g, ' ');
+}
+
+// A yes/no question answered by its Yes or No button.
+async function answerYesNo(page, yes, replies) {
+    await page.click(yes ? '#console-yes' : '#console-no');
+    await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
+    return page.textContent('#console-output');
+}
+
+// A question answered in the answer field (a password field for a password).
+async function answerTyped(page, answer, replies) {
+    await page.fill('#console-answer', answer);
+    await page.press('#console-answer', 'Enter');
     await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
     return page.textContent('#console-output');
 }
@@ -138,46 +160,64 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(output.endsWith(expected), output);
     });
 
-    await t.test('a delete asks first, and Cancel leaves the logical drive', async () => {
+    await t.test('a delete asks first: the question and its answer show, and only Yes deletes', async () => {
+        const question = 'Warning: Deleting the specified device(s) will result in data being lost.\n         Continue? (y/n) ';
         const from = kvt.simLines().length;
+        const deletes = () => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 51h /.test(l)).length;
         const output = await typeLine(page, 'ctrl slot=3 ld 1 delete', 10);
-        assert.ok(output.endsWith('> ctrl slot=3 ld 1 delete\n'), output);
-        const prompt = await page.textContent('#console-prompt');
-        assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost.'), prompt);
-        assert.equal(await page.isVisible('#console-abort'), true);
-        await page.click('#console-abort');
-        await page.waitForSelector('#console-output[data-replies="11"]');
-        assert.equal(await page.textContent('#console-prompt'), '>');
-        assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 51h /.test(l)), 'no delete was sent');
-        const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 12);
+        assert.ok(output.endsWith('> ctrl slot=3 ld 1 delete\n' + question), output.slice(-400));
+        assert.equal(await questionText(page), question.replace(/\s+/g, ' '));
+        assert.equal(await page.isVisible('#console-yes'), true);
+        assert.equal(await page.isVisible('#console-answer'), false);
+        const declined = await answerYesNo(page, false, 11);
+        assert.ok(declined.endsWith(question + 'n\n'), declined.slice(-400));
+        assert.equal(await page.isVisible('#console-question'), false);
+        assert.equal(deletes(), 0, 'no delete was sent');
+
+        // A line typed while the question is open is no answer: the question is declined first.
+        await typeLine(page, 'ctrl slot=3 ld 1 delete', 12);
+        const shown = await typeLine(page, 'ctrl slot=3 ld 1 show status', 14);
+        assert.ok(shown.includes(question + '(declined)\n> ctrl slot=3 ld 1 show status\n'), shown.slice(-600));
         assert.ok(shown.includes('\n   logicaldrive 1 ('), shown);
+        assert.equal(deletes(), 0, 'no delete was sent');
+
+        // Yes deletes the logical drive named (slot 3's logical drive 4, alone in its array).
+        const asked = await typeLine(page, 'ctrl slot=3 ld 4 delete', 15);
+        assert.ok(asked.endsWith(question), asked.slice(-400));
+        const deleted = await answerYesNo(page, true, 16);
+        assert.ok(deleted.endsWith(question + 'y\n'), deleted.slice(-400));
+        assert.equal(deletes(), 1, 'one delete was sent');
+        const listed = await typeLine(page, 'ctrl slot=3 ld all show status', 17);
+        const after = listed.slice(deleted.length);
+        assert.ok(after.includes('\n   logicaldrive 1 (') && !after.includes('\n   logicaldrive 4 ('), after);
     });
 
     await t.test('a modify line prints nothing and the controller shows the new setting', async () => {
         const from = kvt.simLines().length;
-        const output = await typeLine(page, 'controller slot=3 modify expandpriority=high', 13);
+        const output = await typeLine(page, 'controller slot=3 modify expandpriority=high', 18);
         assert.ok(output.endsWith('> controller slot=3 modify expandpriority=high\n'), output.slice(-400));
         assert.ok(kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'the parameters were written');
-        const shown = await typeLine(page, 'ctrl slot=3 show', 14);
+        const shown = await typeLine(page, 'ctrl slot=3 show', 19);
         assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
     });
 
-    await t.test('a diagnostic report typed is saved as the named .zip, a whole archive', async () => {
+    await t.test('a diagnostic report typed is saved as the named .zip, a whole archive, and says so', async () => {
         const folder = support.tempFolder('kvt-console-diag');
         const downloaded = page.waitForEvent('download');
-        const output = await typeLine(page, 'diag file=out', 15);
+        const output = await typeLine(page, 'diag file=out', 20);
         const download = await downloaded;
         assert.equal(download.suggestedFilename(), 'out.zip');
         const saved = path.join(folder, 'out.zip');
         await download.saveAs(saved);
         execFileSync('unzip', ['-t', saved], { stdio: 'pipe' });
-        assert.ok(output.endsWith('> diag file=out\n'), output.slice(-400));
-        assert.equal(await page.textContent('#console-prompt'), '>');
+        const size = fs.statSync(saved).size;
+        assert.ok(output.endsWith(`> diag file=out\n\nThe file out.zip was made (${size} bytes).\n\n`), output.slice(-400));
+        assert.equal(await page.isVisible('#console-question'), false);
     });
 });
 
 // A controller with two free drives of different sizes (slot 4's CN1:1:2 healthy and larger):
-// the create line asks the same-size question, and "y" creates the RAID 1 logical drive.
+// the create line asks the same-size question, and Yes creates the RAID 1 logical drive.
 test('a create line asks its question and creates the logical drive', { timeout: 900000 }, async (t) => {
     const ops = require('./operations');
     const treeDrives = (on) => on.$$eval('#tree button[data-device*=",LD:"]', (nodes) => nodes.map((n) => n.dataset.device));
@@ -196,12 +236,12 @@ test('a create line asks its question and creates the logical drive', { timeout:
 
     const question = 'To avoid wasting drive capacity, select physical drives that are the same size for the new array. Continue (y/n)?';
     const asked = await typeLine(page, 'ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1', 1);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    const prompt = await questionText(page);
     assert.equal(prompt, 'Warning: ' + question, prompt);
-    assert.equal(await page.isVisible('#console-abort'), true);
-    const done = await typeLine(page, 'y', 2);
+    assert.equal(await page.isVisible('#console-yes'), true);
+    const done = await answerYesNo(page, true, 2);
     assert.ok(done.startsWith(asked) && !done.slice(asked.length).includes('Error'), done);
-    assert.equal(await page.isVisible('#console-abort'), false);
+    assert.equal(await page.isVisible('#console-yes'), false);
 
     const shown = await typeLine(page, 'ctrl slot=4 ld all show status', 3);
     assert.ok(shown.includes('\n   logicaldrive 3 ('), shown);
@@ -237,8 +277,8 @@ test('a heal line rebuilds the array onto the drive named', { timeout: 900000 },
 });
 
 // A controller offering both sanitize locks (feature page 4/2): the modify line asks its
-// question as the console's prompt, and "n" sends no parameters write.
-test('a sanitize lock change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+// question, and No sends no parameters write.
+test('a sanitize lock change asks first, and No changes nothing', { timeout: 900000 }, async (t) => {
     const { kvt, page } = await consoleOnEditedMachine(t, 'sanitize-lock.json', (config) => {
         const controller = config.controllers.find((c) => c.slot === 3);
         controller.overrides = { featurePages: [{ page: 4, subPage: 2, structure: 'SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE', fields: [{ field: 'bSanitizeLockSupport', value: 3 }] }] };
@@ -246,30 +286,30 @@ test('a sanitize lock change asks first, and "n" changes nothing', { timeout: 90
 
     const from = kvt.simLines().length;
     const asked = await typeLine(page, 'controller slot=3 modify sanitizelock=freeze', 1);
-    assert.ok(asked.endsWith('> controller slot=3 modify sanitizelock=freeze\n'), asked);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(asked.endsWith('> controller slot=3 modify sanitizelock=freeze\n' + (await page.textContent('#console-question-text'))), asked);
+    const prompt = await questionText(page);
     assert.ok(prompt.startsWith('Warning: Changing the Sanitize Lock requires a reboot'), prompt);
-    const done = await typeLine(page, 'n', 2);
+    const done = await answerYesNo(page, false, 2);
     assert.equal(done.slice(asked.length).includes('Error'), false, done);
-    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.equal(await page.isVisible('#console-question'), false);
     assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
 });
 
-// Switching on the drives' write cache asks the safety question as the prompt: "n" sends no
-// controller parameter write (63h); the same line with forced sends it.
-test('a drive write cache change asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+// Switching on the drives' write cache asks the safety question: No sends no controller parameter
+// write (63h); the same line with forced sends it.
+test('a drive write cache change asks first, and No changes nothing', { timeout: 900000 }, async (t) => {
     const { kvt, page } = await consoleOnEditedMachine(t, 'drive-write-cache.json', () => {});
 
     const parameterWrites = (from) => kvt.simLines().slice(from).filter((l) => / BMIC 27h op 63h /.test(l));
     const from = kvt.simLines().length;
     const asked = await typeLine(page, 'controller slot=3 modify drivewritecache=enable', 1);
-    assert.ok(asked.endsWith('> controller slot=3 modify drivewritecache=enable\n'), asked);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(asked.endsWith('> controller slot=3 modify drivewritecache=enable\n' + (await page.textContent('#console-question-text'))), asked);
+    const prompt = await questionText(page);
     assert.ok(prompt.startsWith('Warning: Without the proper safety precautions, use of write cache on physical drives'), prompt);
     assert.ok(prompt.includes('Continue? (y/n)'), prompt);
-    const declined = await typeLine(page, 'n', 2);
+    const declined = await answerYesNo(page, false, 2);
     assert.ok(!declined.slice(asked.length).includes('Error'), declined);
-    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.equal(await page.isVisible('#console-question'), false);
     assert.deepEqual(parameterWrites(from), []);
 
     const mark = kvt.simLines().length;
@@ -290,28 +330,28 @@ test('password questions take a password field and keep what is typed', { timeou
             recoveryQuestion: 'What was the name of the first server room?',
         };
     });
-    const fieldType = () => page.getAttribute('#console-line', 'type');
+    const fieldType = () => page.getAttribute('#console-answer', 'type');
 
     await typeLine(page, 'ctrl slot=3 login user=crypto', 1);
-    assert.equal(await page.textContent('#console-prompt'), 'Enter Password: ');
+    assert.equal(await page.textContent('#console-question-text'), 'Enter Password: ');
     assert.equal(await fieldType(), 'password');
-    const login = await typeLine(page, SECRET, 2);
+    const login = await answerTyped(page, SECRET, 2);
     assert.ok(login.includes('Error: Invalid Password: You entered a wrong password for login'), login);
     assert.ok(/You have \d+ login attempt\(s\) remaining\n/.test(login), login);
     assert.equal(await fieldType(), 'text');
 
     await typeLine(page, 'ctrl slot=3 recoverpassword', 3);
-    const question = await page.textContent('#console-prompt');
+    const question = await page.textContent('#console-question-text');
     assert.ok(question.startsWith('question: What was the name of the first server room?'), question);
     assert.ok(question.endsWith('Answer: '), question);
     assert.equal(await fieldType(), 'password');
-    await typeLine(page, ANSWER, 4);
-    assert.equal(await page.textContent('#console-prompt'), 'Enter New Password: ');
+    await answerTyped(page, ANSWER, 4);
+    assert.equal(await page.textContent('#console-question-text'), 'Enter New Password: ');
     assert.equal(await fieldType(), 'password');
-    await typeLine(page, SECRET, 5);
-    assert.equal(await page.textContent('#console-prompt'), 'Re-enter New Password: ');
+    await answerTyped(page, SECRET, 5);
+    assert.equal(await page.textContent('#console-question-text'), 'Re-enter New Password: ');
     assert.equal(await fieldType(), 'password');
-    const recovery = await typeLine(page, SECRET, 6);
+    const recovery = await answerTyped(page, SECRET, 6);
     assert.ok(recovery.includes('Error: Invalid crypto recovery answer.'), recovery);
     assert.equal(await fieldType(), 'text');
 
@@ -330,7 +370,7 @@ test('device texts show as text in the console', { timeout: 900000 }, async (t) 
 });
 
 // The pass-through as typed: an INQUIRY dumps what the command line's golden transcript holds for
-// it; a data-out line asks first, "y" writes the file's bytes to the drive and a read shows them.
+// it; a data-out line asks first, Yes writes the file's bytes to the drive and a read shows them.
 test('a pass-through line dumps its answer, and a data-out line asks before it writes', { timeout: 900000 }, async (t) => {
     const folder = support.tempFolder('kvt-console-passthrough');
     const input = path.join(folder, 'block.bin');
@@ -355,10 +395,10 @@ test('a pass-through line dumps its answer, and a data-out line asks before it w
 
     const write = `ctrl slot=3 pd 1I:1:4 passthrough type=write cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512 file=${input}`;
     await typeLine(page, write, 2);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    const prompt = await questionText(page);
     assert.ok(prompt.startsWith('Warning: This command sends data to the device'), prompt);
     assert.ok(!kvt.simLines().slice(from).some((l) => / CDB 2A /.test(l)), 'nothing written before the answer');
-    const done = await typeLine(page, 'y', 3);
+    const done = await answerYesNo(page, true, 3);
     assert.ok(!done.includes('Error'), done);
     assert.ok(kvt.simLines().slice(from).some((l) => / CDB 2A 00 00 00 00 00 00 00 01 00 len 512/.test(l)), 'the write was sent');
     const read = await typeLine(page, 'ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 length=512', 4);
@@ -376,11 +416,11 @@ test('enabling encryption asks the new password in a password field', { timeout:
     const masterKey = 'Pag3-Master#Key';
     const from = kvt.simLines().length;
     const asked = await typeLine(page, `ctrl slot=3 enableencryption encryption=on masterkey=${masterKey}`, 1);
-    assert.ok(asked.endsWith('> ctrl slot=3 enableencryption encryption=on masterkey=********\n'), asked);
+    assert.ok(asked.endsWith('> ctrl slot=3 enableencryption encryption=on masterkey=********\n' + (await page.textContent('#console-question-text'))), asked);
     for (const [prompt, replies] of [['Enter New Password: ', 2], ['Re-enter New Password: ', 3]]) {
-        assert.equal(await page.textContent('#console-prompt'), prompt);
-        assert.equal(await page.getAttribute('#console-line', 'type'), 'password');
-        await typeLine(page, password, replies);
+        assert.equal(await page.textContent('#console-question-text'), prompt);
+        assert.equal(await page.getAttribute('#console-answer', 'type'), 'password');
+        await answerTyped(page, password, replies);
     }
     const output = await page.textContent('#console-output');
     assert.ok(output.includes('\nIMPORTANT!!! Please record the Master Key.'), output);
@@ -421,9 +461,9 @@ test('modify turns encryption on with a master key that shows nowhere', { timeou
 });
 
 // A controller that can clear its configuration: killconfig asks the delete question as the
-// console's prompt; "n" sends no clear (6Eh) and the logical drives stay listed. A wrong clearnvram
+// console's prompt; No sends no clear (6Eh) and the logical drives stay listed. A wrong clearnvram
 // option only lists the options.
-test('a killconfig line asks first, and "n" keeps the logical drives', { timeout: 900000 }, async (t) => {
+test('a killconfig line asks first, and No keeps the logical drives', { timeout: 900000 }, async (t) => {
     const { kvt, page } = await consoleOnEditedMachine(t, 'killconfig.json', (config) => {
         config.controllers.find((c) => c.slot === 3).clearConfiguration = true;
     });
@@ -433,12 +473,12 @@ test('a killconfig line asks first, and "n" keeps the logical drives', { timeout
     const options = await typeLine(page, 'controller slot=3 modify clearnvram=bogus', 1);
     assert.ok(options.endsWith('\nAvailable options are:\n   nvram\n   logs\n   all\n\n'), options);
     const asked = await typeLine(page, 'controller slot=3 modify killconfig', 2);
-    assert.ok(asked.endsWith('> controller slot=3 modify killconfig\n'), asked);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(asked.endsWith('> controller slot=3 modify killconfig\n' + (await page.textContent('#console-question-text'))), asked);
+    const prompt = await questionText(page);
     assert.ok(prompt.startsWith('Warning: Deleting the specified device(s) will result in data being lost. Continue? (y/n)'), prompt);
-    const declined = await typeLine(page, 'n', 3);
+    const declined = await answerYesNo(page, false, 3);
     assert.ok(!declined.slice(asked.length).includes('Error'), declined);
-    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.equal(await page.isVisible('#console-question'), false);
     assert.deepEqual(clears(from), []);
     const listed = await typeLine(page, 'controller slot=3 ld all show', 4);
     const shown = listed.slice(declined.length);
@@ -447,7 +487,7 @@ test('a killconfig line asks first, and "n" keeps the logical drives', { timeout
 });
 
 // Erasing from the console: a data drive does not offer the erase and nothing is sent; the free
-// CN1:1:1 asks before anything is sent, "y" sends the erase request once and the drive's show
+// CN1:1:1 asks before anything is sent, Yes sends the erase request once and the drive's show
 // reports the erase.
 test('an erase line asks first and the drive then shows it erasing', { timeout: 900000 }, async (t) => {
     const { kvt, page } = await openConsole(t);
@@ -458,12 +498,12 @@ test('an erase line asks first and the drive then shows it erasing', { timeout: 
     assert.ok(refused.includes('\nError: physicaldrive CN0:1:1\nThis operation is not supported with the current configuration.'), refused);
     assert.ok(refused.includes('\nReason: '), refused);
 
-    await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero', 2);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    const asked = await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 modify erase erasepattern=zero', 2);
+    const prompt = await questionText(page);
     assert.ok(prompt.startsWith('Warning: The erase process will begin immediately. All drive contents will be lost.'), prompt);
     assert.equal(erases(from), 0, 'nothing sent before the answer');
-    const done = await typeLine(page, 'y', 3);
-    assert.ok(!done.slice(done.lastIndexOf('> y')).includes('Error'), done);
+    const done = await answerYesNo(page, true, 3);
+    assert.ok(!done.slice(asked.length).includes('Error'), done);
     assert.equal(erases(from), 1, 'one erase request');
 
     const shown = await typeLine(page, 'controller slot=4 physicaldrive CN1:1:1 show', 4);
@@ -491,20 +531,20 @@ test('a logical drive label and an identify LED line', { timeout: 900000 }, asyn
     assert.equal(blinks(from).length, 1);
 });
 
-// A RAID controller that can switch to HBA mode: the line asks its question as the prompt and
-// "n" sends no parameters write (63h), the mode stays RAID; a power mode line with forced writes.
-test('turning HBA mode on asks first, and "n" changes nothing', { timeout: 900000 }, async (t) => {
+// A RAID controller that can switch to HBA mode: the line asks its question and
+// No sends no parameters write (63h), the mode stays RAID; a power mode line with forced writes.
+test('turning HBA mode on asks first, and No changes nothing', { timeout: 900000 }, async (t) => {
     const { kvt, page } = await openConsole(t, path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/modes-controller.json'));
 
     const from = kvt.simLines().length;
     const asked = await typeLine(page, 'controller slot=3 modify hbamode=on', 1);
-    assert.ok(asked.endsWith('> controller slot=3 modify hbamode=on\n'), asked);
-    const prompt = (await page.textContent('#console-prompt')).replace(/\s+/g, ' ');
+    assert.ok(asked.endsWith('> controller slot=3 modify hbamode=on\n' + (await page.textContent('#console-question-text'))), asked);
+    const prompt = await questionText(page);
     assert.ok(prompt.startsWith('Warning: Turning on HBA Mode will expose the physical drives to the operating system'), prompt);
     assert.ok(prompt.includes('This also requires the server to be rebooted. Continue? (y/n)'), prompt);
-    const declined = await typeLine(page, 'n', 2);
+    const declined = await answerYesNo(page, false, 2);
     assert.ok(!declined.slice(asked.length).includes('Error'), declined);
-    assert.equal(await page.textContent('#console-prompt'), '>');
+    assert.equal(await page.isVisible('#console-question'), false);
     assert.ok(!kvt.simLines().slice(from).some((l) => / BMIC 27h op 63h /.test(l)), 'no parameters write was sent');
 
     const shown = await typeLine(page, 'controller slot=3 show detail', 3);

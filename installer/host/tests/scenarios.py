@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Host runs of the installer plug-in: each scenario runs corvinst-host on (a variant of) the
-sample package and machine in installer/sample and compares what the run leaves (the host's
-report, the setup logs, the machine's journal, the package's MSI) with the files in
+sample package (as the build makes it, its MSI built from installer/sample/tables) and the sample
+machine in installer/sample, and compares what the run leaves (the host's report, the setup logs,
+the machine's journal, the MSI's Property table as msiinfo exports it) with the files in
 golden/<scenario>/. The work folder, the package folder's Windows path and the verbose log's line
 numbers are masked. KVT_UPDATE_GOLDEN=1 rewrites the golden files instead.
 
-    scenarios.py --host FILE --plugin FILE --work DIR SCENARIO
+    scenarios.py --host FILE --plugin FILE --package DIR --msiinfo FILE --work DIR SCENARIO
 """
 
 import argparse
 import difflib
+import json
 import os
 import re
 import shutil
@@ -34,19 +36,20 @@ class Run:
     def inputs(self, name="input"):
         """A copy of the sample to vary: (package folder, machine folder)."""
         base = os.path.join(self.root, name)
-        shutil.copytree(os.path.join(SAMPLE, "package"), os.path.join(base, "package"))
+        shutil.copytree(self.args.package, os.path.join(base, "package"))
         shutil.copytree(os.path.join(SAMPLE, "machine"), os.path.join(base, "machine"))
         return os.path.join(base, "package"), os.path.join(base, "machine")
 
-    def host(self, package, machine, *extra, work="work"):
-        """Runs the host; answers its work folder and its report."""
+    def host(self, package, machine, *extra, work="work", status=0):
+        """Runs the host, which should end with `status`; answers its work folder and its
+        report."""
         folder = os.path.join(self.root, work)
         command = [self.args.host, "--package", package, "--machine", machine, "--work", folder,
                    "--plugin", self.args.plugin, *extra]
         done = subprocess.run(command, capture_output=True, timeout=120)
-        if done.returncode != 0:
+        if done.returncode != status:
             sys.stderr.buffer.write(done.stderr)
-            self.fail(f"{' '.join(command)} ended with {done.returncode}")
+            self.fail(f"{' '.join(command)} ended with {done.returncode}, not {status}")
         return folder, done.stdout.decode("utf-8")
 
     def mask(self, text, work):
@@ -86,6 +89,14 @@ class Run:
         self.expect(prefix + "journal.txt",
                     self.mask(self.read(journal), work) if os.path.exists(journal) else "")
 
+    def msi_properties(self, msi):
+        """The MSI's Property table as msiinfo exports it."""
+        done = subprocess.run([self.args.msiinfo, "export", msi, "Property"], capture_output=True,
+                              timeout=60)
+        if done.returncode != 0:
+            self.fail(f"msiinfo cannot export the Property table of {msi}")
+        return done.stdout.decode("utf-8").replace("\r\n", "\n")
+
     def fail(self, why):
         self.failures.append(why)
 
@@ -118,25 +129,58 @@ def no_descriptor(run):
 
 def install(run):
     """The sample installed: the MSI's Property table gets CPNUM, the installer runs with the
-    plug-in's properties and answers 3010 with SUCCESS=TRUE (2, a reboot); the status file is
-    read and gone. A second run on the machine the first one left sees the new version."""
+    plug-in's properties, places the package's key file and answers 3010 with SUCCESS=TRUE (2, a
+    reboot); the status file is read and gone. A second run on the machine the first one left
+    sees the new version."""
     package, machine = run.inputs()
     work, report = run.host(package, machine, "/verbose_log", "--install")
     run.expect_run(work, report)
-    run.expect("cp012345.msi", run.read(os.path.join(work, "package", "cp012345.msi")))
+    run.expect("Property.idt", run.msi_properties(os.path.join(work, "package", "cp012345.msi")))
     if os.path.exists(os.path.join(work, "package", "report.file")):
         run.fail("report.file is still there")
     again, report = run.host(package, os.path.join(work, "machine"), work="again")
     run.expect("again-report.txt", run.mask(report, again))
 
 
-SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor, install)}
+def refused(run):
+    """On an OS build the package does not support (state 7) the host does not install, and
+    says so with a status of its own; asked to ignore the state, it installs."""
+    package, machine = run.inputs()
+    path = os.path.join(machine, "machine.json")
+    with open(path, encoding="utf-8") as stream:
+        document = json.load(stream)
+    document["os"]["build"] = 14393
+    with open(path, "w", encoding="utf-8") as stream:
+        json.dump(document, stream, indent=2)
+    work, report = run.host(package, machine, "--install", status=4)
+    run.expect_run(work, report, files=("zktsetup.log",))
+    anyway, report = run.host(package, machine, "--install", "--ignore-install-state",
+                              work="anyway")
+    run.expect("anyway-report.txt", run.mask(report, anyway))
+
+
+def broken_msi(run):
+    """A package whose MSI is cut short: the plug-in says in its logs that it is no database and
+    answers the install as without an MSI; the host ends with the failed install's status."""
+    package, machine = run.inputs()
+    msi = os.path.join(package, "cp012345.msi")
+    with open(msi, "rb") as stream:
+        data = stream.read()
+    with open(msi, "wb") as stream:
+        stream.write(data[:len(data) // 2])
+    work, report = run.host(package, machine, "/verbose_log", "--install", status=3)
+    run.expect_run(work, report)
+
+
+SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor, install, refused, broken_msi)}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", required=True)
     parser.add_argument("--plugin", required=True)
+    parser.add_argument("--package", required=True, help="the sample package, as built")
+    parser.add_argument("--msiinfo", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,6 +36,7 @@ namespace KVTCLIENT_PRIVATE {
 
 namespace {
 
+using KVTCOMMON::CharacterEscapedText;
 using KVTCOMMON::JSONArray;
 using KVTCOMMON::JSONConstant;
 using KVTCOMMON::JSONObject;
@@ -64,11 +66,16 @@ bool OwnerSilent(const Session& session) {
     return SessionNow() - session.heard >= kSessionSilence;
 }
 
+// The value of the first parameter named name; empty without one.
+std::string NamedValue(const CommandParameters& parameters, const char* name) {
+    for (const CommandParameter& parameter : parameters)
+        if (parameter.name == name) return parameter.value;
+    return std::string();
+}
+
 // The value of the first "WN" parameter; empty without one.
 std::string WindowOf(const CommandParameters& parameters) {
-    for (const CommandParameter& parameter : parameters)
-        if (parameter.name == "WN") return parameter.value;
-    return std::string();
+    return NamedValue(parameters, "WN");
 }
 
 // The window takes the session: owned by it, accepted until its validation.
@@ -243,32 +250,80 @@ int AbortCode(const std::string& reason) {
     return 6;
 }
 
-// The executor's output since the last console command, every byte escaped; then emptied.
-Common::OutputStreamToBuffer& ConsoleBuffer() {
-    static auto* buffer = new Common::OutputStreamToBuffer();
-    return *buffer;
+// A console request's text (line, answer or abort word): the first value that is not the window
+// ("WN") or the question ("QID").
+std::string ConsoleText(const CommandParameters& parameters) {
+    for (const CommandParameter& parameter : parameters)
+        if (parameter.name != "WN" && parameter.name != "QID") return parameter.value;
+    return std::string();
+}
+
+// The question number a request carries back ("QID"); 0, which no question has, when it carries
+// none or no decimal number.
+std::uint32_t QuestionIdOf(const CommandParameters& parameters) {
+    const std::string text = NamedValue(parameters, "QID");
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned long long number = std::stoull(text);
+    return number > UINT32_MAX ? 0 : static_cast<std::uint32_t>(number);
+}
+
+// While a window holds the session the console is that window's: a request from another window,
+// or from none, is refused.
+bool IsConsoleOfRequest(const CommandParameters& parameters) {
+    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const Session& session = TheSession();
+    return session.free || WindowOf(parameters) == session.owner;
+}
+
+const char* ConsoleRefusalKey(KVTSCL::ConsoleRefusal refusal) {
+    switch (refusal) {
+        case KVTSCL::ConsoleRefusal::NotRunning:
+            return kErrorConsoleUnavailable;
+        case KVTSCL::ConsoleRefusal::NoQuestion:
+            return kErrorConsoleNoQuestion;
+        case KVTSCL::ConsoleRefusal::OtherQuestion:
+            return kErrorConsoleOtherQuestion;
+        case KVTSCL::ConsoleRefusal::OtherWindow:
+            return kErrorConsoleOtherWindow;
+        case KVTSCL::ConsoleRefusal::None:
+            break;
+    }
+    return "";
+}
+
+void AddConsoleReply(Call& call, const KVTSCL::ConsoleReply& reply, const std::string& output) {
+    call.Member("ReturnCode", JSONConstant(reply.returnCode));
+    call.Member("Result", JSONConstant(reply.status));
+    // A file goes out byte by byte (the page rebuilds it from the bytes); text as its characters.
+    call.Member("OutputBuffer",
+                reply.file ? JSONConstant(output, true, true) : CharacterEscapedText(output));
+    call.Member("ParamOut", CharacterEscapedText(reply.question));
+    call.Member("QuestionId", JSONConstant(static_cast<unsigned long>(reply.questionId)));
 }
 
 bool ConsoleCommand(Call& call, int kind) {
     // Without the executor nothing would ever answer the bridge.
     if (!KVTSCL::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
-    Common::OutputStreamToBuffer& buffer = ConsoleBuffer();
-    int result = 0;
-    std::string question;
-    int code = 0;
+    if (!IsConsoleOfRequest(call.parameters)) {
+        AddConsoleReply(call, KVTSCL::RefusedReply(KVTSCL::ConsoleRefusal::OtherWindow),
+                        std::string());
+        return call.Fail(kErrorConsoleOtherWindow);
+    }
+    Common::OutputStreamToBuffer buffer;
+    const std::string text = ConsoleText(call.parameters);
+    KVTSCL::ConsoleReply reply;
     if (kind == 0)
-        code = KVTSCL::BeginCLICommand(call.Value(0), buffer, result, question);
+        reply = KVTSCL::BeginCLICommand(text, buffer);
     else if (kind == 1)
-        code = KVTSCL::ContinueCLICommand(call.Value(0), buffer, result, question);
+        reply = KVTSCL::ContinueCLICommand(text, QuestionIdOf(call.parameters), buffer);
     else
-        code = KVTSCL::AbortCLICommand(AbortCode(call.Value(0)), buffer, result, question);
-    const std::string output = buffer.GetString();
-    // Every reply, an abort's too, says whether the command ended or asks again.
-    call.Member("ReturnCode", JSONConstant(code));
-    call.Member("Result", JSONConstant(result));
-    call.Member("OutputBuffer", JSONConstant(output, true, true));
-    call.Member("ParamOut", JSONConstant(question, true, true));
-    buffer.Clear();
+        reply = KVTSCL::AbortCLICommand(AbortCode(text), QuestionIdOf(call.parameters), buffer);
+    // Every reply, an abort's and a refusal's too, says whether the command ended or asks again.
+    AddConsoleReply(call, reply, buffer.GetString());
+    if (reply.refusal != KVTSCL::ConsoleRefusal::None)
+        return call.Fail(ConsoleRefusalKey(reply.refusal));
     return true;
 }
 

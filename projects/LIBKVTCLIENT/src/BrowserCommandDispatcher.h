@@ -30,7 +30,15 @@
 // (a start the engine refuses leaves it idle). Commands that need a finished run wait in
 // 100-millisecond steps until it is idle or the engine has no run (or was cancelled).
 // Console: without the command-line executor every console command fails at once with
-// kErrorConsoleUnavailable.
+// kErrorConsoleUnavailable. The console is the session's: while a window holds the session, a
+// console request whose "WN" is not that window's (or that has none) fails with
+// kErrorConsoleOtherWindow and changes nothing. A request's text is its first value not named
+// "WN" or "QID"; ContinueCLICommand and AbortCLICommand carry the open question's "QuestionId"
+// back as "QID", and one without it, or without an open question, fails
+// (kErrorConsoleOtherQuestion, kErrorConsoleNoQuestion) and runs nothing. Every reply, a refusal's
+// too, carries "ReturnCode" (1 for a refusal), "Result", "OutputBuffer", "ParamOut" and
+// "QuestionId" (0 when no question goes out); texts are escaped character by character, a file's
+// content byte by byte.
 //
 // Thread-safety: commands run one at a time under the server's mutex; only the busy flag is
 // shared with the report thread (atomic).
@@ -46,6 +54,9 @@ namespace KVTCLIENT_PRIVATE {
 inline constexpr char kErrorCommandNotFound[] = "STR_ERROR_COMMAND_NOT_FOUND";
 inline constexpr char kErrorInvalidParams[] = "STR_ERROR_INVALID_PARAMS";
 inline constexpr char kErrorConsoleUnavailable[] = "STR_ERROR_CLI_NOT_AVAILABLE";
+inline constexpr char kErrorConsoleOtherWindow[] = "STR_ERROR_CLI_OTHER_WINDOW";
+inline constexpr char kErrorConsoleNoQuestion[] = "STR_ERROR_CLI_NO_QUESTION";
+inline constexpr char kErrorConsoleOtherQuestion[] = "STR_ERROR_CLI_OTHER_QUESTION";
 // Details of a device that is not (or no longer) in the tree.
 inline constexpr char kErrorDeviceNotPresent[] = "STR_ERROR_DEVICE_NO_LONGER_VALID";
 // A refresh that could read nothing of the device (the sections are its earlier state).

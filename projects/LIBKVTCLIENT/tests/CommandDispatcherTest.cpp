@@ -498,17 +498,66 @@ TEST_F(Dispatcher, ConsoleCommands) {
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
         EXPECT_EQ(
             "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
-            "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"RequestStatus\" : 0}",
+            "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"QuestionId\" : 1,"
+            "\"RequestStatus\" : 0}",
             Body("/BeginCLICommand.json?PN0=a&PV0=delete"));
+        // An answer without the question's number, or with another's, runs nothing.
+        const std::string otherQuestion =
+            "{\"ReturnCode\" : 1,\"Result\" : 3,\"OutputBuffer\" : \"\",\"ParamOut\" : \"\","
+            "\"QuestionId\" : 0,\"RequestStatus\" : 1,\"RequestError\" : "
+            "\"STR_ERROR_CLI_OTHER_QUESTION\"}";
+        EXPECT_EQ(otherQuestion, Body("/AbortCLICommand.json"));
+        EXPECT_EQ(otherQuestion, Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=2"));
         // The abort's reply says, as every reply does, whether the command asks again.
-        const std::string ended =
+        EXPECT_EQ(
             "{\"ReturnCode\" : 4,\"Result\" : 0,\"OutputBuffer\" : \"\","
-            "\"ParamOut\" : \"\",\"RequestStatus\" : 0}";
-        EXPECT_EQ(ended, Body("/AbortCLICommand.json"));
+            "\"ParamOut\" : \"\",\"QuestionId\" : 0,\"RequestStatus\" : 0}",
+            Body("/AbortCLICommand.json?PN0=QID&PV0=1"));
         // With no question open neither an abort nor a continue runs anything.
-        EXPECT_EQ(ended, Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded"));
-        EXPECT_EQ(ended, Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
+        const std::string noQuestion =
+            "{\"ReturnCode\" : 1,\"Result\" : 3,\"OutputBuffer\" : \"\",\"ParamOut\" : \"\","
+            "\"QuestionId\" : 0,\"RequestStatus\" : 1,\"RequestError\" : "
+            "\"STR_ERROR_CLI_NO_QUESTION\"}";
+        EXPECT_EQ(noQuestion,
+                  Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded&PN1=QID&PV1=1"));
+        EXPECT_EQ(noQuestion, Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=1"));
         EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}}), jobs);
+        KVTSCL::StopCommandExecutor();
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
+// While a window holds the session the console is its own: another window's request, and one
+// that names no window, is refused and runs nothing; after the session is let go anyone may type.
+TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {
+    InFreshProcess([this] {
+        int jobs = 0;
+        KVTSCL::SetJobRunner([&jobs](int, const std::string&, int, Common::OutputStream& stream,
+                                     int&, std::string&) {
+            ++jobs;
+            stream.WriteText("ran\n");
+            return 0;
+        });
+        ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
+        const std::string owned = "\"RequestError\" : \"STR_ERROR_CLI_OTHER_WINDOW\"";
+        EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PV0=x").find(owned));
+        EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
+        EXPECT_EQ(kTrue, Session("ValidateSession", "w1"));
+        for (const char* refused :
+             {"/BeginCLICommand.json?PV0=x", "/BeginCLICommand.json?PV0=x&PN1=WN&PV1=w2",
+              "/ContinueCLICommand.json?PV0=y&PN1=WN&PV1=w2&PN2=QID&PV2=1",
+              "/AbortCLICommand.json?PN0=WN&PV0=w2"}) {
+            const std::string body = Body(refused);
+            EXPECT_NE(std::string::npos, body.find(owned)) << refused << body;
+            EXPECT_NE(std::string::npos, body.find("\"ReturnCode\" : 1,")) << body;
+            EXPECT_EQ(std::string::npos, body.find("\\u0072")) << body;
+        }
+        EXPECT_EQ(1, jobs);
+        EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PN0=WN&PV0=w1&PV1=x").find(owned));
+        EXPECT_EQ(2, jobs);
+        Session("EndSession", "w1");
+        EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PV0=x").find(owned));
+        EXPECT_EQ(3, jobs);
         KVTSCL::StopCommandExecutor();
         KVTSCL::SetJobRunner(nullptr);
     });

@@ -116,17 +116,16 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     // The administrator's executor runs the lines typed.
     ASSERT_TRUE(KVTSCL::IsCommandExecutorRunning());
     Common::OutputStreamToBuffer out;
-    int kind = -1;
-    std::string question = "x";
-    EXPECT_EQ(KVTSCL::BeginCLICommand("helpme", out, kind, question), 1);
+    const KVTSCL::ConsoleReply typed = KVTSCL::BeginCLICommand("helpme", out);
+    EXPECT_EQ(typed.returnCode, 1);
     EXPECT_EQ(out.GetString(), "\nError: Syntax error at \"helpme\"\n\n");
-    EXPECT_EQ(kind, 3);
-    EXPECT_EQ(question, "");
+    EXPECT_EQ(typed.status, 3);
+    EXPECT_EQ(typed.question, "");
 
     KVTCLIENT::Uninitialize();
     EXPECT_FALSE(KVTSCL::IsCommandExecutorRunning());
     EXPECT_EQ(ledResets_, 1);
-    EXPECT_EQ(KVTSCL::BeginCLICommand("x", out, kind, question), -1);
+    EXPECT_EQ(KVTSCL::BeginCLICommand("x", out).returnCode, -1);
 }
 
 // A platform back end that was asked for and cannot be loaded stops the start: set up, the library

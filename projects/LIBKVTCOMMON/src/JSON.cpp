@@ -98,6 +98,32 @@ JSONMember MakeJSONMember(std::string name, const JSONValue& value) {
     return JSONMember(name, value.ToString());
 }
 
+JSONConstant CharacterEscapedText(const std::string& text) {
+    const std::string valid = SanitizeUTF8(text);
+    std::string out = "\"";
+    out.reserve(valid.size() * 6 + 2);
+    const auto escape = [&out](std::uint32_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(unit >> shift) & 0xF];
+    };
+    for (std::size_t at = 0; at < valid.size();) {
+        const auto lead = static_cast<unsigned char>(valid[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(valid[at + k]) & 0x3F);
+        at += length;
+        if (code < 0x10000) {
+            escape(code);
+        } else {
+            escape(0xD800 + ((code - 0x10000) >> 10));
+            escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+    out += '"';
+    return JSONConstant(out, false, false);
+}
+
 std::string FormatJSONMember(const std::string& name, const std::string& valueText) {
     KVT_GCC12_BOGUS_RESTRICT(return "\"" + EscapeJSONText(name) + "\" : " + valueText;)
 }

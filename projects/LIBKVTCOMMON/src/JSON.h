@@ -75,5 +75,9 @@ std::string FormatJSONMember(const std::string& name, const std::string& valueTe
 // The text escaped for use between JSON quotes (without the quotes); bytes that are not UTF-8
 // become U+FFFD.
 std::string EscapeJSONText(const std::string& text);
+// A quoted text with every character escaped: each UTF-8 character as \uxxxx of its code point
+// (a surrogate pair above U+FFFF), so a reader gets the characters back, not their bytes; bytes
+// that are not UTF-8 become U+FFFD. (JSONConstant's escapeAll escapes bytes: for binary content.)
+JSONConstant CharacterEscapedText(const std::string& text);
 
 }  // namespace KVTCOMMON

@@ -91,6 +91,24 @@ TEST(JSON, EscapeAllWritesEveryByte) {
     EXPECT_EQ(JSONConstant("\xff", true, true).ToString(), "\"\\u00ff\"");
 }
 
+// Text escaped character by character reads back as the same characters, never as their bytes.
+TEST(JSON, CharacterEscapesKeepUTF8Characters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ok\n", "\"\\u006f\\u006b\\u000a\""},
+        {"donn\xc3\xa9"
+         "es",
+         "\"\\u0064\\u006f\\u006e\\u006e\\u00e9\\u0065\\u0073\""},
+        {"\xe2\x82\xac", "\"\\u20ac\""},
+        {"\xf0\x9f\x98\x80", "\"\\ud83d\\ude00\""},
+        {"\xff", "\"\\ufffd\""},
+        {"", "\"\""},
+    };
+    for (const auto& [text, escaped] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(CharacterEscapedText(text).ToString(), escaped);
+    }
+}
+
 TEST(JSON, MemberNamesAreEscaped) {
     JSONObject object;
     object.Add(MakeJSONMember("SN\"1\n\x01", JSONConstant(1)));

@@ -118,7 +118,8 @@ TEST(ConsoleSession, BadLinesChangeNothing) {
             {"ctrl slot=1 delete forced " + std::string(5000 - 26, 'a'), refused},
             {std::string("ctrl slot=1 delete\x01 forced"), refused},
             {std::string("ctrl slot=1\x7f delete forced"), refused},
-            {"\xC3\x28 delete forced", "\nError: Syntax error at \"\xC3\x28\"\n\n"},
+            // (A byte that is no UTF-8 comes back as U+FFFD.)
+            {"\xC3\x28 delete forced", "\nError: Syntax error at \"\xEF\xBF\xBD\x28\"\n\n"},
         };
         for (const Case& c : cases) {
             const Reply reply = console.Send("BeginCLICommand", c.line, "(bad line)");
@@ -156,12 +157,16 @@ TEST(ConsoleSession, YesNoQuestionsAnsweredDeclinedAndInterrupted) {
             EXPECT_NE(declined.body.find(member), std::string::npos) << member << declined.body;
         EXPECT_EQ(declined.output, "answer: no\n");
 
-        // No question open: neither an abort nor a continue runs anything.
+        // No question open: an abort or a continue is refused and runs nothing.
         console.Type("set view=p");
         const Reply idleAbort = console.Send("AbortCLICommand", "ARUserDeclined", "(abort)");
         EXPECT_EQ(idleAbort.output, "");
         const Reply idleContinue = console.Send("ContinueCLICommand", "set view=l", "(continue)");
         EXPECT_EQ(idleContinue.output, "");
+        for (const Reply& idle : {idleAbort, idleContinue}) {
+            EXPECT_EQ(idle.requestError, "STR_ERROR_CLI_NO_QUESTION");
+            EXPECT_EQ(idle.returnCode, 1);
+        }
         console.Type("show view");
 
         // A line typed while a question is open declines it, then runs.
@@ -198,9 +203,7 @@ TEST(ConsoleSession, ShutdownDuringAQuestionReturns) {
         }
         EXPECT_FALSE(KVTSCL::IsCommandExecutorRunning());
         Common::OutputStreamToBuffer out;
-        int status = 0;
-        std::string question;
-        EXPECT_EQ(KVTSCL::BeginCLICommand("show view", out, status, question), -1);
+        EXPECT_EQ(KVTSCL::BeginCLICommand("show view", out).returnCode, -1);
     });
 }
 

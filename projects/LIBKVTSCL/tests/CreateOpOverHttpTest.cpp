@@ -218,6 +218,8 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
                  "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 stripesize=64 "
                  "stripsize=128",
                  "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=10GB",
+                 // refused as typed, not as the whole MiB it is cut to
+                 "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=1.5",
                  "ctrl slot=9 create type=ld",
                  "ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 "
                  "parityinitializationmethod=rapid",

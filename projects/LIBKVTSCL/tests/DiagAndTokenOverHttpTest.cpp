@@ -40,8 +40,9 @@ TEST(DiagOverHttp, OptionsAreCheckedBeforeTheFileQuestion) {
     });
 }
 
-// The file question names the file (".zip" added); its answer receives the whole archive and
-// nothing else, and the command ends as a report (result 1). A name ending in ".zip" keeps it.
+// The file question names the file (".zip" added, its UTF-8 kept); its answer receives the whole
+// archive and nothing else, and the command ends as a report (result 1). A name ending in ".zip"
+// keeps it.
 // Every word of the command gives the same, with or without targets.
 TEST(DiagOverHttp, TheArchiveAnswersTheFileQuestion) {
     kvt::test::InFreshProcess([] {
@@ -50,12 +51,18 @@ TEST(DiagOverHttp, TheArchiveAnswersTheFileQuestion) {
              {std::pair<const char*, const char*>{"diag file=out", "out.zip"},
               {"ctrl slot=3 diag file=one.zip ssdrpt=on", "one.zip"},
               {"diag file=.zip", ".zip.zip"},
-              {"ctrl all genzorrep file=every", "every.zip"}}) {
+              {"ctrl all genzorrep file=every", "every.zip"},
+              {"diag file=donn\xC3\xA9"
+               "es",
+               "donn\xC3\xA9"
+               "es.zip"}}) {
             SCOPED_TRACE(line);
             const kvt_test::ConsoleOverHttp::Reply asked =
                 console.Send("BeginCLICommand", line, line);
             EXPECT_EQ(asked.result, 5);
             EXPECT_EQ(asked.question, name);
+            // A name's characters go out as characters, never as their bytes one by one.
+            EXPECT_EQ(asked.body.find("\\u00c3"), std::string::npos) << asked.body;
             const kvt_test::ConsoleOverHttp::Reply saved =
                 console.Send("ContinueCLICommand", name, name);
             EXPECT_EQ(saved.result, 1);

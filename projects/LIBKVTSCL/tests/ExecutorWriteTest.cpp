@@ -87,10 +87,7 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
         const std::uint64_t mark = machine_->Log().Mark();
         Common::OutputStreamToBuffer output;
-        int questionKind = 0;
-        std::string question;
-        EXPECT_EQ(0,
-                  KVTSCL::BeginCLICommand("set rebuild priority", output, questionKind, question));
+        EXPECT_EQ(0, KVTSCL::BeginCLICommand("set rebuild priority", output).returnCode);
         KVTSCL::StopCommandExecutor();
         KVTSCL::SetJobRunner(nullptr);
 

@@ -129,6 +129,11 @@ TEST(ManagedSedOverHttp, EnableLocal) {
         EXPECT_EQ(console.Type("rescan"), 0);
         EXPECT_EQ(console.Type(std::string(kSedCtrl) + "show masterkeyidentifier"), 0);
         EXPECT_EQ(console.Type(command + " encryption=on masterkey=" + kSedMasterKey), 1);
+        // An import the array does not offer no longer says that SED encryption is off.
+        EXPECT_EQ(console.Type(std::string(kSedCtrl) +
+                               "array a sedimport foreignmasterkey=" + std::string(64, 'a')),
+                  1);
+        EXPECT_EQ(console.Transcript().find("SED encryption is not enabled"), std::string::npos);
         console.ExpectTranscript("managed-sed-enable");
         console.ExpectSecretNowhere(kSedMasterKey);
     });
@@ -204,7 +209,7 @@ TEST(ManagedSedOverHttp, OwnershipRevertAndPasswords) {
         EXPECT_EQ(console.Type(ctrl + "sedsetcontrollerpassword password=?"), 0);
         EXPECT_EQ(console.Type(ctrl + "sedunlockcontrollerpassword password=" +
                                std::string(kSedAdapterPassword)),
-                  0);
+                  1);
         EXPECT_EQ(console.Type(ctrl + "sedsetcontrollerpassword password=" +
                                std::string(kSedAdapterPassword) + " masterkey=" + kSedMasterKey),
                   0);

@@ -106,8 +106,11 @@ TEST(ModifyEncryptionOverHttp, EncryptionOnSetsTheMasterKeyFirst) {
                  // A stray word: the echo of the line masks both secrets.
                  std::string("encryption=on masterkey=") + kModifyMasterKey + kModifyLogin +
                      " queuedepth=8",
+                 // A managed SED key change: the reason is said in words.
+                 std::string("masterkey=") + kModifyMasterKey + " newmasterkey=N3wK3y#Secret",
              })
             EXPECT_EQ(console.Type(modify + words), 1) << words;
+        EXPECT_EQ(console.Transcript().find("ATTR_"), std::string::npos) << console.Transcript();
         EXPECT_EQ(console.Type(modify + "encryption=? mixedvolumes=?"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify encryption=on"), 1);
         std::vector<std::uint32_t> writes = ModifyEncryptionWritesSince(console, mark);

@@ -92,9 +92,23 @@ std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device) {
     return number;
 }
 
+std::string VolumeIdentityOf(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return std::string();
+    if (device->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
+        return device->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) return std::string();
+    std::string volumes;
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            volumes += (*it)->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) + ";";
+    return volumes;
+}
+
 PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device) {
     if (!device) return PickedDevice();
-    return PickedDevice{device->GetAttributeString(ATTR_NAME_UNIQUE_ID), InstanceNumberOf(device)};
+    return PickedDevice{device->GetAttributeString(ATTR_NAME_UNIQUE_ID), InstanceNumberOf(device),
+                        VolumeIdentityOf(device)};
 }
 
 OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Device>& device,
@@ -106,6 +120,8 @@ OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Dev
     if (picked.id.empty()) return Kind::Offered;
     const std::string now = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     if (picked.id != now && picked.id.compare(0, now.size() + 1, now + ":") != 0)
+        return Kind::DeviceChanged;
+    if (!picked.volumes.empty() && VolumeIdentityOf(device) != picked.volumes)
         return Kind::DeviceChanged;
     return Kind::Offered;
 }

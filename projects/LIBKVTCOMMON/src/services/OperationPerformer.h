@@ -31,7 +31,10 @@
 // replace their objects. The pick holds the id and the object's instance number
 // (InstanceNumberOf) as they were; a device whose object is another, or that no
 // longer carries that id, is not the one picked (a controller's manager entries ":CM", ":CC",
-// ":EM" name the controller itself). An empty pick is not checked.
+// ":EM" name the controller itself). An empty pick is not checked. A reenumeration keeps the
+// object of a logical drive whose number another volume has taken meanwhile (deleted and made
+// again): the pick also holds the volumes' identity (VolumeIdentityOf), and a device whose
+// volumes are others is not the one picked either.
 //
 // The hooks' defaults are the command line's: the lock of the device's owning controller
 // (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
@@ -82,16 +85,20 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
                                             const std::string& operationName,
                                             const std::string& pageId);
 
-// The device as the caller picked it; empty id and 0: not checked.
+// The device as the caller picked it; empty id and 0: not checked; empty volumes: not compared.
 struct PickedDevice {
     std::string id;
     std::uint64_t instance = 0;
+    std::string volumes{};
 };
 
 // A number no other device object of the process has had (0 for none): the object's identity
 // while reenumerations find it again, when its unique id may change and another object may take
 // its old id. Numbers are given on first asking; a copy of a device is another object.
 std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device);
+// The volumes a device holds, as their unique identifiers: a logical drive's (or a storage
+// volume's) own, an array's those of its logical drives in order; empty for other devices.
+std::string VolumeIdentityOf(const Common::shared_ptr<Core::Device>& device);
 // The pick of device as it is now.
 PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device);
 // Offered (still the device picked), DeviceGone or DeviceChanged.

@@ -7,6 +7,7 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTSCL/src/core/CommandRun.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
+#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
 
@@ -63,6 +64,12 @@ public:
     bool answerWaiting_ = false;
     // The open question has gone out to the browser.
     bool questionHandedOut_ = false;
+    // The open question's number (0: none), the last number given, its kind and the error code
+    // of its command when it was asked.
+    std::uint32_t openId_ = 0;
+    std::uint32_t lastId_ = 0;
+    std::int32_t openKind_ = 0;
+    std::int32_t askingCode_ = 0;
     // Set by Stop, cleared by the next Start: every wait ends.
     bool stopping_ = false;
     // The thread has registered the operations and takes jobs.
@@ -111,6 +118,8 @@ void SCLCommandExecutor::Run() {
         g_cliCommandText.clear();
         if (runner) {
             seamQuestion_ = !question.empty();
+            openId_ = seamQuestion_ ? ++lastId_ : 0;
+            openKind_ = questionKind;
             g_cliStatus = questionKind;
             g_cliPromptText = question;
         }
@@ -153,26 +162,38 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, Jo
     AwaitExecutor(executor, lock, executor.jobWaiting_);
 }
 
-int Bridge(JobKind kind, const std::string& text, std::int32_t code, Common::OutputStream& stream,
-           int& status, std::string& question) {
+KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t code,
+                            std::uint32_t questionId, Common::OutputStream& stream) {
     std::lock_guard<std::mutex> bridge(g_bridgeMutex);
-    status = kStatusDone;
-    question.clear();
+    KVTSCL::ConsoleReply reply;
     SCLCommandExecutor& executor = Executor();
     std::unique_lock<std::mutex> lock(executor.mutex_);
-    if (!executor.ready_ || executor.stopping_) return -1;
-    executor.output_.Attach(&stream);
-    // A command whose question timed out may still run: it ends, or asks again, first.
+    if (!executor.ready_ || executor.stopping_) {
+        reply.returnCode = -1;
+        reply.refusal = KVTSCL::ConsoleRefusal::NotRunning;
+        return reply;
+    }
+    // A command whose question timed out may still run: it ends, or asks again, first (what it
+    // prints meanwhile is kept for the call that takes it).
     executor.changed_.wait(lock,
                            [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
+    if (kind != JobKind::Line && !executor.stopping_) {
+        // Only the open question's own answer goes on; anything else changes nothing.
+        const bool open = executor.runner_
+                              ? executor.seamQuestion_
+                              : executor.phase_ == Phase::Asking && executor.questionHandedOut_;
+        if (!open || questionId != executor.openId_)
+            return KVTSCL::RefusedReply(open ? KVTSCL::ConsoleRefusal::OtherQuestion
+                                             : KVTSCL::ConsoleRefusal::NoQuestion);
+        reply.file = kind == JobKind::Answer && executor.openKind_ == kQuestionFile;
+    }
+    executor.output_.Attach(&stream);
     bool ran = false;
     if (executor.stopping_) {
         // Nothing more runs.
     } else if (executor.runner_) {
-        if (kind == JobKind::Line || executor.seamQuestion_) {
-            RunJob(executor, lock, kind, text, code);
-            ran = true;
-        }
+        RunJob(executor, lock, kind, text, code);
+        ran = true;
     } else if (kind == JobKind::Line) {
         // A line typed while a question is open declines it first, and every later one.
         while (executor.phase_ == Phase::Asking && !executor.stopping_)
@@ -181,23 +202,26 @@ int Bridge(JobKind kind, const std::string& text, std::int32_t code, Common::Out
             RunJob(executor, lock, kind, text, 0);
             ran = true;
         }
-    } else if (executor.phase_ == Phase::Asking && executor.questionHandedOut_) {
+    } else {
         AnswerQuestion(executor, lock, text, kind == JobKind::Answer ? 0 : code);
         ran = true;
     }
     executor.output_.Detach();
     const bool asking = executor.runner_ ? executor.seamQuestion_ && ran
                                          : executor.phase_ == Phase::Asking && !executor.stopping_;
+    reply.returnCode = g_cliCommandResult;
     if (asking) {
         // A question asked while no call waited goes out now.
-        status = g_cliStatus;
-        question = g_cliPromptText;
+        reply.status = g_cliStatus;
+        reply.question = g_cliPromptText;
+        reply.questionId = executor.openId_;
+        if (!executor.runner_) reply.returnCode = executor.askingCode_;
         g_cliPromptText.clear();
         executor.questionHandedOut_ = true;
     } else if (ran) {
-        status = g_cliStatus;
+        reply.status = g_cliStatus;
     }
-    return g_cliCommandResult;
+    return reply;
 }
 
 }  // namespace
@@ -215,6 +239,9 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     if (executor.stopping_) return false;
     g_cliPromptText = text;
     g_cliStatus = kind;
+    executor.openId_ = ++executor.lastId_;
+    executor.openKind_ = kind;
+    executor.askingCode_ = g_cliErrorCode;
     executor.questionHandedOut_ = false;
     executor.answerWaiting_ = false;
     executor.phase_ = Phase::Asking;
@@ -234,6 +261,7 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     g_cliPromptText.clear();
     executor.answerWaiting_ = false;
     executor.questionHandedOut_ = false;
+    executor.openId_ = 0;
     executor.phase_ = Phase::Running;
     executor.changed_.notify_all();
     return answered && answerCode == 0 && !executor.stopping_;
@@ -242,6 +270,14 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
 }  // namespace KVTSCL_PRIVATE
 
 namespace KVTSCL {
+
+ConsoleReply RefusedReply(ConsoleRefusal why) {
+    ConsoleReply reply;
+    reply.returnCode = 1;
+    reply.status = KVTSCL_PRIVATE::kStatusError;
+    reply.refusal = why;
+    return reply;
+}
 
 bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
@@ -254,6 +290,7 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     executor.jobWaiting_ = false;
     executor.answerWaiting_ = false;
     executor.seamQuestion_ = false;
+    executor.openId_ = 0;
     executor.phase_ = KVTSCL_PRIVATE::Phase::Idle;
     KVTSCL_PRIVATE::g_cliOfflineMode = offline;
     KVTSCL_PRIVATE::g_cliExitOnError = false;
@@ -292,22 +329,21 @@ void SetJobRunner(JobRunner runner) {
     std::lock_guard<std::mutex> lock(executor.mutex_);
     executor.runner_ = std::move(runner);
     executor.seamQuestion_ = false;
+    executor.openId_ = 0;
 }
 
-int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& status,
-                    std::string& question) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Line, line, 0, stream, status, question);
+ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stream) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Line, line, 0, 0, stream);
 }
 
-int ContinueCLICommand(const std::string& answer, Common::OutputStream& stream, int& status,
-                       std::string& question) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Answer, answer, 0, stream, status,
-                                  question);
+ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questionId,
+                                Common::OutputStream& stream) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Answer, answer, 0, questionId, stream);
 }
 
-int AbortCLICommand(int code, Common::OutputStream& stream, int& status, std::string& question) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Abort, std::string(), code, stream,
-                                  status, question);
+ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Abort, std::string(), code, questionId,
+                                  stream);
 }
 
 }  // namespace KVTSCL

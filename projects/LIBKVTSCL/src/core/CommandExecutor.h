@@ -9,18 +9,27 @@
 // command it runs and the join returns.
 //
 // The bridge (namespace KVTSCL), one call at a time (the calls serialise themselves, without the
-// web server's request lock):
-// - BeginCLICommand(line, stream, status, question): declines a question still open first (its
-//   command goes on into this call's stream), then runs the line (RunCommandLine) and returns when
-//   the command ends (status 0-4) or asks a question (status = its kind 5-8, question = its text).
-// - ContinueCLICommand(answer, ...): the answer to the open question; the command goes on as
-//   above. Without an open question it runs nothing.
-// - AbortCLICommand(code, ...): declines the open question with an abort code (1-6); the command
-//   goes on as above. Without an open question it runs nothing.
-// Every call answers the result of the last command that ended (its ReturnCode), writes into
-// stream what the command printed during the call (and anything printed while no call waited),
-// and fills status and question as above ("Result" and "ParamOut"; a question is handed out once).
-// Every call answers -1 at once, with status 0 and no question, when the executor does not run.
+// web server's request lock). Each answers a ConsoleReply:
+// - BeginCLICommand(line, stream): declines a question still open first (its command goes on into
+//   this call's stream), then runs the line (RunCommandLine) and returns when the command ends
+//   (status 0-4) or asks a question (status = its kind 5-8, question = its text, questionId its
+//   number).
+// - ContinueCLICommand(answer, questionId, stream): the answer to the open question; the command
+//   goes on as above.
+// - AbortCLICommand(code, questionId, stream): declines the open question with an abort code
+//   (1-6); the command goes on as above.
+// An answer or abort while no question is open (or the open one has not gone out yet) is refused
+// (NoQuestion), one whose questionId is not the open question's too (OtherQuestion): it runs
+// nothing, leaves the open question open and its command's output for the next call, and answers
+// ReturnCode 1, status 3.
+// returnCode ("ReturnCode"): the result of the command that ended in the call; while a question
+// is open, the error code of its command so far (0 unless the line failed before asking). stream
+// gets what the command printed during the call (and anything printed while no call waited);
+// status and question fill "Result" and "ParamOut" (a question is handed out once, with its
+// number, never 0). file: the call continued a file question (kind 5), so the output is the
+// file's content.
+// Every call answers -1 at once (NotRunning), with status 0 and no question, when the executor
+// does not run.
 //
 // The prompt hand-over (PromptUser, on the executor's thread): the question is handed to the
 // waiting bridge call, and the command waits for the browser's answer. It comes back with answer
@@ -29,8 +38,9 @@
 // While a question is open no stream is attached: the answering call's stream takes the output.
 //
 // Test seam: SetJobRunner replaces the command run by a job (kind 0 a line, 1 an answer, 2 an
-// abort code), run on the executor's thread; a question the job leaves (kind not 0) is answered
-// by the next Continue or Abort, which run the job again. Null: the command run.
+// abort code), run on the executor's thread; a question the job leaves (a text) gets a number
+// and is answered by the next Continue or Abort with that number, which run the job again. Null:
+// the command run.
 //
 // The entry points (namespace KVTSCL) are the web server's and the tests'; the hand-over and the
 // question state (namespace KVTSCL_PRIVATE) the command run's.
@@ -85,10 +95,25 @@ using JobRunner =
                       int& questionKind, std::string& question)>;
 void SetJobRunner(JobRunner runner);
 
-int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& status,
-                    std::string& question);
-int ContinueCLICommand(const std::string& answer, Common::OutputStream& stream, int& status,
-                       std::string& question);
-int AbortCLICommand(int code, Common::OutputStream& stream, int& status, std::string& question);
+// Why a console request ran nothing (OtherWindow: the web server's, for a window that does not
+// hold the session).
+enum class ConsoleRefusal { None, NotRunning, NoQuestion, OtherQuestion, OtherWindow };
+
+struct ConsoleReply {
+    int returnCode = 0;
+    int status = 0;
+    std::string question;
+    std::uint32_t questionId = 0;
+    bool file = false;
+    ConsoleRefusal refusal = ConsoleRefusal::None;
+};
+
+// The answer to a request refused for why (not NotRunning): ReturnCode 1, status 3, nothing else.
+ConsoleReply RefusedReply(ConsoleRefusal why);
+
+ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stream);
+ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questionId,
+                                Common::OutputStream& stream);
+ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream);
 
 }  // namespace KVTSCL

@@ -2,6 +2,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/CompilerQuirks.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
@@ -75,9 +76,13 @@ void CLIPrinter::PrintOperationUnavailableReasons(const Common::shared_ptr<Core:
     std::string suffix;
     if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE" &&
         operationName.find("_SED") != std::string::npos) {
-        KVT_GCC12_BOGUS_RESTRICT(suffix = "\n" +
-                                          KVTSCL_PRIVATE::LookupText(
-                                              KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);)
+        const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(device);
+        const bool sedOn =
+            controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
+        KVT_GCC12_BOGUS_RESTRICT(
+            suffix = "\n" + KVTSCL_PRIVATE::LookupText(
+                                sedOn ? KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS_SED_ON
+                                      : KVTSCL_PRIVATE::STR_CLI_SED_NOT_APPLICABLE_REASONS);)
     } else {
         suffix = ReasonSuffix(reason);
     }

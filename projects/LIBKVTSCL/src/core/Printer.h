@@ -14,7 +14,8 @@
 //   the current configuration. ..." (code 1), followed by "\nReason: " and the text of the
 //   device's reason for not offering the operation, when it gave one.
 // - PrintOperationUnavailableReasons: the same, except that a "_SED" operation refused as not
-//   applicable lists the three reasons of that case.
+//   applicable lists the three reasons of that case (two when the device's controller has managed
+//   SED encryption on: "not enabled" would be false).
 //
 // - PrintSyntaxHelp(): the fixed overview of a bare "help": the form of a command, the target
 //   formats, example targets and the help topics, from its first empty line to its last.

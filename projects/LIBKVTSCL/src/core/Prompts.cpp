@@ -1,11 +1,21 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/ConsoleState.h"
 #include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -36,6 +46,53 @@ bool IsYesAnswer(const std::string& answer) {
 
 namespace {
 
+// One of the command's targets as a question found it: the device, its controller, its title and
+// its pick (the perform frame's identity of a device).
+struct AskedTarget {
+    Common::shared_ptr<Core::Device> device;
+    Common::shared_ptr<Core::Device> controller;
+    std::string title;
+    KVTCOMMON::PickedDevice pick;
+};
+
+std::vector<AskedTarget> TargetsAsAsked() {
+    std::vector<AskedTarget> asked;
+    if (!g_cliContext) return asked;
+    for (const TargetEntry& entry : g_cliContext->targets)
+        if (entry.first && entry.first->IsValid())
+            asked.push_back({entry.first, KVTCOMMON::FindOwningController(entry.first),
+                             GetDeviceTitle(entry.first, 0), KVTCOMMON::PickOf(entry.first)});
+    return asked;
+}
+
+// The answer acts on the devices the question named: once the user said yes, their controllers
+// are read again (the page, or anyone, may have changed them while the question was open), and a
+// target that has gone, or is another device now (a logical drive deleted and its number given
+// to a new one), refuses the answer with the reason: nothing more runs.
+bool TargetsStillAsAsked(const std::vector<AskedTarget>& asked) {
+    std::vector<Core::Device*> read;
+    for (const AskedTarget& target : asked) {
+        const Common::shared_ptr<Core::Device>& root =
+            target.controller ? target.controller : target.device;
+        if (std::find(read.begin(), read.end(), root.Get()) != read.end()) continue;
+        read.push_back(root.Get());
+        RefreshTargetDevice(root);
+    }
+    using Kind = KVTCOMMON::OperationAvailability::Kind;
+    for (const AskedTarget& target : asked) {
+        const Kind now = KVTCOMMON::CheckPickedDevice(target.device, target.pick);
+        if (now == Kind::Offered) continue;
+        if (g_cliContext)
+            g_cliContext->printer.PrintError(
+                FormatString(now == Kind::DeviceGone ? STR_CLI_QUESTION_TARGET_GONE
+                                                     : STR_CLI_QUESTION_TARGET_CHANGED,
+                             {target.title}),
+                std::string(), 1);
+        return false;
+    }
+    return true;
+}
+
 // The question wrapped at 79 columns, then the answer's label on a line of its own.
 std::string RecoveryAnswerPrompt(const std::string& question) {
     return WrapText(question, std::string(), kMessageWidth) + "\n" +
@@ -47,8 +104,10 @@ std::string RecoveryAnswerPrompt(const std::string& question) {
 bool AskUser(const std::string& question, bool yesNo, std::string& answer) {
     std::int32_t code = 0;
     if (yesNo) {
+        const std::vector<AskedTarget> asked = TargetsAsAsked();
         std::string text = WrapText(question, LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth);
-        return PromptUser(kQuestionYesNo, text, code) && IsYesAnswer(text);
+        return PromptUser(kQuestionYesNo, text, code) && IsYesAnswer(text) &&
+               TargetsStillAsAsked(asked);
     }
     std::string text = RecoveryAnswerPrompt(question);
     if (PromptUser(kQuestionText, text, code)) answer = text;

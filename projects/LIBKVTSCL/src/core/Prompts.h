@@ -11,7 +11,10 @@
 // - AskUser(question, true, answer): a yes/no warning, wrapped at 79 columns behind "Warning: "
 //   (continuation lines behind nine blanks), kind 6; true for an answer "y" or "yes" (letter
 //   case ignored, surrounding blanks dropped); every other answer, a declined question and a stop
-//   are no.
+//   are no. A yes acts on the command's targets as the question found them: their controllers
+//   are read again, and a target that has gone or is another device by then (its number taken by
+//   a new one; the perform frame's KVTCOMMON::CheckPickedDevice on its pick when asked) turns the
+//   yes into a refusal (an error naming the device, code 1).
 // - AskUser(question, false, answer): a question wrapped at 79 columns, a line end and the
 //   catalogue's text of ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER followed by ": ", kind 7; answer is
 //   set only when the browser answered; false.

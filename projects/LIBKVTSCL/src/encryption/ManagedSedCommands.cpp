@@ -349,7 +349,9 @@ void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::stri
                                                  "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION");
     if (!node ||
         !AnyChildHasAttributeValue(node, "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION", action)) {
+        // A refusal: the command failed, whatever the text's form.
         printer_.PrintLine(LookupText(STR_CLI_SED_PASSWORD_ACTION_UNAVAILABLE));
+        SetErrorCode(1);
         return;
     }
     AttributePairs pairs;

@@ -188,8 +188,8 @@ std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
     const std::string other = TakeParameter(parameters, otherWord, "default");
     if (bypass.empty()) bypass = other;
 
-    std::string size = TakeParameter(parameters, "size", "default");
-    size = size.substr(0, size.find('.'));
+    const std::string typedSize = TakeParameter(parameters, "size", "default");
+    std::string size = typedSize.substr(0, typedSize.find('.'));
 
     const std::string typedDrives = TakeParameter(parameters, "drives", std::string());
     StringMap aliases;
@@ -212,11 +212,14 @@ std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
     std::string keys = TakeParameter(parameters, "volatileencryptionkeys", std::string());
     std::string label = TakeParameter(parameters, "logicaldrivelabel", std::string());
     std::string sed = TakeParameter(parameters, "sedencryption", "Unknown");
-    return std::make_unique<CCreateOp>(
+    const bool cut = size != typedSize;
+    auto create = std::make_unique<CCreateOp>(
         std::move(raid), std::move(groups), std::move(strip), std::move(sectors), std::move(size),
         std::move(caching), std::move(drives), std::move(type), std::move(init), std::move(bypass),
         std::move(plain), std::move(user), std::move(password), std::move(provisioning),
         std::move(keys), std::move(label), bootConnector, std::move(sed), aliases, printer);
+    if (cut) create->typedSize = typedSize;
+    return create;
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -63,6 +63,8 @@ public:
     std::string stripSize;
     std::string sectors;
     std::string size;
+    // The size as typed, when size is it cut at its fraction (empty otherwise): refusals quote it.
+    std::string typedSize;
     std::string caching;
     std::string drives;
     std::string driveType;
@@ -114,7 +116,8 @@ namespace KVTSCL_PRIVATE {
 // controller: the defaults of absent parameters, "stripesize" before "stripsize" (a value other
 // than "default" prints the deprecation warning and leaves a "stripsize" in parameters),
 // "arrayaccelerator" before "caching", the bypass word of the controller's maker before the
-// other, the size cut at its first ".", the drives through ParseDriveListSyntax with range marks.
+// other, the size cut at its first "." (typedSize keeping it as typed), the drives through
+// ParseDriveListSyntax with range marks.
 // Empty when the drive list has a syntax error (the parser printed it).
 std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
                                          const Common::shared_ptr<Core::Device>& target,

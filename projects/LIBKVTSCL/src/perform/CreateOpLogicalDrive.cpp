@@ -239,8 +239,10 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     // The remaining parameters against the capability.
     if (g_cliErrorCode != 0 || stop) return false;
+    StringMap typed;
+    if (!typedSize.empty()) typed["ATTR_NAME_VOLUME_SIZE_KB"] = typedSize;
     if (!AnswerParameterQuery(facade, target, KVTSCL_PRIVATE::kCreateLogicalDriveOperation, items,
-                              false))
+                              false, &typed))
         return false;
     if (!IsParityInitMethodAllowed(controller, parityInitialization, items)) {
         printer.PrintError(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)

@@ -71,6 +71,7 @@ struct QueryWalk {
     Common::shared_ptr<Core::Capability> previous;
     std::string raid;
     std::string parityGroups = "1";
+    const StringMap* typed = nullptr;
 
     void Report(const std::string& message, const std::string& detail = std::string()) const {
         facade.printer.PrintError(message, detail, 1);
@@ -229,7 +230,9 @@ bool QueryWalk::Unmatched(const std::string& name, std::string& value, const std
         operation == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE" &&
         attribute == "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT")
         return true;
-    const std::string message = BuildInvalidValueMessage(device, name, value);
+    const bool cut = typed && typed->Contains(name);
+    const std::string message =
+        BuildInvalidValueMessage(device, name, cut ? typed->Find(name)->second : value);
     std::string shown = options;
     if (ShowsCurrentRatio(shown, name, device)) MarkCurrentCacheRatio(shown, device);
     if (continueOnError)
@@ -244,7 +247,7 @@ bool QueryWalk::Unmatched(const std::string& name, std::string& value, const std
 
 bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
                           const std::string& operationName, AttributePairs& parameters,
-                          bool continueOnError) {
+                          bool continueOnError, const StringMap* typed) {
     std::size_t queries = 0;
     for (std::size_t i = 0; i < parameters.Size(); ++i)
         if (parameters[i].second == "?") ++queries;
@@ -277,7 +280,8 @@ bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Devic
         operation ? operation->GetCapability(device) : Common::shared_ptr<Core::Capability>(),
         Common::shared_ptr<Core::Capability>(),
         std::string(),
-        "1"};
+        "1",
+        typed};
     for (std::size_t i = 0; i < parameters.Size(); ++i) {
         if (g_cliErrorCode != 0) return false;
         const std::string name = parameters[i].first;

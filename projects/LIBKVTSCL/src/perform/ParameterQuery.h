@@ -19,7 +19,8 @@
 //   continue ...", otherwise as an error.
 // Errors set the command's code to 1; when a code is already set on entry nothing is checked and
 // the answer is false (an earlier step failed). Values after the one that stopped the walk stay
-// as typed.
+// as typed. typed (when given): values as the user typed them, by attribute name, for a value the
+// caller cut before the walk (a size's fraction): a refusal quotes what was typed.
 //
 // Thread-safety: the executor's thread, one command at a time.
 #pragma once
@@ -39,6 +40,6 @@ namespace KVTSCL_PRIVATE {
 
 bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
                           const std::string& operationName, AttributePairs& parameters,
-                          bool continueOnError);
+                          bool continueOnError, const StringMap* typed = nullptr);
 
 }  // namespace KVTSCL_PRIVATE

@@ -50,9 +50,28 @@ int HexValue(char c) {
     return -1;
 }
 
-// The value of a member of a JSON reply: a number, or a text whose \u00XX escapes give back the
-// bytes the server escaped. Empty when the member is missing.
-std::string MemberOf(const std::string& reply, const std::string& name) {
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The value of a member of a JSON reply: a number, or a text whose \uXXXX escapes give back its
+// characters as UTF-8 (a surrogate pair one character), or with bytes the bytes the server
+// escaped one by one (a file). Empty when the member is missing.
+std::string MemberOf(const std::string& reply, const std::string& name, bool bytes = false) {
     const std::string head = "\"" + name + "\" : ";
     const std::size_t at = reply.find(head);
     if (at == std::string::npos) return std::string();
@@ -62,6 +81,7 @@ std::string MemberOf(const std::string& reply, const std::string& name) {
         while (i < reply.size() && reply[i] != ',' && reply[i] != '}') value += reply[i++];
         return value;
     }
+    std::uint32_t high = 0;  // a high surrogate waiting for its low half
     for (++i; i < reply.size() && reply[i] != '"'; ++i) {
         if (reply[i] != '\\' || i + 1 >= reply.size()) {
             value += reply[i];
@@ -69,15 +89,19 @@ std::string MemberOf(const std::string& reply, const std::string& name) {
         }
         const char escaped = reply[++i];
         if (escaped == 'u' && i + 4 < reply.size()) {
-            int code = 0;
-            for (int k = 1; k <= 4; ++k) code = code * 16 + std::max(0, HexValue(reply[i + k]));
+            std::uint32_t code = 0;
+            for (int k = 1; k <= 4; ++k)
+                code = code * 16 + static_cast<std::uint32_t>(std::max(0, HexValue(reply[i + k])));
             i += 4;
-            if (code < 0x100) {
+            if (bytes) {
                 value += static_cast<char>(code);
-            } else {  // never written by the server's escapes; kept as UTF-8
-                value += static_cast<char>(0xE0 | (code >> 12));
-                value += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                value += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code >= 0xD800 && code < 0xDC00) {
+                high = code;
+            } else if (code >= 0xDC00 && code < 0xE000 && high != 0) {
+                AppendUtf8(value, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
+                high = 0;
+            } else {
+                AppendUtf8(value, code);
             }
         } else {
             value += escaped == 'n'   ? '\n'
@@ -211,27 +235,64 @@ std::string ConsoleOverHttp::EncodeValue(const std::string& text) {
 
 std::string ConsoleOverHttp::Request(const std::string& command,
                                      const std::vector<std::string>& values) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& value : values) pairs.emplace_back(std::string(), value);
+    return RequestNamed(command, pairs);
+}
+
+std::string ConsoleOverHttp::RequestNamed(
+    const std::string& command, const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string body;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        body += (k ? "&PV" : "PV") + std::to_string(k) + "=" + EncodeValue(values[k]);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (k) body += "&";
+        if (!pairs[k].first.empty())
+            body += "PN" + std::to_string(k) + "=" + EncodeValue(pairs[k].first) + "&";
+        body += "PV" + std::to_string(k) + "=" + EncodeValue(pairs[k].second);
+    }
     return state_->Post(command + ".json", body);
 }
 
+bool ConsoleOverHttp::ClaimSession(const std::string& window) {
+    const auto valid = [](const std::string& body) {
+        return body.find("\"ValidSession\" : true") != std::string::npos;
+    };
+    return valid(RequestNamed("StartApplication", {{"WN", window}})) &&
+           valid(RequestNamed("ValidateSession", {{"WN", window}}));
+}
+
 ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
-                                                const std::string& value) {
-    const std::string body = Request(command, {value});
+                                                const std::string& value,
+                                                std::uint32_t questionId) {
+    std::vector<std::pair<std::string, std::string>> pairs{{std::string(), value}};
+    if (!window_.empty()) pairs.emplace_back("WN", window_);
+    const bool answer = command != "BeginCLICommand";
+    if (answer)
+        pairs.emplace_back("QID",
+                           std::to_string(questionId == kLastQuestion ? questionId_ : questionId));
+    const std::string body = RequestNamed(command, pairs);
     Reply reply;
     reply.result = std::atoi(MemberOf(body, "Result").c_str());
     reply.returnCode = std::atoi(MemberOf(body, "ReturnCode").c_str());
-    reply.output = MemberOf(body, "OutputBuffer");
+    reply.requestStatus = std::atoi(MemberOf(body, "RequestStatus").c_str());
+    reply.requestError = MemberOf(body, "RequestError");
+    // The file question's answer is the file, escaped byte by byte.
+    const bool file = command == "ContinueCLICommand" && questionKind_ == kFileQuestion &&
+                      reply.requestStatus == 0;
+    reply.output = MemberOf(body, "OutputBuffer", file);
     reply.question = MemberOf(body, "ParamOut");
+    reply.questionId =
+        static_cast<std::uint32_t>(std::strtoul(MemberOf(body, "QuestionId").c_str(), nullptr, 10));
     reply.body = body;
+    if (reply.questionId != 0) {
+        questionId_ = reply.questionId;
+        questionKind_ = reply.result;
+    }
     return reply;
 }
 
 ConsoleOverHttp::Reply ConsoleOverHttp::Send(const std::string& command, const std::string& value,
-                                             const std::string& echo) {
-    Reply reply = Console(command, value);
+                                             const std::string& echo, std::uint32_t questionId) {
+    Reply reply = Console(command, value, questionId);
     Record(echo, reply);
     return reply;
 }
@@ -239,23 +300,24 @@ ConsoleOverHttp::Reply ConsoleOverHttp::Send(const std::string& command, const s
 void ConsoleOverHttp::Record(const std::string& echo, const Reply& reply) {
     transcript_ += "> " + echo + "\n" + reply.output + "[Result " + std::to_string(reply.result) +
                    " ReturnCode " + std::to_string(reply.returnCode) + " ParamOut " +
-                   reply.question + "]\n";
+                   reply.question +
+                   (reply.requestStatus != 0 ? " RequestError " + reply.requestError : "") + "]\n";
 }
 
 int ConsoleOverHttp::Type(const std::string& line) {
-    Reply reply = Console("BeginCLICommand", line);
+    Reply reply = Console("BeginCLICommand", line, kLastQuestion);
     Record(KVTSCL_PRIVATE::MaskSecretValues(line), reply);
     while (!reply.question.empty()) {
         const bool password = reply.result == kPasswordQuestion;
         if (answers_.empty()) {
             ADD_FAILURE() << "no answer scripted for: " << reply.question;
-            reply = Console("AbortCLICommand", "ARUserDeclined");
+            reply = Console("AbortCLICommand", "ARUserDeclined", kLastQuestion);
             Record("(declined)", reply);
             break;
         }
         const std::string answer = answers_.front();
         answers_.erase(answers_.begin());
-        reply = Console("ContinueCLICommand", answer);
+        reply = Console("ContinueCLICommand", answer, kLastQuestion);
         Record(password ? "********" : answer, reply);
     }
     return reply.returnCode;

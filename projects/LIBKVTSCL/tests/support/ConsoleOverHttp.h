@@ -11,15 +11,21 @@
 // both down.
 //
 // Type(line) POSTs BeginCLICommand as the console page does (its value encoding, token and
-// headers); a question in the reply (ParamOut) is answered with the next scripted answer through
-// ContinueCLICommand, or declined through AbortCLICommand when none is left (which fails the
-// test). The transcript gets, per request:
+// headers, and the window's "WN" once UseWindow named one); a question in the reply (ParamOut)
+// is answered with the next scripted answer through ContinueCLICommand, or declined through
+// AbortCLICommand when none is left (which fails the test), each carrying the question's number
+// back as "QID". The transcript gets, per request:
 //   > line                              (the line as typed, secret values as ********; for an
 //                                        answer the answer, all ******** for a password question)
-//   the decoded OutputBuffer, byte for byte
-//   [Result r ReturnCode c ParamOut p]
-// Send(command, value, echo) sends one console request (BeginCLICommand, ContinueCLICommand,
-// AbortCLICommand) without answering its question and records it the same way.
+//   the decoded OutputBuffer (its characters as UTF-8; a file's bytes as they are)
+//   [Result r ReturnCode c ParamOut p]  (and " RequestError key" for a refused request)
+// Send(command, value, echo, questionId) sends one console request (BeginCLICommand,
+// ContinueCLICommand, AbortCLICommand) without answering its question and records it the same
+// way; an answer or abort carries questionId, by default the number of the last question a
+// reply handed out.
+// UseWindow(window) makes the console requests carry "WN" = window (empty: none, as a script
+// holding only the token sends them); ClaimSession(window) opens the session for that window as
+// its page does (StartApplication, then ValidateSession) and answers whether it got it.
 // ExpectTranscript(name) compares it with golden/console/<name>.txt below the module's tests
 // (KVT_UPDATE_GOLDEN=1 rewrites it).
 //
@@ -36,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -60,6 +67,8 @@ class ConsoleOverHttp {
 public:
     // The question kind of a password prompt: its answer is never shown.
     static constexpr int kPasswordQuestion = 8;
+    // The question kind that asks for a file: its answer's output is the file.
+    static constexpr int kFileQuestion = 5;
 
     // configuration: a machine file below the repository root.
     // offline: the library starts for the offline environment (KVTCLIENT::Initialize's flag).
@@ -78,6 +87,9 @@ public:
     void ExpectTranscript(const std::string& name) const;
 
     std::string Request(const std::string& command, const std::vector<std::string>& values);
+    // Any page command with named values (PN<k>/PV<k>; an empty name sends PV<k> alone).
+    std::string RequestNamed(const std::string& command,
+                             const std::vector<std::pair<std::string, std::string>>& pairs);
 
     // One console request as the page sends it, its reply recorded under "> echo" like Type's.
     struct Reply {
@@ -85,10 +97,17 @@ public:
         int returnCode = 0;
         std::string output;
         std::string question;
+        std::uint32_t questionId = 0;
+        int requestStatus = 0;
+        std::string requestError;
         // The reply's body as sent.
         std::string body;
     };
-    Reply Send(const std::string& command, const std::string& value, const std::string& echo);
+    static constexpr std::uint32_t kLastQuestion = ~std::uint32_t{0};
+    Reply Send(const std::string& command, const std::string& value, const std::string& echo,
+               std::uint32_t questionId = kLastQuestion);
+    void UseWindow(const std::string& window) { window_ = window; }
+    bool ClaimSession(const std::string& window);
     sim::Machine& Machine();
     // The platform clock and named locks the library runs with.
     Platform::FakeClock& Clock();
@@ -99,13 +118,17 @@ public:
     static std::string EncodeValue(const std::string& text);
 
 private:
-    Reply Console(const std::string& command, const std::string& value);
+    Reply Console(const std::string& command, const std::string& value, std::uint32_t questionId);
     void Record(const std::string& echo, const Reply& reply);
 
     struct State;
     std::unique_ptr<State> state_;
     std::vector<std::string> answers_;
     std::string transcript_;
+    std::string window_;
+    // The last question a reply handed out: its number and kind.
+    std::uint32_t questionId_ = 0;
+    int questionKind_ = 0;
 };
 
 }  // namespace kvt_test

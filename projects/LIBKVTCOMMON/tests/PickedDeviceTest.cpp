@@ -1,0 +1,54 @@
+// The pick of a device (its id, object and volumes) against the device as a reenumeration left it:
+// the same object under the same id is another device once its volumes are others.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "ServicesTestSupport.h"
+
+namespace {
+
+using namespace servicestest;
+using Ptr = Common::shared_ptr<Core::Device>;
+using Kind = KVTCOMMON::OperationAvailability::Kind;
+
+struct PickNode {
+    static constexpr const char* kRegistryType = "ATTR_VALUE_TYPE_TEST_PICK_NODE";
+};
+
+Ptr Volume(const std::string& key, const char* identifier) {
+    Ptr drive = Make<PickNode>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, key);
+    drive->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::AttributeValue(identifier));
+    return drive;
+}
+
+// A logical drive whose number a new volume took (the reenumeration kept the object and read the
+// new volume's identifier into it), and an array that holds another volume now.
+TEST(PickedDevice, AVolumeTakenOverIsAnotherDevice) {
+    const Ptr drive = Volume("ctl,LD:1", "600C1A005E0001030000000000000001");
+    const Ptr array = Make<PickNode>(ATTR_VALUE_TYPE_ARRAY, "ctl,A:0");
+    array->ReceiveDevice(Volume("ctl,LD:0", "600C1A005E0001030000000000000000"));
+    const Ptr second = Volume("ctl,LD:1", "600C1A005E0001030000000000000001");
+    array->ReceiveDevice(second);
+    const KVTCOMMON::PickedDevice drivePick = KVTCOMMON::PickOf(drive);
+    const KVTCOMMON::PickedDevice arrayPick = KVTCOMMON::PickOf(array);
+    EXPECT_EQ(Kind::Offered, KVTCOMMON::CheckPickedDevice(drive, drivePick));
+    EXPECT_EQ(Kind::Offered, KVTCOMMON::CheckPickedDevice(array, arrayPick));
+
+    drive->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                        Core::AttributeValue("600C1A005E0001040000000000000001"));
+    second->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                         Core::AttributeValue("600C1A005E0001040000000000000001"));
+    EXPECT_EQ(Kind::DeviceChanged, KVTCOMMON::CheckPickedDevice(drive, drivePick));
+    EXPECT_EQ(Kind::DeviceChanged, KVTCOMMON::CheckPickedDevice(array, arrayPick));
+    // A pick that holds no volumes does not compare them.
+    EXPECT_EQ(Kind::Offered,
+              KVTCOMMON::CheckPickedDevice(drive, {drivePick.id, drivePick.instance}));
+    // A device that holds no volume picks none.
+    EXPECT_EQ("",
+              KVTCOMMON::PickOf(Make<PickNode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ctl")).volumes);
+}
+
+}  // namespace
