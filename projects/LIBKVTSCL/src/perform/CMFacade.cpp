@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
@@ -25,6 +26,13 @@ bool CMFacade::RefuseValue(const std::string& word, const std::string& value,
 
 void CMFacade::PrintOperationReturn(Core::OperationReturn outcome, const std::string& more) const {
     if (outcome.IsSuccess()) return;
+    // A run refused because another request changes the controller did nothing at all.
+    if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",
+                                KVTCOMMON::kControllerBusyFailureReason)) {
+        printer.PrintError(KVTSCL_PRIVATE::LookupText(KVTCOMMON::kControllerBusyFailureReason),
+                           std::string(), 1);
+        return;
+    }
     const std::string message =
         outcome.AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_COMMUNICATION_ERROR")
             ? KVTSCL_PRIVATE::FormatAttributeValue(

@@ -3,11 +3,13 @@
 //
 // PrintOperationReturn(outcome) tells the user whether a performed operation worked: nothing for
 // a success (handlers print their own confirmations); for ATTR_VALUE_STATUS_COMMUNICATION_ERROR
-// the catalogue text of that status as the error; for any other status, or none, the generic
-// "This command did not complete properly. ..." error. Either error sets the command's code to 1
-// (also when printing is disabled). What a failed write had done before it failed follows the
-// error's first line, as the pages name it (KVTCOMMON::WhatAFailedWriteDid, in the catalogue's
-// words): the step that went halfway, the logical drives made and deleted again or left.
+// the catalogue text of that status as the error; for a run refused because another request of
+// this process is changing the controller (ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY)
+// that reason's text; for any other status, or none, the generic "This command did not complete
+// properly. ..." error. Either error sets the command's code to 1 (also when printing is
+// disabled). What a failed write had done before it failed follows the error's first line, as
+// the pages name it (KVTCOMMON::WhatAFailedWriteDid, in the catalogue's words): the step that
+// went halfway, the logical drives made and deleted again or left.
 //
 // WhatWasDone(outcome): those lines, each behind a line feed; empty when there are none.
 //

@@ -11,7 +11,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ModRoot.h"
-#include "VELDMOD/core/src/Reenumeration.h"
 
 namespace TreeText {
 
@@ -307,9 +306,7 @@ namespace Schema {
 
 std::string ModRoot::GetTreeText() {
     using namespace TreeText;
-    // The whole walk holds the tree still: reenumeration mutex first (lock order), then the tree's.
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
-        reenumerationLock(*Core::ReenumerationMutex);
+    // The whole walk holds the tree still.
     const Common::shared_ptr<TreeMutex> mutex = GetTreeMutex();
     Common::Synchronization::ScopedMutexLock<TreeMutex> treeLock(*mutex);
     {
