@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -27,8 +28,9 @@ constexpr char kNotLoggedInReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_
 std::string FailureReasonOfResult(const Core::OperationReturn& result) {
     if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
         return result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
-    if (result.GetStatus() != "ATTR_VALUE_STATUS_FAILURE") return result.GetStatus();
-    return kUnknownFailureReason;
+    if (result.GetStatus() == "ATTR_VALUE_STATUS_FAILURE") return kUnknownFailureReason;
+    if (result.HasAttribute(ATTR_NAME_SCSI_SENSE_KEY)) return kCommandRefusedFailureReason;
+    return result.GetStatus();
 }
 
 // The controllers a run of this process works on, by unique id, with the thread running it and

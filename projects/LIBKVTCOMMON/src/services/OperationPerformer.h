@@ -21,7 +21,9 @@
 //    their own action kinds; it runs on the device;
 // 7. ReenumerateAfter, always after a run (the result texts read the state after it);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
-//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else its status when that is not
+//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
+//    when the status is the controller's decoded refusal of a command (the result carries its
+//    sense figures: the sense text names a field, not why), else its status when that is not
 //    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason; but
 //    kDeviceBusyFailureReason when an I/O control of the run ran out of its busy retries.
 //
@@ -65,6 +67,8 @@ namespace KVTCOMMON {
 inline constexpr char kUnknownFailureReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 inline constexpr char kDeviceBusyFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY";
+inline constexpr char kCommandRefusedFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_REFUSED_COMMAND";
 inline constexpr char kControllerBusyFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY";
 inline constexpr char kEncryptionLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
