@@ -32,15 +32,36 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
+namespace KVTSCL_PRIVATE {
+
+// What a create command asked for, a field per parameter (BuildCreateOp fills it in).
+struct CreateRequest {
+    std::string raid;
+    std::string parityGroups;
+    std::string stripSize;
+    std::string sectors;
+    std::string size;
+    std::string caching;
+    std::string drives;
+    std::string driveType;
+    std::string parityInitialization;
+    std::string bypass;
+    std::string plainTextVolume;
+    std::string user;
+    std::string password;
+    std::string overprovisioning;
+    std::string volatileKeys;
+    std::string label;
+    bool bootConnector = false;
+    std::string sedEncryption;
+    StringMap aliases;
+};
+
+}  // namespace KVTSCL_PRIVATE
+
 class CCreateOp : public CPerformOp {
 public:
-    CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
-              std::string sectors, std::string size, std::string caching, std::string drives,
-              std::string driveType, std::string parityInitialization, std::string bypass,
-              std::string plainTextVolume, std::string user, std::string password,
-              std::string overprovisioning, std::string volatileKeys, std::string label,
-              bool bootConnector, std::string sedEncryption,
-              const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer);
+    CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& printer);
     ~CCreateOp() override;
     CCreateOp(const CCreateOp&) = delete;
     CCreateOp& operator=(const CCreateOp&) = delete;
