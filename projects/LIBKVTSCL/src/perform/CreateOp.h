@@ -105,6 +105,26 @@ public:
     bool forced = false;
 
 private:
+    // The phases of CreateLogicalDrive; those answering bool answer true when the create stops
+    // (a query answered, or the error printed). The plain-text volume word, its argument added to
+    // items; the SSD I/O bypass and array accelerator words; the over-provisioning word, its
+    // argument added to arguments; the managed-SED encryption choice, added to arguments; and the
+    // report of a create the controller refused.
+    bool CheckPlainTextVolume(const Common::shared_ptr<Core::Device>& controller,
+                              const Common::shared_ptr<Core::Device>& target,
+                              KVTSCL_PRIVATE::AttributePairs& items);
+    bool AnswerBypassAndCaching(const Common::shared_ptr<Core::Device>& target,
+                                const std::string& bypassWord);
+    bool CheckOverprovisioning(const Common::shared_ptr<Core::Device>& target,
+                               const Common::shared_ptr<Core::Device>& controller,
+                               const Common::shared_ptr<Core::DeviceOperation>& operation,
+                               KVTSCL_PRIVATE::AttributePairs& arguments);
+    bool ChooseSedEncryption(const Common::shared_ptr<Core::Device>& target,
+                             const Common::shared_ptr<Core::Capability>& capability,
+                             KVTSCL_PRIVATE::AttributePairs& arguments);
+    void ReportCreateFailure(const Common::shared_ptr<Core::Device>& controller,
+                             const Core::OperationReturn& outcome);
+
     // What the steps after the logical drive work on.
     struct Settings {
         Common::shared_ptr<Core::Device> array;
