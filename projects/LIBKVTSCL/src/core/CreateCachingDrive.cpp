@@ -438,6 +438,36 @@ void StorageUTILS::ListCacheArrayOptions(const Common::shared_ptr<Core::Device>&
     if (driveType == "?") printer.PrintLine(types);
 }
 
+namespace KVTSCL_PRIVATE {
+namespace {
+
+// Without the cache-array operation, the drives named must be those of the controller's cache
+// array; false after the refusal.
+bool ExistingCacheArrayHolds(StorageUTILS& context, const DevicePtr& existing,
+                             const Core::DeviceList& selected) {
+    const CLIPrinter& printer = context.printer;
+    std::string error;
+    DevicePtr found;
+    const DevicePtr array = FindArrayOfDrives(context.facade, found, selected, error);
+    if (!error.empty()) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_DRIVES_NOT_ALLOWED), std::string(), 1);
+        return false;
+    }
+    if (!array) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_INVALID_DRIVES), std::string(), 1);
+        return false;
+    }
+    if (array->GetAttributeString("ATTR_NAME_ARRAY_NUMBER") !=
+        existing->GetAttributeString("ATTR_NAME_ARRAY_NUMBER")) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ARRAY_EXISTS), std::string(), 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
 bool StorageUTILS::CreateCachingLogicalDrive() {
     using namespace KVTSCL_PRIVATE;
     const bool forced = TakeFlag(parameters, "forced");
@@ -505,7 +535,6 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
         }
         Core::DeviceList selected;
         if (!ResolveCreateDrives(target, drives, aliases, selected)) return false;
-        std::string error;
         if (offered) {
             const Common::shared_ptr<Core::DeviceOperation> operation =
                 target->GetOperation(kCacheArrayOperation);
@@ -574,23 +603,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
             printer.PrintOperationUnavailable(target, kCacheArrayOperation);
             return false;
         } else {
-            DevicePtr found;
-            const DevicePtr array = FindArrayOfDrives(facade, found, selected, error);
-            if (!error.empty()) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_DRIVES_NOT_ALLOWED),
-                                   std::string(), 1);
-                return false;
-            }
-            if (!array) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_INVALID_DRIVES), std::string(),
-                                   1);
-                return false;
-            }
-            if (array->GetAttributeString("ATTR_NAME_ARRAY_NUMBER") !=
-                existing->GetAttributeString("ATTR_NAME_ARRAY_NUMBER")) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ARRAY_EXISTS), std::string(), 1);
-                return false;
-            }
+            if (!ExistingCacheArrayHolds(*this, existing, selected)) return false;
             cacheArray = existing;
         }
     }
