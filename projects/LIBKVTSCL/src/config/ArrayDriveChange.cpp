@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
