@@ -6,7 +6,9 @@
 // BM_ReportRun: wall time of one run on the caller's thread, under the allocation policy the
 // program applies (Platform::ApplyAllocationPolicy). Counters: commands the I/O controls
 // that reached the simulator during the run, devices the report devices it covered, archive_kib
-// the archive's size, peak_rss_mib the process's peak resident memory after the run.
+// the archive's size, cpu_s the processor time of the run on all the process's threads (the
+// readers, the section renderers, the writers and deflaters), peak_rss_mib the process's peak
+// resident memory at the run's end (before the dump below copies the log).
 //
 // With KVT_BENCH_REPORT_DUMP naming a folder, the run's command log (one line per command: where
 // it went, its CDB and its outcome) goes to commands.txt there and the archive to report.zip, so
@@ -57,6 +59,15 @@ void DumpRun(const sim::Machine& machine, Common::OutputStreamToBuffer& archive)
     zip.write(archive.GetData(), static_cast<std::streamsize>(archive.GetSize()));
 }
 
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double PeakResidentMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -78,14 +89,19 @@ void BM_ReportRun(benchmark::State& state) {
     std::size_t commands = 0;
     std::uint64_t archiveBytes = 0;
     std::int64_t devices = 0;
+    double cpu = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         loaded.machine->Log().Clear();
+        const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
         KVTSDL::StartDiagnosticReport(1);
         Common::OutputStreamToBuffer archive;
         KVTSDL::SaveReportArchive(archive);
         state.PauseTiming();
+        cpu = ProcessCpuSeconds() - cpuBefore;
+        peak = PeakResidentMiB();                  // before the dump's copies of the log
         commands = loaded.machine->Log().Count();  // the count, not a copy of the log
         archiveBytes = archive.GetSize();
         devices = KVTSDL_PRIVATE::LastReportProgress().devicesTotal;
@@ -95,7 +111,8 @@ void BM_ReportRun(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(commands);
     state.counters["devices"] = static_cast<double>(devices);
     state.counters["archive_kib"] = static_cast<double>(archiveBytes) / 1024.0;
-    state.counters["peak_rss_mib"] = PeakResidentMiB();
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_rss_mib"] = peak;
 }
 BENCHMARK(BM_ReportRun)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -457,10 +457,11 @@ BUILDERS = {
         set(),
         {"_CONFIGURED"},
     ),
-    # The refused operations listed are the writes, told by their prefixes; builds no key.
+    # The refused operations listed are the writes (the encryption manager's: the encryption
+    # writes), told by their prefixes; builds no key.
     "browser/src/operations/OfferedOperations.cpp": (
         nothing,
-        {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_"},
+        {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_", "OPERATION_WRITE_SET_ENCRYPTION_"},
         set(),
     ),
     # The page's fallback for a key without a text drops these prefixes; builds no key.

@@ -2,8 +2,9 @@
 # Installs what is missing, checks the style, the layers, the keys and the includes, builds under
 # AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the launcher's and the whole-system tests against the release build (warnings are errors there
-# too), the device tree's concurrency and poller tests and the web server's tests under
-# ThreadSanitizer, and last the fuzz targets of the request reader and the query parser
+# too), the device tree's concurrency and poller tests, the web server's tests and the requests
+# that run beside a write waiting on a busy controller under ThreadSanitizer, and last the fuzz
+# targets of the request reader and the query parser
 # (scripts/fuzz.sh). Prints how long each stage took, and a summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -103,13 +104,18 @@ KVT_TEST_PROGRAM="$root/build/release/bin/kvt" KVT_E2E_REQUIRED=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -R '^kvt_(launcher|e2e_.*)$'
 
 stage "tsan build"
-bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests
+bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests \
+  kvt_libkvtscl_tests
 # The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer, then
 # the web server's listener, connections and proxy client, all threaded, in shards side by side.
 stage "tsan tests"
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
   "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*'
 sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests"
+# The page's and the console's device trees at work side by side while a write waits on a busy
+# controller.
+KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \
+  "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*'
 
 stage "fuzz"
 bash "$root/scripts/fuzz.sh"

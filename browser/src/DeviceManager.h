@@ -34,7 +34,7 @@
 //
 // Thread-safety: none of its own. Callers never enter it from two threads at once (the web server
 // hands the browser layer one request at a time; the command line's rescan runs while the request
-// thread waits). Reenumerations take the library's reenumeration mutex and the tree mutex.
+// thread waits). Reenumerations take the tree mutex of the manager's own copy of the tree.
 #pragma once
 
 #include <cstdint>

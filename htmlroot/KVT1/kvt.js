@@ -52,9 +52,21 @@
     // discovery, so their progress moves only when they are read again.
     let runningIds = [];
 
+    // The controllers of the tree: the server lists the tasks of one controller at a time.
+    function treeControllers() {
+        return Array.from(document.querySelectorAll('#tree > ul > li > button[data-type="TypeQuorvexController"]')).map((button) => button.dataset.device);
+    }
+
     async function loadActivities() {
         for (const id of runningIds) await command('RefreshDeviceDetails', [id, '0']).catch(() => {});
-        const tasks = (await result('GetControllerActivities')) || [];
+        const tasks = [];
+        for (const controller of treeControllers()) {
+            await command('SelectDevice', [controller]);
+            tasks.push(...((await result('GetControllerActivities')) || []));
+        }
+        // The selection the devices view works on is given back.
+        const selected = state.current.id ? [state.current.id] : state.chosen;
+        if (selected.length) await command('SelectDevice', selected);
         runningIds = tasks.map((task) => task.DEVICE_ID);
         const table = clear(byId('activities'));
         table.appendChild(el('tr', {}, [el('th', { text: text('STR_DEVICE') }), el('th', { text: text('STR_ACTIVITY') }), el('th', { text: '%' })]));
@@ -75,7 +87,7 @@
         tasks.forEach((task) => {
             table.appendChild(el('tr', { 'data-device': task.DEVICE_ID }, [
                 el('td', { text: named(task.DEVICE_ID) }),
-                el('td', { text: text(task.ICON_OVERLAY_ACTIVITY) }),
+                el('td', { text: text(K.activityWord(task.ICON_OVERLAY_ACTIVITY)) }),
                 el('td', { text: task.COMPLETION_PERCENTAGE || '' }),
             ]));
         });
@@ -84,7 +96,9 @@
 
     const DASHBOARD_LEVELS = { OK: ['ok', 'STR_PAGE_SEVERITY_OK'], INFORMATION: ['info', 'STR_PAGE_SEVERITY_INFO'], WARNING: ['warn', 'STR_PAGE_SEVERITY_WARN'] };
 
-    function renderElement(element) {
+    // One element of a dashboard cell: an action opens its operation page for the controller; an
+    // action the controller refuses now says why.
+    function renderElement(element, controller) {
         const attributes = element.ElementAttributes || {};
         const level = DASHBOARD_LEVELS[attributes.STATUS_LEVEL];
         if (element.ElementType === 'STATUSLEVEL' && level) {
@@ -94,9 +108,35 @@
             ]);
         }
         const label = attributes.DISPLAY_LABEL || attributes.DESCRIPTION_CONTENT || attributes.STATUS_LEVEL || '';
-        const node = el('span', { class: 'element element-' + element.ElementType, text: text(label) });
-        if (attributes.REASON) node.title = text(attributes.REASON);
-        return node;
+        if (element.ElementType === 'ACTION_LINK' && attributes.ACTION === 'GetOperationDetails' && attributes.ACTION_PARAM) {
+            return el('button', {
+                type: 'button',
+                class: 'element element-ACTION_LINK link',
+                'data-operation': attributes.ACTION_PARAM,
+                text: text(label),
+                onclick: () => openDashboardOperation(attributes.ACTION_PARAM, controller).catch(reportError),
+            });
+        }
+        if (element.ElementType === 'UNAVAILABLE_LINK') {
+            return el('span', { class: 'element element-UNAVAILABLE_LINK' }, [
+                el('span', { class: 'unavailable-label', text: text(label) }),
+                el('span', { class: 'reason', text: text('STR_PAGE_NOT_AVAILABLE_BECAUSE|' + (attributes.REASON || 'STR_NO_UNAVAILABLE_REASON_AVAILABLE')) }),
+            ]);
+        }
+        return el('span', { class: 'element element-' + element.ElementType, text: text(label) });
+    }
+
+    // A dashboard action: the devices view with the controller's encryption manager picked (its
+    // list holds the dashboard's actions) and the operation's page open below it, as that list
+    // opens it.
+    async function openDashboardOperation(operation, controller) {
+        showView('devices');
+        await K.openEntry(controller);
+        const manager = controller + ':EM';
+        const button = document.querySelector('#tree button[data-device="' + CSS.escape(manager) + '"]');
+        if (!button) return;
+        await K.selectDevice(manager, button.dataset.type, button);
+        await K.openOperation(operation, manager);
     }
 
     // The RAID controller of the device picked in the tree, if any.
@@ -122,6 +162,19 @@
             return;
         }
         box.appendChild(el('h2', { text: text('STR_PAGE_DASHBOARD_FOR|' + (await deviceLabel(controller))) }));
+        // The log-in state of the controller's encryption manager, with its log-in or log-out.
+        const manager = controller + ':EM';
+        await K.openEntry(controller);
+        if (document.querySelector('#tree button[data-device="' + CSS.escape(manager) + '"]')) {
+            const sections = (await command('GetDeviceDetails', [manager, '0'])).RequestResult || [];
+            const entry = sections.find((section) => section.SectionName === 'L0') || {};
+            if (entry.LOGGED_IN) {
+                const row = el('p', { class: 'login-state', text: text(entry.LOGGED_IN) + ' ' });
+                if (entry.LOGIN_OPERATION && !entry.UNAVAILABLE_REASON)
+                    row.appendChild(renderElement({ ElementType: 'ACTION_LINK', ElementAttributes: { DISPLAY_LABEL: entry.LOGIN_OPERATION, ACTION: 'GetOperationDetails', ACTION_PARAM: entry.LOGIN_OPERATION } }, controller));
+                box.appendChild(row);
+            }
+        }
         await command('SelectDevice', [controller]);
         const dashboard = (await result('GetEncryptionDashboard')) || {};
         (dashboard.Sections || []).forEach((section) => {
@@ -133,7 +186,15 @@
             const table = el('table', { class: 'grid' });
             (section.Rows || []).forEach((row) => {
                 const tr = el('tr');
-                (row.Cells || []).forEach((cell) => tr.appendChild(el('td', {}, (cell.Elements || []).map(renderElement))));
+                (row.Cells || []).forEach((cell) => {
+                    // The elements of a cell apart, as words are.
+                    const parts = [];
+                    (cell.Elements || []).forEach((element, k) => {
+                        if (k) parts.push(document.createTextNode(' '));
+                        parts.push(renderElement(element, controller));
+                    });
+                    tr.appendChild(el('td', {}, parts));
+                });
                 table.appendChild(tr);
             });
             box.appendChild(table);

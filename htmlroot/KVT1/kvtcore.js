@@ -282,5 +282,16 @@
         return texts.messages(value, vendor);
     }
 
-    Object.assign(K, { store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, watchServer, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, saveDownload, showStatus, reportError });
+    // What a running task is, in words, by the overlay icon the server names for it.
+    const ACTIVITY_WORDS = {
+        ICON_OVERLAY_ACTIVITY_EXPANDING: 'STR_PAGE_ACTIVITY_TRANSFORMING',
+        ICON_OVERLAY_ACTIVITY_INITIALIZING: 'STR_PAGE_ACTIVITY_INITIALIZING',
+        ICON_OVERLAY_ACTIVITY_ERASING: 'STR_PAGE_ACTIVITY_ERASING',
+        ICON_OVERLAY_ACTIVITY_REBUILD: 'STR_PAGE_ACTIVITY_REBUILDING',
+    };
+    function activityWord(icon) {
+        return ACTIVITY_WORDS[icon] || 'STR_ACTIVITY';
+    }
+
+    Object.assign(K, { activityWord, store, TOKEN_KEY, token, windowId, buildQuery, post, inFlight, setExiting, markEnded, watchServer, RequestError, raw, command, result, labels, identities, vendors, loadStrings, translateKey, text, messages, translatePage, el, clear, byId, saveDownload, showStatus, reportError });
 })();

@@ -110,7 +110,9 @@
         const summaryRows = summary ? rowsOf(summary).filter(([, value]) => value) : [];
         const summaryValues = summaryRows.map(([, value]) => text(value, vendor));
         SUMMARY_KEYS.forEach((key) => {
-            const fact = entry[key] ? text(entry[key], vendor) : '';
+            let fact = entry[key] ? text(entry[key], vendor) : '';
+            // A task's progress says which task it is.
+            if (fact && key === 'COMPLETION_PERCENTAGE') fact = text('STR_PAGE_ACTIVITY_PROGRESS|[' + K.activityWord(entry.ICON_OVERLAY_ACTIVITY) + ']|' + fact);
             if (fact && !summaryValues.includes(fact)) facts.push(fact);
         });
         summaryRows.forEach(([key, value]) => facts.push(text(key, vendor) + ': ' + text(value, vendor)));
@@ -173,6 +175,9 @@
         tools.appendChild(el('button', { type: 'button', id: 'details-refresh', text: text('STR_REFRESH'), onclick: () => showDetails(id, 'RefreshDeviceDetails').catch(reportError) }));
         tools.appendChild(el('button', { type: 'button', id: 'identify', text: text('STR_IDENTIFY_DEVICE'), onclick: () => identify(id).catch(reportError) }));
         details.appendChild(tools);
+        // A device that reports no details beyond its entry (an adapter, say) says so.
+        if (!sections.some((section) => !['L0', 'STATUS', 'STR_LESS_INFO'].includes(section.SectionName)) && level !== '0')
+            details.appendChild(el('p', { class: 'hint no-details', text: text('STR_PAGE_NO_MORE_DETAILS') }));
         details.appendChild(groups);
         if (entry.DEVICE_TYPE === 'TypeQuorvexController' && level === '3') {
             const lists = el('section', { id: 'drive-lists', class: 'group' });
@@ -319,6 +324,8 @@
             });
             box.appendChild(list);
         });
+        if (!groups.some((group) => (group.OperationList || []).length) && !refused.length)
+            box.appendChild(el('p', { class: 'hint no-operations', text: text('STR_PAGE_NO_OPERATIONS') }));
         if (refused.length) {
             const list = el('ul', { class: 'operation-list unavailable' });
             refused.forEach((operation) => {

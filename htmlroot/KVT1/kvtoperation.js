@@ -15,7 +15,8 @@
 // that opens another operation sends ("Button", that operation) alone; a confirming button
 // ("ConfirmExecute") asks the user with its own notes first, then sends ("Button",
 // "ConfirmExecute") and ("Operation", its operation). A confirmation the server asks for resends
-// the same pairs with ("Confirmed", "Yes") last.
+// the same pairs with ("Confirmed", "Yes") last, a secret among them empty: the server holds the
+// one the asked submission carried.
 'use strict';
 
 (function () {
@@ -342,7 +343,9 @@
         widget.check = () => requiredChoice(widget, picked());
     }
 
-    // A choice among ordered values (high, medium, low) as a slider over their positions.
+    // A choice among ordered values (high, medium, low) as a slider over their positions, the
+    // first at the top beside its tick. A click or drag on the slider takes the value of the tick
+    // nearest to it, and a tick's label is a button for its value.
     function drawChoiceSlider(widget, body, label) {
         const values = widget.control.Values || [];
         const start = startValues(widget.control)[0];
@@ -353,8 +356,37 @@
         input.id = id;
         label.setAttribute('for', id);
         const output = el('output', { class: 'slider-value' });
-        const ticks = el('ol', { class: 'slider-ticks' }, values.map((value) => el('li', { text: valueText(value) })));
         const show = () => (output.textContent = valueText(values[Number(input.value)]));
+        const take = (k) => {
+            if (String(k) === input.value) return;
+            input.value = String(k);
+            show();
+            widget.changed();
+        };
+        const tickButtons = values.map((value, k) => el('button', { type: 'button', class: 'slider-tick', 'data-value': value, text: valueText(value), onclick: () => take(k) }));
+        const ticks = el('ol', { class: 'slider-ticks' }, tickButtons.map((button) => el('li', {}, [button])));
+        const nearest = (y) => {
+            let best = 0;
+            let distance = Infinity;
+            tickButtons.forEach((button, k) => {
+                const box = button.getBoundingClientRect();
+                const d = Math.abs(y - (box.top + box.height / 2));
+                if (d < distance) {
+                    distance = d;
+                    best = k;
+                }
+            });
+            return best;
+        };
+        input.addEventListener('pointerdown', (event) => {
+            event.preventDefault();
+            input.focus();
+            input.setPointerCapture(event.pointerId);
+            take(nearest(event.clientY));
+        });
+        input.addEventListener('pointermove', (event) => {
+            if (input.hasPointerCapture(event.pointerId)) take(nearest(event.clientY));
+        });
         input.addEventListener('input', () => {
             show();
             widget.changed();
@@ -494,6 +526,17 @@
         };
         widget.input = input;
         widget.edited = () => edited;
+        widget.typed = () => ({ kib, unit });
+        // A size the user typed in another branch stands here too; the server's maximum of this
+        // branch is checked as for one typed here.
+        widget.adopt = (other) => {
+            if (!other.edited()) return;
+            ({ kib, unit } = other.typed());
+            units.value = unit;
+            edited = true;
+            input.value = other.input.value;
+            widget.changed();
+        };
     }
 
     function drawText(widget, body, label) {
@@ -662,7 +705,8 @@
             }
         };
         const chosenIds = () => values.filter((id) => picked.has(id));
-        const showCount = () => (count.textContent = text('STR_PAGE_SELECTED_COUNT|' + chosenIds().length + '|' + values.length));
+        // Of the drives listed now (the filter chosen may list fewer than the control offers).
+        const showCount = () => (count.textContent = text('STR_PAGE_SELECTED_COUNT|' + chosenIds().length + '|' + new Set(listed().flatMap((part) => part.ids)).size));
         const redraw = () => {
             drawTools();
             drawList();
@@ -701,9 +745,23 @@
                 widget.branches.forEach((branch) => {
                     branch.box.hidden = branch.value !== chosen;
                 });
+                // What the user typed in the branch left stays in the same control of the branch
+                // shown now (a size typed, then another strip picked).
+                const now = widget.branches.find((branch) => branch.value === chosen);
+                if (widget.shownBranch && now && now !== widget.shownBranch) carryValues(activeWidgets(widget.shownBranch.widgets), activeWidgets(now.widgets));
+                widget.shownBranch = now;
             };
             widget.listeners.push(showBranch);
             showBranch();
+        });
+    }
+
+    // Each widget of to that can take a value over takes the one its namesake in from holds.
+    function carryValues(from, to) {
+        to.forEach((widget) => {
+            if (!widget.adopt) return;
+            const namesake = from.find((other) => other.control.Name === widget.control.Name && other.drawn === widget.drawn);
+            if (namesake) widget.adopt(namesake);
         });
     }
 
@@ -771,6 +829,8 @@
         const identity = K.identities.get(deviceId);
         const page = await result('GetOperationDetails', identity ? [operationId, deviceId, identity] : [operationId, deviceId]);
         await showPage(page);
+        // The page opens below the details and the list: brought into view, its top first.
+        byId('operation-page').scrollIntoView({ block: 'start' });
         if (page && String(page.Status).startsWith('Executed') && (page.InvalidateTypes || []).length) await refreshAfterWrite(page);
         answered();
     }
@@ -779,6 +839,7 @@
     async function openCombinedOperation(operationId) {
         const page = await result('ExecuteCombineOperation', [operationId]);
         await showPage(page);
+        byId('operation-page').scrollIntoView({ block: 'start' });
         if (page && String(page.Status).startsWith('Executed')) await refreshAfterWrite(page);
         answered();
     }
@@ -882,7 +943,7 @@
         const pairs = [];
         active.forEach((widget) => {
             const value = widget.value();
-            if (value !== null) pairs.push({ name: widget.control.Name, value: value });
+            if (value !== null) pairs.push({ name: widget.control.Name, value: value, secret: widget.secret });
         });
         return pairs;
     }
@@ -908,10 +969,16 @@
         box.appendChild(ask);
     }
 
+    // The confirmation repeats the pairs asked about, but not a secret: the server holds the one
+    // it was sent, so a password crosses the wire once.
     async function confirmSubmission(page) {
         if (!view || !view.submitted || view.submitted.name !== page.Name) return;
         const pairs = view.submitted.pairs.concat([{ name: 'Confirmed', value: 'Yes' }]);
         await send(page, pairs);
+    }
+
+    function withoutSecrets(pairs) {
+        return pairs.map((pair) => (pair.secret ? { name: pair.name, value: '' } : pair));
     }
 
     async function send(page, pairs) {
@@ -977,7 +1044,7 @@
         box.appendChild(buttonRow(answer, true));
         const status = statusLine(answer);
         if (status) box.appendChild(status);
-        view = Object.assign(before, { page: answer, submitted: { name: answer.Name, pairs: pairs } });
+        view = Object.assign(before, { page: answer, submitted: { name: answer.Name, pairs: withoutSecrets(pairs) } });
     }
 
     function showResult(answer) {

@@ -126,6 +126,12 @@
     // The loaders of the top-level entries' children, by id, for a tree listed afresh.
     const loaders = new Map();
 
+    // A top-level entry opened, its children listed (once), as its first click does.
+    async function openEntry(id) {
+        const load = loaders.get(id);
+        if (load) await load();
+    }
+
     function setOpen(item, open) {
         const list = item.querySelector(':scope > ul');
         const toggle = item.querySelector(':scope > button.toggle');
@@ -330,5 +336,5 @@
         if (selected.length) await command('SelectDevice', selected);
     }
 
-    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, reloadTree, selectDevice, refreshAfterWrite, knowDevices });
+    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, reloadTree, selectDevice, openEntry, refreshAfterWrite, knowDevices });
 })();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/src/SettingsRegistry.h"
+#include "platform/src/Sockets.h"
 
 namespace {
 
@@ -350,6 +352,78 @@ TEST_F(LauncherEnd, StartFailuresEndWithOneAndSayWhy) {
         EXPECT_NE(::access(file.c_str(), F_OK), 0) << failure.reason;
     }
     EXPECT_EQ(ReadAll(target), "keep\n");
+}
+
+// The body of the reply to a POST of body to path; empty when none came within 30 s.
+std::string PostTo(std::uint16_t port, const std::string& token, const std::string& path,
+                   const std::string& body) {
+    const int socket = Platform::ConnectTcp("127.0.0.1", port, true);
+    if (socket < 0) return std::string();
+    const std::string request =
+        "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        "\r\nX-KVT-Token: " + token + "\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
+    std::string reply;
+    if (Platform::SendAll(socket, request.data(), request.size())) {
+        char buffer[4096];
+        while (Platform::WaitForReadable(socket, 30000) == Platform::WaitResult::Ready) {
+            const long n = Platform::ReceiveBytes(socket, buffer, sizeof buffer);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    Platform::CloseSocket(socket);
+    const std::size_t headEnd = reply.find("\r\n\r\n");
+    return headEnd == std::string::npos ? std::string() : reply.substr(headEnd + 4);
+}
+
+// While a console line waits on a controller that answers every write busy (the default machine,
+// its second controller made so), the page's Exit is still answered at once and ends kvt within
+// 2 s of its grace time, and SIGTERM within 2 s.
+TEST_F(LauncherEnd, AnEndDuringABusyWaitIsNotHeldUp) {
+    std::string machine = ReadAll(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+    machine.insert(machine.find('{') + 1,
+                   "\"faults\": [{\"controller\": \"ctl2\", \"writesOnly\": true, "
+                   "\"action\": \"busy\", \"times\": 0}],");
+    const std::string config = folder_ + "/busy.json";
+    std::ofstream(config) << machine;
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Exit");
+        const std::string file = folder_ + "/url";
+        const std::string log = folder_ + "/commands.log";
+        std::vector<std::string> env = env_;
+        for (std::string& variable : env)
+            if (variable.rfind("KVT_PLATFORM=", 0) == 0) variable = "KVT_PLATFORM=sim:" + config;
+        env.push_back("KVT_SIM_LOG=" + log);
+        KvtProcess kvt({"-ui", "headless", "-urlfile", file, "-nosession"}, env, folder_ + "/run");
+        const std::string url = WaitForFile(file, kvt);
+        ASSERT_FALSE(url.empty()) << Output("run.err");
+        // http://127.0.0.1:PORT/kvt.htm?WLA=1#t=TOKEN
+        const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(url.find(':', 7) + 1)));
+        std::string token = url.substr(url.find("#t=") + 3);
+        token.erase(token.find_last_not_of("\r\n") + 1);
+        std::thread line([&] {
+            PostTo(port, token, "BeginCLICommand.json",
+                   "PV0=ctrl%20slot%3D4%20ld%201%20modify%20logicaldrivelabel%3Dlater");
+        });
+        for (int i = 0; i < 3000 && ReadAll(log).find("fault busy") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(ReadAll(log).find("fault busy"), std::string::npos) << Output("run.err");
+        const auto start = std::chrono::steady_clock::now();
+        if (bySignal) {
+            ::kill(kvt.Pid(), SIGTERM);
+        } else {
+            EXPECT_NE(PostTo(port, token, "ExitApplication.json", "").find("\"RequestStatus\""),
+                      std::string::npos);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        }
+        EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(bySignal ? 2 : 3 + 2))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        line.join();
+        std::remove(log.c_str());
+    }
 }
 
 TEST_F(LauncherEnd, VerboseLogIsAPrivateFile) {

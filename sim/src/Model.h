@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/src/controller/FirmwareImage.h"
 #include "sim/src/device/BlockStore.h"
 #include "sim/src/device/DriveSanitize.h"
 
@@ -891,7 +892,7 @@ struct Controller {
     // writes the inactive one, which then boots next; FCh swaps them; 40h runs the one that boots)
     // and the background pause (98h/99h). A bank's empty version is the configured firmware.
     struct FlashState {
-        std::vector<std::uint8_t> collected;
+        FirmwareImageDigest collected;   // what the image needs of the bytes, not the bytes
         std::uint16_t collectCount = 0;  // segments announced by segment 1
         std::uint16_t collectNext = 1;   // the segment expected next
         std::string banks[2];
@@ -903,7 +904,7 @@ struct Controller {
         std::uint32_t resets = 0;          // soft resets (40h, D4h/05h)
         // The component collect buffer (D2h/D3h with index byte 1) and the versions the component
         // flash (6Ch) wrote, by ComponentKey.
-        std::vector<std::uint8_t> componentCollected;
+        FirmwareImageDigest componentCollected;
         std::uint16_t componentCount = 0;
         std::uint16_t componentNext = 1;
         std::map<std::uint32_t, std::string> componentFirmware;

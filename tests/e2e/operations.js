@@ -83,7 +83,8 @@ async function expandTree(page) {
         if (type === 'TypeNvmeSlotDevice') continue;
         if (await page.$(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`)) continue;
         await page.click(treeButton(id));
-        await page.waitForSelector(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`);
+        // An adapter without devices below it opens an empty list.
+        await page.waitForSelector(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`, { state: 'attached' });
     }
 }
 

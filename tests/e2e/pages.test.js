@@ -1,9 +1,10 @@
-// Every write page the default simulated machine offers, opened by a click as a user opens it:
-// each control drawn as the widget its type names, starting at the server's current value (else
-// its default), hidden controls out of sight, no text box holding an id or a key, and the page
-// writing nothing until a button is pressed. The pages and their controls as drawn are kept in
-// golden/write-pages.txt (KVT_UPDATE_GOLDEN=1 rewrites it); a control type the page does not
-// draw shows there as "unknown".
+// Every write page the default simulated machine offers, and those of a machine with encryption
+// set up and of the SSD-caching machine, opened by a click as a user opens it: each control drawn
+// as the widget its type names, starting at the server's current value (else its default),
+// hidden controls out of sight, no text box holding an id or a key, and the page writing nothing
+// until a button is pressed. The pages and their controls as drawn are kept in
+// golden/write-pages.txt, a section per machine (KVT_UPDATE_GOLDEN=1 rewrites it); a control type
+// the page does not draw shows there as "unknown".
 'use strict';
 
 const test = require('node:test');
@@ -94,75 +95,74 @@ async function leave(page) {
     await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
 }
 
+// Opens every write page the devices of the tree offer, by a click each, and checks each as
+// drawn; appends the pages and their controls to golden; answers how many pages it opened.
+async function walkWritePages(page, kvt, golden) {
+    await ops.expandTree(page);
+    const devices = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device));
+    let opened = 0;
+    for (const id of devices) {
+        await ops.pick(page, id);
+        const offered = await page.$$eval('#operations .operation-list:not(.unavailable) button[data-operation]', (n) => n.map((b) => b.dataset.operation));
+        for (const operation of offered) {
+            const from = kvt.simLines().length;
+            const before = await ops.answers(page);
+            const [reply] = await Promise.all([
+                page.waitForResponse((r) => /\/(GetOperationDetails|ExecuteCombineOperation)\.json$/.test(new URL(r.url()).pathname)),
+                page.click(`#operations button[data-operation="${operation}"]`),
+            ]);
+            await ops.waitForAnswer(page, before);
+            const served = (await reply.json()).RequestResult;
+            const where = id + ' ' + operation;
+            opened++;
+            const controls = flatten(served.Controls);
+            const rows = await page.$$eval('#operation-page .control', (nodes) =>
+                nodes.map((row) => ({
+                    name: row.dataset.name,
+                    widget: row.dataset.widget,
+                    value: row.dataset.value,
+                    shown: row.dataset.shown,
+                    visible: row.offsetParent !== null,
+                    inBranch: !!row.closest('.branch'),
+                }))
+            );
+            assert.equal(rows.length, controls.length, where + ': one row per control');
+            golden.push(where + ' -> ' + (served.Name === operation ? '' : served.Name + ' ') + (served.DisplayType === 'POPUP' ? 'pop-up' : 'page'));
+            controls.forEach((control, k) => {
+                const row = rows[k];
+                const type = (control.OperationAttributes || {}).CONTROL_TYPE;
+                const at = where + ' ' + control.Name;
+                assert.equal(row.name, control.Name, at);
+                if (control.DisplayType === 'HIDDEN') {
+                    assert.equal(row.widget, 'hidden', at + ' is not drawn');
+                    assert.equal(row.visible, false, at + ' is out of sight');
+                } else {
+                    assert.ok((WIDGETS[type] || []).includes(row.widget), `${at}: ${type} drawn as ${row.widget}`);
+                }
+                const expected = expectedStart(control);
+                if (expected !== null) assert.equal(row.value, expected, at + ' starts at the current value, else the default');
+                golden.push(`  ${control.Name} ${row.widget} "${row.shown}" ${row.visible ? 'shown' : row.inBranch ? 'other branch' : 'hidden'}`);
+            });
+            const texts = await page.$$eval('#operation-page input[type="text"]', (n) => n.map((i) => i.value));
+            assert.deepEqual(texts.filter((v) => KEY_OR_ID.test(v)), [], where + ': no text box holds an id or a key');
+            assert.deepEqual(ops.writesSince(kvt, from), [], where + ': opening the page writes nothing');
+            await ops.checkScreen(page, 'page-' + id + '-' + operation);
+            await leave(page);
+        }
+    }
+    return opened;
+}
+
 test('every write page of the default machine, as drawn', { timeout: 1400000 }, async (t) => {
     const { kvt, browser } = await support.startKvtAndChromium(t);
     const page = await ops.openPage(browser, kvt);
     await ops.expandTree(page);
     const devices = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device));
     const golden = [];
-    let opened = 0;
 
     await t.test('each control as its widget, starting at the current value, nothing written', async () => {
-        for (const id of devices) {
-            await ops.pick(page, id);
-            const offered = await page.$$eval('#operations .operation-list:not(.unavailable) button[data-operation]', (n) => n.map((b) => b.dataset.operation));
-            for (const operation of offered) {
-                const from = kvt.simLines().length;
-                const before = await ops.answers(page);
-                const [reply] = await Promise.all([
-                    page.waitForResponse((r) => /\/(GetOperationDetails|ExecuteCombineOperation)\.json$/.test(new URL(r.url()).pathname)),
-                    page.click(`#operations button[data-operation="${operation}"]`),
-                ]);
-                await ops.waitForAnswer(page, before);
-                const served = (await reply.json()).RequestResult;
-                const where = id + ' ' + operation;
-                opened++;
-                const controls = flatten(served.Controls);
-                const rows = await page.$$eval('#operation-page .control', (nodes) =>
-                    nodes.map((row) => ({
-                        name: row.dataset.name,
-                        widget: row.dataset.widget,
-                        value: row.dataset.value,
-                        shown: row.dataset.shown,
-                        visible: row.offsetParent !== null,
-                        inBranch: !!row.closest('.branch'),
-                    }))
-                );
-                assert.equal(rows.length, controls.length, where + ': one row per control');
-                golden.push(where + ' -> ' + (served.Name === operation ? '' : served.Name + ' ') + (served.DisplayType === 'POPUP' ? 'pop-up' : 'page'));
-                controls.forEach((control, k) => {
-                    const row = rows[k];
-                    const type = (control.OperationAttributes || {}).CONTROL_TYPE;
-                    const at = where + ' ' + control.Name;
-                    assert.equal(row.name, control.Name, at);
-                    if (control.DisplayType === 'HIDDEN') {
-                        assert.equal(row.widget, 'hidden', at + ' is not drawn');
-                        assert.equal(row.visible, false, at + ' is out of sight');
-                    } else {
-                        assert.ok((WIDGETS[type] || []).includes(row.widget), `${at}: ${type} drawn as ${row.widget}`);
-                    }
-                    const expected = expectedStart(control);
-                    if (expected !== null) assert.equal(row.value, expected, at + ' starts at the current value, else the default');
-                    golden.push(`  ${control.Name} ${row.widget} "${row.shown}" ${row.visible ? 'shown' : row.inBranch ? 'other branch' : 'hidden'}`);
-                });
-                const texts = await page.$$eval('#operation-page input[type="text"]', (n) => n.map((i) => i.value));
-                assert.deepEqual(texts.filter((v) => KEY_OR_ID.test(v)), [], where + ': no text box holds an id or a key');
-                assert.deepEqual(ops.writesSince(kvt, from), [], where + ': opening the page writes nothing');
-                await ops.checkScreen(page, 'page-' + id + '-' + operation);
-                await leave(page);
-            }
-        }
+        const opened = await walkWritePages(page, kvt, golden);
         assert.ok(opened > 50, 'the default machine offers its write pages: ' + opened);
-    });
-
-    await t.test('the pages and their controls as drawn', () => {
-        const text = golden.join('\n') + '\n';
-        if (process.env.KVT_UPDATE_GOLDEN === '1') {
-            fs.mkdirSync(path.dirname(GOLDEN), { recursive: true });
-            fs.writeFileSync(GOLDEN, text);
-        }
-        assert.equal(text, fs.readFileSync(GOLDEN, 'utf8'));
-        assert.doesNotMatch(text, / unknown:/, 'every control type is drawn');
     });
 
     await t.test('a refused operation in the list shows its reason and what to do', async () => {
@@ -301,4 +301,73 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
     await t.test('every key met has a text', async () => {
         assert.deepEqual(await ops.missingTexts(page), []);
     });
+
+    // Another kvt cannot take the controllers' locks while this one holds them.
+    await page.context().close();
+    await kvt.stop();
+
+    // The machines whose pages the default one lacks: a controller with encryption set up (the
+    // encryption manager's pages, logged in as the crypto officer) and SSD caching.
+    const OTHER_MACHINES = [
+        {
+            name: 'encryption set up',
+            file: path.join(__dirname, '..', '..', 'projects', 'LIBKVTSCL', 'tests', 'configs', 'encryption-setup.json'),
+            lines: ['ctrl slot=3 enableencryption encryption=on password=Set-Up#4711 masterkey=FirstMasterKey'],
+        },
+        {
+            name: 'SSD caching',
+            file: path.join(__dirname, '..', '..', 'projects', 'CONFIGMOD', 'operations', 'tests', 'configs', 'ssd-caching.json'),
+            lines: [],
+            // Its controller as a model kvt supports (the module's tests build theirs directly).
+            edit: (config) => config.controllers.forEach((c) => (c.pci = Object.assign({}, c.pci, { vendor: '0x1E2B', device: '0x0400', subvendor: '0x2000', subdevice: '0x0100' }))),
+        },
+    ];
+    for (const machine of OTHER_MACHINES) {
+        await t.test('every write page of the machine with ' + machine.name + ', as drawn', async () => {
+            const folder = support.tempFolder('pages');
+            let file = machine.file;
+            if (machine.edit) {
+                const config = JSON.parse(fs.readFileSync(machine.file, 'utf8'));
+                machine.edit(config);
+                file = path.join(folder, path.basename(machine.file));
+                fs.writeFileSync(file, JSON.stringify(config));
+            }
+            const other = new support.Kvt({ folder, env: { KVT_PLATFORM: 'sim:' + file } });
+            try {
+                const otherPage = await ops.openPage(browser, other);
+                if (machine.lines.length) {
+                    // Set up at the console: what its pages offer then is what is walked.
+                    await otherPage.click('button[data-view="console"]');
+                    for (const [k, line] of machine.lines.entries()) {
+                        await otherPage.fill('#console-line', line);
+                        await otherPage.press('#console-line', 'Enter');
+                        await otherPage.waitForSelector(`#console-output[data-replies="${k + 1}"]`);
+                    }
+                    // The tree read afresh, as a new visit of the page reads it.
+                    await otherPage.reload();
+                    await otherPage.waitForSelector('body[data-session="valid"]');
+                    await otherPage.waitForSelector('#tree[data-loaded="true"]');
+                }
+                golden.push('== the machine with ' + machine.name);
+                const opened = await walkWritePages(otherPage, other, golden);
+                assert.ok(opened > 5, machine.name + ': ' + opened + ' pages');
+                assert.deepEqual(await ops.missingTexts(otherPage), []);
+                await otherPage.context().close();
+            } finally {
+                await other.stop();
+                other.cleanUp();
+            }
+        });
+    }
+
+    await t.test('the pages and their controls as drawn', () => {
+        const text = golden.join('\n') + '\n';
+        if (process.env.KVT_UPDATE_GOLDEN === '1') {
+            fs.mkdirSync(path.dirname(GOLDEN), { recursive: true });
+            fs.writeFileSync(GOLDEN, text);
+        }
+        assert.equal(text, fs.readFileSync(GOLDEN, 'utf8'));
+        assert.doesNotMatch(text, / unknown:/, 'every control type is drawn');
+    });
+
 });

@@ -88,7 +88,8 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         const slider = ops.control('ATTR_NAME_REBUILD_PRIORITY') + ' input[type="range"]';
         assert.equal(await page.inputValue(slider), '1', 'rebuild priority starts at its current value, medium');
         await page.focus(slider);
-        await page.keyboard.press('ArrowUp');
+        // Down the slider, towards its "Low" tick.
+        await page.keyboard.press('ArrowDown');
         assert.equal(await page.getAttribute(ops.control('ATTR_NAME_REBUILD_PRIORITY'), 'data-shown'), 'Low');
         const from = kvt.simLines().length;
         const refreshed = await ops.refreshCount(page);

@@ -53,6 +53,28 @@ void ValuesPopUp(ValuesPage& page) {
     page.DisplayType = "POPUP";
 }
 
+// A migration keeps the logical drive's strip unless the user picks another: every level that
+// offers the drive's strip starts at it (its value is "strip|full stripe" in KiB).
+void KeepCurrentStrip(OperationControlList& controls, const std::string& strip) {
+    for (OperationControl& control : controls) {
+        if (control.Name == "ATTR_NAME_STRIPE_SIZE_KB") {
+            for (std::size_t k = 0; k < control.Values.Size(); ++k) {
+                const std::string& value = control.Values[k];
+                if (value.substr(0, value.find('|')) != strip) continue;
+                if (control.GetOperationAttribute("CURRENT_VALUE").empty()) {
+                    control.AppendOperationAttribute("CURRENT_VALUE", value);
+                    control.AppendOperationAttribute("CURRENT_VALUE_INDEX", std::to_string(k));
+                } else {
+                    control.SetOperationAttribute("CURRENT_VALUE", value);
+                    control.SetOperationAttribute("CURRENT_VALUE_INDEX", std::to_string(k));
+                }
+                break;
+            }
+        }
+        for (auto& entry : control.ValuesAndChildren) KeepCurrentStrip(entry.second, strip);
+    }
+}
+
 // Pages that only become pop-ups.
 constexpr const char* kPopUpPages[] = {
     "OPERATION_WRITE_CLEAR_CONFIGURATION",
@@ -513,6 +535,8 @@ void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
             ValuesOmit(page, "ATTR_NAME_USEABLE_BLOCKS");
     } else if (id == "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE") {
         ValuesOmitEverywhere(page.Controls, "ATTR_NAME_STRIPE_SIZE");
+        if (Device && Device->HasAttribute("ATTR_NAME_STRIPE_SIZE_KB"))
+            KeepCurrentStrip(page.Controls, Device->GetAttributeString("ATTR_NAME_STRIPE_SIZE_KB"));
     } else if (id == "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL") {
         if (ValuesHas(page, "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"))
             ValuesLabel(page.Controls, "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL",

@@ -8,7 +8,6 @@
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
-#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/ControlRules.h"
@@ -62,13 +61,6 @@ bool IsHiddenCreateParameter(const Common::shared_ptr<Core::Capability>& paramet
 bool IsParityLevel(const std::string& level) {
     return IsOneOfIds(level, {"ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_6", "ATTR_VALUE_RAID_50",
                               "ATTR_VALUE_RAID_60"});
-}
-
-std::uint16_t DataDriveCountOf(const CreateDevice& device) {
-    if (!device) return 0;
-    const Common::shared_ptr<Core::DeviceAssociation> drives =
-        device->GetAssociation(ASSOCIATION_DATA_DRIVE);
-    return drives ? static_cast<std::uint16_t>(drives->DeviceCount()) : 0;
 }
 
 enum class NewArrayPage { Continued, NegativeNumber, NotFound };

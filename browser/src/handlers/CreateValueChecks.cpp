@@ -7,9 +7,9 @@
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
-#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/SubmittedChecks.h"
 #include "browser/src/views/DriveLabels.h"
 
@@ -42,13 +42,6 @@ bool IsSanitizeErasePattern(const std::string& pattern) {
     return IsOneOfIds(pattern, {"ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE",
                                 "ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE",
                                 "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"});
-}
-
-std::uint16_t DataDrivesOfArray(const CreateCheckDevice& array) {
-    if (!array || !array->HasAssociation(ASSOCIATION_DATA_DRIVE)) return 0;
-    const Common::shared_ptr<Core::DeviceAssociation> drives =
-        array->GetAssociation(ASSOCIATION_DATA_DRIVE);
-    return drives ? static_cast<std::uint16_t>(drives->DeviceCount()) : 0;
 }
 
 // A size in KiB as whole TiB.
@@ -131,7 +124,7 @@ void CheckCreateLogicalDrive(SubmittedCheck& c) {
                 overprovisioning = value;
             } else if (name == "ATTR_NAME_STRIPE_SIZE_KB") {
                 fullStripe = Common::ParseInt64Value(value) *
-                             RaidDataDriveCount(DataDrivesOfArray(c.Device), raid,
+                             RaidDataDriveCount(DataDriveCountOf(c.Device), raid,
                                                 static_cast<std::uint16_t>(groups));
             } else if (name == "ATTR_NAME_VOLUME_SIZE_KB") {
                 volume = Common::ParseInt64Value(value);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "FLASHMOD/operations/src/FlashKeys.h"
+#include "LIBKVTCOMMON/src/services/EscapedText.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -112,6 +113,13 @@ void CheckFirmwareActivation(OperationDetails& page) {
     page.ReturnAttributes = findings.List();
     page.Notes.Clear();
     page.Notes.PushBack(OperationMessage("NOTE", "STR_NOTE_OFA_VALIDATE_FIRMWARE"));
+    // The page flashes nothing (it has no button to): the console does, and says so here with
+    // the words to type for this controller.
+    const std::string slot = controller && controller->HasAttribute(ATTR_NAME_SLOT)
+                                 ? controller->GetAttributeString(ATTR_NAME_SLOT)
+                                 : std::string("N");
+    page.Notes.PushBack(
+        OperationMessage("NOTE", "STR_NOTE_FIRMWARE_FLASHED_AT_CONSOLE|" + Param(slot)));
 }
 
 }  // namespace KVTSAL

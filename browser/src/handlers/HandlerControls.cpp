@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
-#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
@@ -27,6 +28,9 @@ using ControlCapability = Common::shared_ptr<Core::Capability>;
 struct RememberedRaid {
     std::string level;
     int parityGroups = 0;
+    // The data drives of the page's array (the logical drive's own): the full stripe a strip
+    // gives at a level.
+    std::uint16_t dataDrives = 0;
 };
 
 RememberedRaid& Remembered() {
@@ -90,9 +94,8 @@ std::string AdjustedValue(const std::string& name, std::string text) {
         raid.parityGroups = Common::StringToInt(text);
     } else if (name == "ATTR_NAME_STRIPE_SIZE_KB" && !raid.level.empty()) {
         const std::int64_t stripe = Common::ParseInt64Value(text);
-        Schema::LogicalDrive sizing(0, "");
-        std::int64_t perGroup = sizing.RaidDataDrivesPerGroupForConfig(
-            0, raid.level, static_cast<std::uint16_t>(raid.parityGroups));
+        std::int64_t perGroup = RaidDataDrivesPerGroup(
+            raid.dataDrives, raid.level, static_cast<std::uint16_t>(raid.parityGroups));
         // Without a drive count a parity level would go below zero drives.
         if (perGroup < 0) perGroup = 0;
         text = std::to_string(stripe) + "|" + std::to_string(stripe * perGroup);
@@ -116,11 +119,23 @@ bool IsKeyEntryOperation(const std::string& id) {
                        [&](const char* candidate) { return id == candidate; });
 }
 
+// The data drives of the array a logical drive or array belongs to; 0 for other devices.
+std::uint16_t PageArrayDataDrives(const Common::shared_ptr<Core::Device>& device) {
+    const Common::shared_ptr<Core::Device> array =
+        device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            ? Schema::FindOwningArray(device)
+            : device;
+    return array && array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)
+               ? DataDriveCountOf(array)
+               : 0;
+}
+
 }  // namespace
 
 OperationControlList SALOperationHandler::GetControls(CapabilityHandle capability) {
     OperationControlList controls;
     if (!capability) return controls;
+    Remembered().dataDrives = PageArrayDataDrives(Device);
     for (auto it = capability->ChildrenBegin(); it != capability->ChildrenEnd(); ++it) {
         const ControlCapability& capabilityClass = *it;
         if (!capabilityClass) continue;

@@ -248,7 +248,15 @@ OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDet
             for (const std::string& line : note.NoteContent) lines.PushBack(line);
         return ErrorPage(lines, kActionDismiss, current->Phase);
     }
-    // The form comes back filled in, but never with a secret the user typed.
+    // The form comes back filled in, but never with a secret the user typed. A submission to
+    // confirm keeps its secrets here, so that the confirmation does not carry them again.
+    current->HeldSecrets.Clear();
+    if (current->Status == "ConfirmNeeded")
+        for (const auto& pair : submitted)
+            if (const OperationControl* control = current->FindControl(pair.first, true))
+                if (IsSecretControlType(control->GetOperationAttribute("CONTROL_TYPE")) &&
+                    !pair.second.empty())
+                    current->HeldSecrets.PushBack(pair);
     BlankSecretValues(submitted, *current);
     current->GUIParams = submitted;
     return current;

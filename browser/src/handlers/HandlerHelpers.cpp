@@ -197,6 +197,12 @@ IdList GetDataDriveIds(const HelperDevice& array) {
     return ids;
 }
 
+std::uint16_t DataDriveCountOf(const HelperDevice& array) {
+    if (!array || !array->HasAssociation("ASSOCIATION_DATA_DRIVE")) return 0;
+    const auto data = array->GetAssociation("ASSOCIATION_DATA_DRIVE");
+    return data ? static_cast<std::uint16_t>(data->DeviceCount()) : 0;
+}
+
 bool IsSanitizeSupportEnabled() {
     for (const auto& variable : GetVariables())
         if (variable.first == "SanitizeSupport") return variable.second == "YES";

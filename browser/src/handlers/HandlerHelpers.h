@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -56,6 +57,8 @@ bool ArrayHasSelfEncryptingDataDrive(const Common::shared_ptr<Core::Device>& arr
 bool ArrayHasSelfEncryptingSpareDrive(const Common::shared_ptr<Core::Device>& array);
 bool ArrayHasSelfEncryptingDrive(const Common::shared_ptr<Core::Device>& array);
 IdList GetDataDriveIds(const Common::shared_ptr<Core::Device>& array);
+// How many data drives the array's association holds; 0 without an array or the association.
+std::uint16_t DataDriveCountOf(const Common::shared_ptr<Core::Device>& array);
 // The application variable "SanitizeSupport" is exactly "YES".
 bool IsSanitizeSupportEnabled();
 

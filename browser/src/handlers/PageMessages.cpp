@@ -96,6 +96,14 @@ void AddManageSpareMessages(const MessageContext& c, MessageList& messages) {
     }
     if (NoteDeviceHas(parent, "ATTR_NAME_MULTI_PATH_SUPPORTED")) AddMixedPathNote(messages);
     AddNote(messages, "NOTE", "STR_NOTE_WASTE_PD");
+    // When the spares take over is the controller's setting, not the array's: the page says
+    // which it is and where it changes.
+    if (NoteDeviceHas(parent, "ATTR_NAME_PREDICTIVE_SPARE_REBUILD"))
+        AddNote(messages, "NOTE",
+                NoteDeviceIs(parent, "ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
+                             "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED")
+                    ? "STR_NOTE_SPARE_ACTIVATION_PREDICTIVE"
+                    : "STR_NOTE_SPARE_ACTIVATION_FAILURE");
 }
 
 void AddSpareModeMessages(const MessageContext& c, MessageList& messages) {

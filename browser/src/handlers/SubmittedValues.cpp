@@ -26,6 +26,17 @@ bool SamePairs(const NameValueList& a, const NameValueList& b) {
     return true;
 }
 
+// The secrets the page held from the submission it asked to confirm, put back in order into the
+// confirmation's empty entries of the same names.
+void RestoreHeldSecrets(NameValueList& values, const OperationDetails& page) {
+    std::size_t next = 0;
+    for (SubmittedPair& pair : values) {
+        if (!pair.second.empty() || next >= page.HeldSecrets.Size()) continue;
+        if (pair.first == page.HeldSecrets[next].first)
+            pair.second = page.HeldSecrets[next++].second;
+    }
+}
+
 // Only the page's own controls reach the operation: a name the page never offered (a hidden
 // force flag, a made-up argument) is dropped.
 NameValueList PageControlsOnly(const NameValueList& values, OperationDetails& page) {
@@ -198,8 +209,12 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
             NameValueList asked = values;
             BlankSecretValues(asked, *page);
             check = !SamePairs(asked, page->GUIParams);
+            // The confirmation of the very pairs asked about: a secret it leaves empty is the one
+            // the asked submission held.
+            if (!check) RestoreHeldSecrets(values, *page);
         }
     }
+    page->HeldSecrets.Clear();
 
     const std::string unoffered = UnofferedDrive(values, *page);
     const NameValueList kept = PageControlsOnly(values, *page);

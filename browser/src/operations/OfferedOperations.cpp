@@ -17,7 +17,9 @@
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/PerTypeOperations.h"
+#include "browser/src/views/DetailsBuilders.h"
 #include "browser/src/views/DeviceTreeListing.h"
+#include "browser/src/views/EncryptionManager.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
@@ -233,23 +235,64 @@ void AppendGenericOperations(Common::vector<Operation>& operations, const std::s
     });
 }
 
+bool StartsWithText(const std::string& text, const char* head) {
+    return text.compare(0, std::char_traits<char>::length(head), head) == 0;
+}
+
+bool IsEncryptionOperation(const std::string& name) {
+    return StartsWithText(name, "OPERATION_WRITE_SET_ENCRYPTION_") ||
+           StartsWithText(name, "OPERATION_MANAGED_SED_");
+}
+
+// The encryption manager's own list: the log-in or log-out its details offer, the actions of the
+// encryption dashboard in its order, then the controller's other encryption operations, each
+// once. The controller's other operations (its debug commands among them) are not the manager's:
+// they stay on the controller's own list or off the page.
+void AppendEncryptionManagerOperations(Common::vector<Operation>& operations,
+                                       const std::string& id) {
+    const DeviceHandle controller = FindOfferedDevice(id);
+    if (!controller) return;
+    Common::vector<std::string> listed;
+    const auto add = [&](const std::string& name) {
+        for (const std::string& known : listed)
+            if (known == name) return;
+        listed.PushBack(name);
+        operations.PushBack(Operation(name));
+    };
+    for (const DetailsSection& section : BuildEncryptionManagerDetails(controller, 0))
+        for (const auto& row : section.second)
+            if (row.first == "LOGIN_OPERATION" && controller->HasOperation(row.second))
+                add(row.second);
+    for (const DashboardSection& section : GetEncryptionDashboard())
+        for (const DashboardRow& row : section.Rows)
+            for (const DashboardCell& cell : row.Cells)
+                for (const DashboardElement& element : cell.Elements) {
+                    if (element.ElementType != "ACTION_LINK") continue;
+                    for (const auto& attribute : element.ElementAttributes)
+                        if (attribute.first == "ACTION_PARAM") add(attribute.second);
+                }
+    WalkOffered(controller, MakeExclusions(kGenericExclusions),
+                [&](const std::string& name, const auto&) {
+                    if (IsEncryptionOperation(name)) add(name);
+                });
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool StartsWithText(const std::string& text, const char* head) {
-    return text.compare(0, std::char_traits<char>::length(head), head) == 0;
-}
-
 // The device whose refusals the selected id's list would show, and the operations that list
 // leaves out whatever the filters say. cacheOnly: the list shows only the controller's cache
-// operations (the cache nodes').
-DeviceHandle RefusalsOf(const std::string& id, Exclusions& exclusions, bool& cacheOnly) {
+// operations (the cache nodes'); encryptionOnly: only its encryption operations (the encryption
+// manager's).
+DeviceHandle RefusalsOf(const std::string& id, Exclusions& exclusions, bool& cacheOnly,
+                        bool& encryptionOnly) {
     const std::string type = GetBrowserDeviceType(id);
     cacheOnly =
         (type == kTypeQuorvexController && EndsWith(id, ":CC")) || type == kTypeCacheManager;
     if (cacheOnly) return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    encryptionOnly = type == kTypeEncryptionManager;
     if (type == kTypeQuorvexController) {
         exclusions = MakeExclusions(kControllerExclusions);
     } else if (type == kTypeLogicalArray) {
@@ -296,7 +339,9 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
         return refused;
     Exclusions exclusions;
     bool cacheOnly = false;
-    const DeviceHandle device = RefusalsOf(globals.SelectedDeviceIds[0], exclusions, cacheOnly);
+    bool encryptionOnly = false;
+    const DeviceHandle device =
+        RefusalsOf(globals.SelectedDeviceIds[0], exclusions, cacheOnly, encryptionOnly);
     if (!device) return refused;
     device->CreateOperations();
     for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
@@ -308,7 +353,7 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
             !StartsWithText(name, "OPERATION_MANAGED_SED_"))
             continue;
         if (exclusions.Contains(name) || (cacheOnly && !IsControllerCacheOperation(name)) ||
-            device->HasOperation(name))
+            (encryptionOnly && !IsEncryptionOperation(name)) || device->HasOperation(name))
             continue;
         RefusedOperation entry;
         entry.Entry = Operation(name);
@@ -359,6 +404,8 @@ Common::vector<Operation> EnumerateDeviceOperations() {
         EnumerateCacheManagerOperations(operations);
     } else if (type == kTypeLogicalArray) {
         EnumerateArrayOperations(operations, id);
+    } else if (type == kTypeEncryptionManager) {
+        AppendEncryptionManagerOperations(operations, id);
     } else {
         AppendGenericOperations(operations, id, type);
     }

@@ -14,7 +14,10 @@
 //   and while another process holds the controller.
 // - A device's own list keeps its on-request operations and OPERATION_READ_STORAGE_SYSTEM_INFO,
 //   in the device's order, less an exclusion set per list; controllers add the all-ports and
-//   mode-switch entries, arrays swap their acceleration entry.
+//   mode-switch entries, arrays swap their acceleration entry. The encryption manager lists its
+//   log-in or log-out, the encryption dashboard's actions and the controller's other encryption
+//   operations, nothing else of the controller's (its debug commands stay off the page), and
+//   refuses only encryption operations.
 //
 // Thread-safety: as the device manager (one request at a time).
 #pragma once

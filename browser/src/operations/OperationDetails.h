@@ -106,6 +106,10 @@ public:
     Common::vector<OperationMessage> ValidationNotes;
     Common::vector<std::string> InvalidateTypes;
     NameValueList GUIParams;
+    // The secrets of a submission the page asked to confirm, held in memory only until the
+    // confirmation (which then need not send them again) or the page's end; never written to a
+    // reply, a log or a file.
+    NameValueList HeldSecrets;
     NameValueList ReturnAttributes;
     std::string PendingOperation;
 

@@ -3,9 +3,13 @@
 
 #include "browser/src/views/PhysicalDriveDetails.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "browser/src/SALGlobals.h"
@@ -379,6 +383,28 @@ DetailsSection BuildPhysicalDriveHeader(const DriveHandle& drive,
     return entry;
 }
 
+// The drive's identification LED as its controller reports it now (one maintenance read; a
+// controller that cannot tell adds no row).
+void AddIdentifyLedRow(const DriveHandle& drive, const DriveHandle& controller,
+                       DetailsSection& section) {
+    if (!controller || !drive->HasAttribute(ATTR_NAME_DEVICE_NUMBER) ||
+        !controller->HasOperation(OPERATION_READ_DEVICE_LED_INFO))
+        return;
+    const Core::OperationReturn leds =
+        controller->PerformOperation(controller->NewOperation(OPERATION_READ_DEVICE_LED_INFO));
+    if (!leds.IsSuccess()) return;
+    const std::string number = drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER);
+    const std::string blinking = leds.GetAttributeString(ATTR_NAME_IDENTIFYING_DEVICE_NUMBERS);
+    bool on = false;
+    for (std::size_t start = 0; start <= blinking.size() && !blinking.empty();) {
+        const std::size_t end = std::min(blinking.find(',', start), blinking.size());
+        on = on || blinking.compare(start, end - start, number) == 0;
+        start = end + 1;
+    }
+    AddRow(section, "STR_IDENTIFICATION_LED",
+           on ? "STR_IDENTIFICATION_LED_BLINKING" : "STR_IDENTIFICATION_LED_OFF");
+}
+
 DetailsSection BuildPhysicalDriveMainSection(const DriveHandle& drive,
                                              const PhysicalDriveValues& values,
                                              const DriveHandle& controller) {
@@ -397,6 +423,7 @@ DetailsSection BuildPhysicalDriveMainSection(const DriveHandle& drive,
         AddAttributeRow(ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE, drive, section);
     AddAttributeRow(ATTR_NAME_DRIVE_EXPOSED_TO_OS, drive, section);
     AddDriveRoleRows(drive, values, controller, section);
+    AddIdentifyLedRow(drive, controller, section);
     if (drive->HasAttribute(ATTR_NAME_DRIVE_UNSUPPORTED_REASON)) {
         const char* key = ATTR_NAME_DRIVE_UNSUPPORTED_REASON;
         for (const Core::AttributeValue& reason :

@@ -5,7 +5,7 @@
 // event-source and server locks that name it.) ScopedMutexLock locks for its own lifetime.
 // Both mutexes also offer lock/unlock/try_lock, so std::lock_guard, std::unique_lock and
 // std::condition_variable_any work with them.
-// Lock order, outermost first: event source, reenumeration, device tree, debug log (innermost).
+// Lock order, outermost first: event source, device tree, debug log (innermost).
 //
 // MutexLoan: a thread that holds mutexes and waits for helper threads doing part of its work may
 // lend them the mutexes for that time: on a thread holding a loan, locking and unlocking a lent

@@ -290,8 +290,9 @@ bool _ZipInMemoryFile::Grow(std::uint64_t needed) {
     if (capacity < needed || capacity > std::numeric_limits<std::size_t>::max()) return false;
     unsigned char* grown = new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity)];
     if (grown == nullptr) return false;
+    // The room past the end is left untouched (its pages cost no memory until written): a write
+    // beyond the end zeroes the gap it leaves (StreamWrite).
     std::memcpy(grown, buffer_, static_cast<std::size_t>(size_));
-    std::memset(grown + size_, 0, static_cast<std::size_t>(capacity - size_));
     delete[] buffer_;
     buffer_ = grown;
     capacity_ = capacity;
@@ -303,6 +304,8 @@ std::uint64_t _ZipInMemoryFile::StreamWrite(const void* data, std::uint64_t coun
     if (count > std::numeric_limits<std::uint64_t>::max() - position_) return 0;
     const std::uint64_t end = position_ + count;
     if (end > capacity_ && !Grow(end)) return 0;
+    if (position_ > size_)
+        std::memset(buffer_ + size_, 0, static_cast<std::size_t>(position_ - size_));
     std::memcpy(buffer_ + position_, data, static_cast<std::size_t>(count));
     size_ = std::max(size_, end);
     position_ = end;

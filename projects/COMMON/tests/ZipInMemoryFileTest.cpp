@@ -290,6 +290,22 @@ TEST(ZipStreamTest, BufferGrowthReadAndSeek) {
     EXPECT_EQ(archive.GetCapacity(), 4096u);
 }
 
+// The room a growth adds is not cleared: a write that starts past the end clears the gap it
+// leaves, here in a buffer that grows with that write.
+TEST(ZipStreamTest, AWritePastTheEndLeavesZerosInTheGap) {
+    _ZipInMemoryFile archive;
+    ASSERT_NE(archive.StreamOpen(ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_CREATE), nullptr);
+    const std::string data(4000, 'd');
+    ASSERT_EQ(archive.StreamWrite(data.data(), data.size()), 4000u);
+    ASSERT_EQ(archive.StreamSeek(4090, ZLIB_FILEFUNC_SEEK_SET), 0);
+    ASSERT_EQ(archive.StreamWrite("0123456789", 10), 10u);
+    EXPECT_EQ(archive.GetSize(), 4100u);
+    ASSERT_EQ(archive.StreamSeek(3999, ZLIB_FILEFUNC_SEEK_SET), 0);
+    std::string read(101, '?');
+    ASSERT_EQ(archive.StreamRead(read.data(), read.size()), 101u);
+    EXPECT_EQ("d" + std::string(90, '\0') + "0123456789", read);
+}
+
 TEST(ZipStreamTest, Zip64OnlyForEntriesThatMayReach4GiB) {
     EXPECT_FALSE(_ZipInMemoryFile::EntryNeedsZip64(0));
     EXPECT_FALSE(_ZipInMemoryFile::EntryNeedsZip64(100u << 20));

@@ -10,6 +10,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/AppDataDispatcher.h"
+#include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/httpcommunicationclient/HTTPClient.h"
 #include "LIBKVTCLIENT/src/httphandler/HTTPHandler.h"
@@ -188,6 +189,13 @@ std::string ReadRemoteToken() {
     return token;
 }
 
+bool IsConsoleCommandPath(const std::string& path) {
+    if (!GetModuleState().remoteServer.empty()) return false;
+    const std::string rooted = "/" + TranslatePath(path);
+    return KVTCOMMON::GetExtension(KVTCOMMON::GetFileName(rooted)) == ".json" &&
+           IsConsoleCommand(KVTCOMMON::GetFileNameWithoutExtension(rooted));
+}
+
 bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
                         KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status) {
     if (!GetModuleState().remoteServer.empty()) return false;
@@ -211,6 +219,7 @@ int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
         return StartPageRoad(root, path, name, acceptor);
     if (extension != ".htm" && extension != ".json" && extension != ".zip") return 401;
 
+    const std::uint64_t exitSignals = ExitSignalsSoFar();
     bool exitRequested = false;
     int status;
     const std::string& remote = GetModuleState().remoteServer;
@@ -221,7 +230,7 @@ int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
         status = extension == ".htm" ? ProcessTaggedFile(root, relative, acceptor)
                                      : CommandRoad(name, requestText, acceptor, exitRequested);
     }
-    NoteRequestForExit(exitRequested);
+    NoteRequestForExit(exitRequested, exitSignals);
     return status;
 }
 

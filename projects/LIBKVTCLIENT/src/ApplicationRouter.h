@@ -9,7 +9,8 @@
 //   otherwise, after the start-up barrier: .json and .zip run the command of the file name with
 //     the query's parameters (402 for a malformed query), .htm serves a page with tags.
 // After a command or page (and the proxy road) the exit event is kept up to date.
-// Runs under the server and router mutexes, one request at a time.
+// Runs under the server and router mutexes, one request at a time; the console's commands
+// (IsConsoleCommandPath) under their own lane's lock instead, beside the others.
 #pragma once
 
 #include <string>
@@ -28,6 +29,10 @@ int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
 // waits on a device: false, and nothing written, in proxy mode (the remote instance answers it).
 bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
                         KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status);
+
+// The URI path names one of the console's commands (".json"), outside proxy mode: it touches
+// nothing the router's other roads share and may run beside them.
+bool IsConsoleCommandPath(const std::string& path);
 
 // The token for the remote instance: the content (trimmed) of the file KVT_REMOTE_TOKEN_FILE
 // names, when it is a regular file of ours that only we may read or write; else empty.

@@ -791,6 +791,11 @@ bool IsBrowserCommand(const std::string& command) {
     return FindCommandRow(command) != nullptr;
 }
 
+bool IsConsoleCommand(const std::string& command) {
+    const CommandRow* row = FindCommandRow(command);
+    return row != nullptr && IsConsoleRow(*row);
+}
+
 void ReportGeneratorDone() {
     g_generatorBusy = false;
 }

@@ -158,6 +158,8 @@ void WaitForExitCommand(int minutes) {
         clock.SleepMilliseconds(kExitPollMs);
     }
     WithdrawExitEvent();
+    // The end is decided: a request still waiting on a busy device must not hold it up.
+    Interface::SysMod::AbandonBusyWaits();
 }
 
 void RequestExit() {

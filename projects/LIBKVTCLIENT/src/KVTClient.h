@@ -53,9 +53,10 @@ int EnableVerboseLogging(const char* path);
 void SetStartupBarrier();
 // Raises the barrier; waiting requests go on.
 void RaiseStartupBarrier();
-// Blocks until the browser's exit command (then a 3-second grace: a request within it cancels
-// the exit), or, for 1 to 60 minutes, until that long has passed since the last request. Waits
-// on the platform clock.
+// Blocks until the browser's exit command (then a 3-second grace: a request that comes within it
+// cancels the exit), or, for 1 to 60 minutes, until that long has passed since the last request.
+// Waits on the platform clock. When it returns, every wait on a busy device ends (as with
+// RequestExit), so a request still waiting holds up no server shut-down.
 void WaitForExitCommand(int minutes);
 // Ends the current (or the next) WaitForExitCommand at its next poll, without the grace time: the
 // host's way out on a signal. Every wait on a busy device ends at once and later commands do not

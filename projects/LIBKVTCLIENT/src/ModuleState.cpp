@@ -15,6 +15,7 @@ namespace {
 std::mutex g_eventMutex;
 std::shared_ptr<KVTCOMMON::Event> g_barrier;
 std::shared_ptr<KVTCOMMON::Event> g_exitEvent;
+std::uint64_t g_exitSignals = 0;  // exit requests that signalled an event
 
 std::string Base64Url(const unsigned char* bytes, std::size_t size) {
     static const char kAlphabet[] =
@@ -102,13 +103,20 @@ void WithdrawExitEvent() {
     g_exitEvent.reset();
 }
 
-void NoteRequestForExit(bool exitRequested) {
+std::uint64_t ExitSignalsSoFar() {
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    return g_exitSignals;
+}
+
+void NoteRequestForExit(bool exitRequested, std::uint64_t signalsAtArrival) {
     std::lock_guard<std::mutex> lock(g_eventMutex);
     if (!g_exitEvent) return;
-    if (exitRequested)
+    if (exitRequested) {
         g_exitEvent->Set();
-    else if (g_exitEvent->IsSet())
+        ++g_exitSignals;
+    } else if (g_exitEvent->IsSet() && signalsAtArrival == g_exitSignals) {
         g_exitEvent->Reset();
+    }
 }
 
 }  // namespace KVTCLIENT_PRIVATE

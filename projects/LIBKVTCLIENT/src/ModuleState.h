@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -52,8 +53,13 @@ void WaitForStartupBarrier();     // returns at once without a barrier
 std::shared_ptr<KVTCOMMON::Event> PublishExitEvent();
 // Withdraws the exit event; no request touches it afterwards.
 void WithdrawExitEvent();
+// How many exit requests have signalled the event so far: what a request saw when it came.
+std::uint64_t ExitSignalsSoFar();
 // The router's bookkeeping after a request: an exit request signals the event; any other request
-// resets an event that is signalled (it cancels an exit during its grace time).
-void NoteRequestForExit(bool exitRequested);
+// that came while the event was signalled (signalsAtArrival, from ExitSignalsSoFar, counts the
+// signal) resets it: it cancels an exit during its grace time. A request that came before the
+// exit was asked and ends during the grace time (one that waited on a busy device) cancels
+// nothing.
+void NoteRequestForExit(bool exitRequested, std::uint64_t signalsAtArrival);
 
 }  // namespace KVTCLIENT_PRIVATE

@@ -93,8 +93,10 @@ TEST_F(FirmwareActivationPage, WithoutActivationSupportThePageSaysSoAndOffersOnl
             EXPECT_EQ("STR_CLOSE", page["Buttons"][0]["Label"]);
             EXPECT_EQ("Dismiss", page["Buttons"][0]["Action"]);
             EXPECT_EQ("YES", page["Buttons"][0]["DefaultButton"]);
-            ASSERT_EQ(1u, page["Notes"].size());
+            ASSERT_EQ(2u, page["Notes"].size());
             EXPECT_EQ("STR_NOTE_OFA_VALIDATE_FIRMWARE", page["Notes"][0]["NoteContent"][0]);
+            // The page flashes nothing: its second note names the console's words for it.
+            EXPECT_EQ("STR_NOTE_FIRMWARE_FLASHED_AT_CONSOLE|3", page["Notes"][1]["NoteContent"][0]);
             EXPECT_EQ("", ActivationRequests(mark));
             EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
         },

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -526,6 +527,82 @@ TEST_F(ServerTest, OddClients) {
     }
 }
 
+// The console lane's requests ("/c..."), one of which ("/c-hold") waits until released; the others
+// answer their path. Every request is recorded as it begins.
+class LaneHandler : public KVTCLIENT_PRIVATE::MethodHandler {
+public:
+    int HandleRequest(KVTCLIENT_PRIVATE::HTTPRequest& request,
+                      KVTCLIENT_PRIVATE::HTTPResponse& response,
+                      KVTCLIENT_PRIVATE::RecursiveProcessMutex& serverMutex) override {
+        const bool console = LaneOf(request) == KVTCLIENT_PRIVATE::kConsoleLane;
+        std::unique_lock<KVTCLIENT_PRIVATE::RecursiveProcessMutex> serverLock(serverMutex,
+                                                                              std::defer_lock);
+        if (!console) serverLock.lock();
+        std::unique_lock<std::mutex> lock(mutex_);
+        begun_.push_back(request.uri);
+        changed_.notify_all();
+        if (request.uri == "/c-hold") changed_.wait(lock, [this] { return released_; });
+        response.headers["Content-Length"] = std::to_string(request.uri.size());
+        response.body.GetStream().WriteString(request.uri);
+        response.body.Commit();
+        return KVTCLIENT_PRIVATE::ReplyStatus;
+    }
+    int LaneOf(const KVTCLIENT_PRIVATE::HTTPRequest& request) override {
+        return request.uri.rfind("/c", 0) == 0 ? KVTCLIENT_PRIVATE::kConsoleLane
+                                               : KVTCLIENT_PRIVATE::kMainLane;
+    }
+    bool WaitForBegun(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return begun_.size() >= count; });
+    }
+    std::vector<std::string> Begun() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return begun_;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> begun_;
+    bool released_ = false;
+};
+
+TEST(ServerLanes, AWaitingConsoleRequestHoldsUpOnlyItsLaneWhichKeepsItsOrder) {
+    IPServer server(0, "");
+    auto* handler = new LaneHandler;
+    server.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
+    const std::uint16_t port = PortOf(server.Listen());
+    const auto send = [port](const std::string& path) {
+        const int s = ConnectLoopback(port);
+        SendRaw(s, "GET " + path + " HTTP/1.0\r\n\r\n");
+        return s;
+    };
+    const int held = send("/c-hold");
+    ASSERT_TRUE(handler->WaitForBegun(1));
+    const int queued = send("/c-next");
+    // The main lane answers while the console lane waits.
+    for (const char* path : {"/page-1", "/page-2"}) {
+        const int s = send(path);
+        EXPECT_NE(ReadUntilClosed(s, 10000).bytes.find(path), std::string::npos) << path;
+        Platform::CloseSocket(s);
+    }
+    handler->Release();
+    EXPECT_NE(ReadUntilClosed(held, 10000).bytes.find("/c-hold"), std::string::npos);
+    EXPECT_NE(ReadUntilClosed(queued, 10000).bytes.find("/c-next"), std::string::npos);
+    Platform::CloseSocket(held);
+    Platform::CloseSocket(queued);
+    // The queued console request began only after the one before it in its lane.
+    EXPECT_EQ(handler->Begun(),
+              (std::vector<std::string>{"/c-hold", "/page-1", "/page-2", "/c-next"}));
+    server.Shutdown();
+}
+
 TEST(ServerShutdown, JoinsIdleKeptAliveConnections) {
     const int descriptorsBefore = kvt_test::CountEntries("/proc/self/fd");
     const int threadsBefore = kvt_test::CountEntries("/proc/self/task");
@@ -538,8 +615,9 @@ TEST(ServerShutdown, JoinsIdleKeptAliveConnections) {
         server.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
         const std::uint16_t port = PortOf(server.Listen());  // the real 30 s keep-alive wait
         clients = OpenKeptAliveClients(port, 8);
-        // The listener, the handler thread and a thread per connection.
-        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore + 10);
+        // The listener, a handler thread per lane and a thread per connection.
+        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"),
+                  threadsBefore + 9 + KVTCLIENT_PRIVATE::kLaneCount);
 
         const auto start = std::chrono::steady_clock::now();
         server.Shutdown();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,48 @@ TEST_F(FileImageTest, SegmentsUnpackInTableOrder) {
     Bytes expected(bytes.begin() + 150, bytes.begin() + 160);
     expected.insert(expected.end(), bytes.begin() + 110, bytes.begin() + 130);
     EXPECT_EQ(Bytes(image.Bytes(), image.Bytes() + image.ByteCount()), expected);
+
+    // Read in two steps, the segments go straight into place.
+    FileImage read = FileImage::Open(Write("fw.bin", bytes));
+    ASSERT_TRUE(read.ReadLayout());
+    EXPECT_EQ(read.ImageSize(), 30u);
+    ASSERT_TRUE(read.ReadImage());
+    EXPECT_EQ(Bytes(read.Bytes(), read.Bytes() + read.ByteCount()), expected);
+    EXPECT_EQ(read.Bytes()[30], 0);
+}
+
+// Open measures the file and reads nothing; ReadLayout the header; ReadImage the image once,
+// the holes of a sparse file as zeros. A file whose size changed after it was measured gives no
+// image.
+TEST_F(FileImageTest, TheFileIsMeasuredBeforeItIsRead) {
+    const std::string path = folder_ + "/sparse.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "head";
+        out.seekp((8 << 20) - 4);
+        out << "tail";
+    }
+    FileImage image = FileImage::Open(path);
+    EXPECT_EQ(image.GetOpening(), FileImage::Opening::Opened);
+    EXPECT_EQ(image.FileSize(), 8u << 20);
+    EXPECT_EQ(image.Bytes(), nullptr);
+    ASSERT_TRUE(image.ReadLayout());
+    EXPECT_EQ(image.ImageSize(), 8u << 20);
+    ASSERT_TRUE(image.ReadImage());
+    const std::uint8_t* bytes = image.Bytes();
+    EXPECT_EQ(std::string(bytes, bytes + 4), "head");
+    EXPECT_EQ(std::string(bytes + (8 << 20) - 4, bytes + (8 << 20)), "tail");
+    EXPECT_EQ(std::count(bytes + 4, bytes + (8 << 20) - 4, 0), (8 << 20) - 8);
+
+    FileImage grown = FileImage::Open(path);
+    ASSERT_TRUE(grown.ReadLayout());
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    EXPECT_FALSE(grown.ReadImage());
+    EXPECT_FALSE(grown.IsValid());
+
+    EXPECT_EQ(FileImage::Open(folder_ + "/missing").GetOpening(), FileImage::Opening::OpenFailed);
+    EXPECT_EQ(FileImage::Open(folder_).GetOpening(), FileImage::Opening::NotRegular);
+    EXPECT_EQ(FileImage::Open(Write("empty", {})).GetOpening(), FileImage::Opening::Empty);
 }
 
 TEST_F(FileImageTest, ATableOrSegmentOutsideTheImageIsRefused) {
@@ -91,6 +134,11 @@ TEST_F(FileImageTest, ATableOrSegmentOutsideTheImageIsRefused) {
         ASSERT_TRUE(image.IsValid());
         EXPECT_FALSE(image.UnpackSegments());
         EXPECT_EQ(Bytes(image.Bytes(), image.Bytes() + image.ByteCount()), c.bytes);
+        // Read in two steps, such an image is the whole file.
+        FileImage read = FileImage::Open(Write("fw.bin", c.bytes));
+        ASSERT_TRUE(read.ReadLayout());
+        ASSERT_TRUE(read.ReadImage());
+        EXPECT_EQ(Bytes(read.Bytes(), read.Bytes() + read.ByteCount()), c.bytes);
     }
     // Segmented means: longer than the header, @56 its length, the table inside.
     EXPECT_FALSE(FileImage(Write("a", Image(200, 199, 1, {}))).IsSegmented());

@@ -1,17 +1,24 @@
 // The flash command as a user types it at the console page, over HTTP to the real server on the
 // default simulated machine: a controller image validated and flashed twice between the
 // background pause and its resume, a refused flash that still resumes, the refusals that send
-// nothing, and a drive flash that waits for the drive to be ready before its requery.
+// nothing, a file too large for its target refused before it is read, a large image flashed
+// without a second copy in memory, and a drive flash that waits for the drive to be ready before
+// its requery.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
@@ -272,6 +279,115 @@ TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
         EXPECT_EQ(console.Clock().Sleeps(), (std::vector<std::uint32_t>{500, 500, 500, 500}));
         console.Type("ctrl slot=3 pd 1I:1:1 show detail");
         EXPECT_NE(console.Transcript().find("Firmware Revision: ZK02"), std::string::npos);
+    });
+}
+
+// What this process has read through system calls so far (/proc/self/io rchar): files, and the
+// sockets of the console's requests.
+std::uint64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar: ", 0) == 0) return std::stoull(line.substr(7));
+    return 0;
+}
+
+// A sparse file of size bytes: `data` at its start, a hole after it, its last bytes `tail`.
+void WriteSparse(const std::string& name, std::uint64_t size, const Bytes& data,
+                 const Bytes& tail = Bytes()) {
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(data.data(), 1, data.size(), file);
+    ASSERT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(size)), 0);
+    ASSERT_EQ(::fseeko(file, static_cast<off_t>(size - tail.size()), SEEK_SET), 0);
+    if (!tail.empty()) std::fwrite(tail.data(), 1, tail.size(), file);
+    std::fclose(file);
+}
+
+// A file of 3 GiB is refused by its target before any of it is read: the largest image that
+// target's flash takes is named, and nothing is paused or sent. Eight MiB of data at its start
+// would show in what the process read.
+TEST(FlashCommandOverHttp, AFileLargerThanItsTargetTakesIsRefusedUnread) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        WriteSparse("big.bin", 3ull << 30, Bytes(8 << 20, 0x5A));
+        kvt_test::ConsoleOverHttp console;
+        const struct {
+            const char* line;
+            const char* message;
+        } cases[] = {
+            {"ctrl slot=3 flash file=big.bin", "(1073725440 bytes)"},
+            {"ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=7", "(16777216 bytes)"},
+            {"ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=e transfersize=5000",
+             "(16780000 bytes)"},
+            {"ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=5", "(16777215 bytes)"},
+            {"ctrl slot=3 sep 12 flash file=big.bin", "(1073725440 bytes)"},
+            {"ctrl slot=3 sep 12 flash file=big.bin mode=7", "(16777215 bytes)"},
+            {"ctrl slot=3 ld 1 flash file=big.bin", "Flashing is only supported for"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.line);
+            const std::size_t start = console.Transcript().size();
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            const std::uint64_t read = BytesReadSoFar();
+            EXPECT_EQ(console.Type(c.line), 1);
+            EXPECT_LT(BytesReadSoFar() - read, 1u << 20);
+            const std::string out = console.Transcript().substr(start);
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        }
+        EXPECT_NE(console.Transcript().find(
+                      "Error: Invalid parameters. The file holds 3221225472 bytes, more than the"),
+                  std::string::npos)
+            << console.Transcript();
+    });
+}
+
+// The resident memory of this process, and its peak since the last ResetPeakMemory, in bytes.
+std::uint64_t MemoryFigure(const char* name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0) return std::stoull(line.substr(std::strlen(name))) * 1024;
+    return 0;
+}
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A good image of 60 MiB that is mostly a hole flashes (validated, then flashed twice) while the
+// process grows by less than the image: the console reads only the bytes the file holds, into one
+// block, and the controller keeps no copy of what it collects.
+TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
+    // Freed blocks are held back by the address sanitizer's quarantine: not here.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        constexpr std::uint64_t kPayload = 60u << 20;
+        // The image's header, then the payload (zeros, a hole), then the CRC of both.
+        Bytes header = sim::BuildFirmwareImage({'C', false, "ZK RA-840", "2.30"}, 0);
+        header.resize(sim::kFirmwareImageHeader);
+        Common::PutLe32(header, 44, static_cast<std::uint32_t>(kPayload));
+        uLong crc = crc32(0L, header.data(), static_cast<uInt>(header.size()));
+        const Bytes zeros(1 << 20, 0);
+        for (std::uint64_t done = 0; done < kPayload; done += zeros.size())
+            crc = crc32(crc, zeros.data(), static_cast<uInt>(zeros.size()));
+        Bytes tail(4);
+        Common::PutLe32(tail, 0, static_cast<std::uint32_t>(crc));
+        WriteSparse("sparse.bin", sim::kFirmwareImageHeader + kPayload + 4, header, tail);
+
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t before = MemoryFigure("VmRSS:");
+        ResetPeakMemory();
+        EXPECT_EQ(console.Type("ctrl slot=3 flash file=sparse.bin"), 0);
+        const std::uint64_t grown = MemoryFigure("VmHWM:") - before;
+        EXPECT_NE(console.Transcript().find("Done."), std::string::npos) << console.Transcript();
+        EXPECT_LT(grown, kPayload) << "grew by " << grown;
+        console.Type("rescan");
+        console.Type("ctrl slot=3 show ofaready");
+        EXPECT_NE(console.Transcript().find("\nValidated Firmware Version: 2.30\n"),
+                  std::string::npos)
+            << console.Transcript();
     });
 }
 

@@ -21,8 +21,8 @@ namespace {
 using EngineDevice = Common::shared_ptr<Core::Device>;
 // A report run on its own thread may be reenumerating the engine's tree (writing its children
 // and attributes, under the tree mutex) while a request reads it: readers take the mutex too,
-// after the reenumeration mutex and never inside the engine's lock (the reenumeration's
-// callbacks take that one while they hold the tree mutex).
+// never inside the engine's lock (the reenumeration's callbacks take that one while they hold the
+// tree mutex).
 using EngineTreeLock = Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex>;
 
 // The engine's process-wide state. Built on first use, so that it goes before the device tree

@@ -384,29 +384,39 @@ private:
 // (the filter's output does not depend on how its input is cut).
 class BatchingStream : public Common::OutputStream {
 public:
-    explicit BatchingStream(Common::OutputStream& out) : out_(out) { batch_.reserve(kBatch); }
+    explicit BatchingStream(Common::OutputStream& out)
+        : out_(out), batch_(std::make_unique<char[]>(kBatch)) {}
     ~BatchingStream() override { Flush(); }
     BatchingStream(const BatchingStream&) = delete;
     BatchingStream& operator=(const BatchingStream&) = delete;
 
+    // A writer makes some millions of these calls: the usual one is a copy into room there is.
     void Write(const char* data, const std::uint64_t& length) override {
-        if (batch_.size() + length > kBatch) Flush();
+        if (length == 0) return;
+        if (length <= kBatch - used_) {
+            std::memcpy(batch_.get() + used_, data, static_cast<std::size_t>(length));
+            used_ += static_cast<std::size_t>(length);
+            return;
+        }
+        Flush();
         if (length >= kBatch) {
             out_.Write(data, length);
             return;
         }
-        batch_.append(data, static_cast<std::size_t>(length));
+        std::memcpy(batch_.get(), data, static_cast<std::size_t>(length));
+        used_ = static_cast<std::size_t>(length);
     }
     void Flush() {
-        if (batch_.empty()) return;
-        out_.Write(batch_.data(), batch_.size());
-        batch_.clear();
+        if (used_ == 0) return;
+        out_.Write(batch_.get(), used_);
+        used_ = 0;
     }
 
 private:
     static constexpr std::size_t kBatch = 16 * 1024;
     Common::OutputStream& out_;
-    std::string batch_;
+    std::unique_ptr<char[]> batch_;
+    std::size_t used_ = 0;
 };
 
 // Hands the bytes written to it to an entry's deflater on a thread of its own, in batches, so
@@ -548,8 +558,7 @@ using LaterEntries = std::vector<std::pair<std::string, std::string>>;
 // deflated as they come.
 std::unique_ptr<EntryDeflater> TreeDump(const ReportDeviceHandle& root) {
     auto dump = std::make_unique<EntryDeflater>();
-    if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get()))
-        dump->WriteString(modRoot->GetTreeText());
+    if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get())) modRoot->WriteTreeText(*dump);
     dump->WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
     WriteAdapterTable(*dump);
     dump->Finish();

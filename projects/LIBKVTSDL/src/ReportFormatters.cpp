@@ -124,9 +124,9 @@ const std::initializer_list<const char*> kSingleNames = {
     "bPortName",         "dwBigBlockCacheLineBypassLimit",
     "bBackupPowerStatus"};
 
-// Whether FormatMemberValue may give the member a text: most members of a structure have none,
-// and a report asks for every member of a thousand drives.
-bool MayFormat(const std::string& name) {
+}  // namespace
+
+bool MayFormatMemberValue(const std::string& name) {
     static const auto* const names = [] {
         auto* all = new std::unordered_set<std::string_view>();
         for (const auto& list :
@@ -137,6 +137,8 @@ bool MayFormat(const std::string& name) {
     }();
     return names->contains(name) || name.starts_with("dwOffsetTo") || name.starts_with("wOffsetTo");
 }
+
+namespace {
 
 // Eight bytes "0xAA 0xBB ..." as the 16 digits of the address.
 std::string AddressText(const std::string& value) {
@@ -203,8 +205,8 @@ std::string FormatByteSize(std::uint64_t bytes, bool decimal, int style) {
 
 std::string FormatMemberValue(const std::string& name, const std::string& value,
                               const std::string& offset) {
-    // Each name compared below is in one of the lists MayFormat reads.
-    if (!MayFormat(name)) return std::string();
+    // Each name compared below is in one of the lists MayFormatMemberValue reads.
+    if (!MayFormatMemberValue(name)) return std::string();
     const std::string decimal = HexToDecimalText(value);
     const std::uint64_t number = ParseHexText(value);
     if (name == "wBlockSize") return decimal + " Bytes Per Block";

@@ -12,6 +12,9 @@ namespace KVTSDL_PRIVATE {
 // bytes) and decimal offset text; empty when the member has none.
 std::string FormatMemberValue(const std::string& name, const std::string& value,
                               const std::string& offset);
+// Whether FormatMemberValue may give a member of that name a text: most members of a structure
+// have none, and a report asks for every member of a thousand drives.
+bool MayFormatMemberValue(const std::string& name);
 std::uint64_t ParseHexText(const std::string& text);
 std::string HexToDecimalText(const std::string& text);
 std::string BypassLimitText(const std::string& value);

@@ -6,6 +6,9 @@
 // interface's report view) styles its classes and binds its links.
 
 #include <atomic>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "LIBKVTSDL/src/ReportWriters.h"
@@ -25,12 +28,42 @@ std::atomic<bool>& AlternateRow() {
     return flag;
 }
 
-std::string Attr(const Property& node, const char* key) {
-    return EscapeHTML(node.GetAttribute(key));
+// The keys the writer reads, interned once.
+struct HTMLKeys {
+    ReportKey id{"id"}, marketingName{"marketingName"}, severity{"severity"}, message{"message"},
+        variation{"variation"}, value{"value"}, deviceType{"deviceType"}, isEmbedded{"isEmbedded"};
+};
+const HTMLKeys& Keys() {
+    static const HTMLKeys* const keys = new HTMLKeys();
+    return *keys;
+}
+
+// A buffer the writing thread keeps for the texts it escapes and builds.
+std::string& Scratch() {
+    thread_local std::string scratch;
+    return scratch;
+}
+
+// text escaped as EscapeHTML escapes it.
+void WriteEscaped(Common::OutputStream& stream, std::string_view text) {
+    std::string& escaped = Scratch();
+    escaped.clear();
+    TreeText::AppendEscapedXml(escaped, text);
+    stream.Write(escaped.data(), escaped.size());
+}
+
+void WriteAttr(Common::OutputStream& stream, const Property& node, const ReportKey& key) {
+    WriteEscaped(stream, node.AttributeView(key));
+}
+
+std::string Attr(const Property& node, const ReportKey& key) {
+    std::string escaped;
+    TreeText::AppendEscapedXml(escaped, node.AttributeView(key));
+    return escaped;
 }
 
 bool IsDevice(const Property& node) {
-    return !node.GetAttribute("marketingName").empty();
+    return !node.AttributeView(Keys().marketingName).empty();
 }
 
 // A link that scrolls to the device with that id.
@@ -39,12 +72,21 @@ std::string DeviceLink(const std::string& id, const std::string& text) {
            "</a>";
 }
 
-std::string TitledLink(const std::string& id, const std::string& text) {
-    return std::string(kLink) + " title=\"Click to scroll to this device\" data-device=\"" +
-           EscapeHTML(id) + "\">" + EscapeHTML(text) + "</a>";
+void WriteTitledLink(Common::OutputStream& stream, std::string_view id, std::string_view text) {
+    stream.WriteText(kLink).WriteText(" title=\"Click to scroll to this device\" data-device=\"");
+    WriteEscaped(stream, id);
+    stream.WriteText("\">");
+    WriteEscaped(stream, text);
+    stream.WriteText("</a>");
 }
 
-std::string SeverityLabel(const std::string& severity) {
+std::string TitledLink(const std::string& id, const std::string& text) {
+    Common::OutputStreamToBuffer link;
+    WriteTitledLink(link, id, text);
+    return link.GetString();
+}
+
+std::string SeverityLabel(std::string_view severity) {
     if (severity == "Critical") return "<B>Critical: &nbsp</B>";
     if (severity == "Warning") return "<B>Warning: &nbsp</B>";
     return "<B>Informational: &nbsp</B>";
@@ -58,19 +100,58 @@ void WriteRowStart(Common::OutputStream& stream) {
 // A finding's text, escaped like any value; only the paragraph mark "<p>", which fixed finding
 // texts use as line breaks, stays markup (it carries nothing a device value could abuse).
 std::string MessageText(const Property& message) {
-    return ReplaceAll(Attr(message, "message"), "&lt;p&gt;", "<p>");
+    return ReplaceAll(Attr(message, Keys().message), "&lt;p&gt;", "<p>");
 }
 
 std::string MessageCells(const Property& message) {
     return TitledLink(message.GetAttribute("id"), message.GetAttribute("marketingName")) +
-           "</td><td>" + SeverityLabel(message.GetAttribute("severity")) + MessageText(message);
+           "</td><td>" + SeverityLabel(message.AttributeView(Keys().severity)) +
+           MessageText(message);
 }
 
-std::string SectionTitle(const Property& section) {
-    std::string title = Attr(section, "id");
-    const std::string variation = section.GetAttribute("variation");
-    if (!variation.empty()) title += " (" + EscapeHTML(variation) + ")";
-    return title;
+void WriteSectionTitle(Common::OutputStream& stream, const Property& section) {
+    WriteAttr(stream, section, Keys().id);
+    const std::string_view variation = section.AttributeView(Keys().variation);
+    if (!variation.empty()) {
+        stream.WriteText(" (");
+        WriteEscaped(stream, variation);
+        stream.WriteText(")");
+    }
+}
+
+// BuildHTMLPath(node) written as it goes: the top link, then a titled link per ancestor below the
+// root, top-most first, each followed by the separator, and the separator for node itself.
+void WriteHTMLPath(Common::OutputStream& stream, const Property& node) {
+    if (!node.HasParent()) {
+        stream.WriteText(kLink).WriteText(
+            " title=\"Scroll to the top of the report\" data-top=\"1\">[ Top ]</a>");
+        return;
+    }
+    const Property* ancestors[32];
+    std::vector<const Property*> deep;
+    std::size_t count = 0;
+    for (const Property* at = node.Parent(); at->HasParent(); at = at->Parent()) {
+        if (count < std::size(ancestors))
+            ancestors[count] = at;
+        else
+            deep.push_back(at);
+        ++count;
+    }
+    stream.WriteText(kLink).WriteText(
+        " title=\"Scroll to the top of the report\" data-top=\"1\">[ Top ]</a>");
+    for (std::size_t i = count; i-- > 0;) {
+        const Property& ancestor =
+            i < std::size(ancestors) ? *ancestors[i] : *deep[i - std::size(ancestors)];
+        // The link's text is "[ " + marketing name + " ]", escaped: the brackets need no escape.
+        stream.WriteText(kBreadcrumbSeparator)
+            .WriteText(kLink)
+            .WriteText(" title=\"Click to scroll to this device\" data-device=\"");
+        WriteAttr(stream, ancestor, Keys().id);
+        stream.WriteText("\">[ ");
+        WriteAttr(stream, ancestor, Keys().marketingName);
+        stream.WriteText(" ]</a>");
+    }
+    stream.WriteText(kBreadcrumbSeparator);
 }
 
 }  // namespace
@@ -82,22 +163,9 @@ std::string EscapeHTML(const std::string& text) {
 }
 
 std::string BuildHTMLPath(const Property& node) {
-    std::string text;
-    for (const Property* at = &node; at; at = at->Parent()) {
-        if (!at->HasParent()) {
-            return std::string(kLink) +
-                   " title=\"Scroll to the top of the report\" data-top=\"1\">[ Top ]</a>" + text;
-        }
-        if (text.empty()) {
-            text = kBreadcrumbSeparator;
-        } else {
-            text = std::string(kBreadcrumbSeparator) +
-                   TitledLink(at->GetAttribute("id"),
-                              "[ " + at->GetAttribute("marketingName") + " ]") +
-                   text;
-        }
-    }
-    return text;
+    Common::OutputStreamToBuffer path;
+    WriteHTMLPath(path, node);
+    return path.GetString();
 }
 
 void WriteHTMLDeviceLinks(const Property& node, Common::OutputStream& stream) {
@@ -115,30 +183,36 @@ void WriteHTMLDeviceLinks(const Property& node, Common::OutputStream& stream) {
 }
 
 void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
-    const std::string name = node.GetName();
+    const HTMLKeys& keys = Keys();
+    const std::string& name = node.GetName();
     if (name == "Device") {
-        const std::string id = node.GetAttribute("id");
-        stream.WriteText("<table id=\"").WriteString(EscapeHTML(id));
+        stream.WriteText("<table id=\"");
+        WriteAttr(stream, node, keys.id);
         stream.WriteText(
             "\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" "
             "class=\"dataTable\">\n<caption>");
-        stream.WriteString(BuildHTMLPath(node)).WriteString(Attr(node, "marketingName"));
+        WriteHTMLPath(stream, node);
+        WriteAttr(stream, node, keys.marketingName);
         stream.WriteText(
             "</caption><tr><td nowrap=\"1\" width=\"20%\" align=\"right\">Report "
             "Section(s):</td><td colspan=\"2\">");
         bool anySection = false;
         int devices = 0;
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
-            const std::string childName = (*it)->GetName();
+            const std::string& childName = (*it)->GetName();
             if (childName == "Device") ++devices;
             if (childName != "MetaStructure") continue;
             if (anySection) stream.WriteText("<br/>");
             anySection = true;
-            stream.WriteString(std::string(kLink) + " data-device=\"" + EscapeHTML(id) +
-                               "\" data-section=\"" + Attr(**it, "id") + "\">" +
-                               SectionTitle(**it) + "</a>");
+            stream.WriteText(kLink).WriteText(" data-device=\"");
+            WriteAttr(stream, node, keys.id);
+            stream.WriteText("\" data-section=\"");
+            WriteAttr(stream, **it, keys.id);
+            stream.WriteText("\">");
+            WriteSectionTitle(stream, **it);
+            stream.WriteText("</a>");
         }
-        if (!anySection) stream.WriteString(std::string(kLink) + ">None<br/></a>");
+        if (!anySection) stream.WriteText(kLink).WriteText(">None<br/></a>");
         stream.WriteText("</td></tr>");
         bool firstDevice = true;
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
@@ -163,7 +237,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
             if ((*it)->GetName() != "Message") continue;
             if (first) {
                 stream.WriteText("<tr class=\"captionRow\"><th colspan=\"3\">");
-                stream.WriteString(BuildHTMLPath(node));
+                WriteHTMLPath(stream, node);
                 stream.WriteText(
                     "Device Error Report</th></tr><tr><th>Device</th><th "
                     "align=\"left\">Status</th></tr>");
@@ -173,43 +247,61 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
             stream.WriteText("</td></tr>");
         }
     } else if (name == "MetaStructure") {
-        stream.WriteText("<tr class=\"captionRow\" id=\"").WriteString(Attr(node, "id"));
-        stream.WriteText("\"><th colspan=\"3\">").WriteString(BuildHTMLPath(node));
-        stream.WriteString(SectionTitle(node)).WriteText("</th></tr>\r\n");
+        stream.WriteText("<tr class=\"captionRow\" id=\"");
+        WriteAttr(stream, node, keys.id);
+        stream.WriteText("\"><th colspan=\"3\">");
+        WriteHTMLPath(stream, node);
+        WriteSectionTitle(stream, node);
+        stream.WriteText("</th></tr>\r\n");
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it)
             WriteHTMLProperty(stream, **it);
     } else if (name == "MetaProperty") {
-        WriteRowStart(stream);
-        stream.WriteText("<td width=\"20%\">").WriteString(Attr(node, "id"));
-        stream.WriteText("</td><td width=\"80%\" colspan=\"2\">");
-        if (node.GetAttribute("id") == "RIS Hex Dump")
-            stream.WriteText(
+        // The field's row, the report's most frequent, is made in one buffer and written whole.
+        thread_local std::string value, row;
+        const bool alternate = AlternateRow().exchange(!AlternateRow().load());
+        row.assign(alternate ? "<tr class=\"altRowColor\">" : "<tr>").append("<td width=\"20%\">");
+        const std::string_view id = node.AttributeView(keys.id);
+        TreeText::AppendEscapedXml(row, id);
+        row.append("</td><td width=\"80%\" colspan=\"2\">");
+        if (id == "RIS Hex Dump") {
+            row.append(
                 "Not displayed.  Note: The configuration metadata has been captured but it is "
                 "too large to display in this application. A complete report, including the "
                 "metadata, is available by clicking on the \"Save Report\" button below.");
-        else
-            stream.WriteString(EscapeHTML(GetValueText(node)));
-        stream.WriteText("</td></tr>");
+        } else {
+            GetValueText(node, value);
+            TreeText::AppendEscapedXml(row, value);
+        }
+        row.append("</td></tr>");
+        stream.WriteString(row);
     } else if (name == "MetaPropertyStructure") {
         WriteRowStart(stream);
-        stream.WriteText("<td>").WriteString(Attr(node, "id")).WriteText("</td><td colspan=\"2\">");
-        const std::string value = GetValueText(node);
-        if (!value.empty() && value != "empty") stream.WriteString(EscapeHTML(value));
+        stream.WriteText("<td>");
+        WriteAttr(stream, node, keys.id);
+        stream.WriteText("</td><td colspan=\"2\">");
+        thread_local std::string value;
+        GetValueText(node, value);
+        if (!value.empty() && value != "empty") WriteEscaped(stream, value);
         stream.WriteText(
             "<table cellspacing=\"0\" cellpadding=\"3\" class=\"nestedTable\"><tr "
             "class=\"captionRow\">");
         if (node.HasChildren()) {
             const Property& firstRow = **node.ChildrenBegin();
-            for (auto cell = firstRow.ChildrenBegin(); cell != firstRow.ChildrenEnd(); ++cell)
-                stream.WriteText("<th>").WriteString(Attr(**cell, "id")).WriteText("</th>");
+            for (auto cell = firstRow.ChildrenBegin(); cell != firstRow.ChildrenEnd(); ++cell) {
+                stream.WriteText("<th>");
+                WriteAttr(stream, **cell, keys.id);
+                stream.WriteText("</th>");
+            }
         }
         stream.WriteText("</tr>");
         for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row) {
             stream.WriteText("<tr>");
-            for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell)
-                stream.WriteText("<td>")
-                    .WriteString(EscapeHTML(GetValueText(**cell)))
-                    .WriteText("</td>");
+            for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell) {
+                stream.WriteText("<td>");
+                GetValueText(**cell, value);
+                WriteEscaped(stream, value);
+                stream.WriteText("</td>");
+            }
             stream.WriteText("</tr>");
         }
         stream.WriteText("</table></td></tr>");
@@ -227,8 +319,10 @@ void WriteHTMLReport(Common::OutputStream& stream, const Property& root) {
             ++devices;
             continue;
         }
-        stream.WriteText("<tr><td width=\"20%\">").WriteString(Attr(**it, "id"));
-        stream.WriteText("</td><td width=\"80%\">").WriteString(Attr(**it, "value"));
+        stream.WriteText("<tr><td width=\"20%\">");
+        WriteAttr(stream, **it, Keys().id);
+        stream.WriteText("</td><td width=\"80%\">");
+        WriteAttr(stream, **it, Keys().value);
         stream.WriteText("</td></tr>");
     }
     stream.WriteText(kSpacerRow);

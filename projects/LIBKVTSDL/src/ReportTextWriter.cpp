@@ -24,7 +24,8 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 bool IsTextDevice(const Property& node) {
-    return !node.GetAttribute("marketingName").empty();
+    static const ReportKey marketingName("marketingName");
+    return !node.AttributeView(marketingName).empty();
 }
 
 using PropertyWriter = void (*)(Common::OutputStream&, const Property&, int);
@@ -102,27 +103,34 @@ void WriteStructureTable(Common::OutputStream& stream, const Property& node,
 }
 
 void WriteField(Common::OutputStream& stream, const Property& node, int depth) {
+    static const ReportKey id("id");
+    static const std::string lineEnd = kCRLF;
     const std::size_t indent = static_cast<std::size_t>(depth) * 3;
-    const std::string label = node.GetAttribute("id");
+    const std::string_view label = node.AttributeView(id);
     const std::size_t used = indent + label.size();
     const std::size_t gap = used < kValueColumn ? kValueColumn - used : 1;
     const std::size_t column = used + gap;
-    stream.WriteString(Spaces(indent)).WriteString(label).WriteString(Spaces(gap));
-    const std::string value = GetValueText(node);
+    WriteBlanks(stream, indent);
+    stream.Write(label.data(), label.size());
+    WriteBlanks(stream, gap);
+    // Held by the thread for every field (a field's value is written before another's is made).
+    thread_local std::string value;
+    GetValueText(node, value);
     if (node.GetName() == "MetaProperty") {
-        WriteWrappedText(stream, value, kCRLF, column);
+        WriteWrappedText(stream, value, lineEnd, column);
         stream.WriteText(kCRLF);
         return;
     }
     if (!value.empty() && value != "empty") {
-        WriteWrappedText(stream, value, kCRLF, column);
-        stream.WriteText(kCRLF).WriteString(Spaces(column));
+        WriteWrappedText(stream, value, lineEnd, column);
+        stream.WriteText(kCRLF);
+        WriteBlanks(stream, column);
     }
     WriteStructureTable(stream, node, Spaces(column));
 }
 
 void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bool ssdWear) {
-    const std::string name = node.GetName();
+    const std::string& name = node.GetName();
     const PropertyWriter self = ssdWear ? WriteSSDWearTextProperty : WriteTextProperty;
     if (name == "MetaStructure") {
         const std::string id = node.GetAttribute("id");

@@ -1,10 +1,11 @@
 #include "LIBKVTSDL/src/ReportTexts.h"
 
-#include <unordered_map>
-
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/ReportFormatters.h"
@@ -490,6 +491,14 @@ struct ReportTextTables {
     // share long prefixes ("ATTR_NAME_..."), which each comparison of a tree walk reads again.
     std::unordered_map<std::string, std::string> elementNameIndex;
     std::unordered_map<std::string, std::string> valueTextIndex;
+    // Every beginning of a value text key (the empty one too), as views of the ordered table's
+    // keys: a name that begins none has no row whatever its value, and most names a report
+    // shows (a field's value, size or type) begin none, so their values need not be joined to
+    // the name and hashed.
+    std::unordered_set<std::string_view> valueTextKeyStarts;
+    bool BeginsAValueTextKey(const std::string& name) const {
+        return valueTextKeyStarts.contains(name);
+    }
 };
 
 ReportTextTables& TheReportTextTables() {
@@ -506,8 +515,10 @@ bool IsUpperLetter(char c) {
 bool IsDigitChar(char c) {
     return c >= '0' && c <= '9';
 }
+// The program keeps the "C" locale, where only A to Z have lower-case letters.
 std::string LowerText(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        if (IsUpperLetter(c)) c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -541,8 +552,12 @@ void FillReportTextTables() {
             tables.valueTexts[std::string(row.name) + row.value] = row.text;
         for (auto it = tables.elementNames.Begin(); it != tables.elementNames.End(); ++it)
             tables.elementNameIndex.emplace(it->first, it->second);
-        for (auto it = tables.valueTexts.Begin(); it != tables.valueTexts.End(); ++it)
+        for (auto it = tables.valueTexts.Begin(); it != tables.valueTexts.End(); ++it) {
             tables.valueTextIndex.emplace(it->first, it->second);
+            const std::string_view key = it->first;
+            for (std::size_t length = 0; length <= key.size(); ++length)
+                tables.valueTextKeyStarts.insert(key.substr(0, length));
+        }
     });
 }
 
@@ -580,13 +595,15 @@ std::string NameWords(const std::string& value, bool structure) {
 std::string ValueText(const std::string& name, const std::string& value,
                       const std::string& context) {
     FillReportTextTables();
-    const auto& table = TheReportTextTables().valueTextIndex;
-    // The table is keyed by name and value joined; the joined key is built in a buffer the
-    // thread keeps.
-    thread_local std::string joined;
-    joined.assign(name).append(value);
-    const auto it = table.find(joined);
-    if (it != table.end()) return it->second;
+    const ReportTextTables& tables = TheReportTextTables();
+    if (tables.BeginsAValueTextKey(name)) {
+        // The table is keyed by name and value joined; the joined key is built in a buffer the
+        // thread keeps.
+        thread_local std::string joined;
+        joined.assign(name).append(value);
+        const auto it = tables.valueTextIndex.find(joined);
+        if (it != tables.valueTextIndex.end()) return it->second;
+    }
     if (name == ATTR_NAME_NAME) {
         // The catalogue's few thousand names come again for every device: their words are kept.
         const bool structure = context == ATTR_NAME_STRUCTURE;

@@ -108,6 +108,8 @@ const std::string& InternedReportName(std::uint32_t index) {
 Property::Property(std::string_view name)
     : name_(&ReportNameTable().Text(ReportNameTable().Index(name))) {}
 
+Property::Property(std::uint32_t name) : name_(&ReportNameTable().Text(name)) {}
+
 Property::~Property() = default;
 
 const PropertyList& Property::Empty() {
@@ -126,17 +128,43 @@ PropertyHandle Property::GetSelf() const {
     return PropertyHandle();
 }
 
-std::string_view Property::AttributeView(std::string_view key) const {
-    std::string_view found;
-    bool seen = false;
-    ForEachAttribute([&](const std::string& name, std::string_view value) {
-        if (!seen && name == key) {
-            found = value;
-            seen = true;
+namespace {
+
+// The value of the first entry of a block whose key matches, read without resolving the values
+// of the entries passed over.
+template <class Matches>
+std::string_view FindPackedValue(const unsigned char* block, Matches matches) {
+    if (block == nullptr) return std::string_view();
+    const unsigned char* at = block;
+    const std::uint32_t count = PackedAttributes::ReadNumber(at);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t head = PackedAttributes::ReadNumber(at);
+        const bool interned = (head & 1) != 0;
+        if (matches(head >> 1)) {
+            if (interned) return InternedReportName(PackedAttributes::ReadNumber(at));
+            const std::uint32_t length = PackedAttributes::ReadNumber(at);
+            return std::string_view(reinterpret_cast<const char*>(at), length);
         }
-    });
-    return found;
+        const std::uint32_t skipped = PackedAttributes::ReadNumber(at);
+        if (!interned) at += skipped;
+    }
+    return std::string_view();
 }
+
+}  // namespace
+
+std::string_view Property::AttributeView(std::string_view key) const {
+    return FindPackedValue(attributes_.get(), [key](std::uint32_t index) {
+        return ReportNameTable().Text(index) == key;
+    });
+}
+
+std::string_view Property::AttributeView(const ReportKey& key) const {
+    return FindPackedValue(attributes_.get(),
+                           [&key](std::uint32_t index) { return index == key.index; });
+}
+
+ReportKey::ReportKey(std::string_view name) : index(InternReportName(name)) {}
 
 namespace {
 
@@ -152,29 +180,70 @@ bool InternsValues(std::uint32_t key) {
 
 }  // namespace
 
+namespace {
+
+// Appends one entry as a block holds it. Short values cost less held than named by an index; a
+// value the full table cannot take is held too, never shown as another one.
+void AppendPackedEntry(std::string& packed, std::uint32_t key, std::string_view value) {
+    if (value.size() >= 3 && InternsValues(key)) {
+        const std::uint32_t index = ReportNameTable().IndexIfRoom(value);
+        if (index != ReportNames::kFull) {
+            WriteNumber(packed, key << 1 | 1);
+            WriteNumber(packed, index);
+            return;
+        }
+    }
+    WriteNumber(packed, key << 1);
+    WriteNumber(packed, static_cast<std::uint32_t>(value.size()));
+    packed.append(value);
+}
+
+}  // namespace
+
+PackedAttribute PackAttribute(std::uint32_t key, std::string_view value) {
+    PackedAttribute entry;
+    PackAttribute(entry, key, value);
+    return entry;
+}
+
+void PackAttribute(PackedAttribute& entry, std::uint32_t key, std::string_view value) {
+    entry.key = key;
+    entry.bytes.clear();
+    AppendPackedEntry(entry.bytes, key, value);
+}
+
+bool ReportNameBefore(std::uint32_t a, std::uint32_t b) {
+    return a != b && ReportNameTable().Text(a) < ReportNameTable().Text(b);
+}
+
 void Property::Pack(const PackedEntry* entries, std::size_t count) {
-    std::string packed;
+    // Built in a buffer the thread keeps, then copied to a block of its size.
+    thread_local std::string packed;
+    packed.clear();
     std::size_t bytes = 5;
     for (std::size_t i = 0; i < count; ++i) bytes += 10 + entries[i].value.size();
     packed.reserve(bytes);
     WriteNumber(packed, static_cast<std::uint32_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        // Short values cost less held than named by an index; a value the full table cannot
-        // take is held too, never shown as another one.
-        if (entries[i].value.size() >= 3 && InternsValues(entries[i].key)) {
-            const std::uint32_t index = ReportNameTable().IndexIfRoom(entries[i].value);
-            if (index != ReportNames::kFull) {
-                WriteNumber(packed, entries[i].key << 1 | 1);
-                WriteNumber(packed, index);
-                continue;
-            }
-        }
-        WriteNumber(packed, entries[i].key << 1);
-        WriteNumber(packed, static_cast<std::uint32_t>(entries[i].value.size()));
-        packed.append(entries[i].value);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        AppendPackedEntry(packed, entries[i].key, entries[i].value);
     std::unique_ptr<unsigned char[]> block(new unsigned char[packed.size()]);
     std::memcpy(block.get(), packed.data(), packed.size());
+    attributes_ = std::move(block);
+}
+
+void Property::SetPackedAttributes(const PackedAttribute* const* entries, std::size_t count) {
+    std::string head;
+    WriteNumber(head, static_cast<std::uint32_t>(count));
+    std::size_t size = head.size();
+    for (std::size_t i = 0; i < count; ++i) size += entries[i]->bytes.size();
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
+    unsigned char* at = block.get();
+    std::memcpy(at, head.data(), head.size());
+    at += head.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(at, entries[i]->bytes.data(), entries[i]->bytes.size());
+        at += entries[i]->bytes.size();
+    }
     attributes_ = std::move(block);
 }
 
@@ -221,7 +290,10 @@ void Property::SetAttributes(const AttributeBuilder& attributes) {
 }
 
 void AttributeBuilder::Set(std::string_view key, std::string value) {
-    const std::uint32_t index = ReportNameTable().Index(key);
+    Set(ReportNameTable().Index(key), std::move(value));
+}
+
+void AttributeBuilder::Set(std::uint32_t index, std::string value) {
     for (Entry& entry : entries_)
         if (entry.key == index) {
             entry.value = std::move(value);
@@ -255,6 +327,10 @@ bool Property::AdoptChild(const PropertyHandle& child) {
 }
 
 PropertyHandle MakeReportNode(std::string_view name) {
+    return PropertyHandle(std::make_shared<PropertyComposite>(name));
+}
+
+PropertyHandle MakeReportNode(std::uint32_t name) {
     return PropertyHandle(std::make_shared<PropertyComposite>(name));
 }
 
@@ -319,10 +395,32 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 }
 
 std::string GetValueText(const Property& node) {
-    const std::string value = node.GetAttribute("value");
-    if (value.empty()) return "empty";
-    const std::string meta = node.GetAttribute("metaValue");
-    return meta.empty() ? value : meta + " (" + value + ")";
+    std::string text;
+    GetValueText(node, text);
+    return text;
+}
+
+void GetValueText(const Property& node, std::string& out) {
+    static const ReportKey value("value"), metaValue("metaValue");
+    out.clear();
+    const std::string_view held = node.AttributeView(value);
+    if (held.empty()) {
+        out = "empty";
+        return;
+    }
+    const std::string_view meta = node.AttributeView(metaValue);
+    if (!meta.empty()) out.append(meta).append(" (");
+    out.append(held);
+    if (!meta.empty()) out.append(")");
+}
+
+void WriteBlanks(Common::OutputStream& stream, std::size_t count) {
+    static const std::string* const blanks = new std::string(256, ' ');
+    for (std::size_t left = count; left > 0;) {
+        const std::size_t part = std::min(left, blanks->size());
+        stream.Write(blanks->data(), part);
+        left -= part;
+    }
 }
 
 void CReportGenerator::SetSSDWear(bool ssdWear) {

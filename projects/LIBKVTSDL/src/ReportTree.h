@@ -50,6 +50,8 @@ inline constexpr char kXMLDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-
 class AttributeBuilder {
 public:
     void Set(std::string_view key, std::string value);
+    // The same under an interned key (InternReportName).
+    void Set(std::uint32_t key, std::string value);
     // The value gathered under key; empty when none is.
     std::string_view Get(std::string_view key) const;
 
@@ -63,12 +65,32 @@ private:
     std::vector<Entry> entries_;
 };
 
+// An attribute key interned once, so that the writers' many lookups compare indexes, not texts.
+struct ReportKey {
+    explicit ReportKey(std::string_view name);
+    std::uint32_t index;
+};
+
+// One attribute entry as a node's block holds it (see Property): packed once, copied into the
+// blocks of many nodes (the entries that the members of one field share).
+struct PackedAttribute {
+    std::uint32_t key = 0;  // an interned name (InternReportName)
+    std::string bytes;
+};
+PackedAttribute PackAttribute(std::uint32_t key, std::string_view value);
+// The same into an entry whose room is used again.
+void PackAttribute(PackedAttribute& entry, std::uint32_t key, std::string_view value);
+// Whether the interned name a sorts before b: the order of a node's attributes.
+bool ReportNameBefore(std::uint32_t a, std::uint32_t b);
+
 // A node keeps its name and attribute keys as pointers into a process-wide table of interned
 // names (a report of a thousand drives holds a few hundred thousand nodes over a few dozen keys)
 // and its attributes packed in one block, in key order; values are read as views into it.
 class Property {
 public:
     explicit Property(std::string_view name);
+    // Named by an interned name (InternReportName).
+    explicit Property(std::uint32_t name);
     virtual ~Property();
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
@@ -94,9 +116,13 @@ public:
     std::string GetAttribute(std::string_view key) const { return std::string(AttributeView(key)); }
     // The same without a copy: valid until the node's attributes next change.
     std::string_view AttributeView(std::string_view key) const;
+    std::string_view AttributeView(const ReportKey& key) const;
     void SetAttribute(std::string_view key, std::string_view value);
     // Every attribute of the builder, in one step.
     void SetAttributes(const AttributeBuilder& attributes);
+    // The attributes become exactly the entries given, which are in key order (ReportNameBefore)
+    // with no key twice; what the node held before is dropped.
+    void SetPackedAttributes(const PackedAttribute* const* entries, std::size_t count);
     // The attributes in key order, as copies.
     std::vector<std::pair<std::string, std::string>> Attributes() const;
     // Calls visit(key, value) for every attribute in key order (key a const std::string&, value a
@@ -165,8 +191,10 @@ void Property::ForEachAttribute(Visit&& visit) const {
     }
 }
 
-// A new composite node (one allocation for the node and its count).
+// A new composite node (one allocation for the node and its count), named by a text or by an
+// interned name.
 PropertyHandle MakeReportNode(std::string_view name);
+PropertyHandle MakeReportNode(std::uint32_t name);
 
 class PropertyComposite : public Property {
 public:
@@ -203,6 +231,11 @@ void SetReportRoot(const PropertyHandle& root, bool ssdWear);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 // "empty" for an empty value; "metaValue (value)" when a meta value is set; else the value.
 std::string GetValueText(const Property& node);
+// The same into out, which is emptied first (the writers keep one buffer for every node).
+void GetValueText(const Property& node, std::string& out);
+
+// count blanks written to stream, without a text made of them.
+void WriteBlanks(Common::OutputStream& stream, std::size_t count);
 
 // Writes to stream the output of one format of the report tree below root.
 void WriteHTMLReport(Common::OutputStream& stream, const Property& root);

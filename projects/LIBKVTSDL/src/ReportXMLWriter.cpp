@@ -56,17 +56,17 @@ std::string EscapeXMLAttribute(std::string_view text) {
     return out;
 }
 
-// EscapeXMLAttribute(text) written to stream: text as it is when it holds nothing to escape
-// (printable ASCII without markup characters, as nearly every report value is), without a copy.
-void WriteXMLAttributeValue(Common::OutputStream& stream, std::string_view text) {
+// EscapeXMLAttribute(text) appended to out: text as it is when it holds nothing to escape
+// (printable ASCII without markup characters, as nearly every report value is).
+void AppendXMLAttributeValue(std::string& out, std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c > 0x7E || ch == '&' || ch == '<' || ch == '>' || ch == '"') {
-            stream.WriteString(EscapeXMLAttribute(text));
+            out += EscapeXMLAttribute(text);
             return;
         }
     }
-    stream.Write(text.data(), text.size());
+    out.append(text);
 }
 
 std::string JSONString(std::string_view text) {
@@ -119,31 +119,36 @@ PropertyComposite* AsComposite(const PropertyHandle& node) {
 }  // namespace
 
 void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
-    const std::string indent(static_cast<std::size_t>(depth) * 3, ' ');
-    const std::string name = GetName();
-    stream.WriteString(indent).WriteText("<").WriteString(name);
+    // Each tag is made in a buffer the thread keeps and written in one piece (the children's
+    // tags are made in it after this one's start tag has gone).
+    thread_local std::string tag;
+    const std::size_t indent = static_cast<std::size_t>(depth) * 3;
+    const std::string& name = GetName();
+    tag.assign(indent, ' ').append("<").append(name);
     const bool structure = name == "MetaStructure";
     ForEachAttribute([&](const std::string& key, std::string_view stored) {
         if (structure && key == "variation") return;
-        stream.WriteText(" ").WriteString(key).WriteText("=\"");
+        tag.append(" ").append(key).append("=\"");
         if (structure && key == "id" && !AttributeView("variation").empty()) {
             std::string value(stored);
             value += " (" + GetAttribute("variation") + ")";
-            WriteXMLAttributeValue(stream, value);
+            AppendXMLAttributeValue(tag, value);
         } else {
-            WriteXMLAttributeValue(stream, stored);
+            AppendXMLAttributeValue(tag, stored);
         }
-        stream.WriteText("\"");
+        tag.append("\"");
     });
     if (!HasChildren()) {
-        stream.WriteText("/>").WriteText(kXmlLineEnd);
+        tag.append("/>").append(kXmlLineEnd);
+        stream.WriteString(tag);
         return;
     }
-    stream.WriteText(">").WriteText(kXmlLineEnd);
+    tag.append(">").append(kXmlLineEnd);
+    stream.WriteString(tag);
     for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
         (*child)->Write(stream, kFormatXML, false, depth + 1);
-    stream.WriteString(indent).WriteText("</").WriteString(name).WriteText(">").WriteText(
-        kXmlLineEnd);
+    tag.assign(indent, ' ').append("</").append(name).append(">").append(kXmlLineEnd);
+    stream.WriteString(tag);
 }
 
 void PropertyComposite::WriteJSONAttributes(Common::OutputStream& stream, int depth) {

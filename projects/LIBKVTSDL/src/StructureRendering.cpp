@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
@@ -126,8 +127,17 @@ bool IsSubTableKind(const std::string& kind) {
     return kind == ATTR_NAME_INDEX || kind == ATTR_NAME_BIT_POSITION;
 }
 
+// The interned element name (ElementName) of an attribute key or node kind, remembered by the
+// thread: a report asks for the same few dozen some hundred thousand times.
+std::uint32_t ElementKey(const std::string& key) {
+    thread_local std::unordered_map<std::string, std::uint32_t> known;
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    return known.emplace(key, InternReportName(ElementName(key))).first->second;
+}
+
 PropertyHandle NewNode(const std::string& kind) {
-    return MakeReportNode(ElementName(kind));
+    return MakeReportNode(ElementKey(kind));
 }
 
 // A "MetaProperty" sub-member: id, size (the value's characters unless given), type, value.
@@ -198,7 +208,7 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
             attributes.Set("id", ValueText(ATTR_NAME_NAME, text, kind));
             memberName = text;
         } else {
-            attributes.Set(ElementName(key), ValueText(key, text, kind));
+            attributes.Set(ElementKey(key), ValueText(key, text, kind));
         }
     });
     if (!memberName.empty() && attributes.Get("metaValue").empty()) {
@@ -212,8 +222,137 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
     return node;
 }
 
+// What the node of a member leaf takes from the entries it shares with the other members of its
+// field (the field's name, type, size and offset): worked out once per thread for each map the
+// leaves share. The leaves hold that map unchanged (a shared value is copied before it is
+// changed) and so does the entry, so the map's address names it while the entry lives.
+struct SharedMemberEntries {
+    Core::AttributeValue holder;
+    // False when a node's attributes depend on more than the shared entries and the leaf's own
+    // (a meta value the device decides): such leaves take the general way.
+    bool usable = false;
+    // The node's name, and its attributes from the shared entries, in key order.
+    std::uint32_t nodeName = 0;
+    std::vector<PackedAttribute> packed;
+    // What the member's meta value is worked out from.
+    std::string memberName, offset;
+    bool mayFormat = false;
+    // The "value" attribute the shared entries give, for a leaf whose own entry gives another.
+    std::string sharedValue;
+    // The element of the leaf's own key, for the key last seen.
+    const char* ownKey = nullptr;
+    std::uint32_t ownElement = 0;
+    bool ownUsable = false;
+};
+
+bool IsEntryKeyOfItsOwn(const std::string& key) {
+    return key == ATTR_NAME_STATUS || key == ATTR_NAME_TYPE || key == ATTR_NAME_META_VALUE ||
+           key == ATTR_NAME_OFFSET || key == ATTR_NAME_ASSOCIATION || key == ATTR_NAME_NAME;
+}
+
+SharedMemberEntries MakeSharedMemberEntries(const std::string& kind,
+                                            const Core::AttributeValue& shared) {
+    SharedMemberEntries made;
+    made.holder = shared;
+    made.usable = true;
+    made.nodeName = ElementKey(kind);
+    AttributeBuilder attributes;
+    // As MakeNodeFrom reads them (never a top-level node).
+    ForEachEntry(MapOf(shared), [&](const std::string& key, const std::string& text,
+                                    const Core::AttributeValue*) {
+        if (key == ATTR_NAME_STATUS) {
+            attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
+        } else if (key == ATTR_NAME_META_VALUE) {
+            made.usable = false;
+        } else if (key == ATTR_NAME_OFFSET) {
+            made.offset = text;
+        } else if (key == ATTR_NAME_ASSOCIATION) {
+        } else if (key == ATTR_NAME_NAME) {
+            attributes.Set("id", ValueText(ATTR_NAME_NAME, text, kind));
+            made.memberName = text;
+        } else {
+            attributes.Set(ElementName(key), ValueText(key, text, kind));
+        }
+    });
+    if (!attributes.Get("metaValue").empty()) made.usable = false;
+    made.mayFormat = !made.memberName.empty() && MayFormatMemberValue(made.memberName);
+    made.sharedValue = std::string(attributes.Get("value"));
+    for (const AttributeBuilder::Entry& entry : attributes.Entries())
+        made.packed.push_back(PackAttribute(entry.key, entry.value));
+    std::sort(made.packed.begin(), made.packed.end(),
+              [](const PackedAttribute& a, const PackedAttribute& b) {
+                  return ReportNameBefore(a.key, b.key);
+              });
+    return made;
+}
+
+// The shared entries of a member leaf, or null when its node is made the general way.
+const SharedMemberEntries* SharedEntriesOf(const Leaf& leaf) {
+    static const std::string* const memberKind = new std::string(ATTR_NAME_MEMBER);
+    const Core::AttributeMap* map = leaf.shared.Get<Core::AttributeMap>();
+    if (map == nullptr || *leaf.kind != *memberKind) return nullptr;
+    thread_local std::unordered_map<const Core::AttributeMap*, SharedMemberEntries> known;
+    auto found = known.find(map);
+    if (found == known.end()) {
+        // A thread renders a few thousand fields; past that the table starts again.
+        if (known.size() > 65536) known.clear();
+        found = known.emplace(map, MakeSharedMemberEntries(*leaf.kind, leaf.shared)).first;
+    }
+    SharedMemberEntries& entries = found->second;
+    if (!entries.usable) return nullptr;
+    if (entries.ownKey != leaf.key) {
+        const std::string key(leaf.key);
+        const std::string element = ElementName(key);
+        entries.ownKey = leaf.key;
+        entries.ownElement = InternReportName(element);
+        entries.ownUsable = !IsEntryKeyOfItsOwn(key) && element != "metaValue";
+    }
+    return entries.ownUsable ? &entries : nullptr;
+}
+
+std::vector<const PackedAttribute*>& LeafEntryOrder() {
+    thread_local std::vector<const PackedAttribute*> order;
+    return order;
+}
+
+// A member leaf's node, as MakeNodeFrom makes it, from its field's shared entries packed once and
+// the leaf's own value.
+PropertyHandle MakeMemberLeafNode(const Leaf& leaf, const SharedMemberEntries& shared) {
+    static const std::uint32_t valueKey = InternReportName("value");
+    static const std::uint32_t metaValueKey = InternReportName("metaValue");
+    thread_local PackedAttribute own, meta;
+    const std::string ownText = ValueText(leaf.key, leaf.text, *leaf.kind);
+    PackAttribute(own, shared.ownElement, ownText);
+    std::string metaText;
+    if (shared.mayFormat)
+        metaText = FormatMemberValue(shared.memberName,
+                                     shared.ownElement == valueKey ? ownText : shared.sharedValue,
+                                     shared.offset);
+    if (!metaText.empty()) PackAttribute(meta, metaValueKey, metaText);
+    // The shared entries but the one the leaf's own replaces, the leaf's own and the meta value,
+    // in key order.
+    std::vector<const PackedAttribute*>& order = LeafEntryOrder();
+    order.clear();
+    for (const PackedAttribute& entry : shared.packed)
+        if (entry.key != own.key) order.push_back(&entry);
+    order.push_back(&own);
+    if (!metaText.empty()) order.push_back(&meta);
+    std::sort(order.begin(), order.end(), [](const PackedAttribute* a, const PackedAttribute* b) {
+        return ReportNameBefore(a->key, b->key);
+    });
+    const PropertyHandle node = MakeReportNode(shared.nodeName);
+    node->SetPackedAttributes(order.data(), order.size());
+    return node;
+}
+
+PropertyHandle MakeLeafNode(const Leaf& leaf) {
+    if (const SharedMemberEntries* shared = SharedEntriesOf(leaf))
+        return MakeMemberLeafNode(leaf, *shared);
+    return MakeNodeFrom(*leaf.kind, false, leaf);
+}
+
 PropertyHandle MakeNodeFrom(const ChildRef& child) {
-    return child.leaf != nullptr ? MakeNodeFrom(*child.leaf->kind, false, *child.leaf)
+    return child.leaf != nullptr ? MakeLeafNode(*child.leaf)
                                  : CReportGenerator::MakePropertyNode(*child.node, false);
 }
 
@@ -242,7 +381,7 @@ void RenderRawBufferFrom(const std::string& kind, const Entries& entries,
                 }
                 text = bytes;
             }
-            attributes.Set(ElementName(key), text);
+            attributes.Set(ElementKey(key), text);
         });
     node->SetAttributes(attributes);
     parent->AdoptChild(node);
@@ -259,7 +398,7 @@ void RenderLeaf(const Leaf& leaf, const PropertyHandle& parent) {
     const std::string name = ChildRef{nullptr, &leaf}.Name();
     if (name == "bBuffer" || name == "bNVRAMRawHexDump")
         return RenderRawBufferFrom(*leaf.kind, leaf, parent);
-    parent->AdoptChild(MakeNodeFrom(*leaf.kind, false, leaf));
+    parent->AdoptChild(MakeLeafNode(leaf));
 }
 
 void RenderChild(const ChildRef& child, const PropertyHandle& parent) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "COMMON/src/Streams.h"
+#include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
@@ -30,9 +31,11 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/LibraryOptions.h"
 #include "sim/src/Machine.h"
 #include "sim/tests/SimCommandFixture.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -580,5 +583,98 @@ TEST_F(ReportRun, SlotlessControllerLogsBySerialAndANeverIdleOneStops) {
         EXPECT_GT(shimLog, 0u);  // collecting logs erases none
     });
 }
+
+// Every member of the archives of a few small machines' reports, as its length and a digest,
+// against the golden list: a change to the reads, the rendering or the writers that alters one
+// byte of a report shows here. What varies from run to run or build to build is masked first:
+// the tree dump's capture date (the wall clock's), with its checksum line, and the version texts.
+// On a difference the masked members are left in a folder the failure names.
+std::uint64_t Fnv1a64(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string MaskedMember(const std::string& name, std::string text) {
+    for (const std::string& version :
+         {Core::GetLibraryVersionWithTag(), KVTCOMMON::GetVersionString(),
+          std::string(Core::GetBuildDate())})
+        text = Engine::ReplaceAll(text, version, "<version>");
+    const auto maskLine = [&text](const std::string& start, std::size_t keep) {
+        for (std::size_t at = text.find(start); at != std::string::npos;
+             at = text.find(start, at + 1)) {
+            if (at != 0 && text[at - 1] != '\n') continue;
+            const std::size_t end = text.find_first_of("\r\n", at);
+            text.replace(at + keep, (end == std::string::npos ? text.size() : end) - at - keep,
+                         "<masked>");
+        }
+    };
+    if (name == "veldapiDump.txt") maskLine("Date captured: ", 15);
+    // The dump's length stays; its Adler-32 follows the date.
+    if (name == "report.checksum") maskLine("veldapiDump.txt:", 25);
+    return text;
+}
+
+struct MemberRun {
+    const char* machine;  // below sim/tests/configs
+    bool ssdWear;
+    const char* golden;
+};
+
+class ReportMembers : public ReportRun, public ::testing::WithParamInterface<MemberRun> {};
+
+TEST_P(ReportMembers, MatchTheirGoldenDigests) {
+    const MemberRun run = GetParam();
+    InFreshProcess([this, run] {
+        // The report's dates are the fake clock's, read in one time zone.
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        LoadConfig(ReadRunFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/" + run.machine));
+        KVTSDL::Initialize(false, nullptr);
+        ASSERT_TRUE(KVTSDL::SelectControllers(run.ssdWear ? KVTSDL::kReportClassSSDReport
+                                                          : KVTSDL::kReportClassZORReport));
+        ASSERT_TRUE(run.ssdWear ? KVTSDL::StartSSDWearReport(1) : KVTSDL::StartDiagnosticReport(1));
+        Common::OutputStreamToBuffer saved;
+        ASSERT_TRUE(KVTSDL::SaveReportArchive(saved));
+        const std::string zip = Dir() + "/report.zip";
+        std::string digests;
+        std::vector<std::pair<std::string, std::string>> members;
+        for (const std::string& name : SaveRunArchiveAndList(zip, saved.GetString())) {
+            const std::string text = MaskedMember(name, RunArchiveMember(zip, name));
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %zu %016llx\n", name.c_str(), text.size(),
+                          static_cast<unsigned long long>(Fnv1a64(text)));
+            digests += line;
+            members.emplace_back(name, text);
+        }
+        const std::string golden = ReadRunFile(kvt::test::TestDir() + "/golden/" + run.golden);
+        if (golden != digests && std::getenv("KVT_UPDATE_GOLDEN") == nullptr) {
+            char pattern[] = "/tmp/kvt-report-members-XXXXXX";
+            const std::string kept = ::mkdtemp(pattern);
+            for (const auto& [name, text] : members)
+                std::ofstream(kept + "/" + name, std::ios::binary) << text;
+            ADD_FAILURE() << "the masked members are in " << kept;
+        }
+        kvt::test::ExpectGolden(run.golden, digests);
+        std::filesystem::remove_all(Dir());  // the fresh process ends without its tear-down
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallMachines, ReportMembers,
+    ::testing::Values(MemberRun{"small.json", false, "report-members-small.txt"},
+                      MemberRun{"status.json", false, "report-members-status.txt"},
+                      MemberRun{"featurepages.json", false, "report-members-featurepages.txt"},
+                      MemberRun{"ris.json", true, "report-members-ris-ssd-wear.txt"}),
+    [](const ::testing::TestParamInfo<MemberRun>& info) {
+        std::string name = info.param.golden;
+        name = name.substr(15, name.size() - 19);  // between "report-members-" and ".txt"
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
 
 }  // namespace

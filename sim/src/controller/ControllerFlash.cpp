@@ -25,7 +25,7 @@ void SequenceError(Exchange& x) {
 std::optional<FirmwareImage> CollectedImage(const Controller& c) {
     const Controller::FlashState& f = c.flash;
     if (f.collectCount == 0 || f.collectNext != f.collectCount + 1) return std::nullopt;
-    return ParseFirmwareImage(f.collected);
+    return f.collected.Parse();
 }
 
 bool ImageFits(const Controller& c, const FirmwareImage& image) {
@@ -37,7 +37,7 @@ void RunBootBank(Controller& c) {
     c.firmware = c.BankVersion(c.flash.bootBank);
     c.flash.banks[0] = c.BankVersion(0);
     c.flash.banks[1] = c.BankVersion(1);
-    c.flash.collected.clear();
+    c.flash.collected.Clear();
     c.flash.collectCount = 0;
     c.flash.collectNext = 1;
     c.flash.paused = false;
@@ -76,7 +76,7 @@ void ResumeBackgroundActivity(BmicCall& call) {
 
 // The collect buffer a D2h/D3h names: index byte 1 the components', else the controller's.
 struct CollectPlace {
-    std::vector<std::uint8_t>& bytes;
+    FirmwareImageDigest& bytes;
     std::uint16_t& count;
     std::uint16_t& next;
 };
@@ -89,7 +89,7 @@ CollectPlace CollectOf(BmicCall& call) {
 
 void FreeCollectBuffer(BmicCall& call) {
     const CollectPlace f = CollectOf(call);
-    f.bytes.clear();
+    f.bytes.Clear();
     f.count = 0;
     f.next = 1;
 }
@@ -101,13 +101,13 @@ void CollectBuffer(BmicCall& call) {
     const auto n = static_cast<std::uint16_t>((((p >> 16) & 0xFF) << 8) | (p & 0xFF));
     const std::vector<std::uint8_t>& data = call.exchange.dataOut;
     if (n == 0 || n > count || n != f.next || (n > 1 && count != f.count) ||
-        f.bytes.size() + data.size() > kCollectLimit)
+        f.bytes.Size() + data.size() > kCollectLimit)
         return SequenceError(call.exchange);
     if (n == 1) {
-        f.bytes.clear();
+        f.bytes.Clear();
         f.count = count;
     }
-    f.bytes.insert(f.bytes.end(), data.begin(), data.end());
+    f.bytes.Append(data.data(), data.size());
     f.next = static_cast<std::uint16_t>(n + 1);
 }
 
@@ -143,13 +143,12 @@ void FlashComponent(BmicCall& call) {
     const auto component = static_cast<std::uint8_t>(call.parameter >> 16);
     if (component > 2 || (call.parameter & 0xFFFF) != 0) return call.exchange.InvalidField();
     // Without data the backplane takes what the component collect buffer holds, all of it.
-    std::vector<std::uint8_t> bytes = call.exchange.dataOut;
-    if (bytes.empty()) {
-        if (component != 2 || f.componentCount == 0 || f.componentNext != f.componentCount + 1)
-            return SequenceError(call.exchange);
-        bytes = f.componentCollected;
-    }
-    const std::optional<FirmwareImage> image = ParseFirmwareImage(bytes);
+    const std::vector<std::uint8_t>& bytes = call.exchange.dataOut;
+    if (bytes.empty() &&
+        (component != 2 || f.componentCount == 0 || f.componentNext != f.componentCount + 1))
+        return SequenceError(call.exchange);
+    const std::optional<FirmwareImage> image =
+        bytes.empty() ? f.componentCollected.Parse() : ParseFirmwareImage(bytes);
     if (!image) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
     const auto index =
         static_cast<std::uint16_t>(component == 1 ? ((call.unit >> 8) << 8) | target : target);

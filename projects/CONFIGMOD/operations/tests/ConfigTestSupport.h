@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,6 +153,20 @@ protected:
     void Reenumerate() {
         Core::Device::ReenumeratePredicate everything;
         controller_->Reenumerate(everything);
+    }
+    // Runs the clock a minute at a time, reading the controller again, until every change it
+    // queued has ended (twenty minutes at most).
+    void FinishJobs() {
+        for (int i = 0; i < 20; ++i) {
+            clock_.Advance(std::chrono::seconds(60));
+            Reenumerate();
+            bool busy = false;
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                busy = !hw.controllers[0]->transformQueue.empty();
+            });
+            if (!busy) return;
+        }
+        ADD_FAILURE() << "the changes never ended";
     }
     Schema::ArrayController& Controller() {
         return static_cast<Schema::ArrayController&>(*controller_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "CONFIGMOD/operations/src/create/CachingAlgorithms.h"
 #include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
@@ -22,6 +23,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
@@ -53,7 +55,8 @@ TEST(NewLogicalDriveConfig, FaultToleranceByLevelAndGroups) {
         std::uint64_t mode, consumed, distribution, parityGroups;
     };
     for (const Case& c :
-         {Case{ATTR_VALUE_RAID_6, 6, "", 5, 2, 0, 0}, Case{ATTR_VALUE_RAID_50, 6, "2", 3, 2, 7, 2},
+         {Case{ATTR_VALUE_RAID_6, 6, "", 5, 2, 0, 0}, Case{ATTR_VALUE_RAID_5, 3, "", 3, 1, 0, 0},
+          Case{ATTR_VALUE_RAID_50, 6, "2", 3, 2, 7, 2},
           Case{ATTR_VALUE_RAID_60, 8, "2", 5, 4, 7, 2},
           Case{ATTR_VALUE_RAID_1TVL, 3, "", 6, 2, 2, 0}, Case{ATTR_VALUE_RAID_1, 2, "", 2, 1, 0, 0},
           Case{ATTR_VALUE_RAID_10, 4, "", 2, 2, 0, 0},
@@ -345,6 +348,75 @@ TEST_F(CreateLogicalDriveOnMachine, FirstVolumeOfANewArrayWithItsNameAndCache) {
         EXPECT_EQ((Field<"wCPCPort">(config.data(), config.size())), 2u);
         EXPECT_EQ((Field<"bParityShiftFactor">(config.data(), config.size())), 4u);
         EXPECT_EQ((Field<"wAssignedDrives">(config.data(), config.size())), 6u);
+    });
+}
+
+// A volume made in this run is changed like one the controller held before: it grows into the
+// array's free space, the array takes another drive, and the volume changes its RAID level.
+TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        for (const char* operation :
+             {OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE})
+            Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                                               operation);
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
+                                                           OPERATION_WRITE_EXPAND_ARRAY);
+        const configtest::Ptr array = NewArray(3);
+        ASSERT_TRUE(array);
+        const Core::OperationReturn made = Create(
+            array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}, {ATTR_NAME_VOLUME_SIZE_KB, "2097152"}});
+        ASSERT_EQ(made.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        const std::string number = made.GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
+        const auto reread = [&] {
+            FinishJobs();
+            for (const auto& ld : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+                if (ld->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, number)) return ld;
+            return configtest::Ptr();
+        };
+        const auto run = [&](const configtest::Ptr& device, const char* operation,
+                             const configtest::Attributes& request) {
+            auto op = device->GetOperation(operation);
+            if (!op) return std::string("not offered");
+            for (const auto& [name, value] : request)
+                op->SetAttribute(8, name, Core::AttributeValue(value));
+            const Core::OperationReturn result = device->PerformOperation(op);
+            std::vector<std::string> refusals;
+            machine_->Inspect(
+                [&](const sim::Hardware& hw) { refusals = hw.controllers[0]->transformRefusals; });
+            return result.GetAttributeString(ATTR_NAME_STATUS) +
+                   (refusals.empty() ? "" : " " + refusals.back());
+        };
+        configtest::Ptr volume = reread();
+        ASSERT_TRUE(volume);
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE), "1");
+
+        EXPECT_EQ(run(volume, OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
+                      {{ATTR_NAME_VOLUME_SIZE_KB, "3145728"}}),
+                  ATTR_VALUE_STATUS_SUCCESS);
+        volume = reread();
+        // 3 GiB in whole cylinders (255 heads of 32 sectors: 4,080 KiB).
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB), "3145680");
+
+        const auto spare = Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+        ASSERT_FALSE(spare.Empty());
+        EXPECT_EQ(
+            run(Schema::FindOwningArray(volume), OPERATION_WRITE_EXPAND_ARRAY,
+                {{ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL},
+                 {ATTR_NAME_UNIQUE_ID, spare.Front()->GetAttributeString(ATTR_NAME_UNIQUE_ID)}}),
+            ATTR_VALUE_STATUS_SUCCESS);
+        volume = reread();
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE), "1");
+
+        const std::string strip = volume->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB);
+        EXPECT_EQ(run(volume, OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
+                      {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}, {ATTR_NAME_STRIPE_SIZE_KB, strip}}),
+                  ATTR_VALUE_STATUS_SUCCESS);
+        volume = reread();
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_RAID), ATTR_VALUE_RAID_6);
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB), strip);
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE), "2");
     });
 }
 

@@ -341,19 +341,6 @@ protected:
         return array->PerformOperation(operation);
     }
     std::size_t Sent(std::uint8_t opcode) { return machine_->Log().BmicSince(opcode).size(); }
-    // Until every queued change has ended.
-    void FinishJobs() {
-        for (int i = 0; i < 20; ++i) {
-            clock_.Advance(std::chrono::seconds(60));
-            Reenumerate();
-            bool busy = false;
-            machine_->Inspect([&](const sim::Hardware& hw) {
-                busy = !hw.controllers[0]->transformQueue.empty();
-            });
-            if (!busy) return;
-        }
-        ADD_FAILURE() << "the changes never ended";
-    }
     void ExpectNoRefusal() {
         machine_->Inspect([](const sim::Hardware& hw) {
             for (const auto& r : hw.controllers[0]->transformRefusals) ADD_FAILURE() << r;

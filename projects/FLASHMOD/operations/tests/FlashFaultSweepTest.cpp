@@ -33,7 +33,7 @@ protected:
                 lines.push_back(c->id + " banks " + c->BankVersion(0) + "/" + c->BankVersion(1) +
                                 " boots " + std::to_string(c->flash.bootBank) + " paused " +
                                 std::to_string(c->flash.paused) + " collected " +
-                                std::to_string(c->flash.collected.size()));
+                                std::to_string(c->flash.collected.Size()));
                 for (const auto& drive : c->drives)
                     lines.push_back(c->id + " drive " + drive->location + " firmware " +
                                     drive->firmware);

@@ -15,7 +15,6 @@
 
 namespace KVTCLIENT_PRIVATE {
 
-using Common::Synchronization::ScopedMutexLock;
 using KVTCOMMON::Logger;
 
 namespace {
@@ -27,6 +26,8 @@ constexpr char kMonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 constexpr long long kLongCacheSeconds = 1209600;  // 14 days
 
 std::mutex g_routerMutex;
+// The console lane's: its requests wait on the command-line executor, one at a time.
+std::mutex g_consoleMutex;
 
 // A number as the C library reads it: blanks, a sign, digits up to the first other character.
 int ReadNumber(const std::string& text, std::size_t at, std::size_t length) {
@@ -118,6 +119,14 @@ void SplitRequest(const HTTPRequest& request, std::string& path, std::string& re
     if (parts.Size() > 1) requestText += parts[1];
 }
 
+// The console's commands run in a lane of their own (HTTPHandler::LaneOf).
+bool IsConsoleRequest(const HTTPRequest& request) {
+    std::string path;
+    std::string requestText;
+    SplitRequest(request, path, requestText);
+    return IsConsoleCommandPath(path);
+}
+
 }  // namespace
 
 std::string TranslatePath(const std::string& path) {
@@ -178,9 +187,19 @@ int IsNotModifiedSince(const std::string& date, long long fileTime) {
     return given >= fileTime ? 0 : 1;
 }
 
+int HTTPHandler::LaneOf(const HTTPRequest& request) {
+    return IsConsoleRequest(request) ? kConsoleLane : kMainLane;
+}
+
 int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
                                RecursiveProcessMutex& serverMutex) {
-    ScopedMutexLock<RecursiveProcessMutex> lock(serverMutex);
+    const bool console = IsConsoleRequest(request);
+    std::unique_lock<RecursiveProcessMutex> serverLock(serverMutex, std::defer_lock);
+    std::unique_lock<std::mutex> consoleLock(g_consoleMutex, std::defer_lock);
+    if (console)
+        consoleLock.lock();
+    else
+        serverLock.lock();
     response.status = 200;
     TouchLastRequestTime();
     if (!IsAllowedMethod(request.method)) {
@@ -228,7 +247,8 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
                 headerQuery += (headerQuery.empty() ? "HTTP_" : "&HTTP_") + name + "=" + value;
             response.body.Reset();
             {
-                std::lock_guard<std::mutex> routerLock(g_routerMutex);
+                std::unique_lock<std::mutex> routerLock(g_routerMutex, std::defer_lock);
+                if (!console) routerLock.lock();
                 response.status =
                     RouteApplicationRequest(request, path, headerQuery, requestText, response.body);
             }

@@ -84,7 +84,10 @@ std::string StatusLine(int status) {
 HandlerThread::HandlerThread(Common::shared_ptr<MethodHandler> handler,
                              RecursiveProcessMutex* serverMutex)
     : handler_(std::move(handler)), serverMutex_(serverMutex) {
-    thread_ = KVTCOMMON::StartThread(this);
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+        lanes_.push_back(std::make_unique<Lane>(*this));
+        lanes_.back()->thread = KVTCOMMON::StartThread(lanes_.back().get());
+    }
 }
 
 HandlerThread::~HandlerThread() {
@@ -92,32 +95,35 @@ HandlerThread::~HandlerThread() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    queued_.notify_all();
-    KVTCOMMON::ReleaseThreadRecord(thread_);
+    for (const auto& lane : lanes_) lane->queued.notify_all();
+    for (const auto& lane : lanes_) KVTCOMMON::ReleaseThreadRecord(lane->thread);
 }
 
 int HandlerThread::Handle(HTTPRequest& request, HTTPResponse& response) {
+    const int asked = handler_->LaneOf(request);
+    Lane& lane = *lanes_[asked >= 0 && asked < kLaneCount ? asked : kMainLane];
     Job job{&request, &response, ReplyStatus, false, {}};
     std::unique_lock<std::mutex> lock(mutex_);
-    if (thread_ == nullptr || !thread_->IsJoinable()) {
+    if (lane.thread == nullptr || !lane.thread->IsJoinable()) {
         lock.unlock();  // no thread could be started: handled here
         return handler_->HandleRequest(request, response, *serverMutex_);
     }
-    jobs_.push_back(&job);
-    queued_.notify_one();
+    lane.jobs.push_back(&job);
+    lane.queued.notify_one();
     job.handled.wait(lock, [&job] { return job.done; });
     return job.result;
 }
 
-void HandlerThread::Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+void HandlerThread::Lane::Run() {
+    std::unique_lock<std::mutex> lock(owner_.mutex_);
     for (;;) {
-        queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // stopping, and nothing is waiting
-        Job* job = jobs_.front();
-        jobs_.pop_front();
+        queued.wait(lock, [this] { return owner_.stopping_ || !jobs.empty(); });
+        if (jobs.empty()) return;  // stopping, and nothing is waiting
+        Job* job = jobs.front();
+        jobs.pop_front();
         lock.unlock();
-        const int result = handler_->HandleRequest(*job->request, *job->response, *serverMutex_);
+        const int result =
+            owner_.handler_->HandleRequest(*job->request, *job->response, *owner_.serverMutex_);
         lock.lock();
         job->result = result;
         job->done = true;

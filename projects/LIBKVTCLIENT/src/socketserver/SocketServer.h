@@ -8,21 +8,25 @@
 // closed), and requests pipelined on one connection are answered in order (KeepsConnection). Every
 // status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
-// Requests are handled one at a time: the handler holds the server mutex for its whole run, and
-// it runs on one handler thread for every connection. A request the handler answers at once (a
-// plain file, the keep-alive) is answered on its connection's thread instead, never waiting for
-// the handler thread or the server mutex. A connection's own records (the request it reads) are
-// its own: it fills them under a mutex of its own, never the server's, and never around a socket
-// call. The listener alone creates,
-// joins and deletes connections and the handler thread. Its owner stops it by signalling its
-// wake event and joining its thread; the listener then shuts down and joins every connection,
-// and at its end stops the handler thread. Each connection closes its own socket.
+// Requests are handled in lanes (MethodHandler::LaneOf), one at a time in each lane and in the
+// order they came: every lane has a handler thread of its own, shared by every connection. The
+// handler holds the server mutex for the whole run of a request of the first lane; a request of
+// another lane (the console's, which waits on the command-line executor) takes a lock of its lane
+// instead, so a console line that waits on a busy device holds up none of the pages' requests,
+// and none of theirs a console line. A request the handler answers at once (a plain file, the
+// keep-alive) is answered on its connection's thread instead, never waiting for a handler thread
+// or the server mutex. A connection's own records (the request it reads) are its own: it fills
+// them under a mutex of its own, never the server's, and never around a socket call. The listener
+// alone creates, joins and deletes connections and the handler threads. Its owner stops it by
+// signalling its wake event and joining its thread; the listener then shuts down and joins every
+// connection, and at its end stops the handler threads. Each connection closes its own socket.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,13 +47,25 @@ enum HandlerResult {
     ReplyHeadOnly = 2,  // status and headers; no body
 };
 
+// The lanes requests are handled in (HandlerThread): the pages' and everything else's, and the
+// console's.
+inline constexpr int kMainLane = 0;
+inline constexpr int kConsoleLane = 1;
+inline constexpr int kLaneCount = 2;
+
 class MethodHandler {
 public:
     virtual ~MethodHandler() = default;
-    // Fills response for request, holding serverMutex for the whole run; answers a
-    // HandlerResult.
+    // Fills response for request, holding serverMutex for the whole run of a request of the main
+    // lane (and the lock of its lane for another); answers a HandlerResult.
     virtual int HandleRequest(HTTPRequest& request, HTTPResponse& response,
                               RecursiveProcessMutex& serverMutex) = 0;
+    // The lane request is handled in: kMainLane unless it shares nothing with the main lane's
+    // requests.
+    virtual int LaneOf(const HTTPRequest& request) {
+        (void)request;
+        return kMainLane;
+    }
     // Fills response for a request that needs no shared state (a plain file, the session's
     // keep-alive) on the connection's own thread, without the server mutex, so that it is
     // answered while the handler waits on a device; false, touching nothing, for any other
@@ -82,18 +98,21 @@ const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
 std::string StatusLine(int status);
 
-// Runs the handler for every connection, one request after the other, on a thread of its own.
-// The handler works one request at a time anyway (the server mutex); on one thread, what its work
-// allocates and frees stays in one allocator arena, where each connection thread would otherwise
-// keep an arena of its own at its peak, and the process would grow with the clients it served.
-class HandlerThread : public KVTCOMMON::Threadable {
+// Runs the handler for every connection, one request after the other in each lane, on a thread
+// per lane. The handler works one request at a time in a lane anyway (the server mutex, the
+// lane's lock); on one thread per lane, what its work allocates and frees stays in one allocator
+// arena per lane, where each connection thread would otherwise keep an arena of its own at its
+// peak, and the process would grow with the clients it served. A lane's requests are handled in
+// the order they were handed in.
+class HandlerThread {
 public:
     HandlerThread(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
-    // Stops the thread: only once no connection can hand it a request any more.
-    ~HandlerThread() override;
-    // Hands the request to the handler thread and waits for the HandlerResult.
+    // Stops the threads: only once no connection can hand them a request any more.
+    ~HandlerThread();
+    HandlerThread(const HandlerThread&) = delete;
+    HandlerThread& operator=(const HandlerThread&) = delete;
+    // Hands the request to its lane's thread and waits for the HandlerResult.
     int Handle(HTTPRequest& request, HTTPResponse& response);
-    void Run() override;
 
 private:
     struct Job {
@@ -103,14 +122,23 @@ private:
         bool done = false;
         std::condition_variable handled;  // wakes only the connection that waits for this job
     };
+    // One lane: its queue and its thread.
+    class Lane : public KVTCOMMON::Threadable {
+    public:
+        Lane(HandlerThread& owner) : owner_(owner) {}
+        void Run() override;
+
+        HandlerThread& owner_;
+        std::deque<Job*> jobs;
+        std::condition_variable queued;
+        KVTCOMMON::ThreadRecord* thread = nullptr;
+    };
 
     Common::shared_ptr<MethodHandler> handler_;
     RecursiveProcessMutex* serverMutex_;
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::deque<Job*> jobs_;
+    std::mutex mutex_;  // guards every lane's queue and the stop
     bool stopping_ = false;
-    KVTCOMMON::ThreadRecord* thread_ = nullptr;
+    std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 // What a listener and a connection share: the handler, a socket and the running flag.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -24,9 +28,60 @@ constexpr char kNotLoggedInReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_
 std::string FailureReasonOfResult(const Core::OperationReturn& result) {
     if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
         return result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
-    if (result.GetStatus() != "ATTR_VALUE_STATUS_FAILURE") return result.GetStatus();
-    return kUnknownFailureReason;
+    if (result.GetStatus() == "ATTR_VALUE_STATUS_FAILURE") return kUnknownFailureReason;
+    if (result.HasAttribute(ATTR_NAME_SCSI_SENSE_KEY)) return kCommandRefusedFailureReason;
+    return result.GetStatus();
 }
+
+// The controllers a run of this process works on, by unique id, with the thread running it and
+// how deep its runs nest.
+class ControllerRuns {
+public:
+    // Takes the controller for this thread; false when another thread's run has it.
+    bool Take(const std::string& key) {
+        if (key.empty()) return true;
+        const std::lock_guard<std::mutex> hold(mutex_);
+        auto [entry, added] = runs_.try_emplace(key, std::this_thread::get_id(), 0);
+        if (!added && entry->second.first != std::this_thread::get_id()) return false;
+        ++entry->second.second;
+        return true;
+    }
+    void Give(const std::string& key) {
+        if (key.empty()) return;
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto entry = runs_.find(key);
+        if (entry != runs_.end() && --entry->second.second == 0) runs_.erase(entry);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::pair<std::thread::id, int>> runs_;
+};
+
+ControllerRuns& Runs() {
+    static auto* runs = new ControllerRuns();
+    return *runs;
+}
+
+// Holds a controller for one run.
+class ControllerRun {
+public:
+    explicit ControllerRun(const Common::shared_ptr<Core::Device>& device) {
+        const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
+        if (controller) key_ = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        taken_ = Runs().Take(key_);
+    }
+    ~ControllerRun() {
+        if (taken_) Runs().Give(key_);
+    }
+    ControllerRun(const ControllerRun&) = delete;
+    ControllerRun& operator=(const ControllerRun&) = delete;
+    bool Taken() const { return taken_; }
+
+private:
+    std::string key_;
+    bool taken_ = false;
+};
 
 PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std::string()) {
     PerformResult run;
@@ -130,6 +185,14 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     using Kind = OperationAvailability::Kind;
     const Common::shared_ptr<Core::Device>& device = request.device;
     if (!device) return NotRun(Kind::DeviceGone);
+    const ControllerRun controllerRun(device);
+    if (!controllerRun.Taken()) {
+        PerformResult busy;
+        busy.outcome = PerformResult::Outcome::Failed;
+        busy.failureReason = kControllerBusyFailureReason;
+        busy.result = Core::OperationReturn::Failure(kControllerBusyFailureReason);
+        return busy;
+    }
     if (!LockController(device)) {
         PerformResult locked;
         locked.outcome = PerformResult::Outcome::ControllerLocked;

@@ -3,7 +3,12 @@
 //
 // Perform, in order:
 // 1. an empty device: not run (DeviceGone);
-// 2. LockController: this process must be allowed to change the device's controller (the lock
+// 2. the device's controller must not be in another run of this process (the page's and the
+//    console's writes each work on a tree of their own, side by side, and one controller's
+//    commands must not interleave): else Failed with kControllerBusyFailureReason, nothing sent;
+//    the run holds the controller until it returns (a run inside a run on the same thread is
+//    let through);
+//    LockController: this process must be allowed to change the device's controller (the lock
 //    other processes see); refused: not run (ControllerLocked);
 // 3. ReenumerateBefore (the caller's pending reenumeration, if any);
 // 4. a device that is no longer valid: not run (DeviceGone); one that is no longer the device the
@@ -16,7 +21,9 @@
 //    their own action kinds; it runs on the device;
 // 7. ReenumerateAfter, always after a run (the result texts read the state after it);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
-//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else its status when that is not
+//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
+//    when the status is the controller's decoded refusal of a command (the result carries its
+//    sense figures: the sense text names a field, not why), else its status when that is not
 //    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason; but
 //    kDeviceBusyFailureReason when an I/O control of the run ran out of its busy retries.
 //
@@ -42,7 +49,8 @@
 // first looked up) and noted as written outside the page's tree (WritesElsewhere.h). The browser layer replaces them
 // with its device manager's. Values are never logged (they may carry passwords).
 //
-// Thread-safety: one Perform at a time per performer; the device model takes its own locks.
+// Thread-safety: one Perform at a time per performer; the device model takes its own locks, and
+// one mutex guards the controllers in a run, held only to look at them.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +67,10 @@ namespace KVTCOMMON {
 inline constexpr char kUnknownFailureReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 inline constexpr char kDeviceBusyFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY";
+inline constexpr char kCommandRefusedFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_REFUSED_COMMAND";
+inline constexpr char kControllerBusyFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY";
 inline constexpr char kEncryptionLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 inline constexpr char kEncryptionLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 

@@ -3,14 +3,18 @@
 // controller, physical drive, SEP (SEP firmware, or SES firmware when a mode is given) or UBM
 // backplane PIC through the device's own flash operation.
 //
-// The file is read whole (a segmented image unpacked) and lent to the operation through
-// Operations::FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS carries the lease's handle, never a
-// memory address. Every refusal comes before anything is paused or sent. The run pauses the
+// The target and its parameters are checked first, then the file: opened and measured, refused
+// when it is larger than the largest image the target's flash takes (naming that limit), its
+// header read, and only then the image read, once (a segmented image's segments straight into
+// place). The image is lent to the operation through Operations::FirmwareImageRegistry:
+// ATTR_NAME_BUFFER_ADDRESS carries the lease's handle, never a memory address. Every refusal
+// comes before anything is paused or sent. The run pauses the
 // controller's background activity (and the target's, when it is another device offering the
 // pause), validates a controller image first, flashes, resumes on every path that paused, and
 // reports the outcome; a drive flash then waits for the drive to answer TEST UNIT READY again
 // before its requery.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,7 +24,10 @@
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/TextHelpers.h"
+#include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+#include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
+#include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"
 #include "FLASHMOD/operations/src/ses/WriteFlashSESFirmware.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
@@ -156,14 +163,11 @@ void StorageCLI::HandleFlash() {
         refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FILE_MUST_BE_SPECIFIED));
         return;
     }
-    KVTSCL_PRIVATE::FileImage image(fileName);
-    if (!image.IsValid()) {
+    const auto refuseFile = [&] {
         refuse(LookupText(KVTSCL_PRIVATE::NamesNonFolder(fileName)
                               ? KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
                               : KVTSCL_PRIVATE::STR_CLI_FLASH_NO_REGULAR_FILE));
-        return;
-    }
-    if (image.IsSegmented()) image.UnpackSegments();
+    };
     if (context.targets.Size() != 1) {
         refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_ONLY_ONE_DEVICE));
         return;
@@ -238,10 +242,6 @@ void StorageCLI::HandleFlash() {
             operationName = kFlashSesOperation;
             if (!checkMode(modeWord)) return;
             error = !takeTransferSize(true);
-            if (!error && !transferGiven && mode == 5 && image.ByteCount() > maxTransfer) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMAGE_TOO_LARGE));
-                error = true;
-            }
             if (!error &&
                 !KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", std::string()).empty()) {
                 refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMMEDIATE_WITH_MODE));
@@ -299,6 +299,45 @@ void StorageCLI::HandleFlash() {
     if (!operationName.empty() && !target->HasOperation(operationName)) target->Refresh();
     if (operationName.empty() || !target->HasOperation(operationName)) {
         printer_.PrintOperationUnavailable(target, operationName);
+        return;
+    }
+
+    // The file: nothing of it is read before its size fits the target, and nothing but its header
+    // before the image is known to fit.
+    KVTSCL_PRIVATE::FileImage image = KVTSCL_PRIVATE::FileImage::Open(fileName);
+    if (image.GetOpening() != KVTSCL_PRIVATE::FileImage::Opening::Opened) {
+        refuseFile();
+        return;
+    }
+    std::uint64_t limit = Operations::kMaxFirmwareImageBytes;
+    const std::uint32_t segment = transferGiven
+                                      ? static_cast<std::uint32_t>(std::stoull(transferSize))
+                                      : Operations::kDriveFlashSegmentBytes;
+    // A segment of no bytes is the operation's to refuse.
+    if (operationName == kFlashDriveOperation && segment != 0)
+        limit = Operations::LargestWriteBufferImage(mode, segment);
+    else if (operationName == kFlashSesOperation)
+        limit = Operations::kWriteBufferLengthLimit;
+    else if (operationName == kFlashBackplaneOperation)
+        limit = Operations::LargestBackplaneImage(target);
+    limit = std::min(limit, KVTSCL_PRIVATE::FileImage::kMaxImageBytes);
+    if (image.FileSize() > limit) {
+        refuse(KVTSCL_PRIVATE::FormatString(
+            KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_OVER_LIMIT,
+            {std::to_string(image.FileSize()), std::to_string(limit)}));
+        return;
+    }
+    if (!image.ReadLayout()) {
+        refuseFile();
+        return;
+    }
+    if (operationName == kFlashSesOperation && !transferGiven && mode == 5 &&
+        image.ImageSize() > maxTransfer) {
+        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMAGE_TOO_LARGE));
+        return;
+    }
+    if (!image.ReadImage()) {
+        refuseFile();
         return;
     }
 

@@ -1,14 +1,17 @@
 #include "LIBKVTSCL/src/core/FileImage.h"
 
-#include <algorithm>
-#include <array>
-#include <limits>
-#include <span>
-
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <utility>
 
 #include "COMMON/src/ByteOrder.h"
-#include "COMMON/src/RegularFile.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -20,30 +23,237 @@ constexpr std::uint64_t kTableAt = 76;
 constexpr std::uint64_t kEntrySize = 20;
 constexpr std::size_t kEntryStartAt = 4;
 constexpr std::size_t kEntryLengthAt = 8;
-// The header words a segmented image keeps copies of.
+// The header words a segmented image keeps copies of; the header read covers the last.
 constexpr std::array<std::size_t, 5> kHeaderWordOffsets = {40, 44, 48, 52, 92};
-// The byte count is 32-bit and the bytes are followed by a zero byte.
-constexpr std::uint64_t kMaxImageBytes = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr std::size_t kHeaderBytes = 96;
+// Table entries read at a time.
+constexpr std::uint64_t kTableChunk = 2048;
+// Bytes read with one pread.
+constexpr std::uint64_t kReadPiece = 1 << 20;
+
+// Reads exactly length bytes at offset; false on an error or an early end.
+bool ReadFully(int fd, std::uint64_t offset, std::uint8_t* into, std::uint64_t length) {
+    while (length > 0) {
+        const std::size_t piece = static_cast<std::size_t>(std::min(length, kReadPiece));
+        const ssize_t n = ::pread(fd, into, piece, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        offset += static_cast<std::uint64_t>(n);
+        length -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// The segmented layout of the bytes: the image is longer than the header and the table and
+// names its own length.
+bool HasSegmentedHeader(std::span<const std::uint8_t> header, std::uint64_t size) {
+    if (size <= kTableAt || header.size() < kTableAt) return false;
+    const std::uint64_t count = Common::GetLe32(header, kSegmentCountAt);
+    return Common::GetLe32(header, kTotalSizeAt) == size && kTableAt + kEntrySize * count < size;
+}
 
 }  // namespace
 
-FileImage::FileImage(std::string fileName) : fileName_(std::move(fileName)) {
-    if (fileName_.empty()) return;
-    Common::RegularFileRead read = Common::ReadRegularFile(fileName_, kMaxImageBytes);
-    if (read.outcome == Common::FileReadOutcome::Read) {
-        byteCount_ = static_cast<std::uint32_t>(read.bytes.size());
-        bytes_ = std::move(read.bytes);
-        bytes_.push_back(0);
-        hasBytes_ = true;
-    } else if (read.outcome == Common::FileReadOutcome::Empty) {
-        bytes_.assign(1, 0);
-        hasBytes_ = true;
+FileImage::FileImage(std::string fileName) {
+    *this = Open(std::move(fileName));
+    if (opening_ == Opening::Empty) {
+        hasBytes_ = Allocate(0);
+    } else if (opening_ == Opening::Opened && fileSize_ <= kMaxImageBytes && Allocate(fileSize_)) {
+        if (ReadSpan(0, fileSize_, 0)) {
+            byteCount_ = static_cast<std::uint32_t>(fileSize_);
+            hasBytes_ = true;
+            if (IsSegmented()) NoteHeaderWords(block_, byteCount_);
+        } else {
+            Free();
+        }
     }
-    if (!IsSegmented()) return;
+    Close();
+}
+
+FileImage FileImage::Open(std::string fileName) {
+    FileImage image;
+    image.fileName_ = std::move(fileName);
+    if (image.fileName_.empty()) return image;
+    image.fd_ = ::open(image.fileName_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (image.fd_ < 0) {
+        image.openError_ = errno;
+        return image;
+    }
+    struct stat info {};
+    if (::fstat(image.fd_, &info) != 0) {
+        image.openError_ = errno;
+        image.Close();
+    } else if (!S_ISREG(info.st_mode)) {
+        image.opening_ = Opening::NotRegular;
+        image.Close();
+    } else if (info.st_size <= 0) {
+        image.opening_ = Opening::Empty;
+        image.Close();
+    } else {
+        image.opening_ = Opening::Opened;
+        image.fileSize_ = static_cast<std::uint64_t>(info.st_size);
+        image.imageSize_ = image.fileSize_;
+    }
+    return image;
+}
+
+FileImage::~FileImage() {
+    Free();
+    Close();
+}
+
+FileImage::FileImage(FileImage&& other) noexcept {
+    *this = std::move(other);
+}
+
+FileImage& FileImage::operator=(FileImage&& other) noexcept {
+    if (this == &other) return *this;
+    Free();
+    Close();
+    fileName_ = std::move(other.fileName_);
+    fd_ = std::exchange(other.fd_, -1);
+    opening_ = other.opening_;
+    openError_ = other.openError_;
+    fileSize_ = other.fileSize_;
+    block_ = std::exchange(other.block_, nullptr);
+    blockSize_ = std::exchange(other.blockSize_, 0);
+    hasBytes_ = std::exchange(other.hasBytes_, false);
+    byteCount_ = std::exchange(other.byteCount_, 0);
+    segments_ = other.segments_;
+    imageSize_ = other.imageSize_;
+    headerWords_ = other.headerWords_;
+    return *this;
+}
+
+bool FileImage::Allocate(std::uint64_t size) {
+    Free();
+    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t mapped = (size + 1 + page - 1) / page * page;
+    void* block = ::mmap(nullptr, static_cast<std::size_t>(mapped), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) return false;
+    block_ = static_cast<std::uint8_t*>(block);
+    blockSize_ = mapped;
+    return true;
+}
+
+void FileImage::Free() {
+    if (block_ != nullptr) ::munmap(block_, static_cast<std::size_t>(blockSize_));
+    block_ = nullptr;
+    blockSize_ = 0;
+    hasBytes_ = false;
+    byteCount_ = 0;
+}
+
+void FileImage::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool FileImage::ReadSpan(std::uint64_t offset, std::uint64_t length, std::uint64_t at) {
+    const std::uint64_t end = offset + length;
+    for (std::uint64_t position = offset; position < end;) {
+        // The next bytes the file holds; none (the rest is a hole) leaves the block's zeros.
+        std::uint64_t data = position;
+        const off_t found = ::lseek(fd_, static_cast<off_t>(position), SEEK_DATA);
+        if (found >= 0)
+            data = static_cast<std::uint64_t>(found);
+        else if (errno == ENXIO)
+            data = end;
+        if (data >= end) break;
+        const off_t hole = ::lseek(fd_, static_cast<off_t>(data), SEEK_HOLE);
+        const std::uint64_t stop =
+            hole > static_cast<off_t>(data) ? std::min<std::uint64_t>(end, hole) : end;
+        if (!ReadFully(fd_, data, block_ + at + (data - offset), stop - data)) return false;
+        position = stop;
+    }
+    return true;
+}
+
+bool FileImage::ReadTable(std::uint64_t first, std::uint64_t count,
+                          std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * kEntrySize));
+    if (!ReadFully(fd_, kTableAt + first * kEntrySize, bytes.data(), bytes.size())) return false;
+    entries.clear();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t entry = static_cast<std::size_t>(i * kEntrySize);
+        entries.emplace_back(Common::GetLe32(bytes, entry + kEntryStartAt),
+                             Common::GetLe32(bytes, entry + kEntryLengthAt));
+    }
+    return true;
+}
+
+void FileImage::NoteHeaderWords(const std::uint8_t* bytes, std::uint64_t size) {
     for (std::size_t i = 0; i < kHeaderWordOffsets.size(); ++i)
-        if (kHeaderWordOffsets[i] + 4 <= byteCount_)
+        if (kHeaderWordOffsets[i] + 4 <= size)
             headerWords_[i] = Common::GetLe32(
-                std::span<const std::uint8_t>(bytes_.data(), byteCount_), kHeaderWordOffsets[i]);
+                std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)),
+                kHeaderWordOffsets[i]);
+}
+
+bool FileImage::ReadLayout() {
+    segments_ = 0;
+    imageSize_ = fileSize_;
+    headerWords_ = {};
+    if (fd_ < 0) return false;
+    std::uint8_t header[kHeaderBytes] = {};
+    const std::uint64_t headerSize = std::min<std::uint64_t>(fileSize_, kHeaderBytes);
+    if (!ReadFully(fd_, 0, header, headerSize)) return false;
+    const std::span<const std::uint8_t> head(header, static_cast<std::size_t>(headerSize));
+    if (!HasSegmentedHeader(head, fileSize_)) return true;
+    NoteHeaderWords(header, headerSize);
+    // The segments are the image when every one lies inside the file and they hold bytes.
+    const std::uint64_t count = Common::GetLe32(head, kSegmentCountAt);
+    std::uint64_t sum = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+    for (std::uint64_t first = 0; first < count; first += kTableChunk) {
+        if (!ReadTable(first, std::min(kTableChunk, count - first), entries)) return false;
+        for (const auto& [start, length] : entries) {
+            if (start + length > fileSize_) return true;
+            sum += length;
+        }
+    }
+    if (count == 0 || sum == 0 || sum > kMaxImageBytes) return true;
+    segments_ = count;
+    imageSize_ = sum;
+    return true;
+}
+
+bool FileImage::ReadImage() {
+    if (fd_ < 0 || imageSize_ == 0 || imageSize_ > kMaxImageBytes || !Allocate(imageSize_))
+        return false;
+    bool read = true;
+    if (segments_ == 0) {
+        read = ReadSpan(0, fileSize_, 0);
+    } else {
+        std::uint64_t at = 0;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+        for (std::uint64_t first = 0; read && first < segments_; first += kTableChunk) {
+            read = ReadTable(first, std::min(kTableChunk, segments_ - first), entries);
+            for (const auto& [start, length] : entries) {
+                // The table as ReadLayout found it, or nothing.
+                if (!read || start + length > fileSize_ || at + length > imageSize_) {
+                    read = false;
+                    break;
+                }
+                read = ReadSpan(start, length, at);
+                at += length;
+            }
+        }
+        read = read && at == imageSize_;
+    }
+    struct stat info {};
+    read =
+        read && ::fstat(fd_, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == fileSize_;
+    Close();
+    if (!read) {
+        Free();
+        return false;
+    }
+    byteCount_ = static_cast<std::uint32_t>(imageSize_);
+    hasBytes_ = true;
+    return true;
 }
 
 std::optional<std::uint32_t> FileImage::HeaderWord(std::size_t offset) const {
@@ -57,16 +267,13 @@ bool FileImage::IsValid() const {
 }
 
 bool FileImage::IsSegmented() const {
-    if (!hasBytes_ || byteCount_ <= kTableAt) return false;
-    const std::span<const std::uint8_t> data(bytes_.data(), byteCount_);
-    const std::uint64_t count = Common::GetLe32(data, kSegmentCountAt);
-    return Common::GetLe32(data, kTotalSizeAt) == byteCount_ &&
-           kTableAt + kEntrySize * count < byteCount_;
+    if (!hasBytes_) return false;
+    return HasSegmentedHeader(std::span<const std::uint8_t>(block_, byteCount_), byteCount_);
 }
 
 bool FileImage::UnpackSegments() {
     if (!hasBytes_ || byteCount_ < kTableAt) return false;
-    const std::span<const std::uint8_t> data(bytes_.data(), byteCount_);
+    const std::span<const std::uint8_t> data(block_, byteCount_);
     const std::uint64_t total = Common::GetLe32(data, kTotalSizeAt);
     const std::uint64_t count = Common::GetLe32(data, kSegmentCountAt);
     if (count == 0 || kTableAt + kEntrySize * count > byteCount_) return false;
@@ -80,16 +287,18 @@ bool FileImage::UnpackSegments() {
         sum += length;
     }
     if (sum == 0 || sum > kMaxImageBytes) return false;
-    std::vector<std::uint8_t> unpacked;
-    unpacked.reserve(static_cast<std::size_t>(sum));
+    FileImage unpacked;
+    if (!unpacked.Allocate(sum)) return false;
+    std::uint64_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t entry = static_cast<std::size_t>(kTableAt + kEntrySize * i);
         const std::size_t start = Common::GetLe32(data, entry + kEntryStartAt);
         const std::size_t length = Common::GetLe32(data, entry + kEntryLengthAt);
-        unpacked.insert(unpacked.end(), data.begin() + static_cast<std::ptrdiff_t>(start),
-                        data.begin() + static_cast<std::ptrdiff_t>(start + length));
+        std::memcpy(unpacked.block_ + at, block_ + start, length);
+        at += length;
     }
-    bytes_ = std::move(unpacked);
+    std::swap(block_, unpacked.block_);
+    std::swap(blockSize_, unpacked.blockSize_);
     byteCount_ = static_cast<std::uint32_t>(sum);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -15,6 +16,12 @@ void CMFacade::PrintOperationReturn(Core::OperationReturn outcome) const {
         return;
     }
     if (outcome.IsSuccess()) return;
+    if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",
+                                KVTCOMMON::kControllerBusyFailureReason)) {
+        printer.PrintError(KVTSCL_PRIVATE::LookupText(KVTCOMMON::kControllerBusyFailureReason),
+                           std::string(), 1);
+        return;
+    }
     printer.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_COMMAND_DID_NOT_COMPLETE),
                        std::string(), 1);
 }

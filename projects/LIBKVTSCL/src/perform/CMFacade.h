@@ -3,9 +3,11 @@
 //
 // PrintOperationReturn(outcome) tells the user whether a performed operation worked: nothing for
 // a success (handlers print their own confirmations); for ATTR_VALUE_STATUS_COMMUNICATION_ERROR
-// the catalogue text of that status as the error; for any other status, or none, the generic
-// "This command did not complete properly. ..." error. Either error sets the command's code to 1
-// (also when printing is disabled). Only the outcome's ATTR_NAME_STATUS is read.
+// the catalogue text of that status as the error; for a run refused because another request of
+// this process is changing the controller (ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY)
+// that reason's text; for any other status, or none, the generic "This command did not complete
+// properly. ..." error. Either error sets the command's code to 1 (also when printing is
+// disabled). Only the outcome's ATTR_NAME_STATUS and that reason are read.
 //
 // Thread-safety: the executor's thread only, like the printer.
 #pragma once

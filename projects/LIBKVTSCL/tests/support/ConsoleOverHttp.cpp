@@ -159,7 +159,8 @@ struct ConsoleOverHttp::State {
 };
 
 ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
-                                 const std::function<void(sim::Hardware&)>& prepare, bool offline)
+                                 const std::function<void(sim::Hardware&)>& prepare, bool offline,
+                                 const std::function<void(Platform::ServiceSet&)>& adjust)
     : state_(new State()) {
     State& s = *state_;
     ::unsetenv("KVT_PLATFORM");
@@ -178,6 +179,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     s.identity.SetAdministrator(true);
     s.identity.SetHostName(kTestHostName);
     services.identity = &s.identity;
+    if (adjust) adjust(services);
     Platform::Services::Install(services);
 
     Common::DebugLog::AddSink(~0, s.debugLog);

@@ -5,7 +5,8 @@
 // is absolute, changed by prepare when one is given
 // before anything reads it) with every service it provides, a
 // clock that never moves, in-memory named locks and an administrator identity on the host
-// kTestHostName; starts the library
+// kTestHostName (services, when given, may replace any of them before they are installed);
+// starts the library
 // as kvt starts it (KVTCLIENT::Initialize "kvt" over a copy of htmlroot's string tables, which
 // starts the command-line executor) and a KVTCLIENT::Server on loopback. The destructor shuts
 // both down.
@@ -29,13 +30,15 @@
 // ExpectTranscript(name) compares it with golden/console/<name>.txt below the module's tests
 // (KVT_UPDATE_GOLDEN=1 rewrites it).
 //
-// Request(command, values) sends any page command and answers the reply's body. Machine() is the
+// Request(command, values) sends any page command and answers the reply's body (RequestNamed the
+// same with named values); each may come from a thread of its own, beside a line that Type or
+// Send runs on another. Machine() is the
 // simulator (faults, command log); Clock() and NamedLocks() the platform's clock (moved only by
 // Advance) and named locks (another process's hold taken with TryAcquire).
 // ExpectSecretNowhere(text) fails when text occurs in the transcript, the debug log (every
 // category), the application log (every level) or the simulator's command log.
 //
-// Thread-safety: one test thread.
+// Thread-safety: one test thread, but for Request and RequestNamed (above).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,7 @@
 namespace Platform {
 class FakeClock;
 class MemoryNamedLock;
+struct ServiceSet;
 }  // namespace Platform
 
 namespace sim {
@@ -74,7 +78,8 @@ public:
     // offline: the library starts for the offline environment (KVTCLIENT::Initialize's flag).
     explicit ConsoleOverHttp(const std::string& configuration = kDefaultMachine,
                              const std::function<void(sim::Hardware&)>& prepare = nullptr,
-                             bool offline = false);
+                             bool offline = false,
+                             const std::function<void(Platform::ServiceSet&)>& services = nullptr);
     ~ConsoleOverHttp();
     ConsoleOverHttp(const ConsoleOverHttp&) = delete;
     ConsoleOverHttp& operator=(const ConsoleOverHttp&) = delete;

@@ -516,10 +516,7 @@ void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn
 // ---- performing ----
 
 OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> operation) {
-    // The reenumeration mutex first: an operation may reenumerate (a write that refreshes its
-    // device), and must then not hold the tree mutex alone.
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
-        reenumerationLock(*ReenumerationMutex);
+    // Only this tree's mutex: an operation that waits on its device holds up no other tree.
     TreeLock lock(*this);
     if (!operation) return Internal::UnreachableEntry(*this, deleted_);
     int start = 0;

@@ -25,21 +25,27 @@
 // removed devices never keep one another alive.
 //
 // Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards a whole
-// tree; every public operation takes it for its whole run, and iterators stay valid only while the
-// caller holds it (GetTreeMutex). Attribute reads and writes (Core::AttributeSource) take no lock:
-// operations run under the tree mutex; other callers hold it. Lock order, outermost first:
-// tree-change event source, device factory, process-wide reenumeration mutex
-// (Core::ReenumerationMutex), a tree's mutex, debug log. Reenumerate and PerformOperation take the
-// reenumeration mutex before the tree mutex, so an operation may reenumerate; a caller that holds a
-// tree mutex across such calls takes the reenumeration mutex first.
+// tree; every public operation takes it for its whole run (Reenumerate and PerformOperation too,
+// so an operation may reenumerate), and iterators stay valid only while the caller holds it
+// (GetTreeMutex). Attribute reads and writes (Core::AttributeSource) take no lock: operations run
+// under the tree mutex; other callers hold it. Lock order, outermost first: tree-change event
+// source, device factory, a tree's mutex, debug log.
+//
+// Work on one tree never waits for work on another: each tree of the process (the model root's,
+// and each copy made of it, such as the browser layer's) has a mutex of its own, and what trees
+// share beneath them (the command cache, the transports, the devices themselves) guards itself.
+// So an operation that waits on a busy device holds up only its own tree. An operation on a copy
+// may reach the model root's tree (a write that reads the model root) and take its mutex inside
+// the copy's; nothing holding the model root's mutex takes a copy's, so two trees' mutexes are
+// always taken in that order.
 //
 // Side by side: when the policy allows it (ReenumeratePredicate::AllowsSideBySide), consecutive
 // children that answer ReadsBesideSiblings (controllers) go through the top-down, bottom-up and
 // write-operation passes on helper threads, at most one per processor, while the reenumerating
-// thread waits; the association pass stays on that thread. The helpers borrow the reenumeration
-// and tree mutexes it holds (Common::Synchronization::MutexLoan), so operations on two such
-// subtrees run at once: an operation reads and changes only its own subtree, and guards with a
-// mutex of its own any process-wide state it keeps. Results keep the order a run in turn gives.
+// thread waits; the association pass stays on that thread. The helpers borrow the tree mutex it
+// holds (Common::Synchronization::MutexLoan), so operations on two such subtrees run at once: an
+// operation reads and changes only its own subtree, and guards with a mutex of its own any
+// process-wide state it keeps. Results keep the order a run in turn gives.
 #pragma once
 
 #include <cstddef>
@@ -153,7 +159,7 @@ public:
     virtual DeviceAssociationList::iterator AssociationsBegin();
     virtual DeviceAssociationList::iterator AssociationsEnd();
     virtual bool HasAssociation(const std::string& name);
-    // Runs operation on this device under the reenumeration mutex and the tree mutex: stamps id,
+    // Runs operation on this device under the tree mutex: stamps id,
     // name (and time), logs failures, clears the operation's arguments. A deleted device answers
     // ATTR_VALUE_STATUS_DEVICE_DELETED without running it.
     virtual OperationReturn PerformOperation(Common::shared_ptr<DeviceOperation> operation);
@@ -163,14 +169,14 @@ public:
     virtual void CreateOperations();
     // Forgets the subtree: no operation runs, every child leaves, no write operation is offered.
     virtual OperationReturnList Reset();
-    // Reenumeration mutex, then tree mutex; results of every operation run, then its own entry.
+    // Under the tree mutex; results of every operation run, then its own entry.
     virtual OperationReturnList Reenumerate(ReenumeratePredicate& policy);
     // Called on the existing child when discovery reports the same device again; nothing here.
     virtual void UpdateFrom(Common::shared_ptr<Device> rediscovered);
     // Called on the parent after child took over what a rediscovered device reported (its
     // attributes may have changed); nothing here.
     virtual void ChildUpdated(Device& child);
-    // The reenumeration itself (called by Reenumerate with both mutexes held).
+    // The reenumeration itself (called by Reenumerate with the tree mutex held).
     virtual OperationReturnList pReenumerateImpl(ReenumeratePredicate& policy);
     // The device class's id text.
     virtual std::string GetIdText() = 0;

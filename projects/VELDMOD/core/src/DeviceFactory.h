@@ -6,8 +6,8 @@
 //
 // Thread-safety: the root handle is guarded by a re-entrant factory lock, held by the first call
 // through the first reenumeration (two first calls at once get the same, discovered root). The
-// factory lock sits outside the reenumeration mutex: do not make the process's first CreateRoot
-// while holding the reenumeration mutex or a tree mutex on another thread's behalf.
+// factory lock sits outside the tree mutexes: do not make the process's first CreateRoot while
+// holding a tree mutex on another thread's behalf.
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "COMMON/src/Streams.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/VisitorModRoot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -49,8 +50,13 @@ public:
 
     // The text dump of the whole tree (reenumerates it first), as the diagnostics report stores it.
     std::string GetTreeText();
+    // The same written to out in pieces as it is made, without holding it whole.
+    void WriteTreeText(Common::OutputStream& out);
 
 private:
+    // The dump appended to text; with a stream, handed to it in pieces as it grows.
+    void WriteTreeText(std::string& text, Common::OutputStream* stream);
+
     const std::string id_;
     std::mutex selfMutex_;
     std::weak_ptr<Core::Device> self_;

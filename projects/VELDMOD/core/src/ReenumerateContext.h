@@ -2,7 +2,7 @@
 // operations it runs. Phase 1 covers the top-down and association passes; phase 2 (from the
 // bottom-up pass on) is the registration of write operations.
 //
-// Thread-safety: no locks; one reenumeration (under the process-wide reenumeration mutex) uses it.
+// Thread-safety: no locks; one reenumeration (under its tree's mutex) uses it.
 #pragma once
 
 #include <cstdint>

@@ -26,8 +26,6 @@
 
 namespace Core {
 
-const Common::shared_ptr<Common::Synchronization::ProcessMutex> ReenumerationMutex(
-    new Common::Synchronization::ProcessMutex());
 const Common::shared_ptr<ReenumerateContext> DefaultReenumerateContext(new ReenumerateContext(1));
 const Common::shared_ptr<DeviceEventPublisher> GlobalDeviceEventPublisher(
     new DeviceEventPublisher());
@@ -173,7 +171,7 @@ void PassChildren(const std::vector<Common::shared_ptr<Device>>& children,
         }
         const std::vector<Common::shared_ptr<Device>> batch(children.begin() + i,
                                                             children.begin() + end);
-        RunSideBySide(batch, pass, {treeMutex.Get(), ReenumerationMutex.Get()}, results);
+        RunSideBySide(batch, pass, {treeMutex.Get()}, results);
         i = end;
     }
 }
@@ -223,8 +221,6 @@ OperationReturnList Device::Reset() {
 }
 
 OperationReturnList Device::Reenumerate(ReenumeratePredicate& policy) {
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
-        reenumerationLock(*ReenumerationMutex);
     TreeLock lock(*this);
     Common::shared_ptr<Device> self = GetSelf();
     if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};

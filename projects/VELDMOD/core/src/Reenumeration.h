@@ -3,15 +3,13 @@
 // Reenumerate and its passes (association clearing, top-down, associations, bottom-up,
 // write-operation evaluation).
 //
-// - ReenumerationMutex: taken by Core::Device::Reenumerate before the tree mutex and held for the
-//   whole reenumeration, so only one reenumeration runs at a time in the process.
 // - DefaultReenumerateContext: phase 1, no settings; every operation gets it back after a
 //   reenumeration has handed it that reenumeration's own context.
 // - GlobalDeviceEventPublisher: told about every device that is reenumerated (before it starts).
 //
-// Thread-safety: the mutex is re-entrant; the publisher guards its subscriber list with a mutex of
-// its own that it holds only to copy or change the list (never while calling a subscriber). The
-// default context is never changed after load.
+// Thread-safety: the publisher guards its subscriber list with a mutex of its own that it holds
+// only to copy or change the list (never while calling a subscriber). The default context is
+// never changed after load.
 #pragma once
 
 #include <mutex>
@@ -47,7 +45,6 @@ private:
     Common::list<Common::shared_ptr<DeviceEventSubscriber>> subscribers_;
 };
 
-extern const Common::shared_ptr<Common::Synchronization::ProcessMutex> ReenumerationMutex;
 extern const Common::shared_ptr<ReenumerateContext> DefaultReenumerateContext;
 extern const Common::shared_ptr<DeviceEventPublisher> GlobalDeviceEventPublisher;
 

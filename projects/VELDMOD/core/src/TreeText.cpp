@@ -11,7 +11,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ModRoot.h"
-#include "VELDMOD/core/src/Reenumeration.h"
 
 namespace TreeText {
 
@@ -35,24 +34,22 @@ struct EscapedCharacters {
         for (const char c : {'&', '<', '>', '"', '\'', '/', '%', '|'})
             marked[static_cast<unsigned char>(c)] = true;
     }
-    std::size_t Next(const std::string& text, std::size_t from) const {
+    std::size_t Next(std::string_view text, std::size_t from) const {
         for (std::size_t at = from; at < text.size(); ++at)
             if (marked[static_cast<unsigned char>(text[at])]) return at;
-        return std::string::npos;
+        return std::string_view::npos;
     }
 };
 constexpr EscapedCharacters kEscapedCharacters;
 
 }  // namespace
 
-void EscapeXml(std::string& text) {
-    // One pass over the runs between the characters to escape; a text without any stays as it is.
-    std::size_t at = kEscapedCharacters.Next(text, 0);
-    if (at == std::string::npos) return;
-    std::string out;
-    out.reserve(text.size() + 16);
+namespace {
+
+// Appends text from its first character to escape, at, escaped.
+void AppendEscapedFrom(std::string& out, std::string_view text, std::size_t at) {
     std::size_t start = 0;
-    for (; at != std::string::npos; at = kEscapedCharacters.Next(text, start)) {
+    for (; at != std::string_view::npos; at = kEscapedCharacters.Next(text, start)) {
         out.append(text, start, at - start);
         switch (text[at]) {
             case '&':
@@ -82,8 +79,28 @@ void EscapeXml(std::string& text) {
         }
         start = at + 1;
     }
-    out.append(text, start, std::string::npos);
+    out.append(text, start, std::string_view::npos);
+}
+
+}  // namespace
+
+void EscapeXml(std::string& text) {
+    // One pass over the runs between the characters to escape; a text without any stays as it is.
+    const std::size_t at = kEscapedCharacters.Next(text, 0);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 16);
+    AppendEscapedFrom(out, text, at);
     text.swap(out);
+}
+
+void AppendEscapedXml(std::string& out, std::string_view text) {
+    const std::size_t at = kEscapedCharacters.Next(text, 0);
+    if (at == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    AppendEscapedFrom(out, text, at);
 }
 
 std::string TitleCase(const std::string& text) {
@@ -237,9 +254,19 @@ void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device,
     }
 }
 
-void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device,
-                         const std::string& name, const std::string& slot,
-                         const std::string& kind) {
+// Where a dump written in pieces goes (null: the text is kept whole), and how much of the text
+// is written at a time.
+constexpr std::size_t kTreeTextPiece = 64 * 1024;
+
+void PassOn(std::string& out, Common::OutputStream* stream) {
+    if (stream == nullptr || out.size() < kTreeTextPiece) return;
+    stream->Write(out.data(), out.size());
+    out.clear();
+}
+
+void AppendDeviceSection(std::string& out, Common::OutputStream* stream,
+                         const shared_ptr<Device>& device, const std::string& name,
+                         const std::string& slot, const std::string& kind) {
     if (device->AttributeCount() > 0) {
         for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
             Append(out, "\t", TextsOfName(it->first).title, " : ",
@@ -267,27 +294,30 @@ void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device,
         Append(out, kind, ": ", name, " Slot ", slot,
                "\tDevice: ", child->GetAttributeString(ATTR_NAME_TYPE), " \n", Repeat('=', 64),
                "\n\n");
-        AppendDeviceSection(out, child, name, slot, "Controller");
+        AppendDeviceSection(out, stream, child, name, slot, "Controller");
+        PassOn(out, stream);
     }
     out.append("\n");
 }
 
-void AppendServerSection(std::string& out, const shared_ptr<Device>& server) {
+void AppendServerSection(std::string& out, Common::OutputStream* stream,
+                         const shared_ptr<Device>& server) {
     const std::string product = server->GetAttributeString(ATTR_NAME_PRODUCT_NAME);
     Append(out, "Server:    ", product, " \n", Repeat('=', 64), "\n\n", "Server Attributes\n",
            Repeat('-', 21), "\n");
-    AppendDeviceSection(out, server, product, "", "Server");
+    AppendDeviceSection(out, stream, server, product, "", "Server");
     out.append("\n\n");
 }
 
-void AppendControllerSection(std::string& out, const shared_ptr<Device>& controller) {
+void AppendControllerSection(std::string& out, Common::OutputStream* stream,
+                             const shared_ptr<Device>& controller) {
     const std::string marketingName = controller->GetAttributeString(ATTR_NAME_MARKETING_NAME);
     const std::string slot = controller->GetAttributeString(ATTR_NAME_SLOT);
     std::string heading;
     Append(heading, "Controller:    ", marketingName, "\tSlot:", slot);
     Append(out, "\n", Repeat('=', 80), "\n", heading, "\n\n", "Controller Attributes\n",
            Repeat('-', 47), "\n");
-    AppendDeviceSection(out, controller, marketingName, slot, "Controller");
+    AppendDeviceSection(out, stream, controller, marketingName, slot, "Controller");
     AppendOperationsSection(out, controller, heading);
 }
 
@@ -306,29 +336,37 @@ Core::DeviceList FindByType(const shared_ptr<Device>& root, const char* type) {
 namespace Schema {
 
 std::string ModRoot::GetTreeText() {
+    std::string text;
+    WriteTreeText(text, nullptr);
+    return text;
+}
+
+void ModRoot::WriteTreeText(Common::OutputStream& out) {
+    std::string text;
+    WriteTreeText(text, &out);
+    out.Write(text.data(), text.size());
+}
+
+void ModRoot::WriteTreeText(std::string& text, Common::OutputStream* stream) {
     using namespace TreeText;
-    // The whole walk holds the tree still: reenumeration mutex first (lock order), then the tree's.
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
-        reenumerationLock(*Core::ReenumerationMutex);
+    // The whole walk holds the tree still.
     const Common::shared_ptr<TreeMutex> mutex = GetTreeMutex();
     Common::Synchronization::ScopedMutexLock<TreeMutex> treeLock(*mutex);
     {
         Core::Device::ReenumeratePredicate everything;
         Reenumerate(everything);
     }
-    std::string text;
     Append(text, "Date captured: ", LocalTimeText(), "\n", "\n");
     Append(text, "VELDAPI Version: ", Core::GetLibraryVersionWithTag(), " ",
            std::string(Core::GetBuildDate()), "\n", "\n\n");
     const Common::shared_ptr<Core::Device> self = GetSelf();
-    if (!self) return text;
+    if (!self) return;
     for (const auto& server : FindByType(self, ATTR_VALUE_TYPE_SERVER))
-        AppendServerSection(text, server);
+        AppendServerSection(text, stream, server);
     for (const auto& controller : FindByType(self, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        AppendControllerSection(text, controller);
+        AppendControllerSection(text, stream, controller);
     for (const auto& adapter : FindByType(self, ATTR_VALUE_TYPE_HBA))
-        AppendControllerSection(text, adapter);
-    return text;
+        AppendControllerSection(text, stream, adapter);
 }
 
 }  // namespace Schema

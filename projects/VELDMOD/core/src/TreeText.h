@@ -9,12 +9,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace TreeText {
 
 // Replaces, in one pass, & < > " ' / % | by &amp; &lt; &gt; &quot; &#x27; &#x2F; &#x25; &#x7C;.
 void EscapeXml(std::string& text);
+// Appends text to out escaped as EscapeXml escapes it.
+void AppendEscapedXml(std::string& out, std::string_view text);
 // "_" becomes a blank; the first character upper-cased, every later one lower-cased unless it
 // follows a blank; the text ends at the first non-printable character after the first.
 std::string TitleCase(const std::string& text);

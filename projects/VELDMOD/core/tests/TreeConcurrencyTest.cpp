@@ -63,8 +63,6 @@ protected:
             for (int d = 0; d < (round % 2 ? 4 : 3); ++d)
                 drives.push_back(stubtree::DriveSpec("c1d" + std::to_string(d)));
             Hardware::Get().SetChildren("c1", drives);
-            Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> outer(
-                *Core::ReenumerationMutex);
             Lock tree(*root_->GetTreeMutex());
             Hardware::Get().Record("BEGIN");
             Device::ReenumeratePredicate everything;

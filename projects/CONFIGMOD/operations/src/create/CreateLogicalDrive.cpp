@@ -136,6 +136,10 @@ void WriteCreateLogicalDrive::SetFaultTolerance(Schema::Array& array, ConfigBuff
     } else if (raid == ATTR_VALUE_RAID_1TVL || raid == ATTR_VALUE_RAID_10TVL) {
         PutConfigField<"bDataDistributionMode">(config, 2);
         PutConfigField<"wDrivesConsumedForFaultTolerance">(config, consumed);
+    } else if (raid == ATTR_VALUE_RAID_5 || raid == ATTR_VALUE_RAID_4) {
+        // The parity drive: every later change of the volume sends the count it reads back, and
+        // the controller refuses a change whose count does not match the level.
+        PutConfigField<"wDrivesConsumedForFaultTolerance">(config, consumed);
     }
 }
 

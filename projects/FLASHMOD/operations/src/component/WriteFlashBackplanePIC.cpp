@@ -34,6 +34,17 @@ using PICCloseCommand = NoTransferControllerCommand<FlashTrevoBackplaneTraitNoTr
 constexpr std::uint32_t kPICSegmentBytes = 16384;
 constexpr std::uint32_t kChunkedUbmVersion = 5;
 
+// A backplane of UBM version 5 or later behind a controller that takes chunked UBM firmware.
+bool BackplaneTakesChunks(const Common::shared_ptr<Core::Device>& enclosure) {
+    if (!enclosure) return false;
+    const Common::shared_ptr<Core::Device> owner = Schema::FindOwningController(enclosure);
+    return dynamic_cast<Schema::ArrayController*>(owner.Get()) != nullptr &&
+           owner->IsAttributeTrue(ATTR_NAME_UBM_FW_CHUNKING_SUPPORTED) &&
+           enclosure->HasAttribute(ATTR_NAME_BACKPLANE_UBM_VERSION) &&
+           static_cast<std::uint32_t>(Common::StringToInt(enclosure->GetAttributeString(
+               ATTR_NAME_BACKPLANE_UBM_VERSION))) >= kChunkedUbmVersion;
+}
+
 class WriteFlashBackplanePICFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -99,19 +110,19 @@ Core::OperationReturn WriteFlashBackplanePIC::FlashPICInSegments(
     return result;
 }
 
+std::uint64_t LargestBackplaneImage(const Common::shared_ptr<Core::Device>& enclosure) {
+    return BackplaneTakesChunks(enclosure) ? kMaxFirmwareImageBytes : kComponentImageLimit;
+}
+
 Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
     const Common::shared_ptr<Core::Device> owner = Schema::FindOwningController(self);
     auto* controller = dynamic_cast<Schema::ArrayController*>(owner.Get());
-    const bool chunking =
-        controller != nullptr && controller->IsAttributeTrue(ATTR_NAME_UBM_FW_CHUNKING_SUPPORTED) &&
-        device.HasAttribute(ATTR_NAME_BACKPLANE_UBM_VERSION) &&
-        static_cast<std::uint32_t>(Common::StringToInt(
-            device.GetAttributeString(ATTR_NAME_BACKPLANE_UBM_VERSION))) >= kChunkedUbmVersion;
+    const bool chunking = BackplaneTakesChunks(self);
     // The collect buffer takes what a segment count can number; one request what 6Ch announces.
     const auto image =
-        LentComponentImage(*this, chunking ? kMaxFirmwareImageBytes : kComponentImageLimit, result);
+        LentComponentImage(*this, static_cast<std::uint32_t>(LargestBackplaneImage(self)), result);
     if (!image) return result;
     if (controller == nullptr)
         return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);

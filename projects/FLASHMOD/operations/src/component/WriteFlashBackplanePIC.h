@@ -23,6 +23,11 @@
 
 namespace Operations {
 
+// The largest image the enclosure's backplane PIC takes: what a segment count can number
+// (kMaxFirmwareImageBytes) when it takes chunks, else what one request carries
+// (kComponentImageLimit).
+std::uint64_t LargestBackplaneImage(const Common::shared_ptr<Core::Device>& enclosure);
+
 class WriteFlashBackplanePIC : public Schema::VisitorStorageEnclosure,
                                public Core::DeviceOperation,
                                public Core::CapabilityPublisher {

@@ -237,6 +237,12 @@ std::uint32_t GetDriveMaxTransferSize(const Common::shared_ptr<Core::Device>& dr
     return kWriteBufferFieldMax;
 }
 
+std::uint64_t LargestWriteBufferImage(int mode, std::uint32_t segmentBytes) {
+    if (mode == 5) return kWriteBufferFieldMax;
+    if ((mode != 7 && mode != 14 && mode != kTwoStepMode) || segmentBytes == 0) return 0;
+    return (std::uint64_t{kWriteBufferFieldMax} / segmentBytes + 1) * segmentBytes;
+}
+
 NVMeCommitAction NVMeCommitActionFromText(const std::string& text) {
     for (const CommitActionRow& row : kCommitActions)
         if (text == row.text) return row.action;
@@ -361,8 +367,7 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
         if (std::min(segment, length) / kAtaBlock > kAtaBlockFieldMax ||
             lastOffset / kAtaBlock > kAtaBlockFieldMax)
             return refuse(ATTR_NAME_BUFFER_SIZE);
-    } else if (std::min(segment, length) > kWriteBufferFieldMax ||
-               lastOffset > kWriteBufferFieldMax) {
+    } else if (length > LargestWriteBufferImage(single ? 5 : 7, segment)) {
         return refuse(ATTR_NAME_BUFFER_SIZE);
     }
 

@@ -49,6 +49,11 @@ inline constexpr std::uint32_t kDriveFlashSegmentBytes = 32768;
 // else 16777215 (the 24-bit WRITE BUFFER length).
 std::uint32_t GetDriveMaxTransferSize(const Common::shared_ptr<Core::Device>& drive);
 
+// The largest image a WRITE BUFFER flash takes: mode 5 sends it in one command (its 24-bit
+// length); modes 7, 14 and 239 in segments of segmentBytes, the last of which must start at a
+// 24-bit offset. 0 for another mode or no segment.
+std::uint64_t LargestWriteBufferImage(int mode, std::uint32_t segmentBytes);
+
 // NVMe commit actions: 0-3 as the Firmware Commit command numbers them, 256 and 512 the operating
 // system's activate and download-then-activate.
 enum class NVMeCommitAction : std::uint32_t {
