@@ -48,7 +48,8 @@ struct CreateMachine {
     Common::shared_ptr<Core::Device> root, controller;
 
     explicit CreateMachine(int drives) {
-        sim::LoadResult loaded = sim::Machine::FromJson(benchmachine::UnassignedDriveMachine(drives));
+        sim::LoadResult loaded =
+            sim::Machine::FromJson(benchmachine::UnassignedDriveMachine(drives));
         error = loaded.error;
         machine = std::move(loaded.machine);
         if (!machine) return;
@@ -127,7 +128,8 @@ void RunCreate(benchmark::State& state, const char* kind, int drives) {
             return state.SkipWithError(said.c_str());
         }
         volumes = static_cast<double>(Volumes(*machine->machine));
-        const std::vector<sim::CommandRecord> changes = machine->machine->Log().StateChangesSince(mark);
+        const std::vector<sim::CommandRecord> changes =
+            machine->machine->Log().StateChangesSince(mark);
         writes = static_cast<double>(changes.size());
         hash = benchmachine::WritesHash(changes);
         machine.reset();

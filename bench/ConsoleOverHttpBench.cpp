@@ -47,6 +47,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/Reenumeration.h"
 #include "bench/CreateBenchMachine.h"
+#include "bench/KvtProcess.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
@@ -137,23 +138,6 @@ std::string FileText(const std::string& path) {
     return text.str();
 }
 
-// Every value character that is not a letter or a digit, escaped.
-std::string Escaped(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte)) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    return out;
-}
-
 // CPU milliseconds the process has spent (every thread): steadier than the wall time on a loaded
 // machine.
 double CpuMilliseconds() {
@@ -207,10 +191,12 @@ public:
         port_ = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
         token_ = token;
         socket_ = Platform::ConnectTcp("127.0.0.1", port_, true);
-        Core::GlobalDeviceEventPublisher->Subscribe(Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
+        Core::GlobalDeviceEventPublisher->Subscribe(
+            Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
     }
     ~HttpLibrary() {
-        Core::GlobalDeviceEventPublisher->Unsubscribe(Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
+        Core::GlobalDeviceEventPublisher->Unsubscribe(
+            Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
         if (socket_ >= 0) Platform::CloseSocket(socket_);
         if (server_) server_->Shutdown();
         if (!base_.empty()) std::filesystem::remove_all(base_);
@@ -225,8 +211,7 @@ public:
     // A console line as the console page sends it: false unless it ran to its end without a
     // question and with return code 0.
     bool Type(const std::string& line) {
-        const std::string reply = Post("/BeginCLICommand.json", "PV0=" + Escaped(line));
-        if (std::getenv("KVT_DEBUG_LINE")) std::fprintf(stderr, "%s\n%s\n", line.c_str(), reply.substr(0, 3000).c_str());
+        const std::string reply = Post("/BeginCLICommand.json", "PV0=" + benchkvt::Encoded(line));
         return reply.find("\"ReturnCode\" : 0") != std::string::npos &&
                reply.find("\"ParamOut\" : \"\"") != std::string::npos;
     }
@@ -236,11 +221,11 @@ public:
 
 private:
     std::string Exchange(const std::string& head, const std::string& body) {
-        const std::string request = head + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                    std::to_string(port_) + "\r\nX-KVT-Token: " + token_ +
-                                    "\r\nContent-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
-                                    std::to_string(body.size()) +
-                                    "\r\nConnection: keep-alive\r\n\r\n" + body;
+        const std::string request =
+            head + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+            "\r\nX-KVT-Token: " + token_ +
+            "\r\nContent-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
         if (!Platform::SendAll(socket_, request.data(), request.size())) return {};
         std::string bytes;
         std::size_t headerEnd;
@@ -296,7 +281,8 @@ void MeasureRuns(HttpLibrary& library, int runs, const std::function<bool(int)>&
             out["error"] = 11;
             return;
         }
-        times.push_back(std::chrono::duration<double, std::milli>(HttpClock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(HttpClock::now() - start).count());
         cpu.push_back(CpuMilliseconds() - cpu0);
         writes += library.machine->Log().StateChangesSince(mark).size();
     }
@@ -323,8 +309,9 @@ void BM_ConsoleLine(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const HttpFigures figures = InOwnProcess([which](HttpFigures& out) {
         const int drives = which == 5 ? 4000 : 1000;
-        HttpLibrary library(which == 4 || which == 5 ? MadeMachine(drives)
-                                       : FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        HttpLibrary library(which == 4 || which == 5
+                                ? MadeMachine(drives)
+                                : FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
         if (!library.Ready()) {
             out["error"] = 1;
             return;
@@ -334,9 +321,12 @@ void BM_ConsoleLine(benchmark::State& state) {
             out["error"] = 2;
             return;
         }
-        const char* const lines[] = {"ctrl slot=2 pd all show", "ctrl slot=2 pd 1E:1:11 show",
-                                     "ctrl slot=2 show config", nullptr,
-                                     "ctrl slot=2 show config", "ctrl slot=2 show config",
+        const char* const lines[] = {"ctrl slot=2 pd all show",
+                                     "ctrl slot=2 pd 1E:1:11 show",
+                                     "ctrl slot=2 show config",
+                                     nullptr,
+                                     "ctrl slot=2 show config",
+                                     "ctrl slot=2 show config",
                                      nullptr};
         // Ten free SAS hard drives for each create, from the third box on (the logical drives
         // hold drives of the first two).
@@ -438,9 +428,8 @@ void MeasureQuickConfiguration(HttpLibrary& library, int drives, const std::func
     out["ms"] = std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
     out["cpu_ms"] = CpuMilliseconds() - cpu0;
     std::size_t volumes = 0;
-    library.machine->Inspect([&](const sim::Hardware& hw) {
-        volumes = hw.controllers.front()->logicalDrives.size();
-    });
+    library.machine->Inspect(
+        [&](const sim::Hardware& hw) { volumes = hw.controllers.front()->logicalDrives.size(); });
     if (volumes != static_cast<std::size_t>(drives)) {
         out["error"] = 12;
         return;
@@ -448,15 +437,6 @@ void MeasureQuickConfiguration(HttpLibrary& library, int drives, const std::func
     const std::vector<sim::CommandRecord> writes = library.machine->Log().StateChangesSince(mark);
     out["ms_per_array"] = out["ms"] / drives;
     out["cpu_ms_per_array"] = out["cpu_ms"] / drives;
-    if (std::getenv("KVT_DEBUG_DUMP")) {
-        std::map<std::string, int> kinds;
-        for (const auto& r : library.machine->Log().Since(mark)) {
-            std::string d = r.Describe();
-            d = d.substr(d.find(' ') + 1);
-            kinds[d.substr(0, d.find(" len"))]++;
-        }
-        for (const auto& [k, v] : kinds) std::fprintf(stderr, "%6d %s\n", v, k.c_str());
-    }
     out["commands"] = static_cast<double>(library.machine->Log().Since(mark).size());
     out["writes"] = static_cast<double>(writes.size());
     out["writes_hash"] = benchmachine::WritesHash(writes);
@@ -477,7 +457,9 @@ void BM_ConsoleCreateArrayR0(benchmark::State& state) {
         }
         MeasureQuickConfiguration(
             library, drives,
-            [&] { return library.Type("ctrl slot=3 create type=arrayr0 drives=allunassigned forced"); },
+            [&] {
+                return library.Type("ctrl slot=3 create type=arrayr0 drives=allunassigned forced");
+            },
             out);
     });
     Report(state, figures);

@@ -45,7 +45,8 @@ private:
 
 namespace KVTCOMMON {
 
-class DeferredDefaultReenumeratePredicate : public Interface::StorageMod::DefaultReenumeratePredicate {
+class DeferredDefaultReenumeratePredicate
+    : public Interface::StorageMod::DefaultReenumeratePredicate {
 public:
     explicit DeferredDefaultReenumeratePredicate(Common::shared_ptr<Core::Device> device);
     bool DeferWriteOperations() override;

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/SortKeys.h"
-#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"

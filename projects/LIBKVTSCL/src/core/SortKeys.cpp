@@ -102,8 +102,7 @@ void ClearSparePlacements() {
     Tried().clear();
 }
 
-std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView,
-                             SortKeyTitles* titles) {
+std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, SortKeyTitles* titles) {
     if (!device) return std::string();
     std::string key = TitleOf(OwnerOf(device, titles), 0, titles) + " ";
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {

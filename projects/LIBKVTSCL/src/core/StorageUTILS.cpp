@@ -101,8 +101,7 @@ void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physi
     std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
     KVTSCL_PRIVATE::SortKeyTitles titles;
     for (const Common::shared_ptr<Core::Device>& device : devices)
-        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles),
-                           device);
+        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles), device);
     // std::string orders by unsigned bytes, a key before every longer key it begins.
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -117,8 +117,9 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
     std::string previous;
     for (const std::string& number : createdArrays_) {
         if (!result.IsSuccess()) break;
-        QuickConfigurationRereadPredicate logical(
-            previous.empty() ? std::set<std::string>{number} : std::set<std::string>{previous, number});
+        QuickConfigurationRereadPredicate logical(previous.empty()
+                                                      ? std::set<std::string>{number}
+                                                      : std::set<std::string>{previous, number});
         controller->Reenumerate(logical);
         previous = number;
         const auto array =
