@@ -24,7 +24,6 @@
 //
 // The figures are the child's wall times: compare them as ratios within one run.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,6 +45,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "bench/ChildProcess.h"
 #include "bench/CreateBenchMachine.h"
 #include "bench/KvtProcess.h"
 #include "platform/src/FakeClock.h"
@@ -57,40 +57,14 @@
 
 namespace {
 
-using HttpFigures = std::map<std::string, double>;
+using HttpFigures = benchchild::Figures;
 using HttpClock = std::chrono::steady_clock;
 
-// Runs body in a child process and answers the figures it wrote ("error" set: why none).
+// Runs body in a child process; "error" set when it wrote no figures or failed at a step.
 HttpFigures InOwnProcess(const std::function<void(HttpFigures&)>& body) {
-    int ends[2];
-    if (::pipe(ends) != 0) return {{"error", -1}};
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        HttpFigures figures;
-        body(figures);
-        std::ostringstream text;
-        text.precision(17);
-        for (const auto& [name, value] : figures) text << name << ' ' << value << '\n';
-        const std::string bytes = text.str();
-        const ssize_t written = ::write(ends[1], bytes.data(), bytes.size());
-        ::_exit(written == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
-    }
-    ::close(ends[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    HttpFigures figures;
-    std::istringstream lines(text);
-    std::string name;
-    double value = 0;
-    while (lines >> name >> value) figures[name] = value;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) figures["error"] = -2;
+    std::string error;
+    HttpFigures figures = benchchild::InChild(body, error);
+    if (!error.empty() && !figures.count("error")) figures["error"] = -2;
     return figures;
 }
 
@@ -464,13 +438,12 @@ void BM_ConsoleCreateArrayR0(benchmark::State& state) {
     });
     Report(state, figures);
 }
-BENCHMARK(BM_ConsoleCreateArrayR0)
-    ->ArgName("drives")
-    ->Arg(50)
-    ->Arg(200)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The quick configuration's two sizes: the time per array should not grow with the drives.
+void QuickConfigurationSizes(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("drives")->Arg(50)->Arg(200)->Iterations(1)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+BENCHMARK(BM_ConsoleCreateArrayR0)->Apply(QuickConfigurationSizes);
 
 // BM_PageCreateArrayR0/drives:D: the page's "create array and RAID 0" on the same machine: the
 // controller's page opened, every unassigned drive checked and submitted, the confirmation
@@ -518,12 +491,6 @@ void BM_PageCreateArrayR0(benchmark::State& state) {
     });
     Report(state, figures);
 }
-BENCHMARK(BM_PageCreateArrayR0)
-    ->ArgName("drives")
-    ->Arg(50)
-    ->Arg(200)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageCreateArrayR0)->Apply(QuickConfigurationSizes);
 
 }  // namespace

@@ -23,7 +23,6 @@
 //   system clock, as kvt runs it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +43,7 @@
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
+#include "bench/ChildProcess.h"
 #include "browser/src/ReplyCache.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/NamedLock.h"
@@ -53,7 +53,7 @@
 
 namespace {
 
-using Figures = std::map<std::string, double>;
+using benchchild::Figures;
 using BenchClock = std::chrono::steady_clock;
 
 double SecondsSince(BenchClock::time_point start) {
@@ -107,51 +107,7 @@ std::string ScaleMachineJson(int controllers, int drives) {
     return json.str();
 }
 
-// Runs body in a child process and answers the figures it wrote; error says why there are none.
-// KVT_BENCH_IN_PROCESS=1 runs it in this process instead (one size per run), for a heap profiler
-// that follows no child.
-Figures InChild(const std::function<void(Figures&)>& body, std::string& error) {
-    if (const char* inProcess = std::getenv("KVT_BENCH_IN_PROCESS");
-        inProcess && *inProcess == '1') {
-        Figures figures;
-        body(figures);
-        if (figures.count("error")) error = "failed at step " + std::to_string(figures["error"]);
-        return figures;
-    }
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        error = "no pipe";
-        return {};
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        Figures figures;
-        body(figures);
-        std::string text;
-        for (const auto& [name, value] : figures) text += name + " " + std::to_string(value) + "\n";
-        const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
-        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Figures figures;
-    std::istringstream lines(text);
-    std::string name;
-    double value = 0;
-    while (lines >> name >> value) figures[name] = value;
-    if (figures.count("error"))
-        error = "the child failed at step " + std::to_string(figures["error"]);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "the child process failed";
-    return figures;
-}
+using benchchild::InChild;
 
 double HeapKb() {
     const struct mallinfo2 info = ::mallinfo2();
