@@ -162,25 +162,24 @@ public:
             !KVTCLIENT::GetAccessToken(token, sizeof token))
             return;
         const std::string text = address;
-        port_ = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
-        token_ = token;
-        socket_ = Platform::ConnectTcp("127.0.0.1", port_, true);
+        client_ = std::make_unique<benchchild::LoopbackClient>(
+            static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1))), token);
         Core::GlobalDeviceEventPublisher->Subscribe(
             Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
     }
     ~HttpLibrary() {
         Core::GlobalDeviceEventPublisher->Unsubscribe(
             Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
-        if (socket_ >= 0) Platform::CloseSocket(socket_);
+        client_.reset();
         if (server_) server_->Shutdown();
         if (!base_.empty()) std::filesystem::remove_all(base_);
     }
-    bool Ready() const { return socket_ >= 0; }
+    bool Ready() const { return client_ && client_->Connected(); }
 
     // The body of the reply; empty when the exchange failed.
-    std::string Get(const std::string& uri) { return Exchange("GET " + uri, std::string()); }
+    std::string Get(const std::string& uri) { return client_->Get(uri); }
     std::string Post(const std::string& path, const std::string& body) {
-        return Exchange("POST " + path, body);
+        return client_->Post(path, body);
     }
     // A console line as the console page sends it: false unless it ran to its end without a
     // question and with return code 0.
@@ -194,41 +193,11 @@ public:
     Common::shared_ptr<ControllerRereads> rereads{new ControllerRereads()};
 
 private:
-    std::string Exchange(const std::string& head, const std::string& body) {
-        const std::string request =
-            head + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-            "\r\nX-KVT-Token: " + token_ +
-            "\r\nContent-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
-        if (!Platform::SendAll(socket_, request.data(), request.size())) return {};
-        std::string bytes;
-        std::size_t headerEnd;
-        while ((headerEnd = bytes.find("\r\n\r\n")) == std::string::npos)
-            if (!Receive(bytes)) return {};
-        std::string lower = bytes.substr(0, headerEnd);
-        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-        const std::size_t length = lower.find("content-length:");
-        if (length == std::string::npos) return {};
-        const std::size_t size = std::stoul(lower.substr(length + 15));
-        while (bytes.size() < headerEnd + 4 + size)
-            if (!Receive(bytes)) return {};
-        return bytes.substr(headerEnd + 4, size);
-    }
-    bool Receive(std::string& bytes) {
-        char buffer[65536];
-        const long n = Platform::ReceiveBytes(socket_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
     Platform::FakeClock clock_;
     Platform::MemoryNamedLock lock_;
     std::string base_;
     std::unique_ptr<KVTCLIENT::Server> server_;
-    std::uint16_t port_ = 0;
-    std::string token_;
-    int socket_ = -1;
+    std::unique_ptr<benchchild::LoopbackClient> client_;
 };
 
 // Runs step(run) once warm and then runs times, and writes the median wall time and what one run
