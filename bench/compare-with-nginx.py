@@ -1,21 +1,22 @@
 #!/usr/bin/env python3
 """Keep-alive round trips of kvt's web server beside nginx serving the same bytes.
 
-Starts `kvt -ui headless` (build/release/bin/kvt, or --kvt) on a simulated machine of 200 drives
-on one controller, reads two replies from it (a short device listing, and the controller's
-details, warm: asked once before), and writes their bodies as files into a temporary folder that
-nginx (Debian's package: apt-get install nginx-light) serves on a free loopback port. Then the
-same client (wrk, one thread over one kept-alive connection, each request sent when the last
-reply has arrived) drives both with the same request bytes, in alternating rounds. Both servers
-run on the cores of --cores, the client on --client-core. nginx and kvt are stopped by their pid
-at the end.
+Starts `kvt -ui headless` (build/release/bin/kvt, or each --kvt) on a simulated machine of 200
+drives on one controller, reads two replies from it (the shortest device listing that lists any,
+and the controller's details, warm: asked once before), and writes their bodies as files into a
+temporary folder that nginx (Debian's package: apt-get install nginx-light) serves on a free
+loopback port. Every kvt given must answer the same bytes. Then the same client (wrk, one thread
+over one kept-alive connection, each request sent when the last reply has arrived) drives kvt and
+nginx with the same request bytes, in alternating rounds. The servers run on the cores of
+--cores, the client on --client-core. nginx and kvt are stopped by their pid at the end.
 
 For each request it prints every round's round trips per second and the server's CPU time per
 request (all its threads), and the median of the rounds' ratios kvt / nginx of the round-trip
 time and of the CPU per request. A ratio is taken between neighbouring rounds, so the figures
-stay comparable on a loaded machine.
+stay comparable on a loaded machine; two builds (--kvt before=... --kvt after=...) compare in
+one run.
 
-    python3 bench/compare-with-nginx.py [--kvt build/release/bin/kvt] [--rounds 5]
+    python3 bench/compare-with-nginx.py [--kvt [LABEL=]build/release/bin/kvt ...] [--rounds 5]
         [--seconds 2] [--cores 2,3] [--client-core 4] [--only listing|details]
 """
 
@@ -96,8 +97,12 @@ def cpu_seconds(pid):
 
 class Kvt:
     def __init__(self, program, cores, folder):
+        os.makedirs(folder, exist_ok=True)
         self.url_file = os.path.join(folder, "url")
-        env = dict(os.environ, KVT_PLATFORM="sim:" + MACHINE)
+        # A copied build finds its libkvt.so beside it.
+        lib = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))), "lib")
+        env = dict(os.environ, KVT_PLATFORM="sim:" + MACHINE,
+                   LD_LIBRARY_PATH=lib + os.pathsep + os.environ.get("LD_LIBRARY_PATH", ""))
         self.process = subprocess.Popen(
             ["taskset", "-c", cores, program, "-ui", "headless", "-urlfile", self.url_file,
              "-nosession"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -199,13 +204,19 @@ def measure(server_pid, client_core, port, host, token, path, seconds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--kvt", default=os.path.join(ROOT, "build", "release", "bin", "kvt"))
+    parser.add_argument("--kvt", action="append",
+                        help="a kvt program, or LABEL=PROGRAM; given more than once, each is "
+                        "measured in every round beside nginx (default build/release/bin/kvt)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=int, default=2)
     parser.add_argument("--cores", default="2,3", help="the two cores both servers run on")
     parser.add_argument("--client-core", default="4")
     parser.add_argument("--only", choices=["listing", "details"])
     args = parser.parse_args()
+    programs = []
+    for given in args.kvt or [os.path.join(ROOT, "build", "release", "bin", "kvt")]:
+        label, _, program = given.rpartition("=")
+        programs.append((label or "kvt", program))
     for tool in ("wrk", "taskset"):
         if shutil.which(tool) is None:
             sys.exit("%s is missing (apt-get install wrk util-linux)" % tool)
@@ -215,30 +226,38 @@ def main():
     folder = tempfile.mkdtemp(prefix="kvt-nginx-")
     www = os.path.join(folder, "www")
     os.mkdir(www)
-    kvt = nginx = None
+    kvts = []
+    nginx = None
     try:
-        kvt = Kvt(args.kvt, args.cores, folder)
+        for label, program in programs:
+            kvts.append((label, Kvt(program, args.cores, os.path.join(folder, label))))
+        kvt = kvts[0][1]
         status, _, body = kvt.get("/EnumerateAvailableDeviceTypes.json")
         types = results(body)
         listing = controller = None
         for t in types:
             status, _, body = kvt.get("/EnumerateDevices.json?" + query([t]))
             ids = results(body)
-            if listing is None or len(body) < len(listing[1]):
+            if ids and (listing is None or len(body) < len(listing[1])):
                 listing = ("/EnumerateDevices.json?" + query([t]), body)
             if controller is None and "Controller" in t and ids:
                 controller = ids[0]
-        if controller is None:
+        if controller is None or listing is None:
             sys.exit("no controller listed: %r" % types)
         details_path = "/GetDeviceDetails.json?" + query([controller, "3"])
-        kvt.get(details_path)  # the first asks the devices; every later one is warm
         cases = []
         for name, path in (("listing", listing[0]), ("details", details_path)):
             if args.only and args.only != name:
                 continue
-            status, headers, body = kvt.get(path)
-            if status != 200:
-                sys.exit("kvt answered %d to %s" % (status, path))
+            body = None
+            for label, k in kvts:
+                k.get(path)  # the first asks the devices; every later one is warm
+                status, _, reply = k.get(path)
+                if status != 200:
+                    sys.exit("%s answered %d to %s" % (label, status, path))
+                if body is not None and reply != body:
+                    sys.exit("%s answers other bytes than %s to %s" % (label, kvts[0][0], path))
+                body = reply
             file_name = path[1:].split("?")[0]
             with open(os.path.join(www, file_name), "wb") as f:
                 f.write(body)
@@ -253,33 +272,39 @@ def main():
             if reply != body:
                 sys.exit("nginx does not serve kvt's bytes for " + path)
 
-        print("kvt pid %d, nginx pid %d, servers on cores %s, wrk on core %s" %
-              (kvt.pid, nginx.pid, args.cores, args.client_core))
+        print("%s, nginx pid %d, servers on cores %s, wrk on core %s" %
+              (", ".join("%s pid %d" % (label, k.pid) for label, k in kvts), nginx.pid,
+               args.cores, args.client_core))
         for name, path, body in cases:
             print("\n%s: %s, %d bytes" % (name, path.split("?")[0], len(body)))
-            # One round of each first: both warm.
-            measure(kvt.pid, args.client_core, kvt.port, kvt.host, kvt.token, path, 1)
+            # One round of each first: all warm.
+            for label, k in kvts:
+                measure(k.pid, args.client_core, k.port, k.host, k.token, path, 1)
             measure(nginx.pid, args.client_core, nginx.port, kvt.host, kvt.token, path, 1)
-            time_ratios = []
-            cpu_ratios = []
+            time_ratios = {label: [] for label, _ in kvts}
+            cpu_ratios = {label: [] for label, _ in kvts}
             for round_ in range(args.rounds):
-                k = measure(kvt.pid, args.client_core, kvt.port, kvt.host, kvt.token, path,
-                            args.seconds)
-                n = measure(nginx.pid, args.client_core, nginx.port, kvt.host, kvt.token, path,
-                            args.seconds)
-                time_ratios.append(n[0] / k[0])
-                cpu_ratios.append(k[1] / n[1])
-                print("  round %d: kvt %8.0f/s %6.1f us CPU   nginx %8.0f/s %6.1f us CPU   "
-                      "time %.2fx  CPU %.2fx" % (round_ + 1, k[0], k[1], n[0], n[1],
-                                                 time_ratios[-1], cpu_ratios[-1]))
-            print("  %s round trip kvt/nginx: median %.2fx (%.2f-%.2f), CPU per request %.2fx" %
-                  (name, statistics.median(time_ratios), min(time_ratios), max(time_ratios),
-                   statistics.median(cpu_ratios)))
+                for label, k in kvts:
+                    m = measure(k.pid, args.client_core, k.port, k.host, k.token, path,
+                                args.seconds)
+                    n = measure(nginx.pid, args.client_core, nginx.port, k.host, k.token, path,
+                                args.seconds)
+                    time_ratios[label].append(n[0] / m[0])
+                    cpu_ratios[label].append(m[1] / n[1])
+                    print("  round %d: %s %8.0f/s %6.1f us CPU   nginx %8.0f/s %6.1f us CPU   "
+                          "time %.2fx  CPU %.2fx" % (round_ + 1, label, m[0], m[1], n[0], n[1],
+                                                     time_ratios[label][-1],
+                                                     cpu_ratios[label][-1]))
+            for label, _ in kvts:
+                times = time_ratios[label]
+                print("  %s %s round trip /nginx: median %.2fx (%.2f-%.2f), CPU per request "
+                      "%.2fx" % (name, label, statistics.median(times), min(times), max(times),
+                                 statistics.median(cpu_ratios[label])))
     finally:
         if nginx is not None:
             nginx.stop()
-        if kvt is not None:
-            kvt.stop()
+        for _, k in kvts:
+            k.stop()
         shutil.rmtree(folder, ignore_errors=True)
 
 
