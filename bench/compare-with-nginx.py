@@ -88,6 +88,17 @@ def wait_for_port(port, seconds=10):
     return False
 
 
+def stop_process(process, sig):
+    """Stops the process by its pid: sig first, SIGKILL when it has not ended 10 s later."""
+    if process.poll() is None:
+        os.kill(process.pid, sig)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            os.kill(process.pid, signal.SIGKILL)
+            process.wait()
+
+
 def cpu_seconds(pid):
     """CPU time of the process so far, every thread's, also of threads that have ended."""
     with open("/proc/%d/stat" % pid) as f:
@@ -135,13 +146,7 @@ class Kvt:
         return r.status, r.getheaders(), body
 
     def stop(self):
-        if self.process.poll() is None:
-            os.kill(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.kill(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        stop_process(self.process, signal.SIGTERM)
 
 
 class Nginx:
@@ -161,13 +166,7 @@ class Nginx:
             sys.exit("nginx did not start: see %s/error.log" % folder)
 
     def stop(self):
-        if self.process.poll() is None:
-            os.kill(self.process.pid, signal.SIGQUIT)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.kill(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        stop_process(self.process, signal.SIGQUIT)
 
 
 def query(items):
