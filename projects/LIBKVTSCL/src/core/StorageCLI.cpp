@@ -289,7 +289,8 @@ void StorageCLI::HandleCreate() {
             const Common::shared_ptr<Core::Device> controller =
                 KVTCOMMON::FindOwningController(context_->targets.begin()->first);
             if (!controller) return;
-            Core::Device::ReenumeratePredicate predicate;
+            // Everything read again; write operations evaluated when the next command asks.
+            KVTCOMMON::DeferredReenumeratePredicate predicate;
             controller->Reenumerate(predicate);
             return;
         }
