@@ -36,28 +36,7 @@ bool CreateTargetInHBAMode(const DevicePtr& controller, const DevicePtr& device)
 }  // namespace
 
 CCreateOp::CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& output)
-    : CPerformOp(output),
-      raid(std::move(request.raid)),
-      parityGroups(std::move(request.parityGroups)),
-      stripSize(std::move(request.stripSize)),
-      sectors(std::move(request.sectors)),
-      size(std::move(request.size)),
-      caching(std::move(request.caching)),
-      drives(std::move(request.drives)),
-      driveType(std::move(request.driveType)),
-      parityInitialization(std::move(request.parityInitialization)),
-      bypass(std::move(request.bypass)),
-      plainTextVolume(std::move(request.plainTextVolume)),
-      user(std::move(request.user)),
-      password(std::move(request.password)),
-      overprovisioning(std::move(request.overprovisioning)),
-      volatileKeys(std::move(request.volatileKeys)),
-      label(std::move(request.label)),
-      bootConnector(request.bootConnector),
-      sedEncryption(std::move(request.sedEncryption)),
-      aliases(std::move(request.aliases)),
-      printer(output),
-      facade(output) {}
+    : CPerformOp(output), CreateRequest(std::move(request)), printer(output), facade(output) {}
 
 CCreateOp::~CCreateOp() {
     // The password lives in this object only; leave no copy in freed memory.

@@ -59,7 +59,8 @@ struct CreateRequest {
 
 }  // namespace KVTSCL_PRIVATE
 
-class CCreateOp : public CPerformOp {
+// The request's fields are the create's own: raid, size, drives, password and the rest.
+class CCreateOp : public CPerformOp, public KVTSCL_PRIVATE::CreateRequest {
 public:
     CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& printer);
     ~CCreateOp() override;
@@ -79,27 +80,8 @@ public:
     // when it was made and no error has been printed in this command.
     bool CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number);
 
-    std::string raid;
-    std::string parityGroups;
-    std::string stripSize;
-    std::string sectors;
-    std::string size;
     // The size as typed, when size is it cut at its fraction (empty otherwise): refusals quote it.
     std::string typedSize;
-    std::string caching;
-    std::string drives;
-    std::string driveType;
-    std::string parityInitialization;
-    std::string bypass;
-    std::string plainTextVolume;
-    std::string user;
-    std::string password;
-    std::string overprovisioning;
-    std::string volatileKeys;
-    std::string label;
-    bool bootConnector;
-    std::string sedEncryption;
-    KVTSCL_PRIVATE::StringMap aliases;
     CLIPrinter printer;
     CMFacade facade;
     bool forced = false;
