@@ -199,6 +199,8 @@ constexpr ConfigRow kConfigRows[] = {
     RowOf<Schema::ArrayController, WriteSetSpareMode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
     RowOf<Schema::ArrayController, WriteEraseDrive>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
     RowOf<Schema::ArrayController, WriteFlushDisableCache>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
+    RowOf<Schema::ArrayController, WriteSetRebuildMode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
+    RowOf<Schema::ArrayController, WriteStartRebuild>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
 
     RowOf<Schema::LogicalDrive, WriteCreateCachingLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteDeleteLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
