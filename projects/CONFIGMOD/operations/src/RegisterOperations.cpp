@@ -215,6 +215,7 @@ constexpr ConfigRow kConfigRows[] = {
     RowOf<Schema::LogicalDrive, WriteStopDriveErase>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteSetVolumeVisibility>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteSetVolumeMixFlag>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
+    RowOf<Schema::LogicalDrive, WriteRepairBootRecord>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteManageSSDCaching>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteDeleteSSDCaching>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteSetEncryptionRekey>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),

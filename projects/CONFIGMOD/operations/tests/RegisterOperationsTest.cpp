@@ -170,6 +170,7 @@ const Pair kPairs[] = {
     {kLogical, "OPERATION_WRITE_STOP_DRIVE_ERASE"},
     {kLogical, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
     {kLogical, "OPERATION_WRITE_SET_VOLUME_MIX_FLAG"},
+    {kLogical, "OPERATION_WRITE_REPAIR_BOOT_RECORD"},
     {kLogical, "OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS"},
     {kLogical, "OPERATION_WRITE_DELETE_SSD_CACHING"},
     {kLogical, "OPERATION_WRITE_SET_ENCRYPTION_REKEY"},
@@ -245,7 +246,7 @@ TEST(ConfigRegistration, DeclaresEveryPairOnceKeepsOneCreatorPerNameAndPlacesNoP
         }
 
         CONFIGMOD::RegisterOperations();
-        EXPECT_EQ(pairs + 163, DeviceOperationRegistration::PairCount());
+        EXPECT_EQ(pairs + 166, DeviceOperationRegistration::PairCount());
         EXPECT_EQ(creators + 132, DeviceOperationRegistration::CreatorCount());
     });
 }
