@@ -81,6 +81,16 @@ bool StartReportRun(bool ssdWear, KVTSDL::ReportDone done) {
                                       std::move(done), root);
 }
 
+// The report controllers of root for a class word: reenumerated first unless a run is in
+// progress (the run alone changes the tree then), else as the tree holds them.
+Core::DeviceList CurrentReportControllers(const EngineDevice& root, const std::string& classWord) {
+    Core::DeviceList covered;
+    if (!Globals().report.WhileNoRun(
+            [&] { covered = ReenumerateReportControllers(root, classWord, &RegisterKnownDevice); }))
+        covered = ReportControllersOf(root, classWord);
+    return covered;
+}
+
 EngineDevice KnownDevice(const std::string& id) {
     std::lock_guard<std::mutex> lock(Globals().mutex);
     const auto found = Globals().knownDevices.Find(id);
@@ -113,7 +123,7 @@ Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     if (!IsReportClassWord(deviceClass)) return ids;
     const Engine::EngineDevice root = Engine::EngineRoot();
     if (!root) return ids;
-    Engine::ReenumerateReportControllers(root, deviceClass, &Engine::RegisterKnownDevice);
+    Engine::CurrentReportControllers(root, deviceClass);
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     Core::DeviceList found;
@@ -133,8 +143,7 @@ bool SelectControllers(const std::string& deviceClass) {
     const Engine::EngineDevice root = Engine::EngineRoot();
     if (!root) return true;
     Common::vector<std::string> ids;
-    const Core::DeviceList covered =
-        Engine::ReenumerateReportControllers(root, deviceClass, &Engine::RegisterKnownDevice);
+    const Core::DeviceList covered = Engine::CurrentReportControllers(root, deviceClass);
     {
         Engine::EngineTreeLock treeLock(*root->GetTreeMutex());
         for (const Engine::EngineDevice& device : covered)
@@ -213,9 +222,11 @@ Common::vector<ErrorReportDevice> GetErrorReportDevices() {
     }
     const Engine::EngineDevice controller = Engine::KnownDevice(id);
     if (!controller) return entries;
-    KVTCOMMON::ResetLibraryCaches(controller);
-    KVTCOMMON::ReenumeratePredicateWithCallback everything(&Engine::RegisterKnownDevice);
-    controller->Reenumerate(everything);
+    Engine::Globals().report.WhileNoRun([&controller] {
+        KVTCOMMON::ResetLibraryCaches(controller);
+        KVTCOMMON::ReenumeratePredicateWithCallback everything(&Engine::RegisterKnownDevice);
+        controller->Reenumerate(everything);
+    });
     CollectErrorReportDevices(controller, entries);
     return entries;
 }

@@ -65,11 +65,16 @@ Core::DeviceList ReportChildren(const ReportDeviceHandle& device) {
 Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
                                               const std::string& classWord,
                                               KVTCOMMON::DeviceCallback onVisit) {
-    Core::DeviceList covered;
-    if (!root) return covered;
+    if (!root) return Core::DeviceList();
     KVTCOMMON::ResetLibraryCaches(root);
     KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root, onVisit);
     root->Reenumerate(predicate);
+    return ReportControllersOf(root, classWord);
+}
+
+Core::DeviceList ReportControllersOf(const ReportDeviceHandle& root, const std::string& classWord) {
+    Core::DeviceList covered;
+    if (!root) return covered;
     const bool adapters = classWord != KVTSDL::kReportClassHasConsole;
     // Read under the tree mutex: another caller may be reenumerating this tree meanwhile.
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*root->GetTreeMutex());
@@ -361,6 +366,13 @@ int SDReportHelper::State() const {
 void SDReportHelper::WaitIdle() {
     std::unique_lock<std::mutex> lock(runMutex_);
     idle_.wait(lock, [this] { return !running_.load(); });
+}
+
+bool SDReportHelper::WhileNoRun(const std::function<void()>& work) {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    if (running_) return false;
+    work();
+    return true;
 }
 
 void SDReportHelper::Join() {

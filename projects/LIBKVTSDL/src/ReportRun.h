@@ -75,6 +75,10 @@ public:
     void Cancel() { continueRun_ = false; }
     // Waits until no run is in progress.
     void WaitIdle();
+    // Calls work unless a run is in progress, and keeps a run from starting until it returns: a
+    // run reads the devices' attributes without the tree mutex, so only the run itself may
+    // reenumerate the tree meanwhile. True when work ran.
+    bool WhileNoRun(const std::function<void()>& work);
     // Waits for a finished run's thread.
     void Join();
     // Closes the archive once and writes it; false (nothing written) without a whole archive.
@@ -117,6 +121,8 @@ private:
 Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
                                               const std::string& classWord,
                                               KVTCOMMON::DeviceCallback onVisit = nullptr);
+// The same children of root as the tree holds them now, without reenumerating it.
+Core::DeviceList ReportControllersOf(const ReportDeviceHandle& root, const std::string& classWord);
 
 // ids of the selection text, split on ","; whether id is one of them (exact comparison).
 std::vector<std::string> SplitSelection(const std::string& selection);

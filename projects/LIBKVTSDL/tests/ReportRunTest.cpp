@@ -410,6 +410,15 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
         EXPECT_TRUE(first == 0 || first == 1) << first;
         // A second threaded start is dropped; its completion never runs.
         EXPECT_FALSE(KVTSDL::StartDiagnosticReport(1, [&completions] { completions += 100; }));
+        // A selection, a listing or an error report asked meanwhile reads the tree as it is: the
+        // run reads attributes without the tree's mutex, so nothing else may reenumerate it.
+        const std::uint64_t mark = machine_->Log().Mark();
+        EXPECT_TRUE(KVTSDL::SelectControllers("SDLClassZORReport"));
+        const Common::vector<std::string> listed = KVTSDL::ListControllers("SDLClassAllDevices");
+        ASSERT_EQ(1u, listed.Size());
+        EXPECT_TRUE(KVTSDL::SelectController(listed[0]));
+        KVTSDL::GetErrorReportDevices();
+        EXPECT_TRUE(machine_->Log().Since(mark).empty()) << "no command reached the machine";
         // A run on the caller's thread waits for the threaded one.
         std::atomic<bool> syncDone{false};
         std::thread sync([&syncDone] {
