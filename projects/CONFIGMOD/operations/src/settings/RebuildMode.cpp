@@ -2,6 +2,9 @@
 // CONTROLLER_PARAMETERS and START_REBUILD (13h). Both are offered where the raw controller
 // pass-through is, so a controller takes them whenever it takes raw commands.
 
+#include <cstdint>
+#include <string>
+
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
@@ -23,8 +26,8 @@ namespace Place = Schema::Field;
 // Set: the controller leaves failed drives to a rebuild started by hand.
 constexpr std::uint64_t kAutomaticRebuildDisabled = 0x04;
 
-// START_REBUILD carries no data, yet goes out with the trait's zeroed buffer attached, as the
-// controller's tools have always sent it.
+// START_REBUILD carries no data, yet goes out with the trait's zeroed buffer attached: the
+// command the console has always sent, byte for byte.
 class StartRebuildCommand : public NoTransferControllerCommand<StartRebuildTrait> {
 public:
     bool Send(BMICDevice& device) override {
