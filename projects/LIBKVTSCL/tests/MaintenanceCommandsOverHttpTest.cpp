@@ -183,8 +183,10 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         EXPECT_EQ(PassThroughBlockCommandsSince(console.Machine(), mark), 0u);
         console.Answer("y");
         EXPECT_EQ(console.Type(write), 0);
-        EXPECT_EQ(ScsiSentSince(console.Machine(), mark).back(),
-                  "2A 00 00 00 00 00 00 00 01 00 /512");
+        // The write reaches the drive; the perform frame reads the controller again after it.
+        const std::vector<std::string> written = ScsiSentSince(console.Machine(), mark);
+        EXPECT_NE(std::find(written.begin(), written.end(), "2A 00 00 00 00 00 00 00 01 00 /512"),
+                  written.end());
         // A write the drive refuses: its sense shown and the failure reported; the read below
         // still finds the data written before it.
         console.Machine().Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnScsi(0x2A));
