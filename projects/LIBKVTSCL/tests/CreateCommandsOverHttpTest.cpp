@@ -7,13 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/NothingSent.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -76,24 +72,6 @@ std::string LastOutputJoined(const kvt_test::ConsoleOverHttp& console) {
         text.replace(at, 8, " ");
     for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.replace(at, 2, " ");
     return text;
-}
-
-// The SSD-caching fixture with its controller as one of the system's own (PCI identity), as a
-// file of the test's own.
-std::string OwnCachingMachine() {
-    std::ifstream in(std::string(KVT_ROOT_DIR) + "/" + kCachingMachine);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string from = "\"vendor\": \"0xC1A0\", \"device\": \"0x0501\"";
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-        text.replace(at, from.size(),
-                     "\"vendor\": \"0x1E2B\", \"device\": \"0x0400\", \"subvendor\": "
-                     "\"0x2000\", \"subdevice\": \"0x0100\"");
-    const std::string path = std::filesystem::temp_directory_path() /
-                             ("kvt-ssd-caching-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << text;
-    return path;
 }
 
 // The logical drives of the controller in slot (data drives of each, in number order).
@@ -304,7 +282,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
 // cache array behind that the line made, and never delete one it did not make.
 TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        kvt_test::ConsoleOverHttp console(kCachingMachine);
         const std::size_t arrays = ArraysInSlot(console, "3");
         const std::size_t start = console.Transcript().size();
         for (const char* line : {
@@ -336,7 +314,7 @@ TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
 // controller refuses is reported and fails the command, and the cache array the line made goes.
 TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        kvt_test::ConsoleOverHttp console(kCachingMachine);
         const std::size_t arrays = ArraysInSlot(console, "3");
         // The controller rejects the caching pair (C0h unit 1).
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xC0).OnStateChanges());
@@ -381,7 +359,7 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
 // and declining it leaves no cache array behind.
 TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine(), [](sim::Hardware& hw) {
+        kvt_test::ConsoleOverHttp console(kCachingMachine, [](sim::Hardware& hw) {
             sim::SsdCachingSupport& caching = *InSlot(hw, 3).ssdCaching;
             caching.version = 2;
             for (sim::SsdCachingSupport::Algorithm& algorithm : caching.algorithms)
@@ -406,12 +384,81 @@ TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
 // nothing printed.
 TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        kvt_test::ConsoleOverHttp console(kCachingMachine);
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ld drives=CN0:1:3,CN0:1:4 raid=1"), 0);
         EXPECT_EQ(LastOutputJoined(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
             << console.Transcript();
         EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// An array of two logical drives and the unassigned drives 1I:1:5 and 1I:1:6 (the console sweep's
+// machine).
+constexpr char kTakeBackMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep.json";
+constexpr char kNewMirror[] = "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1 size=1024";
+
+std::size_t HeldLogicalDrives(sim::Machine& machine) {
+    std::size_t count = 0;
+    machine.Inspect(
+        [&](const sim::Hardware& hw) { count = hw.controllers.at(0)->logicalDrives.size(); });
+    return count;
+}
+
+// A later step of the creation fails (the operation's label write, the console's own cache step
+// after it): the new drive goes again with the array made for it, and the console says so; the
+// same line typed again makes the one drive. A deletion the controller refuses too leaves the
+// drive, named with its array.
+TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
+    const struct {
+        const char* name;
+        std::vector<sim::FaultRule> faults;
+        const char* said;
+        std::size_t held;
+    } cases[] = {
+        {"label refused",
+         {sim::Fault::Reject().OnBmic(0x57).Times(1)},
+         "Logical drive 3 was created, then deleted again because a later step\n       failed: "
+         "the configuration is as it was.",
+         2},
+        {"cache step refused",
+         {sim::Fault::Reject().OnBmic(0xC0).After(1).Times(1)},
+         "Logical drive 3 was created, then deleted again because a later step failed:\nthe "
+         "configuration is as it was.",
+         2},
+        {"deletion refused too",
+         {sim::Fault::Reject().OnBmic(0x57).Times(1), sim::Fault::Reject().OnBmic(0x51).After(1)},
+         "Logical drive 3 was created on array B, but a later step failed",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::ConsoleOverHttp console(kTakeBackMachine);
+            // A label the pages refuse makes no array and sends nothing.
+            if (&c == &cases[0]) {
+                kvt_test::ExpectNothingSent(console,
+                                            std::string(kNewMirror) +
+                                                " ldl=donn\xC3\xA9"
+                                                "es",
+                                            1);
+                EXPECT_NE(std::string::npos, console.Transcript().find(
+                                                 "Error: logicaldrivelabel: only printable ASCII"))
+                    << console.Transcript();
+            }
+            for (const sim::FaultRule& fault : c.faults) console.Machine().Inject(fault);
+            EXPECT_EQ(1, console.Type(kNewMirror));
+            console.Machine().ClearFaults();
+            EXPECT_NE(std::string::npos, console.Transcript().find(c.said)) << console.Transcript();
+            EXPECT_EQ(c.held, HeldLogicalDrives(console.Machine()));
+            if (c.held != 2) return;
+            EXPECT_EQ(0, console.Type(kNewMirror)) << console.Transcript();
+            EXPECT_EQ(3u, HeldLogicalDrives(console.Machine()));
+        });
+    }
 }
 
 }  // namespace
