@@ -222,9 +222,9 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0);
         for (const std::string& refused : {link, folder.Path()}) {
             SCOPED_TRACE(refused);
-            const std::size_t before = console.Transcript().size();
+            const std::size_t start = console.Transcript().size();
             EXPECT_EQ(console.Type(read + "file=" + refused), 1);
-            const std::string reply = console.Transcript().substr(before);
+            const std::string reply = console.Transcript().substr(start);
             EXPECT_NE(reply.find("Error: Unable to open output file: \"" + refused + "\""),
                       std::string::npos)
                 << reply;
