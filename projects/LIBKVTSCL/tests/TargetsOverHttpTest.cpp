@@ -71,7 +71,7 @@ TEST(TargetsOverHttp, RefusedTargetsAndTheirMessages) {
 
 TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "show", .handler = &RecordTargets, .modifying = false});
         // Bit 28 of the extra controller flags: a dirty cache that needs a firmware downgrade.
         kvt_test::ConsoleOverHttp console("sim/configs/default.json", [](sim::Hardware& hardware) {
             hardware.controllers.at(0)->overrides.SetField("IDENTIFY_CONTROLLER",
@@ -90,7 +90,7 @@ TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown
 
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"create", &RecordTargets, true, false, false});
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &RecordTargets});
         kvt_test::ConsoleOverHttp console;
         const Ptr controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);
