@@ -332,6 +332,25 @@ TEST(SimConfig, FaultsFromTheConfigurationAct) {
     EXPECT_EQ(0, SendBmic(*machine, h, false, 0x64, 0, 0, 512).scsiStatus);
 }
 
+// The status a scsi-status rule answers (40, TASK SET FULL, here) comes from its scsiStatus; the
+// rule is refused without one.
+TEST(SimConfig, AScsiStatusFaultAnswersItsStatus) {
+    auto machine = LoadJson(
+        R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": 1, "device": 1}}],
+                             "faults": [{"controller": "c", "opcode": "0x11", "action": "scsi-status",
+                                         "scsiStatus": 40, "times": 1}]})");
+    ASSERT_TRUE(machine);
+    const auto h = OpenOrFail(*machine, machine->AdapterPath("c"));
+    EXPECT_EQ(40, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
+    EXPECT_EQ(0, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
+    EXPECT_EQ("scsi-status 40", machine->Log().Records()[0].fault);
+
+    const auto missing = sim::Machine::FromJson(
+        R"({"faults": [{"opcode": "0x11", "action": "scsi-status"}]})", "test.json");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_NE(std::string::npos, missing.error.find("scsiStatus")) << missing.error;
+}
+
 TEST(SimConfig, ARawReplyAnswersItsBytesForOneMeaningOfAnOpcode) {
     auto machine = LoadJson(
         R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": 1, "device": 1}}],

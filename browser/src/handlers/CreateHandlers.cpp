@@ -295,6 +295,11 @@ Common::vector<OperationButton> SALCreateLogicalDriveHandler::GetButtons() {
                                "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION");
 }
 
+OperationDetailsHandle SALCreateLogicalDriveHandler::PerformOperation(std::int32_t phase) {
+    letters_ = KVTCOMMON::ArrayLetterCheck(Device);
+    return SALOperationHandler::PerformOperation(phase);
+}
+
 void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
                                                    OperationDetailsHandle page) {
     if (!page) return;
@@ -305,6 +310,9 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
     globals.OperationDeviceIds.PushBack(array ? array->GetAttributeString(ATTR_NAME_UNIQUE_ID)
                                               : globals.deviceManager.GetMasterDeviceId());
     SetFollowUpOperationButtons(*page, "STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL");
+    if (letters_.Renamed(result))
+        page->Notes.PushBack(
+            OperationMessage("WARNING", "STR_CREATE_LOGICAL_DRIVE_ARRAYS_RENAMED"));
     if (drive && array) page->ReturnDevice = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     page->Status = "ExecutedWithMessage";
     page->InvalidateAllDeviceTypes();

@@ -16,6 +16,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/ArrayLetters.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -182,6 +183,7 @@ public:
         : SALOperationHandler(std::move(operationId)) {}
     OperationControlList GetControls(CapabilityHandle capability) override;
     Common::vector<OperationButton> GetButtons() override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
     void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
 
 private:
@@ -189,6 +191,9 @@ private:
     // level are built with it.
     std::string raidLevel_;
     std::int32_t groupCount_ = 0;
+    // The earlier arrays' logical drives as the user saw them, recorded before the create: the
+    // result warns when the new drive renamed their letters.
+    KVTCOMMON::ArrayLetterCheck letters_;
 };
 
 // After a caching array is made, the reply is its caching-logical-drive page (as a new array

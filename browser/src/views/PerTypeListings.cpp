@@ -1,5 +1,14 @@
 #include "browser/src/views/PerTypeListings.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COMMON/src/TextHelpers.h"
+
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -90,6 +99,24 @@ void AppendSolidStateDrivesOfSelection(Common::vector<std::string>& ids) {
         if (drive && IsSolidStateDrive(drive)) AppendAndRegister(drive, ids);
 }
 
+// The controller's arrays in letter (number) order: a reenumeration that re-letters arrays keeps
+// the tree's devices where they were, so the tree's own order can be A, C, B.
+void AppendArraysByLetter(const DeviceHandle& controller, Common::vector<std::string>& ids) {
+    Common::vector<std::string> found;
+    CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_ARRAY, found);
+    std::vector<std::pair<std::uint64_t, std::string>> numbered;
+    for (const std::string& id : found) {
+        const DeviceHandle array = Manager().FindDevice(id);
+        std::uint64_t number = std::numeric_limits<std::uint64_t>::max();
+        if (array && array->HasAttribute(ATTR_NAME_ARRAY_NUMBER))
+            Common::ParseUInt64(number, array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+        numbered.emplace_back(number, id);
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : numbered) ids.PushBack(entry.second);
+}
+
 }  // namespace
 
 // Controllers without a slot keep their place (see CompareSlot).
@@ -125,13 +152,12 @@ void EnumerateArrayIds(Common::vector<std::string>& ids) {
     if (Selection().Size() == 0) {
         Core::DeviceList controllers = FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         SortDevicesBySlot(controllers.Begin(), controllers.End());
-        for (const DeviceHandle& controller : controllers)
-            CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_ARRAY, ids);
+        for (const DeviceHandle& controller : controllers) AppendArraysByLetter(controller, ids);
         return;
     }
     const DeviceHandle device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CollectChildDeviceIds(device, ATTR_VALUE_TYPE_ARRAY, ids);
+        AppendArraysByLetter(device, ids);
     } else if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
         ids.PushBack(Selection()[0]);
         Manager().AddDevice(Selection()[0], device);

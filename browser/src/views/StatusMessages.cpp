@@ -49,8 +49,10 @@ std::uint64_t StatusMessageSet::Count(std::int32_t severity) const {
 }
 
 KVTSAL::GroupedStatusMessages StatusMessageSet::GroupBySeverity() const {
+    // Four lists, 0 to 3, each stored under its index.
     KVTSAL::GroupedStatusMessages grouped;
-    grouped[3];  // four lists, 0 to 3
+    for (int severity = 0; severity <= 3; ++severity)
+        grouped.PushBack(Common::vector<Common::pair<int, std::string>>());
     for (const _StatusMessage& message : messages_) {
         // A severity outside 0-3 has no list on the page; it is not grouped (a negative index
         // would grow the list without bound).

@@ -4,7 +4,8 @@
 // - list<T>: a doubly linked list; iterators stay valid until their own element is erased.
 // - map<K,V,Less>: unique keys kept in Less order (byte-wise for strings, the shorter key first on
 //   a common prefix); Insert of a present key replaces its value and answers "not new".
-// - vector<T>: elements by index 0..Size()-1.
+// - vector<T>: elements by index, in index order: 0..Size()-1 as PushBack, Erase and copies keep
+//   them; operator[] of an index not stored stores one default element under that index only.
 // - set<T,Less>: unique values in Less order.
 // - pair<A,B>: two values; printable base (empty text).
 // - StringList: strings in insertion order, optionally without duplicates, built from "*-*"-joined
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -210,46 +212,93 @@ public:
     vector() = default;
     vector(std::initializer_list<T> values) : items_(values) {}
     virtual ~vector() = default;
-    vector(const vector&) = default;
+    vector(const vector& other) : items_(other.items_), indexes_(CopyIndexes(other)) {}
     vector(vector&&) noexcept = default;
-    vector& operator=(const vector&) = default;
+    vector& operator=(const vector& other) {
+        if (this != &other) {
+            items_ = other.items_;
+            indexes_ = CopyIndexes(other);
+        }
+        return *this;
+    }
     vector& operator=(vector&&) noexcept = default;
 
-    // Stores a copy under index Size().
-    void PushBack(const T& value) { items_.push_back(value); }
-    void PushBack(T&& value) { items_.push_back(std::move(value)); }
-    void PopBack() { items_.pop_back(); }
-    // Element at index; an index at or past Size() first grows the vector with default elements.
-    T& operator[](std::uint64_t index) {
-        if (index >= items_.size()) items_.resize(static_cast<std::size_t>(index) + 1);
-        return items_[static_cast<std::size_t>(index)];
+    // Stores a copy under index Size() (replacing an element already stored there).
+    void PushBack(const T& value) {
+        if (!indexes_)
+            items_.push_back(value);
+        else
+            Store(items_.size(), value);
     }
-    // Element at index; index must be below Size().
+    void PushBack(T&& value) {
+        if (!indexes_)
+            items_.push_back(std::move(value));
+        else
+            Store(items_.size(), std::move(value));
+    }
+    // Removes the element of the highest index.
+    void PopBack() {
+        items_.pop_back();
+        if (indexes_) {
+            indexes_->pop_back();
+            DropIndexesWhenDense();
+        }
+    }
+    // The element stored under index; an index not stored first gets a default element stored
+    // under it (only that one: Size() grows by one, the indexes skipped stay unstored).
+    T& operator[](std::uint64_t index) {
+        if (!indexes_) {
+            if (index < items_.size()) return items_[static_cast<std::size_t>(index)];
+            if (index == items_.size()) return items_.emplace_back();
+        }
+        return Store(index);
+    }
+    // The element stored under index; index must be stored.
     const T& operator[](std::uint64_t index) const {
-        return items_[static_cast<std::size_t>(index)];
+        if (!indexes_) return items_[static_cast<std::size_t>(index)];
+        const auto at = std::lower_bound(indexes_->begin(), indexes_->end(), index);
+        return items_[static_cast<std::size_t>(at - indexes_->begin())];
     }
     std::size_t Size() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }
-    void Clear() { items_.clear(); }
-    // Removes the element at position; later elements move down one index.
-    iterator Erase(const_iterator position) { return items_.erase(position); }
-    // Replaces the contents with copies of [first, last).
+    void Clear() {
+        items_.clear();
+        indexes_.reset();
+    }
+    // Removes the element at position; the later elements' indexes go down by one.
+    iterator Erase(const_iterator position) {
+        if (indexes_) {
+            const auto at = indexes_->begin() + (position - items_.cbegin());
+            for (auto later = indexes_->erase(at); later != indexes_->end(); ++later) --*later;
+        }
+        const iterator next = items_.erase(position);
+        if (indexes_) {
+            const auto offset = next - items_.begin();
+            DropIndexesWhenDense();
+            return items_.begin() + offset;
+        }
+        return next;
+    }
+    // Replaces the contents with copies of [first, last), under the indexes 0, 1, 2 ...
     template <class It>
     void Assign(It first, It last) {
         items_.assign(first, last);
+        indexes_.reset();
     }
     // Keeps the first of each run of equal elements anywhere in the vector, in order
-    // (for handles: the first element holding each object).
+    // (for handles: the first element holding each object), renumbered 0..Size()-1.
     void RemoveDuplicates() {
         std::vector<T> kept;
         kept.reserve(items_.size());
         for (const T& item : items_)
             if (std::find(kept.begin(), kept.end(), item) == kept.end()) kept.push_back(item);
         items_.swap(kept);
+        indexes_.reset();
     }
     T& Front() { return items_.front(); }
     T& Back() { return items_.back(); }
 
+    // The elements in index order.
     iterator Begin() { return items_.begin(); }
     iterator End() { return items_.end(); }
     const_iterator Begin() const { return items_.begin(); }
@@ -258,16 +307,61 @@ public:
     iterator end() { return items_.end(); }
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
-    std::vector<T>& Std() { return items_; }
+    // The elements in index order; taken to change, they are renumbered 0..Size()-1 first.
+    std::vector<T>& Std() {
+        indexes_.reset();
+        return items_;
+    }
     const std::vector<T>& Std() const { return items_; }
 
     friend bool operator==(const vector& a, const vector& b) requires requires(const T& t) {
         { t == t } -> std::convertible_to<bool>;
     }
-    { return a.items_ == b.items_; }
+    {
+        if (a.items_ != b.items_) return false;
+        if (!a.indexes_ || !b.indexes_) return !a.indexes_ && !b.indexes_;
+        return *a.indexes_ == *b.indexes_;
+    }
 
 private:
+    using Indexes = std::vector<std::uint64_t>;
+
+    static std::unique_ptr<Indexes> CopyIndexes(const vector& other) {
+        return other.indexes_ ? std::make_unique<Indexes>(*other.indexes_) : nullptr;
+    }
+    // The element under index, value stored there first when absent (replacing it when given
+    // and present); the indexes kept from then on until they are 0..Size()-1 again.
+    template <class... Value>
+    T& Store(std::uint64_t index, Value&&... value) {
+        if (!indexes_) {
+            indexes_ = std::make_unique<Indexes>(items_.size());
+            for (std::size_t i = 0; i < items_.size(); ++i) (*indexes_)[i] = i;
+        }
+        const auto at = std::lower_bound(indexes_->begin(), indexes_->end(), index);
+        const auto offset = at - indexes_->begin();
+        if (at != indexes_->end() && *at == index) {
+            T& stored = items_[static_cast<std::size_t>(offset)];
+            if constexpr (sizeof...(Value) != 0) stored = T(std::forward<Value>(value)...);
+            return stored;
+        }
+        indexes_->insert(at, index);
+        items_.emplace(items_.begin() + offset, std::forward<Value>(value)...);
+        if (DropIndexesWhenDense()) return items_[static_cast<std::size_t>(index)];
+        return items_[static_cast<std::size_t>(offset)];
+    }
+    // The indexes (sorted, unique) are 0..Size()-1 exactly when the last is Size()-1.
+    bool DropIndexesWhenDense() {
+        if (indexes_->empty() || indexes_->back() + 1 == indexes_->size()) {
+            indexes_.reset();
+            return true;
+        }
+        return false;
+    }
+
     std::vector<T> items_;
+    // The index of each element, in order, while an index past the end is stored; null while the
+    // indexes are 0..Size()-1.
+    std::unique_ptr<Indexes> indexes_;
 };
 
 // Position in a Common::set.

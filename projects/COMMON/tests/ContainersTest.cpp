@@ -102,9 +102,42 @@ TEST(VectorTest, IndexesFollowPushBackAndErase) {
     EXPECT_EQ(vector[1], "b");
     vector.Erase(vector.Begin());
     EXPECT_EQ(vector[0], "b");
-    vector[4] = "e";  // an index past the end grows the vector
-    EXPECT_EQ(vector.Size(), 5u);
+    vector[2] = "d";  // the next index: stored as PushBack stores
+    EXPECT_EQ(vector.Size(), 3u);
+    EXPECT_EQ(vector, (Common::vector<std::string>{"b", "c", "d"}));
+}
+
+// An index past the next is stored alone, as in an index map: the indexes skipped stay unstored
+// until asked for, iteration runs in index order, and the later elements move down on an erase.
+TEST(VectorTest, AnIndexPastTheEndStoresOneElementUnderIt) {
+    Common::vector<std::string> vector{"a", "b"};
+    vector[5] = "f";
+    EXPECT_EQ(vector.Size(), 3u);
+    EXPECT_EQ(vector[5], "f");
+    EXPECT_EQ(vector.Size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(vector.Begin(), vector.End()),
+              (std::vector<std::string>{"a", "b", "f"}));
+    // PushBack stores under Size(): 3, before 5.
+    vector.PushBack("d");
+    EXPECT_EQ(std::vector<std::string>(vector.Begin(), vector.End()),
+              (std::vector<std::string>{"a", "b", "d", "f"}));
+    const Common::vector<std::string> copy = vector;
+    EXPECT_EQ(copy, vector);
+    EXPECT_EQ(copy[5], "f");
+    // Erasing index 1 moves 3 and 5 down to 2 and 4.
+    vector.Erase(vector.Begin() + 1);
+    EXPECT_EQ(vector[2], "d");
+    EXPECT_EQ(vector[4], "f");
+    EXPECT_EQ(vector.Size(), 3u);
+    // Asking for the indexes skipped stores empty elements there; then PushBack goes on at 5.
+    EXPECT_EQ(vector[1], "");
     EXPECT_EQ(vector[3], "");
+    EXPECT_EQ(std::vector<std::string>(vector.Begin(), vector.End()),
+              (std::vector<std::string>{"a", "", "d", "", "f"}));
+    vector.PushBack("g");
+    EXPECT_EQ(vector[5], "g");
+    EXPECT_EQ(vector.Size(), 6u);
+    EXPECT_NE(copy, vector);
 }
 
 TEST(VectorTest, RemoveDuplicatesKeepsFirstOccurrences) {

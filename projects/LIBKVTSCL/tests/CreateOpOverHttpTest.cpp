@@ -285,12 +285,7 @@ std::string Unwrapped(std::string text) {
     return text;
 }
 
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using kvt_test::Occurrences;
 
 // The arrays and logical drives of slot 4's controller after a reenumeration.
 std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOverHttp& console) {

@@ -336,6 +336,49 @@ TEST(ModifyControllerStateOverHttp, SwitchesNotificationAndLockup) {
     });
 }
 
+// Values the command line passes with text behind their number: typed so ("12s", "4x"), or
+// written with "%f" after the conversion to the operation's units (a bypass threshold of 1040
+// KiB is 65 units of 16 KiB, "65.000000"). The operations read the number they begin with; a value
+// with no number in front is still refused and sends nothing.
+TEST(ModifyControllerStateOverHttp, NumbersWithTextBehindThemAreTakenByTheOperations) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+            SupportEverySetting(hw);
+            // A settable threshold, read with the controller parameters of a controller that
+            // offers HBA mode (dwYetMoreControllerFlags bit 25, beside its own bits 20 and 22).
+            hw.controllers.at(0)->largeWriteBypassSupported = true;
+            hw.controllers.at(0)->overrides.SetField("IDENTIFY_CONTROLLER",
+                                                     "dwYetMoreControllerFlags", 0x02500000);
+        });
+        sim::Machine& machine = console.Machine();
+        constexpr char kThreshold[] = "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE";
+        struct Row {
+            const char* line;
+            const char* attribute;
+            const char* value;
+        };
+        for (const Row& row : {
+                 Row{"controller slot=3 modify postprompttimeout=12s",
+                     "ATTR_NAME_POST_PROMPT_TIMEOUT", "12"},
+                 Row{"controller slot=3 modify icacheerrorhandling=4x",
+                     "ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE", "4"},
+                 Row{"controller slot=3 modify writecachebypassthreshold=1040", kThreshold, "65"},
+                 Row{"controller slot=3 modify writecachebypassthreshold=16", kThreshold, "1"},
+                 Row{"controller slot=3 modify writecachebypassthreshold=512", kThreshold, "32"},
+                 Row{"controller slot=3 modify writecachebypassthreshold=default", kThreshold,
+                     "65"},
+             }) {
+            SCOPED_TRACE(row.line);
+            const std::uint64_t mark = machine.Log().Mark();
+            EXPECT_EQ(console.Type(row.line), 0);
+            EXPECT_GT(kvt_test::StateChangesSince(machine, mark), 0u);
+            EXPECT_EQ(SlotThreeAttribute(row.attribute), row.value);
+        }
+        ExpectMachineUnchanged(console, "controller slot=3 modify icacheerrorhandling=?", 1);
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE"), "4");
+    });
+}
+
 // The out-of-band interface while MCTP is active at 222: a switch needs every setting, a reset
 // carries the interface alone, keeping MCTP fills in what is active; the plain I2C address is
 // sent only when it changes, and a malformed address is refused before anything is looked at.

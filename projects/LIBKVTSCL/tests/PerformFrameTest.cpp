@@ -264,6 +264,57 @@ TEST_F(PerformFrame, TheDeleteCommandForcesTheClearOnlyWithOverride) {
     }
 }
 
+// An array the controller does not let go, for a reason other than a write-back cache.
+class UndeletableArray : public kvt_test::PlainDevice {
+public:
+    bool HasOperation(const std::string&) override { return false; }
+    bool HasUnavailableOperation(const std::string& name) override {
+        return name == "OPERATION_WRITE_DELETE_ARRAY";
+    }
+    Common::shared_ptr<Core::AttributeSource> GetUnavailableOperation(
+        const std::string& name) override {
+        if (!HasUnavailableOperation(name)) return {};
+        const Common::shared_ptr<Core::AttributeSource> record(new kvt_test::PlainDevice());
+        record->SetAttributeFromString("ATTR_NAME_UNAVAILABLE_REASON",
+                                       "ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_"
+                                       "DELETEABLE");
+        return record;
+    }
+};
+
+// The array's label leads the refusal on the maker's own controllers only; the feature is named
+// for the maker either way.
+TEST_F(PerformFrame, AnUndeletableArrayIsNamedByLabelOnTheMakersControllersOnly) {
+    struct Case {
+        const char* vendor;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"ZL",
+                  "Array A - Cannot delete this array. One or more logical drives in this\n"
+                  "       array may have an associated Vantor Lumbrel that is not the last one\n"
+                  "       created in the Vantor Lumbrel Array.\n"},
+             Case{"OEMX",
+                  "Cannot delete this array. One or more logical drives in this array may\n"
+                  "       have an associated Tessivo 4.0 that is not the last one created in the\n"
+                  "       Tessivo 4.0 Array.\n"},
+         }) {
+        SCOPED_TRACE(c.vendor);
+        const Ptr array(new UndeletableArray());
+        array->SetAttributeFromString("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY");
+        array->SetAttributeFromString("ATTR_NAME_ARRAY_LABEL", "A");
+        // The array stands for its controller here: it is the topmost device.
+        array->SetAttributeFromString("ATTR_NAME_CONTROLLER_NAME", "stand-in");
+        array->SetAttributeFromString("ATTR_NAME_CONTROLLER_VENDOR_ID", c.vendor);
+        out_.Clear();
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        OperationPtr operation;
+        EXPECT_FALSE(CDeleteOp(printer_, true).Perform(array, operation));
+        EXPECT_EQ(Output(), std::string("\nError: ") + c.message + "\n");
+        EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+    }
+}
+
 // A failed clear is an error with code 1, like any other failed write.
 TEST_F(PerformFrame, AFailedClearIsReported) {
     const Common::shared_ptr<ScriptedOperation> clear(

@@ -210,6 +210,11 @@ TEST(Vocabulary, LinesNormaliseOnce) {
         {"array all show", "array all show"},
         {"x", "exit"},
         {"eoe", "exitonerror"},
+        // The word after a device keyword is expanded like any other.
+        {"ctrl slot=3 pd as show status", "controller slot=3 physicaldrive allspares show status"},
+        {"ctrl slot=3 pd au show", "controller slot=3 physicaldrive allunassigned show"},
+        {"ctrl slot=3 pd ad show", "controller slot=3 physicaldrive alldata show"},
+        {"ctrl slot=3 ld x show", "controller slot=3 logicaldrive exit show"},
         {"ss=64 ctrl", "stripsize=64 controller"},
         {" \t ctrl\t\tall   show ", "controller all show"},
         {"   ", ""},

@@ -149,7 +149,8 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          nullptr},
         {"ctrl slot=3 modify surfacescandelay=31",
          "\nError: Expecting \"surfacescandelay=0|1..30|?\"\n\n", true, 1, 0x60, 0, nullptr},
-        {"ctrl slot=3 modify parallelsurfacescancount=?", "\nAvailable options are:\n   [1..4]\n",
+        // The options end with their blank line.
+        {"ctrl slot=3 modify parallelsurfacescancount=?", "\nAvailable options are:\n   [1..4]\n\n",
          true, 0, 0x60, 0, nullptr},
         {"ctrl slot=3 modify parallelsurfacescancount=257",
          "\nError: Expecting \"parallelsurfacescancount=1..4|?\"\n\n", true, 1, 0x60, 0,

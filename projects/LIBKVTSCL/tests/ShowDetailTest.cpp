@@ -204,12 +204,16 @@ TEST_F(ShowDetail, DiskNamesMountPointsAndPartitions) {
             {"ATTR_NAME_VOLUME_BUS_ID", "0"},
             {"ATTR_NAME_VOLUME_TARGET_ID", "0"},
             {"ATTR_NAME_VOLUME_LUN_ID", "0"}},
-           {{{"ATTR_NAME_DISK_EXTENT_NUMBER", "1"}, {"ATTR_NAME_DISK_EXTENT_SIZE", gib}},
+           // As the operating-system read publishes them: every extent with a mount-point text,
+           // empty for none, several joined with ",".
+           {{{"ATTR_NAME_DISK_EXTENT_NUMBER", "1"},
+             {"ATTR_NAME_DISK_EXTENT_SIZE", gib},
+             {"ATTR_NAME_DISK_EXTENT_MOUNT_POINT", ""}},
             {{"ATTR_NAME_DISK_EXTENT_NUMBER", "12"},
              {"ATTR_NAME_DISK_EXTENT_SIZE", std::to_string(1024ull * 1024 * 1024 + 1024)},
              {"ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK",
               "ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE"},
-             {"ATTR_NAME_DISK_EXTENT_MOUNT_POINT", "D:\\*-*E:\\*-*D:\\"}}});
+             {"ATTR_NAME_DISK_EXTENT_MOUNT_POINT", "D:\\,E:\\,D:\\"}}});
     CShowOp show(true, CLIPrinter(&out_, true), false, false, false, false, false, false);
     show.PrintDiskNames(drive, 3, "         ");
     EXPECT_EQ(Take(),
@@ -222,7 +226,9 @@ TEST_F(ShowDetail, DiskNamesMountPointsAndPartitions) {
     // A disk without its address and without mounted partitions; a drive without disks.
     const Ptr other = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd2"}});
     Volume(other, {{"ATTR_NAME_DRIVE_ACCESS_NAME", "\\\\.\\PHYSICALDRIVE2"}},
-           {{{"ATTR_NAME_DISK_EXTENT_NUMBER", "1"}, {"ATTR_NAME_DISK_EXTENT_SIZE", gib}}});
+           {{{"ATTR_NAME_DISK_EXTENT_NUMBER", "1"},
+             {"ATTR_NAME_DISK_EXTENT_SIZE", gib},
+             {"ATTR_NAME_DISK_EXTENT_MOUNT_POINT", ""}}});
     show.PrintDiskNames(other, 3, "         ");
     show.PrintDiskNames(NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd3"}}), 3, "         ");
     EXPECT_EQ(Take(),

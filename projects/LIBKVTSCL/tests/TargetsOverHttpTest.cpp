@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -69,6 +71,22 @@ TEST(TargetsOverHttp, RefusedTargetsAndTheirMessages) {
     });
 }
 
+// The short forms of the drive wildcards select after a device keyword: "pd as" is the spares
+// (slot 3's 1I:1:4), "pd ad" the data drives.
+TEST(TargetsOverHttp, ShortWildcardsAfterADeviceKeywordSelect) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd as show status"), 0);
+        const std::string spares = console.Transcript();
+        EXPECT_NE(spares.find("physicaldrive 1I:1:4"), std::string::npos) << spares;
+        EXPECT_EQ(spares.find("physicaldrive 1I:1:1"), std::string::npos) << spares;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd ad show status"), 0);
+        const std::string data = console.Transcript().substr(spares.size());
+        EXPECT_NE(data.find("physicaldrive 1I:1:1"), std::string::npos) << data;
+        EXPECT_EQ(data.find("physicaldrive 1I:1:4"), std::string::npos) << data;
+    });
+}
+
 TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow({.verb = "show", .handler = &RecordTargets, .modifying = false});
@@ -86,6 +104,43 @@ TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown
         EXPECT_EQ(g_handledTargets.load(), -1);
         console.ExpectTranscript("target-checks");
     });
+}
+
+// Each refusal shows the controller as the plain show does (its name and serial number), then
+// its explanation: the firmware and application refusals as a line, the cache-module refusal as
+// it stands. The refused controller is no target.
+TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::ReplyOverrides&)> state;
+    };
+    const Case cases[] = {
+        // A logical drive stored by a newer configuration module.
+        {"application upgrade",
+         [](sim::ReplyOverrides& o) {
+             o.SetField("LOGICAL_DRIVE_CONFIG", "bKVTScratchPadConfigModMajorVer", 21);
+         }},
+        // dwEvenMoreControllerFlags bit 8 beside its feature pages and large drives.
+        {"cache module detached",
+         [](sim::ReplyOverrides& o) {
+             o.SetField("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags", 0x80000300);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
+            kvt_test::ConsoleOverHttp console("sim/configs/default.json", [&](sim::Hardware& hw) {
+                c.state(hw.controllers.at(0)->overrides);
+            });
+            g_handledTargets = -1;
+            EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
+            EXPECT_EQ(g_handledTargets.load(), -1);
+            kvt::test::ExpectGolden(std::string("console/target-refusal-") +
+                                        (c.name[0] == 'a' ? "application" : "cache") + ".txt",
+                                    console.Transcript());
+        });
+    }
 }
 
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {

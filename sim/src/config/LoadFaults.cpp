@@ -9,10 +9,11 @@
 namespace sim::config {
 
 bool Compiler::FaultAt(const json& j, const std::string& path) {
-    if (!r_.Object(j, path, {"action",        "status", "adapter",   "controller", "path",
-                             "bmic",          "opcode", "parameter", "scsi",       "ioctl",
-                             "writesOnly",    "after",  "times",     "error",      "sense",
-                             "commandStatus", "bytes",  "reply",     "keepData",   "comment"})) {
+    if (!r_.Object(j, path,
+                   {"action", "status",    "adapter", "controller",    "path",       "bmic",
+                    "opcode", "parameter", "scsi",    "ioctl",         "writesOnly", "after",
+                    "times",  "error",     "sense",   "commandStatus", "scsiStatus", "bytes",
+                    "reply",  "keepData",  "comment"})) {
         return false;
     }
     FaultRule f;

@@ -895,6 +895,11 @@ std::vector<std::uint8_t> EncodeIdentifySep(const std::string& vendor, const std
     e.Chars("sDriveModel", name + model, ' ');
     e.Chars("sDriveFirmwareRevision", firmware, ' ');
     e.Chars("sPhysicalPort", port.empty() ? std::string("??") : port.substr(0, 2));
+    // The whole name of its one path (0, the active one), for a controller of long connector
+    // names ("CN0" where the short field holds "CN").
+    std::uint8_t longNames[64] = {};
+    std::copy_n(port.begin(), std::min<std::size_t>(port.size(), 8), longNames);
+    e.Raw("bLongConnectorName", longNames, sizeof longNames);
     e.Num("bPhysicalBox", box);
     e.Raw("bWWID", sas.data(), sas.size());
     e.Num("bBoxIndex", boxIndex);

@@ -123,6 +123,9 @@ TEST_F(ControllerSettings, AdvancedParametersWriteOnlyWhatIsGivenAndCheckEveryth
          ATTR_NAME_SPINDOWN_SPARES_POLICY},
         {{{ATTR_NAME_MNP_DELAY, "-5"}}, ATTR_NAME_MNP_DELAY},
         {{{ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE, "300"}}, ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE},
+        // Its leading number is read, but a text without one (the command line passes "?" as
+        // typed) is no 0.
+        {{{ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE, "?"}}, ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE},
         {{{ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS, "yes"}}, ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS},
     };
     for (const auto& row : refusals) {

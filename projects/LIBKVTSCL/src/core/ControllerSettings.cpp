@@ -273,7 +273,7 @@ void StorageUTILS::SetSurfaceScan(DevicePtr target, std::string mode, std::strin
                                    : static_cast<unsigned char>(1);
     const std::string mostText = Common::UInt8ToString(most);
     if (count == "?") {
-        printer.Print(KVTSCL_PRIVATE::FormatString(
+        printer.PrintLine(KVTSCL_PRIVATE::FormatString(
             KVTSCL_PRIVATE::STR_CLI_PARALLEL_SCAN_COUNT_OPTIONS, {mostText}));
         return;
     }

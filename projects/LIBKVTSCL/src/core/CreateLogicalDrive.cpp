@@ -166,9 +166,11 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
         }
     }
 
+    // Asked of the drives a new array would be made of: a drive in use joins none, and the create
+    // refuses it after.
     std::string answer;
     if (!forced && !create->drives.empty() &&
-        DrivesDifferInSize(controller, create->drives, create->driveType) &&
+        DrivesDifferInSize(controller, create->drives, create->driveType, true) &&
         !AskUser(LookupText(STR_CLI_CREATE_SAME_SIZE_QUESTION), true, answer))
         return;
 

@@ -180,8 +180,13 @@ void StorageUTILS::SetFirmwareGatedSetting(
 }
 
 bool StorageUTILS::DrivesDifferInSize(const DevicePtr& controller, const std::string& drives,
-                                      const std::string& driveType) {
-    const Core::DeviceList selected = SelectCreateDrives(facade, controller, drives, driveType);
+                                      const std::string& driveType, bool unassignedOnly) {
+    Core::DeviceList selected;
+    for (const DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
+        if (drive &&
+            (!unassignedOnly ||
+             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")))
+            selected.PushBack(drive);
     if (selected.Empty() || !selected.begin()->Get()->HasAttribute("ATTR_NAME_MARKETING_BLOCKS"))
         return false;
     const std::string size =

@@ -59,8 +59,9 @@
 //   modify parameters it serves are rows of FirmwareGatedSettings (FindFirmwareGatedSetting).
 // - DrivesDifferInSize, AllDrivesAreSED, ValidateCreateDrives(controller, drives, driveType): the
 //   create commands' checks of the drives the drive list selects (ResolveDriveList): marketing
-//   sizes that differ (texts; drives without one never differ); every drive self-encrypting (true
-//   for none); drives not usable or of mixed kinds, the first problem printed (true when one was).
+//   sizes that differ (texts; drives without one never differ; with unassignedOnly only the
+//   unassigned drives, those a new array is made of); every drive self-encrypting (true for
+//   none); drives not usable or of mixed kinds, the first problem printed (true when one was).
 // - PrintKeyedOptions(value, flag, heading, key, options): for "?" or a false flag, the heading
 //   and the text of every entry of options under key, a line each; true. Else nothing, false.
 //
@@ -68,13 +69,15 @@
 // - CreateLogicalDrive(bootArray): "create type=ld" (bootArray false; also the auto-configuration,
 //   after appending its "raid" entry) and "create type=bootarray". Takes every create parameter
 //   (BuildCreateOp: "stripesize" other than "default" prints its deprecation warning and leaves a
-//   "stripsize" beside it over), reports left-overs, then in order: the target a controller or an
-//   array; the size a number of MB (cut at its first "."), "min", "max", "maxmbr", "default" or
-//   "?"; no drive parameters on an array; the unsupported-configuration question (unless forced)
-//   or the drive checks (ValidateCreateDrives); sedencryption=? answered; sedencryption=on needs
-//   managed SED and SED drives; the same-size and the rapid-initialisation questions (unless
-//   forced); ssdoverprovisioningoptimization and volatileencryptionkeys words and "?"; with user=
-//   the encryption log-in (StorageCLI::LoginEncryptionUser); then CCreateOp on the first target.
+//   "stripsize" beside it over; "caching" and the other maker's SSD I/O bypass word are taken only
+//   when "arrayaccelerator" and the own word gave nothing), reports left-overs, then in order: the
+//   target a controller or an array; the size a number of MB (cut at its first "."), "min", "max",
+//   "maxmbr", "default" or "?"; no drive parameters on an array; the unsupported-configuration
+//   question (unless forced) or the drive checks (ValidateCreateDrives); sedencryption=? answered;
+//   sedencryption=on needs managed SED and SED drives; the same-size and the rapid-initialisation
+//   questions (unless forced); ssdoverprovisioningoptimization and volatileencryptionkeys words and
+//   "?"; with user= the encryption log-in (StorageCLI::LoginEncryptionUser); then CCreateOp on the
+//   first target.
 // - CreateArrayR0(): "create type=arrayr0": one RAID 0 array and logical drive per drive named,
 //   through the controller's OPERATION_WRITE_CREATE_ARRAY_AND_RAID0. True when performed with
 //   success; false after a refusal, a declined question, a "?" answer or a failed perform (whose
@@ -176,7 +179,8 @@ public:
                                  const std::string& support2, const std::string& support2Value,
                                  const std::string& operationName, const std::string& expecting);
     bool DrivesDifferInSize(const Common::shared_ptr<Core::Device>& controller,
-                            const std::string& drives, const std::string& driveType);
+                            const std::string& drives, const std::string& driveType,
+                            bool unassignedOnly = false);
     bool AllDrivesAreSED(const Common::shared_ptr<Core::Device>& controller,
                          const std::string& drives, const std::string& driveType);
     bool ValidateCreateDrives(const Common::shared_ptr<Core::Device>& controller,

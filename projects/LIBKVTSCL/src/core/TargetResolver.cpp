@@ -18,6 +18,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -507,11 +508,14 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
     KVTSCL_PRIVATE::ReplaceTargetList(accepted, targets_);
 }
 
-void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation) {
+void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation,
+                                  bool asLine) {
     printer_.PrintLine(std::string());
-    // The controller as the plain show prints it: its display name.
-    printer_.PrintLine(KVTSCL_PRIVATE::GetControllerDisplayName(controller));
-    printer_.Print(explanation);
+    CShowOp(false, printer_, false, false, false, false, false, false).Run(controller);
+    if (asLine)
+        printer_.PrintLine(explanation);
+    else
+        printer_.Print(explanation);
 }
 
 namespace {
@@ -537,7 +541,7 @@ bool TargetResolver::CheckFirmwareState(const DevicePtr& controller) {
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_DIRTY_CACHE_DOWNGRADE),
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_FIRMWARE_DOWNGRADE_PREFIX));
     if (explanation.empty()) return true;
-    PrintRefusal(controller, explanation);
+    PrintRefusal(controller, explanation, true);
     return false;
 }
 
@@ -546,9 +550,9 @@ bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
         return true;
     PrintRefusal(
         controller,
-        RefusalLine(
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE),
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE_PREFIX)));
+        RefusalLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE),
+                    KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_APPLICATION_UPGRADE_PREFIX)),
+        true);
     return false;
 }
 
@@ -569,7 +573,7 @@ bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
         explanation += RefusalLine(
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_MODULE_INCOMPATIBLE), prefix);
     if (explanation.empty()) return true;
-    PrintRefusal(controller, explanation);
+    PrintRefusal(controller, explanation, false);
     return false;
 }
 

@@ -15,9 +15,10 @@
 // Controller checks (AddCheckedControllers): every controller any identification selects is
 // tested once: one another process has locked (modifying commands) is an error and leaves the
 // command without targets; one needing a firmware change, a newer application or a cache module
-// fix is refused (shown, then its explanation; no error code) and is no target, unless the line
-// asks for "show config detail"; warnings (surface analysis firmware, locked SEDs, SEDs) only
-// print. A named controller (slot, serial number, IPF) is refreshed (caches reset, reenumerated).
+// fix is refused (shown as the plain show shows it, then its explanation; no error code) and is no
+// target, unless the line asks for "show config detail"; warnings (surface analysis firmware,
+// locked SEDs, SEDs) only print. A named controller (slot, serial number, IPF) is refreshed (caches
+// reset, reenumerated).
 //
 // Locks: AcquireControllerLocks takes the lock of each accepted array controller (modifying
 // commands); a lock this process held already (the browser's selection) is left alone.
@@ -83,7 +84,9 @@ private:
     bool CheckFirmwareState(const DevicePtr& controller);
     bool CheckApplicationVersion(const DevicePtr& controller);
     bool CheckCacheModuleState(const DevicePtr& controller);
-    void PrintRefusal(const DevicePtr& controller, const std::string& explanation);
+    // An empty line, the controller as the plain show prints it, then the explanation: as a line
+    // (asLine) or as it stands.
+    void PrintRefusal(const DevicePtr& controller, const std::string& explanation, bool asLine);
     void RunWarnings(const DevicePtr& controller);
     bool IsLockedElsewhere(const DevicePtr& controller) const;
     bool NoControllerRejected() const;

@@ -448,7 +448,6 @@ std::string ExpandAbbreviations(const std::string& line) {
     std::string result;
     int arrayCounter = 0;
     bool firstWord = true;
-    std::string previous;
     for (std::string word : SplitString(text, /*keepQuotes=*/true, ' ')) {
         if (Common::ToLower(word) == "array")
             ++arrayCounter;
@@ -464,14 +463,8 @@ std::string ExpandAbbreviations(const std::string& line) {
         // A label follows "array"; a verb there means the label is missing.
         if (arrayCounter == 2 && word != "all" && !word.empty() && !IsCommandWord(word))
             word = Common::ToUpper(word);
-        // The word after a device keyword selects devices ("logicaldrive x" is no exit).
-        bool selectorWord = false;
-        for (const char* keyword : {"logicaldrive", "physicaldrive", "ssdphysicaldrive", "sep",
-                                    "zoningsep", "enclosure", "backplane", "tapedrive", "port"})
-            if (previous == keyword) selectorWord = true;
-
+        // Every word, the one after a device keyword too: "pd as" selects the spares.
         for (const Abbreviation& abbreviation : kAbbreviations) {
-            if (selectorWord) break;
             if (word == abbreviation.first) {
                 word = std::string(abbreviation.second);
             } else if (StartsWith(word, abbreviation.first) &&
@@ -482,7 +475,6 @@ std::string ExpandAbbreviations(const std::string& line) {
             ExpandValue(word, abbreviation);
         }
 
-        previous = word;
         if (!firstWord) result += ' ';
         result += word;
         firstWord = false;

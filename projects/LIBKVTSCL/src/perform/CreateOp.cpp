@@ -32,12 +32,6 @@ bool CreateTargetInHBAMode(const DevicePtr& controller, const DevicePtr& device)
     return port && port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA");
 }
 
-bool HasParameter(const KVTSCL_PRIVATE::ParameterList& parameters, const std::string& name) {
-    for (const auto& entry : parameters)
-        if (entry.first == name) return true;
-    return false;
-}
-
 }  // namespace
 
 CCreateOp::CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
@@ -167,17 +161,17 @@ std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
     else if (strip != "default")
         printer.Print(LookupText(STR_CLI_CREATE_STRIPESIZE_DEPRECATED));
 
-    const bool hasAccelerator = HasParameter(parameters, "arrayaccelerator");
-    const std::string accelerator = TakeParameter(parameters, "arrayaccelerator", std::string());
-    std::string caching = TakeParameter(parameters, "caching", "default");
-    if (hasAccelerator) caching = accelerator;
+    // Each second name is taken only when the first gave nothing: given beside it, it stays over,
+    // to be reported as left over, and nothing is written.
+    std::string caching = TakeParameter(parameters, "arrayaccelerator", std::string());
+    if (caching.empty()) caching = TakeParameter(parameters, "caching", "default");
+    if (caching.empty()) caching = TakeParameter(parameters, "arrayaccelerator", "default");
 
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
     const std::string ownWord = vantor ? "ssdbrisklane" : "ssdiobypass";
     const std::string otherWord = vantor ? "ssdiobypass" : "ssdbrisklane";
     std::string bypass = TakeParameter(parameters, ownWord, std::string());
-    const std::string other = TakeParameter(parameters, otherWord, "default");
-    if (bypass.empty()) bypass = other;
+    if (bypass.empty()) bypass = TakeParameter(parameters, otherWord, "default");
 
     const std::string typedSize = TakeParameter(parameters, "size", "default");
     std::string size = typedSize.substr(0, typedSize.find('.'));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/ArrayLetters.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
@@ -49,19 +50,6 @@ std::string WarningLine(const std::string& text) {
     return KVTSCL_PRIVATE::WrapText(
         text, KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
         KVTSCL_PRIVATE::kMessageWidth);
-}
-
-// The smallest drive number of the logical drives of array, -1 for none.
-int SmallestDriveNumber(const DevicePtr& array) {
-    int smallest = -1;
-    for (auto it = array->ChildrenBegin(); it != array->ChildrenEnd(); ++it) {
-        if (!*it || !(*it)->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-            continue;
-        unsigned short number = 0;
-        Common::ParseUInt16(number, (*it)->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
-        if (smallest < 0 || number < smallest) smallest = number;
-    }
-    return smallest;
 }
 
 }  // namespace
@@ -241,8 +229,11 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     if (g_cliErrorCode != 0 || stop) return false;
     StringMap typed;
     if (!typedSize.empty()) typed["ATTR_NAME_VOLUME_SIZE_KB"] = typedSize;
+    // An array this command made a moment ago goes again on a refusal: the user named the
+    // controller, and no array of that letter is left to look for.
+    const DevicePtr titled = arrayMadeHere_ && target == arrayMadeHere_ ? controller : target;
     if (!AnswerParameterQuery(facade, target, KVTSCL_PRIVATE::kCreateLogicalDriveOperation, items,
-                              false, &typed))
+                              false, &typed, titled))
         return false;
     if (!IsParityInitMethodAllowed(controller, parityInitialization, items)) {
         printer.PrintError(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
@@ -307,26 +298,15 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     }
     if (stop) return false;
 
-    unsigned short arrayNumber = 0;
-    Common::ParseUInt16(arrayNumber, target->GetAttributeString("ATTR_NAME_ARRAY_NUMBER"));
-    const DevicePtr parent = target->GetParent();
+    // Recorded before the perform frame rereads the controller: afterwards the arrays carry their
+    // new letters.
+    const KVTCOMMON::ArrayLetterCheck letters(target);
     const Core::OperationReturn outcome = CreateDetail::PerformWith(target, operation, arguments);
     if (outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER"))
         number = outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER");
-    if (arrayNumber != 0 && outcome.HasAttribute("ATTR_NAME_DRIVE_NUMBER") && parent) {
-        const int created =
-            Common::StringToInt(outcome.GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
-        for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
-            const DevicePtr array = CreateDetail::FindDeviceBelow(
-                parent, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                         {"ATTR_NAME_ARRAY_NUMBER", std::to_string(earlier)}});
-            if (array && SmallestDriveNumber(array) > created) {
-                printer.Print("\n" + WarningLine(LookupText(STR_CLI_CREATE_ARRAY_LETTERS_RENAMED)) +
-                              "\n\n");
-                break;
-            }
-        }
-    }
+    if (letters.Renamed(outcome))
+        printer.Print("\n" + WarningLine(LookupText(STR_CLI_CREATE_ARRAY_LETTERS_RENAMED)) +
+                      "\n\n");
     if (!outcome.IsSuccess()) {
         const std::string reason = outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
         if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD" &&

@@ -88,10 +88,13 @@ void CDeleteOp::PrintArrayRefusal(const Common::shared_ptr<Core::Device>& device
                "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK") {
         message = DeleteMessage(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_WRITE_BACK, device);
     } else {
-        message =
-            KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_LABELLED,
-                                         {device->GetAttributeString("ATTR_NAME_ARRAY_LABEL")}) +
-            DeleteMessage(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST, device);
+        // The array's label leads the text on the maker's own controllers only.
+        message = DeleteMessage(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST, device);
+        if (KVTCOMMON::IsVantorVendorDevice(device))
+            message = KVTSCL_PRIVATE::FormatString(
+                          KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_LABELLED,
+                          {device->GetAttributeString("ATTR_NAME_ARRAY_LABEL")}) +
+                      message;
     }
     printer_.PrintError(message, std::string(), 1);
 }

@@ -65,6 +65,8 @@ bool ShowsCurrentRatio(const std::string& options, const std::string& name,
 struct QueryWalk {
     const CMFacade& facade;
     QueryDevice device;
+    // The device an invalid value is named against.
+    QueryDevice titled;
     std::string operation;
     bool continueOnError;
     Common::shared_ptr<Core::Capability> root;
@@ -232,7 +234,7 @@ bool QueryWalk::Unmatched(const std::string& name, std::string& value, const std
         return true;
     const bool cut = typed && typed->Contains(name);
     const std::string message =
-        BuildInvalidValueMessage(device, name, cut ? typed->Find(name)->second : value);
+        BuildInvalidValueMessage(titled, name, cut ? typed->Find(name)->second : value);
     std::string shown = options;
     if (ShowsCurrentRatio(shown, name, device)) MarkCurrentCacheRatio(shown, device);
     if (continueOnError)
@@ -247,7 +249,8 @@ bool QueryWalk::Unmatched(const std::string& name, std::string& value, const std
 
 bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
                           const std::string& operationName, AttributePairs& parameters,
-                          bool continueOnError, const StringMap* typed) {
+                          bool continueOnError, const StringMap* typed,
+                          const Common::shared_ptr<Core::Device>& titled) {
     std::size_t queries = 0;
     for (std::size_t i = 0; i < parameters.Size(); ++i)
         if (parameters[i].second == "?") ++queries;
@@ -275,6 +278,7 @@ bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Devic
     QueryWalk walk{
         facade,
         device,
+        titled ? titled : device,
         operationName,
         continueOnError,
         operation ? operation->GetCapability(device) : Common::shared_ptr<Core::Capability>(),

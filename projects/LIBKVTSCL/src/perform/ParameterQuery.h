@@ -20,7 +20,9 @@
 // Errors set the command's code to 1; when a code is already set on entry nothing is checked and
 // the answer is false (an earlier step failed). Values after the one that stopped the walk stay
 // as typed. typed (when given): values as the user typed them, by attribute name, for a value the
-// caller cut before the walk (a size's fraction): a refusal quotes what was typed.
+// caller cut before the walk (a size's fraction): a refusal quotes what was typed. titled (when
+// given) is named in place of the device in "is not a valid option for" (the create names the
+// controller for an array it made a moment ago and takes back on a refusal).
 //
 // Thread-safety: the executor's thread, one command at a time.
 #pragma once
@@ -40,6 +42,7 @@ namespace KVTSCL_PRIVATE {
 
 bool AnswerParameterQuery(const CMFacade& facade, Common::shared_ptr<Core::Device> device,
                           const std::string& operationName, AttributePairs& parameters,
-                          bool continueOnError, const StringMap* typed = nullptr);
+                          bool continueOnError, const StringMap* typed = nullptr,
+                          const Common::shared_ptr<Core::Device>& titled = {});
 
 }  // namespace KVTSCL_PRIVATE

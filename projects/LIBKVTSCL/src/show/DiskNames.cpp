@@ -3,6 +3,7 @@
 // points with the sizes of the mounted partitions, and one line per partition ("Partition   1:
 // Basic, 931.5 GiB, C:\"). Sizes are binary and truncated (MiB up to 2^20 KiB, GiB up to 2^30 KiB,
 // then TiB). A disk none of whose partitions is mounted prints "Mount Points: None" alone.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ std::string PartitionSizeText(const std::string& bytes) {
     const double kib = std::strtod(bytes.c_str(), nullptr) / 1024.0;
     const std::string unit = KVTCOMMON::GetCapacityUnitKey(kib, false, true);
     return KVTCOMMON::FormatCapacity(kib, unit) + " " + unit;
+}
+
+// The mount points of an extent's text as the operating-system read joins them (with ","), each
+// once, in order; none for an empty text.
+std::vector<std::string> MountPointEntries(const std::string& text) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(start, end - start);
+        if (!entry.empty() && std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(entry);
+        start = end + 1;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -74,16 +91,14 @@ void CShowOp::PrintDiskNames(Common::shared_ptr<Core::Device> device,
                 text += ", " + size;
                 KVTSCL_PRIVATE::AppendListEntry(sizes, size + " " + label);
             }
-            if (extent->HasAttribute("ATTR_NAME_DISK_EXTENT_MOUNT_POINT")) {
-                const Common::StringList entries(
-                    extent->GetAttributeString("ATTR_NAME_DISK_EXTENT_MOUNT_POINT"), false);
-                for (const std::string& entry : entries) {
-                    KVTSCL_PRIVATE::AppendListEntry(text, entry);
-                    KVTSCL_PRIVATE::AppendListEntry(mountPoints, entry);
-                }
-            } else {
-                KVTSCL_PRIVATE::AppendListEntry(text, "Unknown");
+            // Every extent carries the attribute: an empty text is a partition without one.
+            const std::vector<std::string> entries =
+                MountPointEntries(extent->GetAttributeString("ATTR_NAME_DISK_EXTENT_MOUNT_POINT"));
+            for (const std::string& entry : entries) {
+                KVTSCL_PRIVATE::AppendListEntry(text, entry);
+                KVTSCL_PRIVATE::AppendListEntry(mountPoints, entry);
             }
+            if (entries.empty()) KVTSCL_PRIVATE::AppendListEntry(text, "Unknown");
             partitionLines.push_back(prefix + "   " + text);
         }
 

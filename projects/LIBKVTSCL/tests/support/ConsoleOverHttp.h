@@ -35,12 +35,14 @@
 // Send runs on another. Machine() is the
 // simulator (faults, command log); Clock() and NamedLocks() the platform's clock (moved only by
 // Advance) and named locks (another process's hold taken with TryAcquire).
+// Occurrences(text, part) counts part in a transcript.
 // ExpectSecretNowhere(text) fails when text occurs in the transcript, the debug log (every
 // category), the application log (every level) or the simulator's command log.
 //
 // Thread-safety: one test thread, but for Request and RequestNamed (above).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,5 +137,13 @@ private:
     std::uint32_t questionId_ = 0;
     int questionKind_ = 0;
 };
+
+// The times part occurs in text (a transcript), overlapping occurrences counted.
+inline std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 }  // namespace kvt_test

@@ -166,6 +166,26 @@ TEST_F(SepDiscovery, ABoxWhoseNumbersAreAllInTheTableTakesExactlyThoseSeps) {
     EXPECT_FALSE(sep->HasAttribute(ATTR_NAME_FCM_VERSION));
 }
 
+// A SEP of an enclosure takes the long connector name when its controller (not the enclosure
+// it hangs below) names connectors at length: "CN0", not its first two characters.
+TEST_F(SepDiscovery, ASepOfAnEnclosureTakesItsControllersLongConnectorName) {
+    Start(R"("enclosures": [{"port": "CN0", "box": 1, "bays": 4, "seps": 1}],
+             "drives": [{"at": "CN0:1:1", "gb": 300}])");
+    const auto enclosures = Enclosures();
+    ASSERT_EQ(1u, enclosures.size());
+    for (const bool longNames : {false, true}) {
+        SCOPED_TRACE(longNames ? "long names" : "short names");
+        if (longNames) SetTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
+        for (const auto& sep : OfType(*enclosures[0], ATTR_VALUE_TYPE_SEP))
+            enclosures[0]->RemoveDevice(sep);
+        Operations::DiscoverSEP operation;
+        ASSERT_TRUE(operation.visit(*enclosures[0]).IsSuccess());
+        const auto seps = OfType(*enclosures[0], ATTR_VALUE_TYPE_SEP);
+        ASSERT_EQ(1u, seps.size());
+        EXPECT_EQ(longNames ? "CN0" : "CN", seps[0]->GetAttributeString(ATTR_NAME_PORT));
+    }
+}
+
 TEST_F(SepDiscovery, ABoxWithAZeroNumberOrTooManyFindsItsSepsByBoxIndex) {
     struct Case {
         const char* name;

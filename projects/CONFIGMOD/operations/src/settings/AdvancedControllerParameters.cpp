@@ -162,12 +162,13 @@ AdvancedArguments CheckAdvancedArguments(const Core::DeviceOperation& operation,
     const auto given = [&](const char* name) {
         return result.IsSuccess() && operation.HasAttribute(name);
     };
+    // Their leading numbers: the command line passes the texts as typed.
     if (given(ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE))
-        checked.dcache = NumericArgument(operation, ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE,
-                                         kMaxCacheErrorHandling, false, result);
+        checked.dcache = LeadingNumericArgument(operation, ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE,
+                                                kMaxCacheErrorHandling, false, result);
     if (given(ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE))
-        checked.icache = NumericArgument(operation, ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE,
-                                         kMaxCacheErrorHandling, false, result);
+        checked.icache = LeadingNumericArgument(operation, ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE,
+                                                kMaxCacheErrorHandling, false, result);
     for (const StrictSwitch& s : kStrictSwitches) {
         const std::string text = operation.GetAttributeString(s.name);
         if (given(s.name) && text != s.setText && text != s.clearText)

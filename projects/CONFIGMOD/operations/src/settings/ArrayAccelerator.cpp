@@ -297,9 +297,13 @@ bool CheckArguments(const Core::DeviceOperation& op, CheckedArguments& out,
         }
     }
     if (op.HasAttribute(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE)) {
-        const auto threshold =
-            NumberWithin(op.GetAttributeString(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE),
-                         kMinimumBypassThreshold, kMaximumBypassThreshold);
+        // Its leading number: the command line passes the units of 16 KiB written with "%f"
+        // ("65.000000").
+        auto threshold = Settings::ParseLeadingNumber(
+            op.GetAttributeString(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE));
+        if (threshold &&
+            (*threshold < kMinimumBypassThreshold || *threshold > kMaximumBypassThreshold))
+            threshold.reset();
         if (!threshold) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                      ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE);

@@ -267,8 +267,9 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
     // Every argument is checked before the first command, so a refusal changes nothing.
     std::optional<std::uint64_t> postTimeout;
     if (given(ATTR_NAME_POST_PROMPT_TIMEOUT))
-        postTimeout = NumericArgument(*this, ATTR_NAME_POST_PROMPT_TIMEOUT, kMaxPostPromptTimeout,
-                                      false, result);
+        // Its leading number: the command line passes the text as typed ("12s").
+        postTimeout = LeadingNumericArgument(*this, ATTR_NAME_POST_PROMPT_TIMEOUT,
+                                             kMaxPostPromptTimeout, false, result);
     if (result.IsSuccess() && given(ATTR_NAME_DRIVE_WRITE_CACHE) &&
         c.IsAttributeTrue(ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT))
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_DRIVE_WRITE_CACHE);

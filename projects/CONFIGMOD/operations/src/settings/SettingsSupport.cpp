@@ -12,29 +12,35 @@
 
 namespace Operations::Settings {
 
-std::optional<std::uint64_t> ParseArgumentNumber(const std::string& text) {
-    std::size_t at = 0;
-    const auto blank = [&](std::size_t i) {
-        return std::isspace(static_cast<unsigned char>(text[i])) != 0;
-    };
-    while (at < text.size() && blank(at)) ++at;
-    if (at < text.size() && text[at] == '+') ++at;
-    std::uint64_t value = 0;
-    std::size_t digits = 0;
+namespace {
+
+// The digits at text[at] on (saturating), moving at past them; digits gets their count.
+std::uint64_t ArgumentDigits(const std::string& text, std::size_t& at, std::size_t& digits) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t value = 0;
+    digits = 0;
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
         const auto digit = static_cast<std::uint64_t>(text[at] - '0');
         value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }
-    while (at < text.size() && blank(at)) ++at;
-    if (digits == 0 || at != text.size()) return std::nullopt;
     return value;
 }
 
-std::optional<std::uint64_t> NumericArgument(const Core::DeviceOperation& operation,
-                                             const char* name, std::uint64_t maximum, bool clamp,
-                                             Core::OperationReturn& result) {
-    std::optional<std::uint64_t> value = ParseArgumentNumber(operation.GetAttributeString(name));
+bool ArgumentBlankAt(const std::string& text, std::size_t at) {
+    return std::isspace(static_cast<unsigned char>(text[at])) != 0;
+}
+
+// Past the leading blanks and one "+".
+std::size_t ArgumentNumberStart(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && ArgumentBlankAt(text, at)) ++at;
+    if (at < text.size() && text[at] == '+') ++at;
+    return at;
+}
+
+std::optional<std::uint64_t> CheckedNumericArgument(std::optional<std::uint64_t> value,
+                                                    const char* name, std::uint64_t maximum,
+                                                    bool clamp, Core::OperationReturn& result) {
     if (value && *value > maximum) {
         if (clamp)
             value = maximum;
@@ -43,6 +49,39 @@ std::optional<std::uint64_t> NumericArgument(const Core::DeviceOperation& operat
     }
     if (!value) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
     return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseArgumentNumber(const std::string& text) {
+    std::size_t at = ArgumentNumberStart(text);
+    std::size_t digits = 0;
+    const std::uint64_t value = ArgumentDigits(text, at, digits);
+    while (at < text.size() && ArgumentBlankAt(text, at)) ++at;
+    if (digits == 0 || at != text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> ParseLeadingNumber(const std::string& text) {
+    std::size_t at = ArgumentNumberStart(text);
+    std::size_t digits = 0;
+    const std::uint64_t value = ArgumentDigits(text, at, digits);
+    if (digits == 0) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> NumericArgument(const Core::DeviceOperation& operation,
+                                             const char* name, std::uint64_t maximum, bool clamp,
+                                             Core::OperationReturn& result) {
+    return CheckedNumericArgument(ParseArgumentNumber(operation.GetAttributeString(name)), name,
+                                  maximum, clamp, result);
+}
+
+std::optional<std::uint64_t> LeadingNumericArgument(const Core::DeviceOperation& operation,
+                                                    const char* name, std::uint64_t maximum,
+                                                    bool clamp, Core::OperationReturn& result) {
+    return CheckedNumericArgument(ParseLeadingNumber(operation.GetAttributeString(name)), name,
+                                  maximum, clamp, result);
 }
 
 Common::shared_ptr<Core::Capability> NewClass(const char* name, const char* instanceType,

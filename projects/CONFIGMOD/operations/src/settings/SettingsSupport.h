@@ -4,9 +4,15 @@
 //   ParseArgumentNumber  decimal text, read wide: blanks around it and one leading "+" allowed,
 //       nothing else; a value too large for 64 bits saturates. Empty for a sign "-", no digits or
 //       any other character, so "-1" or "300" never wrap into a small valid value.
+//   ParseLeadingNumber   the decimal number a text begins with: leading blanks and one "+"
+//       allowed, then at least one digit; what follows the digits is not read ("12s" is 12,
+//       "65.000000" 65); saturating like ParseArgumentNumber. Empty for a text without digits
+//       there (a "?" or an empty text is no 0).
 //   NumericArgument      the operation's argument through ParseArgumentNumber; on a text it
 //       refuses, or a value above `maximum` when `clamp` is false, the result becomes
 //       ATTR_VALUE_STATUS_ARGUMENT_INVALID naming it. With clamp a larger value becomes maximum.
+//   LeadingNumericArgument  the same through ParseLeadingNumber, for the arguments whose number
+//       the command line passes with text behind it (as typed, or written with "%f").
 //   NewClass / AddInstance  a single-choice, absolute capability class and its instances.
 //   SenseParameters      the 512-byte CONTROLLER_PARAMETERS read fresh (the command cache is
 //       bypassed), its failure recorded in result; false when nothing usable was read.
@@ -42,9 +48,14 @@ using ParametersBuffer = ParametersSet::Buffer;
 
 std::optional<std::uint64_t> ParseArgumentNumber(const std::string& text);
 
+std::optional<std::uint64_t> ParseLeadingNumber(const std::string& text);
+
 std::optional<std::uint64_t> NumericArgument(const Core::DeviceOperation& operation,
                                              const char* name, std::uint64_t maximum, bool clamp,
                                              Core::OperationReturn& result);
+std::optional<std::uint64_t> LeadingNumericArgument(const Core::DeviceOperation& operation,
+                                                    const char* name, std::uint64_t maximum,
+                                                    bool clamp, Core::OperationReturn& result);
 
 Common::shared_ptr<Core::Capability> NewClass(const char* name, const char* instanceType,
                                               const char* range);

@@ -200,8 +200,10 @@ Core::OperationReturn DiscoverSEP::AdoptSEP(Core::Device& parent, BMICDevice& bm
     if (boxCheck && ReplyNumber(identify, SepStatusField<"bBoxIndex">()) != box) return result;
 
     const std::uint64_t active = ReplyNumber(identify, SepStatusField<"bActivePathNumber">());
+    // The controller tells whether it names connectors at length: a SEP's parent is mostly its
+    // enclosure, which does not say, and "CN0" would be cut to its first two characters.
     std::string port;
-    if (parent.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED))
+    if (controller && controller->IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED))
         port = SepLongName(identify, active);
     if (port.empty()) port = ReplyText(identify, SepStatusField<"sPhysicalPort">());
     SetUnlessEmpty(sep, ATTR_NAME_PORT, port == "??" ? ATTR_VALUE_PORT_UNKNOWN : port);

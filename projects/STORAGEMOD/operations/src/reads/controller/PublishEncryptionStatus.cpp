@@ -33,6 +33,7 @@ constexpr std::uint8_t kEncryptionSupported = 0x01;
 constexpr std::uint8_t kFeatureBreakout = 0x40;  // page 7/1 bFlags1 bit 6
 
 // dwEncryptionStatus bits the reads below test.
+constexpr std::uint32_t kEncryptionEnabled = 0x00000001;
 constexpr std::uint32_t kStandaloneMode = 0x00000004;
 constexpr std::uint32_t kRecoveryParamsSet = 0x00010000;
 
@@ -143,8 +144,16 @@ void PublishIdentifyState(Schema::ArrayController& controller, const IdentifyDat
         controller.SetAttributeFromString(name, (status & mask) ? failed : passed);
     };
     PublishBits(controller, status,
-                {{KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_ENABLED), 0x00000001},
+                {{KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_ENABLED), kEncryptionEnabled},
                  {KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_STANDALONE_MODE_ENABLED), kStandaloneMode}});
+    // The master key's mode while encryption is on: kept on the controller (standalone) or in a
+    // remote key manager, whose keys the command line asks about before clearing.
+    controller.RemoveAttribute(ATTR_NAME_ENCRYPTION_KEK_MODE);
+    if (status & kEncryptionEnabled)
+        controller.SetAttributeFromString(ATTR_NAME_ENCRYPTION_KEK_MODE,
+                                          (status & kStandaloneMode)
+                                              ? ATTR_VALUE_ENCRYPTION_KEK_MODE_LOCAL
+                                              : ATTR_VALUE_ENCRYPTION_KEK_MODE_REMOTE);
     passedOrFailed(ATTR_NAME_ENCRYPTION_SELFTEST_STATUS,
                    ATTR_VALUE_ENCRYPTION_SELFTEST_STATUS_PASSED,
                    ATTR_VALUE_ENCRYPTION_SELFTEST_STATUS_FAILED, 0x00000008);
