@@ -129,7 +129,8 @@ TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
+            KVTSCL_PRIVATE::AddVerbRow(
+                {.verb = "show", .handler = &RecordTargets, .modifying = false});
             kvt_test::ConsoleOverHttp console("sim/configs/default.json", [&](sim::Hardware& hw) {
                 c.state(hw.controllers.at(0)->overrides);
             });
