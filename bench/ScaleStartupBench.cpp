@@ -1,8 +1,8 @@
-// Start-up and page requests at scale, each run in a fresh child process: the library root, the
-// browser layer and the web server are process-wide and made once, so every machine size needs a
-// process of its own. The machines: C controllers of a supported model with D SAS drives each
-// (every third an SSD), 250 to a box, one RAID 5 logical drive per 10 drives; built here, never
-// stored.
+// Start-up and page requests at scale. The library root, the browser layer and the web server are
+// process-wide and made once, so every machine size needs a process of its own: each benchmark
+// runs in one (BenchMain.cpp). The machines: C controllers of a supported model with D SAS drives
+// each (every third an SSD), 250 to a box, one RAID 5 logical drive per 10 drives; built here,
+// never stored.
 //
 // BM_StartupPass: the library's start-up pass alone (Core::DeviceFactory::CreateRoot after the
 //   operations the launcher registers): discovery, every read, every association.
@@ -13,7 +13,9 @@
 //   selection of the first controller (select_s). RSS grown per drive after the first answer
 //   (rss_kb_per_drive) and after the selection (rss_kb_per_drive_selected), and the same for the
 //   anonymous pages alone (anon_kb_per_drive, anon_kb_per_drive_selected); launch_cpu_s and
-//   select_cpu_s, the CPU seconds of the whole process (server threads too) for each.
+//   select_cpu_s, the CPU seconds of the whole process (server threads too) for each; listed, the
+//   controllers the first answer names, and launch_commands and select_commands, the commands the
+//   simulator received for each: the same whatever ran before in the process.
 // BM_WarmRequests (1 x 200): warm requests over the real server on one kept-alive connection,
 //   median microseconds: details_us (GetDeviceDetails of the controller, level 3), ssd_us
 //   (EnumerateDevices "TypeSolidStateDevice"), details_uncached_us / ssd_uncached_us (the same
@@ -23,7 +25,6 @@
 //   system clock, as kvt runs it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,6 +46,10 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "browser/src/ReplyCache.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/views/DeviceDetails.h"
+#include "browser/src/views/DeviceTreeListing.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
@@ -107,49 +112,13 @@ std::string ScaleMachineJson(int controllers, int drives) {
     return json.str();
 }
 
-// Runs body in a child process and answers the figures it wrote; error says why there are none.
-// KVT_BENCH_IN_PROCESS=1 runs it in this process instead (one size per run), for a heap profiler
-// that follows no child.
-Figures InChild(const std::function<void(Figures&)>& body, std::string& error) {
-    if (const char* inProcess = std::getenv("KVT_BENCH_IN_PROCESS");
-        inProcess && *inProcess == '1') {
-        Figures figures;
-        body(figures);
-        if (figures.count("error")) error = "failed at step " + std::to_string(figures["error"]);
-        return figures;
-    }
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        error = "no pipe";
-        return {};
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        Figures figures;
-        body(figures);
-        std::string text;
-        for (const auto& [name, value] : figures) text += name + " " + std::to_string(value) + "\n";
-        const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
-        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+// Runs body and answers the figures it wrote; error says why there are none. The library root,
+// the browser layer and the web server are made once per process: each benchmark runs in a process
+// of its own (BenchMain.cpp), and so each machine size.
+Figures Measure(const std::function<void(Figures&)>& body, std::string& error) {
     Figures figures;
-    std::istringstream lines(text);
-    std::string name;
-    double value = 0;
-    while (lines >> name >> value) figures[name] = value;
-    if (figures.count("error"))
-        error = "the child failed at step " + std::to_string(figures["error"]);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "the child process failed";
+    body(figures);
+    if (figures.count("error")) error = "failed at step " + std::to_string(figures["error"]);
     return figures;
 }
 
@@ -244,6 +213,16 @@ std::string FirstId(const std::string& reply) {
     return reply.substr(open + 2, close - open - 2);
 }
 
+// The number of quoted ids in a reply's result array.
+std::size_t ListedIds(const std::string& reply) {
+    const std::size_t open = reply.find('[');
+    const std::size_t close = reply.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) return 0;
+    return static_cast<std::size_t>(std::count(reply.begin() + static_cast<long>(open),
+                                               reply.begin() + static_cast<long>(close), '"')) /
+           2;
+}
+
 // An HTML base in a temporary folder: the string tables and room for static files.
 std::string MakeHtmlBase() {
     char pattern[] = "/tmp/kvt-bench-XXXXXX";
@@ -268,6 +247,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     const double rss0 = RssKb();
     const double anon0 = AnonKb();
     const double cpu0 = CpuSeconds();
+    const std::uint64_t commands0 = sim.machine->Log().Count();
     const auto start = BenchClock::now();
     KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en", nullptr,
                           false);
@@ -285,6 +265,8 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     const std::string listing = client.Get(kControllerListing);
     out["launch_s"] = SecondsSince(start);
     out["launch_cpu_s"] = CpuSeconds() - cpu0;
+    out["launch_commands"] = static_cast<double>(sim.machine->Log().Count() - commands0);
+    out["listed"] = static_cast<double>(ListedIds(listing));
     out["rss_kb_per_drive"] = (RssKb() - rss0) / (controllers * drives);
     out["anon_kb_per_drive"] = (AnonKb() - anon0) / (controllers * drives);
     const std::string controller = FirstId(listing);
@@ -294,9 +276,12 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     }
     const auto select = BenchClock::now();
     const double selectCpu = CpuSeconds();
+    const std::uint64_t commandsBeforeSelection = sim.machine->Log().Count();
     const std::string selected = client.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
     out["select_s"] = SecondsSince(select);
     out["select_cpu_s"] = CpuSeconds() - selectCpu;
+    out["select_commands"] =
+        static_cast<double>(sim.machine->Log().Count() - commandsBeforeSelection);
     out["rss_kb_per_drive_selected"] = (RssKb() - rss0) / (controllers * drives);
     out["anon_kb_per_drive_selected"] = (AnonKb() - anon0) / (controllers * drives);
     if (selected.find("True") == std::string::npos) {
@@ -364,7 +349,7 @@ void BM_StartupPass(benchmark::State& state) {
     const int controllers = static_cast<int>(state.range(0));
     const int drives = static_cast<int>(state.range(1));
     std::string error;
-    const Figures figures = InChild(
+    const Figures figures = Measure(
         [&](Figures& out) {
             InstalledMachine sim(ScaleMachineJson(controllers, drives));
             if (!sim.machine) {
@@ -394,7 +379,7 @@ void BM_LaunchToFirstAnswer(benchmark::State& state) {
     const int drives = static_cast<int>(state.range(1));
     std::string error;
     Figures figures =
-        InChild([&](Figures& out) { Launch(controllers, drives, false, out); }, error);
+        Measure([&](Figures& out) { Launch(controllers, drives, false, out); }, error);
     if (figures.count("launch_s"))
         figures["launch_per_drive_us"] = figures["launch_s"] * 1e6 / (controllers * drives);
     if (figures.count("select_s"))
@@ -405,15 +390,36 @@ BENCHMARK(BM_LaunchToFirstAnswer)->Apply(StartupSizes);
 
 void BM_WarmRequests(benchmark::State& state) {
     std::string error;
-    const Figures figures = InChild([&](Figures& out) { Launch(1, 200, true, out); }, error);
+    const Figures figures = Measure([&](Figures& out) { Launch(1, 200, true, out); }, error);
     ReportFigures(state, figures, error,
                   figures.count("details_us") ? figures.at("details_us") / 1e6 : 0);
 }
 BENCHMARK(BM_WarmRequests)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The controller's details page (level 3) of 1 x 200 built in process, without the server and its
+// reply cache: each iteration builds the whole page.
+void BM_ControllerPageBuild(benchmark::State& state) {
+    InstalledMachine sim(ScaleMachineJson(1, 200));
+    if (!sim.machine) return state.SkipWithError("no machine");
+    KVTSAL::RegisterOperations("kvt", false, false, true);
+    const Common::vector<std::string> controllers =
+        KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
+    if (controllers.Size() != 1 || !KVTSAL::SelectDevice(controllers[0]))
+        return state.SkipWithError("no controller selected");
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(controllers[0], 3, false);
+        rows = 0;
+        for (const auto& section : page) rows += section.second.Size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ControllerPageBuild)->Unit(benchmark::kMicrosecond);
+
 void BM_DefaultMachineLaunch(benchmark::State& state) {
     std::string error;
-    const Figures figures = InChild(
+    const Figures figures = Measure(
         [&](Figures& out) {
             std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
             std::stringstream json;

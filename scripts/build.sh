@@ -2,7 +2,7 @@
 # Configures and builds one kind of build into build/<kind>:
 #   release  optimised, no tests
 #   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer, tests (the CI build)
-#   tsan     Debug (-O1) with ThreadSanitizer, tests
+#   tsan     Debug (-O1, the libraries -Og) with ThreadSanitizer, tests
 # scripts/build.sh KIND [--configure-only] [cmake --build options, e.g. --target T -j 4]
 # KVT_UNITY=ON compiles each target in unity batches: much faster from clean (CI sets it, see
 # scripts/test.sh), slower to rebuild after a one-file edit, hence off by default.
@@ -15,14 +15,17 @@ werror=${KVT_WERROR:-OFF}
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
   # Line tables are all a sanitizer report needs; full debug info costs build time. The libraries
-  # at -O1 run the tests well over twice as fast as unoptimised, for less build time than that
-  # saves; the test sources stay unoptimised.
-  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_LIBRARY_OPTIONS=-O1
+  # at -Og compile in half the time -O1 takes (which inlines, and so multiplies, the sanitizers'
+  # checks) and run the tests a sixth slower than at -O1, still far faster than unoptimised. The
+  # test sources stay unoptimised.
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_LIBRARY_OPTIONS=-Og
                  -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF)
            werror=ON ;;
   # ThreadSanitizer's checks make code built without optimisation several times slower; -O1 runs
-  # the threaded tests three times as fast.
-  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
+  # the threaded tests three times as fast. The libraries at -Og, as in the asan build: a quarter
+  # less build time for tests an eighth slower.
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DKVT_LIBRARY_OPTIONS=-Og
+                 -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" "-DKVT_UNITY=${KVT_UNITY:-OFF}" \

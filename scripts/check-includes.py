@@ -190,9 +190,10 @@ def needs_complete_type(text, name, namespaces):
         r"|(?<![\w:<,(])" + n + r"\s+[A-Za-z_]\w*\s*[;=({]", text))
 
 
-def uses(text):
-    """(line, qualifier, name, visible namespaces) of every name the text uses. qualifier is the
-    namespace chain written before the name ("" for none, "::" for the global one)."""
+def uses(text, wanted):
+    """(line, qualifier, name, visible namespaces) of every name in `wanted` the text uses.
+    qualifier is the namespace chain written before the name ("" for none, "::" for the global
+    one)."""
     spans = namespace_spans(text)
     directives = set(re.findall(r"\busing\s+namespace\s+([A-Za-z_][\w:]*)\s*;", text))
     aliases = dict(re.findall(r"\bnamespace\s+([A-Za-z_]\w*)\s*=\s*([A-Za-z_][\w:]*)\s*;", text))
@@ -200,7 +201,7 @@ def uses(text):
     line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
     visible_in = {}
     for k, (offset, tok) in enumerate(tokens):
-        if not (tok[0].isalpha() or tok[0] == "_"):
+        if tok not in wanted:
             continue
         if k + 1 < len(tokens) and tokens[k + 1][1] == "::":
             continue  # a qualifier itself
@@ -278,7 +279,7 @@ def check(root, cpp_files=None):
         text = tree.text(cpp)
         reached = None
         reported = set()
-        for line, qualifier, name, visible in uses(text):
+        for line, qualifier, name, visible in uses(text, declared_in):
             entries = declared_in.get(name)
             if not entries or name in reported:
                 continue

@@ -2,13 +2,14 @@
 # Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) into build/fuzz and runs each from its
 # committed seeds, the two side by side (each fuzzer is one process): the request reader for
 # KVT_FUZZ_SECONDS (default 60), the query parser for KVT_FUZZ_QUERY_SECONDS (default 10); fails on
-# any finding.
+# any finding. --build-only builds them and stops.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 CXX=clang++ cmake -S "$root/projects/LIBKVTCLIENT/fuzz" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
+[ "${1:-}" != "--build-only" ] || exit 0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -2,7 +2,7 @@
 # Installs what is missing, builds kvt (the release build, what the program needs of it) and runs
 # it on the default simulated machine, or on the one KVT_PLATFORM names (README: Simulated
 # machines). Says what it does at each step: the first run installs packages and builds from
-# clean, which takes minutes.
+# clean, which takes minutes. KVT_JOBS=N builds as N jobs (default: the processors it may use).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 say() { printf 'run.sh: %s\n' "$*" >&2; }
@@ -10,19 +10,22 @@ say() { printf 'run.sh: %s\n' "$*" >&2; }
 say "checking the packages kvt needs (scripts/setup.sh installs the missing ones)"
 bash "$root/scripts/setup.sh"
 
+. "$root/scripts/jobs.sh"
+jobs=$(kvt_jobs)
+
 # A clean build compiles every file once, at about this many processor seconds a step (-O3, one
-# file a step; measured on this project's build machines). Later runs rebuild only what changed.
-seconds_per_step=4
+# file a step; measured here with 2 and with 4 jobs). Later runs rebuild only what changed.
+seconds_per_step=3
 bash "$root/scripts/build.sh" release --configure-only
 if [ ! -e "$root/build/release/bin/kvt" ]; then
   steps=$(ninja -C "$root/build/release" -t commands kvt_launcher | wc -l)
-  cores=$(nproc 2>/dev/null || echo 1)
-  minutes=$(((steps * seconds_per_step + cores * 60 - 1) / (cores * 60)))
-  say "building kvt from clean into build/release: $steps steps, about $minutes min on $cores cores"
+  say "building kvt from clean into build/release: $steps steps as $jobs jobs," \
+    "$(kvt_estimate $((steps * seconds_per_step)) "$jobs") ($(kvt_load_text) now;" \
+    "KVT_JOBS=N sets the jobs)"
 else
-  say "bringing build/release up to date (only what changed is rebuilt)"
+  say "bringing build/release up to date as $jobs jobs (only what changed is rebuilt)"
 fi
-bash "$root/scripts/build.sh" release --target kvt_launcher
+bash "$root/scripts/build.sh" release --target kvt_launcher -j "$jobs"
 
 export KVT_PLATFORM=${KVT_PLATFORM:-sim}
 say "starting kvt on the simulated machine $KVT_PLATFORM (Ctrl-C ends it)"

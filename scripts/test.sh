@@ -2,13 +2,19 @@
 # Installs what is missing, checks the style, the layers, the keys and the includes, builds under
 # AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the launcher's and the whole-system tests against the release build (warnings are errors there
-# too), the device tree's concurrency and poller tests, the web server's tests and the requests
+# too) and the check that the benchmarks measure the same work in any order, the device tree's
+# concurrency and poller tests, the web server's tests and the requests
 # that run beside a write waiting on a busy controller under ThreadSanitizer, and last the fuzz
-# targets of the request reader and the query parser
-# (scripts/fuzz.sh). Prints how long each stage took, and a summary at the end.
+# targets of the request reader and the query parser (scripts/fuzz.sh). The release,
+# ThreadSanitizer and fuzz builds compile beside the sanitizer tests, at a lower priority, on what
+# the tests leave idle, and the release tests run beside the ThreadSanitizer tests. KVT_JOBS=N runs
+# N jobs (default: the processors it may use). Prints an estimate first, how long each stage took
+# and its processor time, and a summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$root/scripts/jobs.sh"
+jobs=$(kvt_jobs)
+started=$(date +%s)
 
 # ---- stage timing ----
 stage_names=()
@@ -17,43 +23,97 @@ stage_cpu=()
 stage_name=""
 stage_start=0
 stage_cpu_start=0
-# The processor seconds this script's finished children have used so far: bash's `times`, run in
-# this shell (a subshell would count only its own children).
+# The processor seconds this shell's finished children have used so far: bash's `times`, run in
+# this shell (a subshell, such as a command substitution, would count only its own children).
 times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
-children_cpu() {
-  tail -n 1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m");
+beside_groups=()
+# What runs beside the stages ends with the run, however it ends.
+end_beside() {
+  local group
+  rm -f "$times_file"
+  for group in "${beside_groups[@]}"; do kill -- -"$group" 2>/dev/null || true; done
+}
+trap end_beside EXIT
+# The children's user and system seconds of the `times` output in file $1.
+times_seconds() {
+  tail -n 1 "$1" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m");
     sub("s", "", p[2]); t += p[1] * 60 + p[2] } printf "%d\n", t }'
 }
 mmss() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
-# Ends the running stage (if any), prints its time and the processor time it took, and starts
-# the named one.
+# Records a finished stage and prints its times: name, seconds, processor seconds.
+record() {
+  stage_names+=("$1")
+  stage_seconds+=("$2")
+  stage_cpu+=("$3")
+  printf '== test.sh: %s took %s (processor time %s)\n' "$1" "$(mmss "$2")" "$(mmss "$3")" >&2
+}
+# Ends the running stage (if any) and starts the named one.
 stage() {
   local now cpu
   now=$(date +%s)
   times > "$times_file"
-  cpu=$(children_cpu)
-  if [ -n "$stage_name" ]; then
-    stage_names+=("$stage_name")
-    stage_seconds+=($((now - stage_start)))
-    stage_cpu+=($((cpu - stage_cpu_start)))
-    printf '== test.sh: %s took %s (processor time %s)\n' "$stage_name" \
-      "$(mmss $((now - stage_start)))" "$(mmss $((cpu - stage_cpu_start)))" >&2
-  fi
+  cpu=$(times_seconds "$times_file")
+  [ -z "$stage_name" ] || record "$stage_name" $((now - stage_start)) $((cpu - stage_cpu_start))
   stage_name=${1:-}
   stage_start=$now
   stage_cpu_start=$cpu
   [ -z "$stage_name" ] || printf '== test.sh: %s\n' "$stage_name" >&2
 }
 summary() {
-  local i total=0
-  printf '== test.sh: %-16s %8s %10s\n' "stage" "took" "processor" >&2
+  local i
+  printf '== test.sh: %-24s %8s %10s\n' "stage" "took" "processor" >&2
   for i in "${!stage_names[@]}"; do
-    printf '== test.sh: %-16s %8s %10s\n' "${stage_names[$i]}" "$(mmss "${stage_seconds[$i]}")" \
+    printf '== test.sh: %-24s %8s %10s\n' "${stage_names[$i]}" "$(mmss "${stage_seconds[$i]}")" \
       "$(mmss "${stage_cpu[$i]}")" >&2
-    total=$((total + stage_seconds[i]))
   done
-  printf '== test.sh: %-16s %8s\n' "all" "$(mmss $total)" >&2
+  printf '== test.sh: %-24s %8s\n' "all (stages overlap)" "$(mmss $(($(date +%s) - started)))" >&2
+}
+
+# ---- work beside the stages ----
+# `beside NAME CMD [NAME CMD ...]` runs the commands one after another in the background, in a
+# process group of their own; each writes "<exit code> <seconds> <processor seconds>" to
+# build/beside/<NAME>.done when it ends, and its output to build/beside/<NAME>.log. `await NAME`
+# waits for one, prints its times and fails with its output when it failed.
+beside_dir="$root/build/beside"
+rm -rf "$beside_dir"
+mkdir -p "$beside_dir"
+beside() {
+  set -m
+  (
+    while [ $# -gt 0 ]; do
+      start=$(date +%s)
+      times > "$beside_dir/$1.times"
+      cpu=$(times_seconds "$beside_dir/$1.times")
+      code=0
+      eval "$2" > "$beside_dir/$1.log" 2>&1 || code=$?
+      times > "$beside_dir/$1.times"
+      echo "$code $(($(date +%s) - start)) $(($(times_seconds "$beside_dir/$1.times") - cpu))" \
+        > "$beside_dir/$1.part"
+      mv "$beside_dir/$1.part" "$beside_dir/$1.done"
+      shift 2
+    done
+  ) &
+  beside_groups+=($!)
+  set +m
+}
+await() {
+  local name=$1 code seconds cpu group alive
+  while [ ! -e "$beside_dir/$name.done" ]; do
+    alive=0
+    for group in "${beside_groups[@]}"; do kill -0 "$group" 2>/dev/null && alive=1; done
+    [ "$alive" = 1 ] || [ -e "$beside_dir/$name.done" ] || {
+      echo "test.sh: $name never ran: what ran beside ended first" >&2
+      exit 1
+    }
+    sleep 1
+  done
+  read -r code seconds cpu < "$beside_dir/$name.done"
+  record "$name (beside)" "$seconds" "$cpu"
+  if [ "$code" != 0 ]; then
+    tail -n 200 "$beside_dir/$name.log" >&2
+    echo "test.sh: $name failed ($code); its output: $beside_dir/$name.log" >&2
+    exit 1
+  fi
 }
 
 # Runs the gtest program $1 (with the arguments after KVT_TEST_DIR=$2) in $jobs shards side by
@@ -76,6 +136,18 @@ sharded() {
   return $failed
 }
 
+# A run from clean took this many processor seconds, and this many seconds more that no processor
+# shortens (the fuzzers' fixed run, the waits of the whole-system tests), measured here with 2
+# jobs (README: Set-up); a later run rebuilds only what changed.
+clean_cpu_seconds=4900
+fixed_seconds=240
+if [ ! -d "$root/build/asan" ]; then
+  printf '== test.sh: a run from clean as %s jobs: %s (%s now; KVT_JOBS=N sets the jobs)\n' \
+    "$jobs" "$(kvt_estimate "$clean_cpu_seconds" "$jobs" "$fixed_seconds")" "$(kvt_load_text)" >&2
+else
+  printf '== test.sh: as %s jobs; the builds redo only what changed\n' "$jobs" >&2
+fi
+
 stage "setup"
 bash "$root/scripts/setup.sh"
 
@@ -90,33 +162,47 @@ python3 "$root/scripts/check-includes.py"
 # Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
 export KVT_UNITY=ON KVT_WERROR=ON
 stage "asan build"
-bash "$root/scripts/build.sh" asan
+bash "$root/scripts/build.sh" asan -j "$jobs"
+
+# Beside the tests, at a lower priority so that they take what the tests leave idle: the release
+# build of the kvt users get (scripts/run.sh), whose launcher and whole-system tests run again
+# below, then the ThreadSanitizer build, then the fuzz targets'.
+beside \
+  "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
+  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests -j $jobs" \
+  "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only"
+
 # setup.sh installed what the whole-system tests use: a test that would skip fails instead.
 stage "asan tests"
 KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+stage
 
-# The launcher's and the whole-system tests once more against the kvt users get (scripts/run.sh):
-# its threads and its signal handling differ from the sanitizer build's.
-stage "release build"
-bash "$root/scripts/build.sh" release --target kvt_launcher
-stage "release tests"
-KVT_TEST_PROGRAM="$root/build/release/bin/kvt" KVT_E2E_REQUIRED=1 \
-  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -R '^kvt_(launcher|e2e_.*)$'
+# The launcher's and the whole-system tests once more against the kvt users get (its threads and
+# its signal handling differ from the sanitizer build's), beside the ThreadSanitizer tests.
+await "release build"
+beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 \
+  KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
+  ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_(launcher|e2e_.*|bench_order)\$'"
 
-stage "tsan build"
-bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests \
-  kvt_libkvtscl_tests
 # The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer, then
-# the web server's listener, connections and proxy client, all threaded, in shards side by side.
+# the web server's listener, connections and proxy client, all threaded, in shards side by side
+# (but the write-fault sweep, a fresh process per trial and most of the stage's time, which the
+# sanitizer build runs).
+await "tsan build"
 stage "tsan tests"
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
   "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*'
-sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests"
+sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests" \
+  --gtest_filter='-*WriteFaultSweep*'
 # The page's and the console's device trees at work side by side while a write waits on a busy
 # controller.
 KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \
   "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*'
+stage
+await "release tests"
+tail -n 3 "$beside_dir/release tests.log"
 
+await "fuzz build"
 stage "fuzz"
 bash "$root/scripts/fuzz.sh"
 stage

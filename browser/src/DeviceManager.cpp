@@ -16,6 +16,7 @@
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
@@ -47,8 +48,8 @@ std::string UniqueIdOf(const DeviceHandle& device) {
 }
 
 bool IsMasterType(Core::Device& device) {
-    return device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-           device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
+    const Core::AttributeText type(device, ATTR_NAME_TYPE);
+    return type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA;
 }
 
 // The children the top-level reenumeration keeps: none of an array controller or HBA.
@@ -127,22 +128,21 @@ _SALDeviceManager& TheManager() {
 
 // The tables say which device an id names, so the pages' answers depend on them: a change is noted
 // as a change of the tree (Core::NoteTreeChange); entering what is already there is none.
-template <class Value, class Same>
-void EnterEntry(Common::map<std::string, Value>& table, const std::string& id, const Value& value,
-                Same same) {
-    auto it = table.Find(id);
-    if (it != table.End() && same(it->second, value)) return;
-    table.Insert(id, value);
+template <class Table, class Value, class Same>
+void EnterEntry(Table& table, const std::string& id, const Value& value, Same same) {
+    auto it = table.find(id);
+    if (it != table.end() && same(it->second, value)) return;
+    table.insert_or_assign(id, value);
     Core::NoteTreeChange();
 }
 
-void EnterHandle(Common::map<std::string, DeviceHandle>& table, const std::string& id,
+void EnterHandle(_SALDeviceManager::DeviceTable& table, const std::string& id,
                  const DeviceHandle& device) {
     EnterEntry(table, id, device,
                [](const DeviceHandle& a, const DeviceHandle& b) { return a.Get() == b.Get(); });
 }
 
-void EnterId(Common::map<std::string, std::string>& table, const std::string& id,
+void EnterId(_SALDeviceManager::MasterIdTable& table, const std::string& id,
              const std::string& masterId) {
     EnterEntry(table, id, masterId, std::equal_to<std::string>());
 }
@@ -160,12 +160,12 @@ std::string _SALDeviceManager::GetMasterDeviceId() const {
 }
 
 DeviceHandle _SALDeviceManager::FindDevice(const std::string& id) const {
-    auto it = devices_.Find(id);
-    if (it != devices_.End()) return it->second;
-    auto master = masterIds_.Find(id);
-    if (master == masterIds_.End()) return DeviceHandle();
-    it = devices_.Find(master->second);
-    return it != devices_.End() ? it->second : DeviceHandle();
+    auto it = devices_.find(id);
+    if (it != devices_.end()) return it->second;
+    auto master = masterIds_.find(id);
+    if (master == masterIds_.end()) return DeviceHandle();
+    it = devices_.find(master->second);
+    return it != devices_.end() ? it->second : DeviceHandle();
 }
 
 void _SALDeviceManager::AddDevice(const std::string& id, DeviceHandle device) {
@@ -173,11 +173,10 @@ void _SALDeviceManager::AddDevice(const std::string& id, DeviceHandle device) {
     EnterId(masterIds_, id, UniqueIdOf(GetMasterDeviceOf(device)));
 }
 
-void _SALDeviceManager::AddChildDevice(const std::string& id, DeviceHandle child,
-                                       const DeviceHandle& parentMaster) {
+void _SALDeviceManager::AddChildDevice(const std::string& id, const DeviceHandle& child,
+                                       const std::string& masterId) {
     EnterHandle(devices_, id, child);
-    const DeviceHandle master = MasterOfChild(child, parentMaster);
-    EnterId(masterIds_, id, UniqueIdOf(master ? master : child));
+    EnterId(masterIds_, id, masterId);
 }
 
 DeviceHandle _SALDeviceManager::MasterAboveChildrenOf(const DeviceHandle& device) {
@@ -208,8 +207,8 @@ DeviceHandle _SALDeviceManager::GetMasterDeviceOf(DeviceHandle device) {
 }
 
 std::string _SALDeviceManager::GetRegisteredMasterId(const std::string& id) const {
-    auto it = masterIds_.Find(id);
-    return it != masterIds_.End() ? it->second : std::string();
+    auto it = masterIds_.find(id);
+    return it != masterIds_.end() ? it->second : std::string();
 }
 
 void _SALDeviceManager::AddMasterId(const std::string& id, const std::string& masterId) {
@@ -293,8 +292,8 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
 
     Common::list<DeviceHandle> devices;
     for (const std::string& id : distinct) {
-        auto it = devices_.Find(id);
-        if (it == devices_.End() || !it->second) return false;
+        auto it = devices_.find(id);
+        if (it == devices_.end() || !it->second) return false;
         if (!master_ || GetMasterDeviceOf(it->second).Get() != master_.Get()) return false;
         devices.PushBack(it->second);
     }
@@ -451,8 +450,8 @@ void _SALDeviceManager::FollowWritesElsewhere() {
 void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
     const Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
-    auto it = devices_.Find(selected[0]);
-    if (it == devices_.End() || !it->second) return;
+    auto it = devices_.find(selected[0]);
+    if (it == devices_.end() || !it->second) return;
     if (!it->second->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT)) return;
     if (typeName == KVTSAL::kTypeQuorvexController || typeName == KVTSAL::kTypeHostBusAdapter)
         return;
@@ -485,10 +484,13 @@ void _SALDeviceManager::ReenumerateTopLevelAtStart(bool due) {
 
 void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     busRescanFlag_ = busRescanFlag;
-    const DeviceHandle modelRoot = Core::DeviceFactory().CreateRoot();
-    // The top-level reenumeration at the end runs no discovery below controllers and adapters,
-    // so it drops all their children: when it will run, they are not copied at all.
+    // The top-level reenumeration at the end discovers the controllers and adapters in the copy
+    // and nothing below them, so it drops all their children: when it will run, the model root
+    // need not have been discovered (that is left to the first caller that needs the whole tree),
+    // and what lies below controllers and adapters is not copied at all.
     const bool topLevelDue = TopLevelDue();
+    const DeviceHandle modelRoot = topLevelDue ? Core::DeviceFactory().CreateRefreshedRoot()
+                                               : Core::DeviceFactory().CreateRoot();
     root_ = modelRoot ? modelRoot->CloneTree(topLevelDue ? &CopiesChildrenAtStart : nullptr)
                       : DeviceHandle();
     Core::NoteTreeChange();
@@ -556,7 +558,7 @@ void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {
 }
 
 void _SALDeviceManager::Forget(const std::string& id) {
-    if (masterIds_.Erase(id) + devices_.Erase(id) != 0) Core::NoteTreeChange();
+    if (masterIds_.erase(id) + devices_.erase(id) != 0) Core::NoteTreeChange();
 }
 
 void _SALDeviceManager::Drop(DeviceHandle& entry) {
@@ -572,8 +574,8 @@ void _SALDeviceManager::DropAllButRoot() {
 
 void _SALDeviceManager::DropDevicesOf(const std::string& masterId) {
     for (auto& entry : devices_) {
-        auto master = masterIds_.Find(entry.first);
-        if (master != masterIds_.End() && master->second == masterId) Drop(entry.second);
+        auto master = masterIds_.find(entry.first);
+        if (master != masterIds_.end() && master->second == masterId) Drop(entry.second);
     }
 }
 

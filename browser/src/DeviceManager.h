@@ -1,11 +1,12 @@
 // KVTSAL_PRIVATE::_SALDeviceManager: the browser layer's hold on the device tree.
 //
-// It owns a private deep copy of the model root (made at start-up; what lies below controllers and
-// host bus adapters is left out when the start's top-level reenumeration runs, since that drops
-// it), remembers every device the browser has been shown under its unique id (device table)
-// together with the id of that device's master device (master-id table), keeps the master device
-// of the selection (the nearest array controller or host bus adapter; the root is its own
-// master), and decides when the tree, or a part of it, is reenumerated:
+// It owns a private deep copy of the model root (made at start-up; when the start's top-level
+// reenumeration runs, it copies the model root as it is, undiscovered unless another caller had it
+// discovered, and what lies below controllers and host bus adapters is left out, since that
+// reenumeration drops it), remembers every device the browser has been shown under its unique id
+// (device table) together with the id of that device's master device (master-id table), keeps the
+// master device of the selection (the nearest array controller or host bus adapter; the root is its
+// own master), and decides when the tree, or a part of it, is reenumerated:
 // - SelectDevice: a master device not reenumerated in the last 10 s is reenumerated (the root at
 //   top level only, a controller with everything below it), and a device that reenumeration no
 //   longer finds is not selected (false, its entries removed); a change of master device ends the
@@ -39,6 +40,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -68,10 +70,10 @@ public:
     DeviceHandle FindDevice(const std::string& id) const;
     // Registers device under id and the id of its master device (both replace).
     void AddDevice(const std::string& id, DeviceHandle device);
-    // The same for a child of a device whose master device (nearest array controller or HBA at
-    // or above it; empty when none) the caller knows: the walk up is spared.
-    void AddChildDevice(const std::string& id, DeviceHandle child,
-                        const DeviceHandle& parentMaster);
+    // The same for a device whose master device's unique id the caller knows (the id of
+    // GetMasterDeviceOf(child), which a walk down the tree carries along): the walk up is spared.
+    void AddChildDevice(const std::string& id, const DeviceHandle& child,
+                        const std::string& masterId);
     // What GetMasterDeviceOf finds above a child of device (the nearest array controller or HBA
     // at or above device that a walk up from the child reaches); empty when none.
     static DeviceHandle MasterAboveChildrenOf(const DeviceHandle& device);
@@ -138,9 +140,16 @@ private:
     // The master device's operation after an erase or other change: drop, log, reset, reenumerate.
     void ReenumerateMaster(const char* logFormat);
 
+public:
+    // Hashed: a details page registers every device below the device again, and a lookup by id
+    // in an ordered table compared the long ids a dozen times over.
+    using DeviceTable = std::unordered_map<std::string, DeviceHandle>;
+    using MasterIdTable = std::unordered_map<std::string, std::string>;
+
+private:
     DeviceHandle root_;
-    Common::map<std::string, DeviceHandle> devices_;
-    Common::map<std::string, std::string> masterIds_;
+    DeviceTable devices_;
+    MasterIdTable masterIds_;
     DeviceHandle master_;
     bool erasePending_ = false;
     bool busRescanFlag_ = false;

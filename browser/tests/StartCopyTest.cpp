@@ -1,7 +1,9 @@
 // The device manager's copy of the tree at start-up leaves out what lies below controllers and host
 // bus adapters: its top-level reenumeration drops it. A full copy and the shortened one, each put
 // through that reenumeration on simulated machines, must end as the same tree after the same
-// commands, and the manager's own copy must be that tree too.
+// commands. The start itself copies the model root undiscovered (nothing reads below the
+// controllers before a page asks), and its copy must still be that tree, but for what a discovery
+// below an adapter leaves on the adapter.
 
 #include <gtest/gtest.h>
 
@@ -28,12 +30,18 @@ namespace {
 using servicestest::InFreshProcess;
 using Handle = Common::shared_ptr<Core::Device>;
 
-// Every device in tree order, one line per attribute and per field of its unavailable-operation
-// records, children indented.
-void DumpTree(Core::Device& device, const std::string& indent, std::string& out) {
+// What the identification of an NVMe drive publishes on its adapter: a tree whose adapters were
+// never discovered below lacks it until the adapter is first read in full.
+const std::string kSetFromBelow = "ATTR_NAME_NVME_DATA_EXTRACTION_METHOD";
+
+// Every device in tree order, one line per attribute (but kSetFromBelow, unless withAll) and per
+// field of its unavailable-operation records, children indented.
+void DumpTree(Core::Device& device, const std::string& indent, std::string& out,
+              bool withAll = true) {
     out += indent + "* " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
     for (auto it = device.AttributesBegin(); it != device.AttributesEnd(); ++it)
-        out += indent + "  " + it->first + " = " + it->second.ToString() + "\n";
+        if (withAll || it->first != kSetFromBelow)
+            out += indent + "  " + it->first + " = " + it->second.ToString() + "\n";
     for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd();
          ++it)
         if (*it)
@@ -41,7 +49,7 @@ void DumpTree(Core::Device& device, const std::string& indent, std::string& out)
                 out += indent + "  unavailable: " + entry->first + " = " +
                        entry->second.ToString() + "\n";
     for (auto child = device.ChildrenBegin(); child != device.ChildrenEnd(); ++child)
-        if (*child) DumpTree(**child, indent + "  ", out);
+        if (*child) DumpTree(**child, indent + "  ", out, withAll);
 }
 
 bool CopiesChildrenOfOthers(Core::Device& device) {
@@ -58,6 +66,7 @@ std::string ConfigText(const std::string& name) {
 
 struct Outcome {
     std::string tree;
+    std::string treeFromAbove;  // without kSetFromBelow
     std::string commands;
 };
 
@@ -77,6 +86,7 @@ Outcome TopLevelOf(const Handle& copy, const sim::Machine& machine) {
         outcome.commands += line.substr(line.find(' ') + 1) + "\n";
     }
     DumpTree(*copy, "", outcome.tree);
+    DumpTree(*copy, "", outcome.treeFromAbove, false);
     return outcome;
 }
 
@@ -109,8 +119,11 @@ TEST_F(StartCopy, TheShortCopyEndsAsTheFullOneOnEveryMachine) {
             LoadConfig(ConfigText(name));
         InFreshProcess([this] {
             StartOnTheLibrary();
+            EXPECT_EQ(1u, CountDevices(*Core::DeviceFactory().CreateRefreshedRoot()))
+                << "the start discovered nothing in the model root";
             const Handle model = Core::DeviceFactory().CreateRoot();
             ASSERT_TRUE(model);
+            EXPECT_GT(CountDevices(*model), 10u) << "discovered for the first caller needing it";
             const Handle managers = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
             ASSERT_TRUE(managers);
             ASSERT_NE(managers.Get(), model.Get());
@@ -122,8 +135,8 @@ TEST_F(StartCopy, TheShortCopyEndsAsTheFullOneOnEveryMachine) {
             EXPECT_EQ(full.tree, shortened.tree);
             EXPECT_EQ(full.commands, shortened.commands);
             std::string manager;
-            DumpTree(*managers, "", manager);
-            EXPECT_EQ(full.tree, manager);
+            DumpTree(*managers, "", manager, false);
+            EXPECT_EQ(full.treeFromAbove, manager);
         });
     }
 }

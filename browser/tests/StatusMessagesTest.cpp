@@ -181,6 +181,35 @@ TEST_F(StatusFrame, OwnMessagesThenEncryptionNodeThenChildrenDepthFirst) {
     });
 }
 
+// A page builds its subtree's messages twice (the entry's overlay, the status section): inside a
+// scope the second build is the first one's, but only for the same id, device and depth.
+TEST_F(StatusFrame, AScopeBuildsEachSubtreeOnceAndTellsThemApart) {
+    InFreshProcess([this] {
+        const Ptr controller = MakeNode(
+            ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
+            {{ATTR_NAME_CACHE_READ_WRITE_OVERRIDDEN, ATTR_VALUE_CACHE_READ_WRITE_OVERRIDDEN_TRUE}});
+        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                                      {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_FAILURE}});
+        const Ptr drive = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                                  {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
+        const Lines whole = Messages(controller, "", true);
+        const Lines ownOnly = Messages(controller);
+        const Lines enclosureAndDrive = Messages(enclosure, "", true);
+        const Lines cacheNode = Messages(controller, Id(controller) + ":CC", true);
+        ASSERT_EQ(2u, whole.size());
+        {
+            const KVTSAL::StatusMessageScope scope;
+            EXPECT_EQ(whole, Messages(controller, "", true));
+            EXPECT_EQ(whole, Messages(controller, "", true)) << "the kept set, whole";
+            EXPECT_EQ(ownOnly, Messages(controller));
+            EXPECT_EQ(enclosureAndDrive, Messages(enclosure, "", true));
+            EXPECT_EQ(cacheNode, Messages(controller, Id(controller) + ":CC", true));
+        }
+        drive->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_OK));
+        EXPECT_EQ(1u, Messages(controller, "", true).size()) << "built afresh after the scope";
+    });
+}
+
 TEST_F(StatusFrame, DetailsPageStatusSectionShowsTheMessages) {
     InFreshProcess([this] {
         const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");

@@ -35,6 +35,14 @@ function requireTools() {
     }
 }
 
+// Exits with the skip code when there is no kvt to test (the tests that need no browser).
+function requireProgram() {
+    if (!KVT || !fs.existsSync(KVT)) {
+        console.log('skipped, missing: KVT_PROGRAM');
+        process.exit(SKIP);
+    }
+}
+
 const started = new Set();
 function endAll() {
     for (const child of started) {
@@ -218,6 +226,7 @@ function tokenOf(url) {
 
 module.exports = {
     requireTools,
+    requireProgram,
     Kvt,
     launchChromium,
     startKvtAndChromium,

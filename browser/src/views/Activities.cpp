@@ -6,6 +6,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
@@ -92,7 +93,7 @@ void CollectActivities(const std::string& id, Common::shared_ptr<Core::Device> d
 void AddDeviceActivity(const std::string& id, Common::shared_ptr<Core::Device> device,
                        Common::vector<ActiveTask>& tasks) {
     if (!device) return;
-    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
+    const Core::AttributeText type(*device, ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
         if (!device->AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING))
             return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -12,6 +13,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "browser/src/views/DetailsPage.h"
 #include "browser/src/views/StatusMessages.h"
 
@@ -35,14 +37,18 @@ inline std::string SubtreeStatusOverlay(const Common::shared_ptr<Core::Device>& 
     return StatusOverlayIcon(set);
 }
 
-// Every device of that ATTR_NAME_TYPE at or below start, depth first (the finder's order).
+// Every device of that ATTR_NAME_TYPE at or below start, depth first (the finder's order). Inside
+// a Core::TypeSnapshotScope (a details page holds one) one walk below start answers every type.
 inline Core::DeviceList DevicesOfTypeBelow(const Common::shared_ptr<Core::Device>& start,
                                            const char* type) {
     Core::DeviceList found;
     if (!start) return found;
-    Core::DeviceFinder finder(start);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    const std::shared_ptr<const Core::TypeSnapshot::List> listed =
+        Core::TypeSnapshot::Of(start, type);
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = start->GetTreeMutex();
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    for (const Common::shared_ptr<Core::Device>& device : *listed)
+        if (device && Core::TypeSnapshot::IsReachedFrom(*device, *start)) found.PushBack(device);
     return found;
 }
 

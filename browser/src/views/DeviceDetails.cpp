@@ -5,10 +5,12 @@
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DetailsBuilders.h"
 #include "browser/src/views/DeviceOrdering.h"
+#include "browser/src/views/StatusMessages.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
@@ -119,6 +121,11 @@ DetailsPage SingleDevicePage(const std::string& id, std::int32_t level, bool ref
         if (outcome == DetailsRefresh::Gone) return DetailsPage();
     }
     if (level >= 10) level -= 10;
+    // The tree stands still from here on: the devices of each type below the device are found in
+    // one walk, and its subtree's status messages are built once for the entry's overlay and the
+    // status section.
+    const Core::TypeSnapshotScope types;
+    const StatusMessageScope messages;
     DetailsPage page = BuildByType(id, device, level);
     if (page.Empty()) return page;
     if (outcome == DetailsRefresh::Unreadable) MarkUnreadable(page);

@@ -8,6 +8,7 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/DetailsHelpers.h"
 #include "browser/src/views/PerTypeListings.h"
 
 namespace KVTSAL {
@@ -160,10 +161,7 @@ bool IsControllerInHBAMode(DeviceHandle controller) {
     if (!controller) return false;
     if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA))
         return true;
-    Core::DeviceFinder finder(controller);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
-    Core::DeviceList ports;
-    finder.FindAll(ports, 2);
+    const Core::DeviceList ports = DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_PORT);
     // A controller without ports shows no sign of HBA mode.
     if (ports.Empty()) return false;
     for (const DeviceHandle& port : ports)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "VELDMOD/core/src/AttributeText.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/DisplayText.h"
@@ -120,7 +121,7 @@ constexpr StatusConditionRule kStorageEnclosureRules[] = {
 
 // Rule 1: sanitize, else erase, each erase state once.
 void AddEraseMessages(const StatusTarget& target) {
-    const std::string pattern = target.Text(ATTR_NAME_ERASE_PATTERN);
+    const Core::AttributeText pattern(*target.Device(), ATTR_NAME_ERASE_PATTERN);
     if (target.Has(ATTR_NAME_ERASE_PATTERN) &&
         (pattern == ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE ||
          pattern == ATTR_VALUE_ERASE_PATTERN_OVERWRITE ||
@@ -129,9 +130,9 @@ void AddEraseMessages(const StatusTarget& target) {
         target.Add("STR_MSG_PDRIVE_SANITIZING", STATUS_INFO, 354);
         return;
     }
-    const std::int32_t severity =
-        target.Text(ATTR_NAME_DRIVE_TYPE) == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED ? STATUS_INFO
-                                                                              : STATUS_WARN;
+    const std::int32_t severity = target.Is(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+                                      ? STATUS_INFO
+                                      : STATUS_WARN;
     if (target.Is(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE))
         target.Add("STR_MSG_PDRIVE_ERASING", severity, 327);
     if (target.Is(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))

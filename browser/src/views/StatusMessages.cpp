@@ -2,8 +2,14 @@
 
 #include "browser/src/views/StatusMessages.h"
 
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "COMMON/src/AttributeValue.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
@@ -21,20 +27,40 @@ bool HasNodeSuffix(const std::string& id, const char* suffix) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, suffix) == 0;
 }
 
+// The keys of a table's names (Core::AttributeNameKey), made once per table and thread: every
+// device of a kind goes through the same tables.
+const std::vector<std::uint64_t>& ConditionRowKeys(std::span<const StatusConditionRule> rows) {
+    thread_local std::vector<std::pair<const StatusConditionRule*, std::vector<std::uint64_t>>>
+        tables;
+    for (const auto& [table, keys] : tables)
+        if (table == rows.data() && keys.size() == rows.size()) return keys;
+    std::vector<std::uint64_t> keys;
+    for (const StatusConditionRule& row : rows) keys.push_back(Core::AttributeNameKey(row.name));
+    tables.emplace_back(rows.data(), std::move(keys));
+    return tables.back().second;
+}
+
 }  // namespace
 
 void AddStatusValueRules(const StatusTarget& target, const char* name,
                          std::span<const StatusValueRule> rows) {
     if (!target.Has(name)) return;
-    const std::string text = target.Text(name);
+    const Core::AttributeText text(*target.Device(), name);
     for (const StatusValueRule& row : rows)
         if (text == row.value) target.Add(row.text, row.severity, row.code);
 }
 
 void AddStatusConditionRules(const StatusTarget& target,
                              std::span<const StatusConditionRule> rows) {
-    for (const StatusConditionRule& row : rows)
-        if (target.Is(row.name, row.value)) target.Add(row.text, row.severity, row.code);
+    const std::vector<std::uint64_t>& keys = ConditionRowKeys(rows);
+    const Core::Device& device = *target.Device();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Core::AttributeValue* value = device.FindAttribute(rows[i].name, keys[i]);
+        if (value == nullptr) continue;
+        const std::string* held = value->Get<std::string>();
+        if (held ? *held == rows[i].value : value->ToString() == rows[i].value)
+            target.Add(rows[i].text, rows[i].severity, rows[i].code);
+    }
 }
 
 void StatusMessageSet::Add(const _StatusMessage& message) {
@@ -66,12 +92,12 @@ KVTSAL::GroupedStatusMessages StatusMessageSet::GroupBySeverity() const {
 
 namespace {
 
-// BuildStatusMessages with the master device at or above device (empty when none), so that
-// registering each child needs no walk up the tree.
+// BuildStatusMessages with the master device at or above device (empty when none) and its unique
+// id, so that registering each child needs no walk up the tree.
 void BuildStatusMessagesWithMaster(const std::string& id,
                                    const Common::shared_ptr<Core::Device>& device,
-                                   StatusMessageSet& set, bool children,
-                                   const DeviceHandle& master);
+                                   StatusMessageSet& set, bool children, const DeviceHandle& master,
+                                   const std::string& masterId);
 
 }  // namespace
 
@@ -79,12 +105,44 @@ void BuildStatusMessagesWithMaster(const std::string& id,
 
 namespace KVTSAL {
 
+namespace {
+
+// The subtree sets a StatusMessageScope keeps: one per (id, device).
+struct SubtreeMessages {
+    std::string id;
+    Common::shared_ptr<Core::Device> device;
+    KVTSAL_PRIVATE::StatusMessageSet set;
+};
+thread_local std::vector<SubtreeMessages>* g_subtreeMessages = nullptr;
+
+}  // namespace
+
+StatusMessageScope::StatusMessageScope() : owner_(g_subtreeMessages == nullptr) {
+    if (owner_) g_subtreeMessages = new std::vector<SubtreeMessages>;
+}
+
+StatusMessageScope::~StatusMessageScope() {
+    if (!owner_) return;
+    delete g_subtreeMessages;
+    g_subtreeMessages = nullptr;
+}
+
 void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device> device,
                          KVTSAL_PRIVATE::StatusMessageSet& set, bool children) {
     using namespace KVTSAL_PRIVATE;
     if (!device) return;
-    BuildStatusMessagesWithMaster(id, device, set, children,
-                                  _SALDeviceManager::MasterAboveChildrenOf(device));
+    const bool kept = children && g_subtreeMessages != nullptr && set.Messages().Empty();
+    if (kept)
+        for (const SubtreeMessages& entry : *g_subtreeMessages)
+            if (entry.device.Get() == device.Get() && entry.id == id) {
+                set = entry.set;
+                return;
+            }
+    const DeviceHandle master = _SALDeviceManager::MasterAboveChildrenOf(device);
+    BuildStatusMessagesWithMaster(
+        id, device, set, children, master,
+        master ? master->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string());
+    if (kept) g_subtreeMessages->push_back(SubtreeMessages{id, device, set});
 }
 
 }  // namespace KVTSAL
@@ -95,8 +153,8 @@ namespace {
 
 void BuildStatusMessagesWithMaster(const std::string& id,
                                    const Common::shared_ptr<Core::Device>& device,
-                                   StatusMessageSet& set, bool children,
-                                   const DeviceHandle& master) {
+                                   StatusMessageSet& set, bool children, const DeviceHandle& master,
+                                   const std::string& masterId) {
     using KVTSAL::BuildStatusMessages;
     if (!device) return;
     // The drives of a controller's page look up their ports once for the whole page.
@@ -110,7 +168,7 @@ void BuildStatusMessagesWithMaster(const std::string& id,
         AddControllerCacheStatusMessages(target);
         return;
     }
-    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
+    const Core::AttributeText type(*device, ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
         AddControllerStatusMessages(target);
     else if (type == ATTR_VALUE_TYPE_ARRAY)
@@ -134,17 +192,20 @@ void BuildStatusMessagesWithMaster(const std::string& id,
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
         (device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED) ||
          device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED)))
-        BuildStatusMessagesWithMaster(id + ":EM", device, set, false, master);
+        BuildStatusMessagesWithMaster(id + ":EM", device, set, false, master, masterId);
     // A copy of the handles: registering and recursing must not walk a list that changes.
-    Common::vector<Common::shared_ptr<Core::Device>> below;
-    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
-        below.PushBack(*child);
+    const std::vector<Common::shared_ptr<Core::Device>> below(device->ChildrenBegin(),
+                                                              device->ChildrenEnd());
     for (const Common::shared_ptr<Core::Device>& child : below) {
         if (!child) continue;
         const std::string childId = child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Globals().deviceManager.AddChildDevice(childId, child, master);
-        BuildStatusMessagesWithMaster(childId, child, set, true,
-                                      _SALDeviceManager::MasterOfChild(child, master));
+        const DeviceHandle childMaster = _SALDeviceManager::MasterOfChild(child, master);
+        // The child's own id when it is a master itself, or when there is none above it.
+        const bool ownMaster = !childMaster || childMaster.Get() == child.Get();
+        const std::string& childMasterId = ownMaster ? childId : masterId;
+        Globals().deviceManager.AddChildDevice(childId, child, childMasterId);
+        BuildStatusMessagesWithMaster(childId, child, set, true, childMaster,
+                                      childMaster ? childMasterId : std::string());
     }
 }
 

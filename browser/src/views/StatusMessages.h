@@ -89,6 +89,23 @@ namespace KVTSAL {
 void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device> device,
                          KVTSAL_PRIVATE::StatusMessageSet& set, bool children);
 
+// While one is alive on this thread, the messages of a subtree (BuildStatusMessages with children,
+// into an empty set) are built once per id and device: a later call for the same pair gets a copy
+// of the first call's set, its children already registered. A details page asks twice (the
+// entry's status overlay and the "STATUS" section), and each build walks the whole subtree. The
+// tree must not change while a scope is alive: one answer's span. Scopes nest: an inner one uses
+// the outer one's sets.
+class StatusMessageScope {
+public:
+    StatusMessageScope();
+    ~StatusMessageScope();
+    StatusMessageScope(const StatusMessageScope&) = delete;
+    StatusMessageScope& operator=(const StatusMessageScope&) = delete;
+
+private:
+    bool owner_;
+};
+
 // prefix followed by the value's display text.
 std::string PrefixAttributeText(const char* prefix, const Core::AttributeValue& value);
 

@@ -21,8 +21,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace Common {
 
@@ -31,10 +33,23 @@ constexpr bool FieldInside(std::size_t size, std::size_t offset, std::size_t wid
     return width >= 1 && width <= 8 && offset <= size && width <= size - offset;
 }
 
+// value with its bytes in the other order.
+constexpr std::uint64_t SwapBytes64(std::uint64_t value) {
+    value = (value & 0x00FF00FF00FF00FFull) << 8 | (value >> 8 & 0x00FF00FF00FF00FFull);
+    value = (value & 0x0000FFFF0000FFFFull) << 16 | (value >> 16 & 0x0000FFFF0000FFFFull);
+    return value << 32 | value >> 32;
+}
+
 constexpr std::optional<std::uint64_t> ReadInteger(std::span<const std::uint8_t> bytes,
                                                    std::size_t offset, unsigned width,
                                                    std::endian order) {
     if (!FieldInside(bytes.size(), offset, width)) return std::nullopt;
+    if (!std::is_constant_evaluated() && width == 8) {
+        // One load instead of eight (a hot path: attribute name keys, structure fields).
+        std::uint64_t raw = 0;
+        std::memcpy(&raw, bytes.data() + offset, 8);
+        return order == std::endian::native ? raw : SwapBytes64(raw);
+    }
     std::uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) {
         const unsigned at = order == std::endian::big ? i : width - 1 - i;

@@ -507,11 +507,6 @@ protected:
         nlohmann::json config = nlohmann::json::parse(in);
         config["controllers"][0]["logicalDrives"][4].erase("status");
         config["controllers"][0]["logicalDrives"][1].erase("start");
-        // A controller the library supports by its PCI identity.
-        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
-                                           {"device", "0x0400"},
-                                           {"subvendor", "0x2000"},
-                                           {"subdevice", "0x0100"}};
         LoadText(config.dump());
     }
 };

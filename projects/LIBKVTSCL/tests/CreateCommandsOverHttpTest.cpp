@@ -7,13 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,24 +71,6 @@ std::string LastOutputJoined(const kvt_test::ConsoleOverHttp& console) {
         text.replace(at, 8, " ");
     for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.replace(at, 2, " ");
     return text;
-}
-
-// The SSD-caching fixture with its controller as one of the system's own (PCI identity), as a
-// file of the test's own.
-std::string OwnCachingMachine() {
-    std::ifstream in(std::string(KVT_ROOT_DIR) + "/" + kCachingMachine);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string from = "\"vendor\": \"0xC1A0\", \"device\": \"0x0501\"";
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-        text.replace(at, from.size(),
-                     "\"vendor\": \"0x1E2B\", \"device\": \"0x0400\", \"subvendor\": "
-                     "\"0x2000\", \"subdevice\": \"0x0100\"");
-    const std::string path = std::filesystem::temp_directory_path() /
-                             ("kvt-ssd-caching-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << text;
-    return path;
 }
 
 // The logical drives of the controller in slot (data drives of each, in number order).
@@ -304,7 +281,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
 // cache array behind that the line made, and never delete one it did not make.
 TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        kvt_test::ConsoleOverHttp console(kCachingMachine);
         const std::size_t arrays = ArraysInSlot(console, "3");
         const std::size_t start = console.Transcript().size();
         for (const char* line : {
@@ -336,7 +313,7 @@ TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
 // controller refuses is reported and fails the command, and the cache array the line made goes.
 TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        kvt_test::ConsoleOverHttp console(kCachingMachine);
         const std::size_t arrays = ArraysInSlot(console, "3");
         // The controller rejects the caching pair (C0h unit 1).
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xC0).OnStateChanges());
@@ -381,7 +358,7 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
 // and declining it leaves no cache array behind.
 TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine(), [](sim::Hardware& hw) {
+        kvt_test::ConsoleOverHttp console(kCachingMachine, [](sim::Hardware& hw) {
             sim::SsdCachingSupport& caching = *InSlot(hw, 3).ssdCaching;
             caching.version = 2;
             for (sim::SsdCachingSupport::Algorithm& algorithm : caching.algorithms)
@@ -406,7 +383,7 @@ TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
 // nothing printed.
 TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(OwnCachingMachine());
+        kvt_test::ConsoleOverHttp console(kCachingMachine);
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ld drives=CN0:1:3,CN0:1:4 raid=1"), 0);
         EXPECT_EQ(LastOutputJoined(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
             << console.Transcript();

@@ -23,7 +23,7 @@ using Operations::WriteSetEncryptionDisableOnUnit;
 using Operations::WriteSetEncryptionEncode;
 using Operations::WriteSetEncryptionRekey;
 
-constexpr char kPassword[] = "Officer#Pass1234";
+constexpr char kVolumeOfficerPassword[] = "Officer#Pass1234";
 const std::vector<std::uint8_t> kBlockBytes = {0xC0, 0xFF, 0xEE, 0x42};
 
 // The encryption fixture's controller: a crypto-officer password set, nobody logged in, volume 1
@@ -36,7 +36,7 @@ protected:
         Start(config, 32, 128);
         machine_->Modify([](sim::Hardware& hw) {
             sim::Controller& c = *hw.controllers[0];
-            c.encryption->SetPassword(0, kPassword);
+            c.encryption->SetPassword(0, kVolumeOfficerPassword);
             c.logicalDrives.at(1).encryptionFlags = 0x01;
             for (auto& [number, ld] : c.logicalDrives)
                 ld.data.Write(0, kBlockBytes.size(), kBlockBytes.data());
@@ -97,8 +97,8 @@ protected:
 TEST_F(VolumeEncryption, RekeyWithAPasswordLogsInForThatOperationOnly) {
     const std::uint32_t before = KeyGeneration(1);
     const std::uint64_t mark = machine_->Log().Mark();
-    const Core::OperationReturn result =
-        Run<WriteSetEncryptionRekey>(Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    const Core::OperationReturn result = Run<WriteSetEncryptionRekey>(
+        Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ((std::vector<std::uint32_t>{0x14, 0x10}), EncryptionWrites(mark));
     EXPECT_EQ(before + 1, KeyGeneration(1));
@@ -117,7 +117,7 @@ TEST_F(VolumeEncryption, RekeyLoginFailuresSendNoRekey) {
     } rows[] = {
         {"no password", {}, "", ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_NOT_LOGGED_IN, {}},
         {"attempts used up",
-         {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}},
+         {{ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}},
          "0",
          ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED,
          {}},
@@ -127,7 +127,7 @@ TEST_F(VolumeEncryption, RekeyLoginFailuresSendNoRekey) {
          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD,
          {0x14}},
         {"user role without a user password",
-         {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
+         {{ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword},
           {ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_USER}},
          "",
          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD,
@@ -157,17 +157,18 @@ TEST_F(VolumeEncryption, RekeyLoginFailuresSendNoRekey) {
 TEST_F(VolumeEncryption, APasswordLongerThanItsFieldIsRefusedUnsent) {
     const std::uint64_t mark = machine_->Log().Mark();
     const Core::OperationReturn result = Run<WriteSetEncryptionRekey>(
-        Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, std::string(kPassword) + "-and-more"}});
+        Volume(1),
+        {{ATTR_NAME_ENCRYPTION_PASSWORD, std::string(kVolumeOfficerPassword) + "-and-more"}});
     EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID, result.GetStatus());
     EXPECT_EQ(ATTR_NAME_ENCRYPTION_PASSWORD, result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
     EXPECT_TRUE(EncryptionWrites(mark).empty());
 }
 
 TEST_F(VolumeEncryption, EncodeKeepsOrDropsTheData) {
-    const Core::OperationReturn kept =
-        Run<WriteSetEncryptionEncode>(Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
-                                                   ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
-                                                  {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    const Core::OperationReturn kept = Run<WriteSetEncryptionEncode>(
+        Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                     ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
+                    {ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
     EXPECT_TRUE(kept.IsSuccess()) << kept.GetStatus() << " "
                                   << kept.GetAttributeString(ATTR_NAME_ARGUMENT_NAME);
     EXPECT_EQ(kBlockBytes, Blocks(0));
@@ -175,7 +176,7 @@ TEST_F(VolumeEncryption, EncodeKeepsOrDropsTheData) {
     const Core::OperationReturn dropped = Run<WriteSetEncryptionEncode>(
         Volume(2), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
                      ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
-                    {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+                    {ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
     EXPECT_TRUE(dropped.IsSuccess()) << dropped.GetStatus();
     EXPECT_EQ(std::vector<std::uint8_t>(kBlockBytes.size(), 0), Blocks(2));
 
@@ -192,10 +193,10 @@ TEST_F(VolumeEncryption, KeepingDataNeedsATransformableVolume) {
     StartWith(
         configtest::EditedConfig("encryption.json", [](nlohmann::json& c) { c.erase("cache"); }));
     const std::uint64_t mark = machine_->Log().Mark();
-    const Core::OperationReturn result =
-        Run<WriteSetEncryptionEncode>(Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
-                                                   ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
-                                                  {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    const Core::OperationReturn result = Run<WriteSetEncryptionEncode>(
+        Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                     ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
+                    {ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
     EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID, result.GetStatus());
     EXPECT_EQ(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
               result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
@@ -226,17 +227,17 @@ TEST_F(VolumeEncryption, AnArrayRequestNamesOnlyItsOwnEligibleVolumes) {
         const Core::OperationReturn result = Run<WriteSetEncryptionEncode>(
             array, {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
                      ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
-                    {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
+                    {ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword},
                     {ATTR_NAME_UNIQUE_ID, row.id}});
         EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID, result.GetStatus());
         EXPECT_EQ(ATTR_NAME_UNIQUE_ID, result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
         EXPECT_TRUE(EncryptionWrites(mark).empty());
     }
-    const Core::OperationReturn result =
-        Run<WriteSetEncryptionEncode>(array, {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
-                                               ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
-                                              {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
-                                              {ATTR_NAME_UNIQUE_ID, own}});
+    const Core::OperationReturn result = Run<WriteSetEncryptionEncode>(
+        array, {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                 ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
+                {ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword},
+                {ATTR_NAME_UNIQUE_ID, own}});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ(0x01, Firmware([](const sim::Controller& c) {
                   return c.logicalDrives.at(0).encryptionFlags;
@@ -246,15 +247,15 @@ TEST_F(VolumeEncryption, AnArrayRequestNamesOnlyItsOwnEligibleVolumes) {
 TEST_F(VolumeEncryption, RemovalTakesEncryptionOffAndARejectedWriteChangesNothing) {
     machine_->Inject(sim::Fault::Reject().OnBmic(0x1E, 0x10).OnStateChanges().Times(1));
     Core::OperationReturn result = Run<WriteSetEncryptionDisableOnUnit>(
-        Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+        Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_EQ(0x01, Firmware([](const sim::Controller& c) {
                   return c.logicalDrives.at(1).encryptionFlags;
               }));
     EXPECT_FALSE(Encryption(&Controller()).IsLoggedIn()) << "logged out after a failure too";
 
-    result = Run<WriteSetEncryptionDisableOnUnit>(Volume(1),
-                                                  {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    result = Run<WriteSetEncryptionDisableOnUnit>(
+        Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ(0x00, Firmware([](const sim::Controller& c) {
                   return c.logicalDrives.at(1).encryptionFlags;
@@ -268,8 +269,8 @@ TEST_F(VolumeEncryption, ThePasswordLeavesNoTrace) {
     std::string everything;
     {
         commontest::LogCapture capture(0x7FFFFFFF);
-        const Core::OperationReturn rekey =
-            Run<WriteSetEncryptionRekey>(Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+        const Core::OperationReturn rekey = Run<WriteSetEncryptionRekey>(
+            Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kVolumeOfficerPassword}});
         const Core::OperationReturn wrong = Run<WriteSetEncryptionEncode>(
             Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
                          ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
@@ -359,7 +360,7 @@ TEST_F(VolumeEncryption, CapabilitiesAskForALoginOnlyWithoutACurrentOne) {
     EXPECT_TRUE(encode->FindInstance(ATTR_NAME_UNIQUE_ID,
                                      Volume(0)->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
 
-    std::string text = kPassword;
+    std::string text = kVolumeOfficerPassword;
     ASSERT_TRUE(Encryption(&Controller()).VerifyPassword(Encryption::kCryptoOfficer, text));
     EXPECT_EQ(0u, WriteSetEncryptionRekey().GetCapability(Volume(1))->ChildCount());
     // A login made before is used and kept; a wrong password given along is ignored by encode.

@@ -168,17 +168,12 @@ protected:
     void LoadDefaultWithEncryption(const std::string& officerPassword) {
         LoadDefaultMachineWithEncryption(officerPassword, &namedLock_);
     }
-    // `file` below projects/CONFIGMOD/operations/tests/configs/, its controller given a PCI
-    // identity the library supports.
+    // `file` below projects/CONFIGMOD/operations/tests/configs/.
     void LoadConfigModuleFixture(const std::string& file) {
         std::ifstream in(std::string(KVT_ROOT_DIR) +
                          "/projects/CONFIGMOD/operations/tests/configs/" + file);
-        nlohmann::json config = nlohmann::json::parse(in);
-        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
-                                           {"device", "0x0400"},
-                                           {"subvendor", "0x2000"},
-                                           {"subdevice", "0x0100"}};
-        LoadText(config.dump());
+        LoadText(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
     // The default machine's configuration with edits: each replaces the first occurrence of its
     // first text (which must occur) by its second.

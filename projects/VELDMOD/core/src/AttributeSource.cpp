@@ -177,6 +177,17 @@ bool TiedNameEqual(std::uint64_t key, std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The memo of Find: where each name's search ended last on a source of that many entries (sources
+// of one size are mostly of one kind, laid out alike), and how far it steps from there before it
+// searches the whole list.
+constexpr unsigned kPlaceSlotBits = 11;
+constexpr std::size_t kPlaceSlots = std::size_t{1} << kPlaceSlotBits;
+constexpr int kNearSteps = 4;
+std::size_t PlaceSlot(std::uint64_t key, std::size_t size) {
+    return static_cast<std::size_t>(((key + size * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >>
+                                    (64 - kPlaceSlotBits));
+}
+
 }  // namespace
 
 std::uint64_t AttributeNameKey(std::string_view name) noexcept {
@@ -268,11 +279,35 @@ AttributeSource::Entries::const_iterator AttributeSource::LowerBound(std::string
     });
 }
 
-AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view name) const {
-    const std::uint64_t key = AttributeNameKey(name);
-    const auto at = LowerBound(name, key);
-    if (at != attributes_.end() && at->key_ == key && TiedNameEqual(key, at->first, name))
-        return at;
+AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view name,
+                                                               std::uint64_t key) const {
+    // Devices of one kind hold nearly the same names in nearly the same places, and callers look
+    // up the same names device after device: the search starts where the name's search ended last
+    // on this thread, and steps to the first key not below the name's when that is a few entries
+    // away; else it searches the whole list.
+    thread_local std::array<std::uint32_t, kPlaceSlots> lastPlaces{};
+    std::uint32_t& place = lastPlaces[PlaceSlot(key, attributes_.size())];
+    const std::size_t size = attributes_.size();
+    std::size_t at = std::min<std::size_t>(place, size);
+    int steps = kNearSteps;
+    while (at < size && attributes_[at].key_ < key && steps-- > 0) ++at;
+    while (at > 0 && attributes_[at - 1].key_ >= key && steps-- > 0) --at;
+    if ((at != 0 && attributes_[at - 1].key_ >= key) || (at != size && attributes_[at].key_ < key))
+        at = static_cast<std::size_t>(
+            std::partition_point(attributes_.begin(), attributes_.end(),
+                                 [key](const AttributeEntry& entry) { return entry.key_ < key; }) -
+            attributes_.begin());
+    place = static_cast<std::uint32_t>(at);
+    if (at == size || attributes_[at].key_ != key) return attributes_.end();
+    if (TiedNameEqual(key, attributes_[at].first, name)) return attributes_.begin() + at;
+    // Names of the same key (never one text: that name was the entry's): decided on their text.
+    const auto found =
+        std::partition_point(attributes_.begin() + static_cast<std::ptrdiff_t>(at),
+                             attributes_.end(), [key, name](const AttributeEntry& entry) {
+                                 return entry.key_ == key && TiedNameBefore(key, entry.first, name);
+                             });
+    if (found != attributes_.end() && found->key_ == key && TiedNameEqual(key, found->first, name))
+        return found;
     return attributes_.end();
 }
 
@@ -303,14 +338,19 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {
-    const auto at = Find(name);
+    const auto at = Find(name, AttributeNameKey(name));
     if (at == attributes_.end()) return 0;
     attributes_.erase(at);
     return 1;
 }
 
 const AttributeValue* AttributeSource::FindAttribute(std::string_view name) const {
-    const auto at = Find(name);
+    return FindAttribute(name, AttributeNameKey(name));
+}
+
+const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
+                                                     std::uint64_t key) const {
+    const auto at = Find(name, key);
     return at != attributes_.end() ? &at->second : nullptr;
 }
 

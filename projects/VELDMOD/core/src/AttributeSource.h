@@ -155,6 +155,9 @@ public:
     bool HasAttribute(std::string_view name) const;
     // The held value when the entry exists; null when absent. Valid until the entry changes.
     const AttributeValue* FindAttribute(std::string_view name) const;
+    // The same with the name's key (AttributeNameKey(name)), made once by a caller that looks the
+    // name up on many sources.
+    const AttributeValue* FindAttribute(std::string_view name, std::uint64_t key) const;
     // The entry exists and its text equals text.
     bool AttributeEquals(std::string_view name, std::string_view text) const;
     // As above; a null text counts as the empty text.
@@ -191,8 +194,8 @@ private:
     bool HasSuffix(std::string_view name, std::string_view suffix) const;
     // First entry whose name is not before name; key is AttributeNameKey(name).
     Entries::const_iterator LowerBound(std::string_view name, std::uint64_t key) const;
-    // The entry of that name, or end.
-    Entries::const_iterator Find(std::string_view name) const;
+    // The entry of that name (of key AttributeNameKey(name)), or end.
+    Entries::const_iterator Find(std::string_view name, std::uint64_t key) const;
 
     Entries attributes_;
 };

@@ -1,5 +1,6 @@
 #include "VELDMOD/core/src/DeviceFactory.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "VELDMOD/core/src/ModRoot.h"
@@ -11,6 +12,8 @@ namespace {
 struct ProcessRoot {
     std::recursive_mutex mutex;
     Common::shared_ptr<Device> root;
+    // Set once the root's full discovery has run (root is set then and never changes again).
+    std::atomic<bool> discovered{false};
 };
 
 ProcessRoot& GetProcessRoot() {
@@ -18,18 +21,40 @@ ProcessRoot& GetProcessRoot() {
     return processRoot;
 }
 
+// Makes the root when there is none; the caller holds the factory lock.
+void MakeRefreshedRoot(ProcessRoot& processRoot) {
+    if (processRoot.root) return;
+    processRoot.root = Schema::ModRoot::Create();
+    processRoot.root->Refresh();
+}
+
+// Discovers the root in full once, making it first when there is none; the same lock held.
+void MakeDiscoveredRoot(ProcessRoot& processRoot) {
+    if (processRoot.discovered.load(std::memory_order_relaxed)) return;
+    if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
+    Device::ReenumeratePredicate everything;
+    processRoot.root->Reenumerate(everything);
+    processRoot.discovered.store(true, std::memory_order_release);
+}
+
+// The root after make ran on it under the factory lock; a root discovered already is answered at
+// once.
+Common::shared_ptr<Device> RootAfter(void (*make)(ProcessRoot&)) {
+    ProcessRoot& processRoot = GetProcessRoot();
+    if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
+    std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
+    make(processRoot);
+    return processRoot.root;
+}
+
 }  // namespace
 
 Common::shared_ptr<Device> DeviceFactory::CreateRoot() {
-    ProcessRoot& processRoot = GetProcessRoot();
-    std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
-    if (!processRoot.root) {
-        processRoot.root = Schema::ModRoot::Create();
-        // A refresh runs no discovery; the first caller is promised a discovered tree.
-        Device::ReenumeratePredicate everything;
-        processRoot.root->Reenumerate(everything);
-    }
-    return processRoot.root;
+    return RootAfter(&MakeDiscoveredRoot);
+}
+
+Common::shared_ptr<Device> DeviceFactory::CreateRefreshedRoot() {
+    return RootAfter(&MakeRefreshedRoot);
 }
 
 }  // namespace Core

@@ -1,13 +1,19 @@
 // Core::DeviceFactory: gives every caller the process's one root of the device tree.
 //
-// The first CreateRoot creates a Schema::ModRoot and runs a full reenumeration of it (discovery
-// included), so its caller receives a discovered tree; later calls return the same root. The root
-// lives until the library unloads.
+// The root is made once, on the first call of either entry:
+// - CreateRoot answers a discovered tree: when the root has not been discovered yet (made by this
+//   call, or by an earlier CreateRefreshedRoot), it runs a full reenumeration of it (discovery
+//   included) before it answers; later calls return the same root.
+// - CreateRefreshedRoot answers the root as it is: when there is none yet, it makes one and
+//   refreshes it (the root's own attributes read, nothing discovered below it). It serves a caller
+//   that discovers what it needs in a copy of its own (the browser layer's start): the full
+//   discovery is then left to the first CreateRoot, when something needs the discovered tree.
+// The root lives until the library unloads.
 //
-// Thread-safety: the root handle is guarded by a re-entrant factory lock, held by the first call
-// through the first reenumeration (two first calls at once get the same, discovered root). The
-// factory lock sits outside the tree mutexes: do not make the process's first CreateRoot while
-// holding a tree mutex on another thread's behalf.
+// Thread-safety: once the root is discovered, CreateRoot takes no lock. Until then both entries
+// take the re-entrant factory lock and hold it through the reenumeration they run (two first
+// calls at once get the same root, discovered once). The factory lock sits outside the tree
+// mutexes: do not make the first call while holding a tree mutex on another thread's behalf.
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"
@@ -18,8 +24,11 @@ class Device;
 
 class DeviceFactory {
 public:
-    // The process's root, created and discovered on the first call.
+    // The process's root, discovered in full before the first call that finds it undiscovered
+    // answers.
     virtual Common::shared_ptr<Device> CreateRoot();
+    // The process's root as it is; made and refreshed when there is none yet.
+    Common::shared_ptr<Device> CreateRefreshedRoot();
     virtual ~DeviceFactory() = default;
 };
 

@@ -281,6 +281,39 @@ TEST(AttributeSource, RandomEditsMatchAnOrderedMap) {
     }
 }
 
+// A lookup starts where the same name's last lookup ended, on whatever source that was: sources of
+// many layouts, some sharing most names and some few, looked up in turn, answer as their maps do
+// (names tied on their key and absent names between present ones included).
+TEST(AttributeSource, LookupsAcrossSourcesOfOtherLayoutsMatchTheirMaps) {
+    std::mt19937 random(7);
+    const std::vector<std::string> names = CrowdedNames(random, 120);
+    std::vector<AttributeSource> sources(12);
+    std::vector<std::map<std::string, std::string>> models(sources.size());
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        // Every other source holds nearly every name (layouts a few entries apart), the rest few.
+        const unsigned keepOneIn = s % 2 == 0 ? 20 : 2;
+        for (std::size_t n = 0; n < names.size(); ++n)
+            if (random() % keepOneIn != 0) {
+                const std::string value = std::to_string(s) + ":" + std::to_string(n);
+                sources[s].SetAttribute(names[n], AttributeValue(value));
+                models[s][names[n]] = value;
+            }
+    }
+    std::uniform_int_distribution<std::size_t> pickSource(0, sources.size() - 1);
+    std::uniform_int_distribution<std::size_t> pickName(0, names.size() - 1);
+    for (int step = 0; step < 20000; ++step) {
+        // Runs of one source, then a jump: both the near steps and the whole search answer.
+        const std::size_t s = step % 7 == 0 ? pickSource(random) : step / 7 % sources.size();
+        const std::string& name = names[pickName(random)];
+        const auto found = models[s].find(name);
+        const AttributeValue* held = sources[s].FindAttribute(name);
+        ASSERT_EQ(found != models[s].end(), held != nullptr) << s << " " << name;
+        if (held) {
+            ASSERT_EQ(found->second, held->ToString()) << s << " " << name;
+        }
+    }
+}
+
 TEST(AttributeSource, NamesAreInternedOncePerProcess) {
     const std::string built = std::string("ATTR_NAME_") + "INTERN_TEST";
     const std::string& interned = Core::InternAttributeName(built);

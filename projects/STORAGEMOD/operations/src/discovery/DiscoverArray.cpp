@@ -22,7 +22,8 @@ namespace {
 
 constexpr auto kAssignedDrives = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">;
 constexpr auto kMoreUnitFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags">;
-constexpr auto kConfigurationFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags">;
+constexpr auto kArrayConfigurationFlags =
+    &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags">;
 constexpr auto kUnitStatus = &CatalogueField<"LOGICAL_DRIVE_STATUS", "bUnitStatus">;
 
 constexpr std::uint64_t kRpiInProgress = 18;
@@ -115,7 +116,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     findings.allSpares.Or(activeSpares);
 
     LogicalDriveConfigDataDriveMap transient(controller);
-    if (kConfigurationFlags().Number(configuration) & kTransformationUnderWay) {
+    if (kArrayConfigurationFlags().Number(configuration) & kTransformationUnderWay) {
         SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(k);
         if (ExecuteAndReport(original, &controller, result))
             transient.Or(LogicalDriveConfigDataDriveMap(controller, original.GetBuffer()));
