@@ -45,6 +45,7 @@
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
+#include "bench/ChildProcess.h"
 #include "browser/src/ReplyCache.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
@@ -58,7 +59,7 @@
 
 namespace {
 
-using Figures = std::map<std::string, double>;
+using benchchild::Figures;
 using BenchClock = std::chrono::steady_clock;
 
 double SecondsSince(BenchClock::time_point start) {
@@ -164,46 +165,7 @@ struct InstalledMachine {
     std::unique_ptr<sim::Machine> machine;
 };
 
-// A kept-alive connection to the server and the token every request carries.
-class Client {
-public:
-    Client(std::uint16_t port, std::string token) : port_(port), token_(std::move(token)) {
-        socket_ = Platform::ConnectTcp("127.0.0.1", port_, true);
-    }
-    ~Client() { Platform::CloseSocket(socket_); }
-    // The body of the reply to GET uri; empty when it failed.
-    std::string Get(const std::string& uri) {
-        const std::string request =
-            "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-            "\r\nX-KVT-Token: " + token_ + "\r\nConnection: keep-alive\r\n\r\n";
-        if (!Platform::SendAll(socket_, request.data(), request.size())) return {};
-        std::string bytes;
-        std::size_t headerEnd;
-        while ((headerEnd = bytes.find("\r\n\r\n")) == std::string::npos)
-            if (!Receive(bytes)) return {};
-        const std::string head = bytes.substr(0, headerEnd);
-        std::string lower = head;
-        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-        const std::size_t length = lower.find("content-length:");
-        if (length == std::string::npos) return {};
-        const std::size_t size = std::stoul(head.substr(length + 15));
-        while (bytes.size() < headerEnd + 4 + size)
-            if (!Receive(bytes)) return {};
-        return bytes.substr(headerEnd + 4, size);
-    }
-
-private:
-    bool Receive(std::string& bytes) {
-        char buffer[65536];
-        const long n = Platform::ReceiveBytes(socket_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-    std::uint16_t port_;
-    std::string token_;
-    int socket_;
-};
+using Client = benchchild::LoopbackClient;
 
 // The first quoted id in a reply's result array.
 std::string FirstId(const std::string& reply) {

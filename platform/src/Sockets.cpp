@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -156,10 +158,58 @@ bool SendAll(int socket, const char* data, std::size_t length, bool more) {
     return true;
 }
 
+bool SendAllTwo(int socket, const char* first, std::size_t firstLength, const char* second,
+                std::size_t secondLength, bool more, std::size_t* sent) {
+    if (sent != nullptr) *sent = 0;
+    const int flags = MSG_NOSIGNAL | (more ? MSG_MORE : 0);
+    iovec parts[2] = {{const_cast<char*>(first), firstLength},
+                      {const_cast<char*>(second), secondLength}};
+    iovec* part = parts;
+    std::size_t count = 2;
+    for (;;) {
+        while (count > 0 && part->iov_len == 0) {
+            ++part;
+            --count;
+        }
+        if (count == 0) return true;
+        msghdr message{};
+        message.msg_iov = part;
+        message.msg_iovlen = count;
+        const ssize_t n = sendmsg(socket, &message, flags);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Failed(false);
+        if (n == 0) {
+            lastError = EPIPE;
+            return false;
+        }
+        if (sent != nullptr) *sent += static_cast<std::size_t>(n);
+        // What went: whole parts, then the start of the next.
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t taken = std::min(left, part->iov_len);
+            part->iov_base = static_cast<char*>(part->iov_base) + taken;
+            part->iov_len -= taken;
+            left -= taken;
+            if (part->iov_len == 0) {
+                ++part;
+                --count;
+            }
+        }
+    }
+}
+
 long ReceiveBytes(int socket, char* data, std::size_t length) {
     for (;;) {
         const ssize_t n = recv(socket, data, length, 0);
         if (n >= 0) return static_cast<long>(n);
+        if (errno != EINTR) return Failed(-1L);
+    }
+}
+
+long ReceiveBytesNow(int socket, char* data, std::size_t length) {
+    for (;;) {
+        const ssize_t n = recv(socket, data, length, MSG_DONTWAIT);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return NothingYet;
         if (errno != EINTR) return Failed(-1L);
     }
 }

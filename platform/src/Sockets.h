@@ -47,8 +47,16 @@ bool CreateSocketPair(int& first, int& second);
 long SendBytes(int socket, const char* data, std::size_t length, bool more = false);
 // Sends all length bytes (in as many sends as needed); false when a send fails.
 bool SendAll(int socket, const char* data, std::size_t length, bool more = false);
+// Sends all of first and then all of second, in one call where the socket takes both at once;
+// false when a send fails. With more, as in SendBytes, for what follows second. sent (when
+// given) gets the count of bytes that went, also on a failure.
+bool SendAllTwo(int socket, const char* first, std::size_t firstLength, const char* second,
+                std::size_t secondLength, bool more = false, std::size_t* sent = nullptr);
 // Receives up to length bytes; answers the count, 0 when the peer has closed, -1 on error.
 long ReceiveBytes(int socket, char* data, std::size_t length);
+// ReceiveBytes without waiting: NothingYet when no byte has arrived.
+constexpr long NothingYet = -2;
+long ReceiveBytesNow(int socket, char* data, std::size_t length);
 // Shuts both directions down: a thread waiting on the socket wakes and finds its end.
 void ShutdownSocket(int socket);
 void CloseSocket(int socket);

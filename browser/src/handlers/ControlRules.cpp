@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 
 namespace KVTSAL {
@@ -65,41 +66,6 @@ bool WholeBound(const OperationControl& control, const char* name, std::int64_t&
            ParseWholeNumber(control.GetOperationAttribute(name), bound);
 }
 
-// The characters of a UTF-8 text; false when it is not valid UTF-8.
-bool CountCharacters(const std::string& text, std::int64_t& count) {
-    count = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-        ++count;
-    }
-    return true;
-}
-
-bool AllBytes(const std::string& text, bool (*keep)(unsigned char)) {
-    for (const char c : text)
-        if (!keep(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-bool IsPrintableAscii(unsigned char c) {
-    return c >= 0x20 && c < 0x7F;
-}
-bool IsNoControlCharacter(unsigned char c) {
-    return c >= 0x20 && c != 0x7F;
-}
-bool IsHexDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool AllowsEmpty(const OperationControl& control) {
     return control.ValueOptional || control.FindValue(std::string()) >= 0;
 }
@@ -118,24 +84,18 @@ std::string NumberRule(const OperationControl& control, const std::string& value
 
 std::string TextRule(const OperationControl& control, const std::string& value) {
     const std::string type = TypeOfControl(control);
-    if (value.empty()) return AllowsEmpty(control) ? std::string() : "STR_RULE_REQUIRED";
-    std::int64_t characters = 0;
-    if (!CountCharacters(value, characters) || !AllBytes(value, IsNoControlCharacter))
-        return "STR_RULE_NO_CONTROL_CHARACTERS";
-    if (control.GetOperationAttribute("HEX_ONLY") == "TRUE" && !AllBytes(value, IsHexDigit))
-        return "STR_RULE_HEX_ONLY";
-    const bool asciiOnly = control.GetOperationAttribute("ASCII_ONLY") == "TRUE" ||
-                           (type != "File" && !IsSecretControlType(type));
-    if (asciiOnly && !AllBytes(value, IsPrintableAscii)) return "STR_RULE_ASCII_ONLY";
+    KVTCOMMON::TextValueRules rules;
+    rules.emptyAllowed = AllowsEmpty(control);
+    rules.hexOnly = control.GetOperationAttribute("HEX_ONLY") == "TRUE";
+    rules.asciiOnly = control.GetOperationAttribute("ASCII_ONLY") == "TRUE" ||
+                      (type != "File" && !IsSecretControlType(type));
     // The bounds of a text are its length; a number box's are its range.
-    if (control.GetOperationAttribute("DATA_TYPE") != "String" && !IsSecretControlType(type))
-        return std::string();
-    std::int64_t bound = 0;
-    if (WholeBound(control, "MAXIMUM_VALUE", bound) && characters > bound)
-        return "STR_RULE_LENGTH_AT_MOST|" + std::to_string(bound);
-    if (WholeBound(control, "MINIMUM_VALUE", bound) && characters < bound)
-        return "STR_RULE_LENGTH_AT_LEAST|" + std::to_string(bound);
-    return std::string();
+    if (control.GetOperationAttribute("DATA_TYPE") == "String" || IsSecretControlType(type)) {
+        std::int64_t bound = 0;
+        if (WholeBound(control, "MAXIMUM_VALUE", bound)) rules.maximumLength = bound;
+        if (WholeBound(control, "MINIMUM_VALUE", bound)) rules.minimumLength = bound;
+    }
+    return KVTCOMMON::BrokenTextRule(value, rules);
 }
 
 // The rule the value breaks for control; empty when it keeps them (or the control is a choice,
@@ -157,8 +117,7 @@ void ControlsNamed(const OperationControlList& controls, const std::string& name
 }
 
 std::string RefusalLine(const OperationControl& control, const std::string& rule) {
-    const std::string& label = control.Label.empty() ? control.Name : control.Label;
-    return "STR_ERROR_VALUE_REFUSED|[" + label + "]|[" + rule + "]";
+    return KVTCOMMON::RefusedValueLine(control.Label.empty() ? control.Name : control.Label, rule);
 }
 
 // A control the user sees and sets on the page: its pair is what the page's own execution is

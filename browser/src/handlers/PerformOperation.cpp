@@ -6,10 +6,10 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
-#include "VELDMOD/core/src/PartlyDone.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/ControlRules.h"
@@ -29,6 +29,8 @@ using Lines = Common::vector<std::string>;
 constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
 // The logical drives a failed creation left on the controller (numbers, comma-separated).
 constexpr const char* kLogicalDrivesCreated = "ATTR_NAME_LOGICAL_DRIVES_CREATED";
+// Those it made and deleted again.
+constexpr const char* kLogicalDrivesTakenBack = "ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK";
 
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
@@ -69,21 +71,20 @@ void RememberCreatedArray(const PerformDevice& controller, const Core::Operation
         }
 }
 
-// What a failed write had done before it failed, when it could not be taken back.
+// What a failed write had done before it failed (the lines the console prints too).
 void AddWhatWasDone(const std::string& operationId, const PerformDevice& device,
                     const Core::OperationReturn& result, Lines& messages, bool& arrayDeleted) {
-    const std::string partly = Core::PartlyDoneLine(result);
-    if (!partly.empty()) messages.PushBack(partly);
+    for (const std::string& line : KVTCOMMON::WhatAFailedWriteDid(result)) messages.PushBack(line);
     if (operationId != "OPERATION_WRITE_CREATE_LOGICAL_DRIVE") return;
-    // A drive the controller made before a later step failed is there: the page says so (a
-    // retry would make a second one). A creation that made nothing leaves no array of its own.
+    // A drive the controller made before a later step failed is named above, whether it went
+    // again or stayed (a retry would then make a second one): the tree must be read again. A
+    // creation that leaves nothing leaves no array of its own.
     if (result.HasAttribute(kLogicalDrivesCreated)) {
-        messages.PushBack("STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|" +
-                          result.GetAttributeString(kLogicalDrivesCreated));
-        arrayDeleted = true;  // the tree must be read again: a new drive is in it
-    } else if (!arrayDeleted) {
-        arrayDeleted = DeleteEmptyCreatedArray(device, messages);
+        arrayDeleted = true;
+        return;
     }
+    if (!arrayDeleted) arrayDeleted = DeleteEmptyCreatedArray(device, messages);
+    if (result.HasAttribute(kLogicalDrivesTakenBack)) arrayDeleted = true;
 }
 
 std::string AttributeOf(const PerformDevice& device, const char* name) {

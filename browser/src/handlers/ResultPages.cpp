@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
@@ -247,6 +248,13 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
         page->Notes.PushBack(OperationMessage(noteType, note));
         page->Status = "ExecutedWithMessage";
     }
+    // A new firmware that waits for its activation is named, as the console names it.
+    if (id == "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE")
+        for (const std::string& line :
+             KVTCOMMON::FirmwareBankLines(KVTCOMMON::FirmwareBanksOf(Device), true)) {
+            page->Notes.PushBack(OperationMessage("NOTE", line));
+            page->Status = "ExecutedWithMessage";
+        }
 
     if (IsOneOfIds(id, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
                         "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE",

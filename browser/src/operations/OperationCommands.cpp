@@ -154,6 +154,10 @@ OperationDetailsHandle GetOperationDetails(const std::string& operationId) {
     return page;
 }
 
+bool AnswersWithFreshPage(const OperationDetails& page, const NameValueList& values) {
+    return IsResultPage(page) && NamesOwnExecute(page, values);
+}
+
 OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const OperationDetailsHandle current = globals.currentOperationPage;
@@ -161,7 +165,7 @@ OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
     const std::string operationId = current->Name;
     // A result page never runs its operation again: a second click, a retry after a time-out or
     // its "another one" follow-up opens a fresh page of the operation to fill in.
-    if (IsResultPage(*current) && NamesOwnExecute(*current, values)) {
+    if (AnswersWithFreshPage(*current, values)) {
         OperationDetailsHandle fresh = FreshPage(operationId);
         globals.currentOperationPage = fresh;
         return fresh;

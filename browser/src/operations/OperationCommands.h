@@ -9,6 +9,9 @@
 //   confirming button with its operation), or one without any "Button" pair on a page that has no
 //   own execute button, runs nothing: the current page comes back with an "ERROR" validation
 //   note and stays current.
+// - AnswersWithFreshPage(page, values): a result page (a submission that ran, offering its own
+//   operation again) asked for its own execute by values: ExecuteOperation never runs the
+//   operation again then, it answers a fresh page of it to fill in.
 // - ExecuteOperationStep: a follow-up button of a create page opens that operation's page (a
 //   "Button" pair naming the page's own id is its own execute);
 //   ("Button", "ConfirmExecute") runs the operation the second pair names, but only one of the
@@ -36,6 +39,7 @@ inline constexpr char kErrorButtonNotOffered[] = "STR_ERROR_BUTTON_NOT_OFFERED";
 bool SetOperationTargets(const std::string& operationId);
 OperationDetailsHandle GetOperationDetails(const std::string& operationId);
 OperationDetailsHandle ExecuteOperation(const NameValueList& values);
+bool AnswersWithFreshPage(const OperationDetails& page, const NameValueList& values);
 OperationDetailsHandle ExecuteCombineOperation();
 void CancelOperation();
 OperationDetailsHandle ExecuteOperationStep(const std::string& operationId, NameValueList values,

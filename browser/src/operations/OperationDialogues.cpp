@@ -138,7 +138,12 @@ DialoguePage SubmitOperationPage(const NameValueList& pairs) {
     globals.OperationDeviceIds = dialogue.targets;
     globals.currentOperationId = dialogue.operationId;
     globals.arrayCreatedInDialogue = dialogue.arrayCreated;
-    ExecuteOperation(WithoutPageId(pairs));
+    const NameValueList values = WithoutPageId(pairs);
+    const bool fresh = dialogue.page && AnswersWithFreshPage(*dialogue.page, values);
+    ExecuteOperation(values);
+    // The fresh page a result page answers is a dialogue of its own: this one keeps its result,
+    // so the same submission sent again (a double click, a retry) never runs a second time.
+    if (fresh) return Start(false);
     Keep(dialogue);
     return DialoguePage{dialogue.page, dialogue.id};
 }

@@ -7,7 +7,10 @@
 // puts that back (selecting the dialogue's devices again when another page changed the
 // selection), runs the page's step, and keeps the new state under the same identity; so a
 // submission runs only the page its own client opened, on that page's devices, whatever other
-// windows, tabs or scripts opened since.
+// windows, tabs or scripts opened since. A result page asked to run again answers a fresh page of
+// its operation under a new identity and stays the result of its own: the same submission
+// repeated (a double click, a retry after a time-out) never runs twice; a new run is submitted
+// from the fresh page.
 //
 // A submission without an identity, or with one no open dialogue has (never given, cancelled,
 // or dropped as the oldest of more than kOpenDialogueLimit), runs nothing: its answer is a page

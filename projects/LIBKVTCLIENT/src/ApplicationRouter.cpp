@@ -206,9 +206,8 @@ bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
 }
 
 int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
-                            const std::string& headerQuery, const std::string& requestText,
+                            const std::string& requestText,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor) {
-    (void)headerQuery;  // every application request carries headers (the request gate)
     const std::string root = GetHTMLRoot();
     const std::string relative = TranslatePath(path);
     const std::string rooted = "/" + relative;

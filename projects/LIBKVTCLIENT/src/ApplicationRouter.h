@@ -21,7 +21,7 @@ namespace KVTCLIENT_PRIVATE {
 
 // The HTTP status; the reply is written to the acceptor and committed.
 int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
-                            const std::string& headerQuery, const std::string& requestText,
+                            const std::string& requestText,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
 // A command that needs nothing of the browser layer (the session's keep-alive), run on the

@@ -11,24 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
-#include "LIBKVTCLIENT/tests/support/Transcript.h"
 #include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 #include "sim/tests/FaultSweepSupport.h"
@@ -174,106 +165,6 @@ std::vector<SweepWrite> SweepWrites() {
     return writes;
 }
 
-// What a reread of the machine shows: the configuration lines of the transcripts, with each
-// controller's firmware, power mode and cache split, and each drive's firmware.
-std::vector<std::string> SweepMachineState(sim::Machine& machine) {
-    std::vector<std::string> lines = kvt_test::MachineConfiguration(machine);
-    machine.Inspect([&](const sim::Hardware& hw) {
-        for (const auto& c : hw.controllers) {
-            lines.push_back(c->id + " firmware " + c->firmware + " power mode " +
-                            std::to_string(c->powerMode) + "/" +
-                            std::to_string(c->powerModeConfigured) + " cache read " +
-                            std::to_string(c->cacheReadPercent));
-            for (const std::uint16_t off : c->cacheDisabledVolumes)
-                lines.push_back(c->id + " cache off ld " + std::to_string(off));
-            for (const auto& drive : c->drives)
-                lines.push_back(c->id + " drive " + drive->location + " firmware " +
-                                drive->firmware);
-            for (const auto& [number, drive] : c->logicalDrives) {
-                // Block 0 carries the disk signature a creation stamps.
-                std::uint8_t block[512];
-                drive.data.Read(0, sizeof block, block);
-                std::uint32_t hash = 2166136261u;
-                for (const std::uint8_t byte : block) hash = (hash ^ byte) * 16777619u;
-                lines.push_back(c->id + " ld " + std::to_string(number) + " strip " +
-                                std::to_string(drive.geometry.stripBlocks) + " offset " +
-                                std::to_string(drive.geometry.dataOffset) + " encryption flags " +
-                                std::to_string(drive.encryptionFlags) + " block 0 " +
-                                std::to_string(hash));
-            }
-            if (c->encryption) {
-                const sim::EncryptionState& e = *c->encryption;
-                lines.push_back(c->id + " encryption enabled " + std::to_string(e.enabled) +
-                                " officer password " + std::to_string(e.cryptoOfficerPasswordSet) +
-                                " user password " + std::to_string(e.userPasswordSet) + " local " +
-                                std::to_string(e.localKeyManagement) + " key " +
-                                std::to_string(e.localKey.has_value()) + " mixed " +
-                                std::to_string(e.mixedVolumes) + " locked " +
-                                std::to_string(e.locked) + " recovery '" + e.recoveryQuestion +
-                                "'");
-            }
-        }
-    });
-    return lines;
-}
-
-// The logical drives and arrays a controller holds: logical drives that share a data drive are
-// on one array.
-std::pair<std::size_t, std::size_t> SweepHeldCounts(sim::Machine& machine, const std::string& id) {
-    std::size_t drives = 0;
-    std::vector<std::set<std::uint16_t>> arrays;
-    machine.Inspect([&](const sim::Hardware& hw) {
-        for (const auto& c : hw.controllers) {
-            if (c->id != id) continue;
-            drives = c->logicalDrives.size();
-            for (const auto& [number, drive] : c->logicalDrives) {
-                std::set<std::uint16_t> joined(drive.geometry.dataDrives.begin(),
-                                               drive.geometry.dataDrives.end());
-                for (auto it = arrays.begin(); it != arrays.end();) {
-                    const bool shares = std::any_of(it->begin(), it->end(), [&](std::uint16_t d) {
-                        return joined.count(d) != 0;
-                    });
-                    if (!shares) {
-                        ++it;
-                        continue;
-                    }
-                    joined.insert(it->begin(), it->end());
-                    it = arrays.erase(it);
-                }
-                arrays.push_back(joined);
-            }
-        }
-    });
-    return {drives, arrays.size()};
-}
-
-std::string SweepJoined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-std::vector<std::string> SweepReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-void SweepWriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-// The folder this test run's processes share (the children inherit the variable).
-std::string SweepFolder() {
-    if (const char* dir = std::getenv("KVT_SWEEP_DIR")) return dir;
-    std::string pattern = ::testing::TempDir() + "kvt-sweep-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    if (!made) return ::testing::TempDir();
-    setenv("KVT_SWEEP_DIR", made, 1);
-    return made;
-}
-
 class WriteFaultSweep : public kvt_test::PageOverHttp,
                         public ::testing::WithParamInterface<std::size_t> {
 protected:
@@ -293,8 +184,7 @@ protected:
 
 TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
     const SweepWrite write = SweepWrites().at(GetParam());
-    const std::string folder = SweepFolder() + "/" + std::to_string(GetParam());
-    mkdir(folder.c_str(), 0700);
+    const std::string folder = simtest::SweepFolder(GetParam());
 
     // The clean run: the controller written to, the commands sent to it up to the last
     // state-changing one, and the state it leaves.
@@ -303,91 +193,58 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
         std::vector<std::string> before;
         std::uint64_t mark = 0;
         const std::string reply = write.perform(page, [&] {
-            before = SweepMachineState(*machine_);
+            before = simtest::SweepMachineState(*machine_);
             mark = machine_->Log().Mark();
         });
         ASSERT_TRUE(kvt_test::PageStatus(reply).rfind("Executed", 0) == 0 &&
                     kvt_test::PageStatus(reply) != "ExecutedWithError")
             << reply;
-        const std::vector<sim::CommandRecord> sent = machine_->Log().Since(mark);
-        std::string adapter;
-        for (const sim::CommandRecord& record : sent)
-            if (record.ChangesState() && !record.adapter.empty()) {
-                adapter = record.adapter;
-                break;
-            }
-        ASSERT_FALSE(adapter.empty()) << "the write sent nothing";
-        std::size_t count = 0, last = 0;
-        std::string described;
-        for (const sim::CommandRecord& record : sent) {
-            if (record.adapter != adapter) continue;
-            ++count;
-            described += (record.ChangesState() ? "W " : "R ") + record.Describe() + "\n";
-            if (record.ChangesState()) last = count;
-        }
-        const std::vector<std::string> after = SweepMachineState(*machine_);
-        ASSERT_NE(before, after) << "the write changed nothing";
-        SweepWriteText(folder + "/sequence", adapter + "\n" + std::to_string(last) + "\n");
-        SweepWriteText(folder + "/commands", described);
-        SweepWriteText(folder + "/complete", SweepJoined(after));
+        const simtest::SweepCleanRun run = simtest::SweepRecordCleanRun(*machine_, mark);
+        ASSERT_FALSE(run.adapter.empty()) << "the write sent nothing";
+        ASSERT_NE(before, run.complete) << "the write changed nothing";
+        simtest::SweepSaveCleanRun(folder, run);
     });
-    const std::vector<std::string> sequence = SweepReadLines(folder + "/sequence");
-    ASSERT_EQ(2u, sequence.size());
-    const std::string adapter = sequence[0];
-    const std::size_t length = std::stoul(sequence[1]);
-    const std::vector<std::string> complete = SweepReadLines(folder + "/complete");
-    const std::vector<std::string> commands = SweepReadLines(folder + "/commands");
+    const simtest::SweepCleanRun run = simtest::SweepLoadCleanRun(folder);
+    ASSERT_FALSE(run.adapter.empty());
 
     simtest::SweepTally tally;
-    const char* everyKind = std::getenv("KVT_SWEEP_EVERY_KIND");
-    const bool every = everyKind && std::string(everyKind) == "1";
-    for (std::size_t index = 0; index < length; ++index) {
-        const bool changesState = commands.size() > index && commands[index].rfind("W ", 0) == 0;
-        for (const std::size_t kind : simtest::SweepKindsFor(index, changesState, every)) {
-            const std::string file =
-                folder + "/trial-" + std::to_string(index) + "-" + std::to_string(kind);
-            RunPage([&](PageClient& page) {
-                const std::vector<std::string> controllers = page.Controllers();
-                std::vector<std::string> before;
-                const std::string reply = write.perform(page, [&] {
-                    before = SweepMachineState(*machine_);
-                    machine_->Inject(
-                        simtest::kSweepFaultKinds[kind].make().OnAdapter(adapter).After(
-                            static_cast<std::uint32_t>(index)));
-                });
-                machine_->ClearFaults();
-                const std::vector<std::string> after = SweepMachineState(*machine_);
-                const std::string status = kvt_test::PageStatus(reply);
-                const bool failed = status == "ExecutedWithError" || status == "<no page>";
-                bool names = false;
-                for (const char* key : kPartlyDoneKeys)
-                    names = names || reply.find(key) != std::string::npos;
-                std::string verdict = simtest::SweepVerdict(before, after, complete, failed, names);
-                // The page's listings after a reenumeration match the controller.
-                clock_.Advance(std::chrono::seconds(60));
-                std::string controllerId;
-                std::size_t k = 0;
-                machine_->Inspect([&](const sim::Hardware& hw) {
-                    for (std::size_t c = 0; c < hw.controllers.size(); ++c)
-                        if (hw.controllers[c]->id == adapter) k = c;
-                });
-                controllerId = SweepFirst(controllers, k);
-                const auto [drives, arrays] = SweepHeldCounts(*machine_, adapter);
-                const std::size_t listedDrives = page.List("TypeLogicalDrive", controllerId).size();
-                const std::size_t listedArrays = page.List("TypeLogicalArray", controllerId).size();
-                if (listedDrives != drives || listedArrays != arrays)
-                    verdict += "; wrong: the page lists " + std::to_string(listedArrays) +
-                               " arrays, " + std::to_string(listedDrives) +
-                               " logical drives; the controller holds " + std::to_string(arrays) +
-                               ", " + std::to_string(drives);
-                SweepWriteText(file, verdict + "\n" + status + "\n");
+    for (const simtest::SweepTrial& trial : simtest::SweepTrials(run)) {
+        const sim::FaultRule fault = simtest::SweepFault(run, trial);
+        const std::string file =
+            folder + "/trial-" + std::to_string(trial.index) + "-" + std::to_string(trial.kind);
+        RunPage([&](PageClient& page) {
+            const std::vector<std::string> controllers = page.Controllers();
+            std::vector<std::string> before;
+            const std::string reply = write.perform(page, [&] {
+                before = simtest::SweepMachineState(*machine_);
+                machine_->Inject(fault);
             });
-            const std::vector<std::string> outcome = SweepReadLines(file);
-            tally.Count(outcome.empty() ? "wrong: no outcome" : outcome[0],
-                        "command " + std::to_string(index + 1) + " (" +
-                            (commands.size() > index ? commands[index] : std::string("?")) + ") " +
-                            simtest::kSweepFaultKinds[kind].name);
-        }
+            machine_->ClearFaults();
+            const std::vector<std::string> after = simtest::SweepMachineState(*machine_);
+            const std::string status = kvt_test::PageStatus(reply);
+            const bool failed = status == "ExecutedWithError" || status == "<no page>";
+            bool names = false;
+            for (const char* key : kPartlyDoneKeys)
+                names = names || reply.find(key) != std::string::npos;
+            std::string verdict = simtest::SweepVerdict(before, after, run.complete, failed, names);
+            // The page's listings after a reenumeration match the controller.
+            clock_.Advance(std::chrono::seconds(60));
+            std::size_t k = 0;
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                for (std::size_t c = 0; c < hw.controllers.size(); ++c)
+                    if (hw.controllers[c]->id == run.adapter) k = c;
+            });
+            const std::string controllerId = SweepFirst(controllers, k);
+            const auto [drives, arrays] = simtest::SweepHeldCounts(*machine_, run.adapter);
+            const std::size_t listedDrives = page.List("TypeLogicalDrive", controllerId).size();
+            const std::size_t listedArrays = page.List("TypeLogicalArray", controllerId).size();
+            if (listedDrives != drives || listedArrays != arrays)
+                verdict += "; wrong: the page lists " + std::to_string(listedArrays) + " arrays, " +
+                           std::to_string(listedDrives) + " logical drives; the controller holds " +
+                           std::to_string(arrays) + ", " + std::to_string(drives);
+            simtest::SweepWriteLines(file, {verdict, status});
+        });
+        simtest::SweepCount(run, trial, simtest::SweepReadLines(file), tally);
     }
     tally.Print(write.name);
     EXPECT_EQ(0u, tally.Wrong()) << write.name << ":\n" << tally.Wrongs();
@@ -395,17 +252,7 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
 }
 
 std::string SweepName(const ::testing::TestParamInfo<std::size_t>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char c : std::string(SweepWrites().at(info.param).name)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            upper = true;
-            continue;
-        }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = false;
-    }
-    return name;
+    return simtest::SweepTestName(SweepWrites().at(info.param).name);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, WriteFaultSweep,
@@ -427,24 +274,35 @@ protected:
     }
 };
 
-// A double click, or a retry after a time-out, sends the same submission again: the result page
-// it answered first is current then, and it never runs the creation a second time.
-TEST_F(RetriedWrites, TheSameCreationSentTwiceMakesOneLogicalDrive) {
+// A double click, or a retry after a time-out, sends the same submission again, under the same
+// page: it never runs the creation a second time, however often it comes. The answer is a fresh
+// page of the operation (as the result's "another one" follow-up gives), a page of its own: a
+// second drive only when submitted from there.
+TEST_F(RetriedWrites, TheSameCreationSentThriceMakesOneLogicalDrive) {
     RunPage([&](PageClient& page) {
         const std::string array = page.List("TypeLogicalArray", page.Controllers().at(0)).at(0);
         const std::size_t before = HeldLogicalDrives();
         page.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        const std::string opened = page.LastPageId();
         const NameValues values = {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
                                    {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}};
-        const std::string first = page.Execute(values);
+        const auto submit = [&] {
+            return page
+                .Get("/ExecuteOperation.json?PN0=PageId&PV0=" + opened + "&PN1=Button&PV1=Execute" +
+                     kvt_test::QueryPairs(values, 2))
+                .body;
+        };
+        const std::string first = submit();
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(first)) << first;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string second = page.Execute(values);
-        EXPECT_EQ(before + 1, HeldLogicalDrives()) << second;
-        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << second;
-        // The answer is a fresh page of the operation (as the result's "another one" follow-up
-        // gives): it runs when submitted from there, a second drive only when asked for one.
-        EXPECT_TRUE(kvt_test::HasButton(second, "Execute")) << second;
+        std::string again;
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            again = submit();
+            EXPECT_TRUE(kvt_test::HasButton(again, "Execute")) << again;
+        }
+        EXPECT_EQ(before + 1, HeldLogicalDrives()) << again;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << again;
+        EXPECT_NE(opened, page.LastPageId());
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(page.Execute(values)));
         EXPECT_EQ(before + 2, HeldLogicalDrives());
     });
@@ -459,26 +317,42 @@ protected:
     void SetUp() override { LoadDefault(); }
 };
 
-// The controller made the logical drive, then refused its label: the failure page says the drive
-// was created (a retry would make a second one), and the page's listing holds it.
-TEST_F(CreatedWithErrors, ADriveWhoseLabelWasRefusedIsShownAsCreated) {
+// The controller made the logical drive, then refused its label: the drive is deleted again and
+// the failure page says so; when the deletion is refused too, the page says the drive was
+// created (a retry would make a second one), numbered as the page shows it and with its array,
+// and the page's listing holds it.
+TEST_F(CreatedWithErrors, ADriveWhoseLabelWasRefusedIsTakenBackOrShownAsCreated) {
     RunPage([&](PageClient& page) {
         const std::string controller = page.Controllers().at(0);
         const std::string array = page.List("TypeLogicalArray", controller).at(0);
         const std::size_t listed = page.List("TypeLogicalDrive", controller).size();
+        const auto held = [&] {
+            std::size_t count = 0;
+            machine_->Inspect(
+                [&](const sim::Hardware& hw) { count = hw.controllers[0]->logicalDrives.size(); });
+            return count;
+        };
+        const NameValues values = {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
+                                   {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}};
         page.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
         machine_->Inject(sim::Fault::Reject().OnBmic(0x57).Times(1));
-        const std::string reply = page.Execute(
-            {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        std::string reply = page.Execute(values);
+        machine_->ClearFaults();
         EXPECT_EQ("ExecutedWithError", kvt_test::PageStatus(reply)) << reply;
-        EXPECT_NE(std::string::npos, reply.find("STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|"))
+        EXPECT_NE(std::string::npos, reply.find("STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK|6")) << reply;
+        EXPECT_EQ(listed, held());
+
+        page.Open("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x57).Times(1));
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(1));
+        reply = page.Execute(values);
+        machine_->ClearFaults();
+        EXPECT_EQ("ExecutedWithError", kvt_test::PageStatus(reply)) << reply;
+        EXPECT_NE(std::string::npos, reply.find("STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|6|A"))
             << reply;
-        std::size_t held = 0;
-        machine_->Inspect(
-            [&](const sim::Hardware& hw) { held = hw.controllers[0]->logicalDrives.size(); });
-        EXPECT_EQ(listed + 1, held);
+        EXPECT_EQ(listed + 1, held());
         clock_.Advance(std::chrono::seconds(60));
-        EXPECT_EQ(held, page.List("TypeLogicalDrive", controller).size());
+        EXPECT_EQ(held(), page.List("TypeLogicalDrive", controller).size());
     });
 }
 

@@ -19,6 +19,14 @@ bool DefaultReenumeratePredicate::ShouldReadChildren(Common::shared_ptr<Core::De
 
 namespace KVTCOMMON {
 
+DeferredDefaultReenumeratePredicate::DeferredDefaultReenumeratePredicate(
+    Common::shared_ptr<Core::Device> device)
+    : DefaultReenumeratePredicate(device) {}
+
+bool DeferredDefaultReenumeratePredicate::DeferWriteOperations() {
+    return true;
+}
+
 TopLevelReenumeratePredicate::TopLevelReenumeratePredicate(Common::shared_ptr<Core::Device> device)
     : DefaultReenumeratePredicate(device) {}
 

@@ -3,6 +3,8 @@
 //
 // - Interface::StorageMod::DefaultReenumeratePredicate: associations run; no discovery below
 //   controllers and HBAs when built on the model root; write operations evaluated at once.
+// - KVTCOMMON::DeferredDefaultReenumeratePredicate: the same discovery and associations; write
+//   evaluation deferred (the command line's rereads between the steps of a write).
 // - KVTCOMMON::TopLevelReenumeratePredicate: the same discovery rule; no associations; write
 //   evaluation deferred to the first lookup of a device's operation lists.
 // - KVTCOMMON::TopLevelReenumeratePredicateWithCallback: the top-level rule with a callback.
@@ -42,6 +44,13 @@ private:
 }  // namespace Interface::StorageMod
 
 namespace KVTCOMMON {
+
+class DeferredDefaultReenumeratePredicate
+    : public Interface::StorageMod::DefaultReenumeratePredicate {
+public:
+    explicit DeferredDefaultReenumeratePredicate(Common::shared_ptr<Core::Device> device);
+    bool DeferWriteOperations() override;
+};
 
 using DeviceCallback = void (*)(Common::shared_ptr<Core::Device>);
 

@@ -18,6 +18,7 @@
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "platform/src/WinErrors.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -106,6 +107,56 @@ TEST(ConfigCommandsOverHttp, ARefusedDeleteKeepsTheArray) {
             << console.Transcript();
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
     });
+}
+
+// A clear that fails halfway says what it did, as the pages say it: the settings at their
+// defaults, not every logical drive deleted.
+TEST(ConfigCommandsOverHttp, AClearThatFailsHalfwaySaysWhatItDid) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Times(1));
+        EXPECT_EQ(console.Type("ctrl slot=4 delete forced"), 1);
+        EXPECT_NE(console.Transcript().find(
+                      "       The operation stopped halfway. Done: the controller's settings were "
+                      "set \n       to their defaults. Not done: not every logical drive was "
+                      "deleted (the\n       \"show\" command shows those left).\n"),
+                  std::string::npos)
+            << console.Transcript();
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 4).size(), 1u);
+    });
+}
+
+// A controller whose read fails when a write line reads it again is not written on what an
+// earlier read left (a failed identify read as "no logical drives" before, a failed parameters
+// read or enclosure discovery made the line do nothing, silently): the line says so and sends
+// nothing.
+TEST(ConfigCommandsOverHttp, AWriteToAControllerThatDidNotAnswerSendsNothing) {
+    const struct {
+        const char* name;
+        sim::FaultRule fault;
+    } cases[] = {
+        {"identify", sim::Fault::IoError(Platform::kErrorIoDevice).OnBmic(0x11).Times(1)},
+        {"parameters", sim::Fault::CheckCondition(0x04, 0x44, 0x00).OnBmic(0x64).Times(1)},
+        {"enclosures", sim::Fault::CommandStatus(4).OnBmic(0x15, 0x06000000).Times(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/write-sweep.json");
+            // A write first: the next line reads the controller again.
+            ASSERT_EQ(console.Type("ctrl slot=3 ld 1 modify ldl=data"), 0);
+            console.Machine().Inject(c.fault);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 1);
+            EXPECT_NE(
+                console.Transcript().find(
+                    "Error: Quorvex RA-501i in slot 3 could not be read completely: its state"),
+                std::string::npos)
+                << console.Transcript();
+            EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
+            EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 2u);
+        });
+    }
 }
 
 // Lines the handlers refuse before anything is asked or sent: each with its message, code 1

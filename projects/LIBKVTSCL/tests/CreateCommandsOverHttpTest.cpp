@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/NothingSent.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -389,6 +390,75 @@ TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
             << console.Transcript();
         EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// An array of two logical drives and the unassigned drives 1I:1:5 and 1I:1:6 (the console sweep's
+// machine).
+constexpr char kTakeBackMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep.json";
+constexpr char kNewMirror[] = "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1 size=1024";
+
+std::size_t HeldLogicalDrives(sim::Machine& machine) {
+    std::size_t count = 0;
+    machine.Inspect(
+        [&](const sim::Hardware& hw) { count = hw.controllers.at(0)->logicalDrives.size(); });
+    return count;
+}
+
+// A later step of the creation fails (the operation's label write, the console's own cache step
+// after it): the new drive goes again with the array made for it, and the console says so; the
+// same line typed again makes the one drive. A deletion the controller refuses too leaves the
+// drive, named with its array.
+TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
+    const struct {
+        const char* name;
+        std::vector<sim::FaultRule> faults;
+        const char* said;
+        std::size_t held;
+    } cases[] = {
+        {"label refused",
+         {sim::Fault::Reject().OnBmic(0x57).Times(1)},
+         "Logical drive 3 was created, then deleted again because a later step\n       failed: "
+         "the configuration is as it was.",
+         2},
+        {"cache step refused",
+         {sim::Fault::Reject().OnBmic(0xC0).After(1).Times(1)},
+         "Logical drive 3 was created, then deleted again because a later step failed:\nthe "
+         "configuration is as it was.",
+         2},
+        {"deletion refused too",
+         {sim::Fault::Reject().OnBmic(0x57).Times(1), sim::Fault::Reject().OnBmic(0x51).After(1)},
+         "Logical drive 3 was created on array B, but a later step failed",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::test::InFreshProcess([&] {
+            kvt_test::ConsoleOverHttp console(kTakeBackMachine);
+            // A label the pages refuse makes no array and sends nothing.
+            if (&c == &cases[0]) {
+                kvt_test::ExpectNothingSent(console,
+                                            std::string(kNewMirror) +
+                                                " ldl=donn\xC3\xA9"
+                                                "es",
+                                            1);
+                EXPECT_NE(std::string::npos, console.Transcript().find(
+                                                 "Error: logicaldrivelabel: only printable ASCII"))
+                    << console.Transcript();
+            }
+            for (const sim::FaultRule& fault : c.faults) console.Machine().Inject(fault);
+            EXPECT_EQ(1, console.Type(kNewMirror));
+            console.Machine().ClearFaults();
+            EXPECT_NE(std::string::npos, console.Transcript().find(c.said)) << console.Transcript();
+            EXPECT_EQ(c.held, HeldLogicalDrives(console.Machine()));
+            if (c.held != 2) return;
+            EXPECT_EQ(0, console.Type(kNewMirror)) << console.Transcript();
+            EXPECT_EQ(3u, HeldLogicalDrives(console.Machine()));
+        });
+    }
 }
 
 }  // namespace

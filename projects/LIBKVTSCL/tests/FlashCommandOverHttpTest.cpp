@@ -63,8 +63,9 @@ std::string ControllerWritesSince(sim::Machine& machine, std::uint64_t mark) {
 }
 
 // The slot 3 controller's firmware image flashes: the background pause, the validation pass (no
-// flash command), two flashes (the controller does not flash once), the resume; "Done.". Read
-// again, the controller shows the image's version as validated.
+// flash command), two flashes (the controller does not flash once), the resume; "Done." and the
+// new version waiting for its activation. Read again, the controller shows the image's version
+// as validated.
 TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder folder;
@@ -102,6 +103,34 @@ TEST(FlashCommandOverHttp, ARefusedFlashReportsTheOutcomeAndResumes) {
         const std::string writes = ControllerWritesSince(console.Machine(), mark);
         EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
         EXPECT_EQ(writes.find("F7 99 98"), std::string::npos) << writes;
+    });
+}
+
+// What the controller's banks hold is said where it matters: a second pass that fails after the
+// first switched the bank the controller starts from names both banks; an image the controller
+// refuses as none of its own is the invalid file.
+TEST(FlashCommandOverHttp, AFailedPassNamesTheBanksAndABadImageIsInvalid) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        kvt_test::WorkingFolder::Write("ra840.bin", ControllerImage("2.20"));
+        kvt_test::WorkingFolder::Write("bad.bin", Bytes(40000, 0x5A));
+        kvt_test::ConsoleOverHttp console;
+        console.Machine().Inject(sim::Fault::Reject().OnBmic(0xF7).After(1).Times(1));
+        EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 1);
+        console.Machine().ClearFaults();
+        EXPECT_NE(console.Transcript().find(
+                      "       The controller will start firmware version 2.20 from one ROM bank; "
+                      "its\n       other ROM bank holds firmware version 2.10.\n"),
+                  std::string::npos)
+            << console.Transcript();
+        const std::size_t from = console.Transcript().size();
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 flash file=bad.bin"), 1);
+        const std::string said = console.Transcript().substr(from);
+        EXPECT_NE(said.find("Error: The specified firmware file is invalid\n"), std::string::npos)
+            << said;
+        const std::string writes = ControllerWritesSince(console.Machine(), mark);
+        EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
     });
 }
 

@@ -171,20 +171,29 @@ TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
     });
 }
 
-// A write the controller refuses is reported, code 1, and changes nothing.
+// A write the controller refuses is reported, code 1, with what it had done (the clear sets the
+// controller's defaults before it clears), and no logical drive goes.
 TEST(PerformOverHttp, ARefusedWriteIsReported) {
     struct Case {
         std::uint8_t opcode;
         const char* line;
+        const char* done;
     };
-    for (const Case& c : {Case{0x6E, "delete controller"}, Case{0x51, "delete logicaldrive 2"}}) {
+    for (const Case& c :
+         {Case{0x6E, "delete controller",
+               "       The operation stopped halfway. Done: the controller's settings were set \n"
+               "       to their defaults. Not done: not every logical drive was deleted (the\n"
+               "       \"show\" command shows those left).\n"},
+          Case{0x51, "delete logicaldrive 2", ""}}) {
         SCOPED_TRACE(c.line);
         kvt::test::InFreshProcess([&] {
             ServeLines(RunPerformLine);
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, OfferTheClearCommand);
             console.Machine().Inject(sim::Fault::Reject().OnBmic(c.opcode));
             EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + kDidNotComplete +
+            std::string said = kDidNotComplete;
+            said.insert(said.size() - 1, c.done);
+            EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + said +
                                                 "[Result 0 ReturnCode 1 ParamOut ]\n");
             EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
             KVTSCL::SetJobRunner(nullptr);

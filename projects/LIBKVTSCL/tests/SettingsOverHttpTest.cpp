@@ -173,6 +173,17 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          labelIs(std::string(64, 'M'))},
         {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label64, "", true, 0, 0x57, 1,
          labelIs(label64)},
+        // What the pages refuse is refused here too, with their reason, and nothing goes (the
+        // controller would store blanks for the other characters); a quote left open would
+        // take the words after it into the label.
+        {"ctrl slot=3 ld 1 modify logicaldrivelabel=donn\xC3\xA9"
+         "es\xE5\x90\x8D\xF0\x9F\x98\x80",
+         "\nError: logicaldrivelabel: only printable ASCII characters are allowed. Nothing \n"
+         "       was done.\n\n",
+         true, 1, 0x57, 0, labelIs(label64)},
+        {"ctrl slot=3 ld 1 modify ldl=\"abc forced",
+         "\nError: A quotation mark in the command is not closed. Nothing was done.\n\n", true, 1,
+         0x57, 0, labelIs(label64)},
         {"ctrl slot=3 modify surfaceanalysiseventnotify=on",
          "\nError: Expecting \"surfaceanalysiseventnotify=enable|disable|default|?\"\n\n", true, 1,
          0, 0, nullptr},

@@ -164,8 +164,13 @@ std::uint8_t CollectedImageSecurityVerdict(const Controller& c) {
 
 void FlashControllerFirmware(BmicCall& call) {
     Controller& c = call.controller;
+    const Controller::FlashState& f = c.flash;
+    if (f.collectCount == 0 || f.collectNext != f.collectCount + 1)
+        return SequenceError(call.exchange);
+    // Every segment came, but they hold no image of this controller: the image is refused.
     const std::optional<FirmwareImage> image = CollectedImage(c);
-    if (!image || !ImageFits(c, *image)) return SequenceError(call.exchange);
+    if (!image || !ImageFits(c, *image))
+        return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
     const std::uint8_t target = c.flash.bootBank ^ 1;
     c.flash.banks[c.flash.bootBank] = c.BankVersion(c.flash.bootBank);
     c.flash.banks[target] = image->version;

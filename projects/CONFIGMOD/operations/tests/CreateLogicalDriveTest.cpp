@@ -23,6 +23,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -204,6 +205,9 @@ protected:
                                                            OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
         Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                            OPERATION_WRITE_CREATE_ARRAY);
+        // A volume whose later step fails is taken back through its own delete.
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                                           OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
         Start(config, 32, 128);
     }
     Core::DeviceList Find(const char* name, const std::string& value) {
@@ -482,7 +486,7 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysWithRaid0Each) {
     });
 }
 
-TEST_F(CreateLogicalDriveOnMachine, FailuresAfterTheFirstWriteNameWhatWasWritten) {
+TEST_F(CreateLogicalDriveOnMachine, AVolumeWhoseLaterStepFailsIsTakenBackOrNamed) {
     configtest::InFreshProcess([&] {
         Begin();
         const configtest::Ptr array = ArrayNumbered("0");
@@ -503,14 +507,40 @@ TEST_F(CreateLogicalDriveOnMachine, FailuresAfterTheFirstWriteNameWhatWasWritten
         EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x57, 0x63, 0xC0}), "51/1 ");
         EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
 
-        // The volume is written but its read-back fails: it stays, and the result says so.
-        machine_->Inject(sim::Fault::Reject().OnBmic(0x50).After(1).Times(1));
-        mark = machine_->Log().Mark();
-        result = Create(array, request);
+        // The volume is written but a later step fails (its label, its read-back, its cache):
+        // it is deleted again through its own delete operation, and the result says so with
+        // the failed step's own answer.
+        const struct {
+            const char* name;
+            sim::FaultRule fault;
+            const char* reason;
+        } later[] = {
+            {"label refused", sim::Fault::Reject().OnBmic(0x57).Times(1), ""},
+            {"read-back refused", sim::Fault::Reject().OnBmic(0x50).After(1).Times(1), ""},
+            {"cache refused", sim::Fault::Reject().OnBmic(0xC0).Times(1),
+             ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR},
+        };
+        for (const auto& step : later) {
+            SCOPED_TRACE(step.name);
+            machine_->Inject(step.fault);
+            result = Create(ArrayNumbered("0"), request);
+            machine_->ClearFaults();
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON), step.reason);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK), "1");
+            EXPECT_FALSE(result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED));
+            EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+        }
+
+        // The deletion is refused too: the volume stays, named with its array.
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x57).Times(1));
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Always());
+        result = Create(ArrayNumbered("0"), request);
+        machine_->ClearFaults();
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
-        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
-                  ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
+        EXPECT_FALSE(result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK));
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_LOGICAL_DRIVES_CREATED), "1");
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAY_LABEL), "A");
         EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2}));
     });
 }

@@ -322,6 +322,52 @@ TEST_F(DeleteOnMachine, TheLastVolumeOrArrayGoesAfterTheDefaultsAndTakesItsArray
     }
 }
 
+// The defaults go before the controller's only array does: a failure after them says how far
+// the controller got, as the clear of the whole configuration says it.
+TEST_F(DeleteOnMachine, AnOnlyArrayThatFailsAfterTheDefaultsSaysWhatWasDone) {
+    struct Case {
+        const char* what;
+        sim::FaultRule fault;
+        const char* partlyDone;
+        std::vector<std::uint16_t> left;
+    };
+    const Case cases[] = {
+        {"defaults refused",
+         sim::Fault::Reject().OnBmic(0x63),
+         "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_CONTROLLER_DEFAULTS_SOME]|"
+         "[STR_PARTLY_DONE_LOGICAL_DRIVES_KEPT]",
+         {0, 2}},
+        {"second deletion refused",
+         sim::Fault::Reject().OnBmic(0x51).After(1).Times(1),
+         "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_CONTROLLER_DEFAULTS]|"
+         "[STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED]",
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configtest::InFreshProcess([&] {
+            nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+            auto& volumes = config["controllers"][0]["logicalDrives"];
+            volumes.erase(volumes.begin() + 2, volumes.end());
+            config["controllers"][0]["parameters"] = {
+                {"predictiveSpareRebuild", {{"supported", true}, {"enabled", true}}}};
+            Begin(config.dump());
+            // The controller's parameters are among the defaults put back.
+            Core::DeviceOperationRegistration::EnableOperation(
+                ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS);
+            Reenumerate();
+            const Ptr array = Schema::FindOwningArray(Volume("0"));
+            ASSERT_TRUE(array);
+            machine_->Inject(c.fault);
+            Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
+            const Core::OperationReturn result = array->PerformOperation(remove);
+            EXPECT_FALSE(result.IsSuccess());
+            EXPECT_EQ(c.partlyDone, result.GetAttributeString("ATTR_NAME_OPERATION_PARTLY_DONE"));
+            EXPECT_EQ(c.left, Volumes());
+        });
+    }
+}
+
 // The controller refuses the second deletion of an array: the first volume is gone, the rest
 // stays, and the result says so.
 TEST_F(DeleteOnMachine, ARefusedDeletionStopsTheArraysDeletion) {

@@ -161,12 +161,15 @@ TEST_F(ControllerFlash, FailuresStopTheTransferYetResumeTheController) {
               result.GetAttributeString(ATTR_NAME_WARNING));
     EXPECT_EQ("98 D3 D2:00000101/116 E3 F7 D3 99", Sent());
 
-    // A corrupt image passes the query but the flash is refused with 5/2Ch.
+    // A corrupt image passes the query but the controller refuses to flash it (5/26h): the file
+    // is invalid.
     sim::FirmwareImage plain = secure;
     plain.securityUpdate = false;
     result = Flash({{ATTR_NAME_FIRMWARE_FILE_NAME,
                      scratch_.Write("bad.bin", sim::BuildCorruptFirmwareImage(plain, 64))}});
-    EXPECT_EQ(ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR, result.GetStatus());
+    EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetStatus());
+    EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE,
+              result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     EXPECT_EQ("98 D3 D2:00000101/116 E3 F7! D3 99", Sent());
 }
 

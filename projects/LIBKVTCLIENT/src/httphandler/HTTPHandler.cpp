@@ -68,6 +68,7 @@ bool IsRefusedPath(const std::string& path) {
 void LogEnd(const std::string& path, const HTTPResponse& response) {
     Logger::PrintLevel(1, "%s %d", path.c_str(), response.status);
     Logger::PrintLevel(2, "Return Code: %d", response.status);
+    if (Logger::GetLevel() < 3) return;
     // The reply body is not dumped: it may carry what the commands read or the token's pages.
     Logger::PrintLevel(3, "Response Header Dump: Begin");
     for (const auto& [name, value] : response.headers)
@@ -212,23 +213,33 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
     std::string requestText;
     SplitRequest(request, path, requestText);
 
-    Logger::PrintLevel(3, "Request Header Dump: Begin");
-    for (const auto& [name, value] : request.headers)
-        Logger::PrintLevel(3, "* %s : %s", name.c_str(), RedactHeaderValue(name, value).c_str());
-    Logger::PrintLevel(3, "Request Header Dump: End");
+    // The lines' texts are built only when they are written.
+    const int logLevel = Logger::GetLevel();
+    if (logLevel >= 3) {
+        Logger::PrintLevel(3, "Request Header Dump: Begin");
+        for (const auto& [name, value] : request.headers)
+            Logger::PrintLevel(3, "* %s : %s", name.c_str(),
+                               RedactHeaderValue(name, value).c_str());
+        Logger::PrintLevel(3, "Request Header Dump: End");
+    }
     const std::string root = GetHTMLRoot();
     const std::string translated = TranslatePath(path);
     const std::string contentType = GetContentType(translated);
-    Logger::PrintLevel(2, "%s", ("Requested Path : " + path).c_str());
-    Logger::PrintLevel(2, "%s", ("Translated Path: " + root + "/" + translated).c_str());
-    Logger::PrintLevel(2, "%s", ("Request        : " + RedactQueryValues(requestText)).c_str());
-    Logger::PrintLevel(2, "%s", ("Content Type   : " + contentType).c_str());
+    if (logLevel >= 2) {
+        Logger::PrintLevel(2, "Requested Path : %s", path.c_str());
+        Logger::PrintLevel(2, "Translated Path: %s/%s", root.c_str(), translated.c_str());
+        Logger::PrintLevel(2, "Request        : %s", RedactQueryValues(requestText).c_str());
+        Logger::PrintLevel(2, "Content Type   : %s", contentType.c_str());
+    }
 
     int result = ReplyStatus;
     if (!PassesHostCheck(request) || IsRefusedPath(path)) {
         result = Refuse(response);
     } else {
-        const KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(root, translated);
+        // HandleAtOnce has looked already when it found no file there.
+        const KVTCOMMON::BeneathFile file = request.namesNoFile
+                                                ? KVTCOMMON::BeneathFile()
+                                                : KVTCOMMON::ReadBeneath(root, translated);
         const bool toRouter = Common::ToLower(path).find("index.htm") != std::string::npos ||
                               path == "/" || file.kind == KVTCOMMON::BeneathKind::Missing ||
                               file.kind == KVTCOMMON::BeneathKind::Folder;
@@ -241,16 +252,13 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
         } else if (!PassesApplicationGate(request)) {
             result = Refuse(response);
         } else {
-            Logger::PrintLevel(2, "%s", ("Calling App    : " + path).c_str());
-            std::string headerQuery;
-            for (const auto& [name, value] : request.headers)
-                headerQuery += (headerQuery.empty() ? "HTTP_" : "&HTTP_") + name + "=" + value;
+            Logger::PrintLevel(2, "Calling App    : %s", path.c_str());
             response.body.Reset();
             {
                 std::unique_lock<std::mutex> routerLock(g_routerMutex, std::defer_lock);
                 if (!console) routerLock.lock();
                 response.status =
-                    RouteApplicationRequest(request, path, headerQuery, requestText, response.body);
+                    RouteApplicationRequest(request, path, requestText, response.body);
             }
             FinishRouterReply(response, contentType);
         }
@@ -289,10 +297,14 @@ bool HTTPHandler::HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int
         result = ReplyStatus;
     } else {
         const KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(root, translated);
-        if (file.kind != KVTCOMMON::BeneathKind::File) return false;
+        if (file.kind != KVTCOMMON::BeneathKind::File) {
+            request.namesNoFile = file.kind == KVTCOMMON::BeneathKind::Missing ||
+                                  file.kind == KVTCOMMON::BeneathKind::Folder;
+            return false;
+        }
         TouchLastRequestTime();
         response.status = 200;
-        Logger::PrintLevel(2, "%s", ("Requested Path : " + path).c_str());
+        Logger::PrintLevel(2, "Requested Path : %s", path.c_str());
         result = ServeFile(request, response, contentType, file);
     }
     AddSafetyHeaders(response);

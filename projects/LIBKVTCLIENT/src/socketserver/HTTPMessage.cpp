@@ -151,10 +151,13 @@ bool ReadHead(int socket, const ReceiveOptions& options, SteadyClock::time_point
     for (bool fresh = received == 0;; fresh = true) {
         if (fresh) {
             if (received == sizeof buffer) return false;  // no empty line within MaxHeadSize
-            bool ok = true;
-            if (!WaitForReadable(socket, MillisecondsLeft(deadline), ok)) return false;
-            const long n =
-                Platform::ReceiveBytes(socket, buffer + received, sizeof buffer - received);
+            // What has arrived already is taken without a wait first.
+            long n = Platform::ReceiveBytesNow(socket, buffer + received, sizeof buffer - received);
+            if (n == Platform::NothingYet) {
+                bool ok = true;
+                if (!WaitForReadable(socket, MillisecondsLeft(deadline), ok)) return false;
+                n = Platform::ReceiveBytes(socket, buffer + received, sizeof buffer - received);
+            }
             if (n < 0) LogReceiveError(options);
             if (n <= 0) return false;
             received += static_cast<std::size_t>(n);

@@ -63,6 +63,9 @@ struct HTTPRequest {
     HeaderMap headers;
     HTTPOutputAcceptor body;      // the raw request body
     std::uint16_t localPort = 0;  // the server port the client reached (0: unknown)
+    // The handler's look on the connection's thread found no file at the path (nothing there,
+    // or a folder): the handler need not look again.
+    bool namesNoFile = false;
 };
 
 struct HTTPResponse {

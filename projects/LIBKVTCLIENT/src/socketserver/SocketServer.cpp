@@ -102,16 +102,20 @@ HandlerThread::~HandlerThread() {
 int HandlerThread::Handle(HTTPRequest& request, HTTPResponse& response) {
     const int asked = handler_->LaneOf(request);
     Lane& lane = *lanes_[asked >= 0 && asked < kLaneCount ? asked : kMainLane];
-    Job job{&request, &response, ReplyStatus, false, {}};
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (lane.thread == nullptr || !lane.thread->IsJoinable()) {
-        lock.unlock();  // no thread could be started: handled here
-        return handler_->HandleRequest(request, response, *serverMutex_);
+    Job job{&request, &response, {}};
+    std::future<int> result = job.result.get_future();
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (lane.thread != nullptr && lane.thread->IsJoinable()) {
+            lane.jobs.push_back(&job);
+            queued = true;
+        }
     }
-    lane.jobs.push_back(&job);
+    if (!queued)  // no thread could be started: handled here
+        return handler_->HandleRequest(request, response, *serverMutex_);
     lane.queued.notify_one();
-    job.handled.wait(lock, [&job] { return job.done; });
-    return job.result;
+    return result.get();
 }
 
 void HandlerThread::Lane::Run() {
@@ -121,13 +125,14 @@ void HandlerThread::Lane::Run() {
         if (jobs.empty()) return;  // stopping, and nothing is waiting
         Job* job = jobs.front();
         jobs.pop_front();
+        // The job is the waiting connection's, gone once it has its result: the promise moves
+        // here, and the request and response are not touched after the result is set.
+        HTTPRequest& request = *job->request;
+        HTTPResponse& response = *job->response;
+        std::promise<int> result = std::move(job->result);
         lock.unlock();
-        const int result =
-            owner_.handler_->HandleRequest(*job->request, *job->response, *owner_.serverMutex_);
+        result.set_value(owner_.handler_->HandleRequest(request, response, *owner_.serverMutex_));
         lock.lock();
-        job->result = result;
-        job->done = true;
-        job->handled.notify_one();
     }
 }
 
@@ -182,12 +187,19 @@ bool IPMessageThread::SendText(const std::string& text) {
 }
 
 void IPMessageThread::SendReply(const std::string& head, const std::string& payload) {
-    if (!Platform::SendAll(socket_, head.data(), head.size(), !payload.empty())) {
-        KVTCOMMON::Logger::PrintLevel(0, "Error Sending Response to Client. Code: %d",
+    // The head travels with the first piece in one call.
+    const std::size_t first = std::min(PayloadPiece, payload.size());
+    std::size_t went = 0;
+    if (!Platform::SendAllTwo(socket_, head.data(), head.size(), payload.data(), first,
+                              first < payload.size(), &went)) {
+        KVTCOMMON::Logger::PrintLevel(0,
+                                      went < head.size()
+                                          ? "Error Sending Response to Client. Code: %d"
+                                          : "Error Sending Payload to Client. Code: %d",
                                       Platform::LastSocketError());
         return;
     }
-    for (std::size_t sent = 0; sent < payload.size();) {
+    for (std::size_t sent = first; sent < payload.size();) {
         const std::size_t piece = std::min(PayloadPiece, payload.size() - sent);
         const bool more = sent + piece < payload.size();
         if (!Platform::SendAll(socket_, payload.data() + sent, piece, more)) {
@@ -201,6 +213,10 @@ void IPMessageThread::SendReply(const std::string& head, const std::string& payl
 
 void IPMessageThread::Run() {
     std::string pending;  // bytes behind the last request: the start of the next one
+    // The port the client reached does not change while the connection lasts.
+    std::uint32_t localAddress = 0;
+    std::uint16_t localPort = 0;
+    if (!Platform::GetBoundIPv4(socket_, localAddress, localPort)) localPort = 0;
     for (bool keepOpen = true, first = true; keepOpen; first = false) {
         keepOpen = false;
         if (!first && pending.empty() && !WaitForNextRequest()) break;
@@ -249,9 +265,7 @@ void IPMessageThread::Run() {
             break;
         }
 
-        std::uint32_t localAddress = 0;
-        if (!Platform::GetBoundIPv4(socket_, localAddress, request.localPort))
-            request.localPort = 0;
+        request.localPort = localPort;
         HTTPResponse response;
         if (!body.empty()) {
             ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);

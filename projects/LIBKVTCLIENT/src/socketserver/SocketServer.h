@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,8 +69,8 @@ public:
     }
     // Fills response for a request that needs no shared state (a plain file, the session's
     // keep-alive) on the connection's own thread, without the server mutex, so that it is
-    // answered while the handler waits on a device; false, touching nothing, for any other
-    // request, which HandleRequest handles in turn.
+    // answered while the handler waits on a device; false, touching nothing but the request's
+    // namesNoFile, for any other request, which HandleRequest handles in turn.
     virtual bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) {
         (void)request;
         (void)response;
@@ -115,12 +116,11 @@ public:
     int Handle(HTTPRequest& request, HTTPResponse& response);
 
 private:
+    // Nothing is locked around a wake: the thread woken does not wait for the lock at once.
     struct Job {
         HTTPRequest* request;
         HTTPResponse* response;
-        int result = ReplyStatus;
-        bool done = false;
-        std::condition_variable handled;  // wakes only the connection that waits for this job
+        std::promise<int> result;  // taken by the lane; wakes only the connection waiting
     };
     // One lane: its queue and its thread.
     class Lane : public KVTCOMMON::Threadable {
@@ -174,7 +174,8 @@ private:
     // Waits for the first byte of a kept-alive client's next request; false when none came or
     // the listener reclaimed the connection meanwhile.
     bool WaitForNextRequest();
-    // Sends the head and then the payload in pieces of at most 8192 bytes.
+    // Sends the head and then the payload in pieces of at most 8192 bytes, the head and the first
+    // piece in one call.
     void SendReply(const std::string& head, const std::string& payload);
     bool SendText(const std::string& text);
     void CloseSocket();

@@ -1,34 +1,13 @@
 #include "LIBKVTCLIENT/tests/support/Transcript.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
-#include <set>
-
 #include <nlohmann/json.hpp>
+
+#include "sim/tests/FaultSweepSupport.h"
+#include "sim/tests/MachineConfiguration.h"
 
 namespace kvt_test {
 
 namespace {
-
-std::string DriveLocations(const sim::Controller& controller,
-                           const std::vector<std::uint16_t>& indexes) {
-    std::map<std::uint16_t, std::string> byIndex;
-    for (const auto& drive : controller.drives) byIndex[drive->index] = drive->location;
-    std::string text;
-    for (const std::uint16_t index : indexes) {
-        if (!text.empty()) text += ",";
-        const auto found = byIndex.find(index);
-        text += found == byIndex.end() ? "#" + std::to_string(index) : found->second;
-    }
-    return text.empty() ? "-" : text;
-}
-
-std::string Hex2(std::uint8_t byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
 
 // The state-changing commands since mark, as the log describes them without the sequence.
 std::vector<std::string> StateChangesText(const sim::Machine& machine, std::uint64_t mark) {
@@ -45,30 +24,7 @@ std::vector<std::string> StateChangesText(const sim::Machine& machine, std::uint
 }  // namespace
 
 std::vector<std::string> MachineConfiguration(sim::Machine& machine) {
-    std::vector<std::string> lines;
-    machine.Inspect([&](const sim::Hardware& hw) {
-        for (const auto& c : hw.controllers) {
-            const std::string id = c->id + " ";
-            for (const auto& [number, drive] : c->logicalDrives) {
-                const sim::LogicalGeometry& g = drive.geometry;
-                lines.push_back(id + "ld " + std::to_string(number) + " ft " +
-                                std::to_string(g.faultTolerance) + " data " +
-                                DriveLocations(*c, g.dataDrives) + " spares " +
-                                DriveLocations(*c, g.spareDrives) + " blocks " +
-                                std::to_string(g.blocks) + " label '" + drive.label + "'");
-            }
-            for (std::size_t k = 0; k < c->parameters.size(); ++k)
-                if (c->parameters[k] != 0)
-                    lines.push_back(id + "parameters[" + std::to_string(k) +
-                                    "] = " + Hex2(c->parameters[k]) + "h");
-            for (const sim::Port& port : c->ports)
-                lines.push_back(id + "port " + port.name + " mode " + std::to_string(port.mode) +
-                                " rate limit " + std::to_string(port.rateLimit));
-            for (const auto& drive : c->drives)
-                if (drive->failed) lines.push_back(id + "drive " + drive->location + " failed");
-        }
-    });
-    return lines;
+    return simtest::MachineConfiguration(machine);
 }
 
 // The reply as indented JSON; a page's identity (random, new each run) shows as "<page>".
@@ -96,13 +52,7 @@ void Transcript::Step(const std::string& request, const std::function<std::strin
         for (const std::string& line : commands) text_ += line + "\n";
     }
     const std::vector<std::string> now = MachineConfiguration(machine_);
-    const std::set<std::string> before(configuration_.begin(), configuration_.end());
-    const std::set<std::string> after(now.begin(), now.end());
-    std::string changes;
-    for (const std::string& line : configuration_)
-        if (!after.count(line)) changes += "- " + line + "\n";
-    for (const std::string& line : now)
-        if (!before.count(line)) changes += "+ " + line + "\n";
+    const std::string changes = simtest::SweepDifference(configuration_, now);
     if (!changes.empty()) text_ += "== changes\n" + changes;
     configuration_ = now;
 }

@@ -244,7 +244,9 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
                                           const std::string&) {
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
-    Interface::StorageMod::DefaultReenumeratePredicate everything(controller);
+    // Everything below the controller is read again; a write operation is evaluated when a
+    // lookup (the outcome's texts, the next command) first asks for it.
+    DeferredReenumeratePredicate everything;
     controller->Reenumerate(everything);
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
 }

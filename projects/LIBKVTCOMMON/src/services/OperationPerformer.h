@@ -45,9 +45,10 @@
 //
 // The hooks' defaults are the command line's: the lock of the device's owning controller
 // (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
-// the owning controller reenumerated with everything below it and noted as written outside the
-// page's tree (WritesElsewhere.h). The browser layer replaces them
-// with its device manager's. Values are never logged (they may carry passwords).
+// the owning controller reenumerated with everything below it (write operations evaluated when
+// first looked up) and noted as written outside the page's tree (WritesElsewhere.h). The browser
+// layer replaces them with its device manager's. Values are never logged (they may carry
+// passwords).
 //
 // Thread-safety: one Perform at a time per performer; the device model takes its own locks, and
 // one mutex guards the controllers in a run, held only to look at them.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"
 #include "FLASHMOD/operations/src/ses/WriteFlashSESFirmware.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -37,12 +39,14 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
@@ -419,11 +423,16 @@ void StorageCLI::HandleFlash() {
     }
 
     Core::OperationReturn outcome("ATTR_VALUE_STATUS_FAILURE");
+    // A controller's firmware banks after its first pass (the controller read again), when a
+    // second pass failed before it wrote: the first pass's image is in the bank it starts next.
+    std::optional<KVTCOMMON::FirmwareBanks> afterFirstPass;
     if (!abandoned) {
         outcome = PerformFlashStep(flashed, operationName, values);
         if (operationName == kControllerFirmwareFlashOperation && outcome.IsSuccess() &&
-            !target->IsAttributeTrue("ATTR_NAME_FLASH_CONTROLLER_ONCE"))
+            !target->IsAttributeTrue("ATTR_NAME_FLASH_CONTROLLER_ONCE")) {
+            afterFirstPass = KVTCOMMON::FirmwareBanksOf(target);
             outcome = PerformFlashStep(target, operationName, bufferValues);
+        }
         for (std::size_t n = 1; n < backplanes.size() && outcome.IsSuccess(); ++n)
             outcome = PerformFlashStep(backplanes[n], operationName, bufferValues);
     }
@@ -432,15 +441,33 @@ void StorageCLI::HandleFlash() {
     if (controllerPaused) SetBackgroundActivity(controller, false);
     if (abandoned) return;
 
+    // What the controller's ROM banks hold now: a new version waiting for its activation, or
+    // after a pass that failed, the version it starts next and the one in its other bank. The
+    // controller read again after the flash tells it, unless a second pass failed before it
+    // wrote anything (the controller may not answer then): the banks are as the first pass left
+    // them.
+    std::string banks;
+    if (operationName == kControllerFirmwareFlashOperation) {
+        const bool secondPassWrote = Core::PartlyDoneLine(outcome).find(
+                                         "STR_PARTLY_DONE_FIRMWARE_WRITTEN") != std::string::npos;
+        const KVTCOMMON::FirmwareBanks now = afterFirstPass && !succeeded && !secondPassWrote
+                                                 ? *afterFirstPass
+                                                 : KVTCOMMON::FirmwareBanksOf(target);
+        for (const std::string& line : KVTCOMMON::FirmwareBankLines(now, succeeded))
+            banks += (banks.empty() ? "" : "\n") + KVTSCL_PRIVATE::FormatDisplayText(line);
+    }
     if (succeeded) {
         printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_DONE));
+        if (!banks.empty())
+            printer_.PrintLine(
+                KVTSCL_PRIVATE::WrapText(banks, std::string(), KVTSCL_PRIVATE::kMessageWidth));
     } else if (outcome.AttributeEquals(kFailureReasonName, kCacheEnabledReason)) {
         refuse(LookupText(kCacheEnabledReason));
         printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
     } else if (outcome.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-        refuse(LookupText(kInvalidFirmwareReason));
+        refuse(LookupText(kInvalidFirmwareReason) + (banks.empty() ? "" : "\n" + banks));
     } else {
-        CMFacade(printer_).PrintOperationReturn(outcome);
+        CMFacade(printer_).PrintOperationReturn(outcome, banks);
     }
 
     if (requery && flashed->HasOperation(kRequeryDeviceOperation)) {

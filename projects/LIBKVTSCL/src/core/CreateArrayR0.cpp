@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -111,6 +112,8 @@ bool StorageUTILS::CreateArrayR0() {
     bool sed = false;
     // The ids go on the operation only for its run (a stop leaves nothing on it).
     AttributePairs ids;
+    // What the operation offers, read once for every drive of the list.
+    const std::unordered_set<std::string> selectable = SelectableIds(target, operation);
     for (const DevicePtr& drive : selected) {
         if (!drive) {
             printer.PrintError(LookupText(STR_CLI_CREATE_R0_INVALID_DRIVES), std::string(), 1);
@@ -118,7 +121,7 @@ bool StorageUTILS::CreateArrayR0() {
         }
         const std::string id = drive->GetAttributeString("ATTR_NAME_UNIQUE_ID");
         const std::string word = GetDriveTypeWord(drive, true);
-        if (!IsSelectableDevice(target, operation, id)) continue;
+        if (selectable.count(id) == 0) continue;
         if (!forced &&
             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
             if (drive->IsAttributeTrue("ATTR_NAME_BOOT_TARGET")) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
@@ -460,6 +461,8 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
             // The arguments reach the operation only for its run: a stop leaves none on it.
             AttributePairs arguments;
             std::set<std::string> interfaces;
+            // What the operation offers, read once for every drive of the list.
+            const std::unordered_set<std::string> selectable = SelectableIds(target, operation);
             for (const DevicePtr& drive : selected) {
                 if (!drive) {
                     printer.PrintError(LookupText(STR_CLI_CREATE_R0_INVALID_DRIVES), std::string(),
@@ -479,7 +482,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
                     return false;
                 }
                 const std::string id = drive->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-                if (IsSelectableDevice(target, operation, id)) {
+                if (selectable.count(id) != 0) {
                     if (interfaces.insert(word).second)
                         arguments.PushBack(CachePair("ATTR_NAME_INTERFACE", word));
                     if (word == driveType) {

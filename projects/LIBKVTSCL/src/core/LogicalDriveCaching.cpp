@@ -44,10 +44,10 @@ std::string CachingOptionsText(bool cacheOn) {
 
 }  // namespace
 
-void StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target,
+bool StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target,
                                           const std::string& value) {
     using namespace KVTSCL_PRIVATE;
-    if (!target) return;
+    if (!target) return true;
     const DevicePtr controller = KVTCOMMON::FindOwningController(target);
     const DevicePtr array = FindArrayOfDevice(target);
     const bool bypassWarning = value == "enable" && ArrayRunsIoBypass(array);
@@ -62,9 +62,9 @@ void StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
     if (!manageable) {
         if (bypassWarning) {
             printer.PrintLine(bypassText);
-            return;
+            return true;
         }
-        if (!controller) return;
+        if (!controller) return true;
         const bool cacheDisabled = controller->IsAttributeTrue("ATTR_NAME_CACHE_DISABLED");
         if ((controller->AttributeEquals("ATTR_NAME_CACHE_BOARD_PRESENT",
                                          "ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE") &&
@@ -75,12 +75,12 @@ void StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
                                              "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"))
             printer.PrintError(LookupText("ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED"),
                                std::string(), 1);
-        return;
+        return true;
     }
 
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(kManageAccelerator);
-    if (!operation) return;
+    if (!operation) return true;
     // Nothing an earlier caller left on the shared object joins this run.
     operation->ClearAttributes();
     const std::string id = target->GetAttributeString("ATTR_NAME_UNIQUE_ID");
@@ -98,13 +98,13 @@ void StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
             printer.PrintLine(text);
         else
             printer.PrintError(text, std::string(), 1);
-        return;
+        return true;
     }
     if (target->HasAttribute("ATTR_NAME_CACHING_ASSOCIATION") &&
         !target->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
                                  "ATTR_VALUE_CACHING_ASSOCIATION_NONE")) {
         printer.PrintError(LookupText(STR_CLI_CACHING_SSD_CACHED), std::string(), 1);
-        return;
+        return true;
     }
     if (allowed) {
         operation->SetAttribute(enable ? Core::DeviceOperation::ACTION_RELATIVE_ON
@@ -118,14 +118,15 @@ void StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
                 printer.PrintLine("\n" + LookupText(STR_CLI_WARNING_PREFIX) +
                                   LookupText(STR_CLI_CACHING_CONTROLLER_CACHE_DISABLED));
         }
-        return;
+        return outcome.IsSuccess();
     }
     if (bypassWarning) {
         printer.PrintLine(bypassText);
-        return;
+        return true;
     }
     printer.PrintError(
         FormatString(STR_CLI_CACHING_INVALID_DRIVE,
                      {IncrementNumberText(target->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"))}),
         std::string(), 1);
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/SettingPattern.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -30,6 +31,8 @@ void StorageUTILS::SetLogicalDriveLabel(DevicePtr target, std::string label) {
     const OperationPtr operation = KVTSCL_PRIVATE::TakeSettingOperation(
         printer, target, "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME");
     if (!operation) return;
+    // What the controller would store in place of characters the pages refuse is never sent.
+    if (facade.RefuseValue("logicaldrivelabel", label, KVTCOMMON::LabelRules())) return;
     const KVTSCL_PRIVATE::SettingArguments arguments(operation);
     if (!label.empty()) {
         const Common::shared_ptr<Core::Capability> limit = KVTSCL_PRIVATE::FindArgumentClass(

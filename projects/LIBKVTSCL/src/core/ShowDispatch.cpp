@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
@@ -61,11 +62,12 @@ void ReportInvalidWord(const CLIPrinter& printer, const std::string& word) {
         std::string(), 1);
 }
 
-// Reenumerates a target not yet reenumerated in this command and marks it.
+// Reenumerates a target not yet reenumerated in this command and marks it. Everything is read
+// again; the write operations are evaluated when the show (or a later command) looks them up.
 void RefreshOnce(KVTSCL_PRIVATE::TargetEntry& entry) {
     if (entry.second || !entry.first) return;
-    Core::Device::ReenumeratePredicate base;
-    entry.first->Reenumerate(base);
+    KVTCOMMON::DeferredReenumeratePredicate everything;
+    entry.first->Reenumerate(everything);
     entry.second = true;
 }
 

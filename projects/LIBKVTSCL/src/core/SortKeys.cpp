@@ -45,6 +45,27 @@ bool IsType(const DeviceHandle& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
+// The owning controller, the same for a device that is none as for its parent.
+DeviceHandle OwnerOf(const DeviceHandle& device, SortKeyTitles* titles) {
+    if (!titles || !device || device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") ||
+        !device->HasParent())
+        return KVTCOMMON::FindOwningController(device);
+    const DeviceHandle parent = device->GetParent();
+    if (!parent) return KVTCOMMON::FindOwningController(device);
+    const auto [entry, added] = titles->owners.try_emplace(parent.Get());
+    if (added) entry->second = KVTCOMMON::FindOwningController(parent);
+    return entry->second;
+}
+
+// GetDeviceTitle with pad 0 or kKeyPad, kept for the sort.
+std::string TitleOf(const DeviceHandle& device, std::uint32_t pad, SortKeyTitles* titles) {
+    if (!titles || !device) return GetDeviceTitle(device, pad);
+    const auto [entry, added] = titles->titles.try_emplace(device.Get());
+    std::string& title = pad == 0 ? entry->second.first : entry->second.second;
+    if (title.empty()) title = GetDeviceTitle(device, pad);
+    return title;
+}
+
 }  // namespace
 
 DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset) {
@@ -81,9 +102,9 @@ void ClearSparePlacements() {
     Tried().clear();
 }
 
-std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView) {
+std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, SortKeyTitles* titles) {
     if (!device) return std::string();
-    std::string key = GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0) + " ";
+    std::string key = TitleOf(OwnerOf(device, titles), 0, titles) + " ";
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         if (device->HasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
             key += device->GetAttributeString(ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
@@ -92,7 +113,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView) {
     DeviceHandle placement = device;
     if (!physicalView) {
         placement = ChooseSpareArray(device, true);
-        std::string group = GetDeviceTitle(FindArrayOfDevice(placement), kKeyPad);
+        std::string group = TitleOf(FindArrayOfDevice(placement), kKeyPad, titles);
         const std::string driveType = GetEffectiveDriveType(device);
         if (driveType == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID)
             group = "y" + group;
@@ -101,7 +122,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView) {
         key += group + " ";
         RecordSparePlacement(device, placement);
     } else {
-        const std::string enclosure = GetDeviceTitle(FindOwningEnclosure(device), kKeyPad);
+        const std::string enclosure = TitleOf(FindOwningEnclosure(device), kKeyPad, titles);
         key += device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
                    ? enclosure + " "
                    : "AAA " + enclosure + " ";

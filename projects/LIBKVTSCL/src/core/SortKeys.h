@@ -7,7 +7,9 @@
 // and "z" for a hidden one; in the physical view the title of its enclosure, behind "AAA " unless
 // the drive is unassigned. Then the device's own padded title: a spare's behind "z", a logical
 // drive's behind its array's title and its zero-padded data offset. A SEP's or an expander's key
-// is "z" and its own padded title alone. Every part ends with a blank.
+// is "z" and its own padded title alone. Every part ends with a blank. titles, when given, keeps
+// what the keys of one sort share (owning controllers and the titles of controllers, arrays and
+// enclosures), made once for the sort; the devices must not change while it is used.
 //
 // ChooseSpareArray(device, reset): for a spare of a RAID array (a physical drive with a drive
 // type other than unassigned and spare associations), the first of its spare-associated arrays
@@ -20,6 +22,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "COMMON/inc/SharedPtr.h"
 
@@ -29,7 +33,15 @@ class Device;
 
 namespace KVTSCL_PRIVATE {
 
-std::string GetDeviceSortKey(const Common::shared_ptr<Core::Device>& device, bool physicalView);
+struct SortKeyTitles {
+    // A device's owning controller, by the device's parent.
+    std::unordered_map<const Core::Device*, Common::shared_ptr<Core::Device>> owners;
+    // A device's title, by the device and the pad width.
+    std::unordered_map<const Core::Device*, std::pair<std::string, std::string>> titles;
+};
+
+std::string GetDeviceSortKey(const Common::shared_ptr<Core::Device>& device, bool physicalView,
+                             SortKeyTitles* titles = nullptr);
 Common::shared_ptr<Core::Device> ChooseSpareArray(const Common::shared_ptr<Core::Device>& device,
                                                   bool reset);
 void RecordSparePlacement(const Common::shared_ptr<Core::Device>& drive,

@@ -1,5 +1,6 @@
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "COMMON/src/TextHelpers.h"
@@ -104,6 +105,14 @@ void StorageCLI::ParseCommandLine(const std::string& line, bool& diagnostics) {
     diagnostics = false;
     ResetCommandState();
     context_->commandLine = line;
+    // A quoted value runs to its closing quote: without one it would take the words after it
+    // (a flag such as "forced" stored as part of a label).
+    if (std::count(line.begin(), line.end(), '"') % 2 != 0) {
+        printer_.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_UNCLOSED_QUOTE),
+                            std::string(), 1);
+        context_->syntaxError = true;
+        return;
+    }
     const std::string first = line.substr(0, line.find(' '));
     if (!KVTSCL_PRIVATE::IsParameterName(first) && !KVTSCL_PRIVATE::IsCommandWord(first) &&
         !KVTSCL_PRIVATE::IsFlagWord(first) && !KVTSCL_PRIVATE::IsTargetTypeWord(first)) {
@@ -292,7 +301,8 @@ void StorageCLI::HandleCreate() {
             const Common::shared_ptr<Core::Device> controller =
                 KVTCOMMON::FindOwningController(context_->targets.begin()->first);
             if (!controller) return;
-            Core::Device::ReenumeratePredicate predicate;
+            // Everything read again; write operations evaluated when the next command asks.
+            KVTCOMMON::DeferredReenumeratePredicate predicate;
             controller->Reenumerate(predicate);
             return;
         }

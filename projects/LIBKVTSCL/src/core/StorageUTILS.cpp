@@ -1,6 +1,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,8 +99,9 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
 void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
     KVTSCL_PRIVATE::ClearSparePlacements();
     std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
+    KVTSCL_PRIVATE::SortKeyTitles titles;
     for (const Common::shared_ptr<Core::Device>& device : devices)
-        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView), device);
+        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles), device);
     // std::string orders by unsigned bytes, a key before every longer key it begins.
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -114,15 +116,12 @@ void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool p
     KVTSCL_PRIVATE::DeviceVector devices;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) devices.PushBack(entry.first);
     SortDevices(devices, physicalView);
+    // Each device keeps the flag of its first pair.
+    std::unordered_map<const Core::Device*, bool> refreshedOf;
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList)
+        refreshedOf.try_emplace(entry.first.Get(), entry.second);
     KVTSCL_PRIVATE::TargetList sorted;
-    for (const Common::shared_ptr<Core::Device>& device : devices) {
-        bool refreshed = false;
-        for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) {
-            if (entry.first.Get() != device.Get()) continue;
-            refreshed = entry.second;
-            break;
-        }
-        sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshed));
-    }
+    for (const Common::shared_ptr<Core::Device>& device : devices)
+        sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshedOf[device.Get()]));
     targetList = sorted;
 }

@@ -151,8 +151,9 @@ public:
     void SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const;
     void SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const;
     // caching=/arrayaccelerator= of a logical drive: "enable", "disable", "default" (enable) or
-    // "?" (LogicalDriveCaching.cpp); prints the answer, the refusal or the outcome.
-    void SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target, const std::string& value);
+    // "?" (LogicalDriveCaching.cpp); prints the answer, the refusal or the outcome. False when
+    // the operation it performed failed.
+    bool SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target, const std::string& value);
 
     bool FilterTargetsByDriveType(std::string& driveType);
     void FilterTargetsByOperationValue(const std::string& attribute, const std::string& operation,

@@ -88,11 +88,16 @@ Core::DeviceList FindTargetDevices(
     return found;
 }
 
-void RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
-    if (!device) return;
+bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return true;
     KVTCOMMON::ResetLibraryCaches(device);
     KVTCOMMON::DeferredReenumeratePredicate everything;
-    device->Reenumerate(everything);
+    const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+    bool answered = true;
+    for (const Core::OperationReturn& result : device->Reenumerate(everything))
+        answered = answered &&
+                   (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
+    return answered;
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -501,7 +506,15 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
             targets_.Clear();
             return;
         }
-        if (refresh) KVTSCL_PRIVATE::RefreshTargetDevice(entry.first);
+        // A write never goes by what an earlier read left of a controller that did not answer.
+        if (refresh && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
+            ReportError(KVTSCL_PRIVATE::FormatString(
+                KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
+                {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first)}));
+            controllers_.Clear();
+            targets_.Clear();
+            return;
+        }
         accepted.PushBack(entry.first);
         controllers_.PushBack(entry.first);
     }

@@ -129,7 +129,9 @@ void RemoveDuplicateTargets(TargetList& targets);
 Core::DeviceList FindTargetDevices(
     const Common::shared_ptr<Core::Device>& root,
     const std::vector<std::pair<std::string, std::string>>& criteria);
-// The device's library caches reset, then the device reenumerated whole.
-void RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
+// The device's library caches reset, then the device reenumerated whole; false when one of the
+// device's own reads or discoveries failed (its attributes and devices are then, in part, what
+// an earlier read left).
+bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
 
 }  // namespace KVTSCL_PRIVATE

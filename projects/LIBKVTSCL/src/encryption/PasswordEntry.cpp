@@ -8,6 +8,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -121,12 +122,24 @@ bool StorageCLI::EnterPassword(std::string& value, bool repeated, bool enforceRu
         printer_.PrintError(message, std::string(), 1);
         return false;
     };
+    // What the pages refuse in a secret (invalid UTF-8, a control character) is never sent from
+    // here either, with or without the rules.
+    const auto accept = [&] {
+        KVTCOMMON::TextValueRules rules;
+        rules.asciiOnly = false;
+        rules.emptyAllowed = true;
+        const std::string rule = KVTCOMMON::BrokenTextRule(value, rules);
+        if (rule.empty()) return true;
+        WipeSecretText(value);
+        return fail(FormatDisplayText(
+            KVTCOMMON::RefusedValueLine(masterKey ? "masterkey" : "password", rule)));
+    };
 
     // An empty value is always asked for, whatever minimum the controller publishes: an empty
     // secret is never handed on.
     if (value.empty() || !SecretLengthWithin(value, limits)) {
         if (!value.empty()) {
-            if (!enforceRules) return true;
+            if (!enforceRules) return accept();
             return fail(FormatSecretRules(limits, false));
         }
         if (repeated) {
@@ -160,14 +173,14 @@ bool StorageCLI::EnterPassword(std::string& value, bool repeated, bool enforceRu
             if (value.empty()) return false;
         }
         if (!SecretLengthWithin(value, limits)) {
-            if (!enforceRules) return true;
+            if (!enforceRules) return accept();
             return fail(FormatSecretRules(limits, masterKey));
         }
     }
-    if (!enforceRules) return true;
+    if (!enforceRules) return accept();
     const char* broken = FindBrokenSecretRule(value);
     if (broken) return fail(LookupText(broken));
-    return true;
+    return accept();
 }
 
 void StorageCLI::PrintMasterKeyInfo(Common::shared_ptr<Core::Device> device) {

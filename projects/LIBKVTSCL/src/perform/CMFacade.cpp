@@ -3,25 +3,41 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 
-void CMFacade::PrintOperationReturn(Core::OperationReturn outcome) const {
-    if (outcome.AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_COMMUNICATION_ERROR")) {
-        printer.PrintError(
-            KVTSCL_PRIVATE::FormatAttributeValue(
-                "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_COMMUNICATION_ERROR", std::string()),
-            std::string(), 1);
-        return;
-    }
+std::string CMFacade::WhatWasDone(const Core::OperationReturn& outcome) {
+    std::string text;
+    for (const std::string& line : KVTCOMMON::WhatAFailedWriteDid(outcome))
+        text += "\n" + KVTSCL_PRIVATE::FormatDisplayText(line);
+    return text;
+}
+
+bool CMFacade::RefuseValue(const std::string& word, const std::string& value,
+                           const KVTCOMMON::TextValueRules& rules) const {
+    const std::string rule = KVTCOMMON::BrokenTextRule(value, rules);
+    if (rule.empty()) return false;
+    printer.PrintError(KVTSCL_PRIVATE::FormatDisplayText(KVTCOMMON::RefusedValueLine(word, rule)),
+                       std::string(), 1);
+    return true;
+}
+
+void CMFacade::PrintOperationReturn(Core::OperationReturn outcome, const std::string& more) const {
     if (outcome.IsSuccess()) return;
+    // A run refused because another request changes the controller did nothing at all.
     if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",
                                 KVTCOMMON::kControllerBusyFailureReason)) {
         printer.PrintError(KVTSCL_PRIVATE::LookupText(KVTCOMMON::kControllerBusyFailureReason),
                            std::string(), 1);
         return;
     }
-    printer.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_COMMAND_DID_NOT_COMPLETE),
+    const std::string message =
+        outcome.AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_COMMUNICATION_ERROR")
+            ? KVTSCL_PRIVATE::FormatAttributeValue(
+                  "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_COMMUNICATION_ERROR", std::string())
+            : KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_COMMAND_DID_NOT_COMPLETE);
+    printer.PrintError(message + WhatWasDone(outcome) + (more.empty() ? "" : "\n" + more),
                        std::string(), 1);
 }

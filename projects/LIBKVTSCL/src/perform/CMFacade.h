@@ -7,7 +7,16 @@
 // this process is changing the controller (ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY)
 // that reason's text; for any other status, or none, the generic "This command did not complete
 // properly. ..." error. Either error sets the command's code to 1 (also when printing is
-// disabled). Only the outcome's ATTR_NAME_STATUS and that reason are read.
+// disabled). What a failed write had done before it failed follows the error's first line, as
+// the pages name it (KVTCOMMON::WhatAFailedWriteDid, in the catalogue's words): the step that
+// went halfway, the logical drives made and deleted again or left.
+//
+// WhatWasDone(outcome): those lines, each behind a line feed; empty when there are none.
+//
+// RefuseValue(word, value, rules): a typed value the pages would refuse (KVTCOMMON::
+// BrokenTextRule) is refused here too, with the same reason in the catalogue's words: the error
+// "<word>: <rule>. Nothing was done." (code 1) and true; false, printing nothing, for a value
+// that keeps the rules.
 //
 // Thread-safety: the executor's thread only, like the printer.
 #pragma once
@@ -15,6 +24,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
@@ -29,7 +39,12 @@ public:
     CMFacade(const CMFacade&) = default;
     CMFacade& operator=(const CMFacade&) = default;
 
-    void PrintOperationReturn(Core::OperationReturn outcome) const;
+    // more: further lines of the error (the caller's own facts), after what was done.
+    void PrintOperationReturn(Core::OperationReturn outcome,
+                              const std::string& more = std::string()) const;
+    static std::string WhatWasDone(const Core::OperationReturn& outcome);
+    bool RefuseValue(const std::string& word, const std::string& value,
+                     const KVTCOMMON::TextValueRules& rules) const;
 
     // Whether value may be used for the numeric sub-argument subAttribute of the choice
     // attributeValue of attributeName of the device's operation (OptionTexts.cpp): an empty value

@@ -4,6 +4,7 @@
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
@@ -93,6 +94,8 @@ bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
         printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_FEATURE_OFF), std::string(), 1);
         return false;
     }
+    // A label the pages would refuse is refused before any array is made.
+    if (facade.RefuseValue("logicaldrivelabel", label, KVTCOMMON::LabelRules())) return false;
 
     if (!ResolveArrayTarget(target)) return false;
     const bool created = CreateLogicalDrive(target, number);
@@ -112,6 +115,11 @@ bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
     }
 
     if (created && bypass != "?") ApplyAcceleration(run);
+    // A drive whose setting failed goes again, with what it was made on.
+    if (run.stepFailed && run.logicalDrive) {
+        TakeBackAfterFailedStep(run, number);
+        return false;
+    }
     // Only an array this command made, still without a logical drive, is taken back.
     if (!created && arrayMadeHere_) DeleteArrayMadeHere(arrayMadeHere_);
     if (controller &&
@@ -124,7 +132,8 @@ bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
     CheckStripeSize(run);
     if (run.stop) return false;
     if (!caching.empty()) ApplyCaching(run);
-    if (!volatileKeys.empty()) ApplyVolatileKeys(run);
+    if (!run.stepFailed && !volatileKeys.empty()) ApplyVolatileKeys(run);
+    if (run.stepFailed) TakeBackAfterFailedStep(run, number);
     return false;
 }
 

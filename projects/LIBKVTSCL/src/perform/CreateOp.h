@@ -93,12 +93,17 @@ private:
         Common::shared_ptr<Core::Device> logicalDrive;
         bool stop = false;
         bool accelerationSet = false;
+        // An operation a step after the logical drive performed failed.
+        bool stepFailed = false;
     };
     void ApplyAcceleration(Settings& run);
     void CheckStripeSize(Settings& run);
     void ApplyCaching(Settings& run);
     void ApplyVolatileKeys(Settings& run);
     void TakeBackLogicalDrive(Settings& run);
+    // A step after the logical drive failed: the drive numbered number goes again, with the array
+    // this command made for it, and what is left is said.
+    void TakeBackAfterFailedStep(Settings& run, const std::string& number);
     void DeleteArrayMadeHere(const Common::shared_ptr<Core::Device>& array);
 
     // The array ResolveArrayTarget made in this command (empty when it made none).

@@ -324,7 +324,9 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
                             : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
             }
         } else if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR") {
-            printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ERROR), std::string(), 1);
+            printer.PrintError(
+                LookupText(STR_CLI_CREATE_CACHE_ERROR) + CMFacade::WhatWasDone(outcome),
+                std::string(), 1);
         } else {
             facade.PrintOperationReturn(outcome);
         }

@@ -75,8 +75,10 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
         if (bypass == "default" || mode == pairs[0].second) return;
         AttributePairs arguments;
         arguments.PushBack(Pair(kCreateAccelerationMode, pairs[0].second));
-        facade.PrintOperationReturn(
-            CreateDetail::PerformWith(array, array->GetOperation(kAcceleration), arguments));
+        const Core::OperationReturn outcome =
+            CreateDetail::PerformWith(array, array->GetOperation(kAcceleration), arguments);
+        facade.PrintOperationReturn(outcome);
+        run.stepFailed = run.stepFailed || !outcome.IsSuccess();
         run.accelerationSet = true;
         return;
     }
@@ -160,7 +162,8 @@ void CCreateOp::ApplyCaching(Settings& run) {
         if (run.controller &&
             run.controller->HasOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")) {
             StorageUTILS context(printer);
-            context.SetLogicalDriveCaching(run.logicalDrive, caching);
+            run.stepFailed =
+                !context.SetLogicalDriveCaching(run.logicalDrive, caching) || run.stepFailed;
             if (array) array->Refresh();
         }
         return;
@@ -214,5 +217,28 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
         run.logicalDrive->GetOperation(kDriveOptions);
     const AttributePairs arguments = CreateDetail::VolatileKeyArguments(
         operation ? operation->GetCapability(run.device) : CapabilityPtr(), volatileKeys);
-    facade.PrintOperationReturn(CreateDetail::PerformWith(run.logicalDrive, operation, arguments));
+    const Core::OperationReturn outcome =
+        CreateDetail::PerformWith(run.logicalDrive, operation, arguments);
+    facade.PrintOperationReturn(outcome);
+    run.stepFailed = run.stepFailed || !outcome.IsSuccess();
+}
+
+void CCreateOp::TakeBackAfterFailedStep(Settings& run, const std::string& number) {
+    using namespace KVTSCL_PRIVATE;
+    // The error of the step stands; the delete's own outcome is printed by it.
+    TakeBackLogicalDrive(run);
+    CreateDetail::ReenumerateDevice(run.controller);
+    const bool left = static_cast<bool>(CreateDetail::FindDeviceBelow(
+        run.controller,
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}, {"ATTR_NAME_DRIVE_NUMBER", number}}));
+    if (!left && arrayMadeHere_) DeleteArrayMadeHere(arrayMadeHere_);
+    // Said as the operations say what a failed creation did (one text on both roads).
+    Core::OperationReturn done("ATTR_VALUE_STATUS_FAILURE");
+    done.SetAttributeFromString(
+        left ? "ATTR_NAME_LOGICAL_DRIVES_CREATED" : "ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK", number);
+    if (left && run.array && run.array->HasAttribute("ATTR_NAME_ARRAY_LABEL"))
+        done.SetAttributeFromString("ATTR_NAME_ARRAY_LABEL",
+                                    run.array->GetAttributeString("ATTR_NAME_ARRAY_LABEL"));
+    printer.PrintLine(
+        WrapText(CMFacade::WhatWasDone(done).substr(1), std::string(), kMessageWidth) + "\n");
 }

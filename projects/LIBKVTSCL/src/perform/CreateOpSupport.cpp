@@ -34,7 +34,7 @@ Common::shared_ptr<Core::Device> FindDeviceBelow(
 
 void ReenumerateDevice(const Common::shared_ptr<Core::Device>& device) {
     if (!device) return;
-    Interface::StorageMod::DefaultReenumeratePredicate policy(device);
+    KVTCOMMON::DeferredDefaultReenumeratePredicate policy(device);
     device->Reenumerate(policy);
 }
 

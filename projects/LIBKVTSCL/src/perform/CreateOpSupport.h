@@ -2,7 +2,8 @@
 //
 // - FindDeviceBelow(root, criteria): the first device at or below root carrying every (name,
 //   value), empty when none (or for an empty root).
-// - ReenumerateDevice(device): the device reenumerated with the default policy, results dropped.
+// - ReenumerateDevice(device): the device reenumerated with the default policy, its write
+//   operations evaluated when a later step first looks them up; results dropped.
 // - HbaModeKey(controller): the HBA-mode refusal, naming encryption when the controller has it on.
 // - FeatureText(device, vantorKey, otherKey): the catalogue text of the key for the device's
 //   controller's maker (the maker's own names for some features).

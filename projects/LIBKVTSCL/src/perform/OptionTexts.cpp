@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <unordered_set>
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
@@ -534,19 +535,28 @@ std::string FormatSelectedDrivesOfType(Common::shared_ptr<Core::Device> device,
         });
 }
 
-bool IsSelectableDevice(Common::shared_ptr<Core::Device> device,
-                        Common::shared_ptr<Core::DeviceOperation> operation,
-                        const std::string& uniqueId) {
-    // An empty id names no device, whatever the capability leaves unnamed.
-    if (!device || !operation || uniqueId.empty()) return false;
+std::unordered_set<std::string> SelectableIds(Common::shared_ptr<Core::Device> device,
+                                              Common::shared_ptr<Core::DeviceOperation> operation) {
+    std::unordered_set<std::string> ids;
+    if (!device || !operation) return ids;
     const Common::shared_ptr<Core::Capability> first =
         Core::CapabilityFinder(operation->GetCapability(device)).FindFirst();
-    if (!first) return false;
+    if (!first) return ids;
     for (auto a = first->ChildrenBegin(); a != first->ChildrenEnd(); ++a)
         for (auto b = (*a)->ChildrenBegin(); b != (*a)->ChildrenEnd(); ++b)
             for (auto c = (*b)->ChildrenBegin(); c != (*b)->ChildrenEnd(); ++c)
-                if ((*c)->AttributeEquals(kOptUniqueId, uniqueId)) return true;
-    return false;
+                if ((*c)->HasAttribute(kOptUniqueId)) {
+                    std::string id = (*c)->GetAttributeString(kOptUniqueId);
+                    // An empty id names no device, whatever the capability leaves unnamed.
+                    if (!id.empty()) ids.insert(std::move(id));
+                }
+    return ids;
+}
+
+bool IsSelectableDevice(Common::shared_ptr<Core::Device> device,
+                        Common::shared_ptr<Core::DeviceOperation> operation,
+                        const std::string& uniqueId) {
+    return !uniqueId.empty() && SelectableIds(device, operation).count(uniqueId) != 0;
 }
 
 bool HasChildWithUniqueId(Common::shared_ptr<Core::Capability> capability,

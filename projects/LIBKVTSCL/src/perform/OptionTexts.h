@@ -30,7 +30,9 @@
 //   in port, box and bay order, that a child of selection names by unique id (with its type word
 //   in a second column, the line cut at 79 characters; or only drives whose key or word is type).
 // - IsSelectableDevice(device, operation, id): the operation's capability offers the id four
-//   levels below the root; never for an empty id. HasChildWithUniqueId(capability, id).
+//   levels below the root; never for an empty id. SelectableIds(device, operation): every id it
+//   offers there, the capability built once (for a check of many drives against one state).
+//   HasChildWithUniqueId(capability, id).
 // - IsParityInitMethodAllowed(controller, word, parameters): "rapid" needs a parity RAID level
 //   among the parameters or a controller that offers rapid initialisation for every level.
 // - GetLogicalDriveNumberByUniqueId(device, id): the one-based number of that logical drive below
@@ -49,6 +51,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTSCL/src/core/CLIContainers.h"
@@ -85,6 +88,8 @@ std::string FormatSelectedDrivesOfType(Common::shared_ptr<Core::Device> device,
 bool IsSelectableDevice(Common::shared_ptr<Core::Device> device,
                         Common::shared_ptr<Core::DeviceOperation> operation,
                         const std::string& uniqueId);
+std::unordered_set<std::string> SelectableIds(Common::shared_ptr<Core::Device> device,
+                                              Common::shared_ptr<Core::DeviceOperation> operation);
 bool HasChildWithUniqueId(Common::shared_ptr<Core::Capability> capability,
                           const std::string& uniqueId);
 bool IsParityInitMethodAllowed(Common::shared_ptr<Core::Device> controller, const std::string& word,

@@ -53,5 +53,8 @@ Common::shared_ptr<CLIStringMapper> GetCLIStringMapper();
 std::string LookupText(std::string_view key);
 // The key's (or a template's) text with its placeholders filled, as CLIStringMapper::FormatString.
 std::string FormatString(std::string_view keyOrText, const std::vector<std::string>& arguments);
+// A display text the library hands the pages ("KEY|p1|[KEY2|q1]": the key, then its parameters,
+// a bracketed one a display text of its own) in the catalogue's words.
+std::string FormatDisplayText(std::string_view text);
 
 }  // namespace KVTSCL_PRIVATE

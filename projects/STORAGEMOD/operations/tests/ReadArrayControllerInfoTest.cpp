@@ -17,6 +17,8 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "platform/src/WinErrors.h"
+#include "sim/src/Faults.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -134,6 +136,25 @@ TEST_F(ControllerRead, ARejectedSubsystemReadStopsTheLaterReadsAndMarksTheContro
     EXPECT_TRUE(Read().IsSuccess());
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
     EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_STATE));
+}
+
+// Without its identify data the pass reads nothing more and publishes nothing: what the last
+// pass read stands (zeros would read as a controller without logical drives), and the failure
+// is the pass's answer.
+TEST_F(ControllerRead, AFailedIdentifyLeavesTheLastReadAndFailsThePass) {
+    Start(
+        "\"logicalDrives\": [{\"raid\": \"0\", \"drives\": [\"1I:1:1\"]}], \"drives\": "
+        "[{\"at\": \"1I:1:1\", \"kind\": \"sas-hdd\", \"gb\": 300}]");
+    ASSERT_TRUE(Read().IsSuccess());
+    ASSERT_EQ("1", Attr(ATTR_NAME_LOGICAL_DRIVE_COUNT));
+    const std::string firmware = Attr(ATTR_NAME_FIRMWARE_VERSION);
+    machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).OnBmic(0x11).Times(1));
+    const Core::OperationReturn result = Read();
+    EXPECT_EQ(ATTR_VALUE_STATUS_COMMUNICATION_ERROR, result.GetAttributeString(ATTR_NAME_STATUS));
+    EXPECT_EQ((std::vector<int>{0x11}), Sent());
+    EXPECT_EQ("1", Attr(ATTR_NAME_LOGICAL_DRIVE_COUNT));
+    EXPECT_EQ(firmware, Attr(ATTR_NAME_FIRMWARE_VERSION));
+    EXPECT_TRUE(Read().IsSuccess());
 }
 
 TEST_F(ControllerRead, AStatusReadThatMovedTooLittleFailsWithItsLowLevelStatus) {

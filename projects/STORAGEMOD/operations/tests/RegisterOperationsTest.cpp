@@ -325,6 +325,7 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_SUCCESS;  // it validates nothing
         else if (std::string(row.type) == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
                  (std::string(row.operation) == OPERATION_DISCOVER_ARRAYS ||
+                  std::string(row.operation) == OPERATION_READ_ARRAY_CONTROLLER_INFO ||
                   std::string(row.operation) == OPERATION_DISCOVER_PORTS ||
                   std::string(row.operation) == OPERATION_DISCOVER_STORAGE_ENCLOSURES ||
                   std::string(row.operation) == OPERATION_DISCOVER_PHYSICAL_DRIVES ||

@@ -1,5 +1,6 @@
 // OPERATION_WRITE_CREATE_ARRAY_AND_RAID0: each chosen drive an array of its own holding one logical
 // drive with the creation defaults (RAID 0 on one drive).
+#include <set>
 #include <string>
 
 #include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
@@ -11,6 +12,50 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
+
+namespace {
+
+// The logical reread between two arrays' logical drives: the controller, its array discovery and
+// its other children as the logical reread reads them, but below the arrays only those the last
+// step changed (the array that just received its logical drive) and the one the next step works
+// on; every other array keeps its subtree as the reread before left it (nothing since has changed
+// it), and no write operation is evaluated before a lookup asks for it.
+class QuickConfigurationRereadPredicate : public DeferredLogicalReenumeratePredicate {
+public:
+    explicit QuickConfigurationRereadPredicate(std::set<std::string> arrays)
+        : arrays_(std::move(arrays)) {}
+
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override {
+        return !Untouched(device) &&
+               LogicalReenumeratePredicate::ShouldReadChildren(device, operationName);
+    }
+    bool ShouldReadDevice(Common::shared_ptr<Core::Device> device,
+                          const std::string& operationName) override {
+        return !Untouched(device) &&
+               LogicalReenumeratePredicate::ShouldReadDevice(device, operationName);
+    }
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool fullPass) override {
+        return !Untouched(device) && LogicalReenumeratePredicate::VisitDevice(device, fullPass);
+    }
+    bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override {
+        return !Untouched(device) && LogicalReenumeratePredicate::ShouldMarkChildren(device);
+    }
+
+private:
+    // An array not named, or a logical drive below one.
+    bool Untouched(const Common::shared_ptr<Core::Device>& device) const {
+        if (!device) return false;
+        if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            return Untouched(device->GetParent());
+        return device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
+               arrays_.count(device->GetAttributeString(ATTR_NAME_ARRAY_NUMBER)) == 0;
+    }
+
+    std::set<std::string> arrays_;
+};
+
+}  // namespace
 
 Common::shared_ptr<Core::Device> FirstBelow(const Common::shared_ptr<Core::Device>& root,
                                             const char* name, const std::string& value,
@@ -69,10 +114,14 @@ void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> cont
 
 void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
                                                 Core::OperationReturn& result) {
+    std::string previous;
     for (const std::string& number : createdArrays_) {
         if (!result.IsSuccess()) break;
-        LogicalReenumeratePredicate logical;
+        QuickConfigurationRereadPredicate logical(previous.empty()
+                                                      ? std::set<std::string>{number}
+                                                      : std::set<std::string>{previous, number});
         controller->Reenumerate(logical);
+        previous = number;
         const auto array =
             FirstBelow(controller, ATTR_NAME_ARRAY_NUMBER, number, ATTR_VALUE_TYPE_ARRAY);
         if (!array || !array->HasOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)) continue;

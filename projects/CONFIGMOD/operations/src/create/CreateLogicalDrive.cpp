@@ -28,6 +28,7 @@
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/array/LogicalDriveConfig.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
@@ -803,7 +804,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     }
 
     const bool largeDrives = LargeDrivesSupported(*controller);
-    std::string written;
+    std::vector<std::uint16_t> written;
     bool lastWritten = false;
     for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count;
          ++pass) {
@@ -822,33 +823,36 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             break;
         }
         lastWritten = true;
-        written += (written.empty() ? "" : ",") + std::to_string(number);
+        written.push_back(number);
+        if (record_.configuration.size() >= config.ByteSize())
+            std::memcpy(record_.configuration.data(), config.Bytes(), config.ByteSize());
         if (plaintext && encrypting) engine.SendVolumeRekey(number, result);
-        if (cacheSupported) SetVolumeControllerCache(array, number, firstVolume, result);
+        if (cacheSupported && result.IsSuccess()) {
+            SetVolumeControllerCache(array, number, firstVolume, result);
+            if (!result.IsSuccess())
+                result =
+                    Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
+        }
         // The tree's default name is empty: the controller's usual name then.
         std::string name = GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
         if (name.empty()) name = "Logical Drive " + std::to_string(number + 1u);
         LabelLogicalDrive(array, number, name, result);
+        // A step that failed keeps its own status: the volume goes again below.
         NewLdSense sensed(number);
         sensed.SetBypassCache(true);
-        if (!ExecuteAndReport(sensed, &array, result)) {
-            result =
-                Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
-            break;
-        }
-        ConfigBuffer written = sensed.GetBuffer();
-        if (GetConfigField<"bFastParityInitialization">(written) == 0 && !isCachingVolume_) {
+        if (!ExecuteAndReport(sensed, &array, result)) break;
+        ConfigBuffer made = sensed.GetBuffer();
+        if (GetConfigField<"bFastParityInitialization">(made) == 0 && !isCachingVolume_) {
             if (wipeModel) {
-                ClearFirstBlock(array, number, written);
+                ClearFirstBlock(array, number, made);
                 Schema::LogicalDrive::ClearGptHeaders(array.GetSelf(), number);
                 if (!hidden) {
                     PutConfigField<"bBIOSDisableFlag">(
-                        written,
-                        GetConfigField<"bBIOSDisableFlag">(written) & ~std::uint64_t{0x02});
-                    NewLdChange change(written, number);
+                        made, GetConfigField<"bBIOSDisableFlag">(made) & ~std::uint64_t{0x02});
+                    NewLdChange change(made, number);
                     ExecuteAndReport(change, &array, result);
                 }
-            } else if (!StampDiskSignature(array, number, false, written)) {
+            } else if (!StampDiskSignature(array, number, false, made)) {
                 // The drive is there, its first block without the signature it was given.
                 result = Core::OperationReturn::Failure(
                     ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
@@ -856,7 +860,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         }
         if (result.IsSuccess() && pass + 1 < count && pass + 1 < numbers.size()) {
             std::uint64_t offset = 0, perDrive = 0;
-            Schema::LogicalDrive::ResolveBlockCounts(largeDrives, written, offset, perDrive);
+            Schema::LogicalDrive::ResolveBlockCounts(largeDrives, made, offset, perDrive);
             const std::uint64_t next = offset + perDrive;
             if (numbers[pass + 1] < created.BitCapacity()) created.SetBit(numbers[pass + 1]);
             if (HasSpaceForNextVolume(array, next, perDrive, alignment, blockSize)) {
@@ -903,6 +907,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         array.ClearLogicalDriveBit(number);
         written.clear();
     }
+    // The volumes of a request whose later step failed go again (all but those a plan without
+    // room for the next one left whole): the caller learns which went and which stayed.
+    std::vector<std::uint16_t> takenBack;
+    if (!result.IsSuccess() && !written.empty() &&
+        !result.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED))
+        TakeBackVolumes(controllerHandle, raid, written, takenBack);
     if (result.IsSuccess()) {
         result.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         if (firstVolume) {
@@ -943,9 +954,24 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
             ClearArrayBootVolumes(controllerHandle, array.GetSelf());
     }
-    // Volumes written before a failure stay on the controller: the caller learns which.
-    if (!written.empty())
-        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED, Core::AttributeValue(written));
+    const auto numbersText = [](const std::vector<std::uint16_t>& list) {
+        std::string text;
+        for (const std::uint16_t n : list) text += (text.empty() ? "" : ",") + std::to_string(n);
+        return text;
+    };
+    if (!takenBack.empty())
+        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK,
+                            Core::AttributeValue(numbersText(takenBack)));
+    // Volumes written before a failure that stay on the controller: the caller learns which, and
+    // on which array.
+    if (!written.empty()) {
+        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED,
+                            Core::AttributeValue(numbersText(written)));
+        if (array.HasAttribute(ATTR_NAME_ARRAY_LABEL))
+            result.SetAttribute(
+                ATTR_NAME_ARRAY_LABEL,
+                Core::AttributeValue(array.GetAttributeString(ATTR_NAME_ARRAY_LABEL)));
+    }
     if (loggedInHere) engine.Logout();
     return result;
 }
@@ -970,8 +996,12 @@ bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_
     // An empty record names no controller: nothing to look up.
     if (controllerUniqueId.empty()) return false;
     Core::DeviceFactory factory;
-    const NewLdHandle controller =
-        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, controllerUniqueId);
+    return DeleteVolumeWithoutUndo(
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, controllerUniqueId), number);
+}
+
+bool DeleteVolumeWithoutUndo(const Common::shared_ptr<Core::Device>& controller,
+                             std::uint32_t number) {
     const NewLdHandle volume =
         OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(number));
     if (!volume) return false;
@@ -985,6 +1015,27 @@ bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_
 
 bool WriteCreateLogicalDrive::Undo() {
     return DeleteVolumeWithoutUndo(record_.controllerUniqueId, record_.number);
+}
+
+void WriteCreateLogicalDrive::TakeBackVolumes(const Common::shared_ptr<Core::Device>& controller,
+                                              const std::string& raid,
+                                              std::vector<std::uint16_t>& written,
+                                              std::vector<std::uint16_t>& takenBack) {
+    // The tree learns of the new volumes first: each goes through its own delete operation.
+    LogicalReenumeratePredicate logical;
+    controller->Reenumerate(logical);
+    record_.controllerUniqueId = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    record_.raid = raid;
+    record_.caching = isCachingVolume_ ? 1 : 0;
+    // The last one first: only the last volume of an array may go.
+    while (!written.empty()) {
+        record_.number = written.back();
+        if (!DeleteVolumeWithoutUndo(controller, record_.number)) break;
+        takenBack.insert(takenBack.begin(), written.back());
+        written.pop_back();
+    }
+    // The tree as the controller is now: the next creation counts the numbers in use there.
+    if (!takenBack.empty()) controller->Reenumerate(logical);
 }
 
 bool WriteDeleteLogicalDrive::Redo() {

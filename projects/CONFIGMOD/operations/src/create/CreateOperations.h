@@ -369,7 +369,8 @@ public:
     bool CreateLumbrelCache(Schema::Array& array, std::uint16_t dataNumber,
                             std::uint16_t cacheNumber, Core::OperationReturn& result);
 
-    // Undo record (the visit leaves it empty; see GetDescription).
+    // Undo record: the visit fills it for each volume it takes back (a request whose later step
+    // failed: TakeBackVolumes); see GetDescription.
     bool Undo() override;
     bool Redo() override;
     std::string GetDescription() override;
@@ -393,6 +394,14 @@ protected:
     bool performedOnArray_ = false;
     std::uint16_t dataVolumeNumber_ = 0;
     UndoRecord record_;
+
+private:
+    // The volumes written (in order), the last first, each recorded and deleted through its own
+    // delete operation once a logical reread of controller has put it in the tree; those deleted
+    // move from written to takenBack (in order). Stops at the first that cannot go.
+    void TakeBackVolumes(const Common::shared_ptr<Core::Device>& controller,
+                         const std::string& raid, std::vector<std::uint16_t>& written,
+                         std::vector<std::uint16_t>& takenBack);
 };
 
 class WriteDeleteArray : public Schema::VisitorArray, public Core::DeviceOperation {
@@ -460,6 +469,9 @@ Common::shared_ptr<Core::Device> FirstBelow(const Common::shared_ptr<Core::Devic
 // not to be recorded for undo; false unless the controller (by unique id below the process root)
 // and the volume are each found exactly once and the deletion succeeds.
 bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_t number);
+// The same below the controller given (the tree its caller works in).
+bool DeleteVolumeWithoutUndo(const Common::shared_ptr<Core::Device>& controller,
+                             std::uint32_t number);
 
 class WriteCreateCachingArray : public WriteCreateArray {
 public:

@@ -14,6 +14,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDriveDeletion.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 
 namespace Operations {
 
@@ -132,7 +133,9 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     const Schema::DeviceHandleList arrays =
         Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
     bool cacheDeletedFirst = false;
+    bool defaultsStep = false;
     if (arrays.Size() == 1) {
+        defaultsStep = true;
         result = ApplyDefaultControllerSettings(adapter, true);
     } else if (arrays.Size() == 2 && !cacheArray) {
         for (const DeleteDevicePtr& other : arrays) {
@@ -142,12 +145,24 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
                 continue;
             result = visit(*cache);
             if (!result.IsSuccess()) return result;
+            defaultsStep = true;
             result = ApplyDefaultControllerSettings(adapter, true);
             cacheDeletedFirst = true;
             break;
         }
     }
-    if (result.IsSuccess()) result = Schema::DeleteLogicalDrives(self, true, cacheDeletedFirst);
+    // The defaults go first: a failure after them says how far the controller got.
+    if (defaultsStep && !result.IsSuccess()) {
+        Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS_SOME",
+                             "STR_PARTLY_DONE_LOGICAL_DRIVES_KEPT");
+        return result;
+    }
+    if (result.IsSuccess()) {
+        result = Schema::DeleteLogicalDrives(self, true, cacheDeletedFirst);
+        if (defaultsStep && !result.IsSuccess())
+            Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS",
+                                 "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED");
+    }
     if (result.IsSuccess()) array.MarkConfigurationChanged();
     if (cacheArray) array.ApplyDefaultCacheRatio(result);
     return result;

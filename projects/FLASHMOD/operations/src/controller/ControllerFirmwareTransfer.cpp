@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
@@ -66,6 +67,13 @@ void FinishTransfer(Schema::ArrayController& controller, bool fileForm, bool wri
         written ? "STR_PARTLY_DONE_FIRMWARE_WRITTEN" : "STR_PARTLY_DONE_FIRMWARE_NOT_WRITTEN",
         resumed ? "STR_PARTLY_DONE_FLASH_BUFFERS_NOT_FREED"
                 : "STR_PARTLY_DONE_BACKGROUND_NOT_RESUMED");
+}
+
+// ILLEGAL REQUEST, INVALID FIELD IN PARAMETER LIST: what a controller answers a flash of
+// collected bytes that are no image it takes.
+bool RefusedAsInvalidImage(const Core::OperationReturn& result) {
+    return result.GetAttributeString(ATTR_NAME_SCSI_SENSE_KEY) == "5" &&
+           result.GetAttributeString(ATTR_NAME_SCSI_ASC) == "38";
 }
 
 Core::OperationReturn FileReadError(int error) {
@@ -196,6 +204,10 @@ void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& c
         if (!fileForm && parameter == 0) flash.SetTimeout(kBufferFormFlashTimeout);
         ExecuteAndReport(flash, &controller, result);
         written = result.IsSuccess();
+        // The controller took every segment but refused them as no image of its own.
+        if (!written && RefusedAsInvalidImage(result))
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
     }
     FinishTransfer(controller, fileForm, written, result);
 }

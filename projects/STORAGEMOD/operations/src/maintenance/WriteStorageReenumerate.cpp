@@ -71,6 +71,10 @@ bool LogicalReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Core::De
            IsOfType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
+bool DeferredLogicalReenumeratePredicate::DeferWriteOperations() {
+    return true;
+}
+
 Core::FilterReturn WriteStorageReenumerateFilter::Apply(Common::shared_ptr<Core::Device> device) {
     return FilterControllerStatusNoEncryptionLockoutCheck().Apply(device);
 }

@@ -13,6 +13,12 @@
 // drives only, so physical drives, enclosures and ports keep their place. The configuration
 // operations that create arrays and logical drives reenumerate their controller with it.
 //
+// DeferredLogicalReenumeratePredicate reads the same devices and leaves their write operations to
+// be evaluated when a lookup first asks for them: for a write that rereads its controller between
+// steps and then looks up only the operation of its next step (the quick configuration's array
+// after array), so the filters of every array, logical drive and the controller do not run again
+// each time.
+//
 // Thread-safety: one thread at a time, under the reenumeration lock and the tree mutex of the
 // device it runs on; the predicate holds no state.
 #pragma once
@@ -34,6 +40,11 @@ public:
     bool ShouldRegisterWriteOperation(Common::shared_ptr<Core::Device> device,
                                       const std::string& operationName) override;
     bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DeferredLogicalReenumeratePredicate : public LogicalReenumeratePredicate {
+public:
+    bool DeferWriteOperations() override;
 };
 
 class WriteStorageReenumerateFilter : public Core::Filter {

@@ -20,7 +20,7 @@ namespace Operations {
 
 namespace {
 
-// The identify and feature-page reads of every pass go into results of their own.
+// The feature-page read of every pass goes into a result of its own.
 template <class Command>
 bool ReadAside(Command& command, Schema::ArrayController& controller) {
     Core::OperationReturn own;
@@ -128,7 +128,10 @@ Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::GetCapability(
 Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& controller) {
     Core::OperationReturn result;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
-    ReadAside(identifyCommand, controller);
+    // Without its identify data the controller is not read at all: the attributes stay what the
+    // last read left, and the failure tells the caller so (published zeros would read as no
+    // logical drives, and defaults would be set from them).
+    if (!ExecuteAndReport(identifyCommand, &controller, result)) return result;
     const IdentifyData& identify = identifyCommand.GetBuffer();
     // Read once: the firmware publisher may change the flag for the next pass.
     const bool raidMode = controller.IsRaidModeActive();

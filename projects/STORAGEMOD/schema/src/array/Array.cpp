@@ -97,9 +97,7 @@ bool Array::IsSameDevice(Core::Device& other) {
     if (array->dataDriveMap_.SameBits(dataDriveMap_)) return true;
     if (!array->logicalDriveMap_.SameBits(logicalDriveMap_)) return false;
     // Same logical drives and at least one data drive in common (a grown or shrunk array).
-    PhysicalDriveMap common = dataDriveMap_;
-    common.And(array->dataDriveMap_);
-    return common.CountSetBits() != 0;
+    return dataDriveMap_.KeepsBitsAnd(array->dataDriveMap_);
 }
 
 void Array::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {

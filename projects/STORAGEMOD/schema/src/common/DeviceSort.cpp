@@ -18,9 +18,11 @@ std::uint64_t NumberOf(const Common::shared_ptr<Core::Device>& device, const std
 
 bool AttributeNumberCompare::operator()(const Common::shared_ptr<Core::Device>& a,
                                         const Common::shared_ptr<Core::Device>& b) const {
-    const std::uint64_t left = NumberOf(a, attributeName_);
-    const std::uint64_t right = NumberOf(b, attributeName_);
-    return descending_ ? right < left : left < right;
+    return Before(KeyOf(a), KeyOf(b));
+}
+
+std::uint64_t AttributeNumberCompare::KeyOf(const Common::shared_ptr<Core::Device>& device) const {
+    return NumberOf(device, attributeName_);
 }
 
 }  // namespace Schema

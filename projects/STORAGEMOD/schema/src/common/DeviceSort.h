@@ -12,15 +12,42 @@
 // the tree mutex (operations run under it).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
 
 namespace Core {
 class Device;
 }
+
+namespace Schema {
+
+class AttributeNumberCompare {
+public:
+    // attributeName: the attribute compared (ATTR_NAME_DATA_OFFSET, ATTR_NAME_TOTAL_BLOCKS, ...).
+    AttributeNumberCompare(std::string attributeName, bool descending)
+        : attributeName_(std::move(attributeName)), descending_(descending) {}
+
+    // a before b: a < b, or b < a when descending.
+    bool operator()(const Common::shared_ptr<Core::Device>& a,
+                    const Common::shared_ptr<Core::Device>& b) const;
+    // The number compared, and the comparison of two of them.
+    std::uint64_t KeyOf(const Common::shared_ptr<Core::Device>& device) const;
+    bool Before(std::uint64_t left, std::uint64_t right) const {
+        return descending_ ? right < left : left < right;
+    }
+
+private:
+    std::string attributeName_;
+    bool descending_;
+};
+
+}  // namespace Schema
 
 // Sorts [first, last) of device handles in place with compare (see above).
 template <class Iterator, class Compare>
@@ -36,21 +63,14 @@ void SortDevicesBy(Iterator first, Iterator last, Compare compare) {
     }
 }
 
-namespace Schema {
-
-class AttributeNumberCompare {
-public:
-    // attributeName: the attribute compared (ATTR_NAME_DATA_OFFSET, ATTR_NAME_TOTAL_BLOCKS, ...).
-    AttributeNumberCompare(std::string attributeName, bool descending)
-        : attributeName_(std::move(attributeName)), descending_(descending) {}
-
-    // a before b: a < b, or b < a when descending.
-    bool operator()(const Common::shared_ptr<Core::Device>& a,
-                    const Common::shared_ptr<Core::Device>& b) const;
-
-private:
-    std::string attributeName_;
-    bool descending_;
-};
-
-}  // namespace Schema
+// The same order with every device's number read once rather than at each comparison.
+template <class Iterator>
+void SortDevicesBy(Iterator first, Iterator last, const Schema::AttributeNumberCompare& compare) {
+    std::vector<std::pair<std::uint64_t, Common::shared_ptr<Core::Device>>> keyed;
+    for (Iterator it = first; it != last; ++it) keyed.emplace_back(compare.KeyOf(*it), *it);
+    for (std::size_t k = keyed.size(); k >= 2; --k)
+        for (std::size_t pair = 0; pair + 1 < k; ++pair)
+            if (!compare.Before(keyed[pair].first, keyed[pair + 1].first))
+                std::swap(keyed[pair], keyed[pair + 1]);
+    for (auto& entry : keyed) *first++ = std::move(entry.second);
+}

@@ -1,0 +1,465 @@
+// The console and the pages over HTTP at scale, as a user reaches them: `kvt`'s library started
+// (KVTCLIENT::Initialize "kvt", a server on loopback), console lines POSTed as BeginCLICommand the
+// way the console page sends them, page requests as the pages send them. The library root, the
+// browser layer and the web server are process-wide and made once, so each benchmark runs in a
+// child process of its own with its machine.
+//
+// The machines: sim/tests/configs/report-1000.json (one controller in slot 2, 1,000 drives in 44
+// boxes, eight logical drives), and for the per-drive comparison made ones of the same kind with D
+// drives (four external ports, 100 bays a box, the four drive kinds in turn, a RAID 5 of six drives
+// per 125 drives).
+//
+// BM_ConsoleLine/<case>: one line typed warm, again and again; the median of the runs.
+//   0 "ctrl slot=2 pd all show", 1 "ctrl slot=2 pd 1E:1:11 show", 2 "ctrl slot=2 show config",
+//   3 "ctrl slot=2 modify rebuildpriority=high|low" (the values in turn), all on report-1000;
+//   4 and 5 "ctrl slot=2 show config" on the made machines of 1,000 and 4,000 drives;
+//   6 "ctrl slot=2 create type=ld drives=<ten SAS hard drives> raid=5 forced" on report-1000,
+//   other free drives each run.
+//   Counters: ms (median wall time of a line), commands (device commands a line sends),
+//   rereads (reenumerations of the controller a line runs), writes (state changes a line sends),
+//   drives, per_drive_us (ms per drive of the machine, in microseconds).
+// BM_PageSetting: the same one-byte setting through the pages on report-1000: the controller
+//   selected, the controller parameters page opened and submitted with the rebuild priority, the
+//   values in turn. The same counters.
+//
+// The figures are the child's wall times: compare them as ratios within one run.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/Reenumeration.h"
+#include "bench/ChildProcess.h"
+#include "bench/CreateBenchMachine.h"
+#include "bench/KvtProcess.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/NamedLock.h"
+#include "platform/src/Services.h"
+#include "platform/src/Sockets.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+
+namespace {
+
+using HttpFigures = benchchild::Figures;
+using HttpClock = std::chrono::steady_clock;
+
+// Runs body in a child process; "error" set when it wrote no figures or failed at a step.
+HttpFigures InOwnProcess(const std::function<void(HttpFigures&)>& body) {
+    std::string error;
+    HttpFigures figures = benchchild::InChild(body, error);
+    if (!error.empty() && !figures.count("error")) figures["error"] = -2;
+    return figures;
+}
+
+// A made machine of the report machine's kind with the given number of drives.
+std::string MadeMachine(int drives) {
+    constexpr int kBays = 100;
+    const char* const kinds[] = {"sas-hdd", "sata-hdd", "sas-ssd", "sata-ssd"};
+    const auto at = [](int d) {
+        const int box = d / kBays + 1;
+        return std::to_string((box - 1) % 4 + 1) + "E:" + std::to_string(box) + ":" +
+               std::to_string(d % kBays + 1);
+    };
+    std::ostringstream json;
+    json << R"({"name": "console-scale", "controllers": [{"id": "big", "protocol": "ciss",)"
+         << R"( "slot": 2, "model": "ZK RA-420", "serial": "ZKCON)" << drives
+         << R"(", "firmware": "2.10", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
+         << R"( "subvendor": "0x2000", "subdevice": "0x0100"}, "maxLogicalDrives": 64,)"
+         << R"( "maxPhysicalDrives": 4096, "ports": [)";
+    for (int p = 1; p <= 4; ++p)
+        json << (p > 1 ? "," : "") << R"({"name": ")" << p << R"(E", "kind": "external"})";
+    json << R"(], "enclosures": [)";
+    for (int b = 1; b <= (drives + kBays - 1) / kBays; ++b)
+        json << (b > 1 ? "," : "") << R"({"port": ")" << (b - 1) % 4 + 1 << R"(E", "box": )" << b
+             << R"(, "bays": )" << kBays << R"(, "sep": false})";
+    json << R"(], "drives": [)";
+    for (int d = 0; d < drives; ++d)
+        json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")" << kinds[d % 4]
+             << R"(", "gb": 300, "serial": "ZKC)" << d << R"("})";
+    json << R"(], "logicalDrives": [)";
+    for (int l = 0; l < drives / 125; ++l) {
+        json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "ld)" << l
+             << R"(", "drives": [)";
+        // Six drives of one kind: every fourth drive from the first of the run.
+        for (int k = 0; k < 6; ++k) json << (k ? "," : "") << '"' << at(l * 125 + 4 * k) << '"';
+        json << "]}";
+    }
+    json << "]}]}";
+    return json.str();
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// CPU milliseconds the process has spent (every thread): steadier than the wall time on a loaded
+// machine.
+double CpuMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Counts the reenumerations of array controllers, in whichever tree.
+class ControllerRereads : public Core::DeviceEventSubscriber {
+public:
+    void ReceiveDeviceEvent(Common::shared_ptr<Core::Device> device) override {
+        if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            ++count;
+    }
+    std::atomic<long> count{0};
+};
+
+// The library started on a machine as kvt starts it, a server on loopback and one kept-alive
+// connection to it.
+class HttpLibrary {
+public:
+    explicit HttpLibrary(const std::string& json,
+                         const std::function<void(sim::Hardware&)>& prepare = nullptr) {
+        ::unsetenv("KVT_PLATFORM");
+        auto loaded = sim::Machine::FromJson(json, "console-bench.json");
+        machine = std::move(loaded.machine);
+        if (!machine) return;
+        if (prepare) machine->Modify(prepare);
+        // Every command of a run kept, for the count of its writes.
+        machine->Log().SetCapacity(std::size_t{1} << 22);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &lock_;
+        Platform::Services::Install(services);
+        char pattern[] = "/tmp/kvt-console-bench-XXXXXX";
+        base_ = ::mkdtemp(pattern);
+        std::filesystem::create_directories(base_ + "/HTML/KVT1");
+        std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings",
+                              base_ + "/HTML/strings", std::filesystem::copy_options::recursive);
+        if (!KVTCLIENT::Initialize("kvt", (base_ + "/HTML/KVT1").c_str(), nullptr, false, "en",
+                                   nullptr, false))
+            return;
+        server_ = std::make_unique<KVTCLIENT::Server>(0, nullptr, "kvt");
+        char address[64] = {};
+        char token[64] = {};
+        if (!server_->Listen(address, sizeof address) ||
+            !KVTCLIENT::GetAccessToken(token, sizeof token))
+            return;
+        const std::string text = address;
+        client_ = std::make_unique<benchchild::LoopbackClient>(
+            static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1))), token);
+        Core::GlobalDeviceEventPublisher->Subscribe(
+            Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
+    }
+    ~HttpLibrary() {
+        Core::GlobalDeviceEventPublisher->Unsubscribe(
+            Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
+        client_.reset();
+        if (server_) server_->Shutdown();
+        if (!base_.empty()) std::filesystem::remove_all(base_);
+    }
+    bool Ready() const { return client_ && client_->Connected(); }
+
+    // The body of the reply; empty when the exchange failed.
+    std::string Get(const std::string& uri) { return client_->Get(uri); }
+    std::string Post(const std::string& path, const std::string& body) {
+        return client_->Post(path, body);
+    }
+    // A console line as the console page sends it: false unless it ran to its end without a
+    // question and with return code 0.
+    bool Type(const std::string& line) {
+        const std::string reply = Post("/BeginCLICommand.json", "PV0=" + benchkvt::Encoded(line));
+        return reply.find("\"ReturnCode\" : 0") != std::string::npos &&
+               reply.find("\"ParamOut\" : \"\"") != std::string::npos;
+    }
+
+    std::unique_ptr<sim::Machine> machine;
+    Common::shared_ptr<ControllerRereads> rereads{new ControllerRereads()};
+
+private:
+    Platform::FakeClock clock_;
+    Platform::MemoryNamedLock lock_;
+    std::string base_;
+    std::unique_ptr<KVTCLIENT::Server> server_;
+    std::unique_ptr<benchchild::LoopbackClient> client_;
+};
+
+// Runs step(run) once warm and then runs times, and writes the median wall time and what one run
+// sent and reread on average; step answers false when a run failed.
+void MeasureRuns(HttpLibrary& library, int runs, const std::function<bool(int)>& step,
+                 HttpFigures& out) {
+    // KVT_BENCH_RUNS=N runs each step N times instead, for a profiler.
+    if (const char* given = std::getenv("KVT_BENCH_RUNS"); given && std::atoi(given) > 0)
+        runs = std::atoi(given);
+    if (!step(-1)) {
+        out["error"] = 10;
+        return;
+    }
+    std::vector<double> times, cpu;
+    const std::uint64_t commands0 = library.machine->Log().Count();
+    const long rereads0 = library.rereads->count;
+    std::size_t writes = 0;
+    for (int run = 0; run < runs; ++run) {
+        // The log keeps the latest records only: the writes are counted run by run.
+        const std::uint64_t mark = library.machine->Log().Mark();
+        const auto start = HttpClock::now();
+        const double cpu0 = CpuMilliseconds();
+        if (!step(run)) {
+            out["error"] = 11;
+            return;
+        }
+        times.push_back(
+            std::chrono::duration<double, std::milli>(HttpClock::now() - start).count());
+        cpu.push_back(CpuMilliseconds() - cpu0);
+        writes += library.machine->Log().StateChangesSince(mark).size();
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    out["ms"] = times[static_cast<std::size_t>(runs / 2)];
+    std::nth_element(cpu.begin(), cpu.begin() + runs / 2, cpu.end());
+    out["cpu_ms"] = cpu[static_cast<std::size_t>(runs / 2)];
+    out["commands"] = static_cast<double>(library.machine->Log().Count() - commands0) / runs;
+    out["writes"] = static_cast<double>(writes) / runs;
+    out["rereads"] = static_cast<double>(library.rereads->count - rereads0) / runs;
+}
+
+void Report(benchmark::State& state, const HttpFigures& figures) {
+    for (auto _ : state) state.SetIterationTime(figures.count("ms") ? figures.at("ms") / 1e3 : 0);
+    if (figures.count("error"))
+        return state.SkipWithError(
+            ("failed at step " + std::to_string(static_cast<int>(figures.at("error")))).c_str());
+    for (const auto& [name, value] : figures) state.counters[name] = value;
+}
+
+constexpr char kReportMachine[] = "/sim/tests/configs/report-1000.json";
+
+void BM_ConsoleLine(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const HttpFigures figures = InOwnProcess([which](HttpFigures& out) {
+        const int drives = which == 5 ? 4000 : 1000;
+        HttpLibrary library(which == 4 || which == 5
+                                ? MadeMachine(drives)
+                                : FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        if (!library.Ready()) {
+            out["error"] = 1;
+            return;
+        }
+        // The console's first line reads the whole tree: outside the figures.
+        if (!library.Type("ctrl all show")) {
+            out["error"] = 2;
+            return;
+        }
+        const char* const lines[] = {"ctrl slot=2 pd all show",
+                                     "ctrl slot=2 pd 1E:1:11 show",
+                                     "ctrl slot=2 show config",
+                                     nullptr,
+                                     "ctrl slot=2 show config",
+                                     "ctrl slot=2 show config",
+                                     nullptr};
+        // Ten free SAS hard drives for each create, from the third box on (the logical drives
+        // hold drives of the first two).
+        std::vector<std::string> free;
+        library.machine->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& drive : hw.controllers.front()->drives)
+                if (drive->kind == sim::DriveKind::SasHdd && drive->box > 2)
+                    free.push_back(drive->location);
+        });
+        MeasureRuns(
+            library, which == 5 ? 5 : 11,
+            [&](int run) {
+                if (lines[which]) return library.Type(lines[which]);
+                if (which == 3)
+                    return library.Type(std::string("ctrl slot=2 modify rebuildpriority=") +
+                                        (run % 2 ? "low" : "high"));
+                std::string drives;
+                for (std::size_t k = 0; k < 10; ++k)
+                    drives += (k ? "," : "") + free.at(static_cast<std::size_t>(run + 1) * 10 + k);
+                return library.Type("ctrl slot=2 create type=ld drives=" + drives +
+                                    " raid=5 forced");
+            },
+            out);
+        out["drives"] = drives;
+        if (out.count("cpu_ms")) out["cpu_us_per_drive"] = out["cpu_ms"] * 1e3 / drives;
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_ConsoleLine)
+    ->DenseRange(0, 6)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The first controller's page id in a listing reply.
+std::string FirstDeviceId(const std::string& reply) {
+    const std::size_t open = reply.find("\"AC:");
+    if (open == std::string::npos) return {};
+    return reply.substr(open + 1, reply.find('"', open + 1) - open - 1);
+}
+
+// The identity of the page a reply opened.
+std::string PageIdOf(const std::string& reply) {
+    const std::string head = "\"PageId\" : \"";
+    const std::size_t at = reply.rfind(head);
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + head.size();
+    return reply.substr(start, reply.find('"', start) - start);
+}
+
+void BM_PageSetting(benchmark::State& state) {
+    const HttpFigures figures = InOwnProcess([](HttpFigures& out) {
+        HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        if (!library.Ready()) {
+            out["error"] = 1;
+            return;
+        }
+        const std::string controller = FirstDeviceId(
+            library.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController"));
+        if (controller.empty() ||
+            library.Get("/SelectDevice.json?PN0=a&PV0=" + controller).find("True") ==
+                std::string::npos) {
+            out["error"] = 2;
+            return;
+        }
+        MeasureRuns(
+            library, 11,
+            [&](int run) {
+                const std::string page = PageIdOf(library.Get(
+                    "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_MANAGE_CONTROLLER_"
+                    "PARAMETERS&PN1=b&PV1=" +
+                    controller));
+                const std::string done = library.Get(
+                    "/ExecuteOperation.json?PN0=PageId&PV0=" + page +
+                    "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_REBUILD_PRIORITY&PV2=ATTR_VALUE_"
+                    "REBUILD_PRIORITY_" +
+                    (run % 2 ? "LOW" : "HIGH"));
+                return done.find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
+            },
+            out);
+        out["drives"] = 1000;
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_PageSetting)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One quick configuration of every unassigned drive of the create machine, on the console or
+// through the page; its time, per array, and what it sent and reread.
+void MeasureQuickConfiguration(HttpLibrary& library, int drives, const std::function<bool()>& run,
+                               HttpFigures& out) {
+    const std::uint64_t mark = library.machine->Log().Mark();
+    const long rereads0 = library.rereads->count;
+    const auto start = HttpClock::now();
+    const double cpu0 = CpuMilliseconds();
+    if (!run()) {
+        out["error"] = 11;
+        return;
+    }
+    out["ms"] = std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+    out["cpu_ms"] = CpuMilliseconds() - cpu0;
+    std::size_t volumes = 0;
+    library.machine->Inspect(
+        [&](const sim::Hardware& hw) { volumes = hw.controllers.front()->logicalDrives.size(); });
+    if (volumes != static_cast<std::size_t>(drives)) {
+        out["error"] = 12;
+        return;
+    }
+    const std::vector<sim::CommandRecord> writes = library.machine->Log().StateChangesSince(mark);
+    out["ms_per_array"] = out["ms"] / drives;
+    out["cpu_ms_per_array"] = out["cpu_ms"] / drives;
+    out["commands"] = static_cast<double>(library.machine->Log().Since(mark).size());
+    out["writes"] = static_cast<double>(writes.size());
+    out["writes_hash"] = benchmachine::WritesHash(writes);
+    out["rereads"] = static_cast<double>(library.rereads->count - rereads0);
+}
+
+// BM_ConsoleCreateArrayR0/drives:D: "ctrl slot=3 create type=arrayr0 drives=allunassigned
+// forced" on the create machine of D drives (bench/CreateBenchMachine.h), typed once after a
+// first line has read the tree.
+void BM_ConsoleCreateArrayR0(benchmark::State& state) {
+    const int drives = static_cast<int>(state.range(0));
+    const HttpFigures figures = InOwnProcess([drives](HttpFigures& out) {
+        HttpLibrary library(benchmachine::UnassignedDriveMachine(drives),
+                            &benchmachine::AllowEveryDriveInOneArray);
+        if (!library.Ready() || !library.Type("ctrl all show")) {
+            out["error"] = 1;
+            return;
+        }
+        MeasureQuickConfiguration(
+            library, drives,
+            [&] {
+                return library.Type("ctrl slot=3 create type=arrayr0 drives=allunassigned forced");
+            },
+            out);
+    });
+    Report(state, figures);
+}
+// The quick configuration's two sizes: the time per array should not grow with the drives.
+void QuickConfigurationSizes(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("drives")->Arg(50)->Arg(200)->Iterations(1)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+BENCHMARK(BM_ConsoleCreateArrayR0)->Apply(QuickConfigurationSizes);
+
+// BM_PageCreateArrayR0/drives:D: the page's "create array and RAID 0" on the same machine: the
+// controller's page opened, every unassigned drive checked and submitted, the confirmation
+// answered.
+void BM_PageCreateArrayR0(benchmark::State& state) {
+    const int drives = static_cast<int>(state.range(0));
+    const HttpFigures figures = InOwnProcess([drives](HttpFigures& out) {
+        HttpLibrary library(benchmachine::UnassignedDriveMachine(drives),
+                            &benchmachine::AllowEveryDriveInOneArray);
+        if (!library.Ready()) {
+            out["error"] = 1;
+            return;
+        }
+        const std::string controller = FirstDeviceId(
+            library.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController"));
+        const std::string listing = library.Get(
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&PV1=" +
+            controller);
+        std::string ids;
+        for (std::size_t at = listing.find("\"AC:"); at != std::string::npos;
+             at = listing.find("\"AC:", at + 1)) {
+            const std::size_t end = listing.find('"', at + 1);
+            ids += (ids.empty() ? "" : "%7C") + listing.substr(at + 1, end - at - 1);
+        }
+        if (controller.empty() || ids.empty()) {
+            out["error"] = 2;
+            return;
+        }
+        const std::string selection = "&PN2=STR_MSG_SEL_PDRIVES_FOR_ARRAY_AND_RAID0&PV2=" + ids;
+        MeasureQuickConfiguration(
+            library, drives,
+            [&] {
+                const std::string page = PageIdOf(library.Get(
+                    "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_CREATE_ARRAY_AND_"
+                    "RAID0&PN1=b&PV1=" +
+                    controller));
+                const std::string submit =
+                    "/ExecuteOperation.json?PN0=PageId&PV0=" + page + "&PN1=Button&PV1=Execute";
+                if (library.Get(submit + selection).find("ConfirmNeeded") == std::string::npos)
+                    return false;
+                return library.Get(submit + selection + "&PN3=Confirmed&PV3=Yes")
+                           .find("\"Status\" : \"Executed") != std::string::npos;
+            },
+            out);
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_PageCreateArrayR0)->Apply(QuickConfigurationSizes);
+
+}  // namespace
