@@ -9,7 +9,9 @@ Reads cmake/layers.txt (the same table the build makes its include trees from) a
 It also names each use, in product code, of another module's private namespace (`KVTSAL_PRIVATE`
 and the others of PRIVATE_OWNERS; a module reaches another only through its public calls), and
 refuses a table in which a folder builds on one not listed above it (a module's tests may build on
-any listed folder), or a product module builds on sim/. Exit status 0 when clean, 1 on a
+any listed folder), or a product module builds on sim/. Last, the command-line engine's product
+code includes nothing of the command objects or the operating-system interface beyond their key
+headers (NARROW_BASES): its writes and reads are operations, and it sends no device command itself. Exit status 0 when clean, 1 on a
 violation, 2 on a usage error.
 
     python3 scripts/check-layers.py [--root DIR] [--layers FILE]
@@ -32,6 +34,17 @@ PRIVATE_OWNERS = {
     "KVTSCL_PRIVATE": "projects/LIBKVTSCL",
     "KVTSDL_PRIVATE": "projects/LIBKVTSDL",
 }
+# Product code of a folder that may include only a few headers of some folders beneath it, though
+# the layer table lets it reach them all: (including folder, folders narrowed, the headers allowed).
+# The command line performs operations and sends no device command of its own; attribute keys and
+# codes are all it takes from beneath the operations.
+NARROW_BASES = [
+    (
+        "projects/LIBKVTSCL",
+        ("projects/COMMANDMOD", "projects/SYSMOD"),
+        {"projects/COMMANDMOD/core/src/CommandAttributeKeys.h"},
+    ),
+]
 # A private namespace named: qualified ("X_PRIVATE::"), opened or used ("namespace X_PRIVATE").
 PRIVATE_USE = re.compile(r"\bnamespace\s+([A-Z][A-Z0-9]*_PRIVATE)\b|\b([A-Z][A-Z0-9]*_PRIVATE)\s*::")
 
@@ -141,6 +154,21 @@ def resolve(root, layers, including, text, quoted):
     return None
 
 
+def narrowed(path, target):
+    """Why product file `path` may not include `target` though the table allows it, or None."""
+    for folder, bases, allowed in NARROW_BASES:
+        if not path.startswith(folder + "/"):
+            continue
+        for base in bases:
+            if target.startswith(base + "/") and target not in allowed:
+                keys = ", ".join(sorted(allowed))
+                return (
+                    f"{folder} takes only the key headers ({keys}) of {base}: "
+                    "perform an operation instead"
+                )
+    return None
+
+
 def check(root, layers):
     problems = list(layers.errors)
     checked = 0
@@ -188,6 +216,8 @@ def check(root, layers):
                 elif tfolder not in allowed:
                     way = "upward" if folder in layers.closure([tfolder]) else "sideways"
                     problems.append(f"{where}: {tfolder} is not beneath {folder} ({way})")
+                elif product and (why := narrowed(path, target)):
+                    problems.append(f"{where}: {why}")
     return checked, problems
 
 

@@ -99,6 +99,33 @@ class RealTree(unittest.TestCase):
                 self.assertIn(include, out)
                 self.assertIn(why, out)
 
+    def test_the_command_line_takes_only_key_headers_of_the_command_layers(self):
+        refused = [
+            ("projects/LIBKVTSCL/src/modify/RebuildMode.cpp",
+             "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"),
+            ("projects/LIBKVTSCL/src/core/StorageCLI.h", "SYSMOD/core/src/routing/CommandRequests.h"),
+            ("projects/LIBKVTSCL/src/modify/RebuildMode.cpp",
+             "COMMANDMOD/catalogue/src/CatalogueField.h"),
+        ]
+        for path, include in refused:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                self.assertEqual(1, code, out)
+                self.assertIn(path + ":", out)
+                self.assertIn("perform an operation instead", out)
+        allowed = [
+            # A key header; the narrowing is the command line's alone, and its tests may send.
+            ("projects/LIBKVTSCL/src/modify/RebuildMode.cpp",
+             "COMMANDMOD/core/src/CommandAttributeKeys.h"),
+            ("browser/src/SALGlobals.cpp", "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"),
+            ("projects/LIBKVTSCL/tests/ArrayMovesOverHttpTest.cpp",
+             "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"),
+        ]
+        for path, include in allowed:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                self.assertEqual(0, code, out)
+
     def test_another_modules_private_namespace_fails(self):
         cases = [
             # (file, text, what the report says)

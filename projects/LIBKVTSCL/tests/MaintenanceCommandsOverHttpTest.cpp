@@ -183,8 +183,24 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         EXPECT_EQ(PassThroughBlockCommandsSince(console.Machine(), mark), 0u);
         console.Answer("y");
         EXPECT_EQ(console.Type(write), 0);
-        EXPECT_EQ(ScsiSentSince(console.Machine(), mark).back(),
-                  "2A 00 00 00 00 00 00 00 01 00 /512");
+        // The write reaches the drive; the perform frame reads the controller again after it.
+        const std::vector<std::string> written = ScsiSentSince(console.Machine(), mark);
+        EXPECT_NE(std::find(written.begin(), written.end(), "2A 00 00 00 00 00 00 00 01 00 /512"),
+                  written.end());
+        // A write the drive refuses: its sense shown and the failure reported; the read below
+        // still finds the data written before it.
+        console.Machine().Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnScsi(0x2A));
+        console.Answer("y");
+        const std::size_t before = console.Transcript().size();
+        const std::string zeros = folder.File("zeros.bin");
+        std::ofstream(zeros, std::ios::binary) << std::string(10, '\0');
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:4 passthrough type=write "
+                               "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512 file=" +
+                               zeros),
+                  1);
+        console.Machine().ClearFaults();
+        EXPECT_NE(console.Transcript().find("SCSI Sense Key = 5 [", before), std::string::npos)
+            << console.Transcript().substr(before);
 
         const std::string output = folder.File("out.bin");
         const std::string read =

@@ -231,6 +231,34 @@ TEST(ModifyControllerStateOverHttp, RebuildModeAndManualRebuild) {
     });
 }
 
+// A refused parameter read sends no write and leaves the mode as it was; a refused start of a
+// rebuild is reported and counts nothing.
+TEST(ModifyControllerStateOverHttp, RefusedRebuildCommandsLeaveTheControllerAsItWas) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SupportEverySetting);
+        sim::Machine& machine = console.Machine();
+        machine.Inject(sim::Fault::Reject().OnBmic(0x64));
+        std::uint64_t mark = machine.Log().Mark();
+        EXPECT_EQ(console.Type("controller slot=3 modify rebuildmode=manual"), 1);
+        machine.ClearFaults();
+        EXPECT_FALSE(machine.Log().BmicSince(0x64, mark).empty());
+        EXPECT_TRUE(machine.Log().BmicSince(0x63, mark).empty());
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_CURRENT_REBUILD_MODE"),
+                  "ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC");
+
+        ASSERT_EQ(console.Type("controller slot=3 modify rebuildmode=manual"), 0);
+        machine.Inject(sim::Fault::Reject().OnBmic(0x13));
+        mark = machine.Log().Mark();
+        EXPECT_EQ(console.Type("controller slot=3 modify startrebuild"), 1);
+        machine.ClearFaults();
+        EXPECT_FALSE(machine.Log().BmicSince(0x13, mark).empty());
+        machine.Inspect(
+            [](const sim::Hardware& hw) { EXPECT_EQ(SlotThreeState(hw).rebuildStarts, 0u); });
+        EXPECT_EQ(SlotThreeAttribute("ATTR_NAME_CURRENT_REBUILD_MODE"),
+                  "ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL");
+    });
+}
+
 // The advanced switches, driver notification and a lockup: each value the handler takes is sent
 // and read back, the refusals send nothing; readpdctrlinfo switches the drives' controller
 // information on and off for the next reads of every controller.

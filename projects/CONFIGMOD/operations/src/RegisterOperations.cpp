@@ -199,6 +199,8 @@ constexpr ConfigRow kConfigRows[] = {
     RowOf<Schema::ArrayController, WriteSetSpareMode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
     RowOf<Schema::ArrayController, WriteEraseDrive>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
     RowOf<Schema::ArrayController, WriteFlushDisableCache>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
+    RowOf<Schema::ArrayController, WriteSetRebuildMode>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
+    RowOf<Schema::ArrayController, WriteStartRebuild>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
 
     RowOf<Schema::LogicalDrive, WriteCreateCachingLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteDeleteLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
@@ -213,6 +215,7 @@ constexpr ConfigRow kConfigRows[] = {
     RowOf<Schema::LogicalDrive, WriteStopDriveErase>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteSetVolumeVisibility>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteSetVolumeMixFlag>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
+    RowOf<Schema::LogicalDrive, WriteRepairBootRecord>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteManageSSDCaching>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteDeleteSSDCaching>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     RowOf<Schema::LogicalDrive, WriteSetEncryptionRekey>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),

@@ -155,6 +155,8 @@ const Pair kPairs[] = {
     {kController, "OPERATION_WRITE_SET_SPARE_MODE"},
     {kController, "OPERATION_WRITE_ERASE_DRIVE"},
     {kController, "OPERATION_WRITE_FLUSH_DISABLE_CACHE"},
+    {kController, "OPERATION_WRITE_SET_REBUILD_MODE"},
+    {kController, "OPERATION_WRITE_START_REBUILD"},
     {kLogical, "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE"},
     {kLogical, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE"},
     {kLogical, "OPERATION_WRITE_ENABLE_ERASED_DRIVE"},
@@ -168,6 +170,7 @@ const Pair kPairs[] = {
     {kLogical, "OPERATION_WRITE_STOP_DRIVE_ERASE"},
     {kLogical, "OPERATION_WRITE_SET_VOLUME_VISIBILITY"},
     {kLogical, "OPERATION_WRITE_SET_VOLUME_MIX_FLAG"},
+    {kLogical, "OPERATION_WRITE_REPAIR_BOOT_RECORD"},
     {kLogical, "OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS"},
     {kLogical, "OPERATION_WRITE_DELETE_SSD_CACHING"},
     {kLogical, "OPERATION_WRITE_SET_ENCRYPTION_REKEY"},
@@ -218,13 +221,13 @@ std::vector<std::string> ListedOfOurs(const char* type) {
 
 TEST(ConfigRegistration, DeclaresEveryPairOnceKeepsOneCreatorPerNameAndPlacesNoPrototype) {
     InFreshProcess([] {
-        ASSERT_EQ(163u, std::size(kPairs));
-        ASSERT_EQ(132u, Names().size());
+        ASSERT_EQ(166u, std::size(kPairs));
+        ASSERT_EQ(135u, Names().size());
         const std::size_t pairs = DeviceOperationRegistration::PairCount();
         const std::size_t creators = DeviceOperationRegistration::CreatorCount();
         CONFIGMOD::RegisterOperations();
-        EXPECT_EQ(163u, CONFIGMOD::RegistrationRowCount());
-        EXPECT_EQ(pairs + 163, DeviceOperationRegistration::PairCount());
+        EXPECT_EQ(166u, CONFIGMOD::RegistrationRowCount());
+        EXPECT_EQ(pairs + 166, DeviceOperationRegistration::PairCount());
         EXPECT_EQ(creators + 132, DeviceOperationRegistration::CreatorCount());
         for (const Pair& pair : kPairs) {
             SCOPED_TRACE(std::string(pair.type) + " " + pair.operation);
@@ -243,7 +246,7 @@ TEST(ConfigRegistration, DeclaresEveryPairOnceKeepsOneCreatorPerNameAndPlacesNoP
         }
 
         CONFIGMOD::RegisterOperations();
-        EXPECT_EQ(pairs + 163, DeviceOperationRegistration::PairCount());
+        EXPECT_EQ(pairs + 166, DeviceOperationRegistration::PairCount());
         EXPECT_EQ(creators + 132, DeviceOperationRegistration::CreatorCount());
     });
 }

@@ -11,8 +11,8 @@
 // comes before anything is paused or sent. The run pauses the
 // controller's background activity (and the target's, when it is another device offering the
 // pause), validates a controller image first, flashes, resumes on every path that paused, and
-// reports the outcome; a drive flash then waits for the drive to answer TEST UNIT READY again
-// before its requery.
+// reports the outcome; a drive flash waits inside its operation for the drive to answer again
+// before the drive is requeried.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,8 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
-#include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/TextHelpers.h"
 #include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
@@ -48,8 +46,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
-#include "platform/src/Clock.h"
-#include "platform/src/Services.h"
 
 namespace {
 
@@ -76,11 +72,6 @@ constexpr char kFailureReasonName[] = "ATTR_NAME_OPERATION_FAILURE_REASON";
 constexpr char kInvalidFirmwareReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE";
 constexpr char kCacheEnabledReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_SECURE_UPDATE_WITH_CACHE_ENABLED";
-
-// The TEST UNIT READY wait after a drive flash: one try every 500 ms while the waited time stays
-// below 30 s (59 tries at most), then 500 ms more.
-constexpr std::uint32_t kReadyPollMilliseconds = 500;
-constexpr std::uint32_t kReadyWaitLimitMilliseconds = 30000;
 
 // The write-buffer mode a mode word gives; 0 for any other word.
 int WriteBufferMode(const std::string& word) {
@@ -134,23 +125,6 @@ bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
     }
     PerformFlashStep(device, kBackgroundOperation, values);
     return true;
-}
-
-// Sends TEST UNIT READY to a drive until it answers (see kReadyPollMilliseconds); a drive without
-// a SCSI transport is not waited for.
-void WaitUntilDriveReady(const DevicePtr& drive) {
-    auto* transport = dynamic_cast<SCSIDevice*>(drive.Get());
-    if (transport == nullptr) return;
-    Platform::Clock& clock = Platform::Services::GetClock();
-    for (std::uint32_t waited = kReadyPollMilliseconds;;) {
-        TestUnitReady ready;
-        ready.SetBypassCache(true);
-        if (ready.Execute(*transport)) break;
-        clock.SleepMilliseconds(kReadyPollMilliseconds);
-        waited += kReadyPollMilliseconds;
-        if (waited >= kReadyWaitLimitMilliseconds) break;
-    }
-    clock.SleepMilliseconds(kReadyPollMilliseconds);
 }
 
 }  // namespace
@@ -422,6 +396,10 @@ void StorageCLI::HandleFlash() {
         }
     }
 
+    // A drive is read again only once it answers after its new firmware starts.
+    if (operationName == kFlashDriveOperation && requery &&
+        flashed->HasOperation(kRequeryDeviceOperation))
+        values.emplace_back("ATTR_NAME_WAIT_UNTIL_READY", "ATTR_VALUE_WAIT_UNTIL_READY_TRUE");
     Core::OperationReturn outcome("ATTR_VALUE_STATUS_FAILURE");
     // A controller's firmware banks after its first pass (the controller read again), when a
     // second pass failed before it wrote: the first pass's image is in the bank it starts next.
@@ -470,8 +448,6 @@ void StorageCLI::HandleFlash() {
         CMFacade(printer_).PrintOperationReturn(outcome, banks);
     }
 
-    if (requery && flashed->HasOperation(kRequeryDeviceOperation)) {
-        if (operationName == kFlashDriveOperation) WaitUntilDriveReady(flashed);
+    if (requery && flashed->HasOperation(kRequeryDeviceOperation))
         PerformFlashStep(flashed, kRequeryDeviceOperation, FlashValues());
-    }
 }

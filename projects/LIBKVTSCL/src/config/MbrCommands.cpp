@@ -2,27 +2,21 @@
 // - showmbr on a logical drive: the boot record (the first 512 bytes of logical block 0) as a hex
 //   dump of upper-case byte values, 16 to a line.
 // - fixmbr on a logical drive: a boot record whose signature (bytes 510 and 511) was replaced by
-//   DE AD gets 55 AA back; the volume is hidden from the host during the write and made visible
-//   again afterwards, whatever the write's outcome. A healthy record is left alone.
+//   DE AD gets 55 AA back (OPERATION_WRITE_REPAIR_BOOT_RECORD, which hides the volume from the
+//   host while it writes). A healthy record is left alone.
 // - vstats [file=<path>] [clearstats=true] on a controller: the virtualization statistics log,
 //   printed or written to the file (a regular file reached without a symbolic link, a new one
 //   0600), optionally cleared after the read.
 //
-// Block 0 is read and written as one block of the drive's own size (512, 520 or 4096 bytes), so
-// the transfer length is never 0 whatever the block size; a drive reporting block size 0 is left
-// alone. Reads and writes bypass the command cache. The log size is read in 32 bits.
+// The record is read through the drive's OPERATION_READ_BOOT_RECORD. The log size is read in 32
+// bits.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
-#include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/Streams.h"
-#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Printer.h"
@@ -33,6 +27,8 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/maintenance/BootRecord.h"
+#include "STORAGEMOD/operations/src/maintenance/HexPairs.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -41,55 +37,34 @@ namespace {
 
 using MbrDevicePtr = Common::shared_ptr<Core::Device>;
 
-constexpr std::size_t kBootRecordBytes = 512;
-constexpr std::size_t kSignatureAt = 510;
-constexpr char kVisibilityOperation[] = "OPERATION_WRITE_SET_VOLUME_VISIBILITY";
+constexpr std::size_t kMbrRecordBytes = Operations::kBootRecordBytes;
+constexpr std::size_t kSignatureAt = Operations::kBootSignatureAt;
+constexpr char kReadRecordOperation[] = "OPERATION_READ_BOOT_RECORD";
+constexpr char kRepairRecordOperation[] = "OPERATION_WRITE_REPAIR_BOOT_RECORD";
 constexpr char kDebugLogOperation[] = "OPERATION_READ_DEBUG_LOG";
 
-// Block 0 of a logical drive: one block of its size, read, patched and written back whole.
-class BootBlock {
-public:
-    // Reads block 0; false (nothing printed) when the drive has no SCSI transport, no usable
-    // block size, or the read fails.
-    bool Read(const MbrDevicePtr& drive) {
-        transport_ = dynamic_cast<SCSIDevice*>(drive.Get());
-        if (transport_ == nullptr || !drive->HasAttribute("ATTR_NAME_BLOCK_SIZE")) return false;
-        blockSize_ = Common::StringToUInt16(drive->GetAttributeString("ATTR_NAME_BLOCK_SIZE"));
-        if (blockSize_ < kBootRecordBytes) return false;
-        bytes_.assign(blockSize_, 0);
-        SCSIRead10 read(0, bytes_.data(), blockSize_, blockSize_);
-        return Send(drive, read);
-    }
-    bool Write(const MbrDevicePtr& drive) {
-        SCSIWrite10 write(0, bytes_.data(), blockSize_, blockSize_);
-        return Send(drive, write);
-    }
-    std::uint8_t* Record() { return bytes_.data(); }
+// The record the operation answered, as its bytes; empty when it answered none or failed.
+std::vector<std::uint8_t> AnsweredRecord(const Core::OperationReturn& result) {
+    if (!result.IsSuccess()) return {};
+    std::vector<std::uint8_t> bytes =
+        Operations::BytesOfHexPairs(result.GetAttributeString(Operations::ATTR_NAME_BOOT_RECORD));
+    if (bytes.size() != kMbrRecordBytes) bytes.clear();
+    return bytes;
+}
 
-private:
-    bool Send(const MbrDevicePtr& drive, ScsiCommand& command) {
-        command.SetBypassCache(true);
-        Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
-            *drive->GetTreeMutex());
-        return command.Execute(*transport_);
-    }
-
-    SCSIDevice* transport_ = nullptr;
-    std::uint16_t blockSize_ = 0;
-    std::vector<std::uint8_t> bytes_;
-};
-
-// The page's own tree reads the drive's controller again before its next answer.
-void NoteWrittenController(const MbrDevicePtr& drive) {
-    const MbrDevicePtr controller = KVTCOMMON::FindOwningController(drive);
-    if (controller)
-        KVTCOMMON::NoteControllerWrittenElsewhere(
-            controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+// Block 0's record read through the drive's read operation; empty (nothing printed) when the
+// drive has no SCSI transport, no usable block size, or the read fails.
+std::vector<std::uint8_t> RecordOfDrive(const MbrDevicePtr& drive) {
+    if (!drive->HasOperation(kReadRecordOperation)) return {};
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        drive->NewOperation(kReadRecordOperation);
+    if (!operation) return {};
+    return AnsweredRecord(drive->PerformOperation(operation));
 }
 
 // The 512 bytes of the boot record, 16 upper-case values to a line.
 void PrintBootRecord(const CLIPrinter& printer, const std::uint8_t* record) {
-    for (std::size_t row = 0; row < kBootRecordBytes; row += 16) {
+    for (std::size_t row = 0; row < kMbrRecordBytes; row += 16) {
         std::string line;
         for (std::size_t i = row; i < row + 16; ++i) line += Common::ByteToHex(record[i]) + " ";
         printer.PrintLine(line);
@@ -107,51 +82,33 @@ bool FirstTargetIsLogicalDrive(const StorageUTILS& context, const CLIPrinter& pr
     return false;
 }
 
-// Shows or hides the volume through its own write operation; true on success.
-bool SetVolumeVisible(const MbrDevicePtr& drive, bool visible) {
-    if (!drive->HasOperation(kVisibilityOperation)) return false;
-    const Common::shared_ptr<Core::DeviceOperation> operation =
-        drive->GetOperation(kVisibilityOperation);
-    if (!operation) return false;
-    operation->ClearAttributes();
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_VOLUME_VISIBLE",
-                            Core::AttributeValue(visible ? "ATTR_VALUE_VOLUME_VISIBLE_TRUE"
-                                                         : "ATTR_VALUE_VOLUME_VISIBLE_FALSE"));
-    return KVTSCL_PRIVATE::PerformChosenOperation(drive, operation).IsSuccess();
-}
-
 }  // namespace
 
 void StorageCLI::HandleShowMBR() {
     if (!FirstTargetIsLogicalDrive(*context_, printer_)) return;
-    BootBlock block;
-    if (!block.Read(context_->targets[0].first)) return;
-    PrintBootRecord(printer_, block.Record());
+    const std::vector<std::uint8_t> record = RecordOfDrive(context_->targets[0].first);
+    if (!record.empty()) PrintBootRecord(printer_, record.data());
 }
 
 void StorageCLI::HandleFixMBR() {
     if (!FirstTargetIsLogicalDrive(*context_, printer_)) return;
     const MbrDevicePtr drive = context_->targets[0].first;
-    BootBlock block;
-    if (!block.Read(drive)) return;
-    std::uint8_t* record = block.Record();
-    if (record[kSignatureAt] != 0xDE || record[kSignatureAt + 1] != 0xAD) return;
+    const std::vector<std::uint8_t> record = RecordOfDrive(drive);
+    if (record.empty() || record[kSignatureAt] != 0xDE || record[kSignatureAt + 1] != 0xAD) return;
     printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_FIXING));
-
-    const bool hidden =
-        drive->AttributeEquals("ATTR_NAME_IS_VOLUME_HIDDEN", "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE") &&
-        SetVolumeVisible(drive, false);
-    record[kSignatureAt] = 0x55;
-    record[kSignatureAt + 1] = 0xAA;
-    if (block.Write(drive)) {
-        NoteWrittenController(drive);
-        printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_FIXED));
-        PrintBootRecord(printer_, record);
-    } else {
+    // The repair reads the record again under the controller's lock and keeps the volume hidden
+    // from the host while it writes.
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        drive->HasOperation(kRepairRecordOperation) ? drive->GetOperation(kRepairRecordOperation)
+                                                    : Common::shared_ptr<Core::DeviceOperation>();
+    const std::vector<std::uint8_t> written =
+        AnsweredRecord(KVTSCL_PRIVATE::PerformChosenOperation(drive, operation));
+    if (written.empty()) {
         printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_NOT_FIXED));
+        return;
     }
-    // Visible again whether or not the write went through; the outcome is not printed.
-    if (hidden) SetVolumeVisible(drive, true);
+    printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_FIXED));
+    PrintBootRecord(printer_, written.data());
 }
 
 void StorageCLI::HandleVStats() {
@@ -187,7 +144,10 @@ void StorageCLI::HandleVStats() {
     if (clear == "true")
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_CLEAR_LOG",
                                 Core::AttributeValue("ATTR_VALUE_CLEAR_LOG_TRUE"));
-    const Core::OperationReturn result = controller->PerformOperation(operation);
+    // Clearing the log is a write: it runs in the perform frame, under the controller's lock.
+    const Core::OperationReturn result =
+        clear == "true" ? KVTSCL_PRIVATE::PerformChosenOperation(controller, operation)
+                        : controller->PerformOperation(operation);
     if (!result.IsSuccess()) {
         printer_.PrintOperationUnavailable(controller, kDebugLogOperation);
         return;

@@ -27,8 +27,6 @@
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
-#include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/config/PassThroughCommand.h"
 #include "LIBKVTSCL/src/core/Printer.h"
@@ -36,10 +34,11 @@
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
-#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "STORAGEMOD/operations/src/maintenance/HexPairs.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -47,13 +46,13 @@
 namespace {
 
 using PassThroughDevicePtr = Common::shared_ptr<Core::Device>;
-using Interface::SysMod::Command::SCSIRequest;
-
 constexpr char kReadScsiOperation[] = "OPERATION_READ_SCSI_COMMAND";
+constexpr char kDataIn[] = "ATTR_VALUE_SCSI_DATA_DIRECTION_IN";
+constexpr char kDataOut[] = "ATTR_VALUE_SCSI_DATA_DIRECTION_OUT";
+constexpr char kNoData[] = "ATTR_VALUE_SCSI_DATA_DIRECTION_NONE";
 constexpr std::uint32_t kDefaultBufferLength = 256;
 constexpr std::uint32_t kMaxBufferLength = 4096;
 constexpr std::uint32_t kSenseLength = 128;
-constexpr std::size_t kMaxCdbLength = 16;
 // An input file is read whole before its first bytes are taken; larger ones are refused.
 constexpr std::uint64_t kMaxInputFileBytes = 64ull * 1024 * 1024;
 
@@ -61,24 +60,23 @@ constexpr std::uint64_t kMaxInputFileBytes = 64ull * 1024 * 1024;
 // brings.
 struct PassThroughType {
     const char* word;
-    std::uint32_t direction;
+    const char* direction;
     const char* cdb;
     const char* length;
 };
 
 constexpr PassThroughType kPassThroughTypes[] = {
-    {"read", Interface::SysMod::Command::kDirectionIn, nullptr, nullptr},
-    {"notransfer", Interface::SysMod::Command::kDirectionNone, nullptr, nullptr},
-    {"write", Interface::SysMod::Command::kDirectionOut, nullptr, nullptr},
-    {"inquiry", Interface::SysMod::Command::kDirectionIn, "0x12,0x00,0x00,0x00, 0x96,0x00",
+    {"read", kDataIn, nullptr, nullptr},
+    {"notransfer", kNoData, nullptr, nullptr},
+    {"write", kDataOut, nullptr, nullptr},
+    {"inquiry", kDataIn, "0x12,0x00,0x00,0x00, 0x96,0x00", nullptr},
+    {"reportluns", kDataIn, "0xa0,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x96,0x00,0x00",
      nullptr},
-    {"reportluns", Interface::SysMod::Command::kDirectionIn,
-     "0xa0,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x96,0x00,0x00", nullptr},
-    {"readcapacity16", Interface::SysMod::Command::kDirectionIn,
+    {"readcapacity16", kDataIn,
      "0x9e,0x10,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x00,0x00,0x96, 0x00,0x00,0x00,0x00", nullptr},
-    {"read16", Interface::SysMod::Command::kDirectionIn,
+    {"read16", kDataIn,
      "0x88,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x01,0x00,0x00", "512"},
-    {"write16", Interface::SysMod::Command::kDirectionOut,
+    {"write16", kDataOut,
      "0x8A,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x00,0x00,0x00, 0x00,0x01,0x00,0x00", "512"},
 };
 
@@ -164,9 +162,19 @@ bool ReadInputFile(const std::string& path, std::vector<std::uint8_t>& buffer) {
     return true;
 }
 
+// The bytes the operation answered in attribute over the start of buffer, as many as both hold.
+void Answered(const Core::OperationReturn& result, const char* attribute,
+              std::vector<std::uint8_t>& buffer) {
+    const std::vector<std::uint8_t> bytes =
+        Operations::BytesOfHexPairs(result.GetAttributeString(attribute));
+    std::copy(bytes.begin(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), buffer.size())),
+              buffer.begin());
+}
+
 // The parameters as prepared once for every target.
 struct PassThroughRequest {
-    std::uint32_t direction = Interface::SysMod::Command::kDirectionNone;
+    std::string direction = kNoData;
     std::vector<std::uint8_t> cdb;
     std::uint32_t length = kDefaultBufferLength;
     std::string file;
@@ -273,8 +281,7 @@ std::uint8_t StorageCLI::HandlePassthrough() {
     }
     const bool preparationFailed = failed;
     // Data out overwrites what the device holds: asked once, before any target.
-    if (!failed && request.direction == Interface::SysMod::Command::kDirectionOut &&
-        !request.file.empty()) {
+    if (!failed && request.direction == kDataOut && !request.file.empty()) {
         bool declined = false;
         context.ConfirmUnlessForced(
             declined, forced,
@@ -305,13 +312,11 @@ std::uint8_t StorageCLI::HandlePassthrough() {
             continue;
         }
 
-        // The record and its buffers live for this target's command only.
-        std::uint8_t cdbBytes[kMaxCdbLength] = {};
-        std::copy(request.cdb.begin(), request.cdb.end(), cdbBytes);
+        // The buffers live for this target's command only.
         std::vector<std::uint8_t> data(request.length, 0);
         std::vector<std::uint8_t> sense(kSenseLength, 0);
         bool targetFailed = false;
-        if (request.direction == Interface::SysMod::Command::kDirectionOut) {
+        if (request.direction == kDataOut) {
             if (request.file.empty()) {
                 ReportPlainError(printer_, KVTSCL_PRIVATE::LookupText(
                                                KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_NO_INPUT_FILE));
@@ -327,33 +332,29 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         failed = failed || targetFailed;
         if (preparationFailed || targetFailed) continue;
 
-        SCSIRequest record;
-        record.direction = request.direction;
-        record.timeout = 0;
-        record.cdb = cdbBytes;
-        record.cdbLength = static_cast<std::uint8_t>(request.cdb.size());
-        record.buffer = data.data();
-        record.length = request.length;
-        record.sense = sense.data();
-        record.senseLength = kSenseLength;
-        // A fresh object of the device's own operation: the record's address never stays on
-        // the shared one.
+        // The device's own pass-through in its text form; data out changes what the device
+        // holds, so it runs in the perform frame under the controller's lock.
         const Common::shared_ptr<Core::DeviceOperation> operation =
             device->NewOperation(kReadScsiOperation);
         if (!operation) continue;
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_SCSI_REQUEST",
-                                Core::AttributeValue(&record));
-        const Core::OperationReturn result = device->PerformOperation(operation);
+        const auto set = [&operation](const char* name, const std::string& value) {
+            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
+                                    Core::AttributeValue(value));
+        };
+        set("ATTR_NAME_SCSI_CDB", Operations::HexPairsOf(request.cdb));
+        set("ATTR_NAME_SCSI_DATA_DIRECTION", request.direction);
+        set("ATTR_NAME_SCSI_TRANSFER_LENGTH", std::to_string(request.length));
+        const bool dataOut = request.direction == kDataOut;
+        if (dataOut) set("ATTR_NAME_SCSI_DATA", Operations::HexPairsOf(data));
+        const Core::OperationReturn result =
+            dataOut ? KVTSCL_PRIVATE::PerformChosenOperation(device, operation)
+                    : device->PerformOperation(operation);
         operation->ClearAttributes();
+        Answered(result, "ATTR_NAME_SCSI_DATA", data);
+        Answered(result, "ATTR_NAME_SCSI_SENSE_DATA", sense);
 
         if (result.IsSuccess()) {
-            // Data out may change what the page shows of the device: its tree reads the
-            // controller again.
-            const PassThroughDevicePtr controller = KVTCOMMON::FindOwningController(device);
-            if (request.direction == Interface::SysMod::Command::kDirectionOut && controller)
-                KVTCOMMON::NoteControllerWrittenElsewhere(
-                    controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
-            if (request.direction != Interface::SysMod::Command::kDirectionIn) continue;
+            if (request.direction != kDataIn) continue;
             if (!request.file.empty()) {
                 Common::OutputStreamToFile out(request.file, false);
                 if (out.IsOpen()) {

@@ -43,6 +43,7 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverTasks.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverUBMBackplane.h"
 #include "STORAGEMOD/operations/src/discovery/WriteAllowedControllerDiscovery.h"
+#include "STORAGEMOD/operations/src/maintenance/BootRecord.h"
 #include "STORAGEMOD/operations/src/maintenance/ReadBMICCommand.h"
 #include "STORAGEMOD/operations/src/maintenance/ReadSCSICommand.h"
 #include "STORAGEMOD/operations/src/maintenance/SendATACommand.h"
@@ -171,6 +172,7 @@ constexpr Row kRows[] = {
     RowOf<Schema::LogicalDrive, ReadSCSICommand>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, R),
     RowOf<Schema::LogicalDrive, WriteSCSICommand>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, R),
     RowOf<Schema::LogicalDrive, WriteDeviceBlink>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, R),
+    RowOf<Schema::LogicalDrive, ReadBootRecord>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, R),
 
     RowOf<Schema::MirrorGroup, AssociationMirrorGroupPhysicalDrive>(ATTR_VALUE_TYPE_MIRROR_GROUP,
                                                                     P),

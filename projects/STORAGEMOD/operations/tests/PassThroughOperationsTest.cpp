@@ -128,6 +128,43 @@ TEST_F(PassThrough, ReadScsiRequestPublishesTheStatusAndAsksForSenseOnlyAfterAFa
     EXPECT_EQ(0u, bad.scsiStatus);
 }
 
+// The text form: data in comes back as digit pairs, a failure with its sense; data out reaches
+// the drive from the digits, the rest of the buffer zero.
+TEST_F(PassThrough, ReadScsiTextFormCarriesTheDataBothWays) {
+    auto drive = Drive(kSasHdd, ATTR_VALUE_PROTOCOL_SAS);
+    const auto run = [&](const char* cdb, const char* direction, const char* length,
+                         const char* data) {
+        return Run<Operations::ReadSCSICommand>(*drive, {{ATTR_NAME_SCSI_CDB, cdb},
+                                                         {ATTR_NAME_SCSI_DATA_DIRECTION, direction},
+                                                         {ATTR_NAME_SCSI_TRANSFER_LENGTH, length},
+                                                         {ATTR_NAME_SCSI_DATA, data}});
+    };
+    Core::OperationReturn r = run("120000006000", ATTR_VALUE_SCSI_DATA_DIRECTION_IN, "96", "");
+    EXPECT_TRUE(r.IsSuccess());
+    EXPECT_EQ("0", Attr(r, ATTR_NAME_SCSI_STATUS));
+    EXPECT_EQ(192u, Attr(r, ATTR_NAME_SCSI_DATA).size());
+    EXPECT_NE("00", Attr(r, ATTR_NAME_SCSI_DATA).substr(16, 2)) << "the vendor identification";
+
+    r = run("120142000800", ATTR_VALUE_SCSI_DATA_DIRECTION_IN, "8", "");
+    EXPECT_FALSE(r.IsSuccess());
+    EXPECT_EQ("2", Attr(r, ATTR_NAME_SCSI_STATUS));
+    const std::string sense = Attr(r, ATTR_NAME_SCSI_SENSE_DATA);
+    ASSERT_EQ(256u, sense.size());
+    EXPECT_EQ("05", sense.substr(4, 2)) << "the sense key in byte 2";
+
+    r = run("2A000000000000000100", ATTR_VALUE_SCSI_DATA_DIRECTION_OUT, "512", "CAFE");
+    EXPECT_TRUE(r.IsSuccess());
+    ASSERT_EQ(1u, Sent().size());
+    EXPECT_EQ(0x2A, Sent()[0][0]);
+    std::vector<std::uint8_t> block(512, 0xFF);
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        hw.controllers.at(0)->drives.at(kSasHdd)->media.Read(0, block.size(), block.data());
+    });
+    EXPECT_EQ(0xCA, block[0]);
+    EXPECT_EQ(0xFE, block[1]);
+    EXPECT_EQ(0, block[2]);
+}
+
 TEST_F(PassThrough, ArgumentFaultsAndUnsendableRecordsSendNothing) {
     auto drive = Drive(kSasHdd, ATTR_VALUE_PROTOCOL_SAS);
     const std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 96, 0};
@@ -144,6 +181,15 @@ TEST_F(PassThrough, ArgumentFaultsAndUnsendableRecordsSendNothing) {
         std::function<Core::OperationReturn()> run;
         const char* status;
         const char* argument;
+    };
+    // The text form with the direction's suffix.
+    const auto RunText = [&](const char* cdb, const std::string& direction, const char* length,
+                             const char* data) {
+        const std::string way = "ATTR_VALUE_SCSI_DATA_DIRECTION_" + direction;
+        return Run<Operations::ReadSCSICommand>(*drive, {{ATTR_NAME_SCSI_CDB, cdb},
+                                                         {ATTR_NAME_SCSI_DATA_DIRECTION, way},
+                                                         {ATTR_NAME_SCSI_TRANSFER_LENGTH, length},
+                                                         {ATTR_NAME_SCSI_DATA, data}});
     };
     const Case cases[] = {
         {"read SCSI, text request",
@@ -172,6 +218,28 @@ TEST_F(PassThrough, ArgumentFaultsAndUnsendableRecordsSendNothing) {
              return Run<Operations::WriteSCSICommand>(*drive, {{ATTR_NAME_SCSI_COMMAND, "x"}});
          },
          ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_COMMAND},
+        {"read SCSI text, CDB of 7 bytes",
+         [&] { return RunText("12000000600000", "IN", "96", ""); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_CDB},
+        {"read SCSI text, CDB not hexadecimal",
+         [&] { return RunText("1200000060zz", "IN", "96", ""); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_CDB},
+        {"read SCSI text, no direction",
+         [&] { return RunText("120000006000", "SIDEWAYS", "96", ""); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_DATA_DIRECTION},
+        {"read SCSI text, length 0", [&] { return RunText("120000006000", "IN", "0", ""); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_TRANSFER_LENGTH},
+        {"read SCSI text, length past 64 KiB",
+         [&] { return RunText("120000006000", "IN", "65537", ""); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_TRANSFER_LENGTH},
+        {"read SCSI text, length -1", [&] { return RunText("120000006000", "IN", "-1", ""); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_TRANSFER_LENGTH},
+        {"read SCSI text, data out longer than the length",
+         [&] { return RunText("2A000000000000000100", "OUT", "2", "010203"); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_DATA},
+        {"read SCSI text, data out not hexadecimal",
+         [&] { return RunText("2A000000000000000100", "OUT", "2", "0x"); },
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_DATA},
         {"read BMIC, nothing", [&] { return Run<Operations::ReadBMICCommand>(*controller_, {}); },
          ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_BMIC_COMMAND},
         {"write BMIC, nothing", [&] { return Run<Operations::WriteBMICCommand>(*controller_, {}); },

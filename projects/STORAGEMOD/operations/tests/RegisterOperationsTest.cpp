@@ -83,6 +83,7 @@ const Row kRows[] = {
     {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", "OPERATION_READ_SCSI_COMMAND", R},
     {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", "OPERATION_WRITE_SCSI_COMMAND", R},
     {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", "OPERATION_WRITE_DEVICE_BLINK", R},
+    {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", "OPERATION_READ_BOOT_RECORD", R},
     {"ATTR_VALUE_TYPE_MIRROR_GROUP", "OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE", P},
     {"ATTR_VALUE_TYPE_PARITY_GROUP", "OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE", P},
     {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "OPERATION_READ_PHYSICAL_DRIVE_INFO", P},
@@ -164,6 +165,7 @@ const ClassRow kClasses[] = {
     {"OPERATION_READ_DEVICE_LED_INFO", 1, 7},
     {"OPERATION_READ_BMIC_COMMAND", 1, 0},
     {"OPERATION_READ_SCSI_COMMAND", 1, 0},
+    {"OPERATION_READ_BOOT_RECORD", 1, 0},
     {"OPERATION_WRITE_SCSI_COMMAND", 1, 7},
     {"OPERATION_WRITE_BMIC_COMMAND", 1, 7},
     {"OPERATION_WRITE_REENUMERATE", 1, 7},
@@ -203,8 +205,8 @@ protected:
 };
 
 TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEveryRow) {
-    ASSERT_EQ(94u, std::size(kRows));
-    EXPECT_EQ(94u, STORAGEMOD::RegistrationRowCount());
+    ASSERT_EQ(95u, std::size(kRows));
+    EXPECT_EQ(95u, STORAGEMOD::RegistrationRowCount());
     std::map<std::string, std::vector<std::string>> expected;
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.type) + " " + row.operation);
@@ -219,18 +221,18 @@ TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEvery
     }
     // The registry holds exactly this module's rows: one pair per row, one creator per class.
     EXPECT_EQ(18u, DeviceOperationRegistration::TypeCount());
-    EXPECT_EQ(94u, DeviceOperationRegistration::PairCount());
-    EXPECT_EQ(60u, DeviceOperationRegistration::CreatorCount());
+    EXPECT_EQ(95u, DeviceOperationRegistration::PairCount());
+    EXPECT_EQ(61u, DeviceOperationRegistration::CreatorCount());
     for (const char* empty : {ATTR_VALUE_TYPE_EXPANDER, ATTR_VALUE_TYPE_TAPE_DRIVE,
                               ATTR_VALUE_TYPE_SEP, ATTR_VALUE_TYPE_SERVER})
         EXPECT_TRUE(PrototypeNames(empty).empty()) << empty;
 }
 
 TEST_F(StorageRegistration, EveryClassHasItsNameKindAndActionMask) {
-    ASSERT_EQ(60u, std::size(kClasses));
+    ASSERT_EQ(61u, std::size(kClasses));
     std::set<std::string> registered;
     for (const Row& row : kRows) registered.insert(row.operation);
-    EXPECT_EQ(60u, registered.size());
+    EXPECT_EQ(61u, registered.size());
     for (const ClassRow& row : kClasses) {
         SCOPED_TRACE(row.operation);
         auto first = DeviceOperationRegistration::CreateOperation(row.operation);
@@ -253,8 +255,8 @@ TEST_F(StorageRegistration, ASecondCallChangesNothing) {
         }
     STORAGEMOD::RegisterOperations();
     EXPECT_EQ(18u, DeviceOperationRegistration::TypeCount());
-    EXPECT_EQ(94u, DeviceOperationRegistration::PairCount());
-    EXPECT_EQ(60u, DeviceOperationRegistration::CreatorCount());
+    EXPECT_EQ(95u, DeviceOperationRegistration::PairCount());
+    EXPECT_EQ(61u, DeviceOperationRegistration::CreatorCount());
     for (const auto& [type, objects] : before) {
         std::vector<Core::DeviceOperation*> after;
         for (const auto& operation : *DeviceOperationRegistration::FindPrototypeList(type))
@@ -353,6 +355,7 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             std::string(row.operation) == OPERATION_WRITE_DEVICE_BLINK ||
             std::string(row.operation) == OPERATION_WRITE_REENUMERATE ||
             std::string(row.operation) == OPERATION_READ_DEVICE_LED_INFO ||
+            std::string(row.operation) == OPERATION_READ_BOOT_RECORD ||
             std::string(row.operation) == Operations::OPERATION_READ_CONFIGURATION_DATA ||
             (std::string(row.operation) == OPERATION_REQUERY_PHYSICAL_DEVICE &&
              expected != ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)) {

@@ -188,6 +188,7 @@ struct SPDMGetSlotInfoTrait : BmicTrait<0xEB, 32> {};
 struct SPDMImportSecurityCertTrait : BmicTrait<0xEB, 32768> {};
 struct SPDMInvalidateSlotTrait : BmicTrait<0xEB, 1> {};
 struct StartControllerPerformanceMonitoringTrait : BmicTrait<0xA7, 512> {};
+struct StartRebuildTrait : BmicTrait<0x13, 512> {};
 struct StopControllerPerformanceMonitoringTrait : BmicTrait<0xA9, 512> {};
 struct ToggleActiveRomTrait : BmicTrait<0xFC, 512> {};
 struct ValidateDebugTokenTrait : BmicTrait<0x6F, 65536> {};

@@ -108,6 +108,20 @@ public:
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };
 
+// A boot record whose signature reads DE AD written back with 55 AA (BootRecordRepair.cpp); any
+// other record fails and nothing is written. On success ATTR_NAME_BOOT_RECORD holds the record
+// as written (STORAGEMOD's BootRecord.h gives its form).
+class WriteRepairBootRecord : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {
+public:
+    WriteRepairBootRecord();
+    ~WriteRepairBootRecord() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_REPAIR_BOOT_RECORD; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
 class WriteModifyRIS : public Schema::VisitorPhysicalDrive,
                        public Core::DeviceOperation,
                        public Core::CapabilityPublisher {

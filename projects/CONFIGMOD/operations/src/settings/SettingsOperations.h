@@ -3,7 +3,8 @@
 //
 // Where they live: the controller parameters and advanced parameters (ControllerParameters.cpp,
 // AdvancedControllerParameters.cpp), the sanitize lock, spare mode, drive write cache policy and
-// HBA mode (ControllerModes.cpp) and the surface-scan task (SurfaceScanTask.cpp); each checks its
+// HBA mode (ControllerModes.cpp), the rebuild mode and a rebuild started by hand (RebuildMode.cpp)
+// and the surface-scan task (SurfaceScanTask.cpp); each checks its
 // arguments before it sends a command, reads CONTROLLER_PARAMETERS fresh and writes it back whole.
 // The boot volumes (BootVolume.cpp), the system-ROM settings (SystemRomSettings.cpp), a logical
 // drive's name (LogicalDriveName.cpp), its visibility and drive-type mix flag
@@ -276,6 +277,34 @@ public:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     Common::shared_ptr<Core::Capability> GetCapability(
         Common::shared_ptr<Core::Device> device) override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+// The disable-automatic-rebuild bit of CONTROLLER_PARAMETERS set to ATTR_NAME_CURRENT_REBUILD_MODE
+// (manual or automatic), every other byte written back as read; a block too short to hold the bit
+// fails with ATTR_VALUE_OPERATION_FAILURE_REASON_REBUILD_MODE_FIXED and nothing is written.
+class WriteSetRebuildMode : public Schema::VisitorArrayController, public Core::DeviceOperation {
+public:
+    WriteSetRebuildMode();
+    ~WriteSetRebuildMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_REBUILD_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+// Tells a controller in manual rebuild mode to rebuild now; one in automatic mode refuses.
+class WriteStartRebuild : public Schema::VisitorArrayController, public Core::DeviceOperation {
+public:
+    WriteStartRebuild();
+    ~WriteStartRebuild() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_START_REBUILD; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };

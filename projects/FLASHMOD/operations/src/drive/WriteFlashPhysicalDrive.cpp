@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/nvme/NVMEFirmware.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
+#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
@@ -27,6 +28,8 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
 
 namespace Operations {
 
@@ -36,6 +39,10 @@ constexpr std::uint32_t kWriteBufferFieldMax = 0xFFFFFF;  // 24-bit offset and l
 constexpr std::uint32_t kAtaBlock = 512;
 constexpr std::uint32_t kAtaBlockFieldMax = 0xFFFF;  // 16-bit block count and block offset
 constexpr std::uint8_t kTwoStepMode = 239;           // segments for deferred activation, then 15
+// The wait for a flashed drive: one TEST UNIT READY every 500 ms while the waited time stays below
+// 30 s (59 tries at most), then 500 ms more.
+constexpr std::uint32_t kReadyPollMilliseconds = 500;
+constexpr std::uint32_t kReadyWaitLimitMilliseconds = 30000;
 
 class WriteFlashPhysicalDriveFilter : public Core::Filter {
 public:
@@ -281,9 +288,26 @@ Common::shared_ptr<Core::Capability> WriteFlashPhysicalDrive::GetCapability(
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
 
+void WriteFlashPhysicalDrive::WaitUntilReadyIfAsked(SCSIDevice* transport) const {
+    if (transport == nullptr ||
+        !AttributeEquals(ATTR_NAME_WAIT_UNTIL_READY, ATTR_VALUE_WAIT_UNTIL_READY_TRUE))
+        return;
+    Platform::Clock& clock = Platform::Services::GetClock();
+    for (std::uint32_t waited = kReadyPollMilliseconds;;) {
+        TestUnitReady ready;
+        ready.SetBypassCache(true);
+        if (ready.Execute(*transport)) break;
+        clock.SleepMilliseconds(kReadyPollMilliseconds);
+        waited += kReadyPollMilliseconds;
+        if (waited >= kReadyWaitLimitMilliseconds) break;
+    }
+    clock.SleepMilliseconds(kReadyPollMilliseconds);
+}
+
 Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& device) {
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
     Core::OperationReturn result = FlashSCSIOrATADrive(self, &device);
+    WaitUntilReadyIfAsked(&device);
     result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID,
                                   device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return result;
@@ -295,6 +319,7 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::NonQuorvexPhysicalD
         device.AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_NVME)
             ? FlashNVMeDrive(self, &device)
             : FlashSCSIOrATADrive(self, &device);
+    WaitUntilReadyIfAsked(&device);
     result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID,
                                   device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return result;

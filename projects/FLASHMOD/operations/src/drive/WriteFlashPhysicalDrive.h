@@ -17,6 +17,11 @@
 // parameter answers ATTR_VALUE_STATUS_ARGUMENT_MISSING naming it. The transfer stops at the first
 // failing command; the drive's ATTR_NAME_UNIQUE_ID is added to every result.
 //
+// With ATTR_NAME_WAIT_UNTIL_READY = ATTR_VALUE_WAIT_UNTIL_READY_TRUE the run ends by waiting for
+// the drive, whatever the flash answered: TEST UNIT READY (past the command cache) every 500 ms
+// of the platform clock until it answers or 30 s have passed, then 500 ms more; a drive without a
+// SCSI transport is not waited for. A caller that reads the drive again next asks for it.
+//
 // NVMe drives reached without a controller get Firmware Image Download (11h, 4096-byte pieces)
 // and Firmware Commit (10h) with ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION (default
 // _REPLACE_NO_ACTIVATE) and ATTR_NAME_NVME_FIRMWARE_SLOT (default 0: the drive chooses); the
@@ -94,6 +99,10 @@ public:
     // Firmware Image Download and Firmware Commit through the drive's NVMe transport.
     Core::OperationReturn FlashNVMeDrive(const Common::shared_ptr<Core::Device>& drive,
                                          NVMEDevice* transport);
+
+private:
+    // The wait for the drive, when the caller asked for it.
+    void WaitUntilReadyIfAsked(SCSIDevice* transport) const;
 };
 
 }  // namespace Operations
