@@ -322,9 +322,9 @@ TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet)
 
 TEST(OperationSets, TheTablesHoldTheirPairsOnceEach) {
     const std::pair<KVTCOMMON::OperationSet, std::size_t> sets[] = {
-        {KVTCOMMON::DiscoveryAndReadSet(), 65}, {KVTCOMMON::DiagnosticsSet(), 24},
+        {KVTCOMMON::DiscoveryAndReadSet(), 66}, {KVTCOMMON::DiagnosticsSet(), 24},
         {KVTCOMMON::BootableStatusSet(), 2},    {KVTCOMMON::FlashSet(), 1},
-        {KVTCOMMON::WriteSet(), 119},
+        {KVTCOMMON::WriteSet(), 122},
     };
     for (const auto& [set, size] : sets) {
         EXPECT_EQ(size, set.size);

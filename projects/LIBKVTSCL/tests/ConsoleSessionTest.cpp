@@ -48,9 +48,18 @@ void AskPassword(StorageCLI& parser) {
 }
 
 void AddQuestionRows() {
-    KVTSCL_PRIVATE::AddVerbRow({"reset", &AskYesNo, false, true, false});
-    KVTSCL_PRIVATE::AddVerbRow({"rekey", &AskPassword, false, true, false});
-    KVTSCL_PRIVATE::AddVerbRow({"heal", &Throw, false, true, false});
+    KVTSCL_PRIVATE::AddVerbRow({.verb = "reset",
+                                .handler = &AskYesNo,
+                                .targets = KVTSCL_PRIVATE::VerbTargets::kNone,
+                                .modifying = false});
+    KVTSCL_PRIVATE::AddVerbRow({.verb = "rekey",
+                                .handler = &AskPassword,
+                                .targets = KVTSCL_PRIVATE::VerbTargets::kNone,
+                                .modifying = false});
+    KVTSCL_PRIVATE::AddVerbRow({.verb = "heal",
+                                .handler = &Throw,
+                                .targets = KVTSCL_PRIVATE::VerbTargets::kNone,
+                                .modifying = false});
 }
 
 TEST(ConsoleSession, SessionCommandsErrorsAndExitOnErrorOverHttp) {

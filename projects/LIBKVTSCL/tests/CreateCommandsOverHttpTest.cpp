@@ -147,7 +147,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow({"create", &CreateWithTreeChange, true, false, false});
+            KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
             g_treeChange = [&](const DevicePtr& target) {
                 const DevicePtr owner = KVTCOMMON::FindOwningController(target);
                 ASSERT_TRUE(owner);
@@ -247,7 +247,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow({"create", &CreateWithTreeChange, true, false, false});
+            KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
             g_treeChange = [&](const DevicePtr& controller) {
                 if (!c.bootTarget) return;
                 const DevicePtr drive =

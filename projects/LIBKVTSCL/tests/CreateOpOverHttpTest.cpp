@@ -112,7 +112,7 @@ void CreateHandler(StorageCLI& parser) {
 }
 
 void AddCreateRow() {
-    KVTSCL_PRIVATE::AddVerbRow({"create", &CreateHandler, true, false, false});
+    KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateHandler});
 }
 
 sim::Controller& SlotFour(sim::Hardware& hw) {

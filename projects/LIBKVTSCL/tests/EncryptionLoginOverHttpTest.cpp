@@ -131,7 +131,7 @@ void LoginStepRow(StorageCLI& parser) {
 // first and in again (the log-in would not be offered otherwise).
 TEST(EncryptionLoginOverHttp, StepBeforeACommand) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"rekey", &LoginStepRow, true, false, false});
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "rekey", .handler = &LoginStepRow});
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, EncryptionWithOfficer);
         const std::uint64_t mark = console.Machine().Log().Mark();
         const std::string officer = std::string(" password=") + kOfficerPassword;

@@ -207,7 +207,7 @@ TEST(ModifyDrivesOverHttp, DisablePhysicalDriveAroundTheCache) {
 // renumbers and a controller in HBA mode.
 TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"modify", &ModifyAfterDriveTreeChange, true, false, false});
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyAfterDriveTreeChange});
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
             // ld 4 failed, its drives exchanged: it may be re-enabled.
             sim::LogicalDrive& failed = hw.controllers.at(0)->logicalDrives.at(3);

@@ -54,7 +54,8 @@ Ptr SecretController(const std::string& operation, const std::string& argument,
 
 TEST(PasswordEntryOverHttp, LimitsQuestionsAndRules) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"rekey", &EnterPasswordRow, false, false, false});
+        KVTSCL_PRIVATE::AddVerbRow(
+            {.verb = "rekey", .handler = &EnterPasswordRow, .modifying = false});
         const Ptr login = SecretController("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
                                            "ATTR_NAME_CURRENT_PASSWORD", "8", "16");
         const Ptr sed = SecretController("OPERATION_MANAGED_SED_ENABLE",

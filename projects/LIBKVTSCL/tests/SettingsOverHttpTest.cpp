@@ -71,7 +71,7 @@ void RunTestModify(StorageCLI& parser) {
 }
 
 void AddTestModify() {
-    KVTSCL_PRIVATE::AddVerbRow({"modify", RunTestModify, true, false, false});
+    KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = RunTestModify});
 }
 
 const sim::Controller* SimulatedController(const sim::Hardware& hw, int slot) {

@@ -89,7 +89,7 @@ TEST(TargetsOverHttp, ShortWildcardsAfterADeviceKeywordSelect) {
 
 TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "show", .handler = &RecordTargets, .modifying = false});
         // Bit 28 of the extra controller flags: a dirty cache that needs a firmware downgrade.
         kvt_test::ConsoleOverHttp console("sim/configs/default.json", [](sim::Hardware& hardware) {
             hardware.controllers.at(0)->overrides.SetField("IDENTIFY_CONTROLLER",
@@ -129,7 +129,8 @@ TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow({"show", &RecordTargets, false, false, false});
+            KVTSCL_PRIVATE::AddVerbRow(
+                {.verb = "show", .handler = &RecordTargets, .modifying = false});
             kvt_test::ConsoleOverHttp console("sim/configs/default.json", [&](sim::Hardware& hw) {
                 c.state(hw.controllers.at(0)->overrides);
             });
@@ -145,7 +146,7 @@ TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
 
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({"create", &RecordTargets, true, false, false});
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &RecordTargets});
         kvt_test::ConsoleOverHttp console;
         const Ptr controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);

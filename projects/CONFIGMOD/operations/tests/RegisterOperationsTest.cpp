@@ -228,7 +228,7 @@ TEST(ConfigRegistration, DeclaresEveryPairOnceKeepsOneCreatorPerNameAndPlacesNoP
         CONFIGMOD::RegisterOperations();
         EXPECT_EQ(166u, CONFIGMOD::RegistrationRowCount());
         EXPECT_EQ(pairs + 166, DeviceOperationRegistration::PairCount());
-        EXPECT_EQ(creators + 132, DeviceOperationRegistration::CreatorCount());
+        EXPECT_EQ(creators + 135, DeviceOperationRegistration::CreatorCount());
         for (const Pair& pair : kPairs) {
             SCOPED_TRACE(std::string(pair.type) + " " + pair.operation);
             EXPECT_TRUE(DeviceOperationRegistration::IsDeclared(pair.type, pair.operation));
@@ -247,7 +247,7 @@ TEST(ConfigRegistration, DeclaresEveryPairOnceKeepsOneCreatorPerNameAndPlacesNoP
 
         CONFIGMOD::RegisterOperations();
         EXPECT_EQ(pairs + 166, DeviceOperationRegistration::PairCount());
-        EXPECT_EQ(creators + 132, DeviceOperationRegistration::CreatorCount());
+        EXPECT_EQ(creators + 135, DeviceOperationRegistration::CreatorCount());
     });
 }
 

@@ -8,6 +8,7 @@
 #include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
@@ -56,7 +57,8 @@ std::int32_t RunCommandLine() {
         // Leading blanks go (a line of blanks only stays as it is).
         if (const std::size_t first = line.find_first_not_of(' '); first != std::string::npos)
             line.erase(0, first);
-        if (line == "exit" || line == "quit") {
+        if (const VerbRow* row = FindGrammarRow(line);
+            row != nullptr && row->alone == VerbAlone::kEndsSession) {
             g_cliStatus = kStatusExit;
             return 0;
         }

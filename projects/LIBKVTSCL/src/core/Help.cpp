@@ -1,56 +1,16 @@
 // The help command: the syntax help, a help topic, or a search of the help records.
-#include <map>
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/HelpSearch.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
-
-namespace {
-
-struct HelpTopic {
-    const char* keywords;
-    // Catalogue key of the topic's introduction; null: a single blank.
-    const char* introduction;
-};
-
-// The single keywords after "help" that name a topic, with the keyword set searched.
-const std::map<std::string, HelpTopic>& HelpTopics() {
-    static const auto* topics = new std::map<std::string, HelpTopic>{
-        {"create",
-         {" logical drive logicaldrive logicaldrives ld volume disk ldcache max boot create array "
-          "size type drives raid stripsize stripesize sectors arrayaccelerator caching drivetype "
-          "parity paritygroup parallelscsi numberparitygroup parityinitializationmethod rapid "
-          "ssdiobypass ssdbrisklane ssdoverprovisioningoptimization opo plaintextvolume "
-          "writepolicy cacheline cachelinesize ",
-          nullptr}},
-        {"show", {" show display print ", KVTSCL_PRIVATE::STR_CLI_HELP_SHOW_INTRODUCTION}},
-        {"modify", {"modify ", KVTSCL_PRIVATE::STR_CLI_HELP_MODIFY_INTRODUCTION}},
-        {"delete",
-         {" controller controllers \"array controller\" ctrl  logical drive logicaldrive "
-          "logicaldrives ld volume disk ldcache kill delete remove array take off disconnect "
-          "clear configuration ",
-          nullptr}},
-        {"rescan",
-         {" controller controllers \"array controller\" ctrl rescan system refresh ", nullptr}},
-        {"add", {"add", nullptr}},
-        {"target", {"set implicit target ", nullptr}},
-        {"shorthand", {"shorthand short hand abbreviations shortcut abbreviation ", nullptr}},
-        {"remove", {"remove", nullptr}},
-        {"diag", {" controller controllers \"array controller\" ctrl  diag ", nullptr}},
-        {"clear", {"set implicit target ", nullptr}},
-        {"newmasterkey", {"newmasterkey ", nullptr}},
-    };
-    return *topics;
-}
-
-}  // namespace
 
 void StorageCLI::HandleHelp() {
     const std::string& line = context_->commandLine;
@@ -60,13 +20,13 @@ void StorageCLI::HandleHelp() {
         return;
     }
     if (words.Size() == 2) {
-        const auto topic = HelpTopics().find(words[1]);
-        if (topic != HelpTopics().end()) {
-            const std::string introduction =
-                topic->second.introduction != nullptr
-                    ? KVTSCL_PRIVATE::LookupText(topic->second.introduction)
-                    : std::string(" ");
-            const KVTSCL_PRIVATE::HelpSearch search(topic->second.keywords, introduction, true);
+        // A word whose row has a keyword set is a topic of its own.
+        const KVTSCL_PRIVATE::VerbRow* row = KVTSCL_PRIVATE::FindGrammarRow(words[1]);
+        if (row != nullptr && row->helpKeywords != nullptr) {
+            const std::string introduction = row->helpIntroduction != nullptr
+                                                 ? KVTSCL_PRIVATE::LookupText(row->helpIntroduction)
+                                                 : std::string(" ");
+            const KVTSCL_PRIVATE::HelpSearch search(row->helpKeywords, introduction, true);
             printer_.Print("\n" + search.Describe());
             printer_.PrintLine("\n" + search.Examples(false));
             return;

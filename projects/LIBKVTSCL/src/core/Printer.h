@@ -18,7 +18,8 @@
 //   SED encryption on: "not enabled" would be false).
 //
 // - PrintSyntaxHelp(): the fixed overview of a bare "help": the form of a command, the target
-//   formats, example targets and the help topics, from its first empty line to its last.
+//   formats, example targets and the help topics of the grammar's rows by group (VerbTable.h),
+//   from its first empty line to its last.
 //
 // GetUnavailableReason(device, operation): the ATTR_VALUE_UNAVAILABLE_REASON_* key of the device's
 // record for the operation it does not offer; empty without one.

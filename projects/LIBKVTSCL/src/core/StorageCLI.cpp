@@ -9,7 +9,6 @@
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/config/HandlerTable.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -33,6 +32,21 @@ bool HoldsLetter(const std::string& text) {
     for (const char c : text)
         if (std::isalpha(static_cast<unsigned char>(c)) != 0) return true;
     return false;
+}
+
+// The row of a word that stands alone in the line: the first word, or the whole line.
+const KVTSCL_PRIVATE::VerbRow* FindStandingRow(const std::string& line, const std::string& first) {
+    using KVTSCL_PRIVATE::VerbAlone;
+    if (const KVTSCL_PRIVATE::VerbRow* row = KVTSCL_PRIVATE::FindGrammarRow(first);
+        row != nullptr && row->alone == VerbAlone::kFirstWord)
+        return row;
+    const KVTSCL_PRIVATE::VerbRow* row = KVTSCL_PRIVATE::FindGrammarRow(Common::Trim(line));
+    return row != nullptr && row->alone == VerbAlone::kWholeLine ? row : nullptr;
+}
+
+bool IsRefusedWord(const std::string& word) {
+    const KVTSCL_PRIVATE::VerbRow* row = KVTSCL_PRIVATE::FindGrammarRow(word);
+    return row != nullptr && row->word == KVTSCL_PRIVATE::VerbWord::kRefused;
 }
 
 // The create command's kinds by their type= value. A routine answering false has the first
@@ -105,12 +119,8 @@ void StorageCLI::ParseCommandLine(const std::string& line, bool& diagnostics) {
         ReportSyntaxError(first);
         return;
     }
-    if (line.rfind("help", 0) == 0) {
-        HandleHelp();
-        return;
-    }
-    if (Common::Trim(line) == "version") {
-        PrintVersion();
+    if (const KVTSCL_PRIVATE::VerbRow* row = FindStandingRow(line, first)) {
+        row->lineHandler(*this);
         return;
     }
     DispatchCommand(line, diagnostics);
@@ -138,8 +148,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     allWords_ = KVTSCL_PRIVATE::SplitString(context.commandLine, false, ' ');
     bool inCommand = false;
     for (const std::string& word : allWords_) {
-        if (!inCommand && (KVTSCL_PRIVATE::IsCommandWord(word) || word == "security"))
-            inCommand = true;
+        if (!inCommand && KVTSCL_PRIVATE::OpensCommand(word)) inCommand = true;
         (inCommand ? commandWords_ : targetWords_).PushBack(word);
     }
     const std::string offending = KVTSCL_PRIVATE::CheckCommandWords(commandWords_);
@@ -165,7 +174,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
         else if (KVTSCL_PRIVATE::IsParameterName(word) && equals == std::string::npos &&
                  !KVTSCL_PRIVATE::IsCommandWord(word) && !KVTSCL_PRIVATE::IsFlagWord(name))
             ReportSyntaxError(name);  // a parameter that needs a value
-        else if (name == "clear")
+        else if (IsRefusedWord(name))
             ReportSyntaxError(name);
         else if (equals != std::string::npos && value.empty())
             ReportSyntaxError(name);
@@ -175,8 +184,8 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     if (context.syntaxError) return;
 
     const KVTSCL_PRIVATE::VerbRow* row = KVTSCL_PRIVATE::FindVerbRow(verb);
-    if (row != nullptr && row->beforeTargets) {
-        row->handler(*this);
+    if (row != nullptr && row->targets == KVTSCL_PRIVATE::VerbTargets::kNone) {
+        if (row->handler != nullptr) row->handler(*this);
         return;
     }
     // "show nvmeslots" lists the model's NVMe slots; a target written before it has no effect.
@@ -189,13 +198,15 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     // The line as the session target left it: without one, nothing stands before the verb.
     bool noTargetWords = true;
     for (const std::string& word : targetWords_) noTargetWords = noTargetWords && word.empty();
-    if (row != nullptr && noTargetWords && KVTSCL_PRIVATE::RunsWithoutTargets(verb)) {
+    if (row != nullptr && row->handler != nullptr && noTargetWords &&
+        row->targets == KVTSCL_PRIVATE::VerbTargets::kOptional) {
         RemoveVerbEntry();
         row->handler(*this);
-        diagnostics = row->diagnostics;
+        diagnostics = row->report;
         return;
     }
-    const bool modifying = row != nullptr ? row->modifying : KVTSCL_PRIVATE::IsModifyingVerb(verb);
+    // Every command word has a row; a word without one (beyond the grammar) holds the locks.
+    const bool modifying = row == nullptr || row->modifying;
     resolver_.ResolveCommandTargets(context.commandLine, context.targets.begin(),
                                     context.targets.end(), false, modifying, verb);
     resolver_.CopyTargetsTo(context.targets);
@@ -203,13 +214,14 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     RemoveVerbEntry();
     if (modifying) {
         resolver_.AcquireControllerLocks();
-        if (row != nullptr && !context.targets.Empty() && KVTSCL_PRIVATE::g_cliErrorCode == 0)
+        if (row != nullptr && row->handler != nullptr && !context.targets.Empty() &&
+            KVTSCL_PRIVATE::g_cliErrorCode == 0)
             row->handler(*this);
         resolver_.ReleaseControllerLocks();
         return;
     }
-    if (row == nullptr || KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
-    if (row->diagnostics) {
+    if (row == nullptr || row->handler == nullptr || KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+    if (row->report) {
         row->handler(*this);
         diagnostics = true;
     } else if (!context.targets.Empty()) {

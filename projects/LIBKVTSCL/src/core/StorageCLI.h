@@ -3,22 +3,23 @@
 // ParseCommandLine(line, diagnostics): resets the context's parse state (command line, parameter
 // list, syntax-error flag), then
 // 1. a first word (text before the first blank) outside the vocabulary: "Syntax error at" it;
-// 2. a line that begins with "help": HandleHelp;
-// 3. "version" alone: the version lines;
-// 4. anything else: DispatchCommand.
+// 2. a line that begins with a word standing alone as the first word ("help": HandleHelp), or
+//    that is a word standing alone as the whole line ("version": the version lines): that row's
+//    line handler (VerbTable.h);
+// 3. anything else: DispatchCommand.
 // DispatchCommand(line, diagnostics): the session target (CImplicitTarget) answers its commands
 // and puts its target in front of other lines; the words split into target words and command
-// words (from the first command verb or "security"); a second verb or a repeated parameter, an
-// unknown word (but for "set", which reports its own settings), a parameter name without "=" and
-// value (unless it is also a keyword), "clear", or a name with "=" and nothing after is a syntax
-// error; no command word is "Invalid command. Type "help" for a list of valid commands."; each
-// command word with a letter in its name becomes a (name, value) parameter. Then the verb's row of
-// the verb table (VerbTable.h): a row handled before the targets runs at once, and so does a verb
-// that may stand alone (config/HandlerTable.h) typed without target words; otherwise the
-// targets are resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb
-// takes the controller locks and its handler runs when there are targets and no error (the locks
-// are freed after it), and a diagnostics verb runs its handler and sets diagnostics even without
-// targets. A verb without a row runs nothing more.
+// words (from the first word a row opens the command with); a second verb or a repeated parameter,
+// an unknown word (but for "set", which reports its own settings), a parameter name without "=" and
+// value (unless it is also a keyword), a refused word ("clear"), or a name with "=" and nothing
+// after is a syntax error; no command word is "Invalid command. Type "help" for a list of valid
+// commands."; each command word with a letter in its name becomes a (name, value) parameter. Then
+// the verb's row of the verb table (VerbTable.h): a row that needs no targets runs at once, and so
+// does one whose targets are optional typed without target words; otherwise the targets are
+// resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb takes the
+// controller locks and its handler runs when there are targets and no error (the locks are freed
+// after it), and a report verb runs its handler and sets diagnostics even without targets. A row
+// without a handler runs nothing more.
 //
 // The verbs handled here: "set" (view=physical|p|logical|l, exitonerror=enable|disable), "rescan"
 // (encryption logout of every controller no other process has locked, then the devices are read
@@ -68,6 +69,7 @@ public:
     void RunHelpCommand();
     void HandleCreate();
     void HandleRescan();
+    void PrintVersion();
 
     // The encryption log-in of the first target's controller (src/encryption): beforeCommand
     // false is the stand-alone form (left-over parameters reported, HBA mode refused); true the
@@ -117,7 +119,7 @@ public:
     void ShowCacheErrorHandling();
     void ShowErasePattern(bool detail);
 
-    // The configuration commands (src/config; their verbs in config/HandlerTable.h). Each takes
+    // The configuration commands (src/config; their verbs in core/VerbTable.cpp). Each takes
     // its parameters from the context, checks its targets, asks its questions unless "forced",
     // performs the devices' own write operations and prints what it has to say; a refusal is an
     // error (code 1) and performs nothing.
@@ -304,7 +306,6 @@ public:
 private:
     // Reports "Syntax error at "<word>"" and sets the context's syntax-error flag.
     void ReportSyntaxError(const std::string& word);
-    void PrintVersion();
     // The first parameter entry (the verb's) leaves the list.
     void RemoveVerbEntry();
 

@@ -1,36 +1,99 @@
-// The verb table of the dispatcher: one row per verb whose handler exists, searched in order (the
-// first row of a verb counts); the configuration commands' rows follow (config/HandlerTable.h).
+// The grammar of the command line: one row per word a command can begin with, per word that is a
+// line of its own and per help topic. The vocabulary's command words, the words that end a line's
+// target part, the lines answered before dispatch, the dispatcher's flags, the topic lists of the
+// bare "help" and the keyword sets of "help <word>" are all read from these rows: a new verb is
+// one row (and its handler and help record).
 //
-// A row: the verb; its handler (called with the parser, which reads the context's parameters and
-// targets); modifying (the controller locks are held while the handler runs); before targets
-// (the handler runs as soon as the words are checked, with no target resolution); diagnostics
-// (a report command: it runs also without targets, and its success is status 1). A verb without
-// a row is still a verb: its line resolves its targets and runs nothing.
+// This header is the bottom of the grammar (it needs StorageCLI declared only), so the vocabulary
+// and the target resolver below the parser can read the rows; VerbTable.cpp, which holds the rows
+// and so reaches every handler, is the top of the module.
 //
-// AddVerbRow puts a row in front of the others (tests: a verb with a handler of their own).
+// Dispatch reads the rows of verbs (kCommand, kOpensCommand, kRefused); AddVerbRow puts a row in
+// front of them (tests: a verb with a handler of their own; the vocabulary keeps its words).
 //
-// Thread-safety: rows are added before the executor runs; read on the executor's thread.
+// Thread-safety: constant rows; rows are added before the executor runs and read on its thread.
 #pragma once
 
-#include <string>
+#include <span>
+#include <string_view>
 
 class StorageCLI;
 
 namespace KVTSCL_PRIVATE {
 
-struct VerbRow {
-    const char* verb;
-    void (*handler)(StorageCLI& parser);
-    bool modifying;
-    bool beforeTargets;
-    bool diagnostics;
+// How a line reads the word.
+enum class VerbWord : unsigned char {
+    // A command word: it ends the target words, and a line holds one (bar "help").
+    kCommand,
+    // Ends the target words like a command word but stays a keyword ("security").
+    kOpensCommand,
+    // A command word only the session target's commands take ("clear target"): a syntax error in
+    // any other command.
+    kRefused,
+    // Read only as a line of its own (exit, version): no word of a command.
+    kLine,
+    // A help topic, not a verb.
+    kTopic,
 };
 
-// The row of the verb; null when it has none.
-const VerbRow* FindVerbRow(const std::string& verb);
+// What a verb does with the targets of its line.
+enum class VerbTargets : unsigned char {
+    // The handler runs as soon as the words are checked; no target is resolved.
+    kNone,
+    // Typed without target words, the handler runs with an empty target list.
+    kOptional,
+    // The targets are resolved; the handler runs when there are any and no error.
+    kRequired,
+};
+
+// The lines a word stands alone in, answered before the dispatcher sees them.
+enum class VerbAlone : unsigned char {
+    kNo,
+    // A line beginning with the word goes to the row's lineHandler ("help").
+    kFirstWord,
+    // The line that is the word alone goes to the row's lineHandler ("version").
+    kWholeLine,
+    // The line that is the word alone ends the console session ("exit").
+    kEndsSession,
+};
+
+// Where the bare "help" lists the word as a topic ("   help <word>"), in the rows' order.
+enum class HelpGroup : unsigned char { kUnlisted, kCommands, kEncryption, kSed };
+
+using VerbHandler = void (*)(StorageCLI& parser);
+
+struct VerbRow {
+    const char* verb = nullptr;
+    // Runs the command, reading its parameters and targets from the parser's context; null: the
+    // line resolves its targets and runs nothing more.
+    VerbHandler handler = nullptr;
+    VerbWord word = VerbWord::kCommand;
+    VerbTargets targets = VerbTargets::kRequired;
+    // The controller locks are held while the handler runs. A verb that only reads says so.
+    bool modifying = true;
+    // A report command: it runs also without targets, and its success is the diagnostics status.
+    bool report = false;
+    VerbAlone alone = VerbAlone::kNo;
+    VerbHandler lineHandler = nullptr;
+    HelpGroup helpGroup = HelpGroup::kUnlisted;
+    // "help <verb>" alone searches the help records for any word of this set; null: for the verb
+    // as for any other typed words.
+    const char* helpKeywords = nullptr;
+    // Catalogue key of that answer's introduction; null: a single blank.
+    const char* helpIntroduction = nullptr;
+};
+
+// Every row, in the order the bare "help" lists its topics.
+std::span<const VerbRow> VerbRows();
+
+// The row of the word, whatever its kind; null: none.
+const VerbRow* FindGrammarRow(std::string_view word);
+
+// The row the dispatcher runs for a verb: an added row first; null when the word is no verb.
+const VerbRow* FindVerbRow(std::string_view verb);
 void AddVerbRow(const VerbRow& row);
 
-// The modifying flag of a verb without a row: every verb but the show and report commands.
-bool IsModifyingVerb(const std::string& verb);
+// The word ends a line's target words (a command word or "security").
+bool OpensCommand(std::string_view word);
 
 }  // namespace KVTSCL_PRIVATE

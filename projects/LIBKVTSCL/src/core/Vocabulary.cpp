@@ -8,6 +8,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -135,64 +136,6 @@ constexpr std::array<std::string_view, 10> kSecretParameters = {
 };
 
 constexpr char kMask[] = "********";
-
-// "genadurep" is the report command's other name ("genzorrep"): both are accepted.
-constexpr std::array<std::string_view, 54> kCommandWords = {
-    "create",
-    "modify",
-    "delete",
-    "add",
-    "remove",
-    "heal",
-    "help",
-    "requery",
-    "rescan",
-    "show",
-    "diag",
-    "genzorrep",
-    "genadurep",
-    "genssdrep",
-    "target",
-    "set",
-    "setcache",
-    "reenablecache",
-    "recovercache",
-    "autoconfig",
-    "reset",
-    "vstats",
-    "clear",
-    "passthrough",
-    "sedrefresh",
-    "sedtakeownership",
-    "sedreverttoofs",
-    "sedreverttoofswithpsid",
-    "sedimport",
-    "securitydebugtoken",
-    "login",
-    "logout",
-    "recoverpassword",
-    "clearencryptionconfig",
-    "setmasterkey",
-    "setctrlpasswd",
-    "removectrlpasswd",
-    "setpasswd",
-    "enableencryption",
-    "enablesedencryption",
-    "rekey",
-    "encode",
-    "rescankeys",
-    "setrecoveryparams",
-    "import",
-    "setmasterkeycache",
-    "expresslocalencryption",
-    "splitmirror",
-    "showmbr",
-    "flash",
-    "fixmbr",
-    "sedsetcontrollerpassword",
-    "sedunlockcontrollerpassword",
-    "seddeletecontrollerpassword",
-};
 
 constexpr std::array<std::string_view, 45> kFlagWords = {
     "forced",
@@ -442,7 +385,8 @@ void ExpandValue(std::string& word, const Abbreviation& abbreviation) {
 }  // namespace
 
 bool IsCommandWord(const std::string& word) {
-    return InList(kCommandWords, word);
+    const VerbRow* row = FindGrammarRow(word);
+    return row != nullptr && (row->word == VerbWord::kCommand || row->word == VerbWord::kRefused);
 }
 
 bool IsFlagWord(const std::string& word) {

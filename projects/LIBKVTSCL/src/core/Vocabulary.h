@@ -12,7 +12,8 @@
 // a logicaldrivelabel value is never expanded.
 //
 // IsCommandWord, IsFlagWord, IsParameterName, IsTargetTypeWord: the word is in that list exactly
-// (case-sensitive, no trimming). IsSecretParameter: the (normalised) name's value is a password,
+// (case-sensitive, no trimming); the command words are the verbs of the grammar's rows
+// (VerbTable.h). IsSecretParameter: the (normalised) name's value is a password,
 // key, PSID or recovery answer. MaskSecretValues(line) gives the line as typed with the value of
 // every secret parameter (short forms and any letter case included) replaced by "********", for
 // echoes and logs. TargetNamesGroup(line): the words before the first command verb

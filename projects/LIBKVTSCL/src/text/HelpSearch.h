@@ -46,6 +46,8 @@ public:
 
     std::string Describe() const;
     std::string Examples(bool mixedMode) const;
+    // The matched records, in the order help prints them.
+    const std::vector<const HelpRecord*>& Matched() const { return matched_; }
 
     bool found = false;
 
