@@ -85,7 +85,7 @@ void RunShow(benchmark::State& state, bool detail) {
             return state.SkipWithError("no drives selected");
         KVTSCL_PRIVATE::TargetList targets = resolver.Targets();
         utils.SortTargetList(targets, false);
-        CShowOp show(detail, printer, false, false, false, false, false, false);
+        CShowOp show(printer, {.detail = detail});
         show.RunOnTargets(targets);
         drives = static_cast<double>(targets.Size());
         bytes = static_cast<double>(out.GetSize());

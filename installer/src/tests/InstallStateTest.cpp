@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<platform model=\"ZK Server 380 Gen5\"/>"
                   "</platforms></dependent_hardware></componentdependencies>",
                   kStateNotInstallableHere, kModel, kModel}),
-    [](const ::testing::TestParamInfo<StateCase>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<StateCase>& testInfo) {
+        std::string name = testInfo.param.what;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;

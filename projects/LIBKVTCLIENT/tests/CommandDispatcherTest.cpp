@@ -483,17 +483,18 @@ TEST_F(Dispatcher, ConsoleCommands) {
         for (const char* command : {"BeginCLICommand", "ContinueCLICommand", "AbortCLICommand"})
             EXPECT_EQ(unavailable, Body(std::string("/") + command + ".json?PN0=a&PV0=x"));
 
-        std::vector<std::pair<int, int>> jobs;
-        KVTSCL::SetJobRunner([&jobs](int kind, const std::string& text, int code,
+        using KVTSCL::JobKind;
+        std::vector<std::pair<JobKind, int>> jobs;
+        KVTSCL::SetJobRunner([&jobs](JobKind kind, const std::string& text, int code,
                                      Common::OutputStream& stream, int& questionKind,
                                      std::string& question) {
             jobs.emplace_back(kind, code);
-            if (kind == 0) {
+            if (kind == JobKind::Line) {
                 stream.WriteText("ok\n");
                 questionKind = 3;
                 question = text == "delete" ? "Sure?" : "";
             }
-            return kind == 2 ? 4 : 0;
+            return kind == JobKind::Abort ? 4 : 0;
         });
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
         EXPECT_EQ(
@@ -521,7 +522,8 @@ TEST_F(Dispatcher, ConsoleCommands) {
         EXPECT_EQ(noQuestion,
                   Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded&PN1=QID&PV1=1"));
         EXPECT_EQ(noQuestion, Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=1"));
-        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}}), jobs);
+        EXPECT_EQ((std::vector<std::pair<JobKind, int>>{{JobKind::Line, 0}, {JobKind::Abort, 6}}),
+                  jobs);
         KVTSCL::StopCommandExecutor();
         KVTSCL::SetJobRunner(nullptr);
     });
@@ -532,8 +534,8 @@ TEST_F(Dispatcher, ConsoleCommands) {
 TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {
     InFreshProcess([this] {
         int jobs = 0;
-        KVTSCL::SetJobRunner([&jobs](int, const std::string&, int, Common::OutputStream& stream,
-                                     int&, std::string&) {
+        KVTSCL::SetJobRunner([&jobs](KVTSCL::JobKind, const std::string&, int,
+                                     Common::OutputStream& stream, int&, std::string&) {
             ++jobs;
             stream.WriteText("ran\n");
             return 0;

@@ -53,9 +53,9 @@ DevicePtr FindTarget(const DevicePtr& controller, const std::string& kind,
 // Serves each typed line as modify hands it over: an array target to ModifyArrayDrives, a
 // logical drive to MoveLogicalDrive, forced taken first. prepare sees the target first.
 void ServeModify(std::function<void(const DevicePtr&)> prepare = nullptr) {
-    KVTSCL::SetJobRunner([prepare](int kind, const std::string& line, int,
+    KVTSCL::SetJobRunner([prepare](KVTSCL::JobKind kind, const std::string& line, int,
                                    Common::OutputStream& stream, int&, std::string&) {
-        if (kind != 0) return 1;
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         const CLIPrinter printer(&stream, true);
         StorageUTILS context(printer);

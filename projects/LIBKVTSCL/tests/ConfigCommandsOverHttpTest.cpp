@@ -49,14 +49,14 @@ std::size_t CountBelowSlotThree(const char* type) {
 // the line back to the command line.
 void OnExecutor(kvt_test::ConsoleOverHttp& console,
                 const std::function<void(StorageCLI&, const CLIPrinter&)>& body) {
-    KVTSCL::SetJobRunner(
-        [&body](int, const std::string&, int, Common::OutputStream& stream, int&, std::string&) {
-            KVTSCL_PRIVATE::g_cliErrorCode = 0;
-            const CLIPrinter printer(&stream, true);
-            StorageCLI cli(printer, nullptr);
-            body(cli, printer);
-            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-        });
+    KVTSCL::SetJobRunner([&body](KVTSCL::JobKind, const std::string&, int,
+                                 Common::OutputStream& stream, int&, std::string&) {
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        const CLIPrinter printer(&stream, true);
+        StorageCLI cli(printer, nullptr);
+        body(cli, printer);
+        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+    });
     console.Type("run");
     KVTSCL::SetJobRunner(nullptr);
 }

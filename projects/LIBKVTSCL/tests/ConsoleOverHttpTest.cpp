@@ -15,9 +15,9 @@ namespace {
 
 TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
     kvt::test::InFreshProcess([] {
-        KVTSCL::SetJobRunner([](int kind, const std::string& text, int,
+        KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& text, int,
                                 Common::OutputStream& stream, int&, std::string&) {
-            if (kind != 0) return 1;
+            if (kind != KVTSCL::JobKind::Line) return 1;
             CLIPrinter(&stream, true).PrintLine(KVTSCL_PRIVATE::ExpandAbbreviations(text));
             return 0;
         });
@@ -39,24 +39,25 @@ TEST(ConsoleOverHttp, TypedLinesComeBackNormalised) {
 
 TEST(ConsoleOverHttp, QuestionsAreAnsweredAsScriptedAndPasswordsNeverShown) {
     kvt::test::InFreshProcess([] {
-        KVTSCL::SetJobRunner([](int kind, const std::string& text, int code,
+        KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& text, int code,
                                 Common::OutputStream& stream, int& questionKind,
                                 std::string& question) {
             const CLIPrinter printer(&stream, true);
-            if (kind == 0) {
+            if (kind == KVTSCL::JobKind::Line) {
                 printer.PrintLine("line: " + KVTSCL_PRIVATE::MaskSecretValues(text));
                 questionKind = kvt_test::ConsoleOverHttp::kPasswordQuestion;
                 question = "Password: ";
                 return 0;
             }
-            if (kind == 1 && text != "y") {
+            if (kind == KVTSCL::JobKind::Answer && text != "y") {
                 printer.PrintLine(text == "Hunter2!" ? "password taken" : "wrong password");
                 questionKind = 3;
                 question = "Continue? (y/n)";
                 return 0;
             }
-            printer.PrintLine(kind == 1 ? "done" : "declined " + std::to_string(code));
-            return kind == 1 ? 0 : 2;
+            printer.PrintLine(kind == KVTSCL::JobKind::Answer ? "done"
+                                                              : "declined " + std::to_string(code));
+            return kind == KVTSCL::JobKind::Answer ? 0 : 2;
         });
         kvt_test::ConsoleOverHttp console;
         console.Answer("Hunter2!");

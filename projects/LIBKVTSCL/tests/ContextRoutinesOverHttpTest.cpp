@@ -35,9 +35,9 @@ constexpr char kControllerParameters[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARA
 // Runs each typed line with run on a context whose targets are the controllers of the slots
 // given; the line's code is the code the routine left.
 void ServeContext(const std::vector<std::string>& slots, std::function<void(StorageUTILS&)> run) {
-    KVTSCL::SetJobRunner([slots, run](int kind, const std::string& line, int,
+    KVTSCL::SetJobRunner([slots, run](KVTSCL::JobKind kind, const std::string& line, int,
                                       Common::OutputStream& stream, int&, std::string&) {
-        if (kind != 0) return 1;
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         StorageUTILS context(CLIPrinter(&stream, true));
         context.commandLine = line;

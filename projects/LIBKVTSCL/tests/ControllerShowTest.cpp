@@ -78,8 +78,7 @@ class ControllerShow : public ::testing::Test {
 protected:
     // The full listing (show with detail), or the one-line entry.
     std::string Listing(const Ptr& device, bool detail = true, bool configListing = false) {
-        CShowOp show(detail, CLIPrinter(&out_, true), false, false, false, false, false,
-                     configListing);
+        CShowOp show(CLIPrinter(&out_, true), {.detail = detail, .configListing = configListing});
         Common::shared_ptr<Core::DeviceOperation> none;
         show.Perform(device, none);
         const std::string text = out_.GetString();

@@ -89,7 +89,7 @@ std::vector<std::size_t> VolumesInSlot(sim::Machine& machine, int slot) {
 std::size_t ArraysInSlot(kvt_test::ConsoleOverHttp& console, const std::string& slot) {
     std::size_t count = 0;
     KVTSCL::SetJobRunner(
-        [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+        [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
             Core::DeviceList arrays;
             Core::DeviceFinder finder(kvt_test::ControllerInSlot(slot));
             finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY"));
@@ -328,8 +328,8 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         console.Machine().ClearFaults();
 
         // A cache array made by the page, without a drive yet.
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream&, int&,
-                                 std::string&) {
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
             const DevicePtr controller = kvt_test::ControllerInSlot("3");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
             for (const char* bay : {"3", "4"}) {

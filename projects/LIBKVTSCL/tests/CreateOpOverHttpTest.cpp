@@ -92,9 +92,9 @@ void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
 }
 
 void ServeCreateLines() {
-    KVTSCL::SetJobRunner([](int kind, const std::string& line, int, Common::OutputStream& stream,
-                            int&, std::string&) {
-        if (kind != 0) return 1;
+    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
+                            Common::OutputStream& stream, int&, std::string&) {
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         RunCreateLine(line, CLIPrinter(&stream, true));
         return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
@@ -202,11 +202,11 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         std::string maximum;
-        KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                maximum = RaidOneMaximumKiB();
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            maximum = RaidOneMaximumKiB();
+            return 0;
+        });
         console.Send("BeginCLICommand", "maximum", "maximum");
         ASSERT_FALSE(maximum.empty());
         KVTSCL::SetJobRunner(nullptr);
@@ -243,28 +243,28 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         EXPECT_EQ(std::to_string(volumes[2].second), maximum);
 
         std::string controllerId;
-        KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                const Ptr controller = ControllerInSlot("4");
-                controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-                EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
-                const Ptr drive =
-                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                           {"ATTR_NAME_DRIVE_NUMBER", "2"}});
-                EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
-                    << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
-                                    drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
-                              : std::string("none"));
-                for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
-                    const Ptr pd =
-                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                               {"ATTR_NAME_SERIAL_NUMBER", serial}});
-                    EXPECT_TRUE(pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                                          "ATTR_VALUE_DRIVE_TYPE_DATA"))
-                        << serial;
-                }
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            const Ptr controller = ControllerInSlot("4");
+            controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+            EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
+            const Ptr drive =
+                FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                       {"ATTR_NAME_DRIVE_NUMBER", "2"}});
+            EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
+                << (drive ? drive->GetAttributeString("ATTR_NAME_RAID") + " " +
+                                drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
+                          : std::string("none"));
+            for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
+                const Ptr pd =
+                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                           {"ATTR_NAME_SERIAL_NUMBER", serial}});
+                EXPECT_TRUE(
+                    pd && pd->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"))
+                    << serial;
+            }
+            return 0;
+        });
         console.Send("BeginCLICommand", "look", "look");
         const std::string page =
             console.Request("EnumerateDevices", {"TypeLogicalArray", controllerId});
@@ -291,7 +291,7 @@ using kvt_test::Occurrences;
 std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOverHttp& console) {
     std::pair<std::size_t, std::size_t> counts;
     KVTSCL::SetJobRunner(
-        [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+        [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
             const Ptr controller = ControllerInSlot("4");
             counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
                       CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
@@ -537,9 +537,9 @@ std::string OperationValuesBelow(const Ptr& root) {
 TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
     kvt::test::InFreshProcess([] {
         std::string left;
-        KVTSCL::SetJobRunner([&](int kind, const std::string& line, int,
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind kind, const std::string& line, int,
                                  Common::OutputStream& stream, int&, std::string&) {
-            if (kind != 0) return 1;
+            if (kind != KVTSCL::JobKind::Line) return 1;
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             RunCreateLine(line, CLIPrinter(&stream, true));
             left = OperationValuesBelow(g_lastController);
@@ -567,7 +567,7 @@ std::vector<std::uint32_t> EncryptionWritesSince(sim::Machine& machine, std::uin
 // are set (1Eh 22h); a wrong one is refused with the attempts that remain, and the drive options
 // are never sent. No password reaches any output, log or command log.
 TEST(CreateOpOverHttp, APasswordLogsInFirst) {
-    constexpr char kOfficer[] = "Officer#Pass1234";
+    constexpr char kOfficerPassword[] = "Officer#Pass1234";
     struct Case {
         const char* name;
         bool mixedVolumes;
@@ -578,7 +578,13 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
         int code;
     };
     const std::vector<Case> cases = {
-        {"volatile keys", false, "volatileencryptionkeys=on", kOfficer, {0x14, 0x22}, "", 0},
+        {"volatile keys",
+         false,
+         "volatileencryptionkeys=on",
+         kOfficerPassword,
+         {0x14, 0x22},
+         "",
+         0},
         {"wrong password, plain text",
          true,
          "plaintextvolume=yes user=crypto",
@@ -599,7 +605,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
                 controller.encryption.emplace();
                 controller.encryption->enabled = true;
                 controller.encryption->mixedVolumes = c.mixedVolumes;
-                controller.encryption->SetPassword(0, kOfficer);
+                controller.encryption->SetPassword(0, kOfficerPassword);
             });
             const std::uint64_t mark = console.Machine().Log().Mark();
             const std::string line = std::string("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 ") +
@@ -613,7 +619,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
             EXPECT_EQ(EncryptionWritesSince(console.Machine(), mark), c.encryptionWrites);
             // A refused password is checked before anything is written.
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.code == 0 ? 1u : 0u);
-            console.ExpectSecretNowhere(kOfficer);
+            console.ExpectSecretNowhere(kOfficerPassword);
             console.ExpectSecretNowhere("Wrong#Guess1234");
             KVTSCL::SetJobRunner(nullptr);
         });
@@ -659,8 +665,8 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
 TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
     kvt::test::InFreshProcess([] {
         std::size_t arraysAfter = 0;
-        KVTSCL::SetJobRunner([&](int, const std::string&, int, Common::OutputStream& stream, int&,
-                                 std::string&) {
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int,
+                                 Common::OutputStream& stream, int&, std::string&) {
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             const Ptr controller = ControllerInSlot("4");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");

@@ -71,8 +71,7 @@ protected:
     void SetUp() override { KVTSCL_PRIVATE::g_cliErrorCode = 0; }
 
     CShowOp Op(bool detail, bool configListing = false) {
-        return CShowOp(detail, CLIPrinter(&out_, true), false, false, false, false, false,
-                       configListing);
+        return CShowOp(CLIPrinter(&out_, true), {.detail = detail, .configListing = configListing});
     }
     std::string Take() {
         const std::string text = out_.GetString();

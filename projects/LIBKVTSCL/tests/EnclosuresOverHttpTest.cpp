@@ -100,7 +100,7 @@ void ExpectControllerReads(bool refused) {
         const Common::shared_ptr<Core::Device> controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);
         Common::OutputStreamToBuffer out;
-        CShowOp show(false, CLIPrinter(&out, true), false, false, false, false, false, false);
+        CShowOp show(CLIPrinter(&out, true));
         show.ShowManufacturingData(controller);
         show.ShowDebugToken(controller);
         kvt::test::ExpectGolden(

@@ -66,24 +66,24 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
         KVTCOMMON::PerformResult run;
         Common::shared_ptr<Core::Device> controller;
         bool lockedDuringRun = false;
-        KVTSCL::SetJobRunner(
-            [&](int kind, const std::string&, int, Common::OutputStream& out, int&, std::string&) {
-                ranOn = std::this_thread::get_id();
-                if (kind != 0) return 1;
-                controller = FirstController();
-                KVTCOMMON::OperationPerformer performer;
-                run = performer.Perform(KVTCOMMON::PerformRequest{
-                    controller,
-                    OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                    OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                    {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM}},
-                    {},
-                    KVTCOMMON::PickOf(controller)});
-                lockedDuringRun = KVTCOMMON::IsControllerLockHeld(controller);
-                KVTCOMMON::ReleaseControllerLock(controller);
-                out.WriteText(run.outcome == Outcome::Succeeded ? "done\n" : "failed\n");
-                return run.outcome == Outcome::Succeeded ? 0 : 1;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind kind, const std::string&, int,
+                                 Common::OutputStream& out, int&, std::string&) {
+            ranOn = std::this_thread::get_id();
+            if (kind != KVTSCL::JobKind::Line) return 1;
+            controller = FirstController();
+            KVTCOMMON::OperationPerformer performer;
+            run = performer.Perform(KVTCOMMON::PerformRequest{
+                controller,
+                OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM}},
+                {},
+                KVTCOMMON::PickOf(controller)});
+            lockedDuringRun = KVTCOMMON::IsControllerLockHeld(controller);
+            KVTCOMMON::ReleaseControllerLock(controller);
+            out.WriteText(run.outcome == Outcome::Succeeded ? "done\n" : "failed\n");
+            return run.outcome == Outcome::Succeeded ? 0 : 1;
+        });
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
         const std::uint64_t mark = machine_->Log().Mark();
         Common::OutputStreamToBuffer output;

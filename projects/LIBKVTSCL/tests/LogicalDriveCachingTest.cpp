@@ -52,9 +52,9 @@ std::string AcceleratorStates() {
 bool g_argumentsLeft = false;
 
 void ServeCachingLines() {
-    KVTSCL::SetJobRunner([](int kind, const std::string& line, int, Common::OutputStream& stream,
-                            int&, std::string&) {
-        if (kind != 0) return 1;
+    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
+                            Common::OutputStream& stream, int&, std::string&) {
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         std::istringstream words(line);
         std::string verb, number, value;
@@ -89,11 +89,11 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
         ServeCachingLines();
         kvt_test::ConsoleOverHttp console;
         std::string before;
-        KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                before = AcceleratorStates();
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            before = AcceleratorStates();
+            return 0;
+        });
         console.Send("BeginCLICommand", "states", "states");
         ServeCachingLines();
         ASSERT_NE(before.find("1:on"), std::string::npos) << before;
@@ -143,11 +143,11 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
             }
         }
         std::string after;
-        KVTSCL::SetJobRunner(
-            [&](int, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-                after = AcceleratorStates();
-                return 0;
-            });
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            after = AcceleratorStates();
+            return 0;
+        });
         console.Send("BeginCLICommand", "states", "states");
         // Back where it started: the other drives never changed.
         EXPECT_EQ(after, before);

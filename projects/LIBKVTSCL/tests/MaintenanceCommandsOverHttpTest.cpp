@@ -116,43 +116,46 @@ TEST(MaintenanceCommandsOverHttp, PassThroughRefusalsSendNothing) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
-        struct Case {
+        struct Refusal {
             const char* line;
             int code;
         };
-        for (const Case& c : {
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=write "
-                      "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=readwrite "
-                      "cdb=0x28,0,0,0,0,0,0,0,1,0",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1", 1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,zz,0,0,0,0,0,0,1,0", 1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,123,0",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,,0,0,0,0,0,0,1,0", 1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read16 length=0", 0},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 "
-                      "length=4097",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 "
-                      "length=abc",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=x cdb=1 length=0", 1},
-                 Case{"ctrl slot=3 ld 1 passthrough type=read16", 1},
-                 Case{"ctrl slot=3 pd 1I:1:1,1I:1:2 passthrough type=read "
-                      "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:1,1I:1:2 passthrough type=read "
-                      "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0 forced",
-                      1},
-                 Case{"ctrl slot=3 pd 1I:1:4 passthrough type=write16 file=/nonexistent/x forced",
-                      1},
-                 Case{"help passthrough", 0},
-                 Case{"help showmbr", 0},
-                 Case{"help fixmbr", 0},
-                 Case{"help vstats", 0},
+        for (const Refusal& c : {
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=write "
+                         "cdb=0x2a,0,0,0,0,0,0,0,1,0 length=512",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=readwrite "
+                         "cdb=0x28,0,0,0,0,0,0,0,1,0",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1", 1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,zz,0,0,0,0,0,0,1,0",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,123,0",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,,0,0,0,0,0,0,1,0",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read16 length=0", 0},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 "
+                         "length=4097",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=read cdb=0x28,0,0,0,0,0,0,0,1,0 "
+                         "length=abc",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:4 passthrough type=x cdb=1 length=0", 1},
+                 Refusal{"ctrl slot=3 ld 1 passthrough type=read16", 1},
+                 Refusal{"ctrl slot=3 pd 1I:1:1,1I:1:2 passthrough type=read "
+                         "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0",
+                         1},
+                 Refusal{"ctrl slot=3 pd 1I:1:1,1I:1:2 passthrough type=read "
+                         "cdb=0x28,0,0,0,0,0,0,0,1,0 length=0 forced",
+                         1},
+                 Refusal{
+                     "ctrl slot=3 pd 1I:1:4 passthrough type=write16 file=/nonexistent/x forced",
+                     1},
+                 Refusal{"help passthrough", 0},
+                 Refusal{"help showmbr", 0},
+                 Refusal{"help fixmbr", 0},
+                 Refusal{"help vstats", 0},
              }) {
             SCOPED_TRACE(c.line);
             EXPECT_EQ(console.Type(c.line), c.code);
@@ -219,9 +222,9 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0);
         for (const std::string& refused : {link, folder.Path()}) {
             SCOPED_TRACE(refused);
-            const std::size_t before = console.Transcript().size();
+            const std::size_t start = console.Transcript().size();
             EXPECT_EQ(console.Type(read + "file=" + refused), 1);
-            const std::string reply = console.Transcript().substr(before);
+            const std::string reply = console.Transcript().substr(start);
             EXPECT_NE(reply.find("Error: Unable to open output file: \"" + refused + "\""),
                       std::string::npos)
                 << reply;

@@ -248,9 +248,9 @@ TEST(ModifyModesOverHttp, PortModesAndLinks) {
 // Lists of ports the target syntax cannot name, through the executor's job seam: a line
 // "<port>,<port>... portmode=<value> [forced]" on slot 3's ports, in the order given.
 void ServePortModeLines() {
-    KVTSCL::SetJobRunner([](int kind, const std::string& line, int, Common::OutputStream& stream,
-                            int&, std::string&) {
-        if (kind != 0) return 1;
+    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
+                            Common::OutputStream& stream, int&, std::string&) {
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         const CLIPrinter printer(&stream, true);
         StorageUTILS context(printer);

@@ -77,9 +77,9 @@ void CheckCreateLine(const std::string& line, const CLIPrinter& printer) {
 
 TEST(ParameterQueryOverHttp, QueriesAndRefusalsOfANewLogicalDrive) {
     kvt::test::InFreshProcess([] {
-        KVTSCL::SetJobRunner([](int kind, const std::string& line, int,
+        KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
                                 Common::OutputStream& stream, int&, std::string&) {
-            if (kind != 0) return 1;
+            if (kind != KVTSCL::JobKind::Line) return 1;
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
             CheckCreateLine(line, CLIPrinter(&stream, true));
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);

@@ -53,9 +53,9 @@ Ptr Titled(const Ptr& under, const std::string& title) {
 // Runs each typed line with run on the executor's thread; the line's return code is the code the
 // objects left.
 void ServeLines(std::function<void(const std::string&, const CLIPrinter&)> run) {
-    KVTSCL::SetJobRunner([run](int kind, const std::string& line, int, Common::OutputStream& stream,
-                               int&, std::string&) {
-        if (kind != 0) return 1;
+    KVTSCL::SetJobRunner([run](KVTSCL::JobKind kind, const std::string& line, int,
+                               Common::OutputStream& stream, int&, std::string&) {
+        if (kind != KVTSCL::JobKind::Line) return 1;
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         run(line, CLIPrinter(&stream, true));
         return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);

@@ -51,7 +51,7 @@ Ptr DetailDrive(const Ptr& controller, const std::string& interface, const Attri
 class ShowDetail : public ::testing::Test {
 protected:
     std::string Listing(const Ptr& drive) {
-        CShowOp show(true, CLIPrinter(&out_, true), false, false, false, true, false, false);
+        CShowOp show(CLIPrinter(&out_, true), {.detail = true, .ssdInfo = true});
         show.ShowPhysicalDrive(drive, false, false);
         return Take();
     }
@@ -214,7 +214,7 @@ TEST_F(ShowDetail, DiskNamesMountPointsAndPartitions) {
              {"ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK",
               "ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE"},
              {"ATTR_NAME_DISK_EXTENT_MOUNT_POINT", "D:\\,E:\\,D:\\"}}});
-    CShowOp show(true, CLIPrinter(&out_, true), false, false, false, false, false, false);
+    CShowOp show(CLIPrinter(&out_, true), {.detail = true});
     show.PrintDiskNames(drive, 3, "         ");
     EXPECT_EQ(Take(),
               "         Disk Name: \\\\.\\PHYSICALDRIVE1 (Disk 1) (Bus: 0,Target: 0,Lun: 0)\n"
@@ -244,7 +244,7 @@ Core::AttributeValue PathMap(const Attributes& fields) {
 
 TEST_F(ShowDetail, ActiveAndRedundantPaths) {
     const Ptr drive = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd"}});
-    CShowOp show(true, CLIPrinter(&out_, true), false, false, false, false, false, false);
+    CShowOp show(CLIPrinter(&out_, true), {.detail = true});
     Core::AttributeList paths;
     paths.PushBack(PathMap({{"ATTR_NAME_PORT", "1I"},
                             {"ATTR_NAME_BOX", "1"},
@@ -271,7 +271,7 @@ TEST_F(ShowDetail, ActiveAndRedundantPaths) {
 
 TEST_F(ShowDetail, WearoutLinesOfSolidStateDrivesOnly) {
     const Ptr controller = DetailController();
-    CShowOp show(true, CLIPrinter(&out_, true), false, false, false, false, false, false);
+    CShowOp show(CLIPrinter(&out_, true), {.detail = true});
     const Ptr ssd = DetailDrive(controller, "ATTR_VALUE_INTERFACE_NVME_SSD",
                                 {{"ATTR_NAME_EXINFO_SUPPORTED", "ATTR_VALUE_EXINFO_SUPPORTED_TRUE"},
                                  {"ATTR_NAME_EXINFO_SSD_UTILIZATION", "12.5"},
@@ -315,10 +315,10 @@ TEST_F(ShowDetail, DrivesBehindAnUnmanagedAdapter) {
                       {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"},
                       {"ATTR_NAME_SERIAL_NUMBER", "S1"}},
                      hba);
-    CShowOp brief(false, CLIPrinter(&out_, true), false, false, false, true, false, false);
+    CShowOp brief(CLIPrinter(&out_, true), {.ssdInfo = true});
     brief.ShowNonQuorvexPhysicalDrive(drive);
     EXPECT_EQ(Take(), "         Unmanaged HBA SAS HDD      Drive Type: Unassigned Drive\n, 0 GB\n");
-    CShowOp full(true, CLIPrinter(&out_, true), false, false, false, true, false, false);
+    CShowOp full(CLIPrinter(&out_, true), {.detail = true, .ssdInfo = true});
     full.ShowNonQuorvexPhysicalDrive(drive);
     EXPECT_EQ(Take(),
               "         Unmanaged HBA SAS HDD      Drive Type: Unassigned Drive\n\n"

@@ -42,7 +42,7 @@ protected:
     void SetUp() override { KVTSCL_PRIVATE::g_cliErrorCode = 0; }
 
     CShowOp Show(bool detail = false) {
-        return CShowOp(detail, CLIPrinter(&out_, true), false, false, false, false, false, false);
+        return CShowOp(CLIPrinter(&out_, true), {.detail = detail});
     }
     std::string Output() {
         const std::string text = out_.GetString();
@@ -284,7 +284,8 @@ TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {
 
     // The SSD mode prints no controller heading; the show tree opens a run of drives with an
     // empty line.
-    CShowOp tree(false, CLIPrinter(&out_, true), true, false, false, true, false, true);
+    CShowOp tree(CLIPrinter(&out_, true),
+                 {.configView = true, .ssdInfo = true, .configListing = true});
     drive->RemoveAttribute("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR");
     tree.ShowPhysicalDrive(drive, true, true);
     tree.ShowPhysicalDrive(drive, true, true);

@@ -78,18 +78,18 @@ TEST(ShowOverHttp, SolidStateDrivesCountedAndListed) {
 
         Common::OutputStreamToBuffer out;
         const CLIPrinter printer(&out, true);
-        CShowOp ssdInfo(false, printer, false, false, false, true, false, false);
+        CShowOp ssdInfo(printer, {.ssdInfo = true});
         ssdInfo.Run(first);
         ssdInfo.Run(adapter);
-        CShowOp detail(true, printer, false, false, false, true, false, false);
+        CShowOp detail(printer, {.detail = true, .ssdInfo = true});
         detail.Run(third);
 
         // Two summary runs over the same controllers count alike; a run that stopped before its
         // totals leaves nothing behind for the next.
-        CShowOp stopped(false, printer, false, false, false, true, true, false);
+        CShowOp stopped(printer, {.ssdInfo = true, .ssdSummary = true});
         stopped.Run(second);
         for (int run = 0; run < 2; ++run) {
-            CShowOp summary(false, printer, false, false, false, true, true, false);
+            CShowOp summary(printer, {.ssdInfo = true, .ssdSummary = true});
             summary.Run(second);
             CShowOp(summary).Run(third);
             summary.PrintSSDTotals();

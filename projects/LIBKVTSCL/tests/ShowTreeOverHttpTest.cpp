@@ -58,7 +58,7 @@ TEST(ShowTreeOverHttp, NvmeSlotsOfTheModel) {
         kvt_test::ConsoleOverHttp console(kLogicalMachine);
         Common::OutputStreamToBuffer out;
         const CLIPrinter printer(&out, true);
-        CShowOp show(true, printer, false, false, false, false, false, false);
+        CShowOp show(printer, {.detail = true});
         show.ShowNVMePCIInformation(false);
         show.ShowNVMePCIInformation(true);
         kvt::test::ExpectGolden("show/nvme-slots.txt", out.GetString());
@@ -69,7 +69,7 @@ TEST(ShowTreeOverHttp, NoNvmeSlots) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/show.json");
         Common::OutputStreamToBuffer out;
-        CShowOp show(true, CLIPrinter(&out, true), false, false, false, false, false, false);
+        CShowOp show(CLIPrinter(&out, true), {.detail = true});
         show.ShowNVMePCIInformation(true);
         EXPECT_EQ(out.GetString(), "No NVMe slots found\n");
     });

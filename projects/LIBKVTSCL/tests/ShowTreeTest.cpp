@@ -58,8 +58,8 @@ protected:
     void SetUp() override { KVTSCL_PRIVATE::g_cliErrorCode = 0; }
 
     CShowOp Show(bool detail = false, bool configView = false) {
-        return CShowOp(detail, CLIPrinter(&out_, true), configView, false, false, false, false,
-                       configView);
+        return CShowOp(CLIPrinter(&out_, true),
+                       {.detail = detail, .configView = configView, .configListing = configView});
     }
     std::string Output() {
         const std::string text = out_.GetString();

@@ -68,8 +68,13 @@ bool IsPredictiveFailure(const DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
 
-// The state of one expansion while its drives are checked.
+// The state of one expansion: its request, then its drives as they are checked.
 struct ExpandRun {
+    bool forced = false;
+    std::string parityWord;
+    std::string parity;
+    std::string drives;
+    std::string driveType;
     DevicePtr array;
     DevicePtr controller;
     OperationPtr operation;
@@ -79,6 +84,17 @@ struct ExpandRun {
     bool predictive = false;
     bool error = false;
     Common::vector<std::string> seen;
+    CapabilityPtr capability;
+    CapabilityPtr typeClass;
+    Core::DeviceList dataDrives;
+    // The smallest data drive's id followed by a comma, for the size comparison.
+    std::string smallestId;
+};
+
+// What the checks before performing settle on.
+struct ExpandChoice {
+    std::string expandType;
+    std::uint64_t maximum = 0;
 };
 
 // Puts the drive on the operation and counts it.
@@ -118,232 +134,208 @@ void SelectAllUnassigned(ExpandRun& run) {
 
 }  // namespace
 
-void StorageCLI::HandleAdd() {
-    StorageUTILS& context = *context_;
-    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
-    const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    if (!parameters.Empty() && parameters.begin()->first.find("spares") != std::string::npos) {
-        AddSpares(false, forced);
-        return;
-    }
+namespace KVTSCL_PRIVATE {
+namespace {
 
-    const std::string parityWord =
-        KVTSCL_PRIVATE::TakeParameter(parameters, "modifyparitygroups", "default");
-    std::string parity = parityWord;
-    std::string drives = KVTSCL_PRIVATE::TakeParameter(parameters, "drives", std::string());
-    std::string driveType = KVTSCL_PRIVATE::TakeParameter(parameters, "drivetype", std::string());
-    KVTSCL_PRIVATE::ParseDriveType(context.facade, driveType, true);
-    if (context.ReportUnknownParameter()) return;
-    KVTSCL_PRIVATE::StringMap aliases;
-    drives = KVTSCL_PRIVATE::ParseDriveListSyntax(drives, aliases, printer_, true);
-    if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+// The parameters and the target; false when the command ends here (an error, or the drive type
+// query answered).
+bool TakeExpansion(StorageCLI& cli, ExpandRun& run) {
+    StorageUTILS& context = cli.Context();
+    const CLIPrinter& printer = cli.Printer();
+    ParameterList& parameters = context.parameters;
+    run.parityWord = TakeParameter(parameters, "modifyparitygroups", "default");
+    run.parity = run.parityWord;
+    run.drives = TakeParameter(parameters, "drives", std::string());
+    run.driveType = TakeParameter(parameters, "drivetype", std::string());
+    ParseDriveType(context.facade, run.driveType, true);
+    if (context.ReportUnknownParameter()) return false;
+    StringMap aliases;
+    run.drives = ParseDriveListSyntax(run.drives, aliases, printer, true);
+    if (g_cliErrorCode != 0) return false;
 
-    const KVTSCL_PRIVATE::TargetList& targets = context.targets;
+    const TargetList& targets = context.targets;
     const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
-    ExpandRun run;
-    if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
-        !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        KVTSCL_PRIVATE::PrintArrayError(
-            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+    if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
+        !IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
+        PrintArrayError(printer, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
         run.error = true;
     } else {
-        run.error = RejectCacheVolumeTarget(first);
-        run.array = KVTSCL_PRIVATE::FindArrayOfDevice(first);
+        run.error = cli.RejectCacheVolumeTarget(first);
+        run.array = FindArrayOfDevice(first);
         run.controller = KVTCOMMON::FindOwningController(first);
     }
     if (!run.error) {
         if (targets.Size() >= 2) {
-            KVTSCL_PRIVATE::PrintArrayError(
-                printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_MORE_THAN_ONE_TARGET));
+            PrintArrayError(printer, LookupText(STR_CLI_ADD_MORE_THAN_ONE_TARGET));
             run.error = true;
-        } else if (drives.empty() && parity == "default") {
-            KVTSCL_PRIVATE::PrintArrayError(printer_,
-                                            LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPECTING));
+        } else if (run.drives.empty() && run.parity == "default") {
+            PrintArrayError(printer, LookupText(STR_CLI_ADD_EXPECTING));
             run.error = true;
         }
     }
-    if (driveType == "?" && run.array) {
-        const DevicePtr dataDrive =
-            KVTSCL_PRIVATE::FirstAssociatedDevice(run.array, "ASSOCIATION_DATA_DRIVE");
-        printer_.PrintLine("\n" + LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n   " +
-                           KVTSCL_PRIVATE::GetDriveTypeWord(dataDrive, true));
-        return;
+    if (run.driveType == "?" && run.array) {
+        const DevicePtr dataDrive = FirstAssociatedDevice(run.array, "ASSOCIATION_DATA_DRIVE");
+        printer.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   " +
+                          GetDriveTypeWord(dataDrive, true));
+        return false;
     }
-    if (drives == "?" && parity == "?") parity = "default";
-    if (run.error) return;
+    if (run.drives == "?" && run.parity == "?") run.parity = "default";
+    return !run.error;
+}
 
+// The array's expand operation, emptied, its capability and the array's data drives (how many,
+// and the smallest with its id); false when the array offers no expansion.
+bool OpenExpansion(StorageCLI& cli, ExpandRun& run) {
     if (!run.array->HasOperation(kExpandOperation)) {
-        printer_.PrintOperationUnavailable(run.array, kExpandOperation);
-        return;
+        cli.Printer().PrintOperationUnavailable(run.array, kExpandOperation);
+        return false;
     }
     run.operation = run.array->GetOperation(kExpandOperation);
-    if (!run.operation) return;
+    if (!run.operation) return false;
     run.operation->ClearAttributes();
-    const CapabilityPtr capability = run.operation->GetCapability(run.array);
-    const CapabilityPtr typeClass = KVTSCL_PRIVATE::FirstArgumentClass(capability, kExpandType);
-    const CapabilityPtr queryType = KVTSCL_PRIVATE::FindMatchingInstance(
-        typeClass, kExpandType, KVTSCL_PRIVATE::CLIValueToAttributeValue(kExpandType, parity));
-
-    // The array's data drives: how many, and the smallest with its id.
-    const Core::DeviceList dataDrives =
-        KVTSCL_PRIVATE::AssociatedDevices(run.array, "ASSOCIATION_DATA_DRIVE");
-    std::string smallestId;
-    for (const DevicePtr& drive : dataDrives) {
-        const double size = KVTSCL_PRIVATE::DriveSizeMiB(drive);
+    run.capability = run.operation->GetCapability(run.array);
+    run.typeClass = FirstArgumentClass(run.capability, kExpandType);
+    run.dataDrives = AssociatedDevices(run.array, "ASSOCIATION_DATA_DRIVE");
+    for (const DevicePtr& drive : run.dataDrives) {
+        const double size = DriveSizeMiB(drive);
         if (size < run.smallestSize) {
             run.smallestSize = size;
-            smallestId = KVTSCL_PRIVATE::GetDriveIdByUniqueId(
-                             run.controller, drive->GetAttributeString(kUniqueId)) +
-                         ",";
+            run.smallestId =
+                GetDriveIdByUniqueId(run.controller, drive->GetAttributeString(kUniqueId)) + ",";
         }
     }
+    return true;
+}
 
-    if (drives == "?") {
-        if (queryType) {
-            printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
-                KVTSCL_PRIVATE::FirstArgumentClass(queryType, kUniqueId), kUniqueId, run.array,
-                std::string(), std::string(), true));
-            const CapabilityPtr chosen = KVTSCL_PRIVATE::FindMatchingInstance(
-                typeClass, kExpandType, ExpandTypeOfWord(parity));
-            const CapabilityPtr driveClass = KVTSCL_PRIVATE::FirstArgumentClass(chosen, kUniqueId);
-            if (driveClass) printer_.PrintLine(KVTSCL_PRIVATE::DriveCountRangeLine(driveClass));
-            return;
+// One named drive checked and, when it passes, selected; run.error set after a refusal.
+void CheckNamedDrive(const CLIPrinter& printer, ExpandRun& run, const std::string& word,
+                     const std::set<std::string>& offeredIds, bool predictiveRebuild) {
+    const Common::vector<std::string> parts = SplitString(word, false, ':');
+    const bool ranged = !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
+    const std::vector<std::string> location(parts.begin(), parts.end());
+    const DevicePtr drive = FindDriveByLocation(run.controller, location, false);
+    const std::string id = JoinIdParts(parts);
+    if (!drive) {
+        if (ranged) return;
+        PrintArrayError(printer, FormatString(STR_CLI_INVALID_DRIVE_SPECIFIED, {word}));
+        run.error = true;
+        return;
+    }
+    if (!run.driveType.empty() && GetDriveTypeKey(drive, true) != run.driveType) return;
+    bool failed = false;
+    if (!HaveSameInterface(drive, run.array)) {
+        PrintArrayError(printer, FormatString(STR_CLI_ADD_DRIVE_MIXING, {id}));
+        failed = true;
+    } else if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
+                                      "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
+        PrintArrayError(printer, FormatString(STR_CLI_ADD_UNSUPPORTED_FOR_RAID,
+                                              {GetPhysicalDriveTitle(drive, 0, true)}));
+        failed = true;
+    }
+    if (!failed && run.smallestSize > DriveSizeMiB(drive)) {
+        PrintArrayError(printer, FormatString(STR_CLI_ADD_DRIVE_TOO_SMALL, {id}));
+        failed = true;
+    }
+    if (IsPredictiveFailure(drive)) {
+        run.predictive = true;
+        if (predictiveRebuild) {
+            PrintArrayError(printer, FormatString(STR_CLI_ADD_DRIVE_PREDICTIVE_FAILURE, {id}));
+            failed = true;
         }
-    } else if (drives == "allunassigned" || drives == "all") {
+    }
+    if (!failed && !run.forced &&
+        drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
+                               "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE")) {
+        run.exposed = true;
+        if (drive->AttributeEquals("ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE") &&
+            !AskArrayWarning(
+                FormatString(STR_CLI_ADD_BOOT_TARGET_QUESTION, {GetDeviceTitle(drive, 0)})))
+            failed = true;
+    }
+    if (!failed) {
+        const std::string uniqueId = drive->GetAttributeString(kUniqueId);
+        bool duplicate = false;
+        for (const std::string& known : run.seen) duplicate = duplicate || known == uniqueId;
+        if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
+            PrintArrayError(printer, FormatString(STR_CLI_ADD_NOT_UNASSIGNED, {id}));
+            failed = true;
+        } else if (duplicate) {
+            PrintArrayError(printer, FormatString(STR_CLI_ADD_DUPLICATE_DRIVE,
+                                                  {GetPhysicalDriveTitle(drive, 0, true)}));
+            failed = true;
+        } else if (offeredIds.count(uniqueId) != 0) {
+            SelectDrive(run, drive);
+        } else {
+            PrintArrayError(printer, FormatString(STR_CLI_INVALID_DRIVE_SPECIFIED, {id}));
+            failed = true;
+        }
+        run.seen.PushBack(uniqueId);
+    }
+    run.error = failed;
+}
+
+// The drives named, checked and selected, then the questions they raise; false when the
+// expansion ends here.
+bool SelectNamedDrives(const CLIPrinter& printer, ExpandRun& run) {
+    const bool predictiveRebuild =
+        run.controller &&
+        run.controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED",
+                                        "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE") &&
+        run.controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
+                                        "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED");
+    // The drives the operation offers, read once from its capability (every expand type).
+    const std::set<std::string> offeredIds = OfferedDriveIds(run.capability);
+    for (const std::string& word : KVTCOMMON::SplitString(run.drives, ",")) {
+        if (run.error) break;
+        if (word.empty()) continue;
+        CheckNamedDrive(printer, run, word, offeredIds, predictiveRebuild);
+    }
+    if (run.error || run.forced) return true;
+    if (run.exposed && !AskArrayWarning(LookupText(STR_CLI_ADD_EXPOSED_QUESTION))) {
+        run.operation->ClearAttributes();
+        return false;
+    }
+    if (run.predictive && !AskArrayWarning(LookupText(STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
+        run.operation->ClearAttributes();
+        PrintArrayError(printer, LookupText(STR_CLI_ADD_NOT_EXPANDED));
+        return false;
+    }
+    return true;
+}
+
+// The drives= word: "?" answered (when the expand type asked offers drives), every unassigned
+// drive, or the drives named; false when the expansion ends here.
+bool SelectExpansionDrives(const CLIPrinter& printer, ExpandRun& run) {
+    if (run.drives == "?") {
+        const CapabilityPtr queryType = FindMatchingInstance(
+            run.typeClass, kExpandType, CLIValueToAttributeValue(kExpandType, run.parity));
+        if (!queryType) return true;
+        printer.PrintLine(DescribeAvailableOptions(FirstArgumentClass(queryType, kUniqueId),
+                                                   kUniqueId, run.array, std::string(),
+                                                   std::string(), true));
+        const CapabilityPtr chosen =
+            FindMatchingInstance(run.typeClass, kExpandType, ExpandTypeOfWord(run.parity));
+        const CapabilityPtr driveClass = FirstArgumentClass(chosen, kUniqueId);
+        if (driveClass) printer.PrintLine(DriveCountRangeLine(driveClass));
+        return false;
+    }
+    if (run.drives == "allunassigned" || run.drives == "all") {
         SelectAllUnassigned(run);
-        if (!forced && run.predictive &&
-            !KVTSCL_PRIVATE::AskArrayWarning(
-                LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
+        if (!run.forced && run.predictive &&
+            !AskArrayWarning(LookupText(STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
             run.operation->ClearAttributes();
-            KVTSCL_PRIVATE::PrintArrayError(printer_,
-                                            LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
-            return;
+            PrintArrayError(printer, LookupText(STR_CLI_ADD_NOT_EXPANDED));
+            return false;
         }
-    } else if (!drives.empty()) {
-        const bool predictiveRebuild =
-            run.controller &&
-            run.controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED",
-                                            "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE") &&
-            run.controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
-                                            "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED");
-        // The drives the operation offers, read once from its capability (every expand type).
-        const std::set<std::string> offeredIds = OfferedDriveIds(capability);
-        for (const std::string& word : KVTCOMMON::SplitString(drives, ",")) {
-            if (run.error) break;
-            if (word.empty()) continue;
-            const Common::vector<std::string> parts = KVTSCL_PRIVATE::SplitString(word, false, ':');
-            const bool ranged =
-                !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
-            const std::vector<std::string> location(parts.begin(), parts.end());
-            const DevicePtr drive =
-                KVTSCL_PRIVATE::FindDriveByLocation(run.controller, location, false);
-            const std::string id = KVTSCL_PRIVATE::JoinIdParts(parts);
-            if (!drive) {
-                if (ranged) continue;
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_,
-                    FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {word}));
-                run.error = true;
-                break;
-            }
-            if (!driveType.empty() && KVTSCL_PRIVATE::GetDriveTypeKey(drive, true) != driveType)
-                continue;
-            bool failed = false;
-            if (!KVTSCL_PRIVATE::HaveSameInterface(drive, run.array)) {
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {id}));
-                failed = true;
-            } else if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                              "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_,
-                    FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_UNSUPPORTED_FOR_RAID,
-                                 {KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, true)}));
-                failed = true;
-            }
-            if (!failed && run.smallestSize > KVTSCL_PRIVATE::DriveSizeMiB(drive)) {
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_TOO_SMALL, {id}));
-                failed = true;
-            }
-            if (IsPredictiveFailure(drive)) {
-                run.predictive = true;
-                if (predictiveRebuild) {
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_,
-                        FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_PREDICTIVE_FAILURE, {id}));
-                    failed = true;
-                }
-            }
-            if (!failed && !forced &&
-                drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
-                                       "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE")) {
-                run.exposed = true;
-                if (drive->AttributeEquals("ATTR_NAME_BOOT_TARGET",
-                                           "ATTR_VALUE_BOOT_TARGET_TRUE") &&
-                    !KVTSCL_PRIVATE::AskArrayWarning(
-                        FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_BOOT_TARGET_QUESTION,
-                                     {KVTSCL_PRIVATE::GetDeviceTitle(drive, 0)})))
-                    failed = true;
-            }
-            if (!failed) {
-                const std::string uniqueId = drive->GetAttributeString(kUniqueId);
-                bool duplicate = false;
-                for (const std::string& known : run.seen)
-                    duplicate = duplicate || known == uniqueId;
-                if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                            "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_UNASSIGNED, {id}));
-                    failed = true;
-                } else if (duplicate) {
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_,
-                        FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DUPLICATE_DRIVE,
-                                     {KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, true)}));
-                    failed = true;
-                } else if (offeredIds.count(uniqueId) != 0) {
-                    SelectDrive(run, drive);
-                } else {
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_,
-                        FormatString(KVTSCL_PRIVATE::STR_CLI_INVALID_DRIVE_SPECIFIED, {id}));
-                    failed = true;
-                }
-                run.seen.PushBack(uniqueId);
-            }
-            run.error = failed;
-        }
-        if (!run.error && !forced) {
-            if (run.exposed && !KVTSCL_PRIVATE::AskArrayWarning(
-                                   LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPOSED_QUESTION))) {
-                run.operation->ClearAttributes();
-                return;
-            }
-            if (run.predictive && !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
-                                      KVTSCL_PRIVATE::STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
-                run.operation->ClearAttributes();
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NOT_EXPANDED));
-                return;
-            }
-        }
+        return true;
     }
-    // Nothing is left on the shared operation after a stop.
-    if (run.error) {
-        run.operation->ClearAttributes();
-        return;
-    }
-    if (!forced && context.DrivesDifferInSize(run.controller, smallestId + drives, driveType) &&
-        !KVTSCL_PRIVATE::AskArrayWarning(
-            LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SAME_SIZE_QUESTION))) {
-        run.operation->ClearAttributes();
-        return;
-    }
+    if (run.drives.empty()) return true;
+    return SelectNamedDrives(printer, run);
+}
 
-    bool mirrored = false;
-    bool triple = false;
-    Core::DeviceFinder finder(run.array);
+// Whether the array's logical drives include mirrored ones and triple-mirrored ones.
+void FindMirrors(const DevicePtr& array, bool& mirrored, bool& triple) {
+    Core::DeviceFinder finder(array);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     Core::DeviceList logicalDrives;
     finder.FindAll(logicalDrives, Core::DeviceFinder::DIRECTION_DOWN);
@@ -355,95 +347,135 @@ void StorageCLI::HandleAdd() {
             raid == "ATTR_VALUE_RAID_10TVL" || raid == "ATTR_VALUE_RAID_10TRIPLE")
             triple = true;
     }
+}
 
-    const std::string expandType = ExpandTypeOfWord(parity);
-    const CapabilityPtr chosen =
-        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kExpandType, expandType);
-    if (parity == "?") {
+// The questions of the expansion's drive count against its mirrors and of its SEDs; false when
+// one is declined.
+bool ConfirmExpansion(const ExpandRun& run, bool mirrored, bool triple) {
+    const std::uint64_t n = run.selected;
+    const char* question = nullptr;
+    if (mirrored && triple && (n % 2 != 0 || n % 3 != 0))
+        question = STR_CLI_ADD_RAID10_TRIPLE_QUESTION;
+    else if (mirrored && !triple && n % 2 != 0)
+        question = STR_CLI_ADD_RAID10_QUESTION;
+    else if (triple && !mirrored && n % 3 != 0)
+        question = STR_CLI_ADD_TRIPLE_QUESTION;
+    if (question != nullptr && !AskArrayWarning(LookupText(question))) return false;
+    return !HasSEDDataOrSpareDrive(run.array) ||
+           AskArrayWarning(LookupText(STR_CLI_CREATE_SED_QUESTION));
+}
+
+// The checks and questions before performing: sizes, the expand type (modifyparitygroups=?
+// answered), the drive count against the cardinality; false (nothing left on the operation)
+// when the expansion ends here.
+bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
+    const CLIPrinter& printer = cli.Printer();
+    // Nothing is left on the shared operation after a stop.
+    if (run.error) {
         run.operation->ClearAttributes();
-        printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
-            typeClass, kExpandType, DevicePtr(), std::string(), std::string(), false));
-        return;
+        return false;
+    }
+    if (!run.forced &&
+        cli.Context().DrivesDifferInSize(run.controller, run.smallestId + run.drives,
+                                         run.driveType) &&
+        !AskArrayWarning(LookupText(STR_CLI_CREATE_SAME_SIZE_QUESTION))) {
+        run.operation->ClearAttributes();
+        return false;
+    }
+    bool mirrored = false;
+    bool triple = false;
+    FindMirrors(run.array, mirrored, triple);
+
+    choice.expandType = ExpandTypeOfWord(run.parity);
+    const CapabilityPtr chosen =
+        FindMatchingInstance(run.typeClass, kExpandType, choice.expandType);
+    if (run.parity == "?") {
+        run.operation->ClearAttributes();
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
+                                                   std::string(), std::string(), false));
+        return false;
     }
     if (!chosen) {
         run.operation->ClearAttributes();
-        KVTSCL_PRIVATE::PrintArrayError(
-            printer_, KVTSCL_PRIVATE::BuildInvalidValueMessage(run.array, kExpandType, parityWord));
-        printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
-            typeClass, kExpandType, DevicePtr(), std::string(), std::string(), false));
-        return;
+        PrintArrayError(printer, BuildInvalidValueMessage(run.array, kExpandType, run.parityWord));
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
+                                                   std::string(), std::string(), false));
+        return false;
     }
-    const CapabilityPtr driveClass = KVTSCL_PRIVATE::FirstArgumentClass(chosen, kUniqueId);
+    const CapabilityPtr driveClass = FirstArgumentClass(chosen, kUniqueId);
     if (!driveClass) {
         run.operation->ClearAttributes();
-        return;
+        return false;
     }
 
     const std::uint64_t minimum =
-        KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
-    const std::uint64_t maximum =
-        KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM");
-    const std::uint64_t increment = KVTSCL_PRIVATE::IncrementOf(driveClass);
-    const std::uint64_t total = dataDrives.Size() + run.selected;
+        CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
+    choice.maximum = CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM");
+    const std::uint64_t increment = IncrementOf(driveClass);
+    const std::uint64_t total = run.dataDrives.Size() + run.selected;
     if (total < minimum || total % increment != 0) {
         run.operation->ClearAttributes();
-        if (maximum == minimum)
-            KVTSCL_PRIVATE::PrintArrayError(
-                printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_EXACT_COUNT,
-                                       {std::to_string(total), std::to_string(minimum)}));
+        if (choice.maximum == minimum)
+            PrintArrayError(printer,
+                            FormatString(STR_CLI_ADD_EXACT_COUNT,
+                                         {std::to_string(total), std::to_string(minimum)}));
         else
-            KVTSCL_PRIVATE::PrintArrayError(
-                printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_COUNT_RANGE,
-                                       {std::to_string(total), std::to_string(minimum),
-                                        std::to_string(maximum), std::to_string(increment)}));
-        return;
+            PrintArrayError(
+                printer, FormatString(STR_CLI_ADD_COUNT_RANGE,
+                                      {std::to_string(total), std::to_string(minimum),
+                                       std::to_string(choice.maximum), std::to_string(increment)}));
+        return false;
     }
-
-    if (!forced) {
-        const std::uint64_t n = run.selected;
-        const char* question = nullptr;
-        if (mirrored && triple && (n % 2 != 0 || n % 3 != 0))
-            question = KVTSCL_PRIVATE::STR_CLI_ADD_RAID10_TRIPLE_QUESTION;
-        else if (mirrored && !triple && n % 2 != 0)
-            question = KVTSCL_PRIVATE::STR_CLI_ADD_RAID10_QUESTION;
-        else if (triple && !mirrored && n % 3 != 0)
-            question = KVTSCL_PRIVATE::STR_CLI_ADD_TRIPLE_QUESTION;
-        if (question != nullptr && !KVTSCL_PRIVATE::AskArrayWarning(LookupText(question))) {
-            run.operation->ClearAttributes();
-            return;
-        }
-        if (KVTSCL_PRIVATE::HasSEDDataOrSpareDrive(run.array) &&
-            !KVTSCL_PRIVATE::AskArrayWarning(
-                LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION))) {
-            run.operation->ClearAttributes();
-            return;
-        }
+    if (!run.forced && !ConfirmExpansion(run, mirrored, triple)) {
+        run.operation->ClearAttributes();
+        return false;
     }
+    return true;
+}
 
-    SetExpandArgument(run.operation, kExpandType, expandType);
+// The expand type set, the last count checks, then the expansion performed and its outcome
+// reported.
+void PerformExpansion(StorageCLI& cli, const ExpandRun& run, const ExpandChoice& choice) {
+    const CLIPrinter& printer = cli.Printer();
+    SetExpandArgument(run.operation, kExpandType, choice.expandType);
     if (run.selected == 0) {
         run.operation->ClearAttributes();
-        KVTSCL_PRIVATE::PrintArrayError(printer_,
-                                        LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_NO_DRIVES_OF_SIZE));
+        PrintArrayError(printer, LookupText(STR_CLI_ADD_NO_DRIVES_OF_SIZE));
         return;
     }
-    if (maximum < run.selected) {
+    if (choice.maximum < run.selected) {
         run.operation->ClearAttributes();
-        KVTSCL_PRIVATE::PrintArrayError(
-            printer_,
-            FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_HARDWARE_LIMIT, {std::to_string(maximum)}));
+        PrintArrayError(printer,
+                        FormatString(STR_CLI_ADD_HARDWARE_LIMIT, {std::to_string(choice.maximum)}));
         return;
     }
 
-    const Core::OperationReturn outcome =
-        KVTSCL_PRIVATE::PerformChosenOperation(run.array, run.operation);
+    const Core::OperationReturn outcome = PerformChosenOperation(run.array, run.operation);
     if (outcome.IsSuccess()) return;
     if (outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
         outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
             "ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED") {
-        KVTSCL_PRIVATE::PrintArrayError(
-            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_MAX_STRIP_SIZE_EXCEEDED));
+        PrintArrayError(printer, LookupText(STR_CLI_ADD_MAX_STRIP_SIZE_EXCEEDED));
         return;
     }
-    context.facade.PrintOperationReturn(outcome);
+    cli.Context().facade.PrintOperationReturn(outcome);
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+void StorageCLI::HandleAdd() {
+    using namespace KVTSCL_PRIVATE;
+    ParameterList& parameters = context_->parameters;
+    ExpandRun run;
+    run.forced = TakeFlag(parameters, "forced");
+    if (!parameters.Empty() && parameters.begin()->first.find("spares") != std::string::npos) {
+        AddSpares(false, run.forced);
+        return;
+    }
+    if (!TakeExpansion(*this, run) || !OpenExpansion(*this, run) ||
+        !SelectExpansionDrives(printer_, run))
+        return;
+    ExpandChoice choice;
+    if (CheckExpansion(*this, run, choice)) PerformExpansion(*this, run, choice);
 }

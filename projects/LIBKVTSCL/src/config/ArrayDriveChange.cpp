@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
@@ -118,258 +117,312 @@ bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
 
 }  // namespace KVTSCL_PRIVATE
 
-void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone) {
-    using namespace KVTSCL_PRIVATE;
-    StorageUTILS& context = *context_;
-    ParameterList& parameters = context.parameters;
-    const auto error = [&](const std::string& message) { PrintArrayError(printer_, message); };
+namespace KVTSCL_PRIVATE {
+namespace {
 
-    // A. The request, the array and its current drives.
-    const char* chosen = replace ? kReplaceArray : kMoveArray;
+// What one drive change has taken from its parameters and found out about the array on its way.
+struct DriveChange {
+    bool replace = false;
+    bool forced = false;
+    bool questionsDone = false;
+    const char* chosen = kMoveArray;
     bool sparesFlag = false;
     std::string spareList;
-    if (parameters.Size() >= 2 && (++parameters.begin())->first == "spares") {
-        sparesFlag = true;
-        spareList = (++parameters.begin())->second;
-    }
-    std::string drives = TakeParameter(parameters, "drives", std::string());
-    std::string driveType = TakeParameter(parameters, "drivetype", std::string());
-    ParseDriveType(context.facade, driveType, true);
-    // The drive types a replacement may have: the one asked for, else any (an empty request
-    // would take no drive type at all, so a move the controller refuses could never be replaced).
-    const std::string request =
-        driveType.empty() && replace ? std::string("ATTR_NAME_DEFAULT_VALUE") : driveType;
-    const std::string parity = TakeParameter(parameters, "modifyparitygroups", "default");
-
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
-    const DevicePtr array = FindArrayOfDevice(first);
-    if (!array) {
-        error(LookupText(STR_CLI_TARGET_MUST_BE_ARRAY));
-        return;
-    }
-    const DevicePtr parent = array->GetParent();
-    const Core::DeviceList physical = DevicesOfTypeBelow(parent, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
-    const Core::DeviceList arrayDrives = AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE");
-    Core::DeviceList current;
-    bool typeMatch = true;
-    for (const DevicePtr& drive : physical) {
-        if (!ListsDevice(arrayDrives, drive)) continue;
-        current.PushBack(drive);
-        if (!driveType.empty() && driveType != "?" && GetDriveTypeKey(drive, true) != driveType)
-            typeMatch = false;
-    }
-
-    const std::string typed = drives;
+    std::string drives;
+    std::string typed;
+    std::string driveType;
+    std::string request;
+    std::string parity;
     StringMap aliases;
-    drives = ParseDriveListSyntax(drives, aliases, printer_, true);
-    if (g_cliErrorCode != 0) return;
-    const bool driveQuery = drives == "?";
-    const bool typeQuery = driveType == "?";
+    bool driveQuery = false;
+    bool typeQuery = false;
+    DevicePtr first;
+    DevicePtr array;
+    DevicePtr parent;
+    Core::DeviceList physical;
+    Core::DeviceList current;
     Core::DeviceList newDrives;
-    if (!drives.empty() && !driveQuery) {
-        std::string refusal;
-        bool allUnassigned = false;
-        bool rangeUnassigned = false;
-        Core::DeviceList resolved;
-        ResolveDriveList(context.facade, resolved, parent, refusal, drives, std::string(),
-                         allUnassigned, rangeUnassigned, aliases);
-        if (!refusal.empty()) {
-            error(refusal);
-            return;
-        }
-        for (const DevicePtr& drive : resolved)
-            if (driveType.empty() || typeQuery || GetDriveTypeKey(drive, true) == driveType)
-                newDrives.PushBack(drive);
-    }
-    const auto retryAsReplace = [&](const std::string& driveText, bool done) {
-        if (sparesFlag) parameters.PushBack({"spares", spareList});
-        parameters.PushBack({"drives", driveText});
-        parameters.PushBack({"drivetype", driveType});
-        ModifyArrayDrives(true, forced, done);
-    };
-
-    // B. Fewer drives shrink the array, more expand it.
-    if (!drives.empty() && !newDrives.Empty() && !driveQuery && !typeQuery &&
-        newDrives.Size() != current.Size()) {
-        const bool shrink = newDrives.Size() < current.Size();
-        std::string text;
-        for (const DevicePtr& drive : shrink ? current : newDrives)
-            if (!ListsDevice(shrink ? newDrives : current, drive))
-                text += (text.empty() ? "" : ",") + DriveId(drive);
-        parameters.PushBack({"drives", text});
-        parameters.PushBack({"modifyparitygroups", parity});
-        if (shrink) {
-            RemoveArrayDrives(forced);
-            return;
-        }
-        if (forced) parameters.PushBack({"forced", std::string()});
-        HandleAdd();
-        return;
-    }
-
-    // D. The drives the chosen operation may use.
-    bool failed = false;
+    bool typeMatch = true;
+    // The drives the chosen operation may use, as options text too.
     Core::DeviceList candidates;
     std::string options;
-    std::string candidateIds;
     Common::vector<std::string> replaceList;
     std::int32_t minimum = -1;
+    bool failed = false;
+};
+
+void ReportDriveChangeError(StorageCLI& cli, const std::string& message) {
+    PrintArrayError(cli.Printer(), message);
+}
+
+void RetryDriveChangeAsReplace(StorageCLI& cli, const DriveChange& change,
+                               const std::string& driveText, bool done) {
+    ParameterList& parameters = cli.Context().parameters;
+    if (change.sparesFlag) parameters.PushBack({"spares", change.spareList});
+    parameters.PushBack({"drives", driveText});
+    parameters.PushBack({"drivetype", change.driveType});
+    cli.ModifyArrayDrives(true, change.forced, done);
+}
+
+// The request, the array and its current drives; false after an error.
+bool TakeDriveChange(StorageCLI& cli, DriveChange& change) {
+    StorageUTILS& context = cli.Context();
+    ParameterList& parameters = context.parameters;
+    change.chosen = change.replace ? kReplaceArray : kMoveArray;
+    if (parameters.Size() >= 2 && (++parameters.begin())->first == "spares") {
+        change.sparesFlag = true;
+        change.spareList = (++parameters.begin())->second;
+    }
+    change.drives = TakeParameter(parameters, "drives", std::string());
+    change.driveType = TakeParameter(parameters, "drivetype", std::string());
+    ParseDriveType(context.facade, change.driveType, true);
+    // The drive types a replacement may have: the one asked for, else any (an empty request
+    // would take no drive type at all, so a move the controller refuses could never be replaced).
+    change.request = change.driveType.empty() && change.replace
+                         ? std::string("ATTR_NAME_DEFAULT_VALUE")
+                         : change.driveType;
+    change.parity = TakeParameter(parameters, "modifyparitygroups", "default");
+
+    change.first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    change.array = FindArrayOfDevice(change.first);
+    if (!change.array) {
+        ReportDriveChangeError(cli, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY));
+        return false;
+    }
+    change.parent = change.array->GetParent();
+    change.physical = DevicesOfTypeBelow(change.parent, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
+    const Core::DeviceList arrayDrives = AssociatedDevices(change.array, "ASSOCIATION_DATA_DRIVE");
+    for (const DevicePtr& drive : change.physical) {
+        if (!ListsDevice(arrayDrives, drive)) continue;
+        change.current.PushBack(drive);
+        if (!change.driveType.empty() && change.driveType != "?" &&
+            GetDriveTypeKey(drive, true) != change.driveType)
+            change.typeMatch = false;
+    }
+
+    change.typed = change.drives;
+    change.drives = ParseDriveListSyntax(change.drives, change.aliases, cli.Printer(), true);
+    if (g_cliErrorCode != 0) return false;
+    change.driveQuery = change.drives == "?";
+    change.typeQuery = change.driveType == "?";
+    if (change.drives.empty() || change.driveQuery) return true;
+    std::string refusal;
+    bool allUnassigned = false;
+    bool rangeUnassigned = false;
+    Core::DeviceList resolved;
+    ResolveDriveList(context.facade, resolved, change.parent, refusal, change.drives, std::string(),
+                     allUnassigned, rangeUnassigned, change.aliases);
+    if (!refusal.empty()) {
+        ReportDriveChangeError(cli, refusal);
+        return false;
+    }
+    for (const DevicePtr& drive : resolved)
+        if (change.driveType.empty() || change.typeQuery ||
+            GetDriveTypeKey(drive, true) == change.driveType)
+            change.newDrives.PushBack(drive);
+    return true;
+}
+
+// Fewer drives shrink the array, more expand it: true when the change became one of those.
+bool ResizeArrayInstead(StorageCLI& cli, const DriveChange& change) {
+    if (change.drives.empty() || change.newDrives.Empty() || change.driveQuery ||
+        change.typeQuery || change.newDrives.Size() == change.current.Size())
+        return false;
+    ParameterList& parameters = cli.Context().parameters;
+    const bool shrink = change.newDrives.Size() < change.current.Size();
+    std::string text;
+    for (const DevicePtr& drive : shrink ? change.current : change.newDrives)
+        if (!ListsDevice(shrink ? change.newDrives : change.current, drive))
+            text += (text.empty() ? "" : ",") + DriveId(drive);
+    parameters.PushBack({"drives", text});
+    parameters.PushBack({"modifyparitygroups", change.parity});
+    if (shrink) {
+        cli.RemoveArrayDrives(change.forced);
+        return true;
+    }
+    if (change.forced) parameters.PushBack({"forced", std::string()});
+    cli.HandleAdd();
+    return true;
+}
+
+// The drives the chosen operation may use; false when the change ends here (a drive type query
+// of a replacement answered, or a boot connector check failed).
+bool FindDriveChangeCandidates(StorageCLI& cli, DriveChange& change) {
+    StorageUTILS& context = cli.Context();
     const auto addCandidate = [&](const DevicePtr& drive) {
-        candidates.PushBack(drive);
-        options += "\n   " + GetDeviceTitle(drive, 0);
-        KVT_GCC12_BOGUS_RESTRICT(candidateIds +=
-                                 (candidateIds.empty() ? "" : ",") + DriveId(drive);)
+        change.candidates.PushBack(drive);
+        change.options += "\n   " + GetDeviceTitle(drive, 0);
     };
-    if (!replace) {
-        if (!CheckBootConnectorDrives(context.facade, array, newDrives, failed))
-            chosen = kMoveAcrossBoot;
-        if (array->HasOperation(chosen) && typeMatch) {
+    if (!change.replace) {
+        if (!CheckBootConnectorDrives(context.facade, change.array, change.newDrives,
+                                      change.failed))
+            change.chosen = kMoveAcrossBoot;
+        if (change.array->HasOperation(change.chosen) && change.typeMatch) {
             const CapabilityPtr driveClass = FirstArgumentClass(
-                array->GetOperation(chosen)->GetCapability(array), kChangeUniqueId);
+                change.array->GetOperation(change.chosen)->GetCapability(change.array),
+                kChangeUniqueId);
             DeviceVector sorted;
-            for (const DevicePtr& drive : physical)
+            for (const DevicePtr& drive : change.physical)
                 if (HasChildWithUniqueId(driveClass, UniqueIdOf(drive))) sorted.PushBack(drive);
-            context.SortDevices(sorted, viewPhysical);
+            context.SortDevices(sorted, cli.viewPhysical);
             for (const DevicePtr& drive : sorted) addCandidate(drive);
         }
     } else {
-        GetReplaceArrayOptions(array, request, replaceList, minimum);
+        GetReplaceArrayOptions(change.array, change.request, change.replaceList, change.minimum);
         std::set<std::string> words;
         std::string replaceTypes = "\nAvailable REPLACE options are: \n";
-        for (const std::string& entry : replaceList) {
-            const DevicePtr drive = DriveWithUniqueId(physical, entry);
+        for (const std::string& entry : change.replaceList) {
+            const DevicePtr drive = DriveWithUniqueId(change.physical, entry);
             if (!drive) continue;
             if (words.insert(GetDriveTypeWord(drive, true)).second)
                 replaceTypes += "   " + GetDriveTypeWord(drive, true) + "\n";
             addCandidate(drive);
         }
-        if (typeQuery && !replaceList.Empty()) {
-            printer_.PrintLine(words.empty() ? NoOptionsText() : replaceTypes);
-            printer_.Print("\n");
-            return;
+        if (change.typeQuery && !change.replaceList.Empty()) {
+            cli.Printer().PrintLine(words.empty() ? NoOptionsText() : replaceTypes);
+            cli.Printer().Print("\n");
+            return false;
         }
     }
-    if (!options.empty()) options = LookupText(STR_CLI_AVAILABLE_OPTIONS) + options;
-    if (failed) return;
+    if (!change.options.empty())
+        change.options = LookupText(STR_CLI_AVAILABLE_OPTIONS) + change.options;
+    return !change.failed;
+}
 
-    // E. The queries.
-    if (driveQuery || typeQuery) {
-        if (!replace && (candidates.Empty() || typeQuery)) {
-            retryAsReplace(drives, questionsDone);
-            return;
-        }
-        if (!typeQuery) {
-            const std::string word =
-                !replaceList.Empty() || !driveType.empty() ? "REPLACE" : "MOVE";
-            if (!array->HasOperation(chosen)) {
-                printer_.PrintOperationUnavailable(array, chosen);
-                return;
-            }
-            const std::string heading = "\nAvailable " + word + " options are:";
-            if (candidates.Empty()) {
-                const DevicePtr controller = KVTCOMMON::FindOwningController(array);
-                const bool managedSed =
-                    controller &&
-                    controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
-                const std::string wantedType =
-                    driveType.empty() ? GetArrayDriveTypeKey(array) : driveType;
-                std::string lines;
-                for (const DevicePtr& drive : physical) {
-                    if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                                "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"))
-                        continue;
-                    if (managedSed &&
-                        (drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED") ||
-                         drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED")))
-                        continue;
-                    if (GetDriveTypeKey(drive, true) == wantedType)
-                        lines += "   " + GetDeviceTitle(drive, 0) + "\n";
-                }
-                printer_.Print(heading + "\n" + (lines.empty() ? NoOptionsText() + "\n" : lines));
-            } else {
-                printer_.Print(heading +
-                               options.substr(LookupText(STR_CLI_AVAILABLE_OPTIONS).size()) + "\n");
-            }
-            if (driveType.empty()) {
-                Common::vector<std::string> defaults;
-                std::int32_t ignored = -1;
-                GetReplaceArrayOptions(array, "ATTR_NAME_DEFAULT_VALUE", defaults, ignored);
-                if (!defaults.Empty()) {
-                    std::string lines;
-                    for (const std::string& entry : defaults)
-                        if (const DevicePtr drive = DriveWithUniqueId(physical, entry))
-                            lines += "   " + GetDeviceTitle(drive, 0) + "\n";
-                    printer_.Print("Available REPLACE options are: \n" +
-                                   (lines.empty() ? NoOptionsText() : lines));
-                }
-                printer_.Print("\n");
-            }
-            return;
-        }
-        std::set<std::string> words;
-        std::string text = "\nAvailable MOVE options are:";
-        for (const DevicePtr& drive : DevicesOfTypeBelow(KVTCOMMON::FindOwningController(first),
-                                                         "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
-            if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                       "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
-                words.insert(GetDriveTypeWord(drive, true)).second)
-                text += "\n   " + GetDriveTypeWord(drive, true);
-        printer_.PrintLine((words.empty() ? NoOptionsText() : text) + "\n");
+// The unassigned drives of the array's drive type a move could take, when it offers none.
+std::string UnassignedDriveLines(const DriveChange& change) {
+    const DevicePtr controller = KVTCOMMON::FindOwningController(change.array);
+    const bool managedSed =
+        controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
+    const std::string wantedType =
+        change.driveType.empty() ? GetArrayDriveTypeKey(change.array) : change.driveType;
+    std::string lines;
+    for (const DevicePtr& drive : change.physical) {
+        if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"))
+            continue;
+        if (managedSed &&
+            (drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED") ||
+             drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED")))
+            continue;
+        if (GetDriveTypeKey(drive, true) == wantedType)
+            lines += "   " + GetDeviceTitle(drive, 0) + "\n";
+    }
+    return lines;
+}
+
+// drives=? lists the drives the change may take.
+void AnswerDriveListQuery(StorageCLI& cli, const DriveChange& change) {
+    const CLIPrinter& printer = cli.Printer();
+    const std::string word =
+        !change.replaceList.Empty() || !change.driveType.empty() ? "REPLACE" : "MOVE";
+    if (!change.array->HasOperation(change.chosen)) {
+        printer.PrintOperationUnavailable(change.array, change.chosen);
         return;
     }
+    const std::string heading = "\nAvailable " + word + " options are:";
+    if (change.candidates.Empty()) {
+        const std::string lines = UnassignedDriveLines(change);
+        printer.Print(heading + "\n" + (lines.empty() ? NoOptionsText() + "\n" : lines));
+    } else {
+        printer.Print(heading +
+                      change.options.substr(LookupText(STR_CLI_AVAILABLE_OPTIONS).size()) + "\n");
+    }
+    if (!change.driveType.empty()) return;
+    Common::vector<std::string> defaults;
+    std::int32_t ignored = -1;
+    GetReplaceArrayOptions(change.array, "ATTR_NAME_DEFAULT_VALUE", defaults, ignored);
+    if (!defaults.Empty()) {
+        std::string lines;
+        for (const std::string& entry : defaults)
+            if (const DevicePtr drive = DriveWithUniqueId(change.physical, entry))
+                lines += "   " + GetDeviceTitle(drive, 0) + "\n";
+        printer.Print("Available REPLACE options are: \n" +
+                      (lines.empty() ? NoOptionsText() : lines));
+    }
+    printer.Print("\n");
+}
 
-    // F. The change: its questions and checks.
-    if (drives.empty()) {
-        error(LookupText(STR_CLI_ARRAY_NO_DRIVE_LIST));
+// drives=? or drivetype=?: a move with nothing to offer is asked again as a replacement.
+void AnswerDriveChangeQuery(StorageCLI& cli, const DriveChange& change) {
+    if (!change.replace && (change.candidates.Empty() || change.typeQuery)) {
+        RetryDriveChangeAsReplace(cli, change, change.drives, change.questionsDone);
         return;
     }
-    if (!sparesFlag) {
-        if (!forced && array->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
-            !AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE").Empty() &&
-            std::string(chosen) != kReplaceArray &&
+    if (!change.typeQuery) {
+        AnswerDriveListQuery(cli, change);
+        return;
+    }
+    std::set<std::string> words;
+    std::string text = "\nAvailable MOVE options are:";
+    for (const DevicePtr& drive : DevicesOfTypeBelow(KVTCOMMON::FindOwningController(change.first),
+                                                     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
+        if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
+            words.insert(GetDriveTypeWord(drive, true)).second)
+            text += "\n   " + GetDriveTypeWord(drive, true);
+    cli.Printer().PrintLine((words.empty() ? NoOptionsText() : text) + "\n");
+}
+
+// The change's questions and checks: the chosen operation, emptied, or null when the change
+// ends here.
+OperationPtr CheckDriveChange(StorageCLI& cli, DriveChange& change) {
+    StorageUTILS& context = cli.Context();
+    if (change.drives.empty()) {
+        ReportDriveChangeError(cli, LookupText(STR_CLI_ARRAY_NO_DRIVE_LIST));
+        return OperationPtr();
+    }
+    if (!change.sparesFlag) {
+        if (!change.forced && change.array->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
+            !AssociatedDevices(change.array, "ASSOCIATION_SPARE_DRIVE").Empty() &&
+            std::string(change.chosen) != kReplaceArray &&
             !AskArrayWarning(LookupText(STR_CLI_ARRAY_SPARES_QUESTION)))
-            return;
-        context.CheckUnknownParameters(failed);
+            return OperationPtr();
+        context.CheckUnknownParameters(change.failed);
     }
-    if (!failed && !forced && !replace &&
-        context.DrivesDifferInSize(KVTCOMMON::FindOwningController(first), drives, driveType) &&
+    if (!change.failed && !change.forced && !change.replace &&
+        context.DrivesDifferInSize(KVTCOMMON::FindOwningController(change.first), change.drives,
+                                   change.driveType) &&
         !AskArrayWarning(LookupText(STR_CLI_CREATE_SAME_SIZE_QUESTION)))
-        failed = true;
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY", STR_CLI_TARGET_MUST_BE_ARRAY);
-    if (failed || g_cliErrorCode != 0) return;
-    if (!array->HasOperation(chosen)) {
-        if (replace || std::string(chosen) == kReplaceArray)
-            printer_.PrintOperationUnavailable(array, chosen);
+        change.failed = true;
+    context.RequireTargetType(change.failed, "ATTR_VALUE_TYPE_ARRAY", STR_CLI_TARGET_MUST_BE_ARRAY);
+    if (change.failed || g_cliErrorCode != 0) return OperationPtr();
+    if (!change.array->HasOperation(change.chosen)) {
+        if (change.replace || std::string(change.chosen) == kReplaceArray)
+            cli.Printer().PrintOperationUnavailable(change.array, change.chosen);
         else
-            retryAsReplace(drives, questionsDone);
-        return;
+            RetryDriveChangeAsReplace(cli, change, change.drives, change.questionsDone);
+        return OperationPtr();
     }
-    const OperationPtr operation = array->GetOperation(chosen);
+    const OperationPtr operation = change.array->GetOperation(change.chosen);
     operation->ClearAttributes();
     bool blocked = false;
-    if (replace && minimum >= 1 && static_cast<std::size_t>(minimum) != newDrives.Size()) {
-        error(FormatString(STR_CLI_ARRAY_REPLACE_COUNT, {std::to_string(minimum)}));
+    if (change.replace && change.minimum >= 1 &&
+        static_cast<std::size_t>(change.minimum) != change.newDrives.Size()) {
+        ReportDriveChangeError(
+            cli, FormatString(STR_CLI_ARRAY_REPLACE_COUNT, {std::to_string(change.minimum)}));
         blocked = true;
     }
-    const std::string invalidDrives = LookupText(STR_CLI_INVALID_DRIVES_SPECIFIED);
-
-    // G. Each new drive must be a candidate.
-    if (newDrives.Empty() || blocked) {
+    if (change.newDrives.Empty() || blocked) {
         operation->ClearAttributes();
-        error(invalidDrives + typed);
-        ReenumerateController(array);
-        return;
+        ReportDriveChangeError(cli, LookupText(STR_CLI_INVALID_DRIVES_SPECIFIED) + change.typed);
+        ReenumerateController(change.array);
+        return OperationPtr();
     }
+    return operation;
+}
+
+// Each new drive must be a candidate: set on the operation as selected, its questions asked;
+// false (the operation emptied) when the change ends here.
+bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& operation,
+                     Core::DeviceList& selected) {
     bool exposed = false;
     bool predictive = false;
     bool predictiveAsked = false;
     bool interfaceSet = false;
-    Core::DeviceList selected;
-    const auto stop = [&] { operation->ClearAttributes(); };
-    for (const DevicePtr& drive : newDrives) {
+    const bool asking = !change.forced && !change.questionsDone;
+    for (const DevicePtr& drive : change.newDrives) {
         bool matched = false;
-        for (auto it = candidates.begin(); it != candidates.end() && !matched; ++it) {
-            if (!forced && !failed && !questionsDone) {
+        for (auto it = change.candidates.begin(); it != change.candidates.end() && !matched; ++it) {
+            if (asking && !change.failed) {
                 exposed = exposed || drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                                             "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");
                 predictive =
@@ -381,73 +434,104 @@ void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone
             selected.PushBack(drive);
             operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kChangeUniqueId,
                                     Core::AttributeValue(UniqueIdOf(drive)));
-            if (replace && !interfaceSet) {
+            if (change.replace && !interfaceSet) {
                 operation->SetAttribute(
                     Core::DeviceOperation::ACTION_ABSOLUTE, kChangeInterface,
                     Core::AttributeValue(drive->GetAttributeString(kChangeInterface)));
                 interfaceSet = true;
             }
-            if (!forced &&
+            if (!change.forced &&
                 drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                        "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE") &&
                 drive->AttributeEquals("ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE")) {
                 if (!AskArrayWarning(FormatString(STR_CLI_ADD_BOOT_TARGET_QUESTION,
                                                   {GetDeviceTitle(drive, 0)}))) {
-                    stop();
-                    return;
+                    operation->ClearAttributes();
+                    return false;
                 }
-                failed = true;
+                change.failed = true;
             }
         }
-        if (!forced && !failed && !questionsDone) {
+        if (asking && !change.failed) {
             if (predictive && !predictiveAsked) {
                 predictiveAsked = true;
                 if (!AskArrayWarning(LookupText(STR_CLI_CREATE_PREDICTIVE_QUESTION))) {
-                    stop();
-                    return;
+                    operation->ClearAttributes();
+                    return false;
                 }
             }
             if (exposed) {
                 if (!AskArrayWarning(LookupText(STR_CLI_ADD_EXPOSED_QUESTION))) {
-                    stop();
-                    return;
+                    operation->ClearAttributes();
+                    return false;
                 }
-                failed = true;
+                change.failed = true;
             }
         }
-        if (!matched && replace) {
-            stop();
-            error(FormatString(STR_CLI_INVALID_DRIVE_SPECIFIED, {DriveId(drive)}) + "\n");
-            if (!candidates.Empty()) printer_.PrintLine(options);
+        if (!matched && change.replace) {
+            operation->ClearAttributes();
+            ReportDriveChangeError(
+                cli, FormatString(STR_CLI_INVALID_DRIVE_SPECIFIED, {DriveId(drive)}) + "\n");
+            if (!change.candidates.Empty()) cli.Printer().PrintLine(change.options);
             ReenumerateController(drive);
-            return;
+            return false;
         }
     }
+    return true;
+}
 
-    // H. Perform, unless nothing changes.
-    bool unchanged = !current.Empty() && selected.Size() == current.Size();
-    for (const DevicePtr& drive : current) unchanged = unchanged && ListsDevice(selected, drive);
+// Performs the change unless nothing changes; a refused move is tried once more as a
+// replacement, and spares= runs after a change that succeeded.
+void PerformDriveChange(StorageCLI& cli, const DriveChange& change, const OperationPtr& operation,
+                        const Core::DeviceList& selected) {
+    bool unchanged = !change.current.Empty() && selected.Size() == change.current.Size();
+    for (const DevicePtr& drive : change.current)
+        unchanged = unchanged && ListsDevice(selected, drive);
     if (unchanged) {
-        stop();
-        error(LookupText(STR_CLI_ARRAY_NO_CHANGES));
+        operation->ClearAttributes();
+        ReportDriveChangeError(cli, LookupText(STR_CLI_ARRAY_NO_CHANGES));
         return;
     }
-    if (std::string(chosen) == kReplaceArray)
+    if (std::string(change.chosen) == kReplaceArray)
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_REPLACE_TYPE",
                                 Core::AttributeValue("ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY"));
-    const Core::OperationReturn result = PerformChosenOperation(array, operation);
+    const Core::OperationReturn result = PerformChosenOperation(change.array, operation);
     operation->ClearAttributes();
     if (result.IsSuccess()) {
-        if (sparesFlag && spareList != "none") AddSpares(true, forced);
+        if (change.sparesFlag && change.spareList != "none") cli.AddSpares(true, change.forced);
         return;
     }
-    if (replace || std::string(chosen) == kReplaceArray) {
-        CLIPrinter silent(printer_);
+    if (change.replace || std::string(change.chosen) == kReplaceArray) {
+        CLIPrinter silent(cli.Printer());
         silent.SetEnabled(false);
         StringMap unused;
-        error(invalidDrives + ParseDriveListSyntax(typed, unused, silent, true));
-        ReenumerateController(array);
+        ReportDriveChangeError(cli, LookupText(STR_CLI_INVALID_DRIVES_SPECIFIED) +
+                                        ParseDriveListSyntax(change.typed, unused, silent, true));
+        ReenumerateController(change.array);
         return;
     }
-    retryAsReplace(typed, failed);
+    RetryDriveChangeAsReplace(cli, change, change.typed, change.failed);
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+void StorageCLI::ModifyArrayDrives(bool replace, bool forced, bool questionsDone) {
+    using namespace KVTSCL_PRIVATE;
+    DriveChange change;
+    change.replace = replace;
+    change.forced = forced;
+    change.questionsDone = questionsDone;
+    if (!TakeDriveChange(*this, change) || ResizeArrayInstead(*this, change) ||
+        !FindDriveChangeCandidates(*this, change))
+        return;
+    if (change.driveQuery || change.typeQuery) {
+        AnswerDriveChangeQuery(*this, change);
+        return;
+    }
+    const OperationPtr operation = CheckDriveChange(*this, change);
+    if (!operation) return;
+    Core::DeviceList selected;
+    if (SelectNewDrives(*this, change, operation, selected))
+        PerformDriveChange(*this, change, operation, selected);
 }

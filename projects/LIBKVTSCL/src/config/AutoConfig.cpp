@@ -70,6 +70,7 @@ const char* AutoConfigRefusal(const DevicePtr& controller, std::size_t drives) {
 }  // namespace
 
 namespace KVTSCL_PRIVATE {
+namespace {
 
 // The RAID level auto-configuration gives count drives; empty when none applies.
 std::string AutoConfigRaidLevel(std::size_t count, bool parityRaid) {
@@ -79,6 +80,7 @@ std::string AutoConfigRaidLevel(std::size_t count, bool parityRaid) {
     return std::string();
 }
 
+}  // namespace
 }  // namespace KVTSCL_PRIVATE
 
 void StorageCLI::HandleAutoConfig() {

@@ -97,6 +97,7 @@ void PrintRefusal(const CLIPrinter& printer, const std::string& message) {
 }  // namespace
 
 namespace KVTSCL_PRIVATE {
+namespace {
 
 // The final question of the delete command: the SSD cache's when a cache volume or array goes,
 // the data-loss question otherwise. True for yes.
@@ -107,188 +108,211 @@ bool ConfirmDelete(const DevicePtr& device, bool cache) {
     return AskWarning(LookupText(STR_CLI_DELETE_DATA_LOSS_QUESTION));
 }
 
-}  // namespace KVTSCL_PRIVATE
-
-void StorageCLI::HandleDelete() {
-    StorageUTILS& context = *context_;
-    KVTSCL_PRIVATE::TargetList& targets = context.targets;
-    const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
-    const bool override = KVTSCL_PRIVATE::TakeFlag(context.parameters, "override");
-    if (targets.Empty() || !targets[0].first) return;
-    bool wildcard = KVTSCL_PRIVATE::TargetNamesGroup(context.commandLine);
-    std::string targetType = targets[0].first->GetAttributeString("ATTR_NAME_TYPE");
-    const DevicePtr controller = KVTCOMMON::FindOwningController(targets[0].first);
+// One delete command: its flags and what its targets turned out to be.
+struct DeleteRequest {
+    bool forced = false;
+    bool override = false;
+    bool wildcard = false;
+    std::string targetType;
+    DevicePtr controller;
     bool allDrives = false;
     bool cache = false;
+};
 
+// The refusals of the controller as a whole (waiting on its password, an unsupported
+// configuration not confirmed, an activation underway, HBA mode); true when it refused.
+bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& request,
+                              const DevicePtr& first) {
+    const DevicePtr& controller = request.controller;
+    const std::string& targetType = request.targetType;
     // A managed-SED controller waiting for its password deletes nothing.
-    const std::string sedReason =
-        KVTSCL_PRIVATE::GetUnavailableReason(controller, kClearConfigurationOperation);
+    const std::string sedReason = GetUnavailableReason(controller, kClearConfigurationOperation);
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
-        const char* prefix = targetType == kArrayType
-                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_ARRAY
-                             : targetType == kLogicalDriveType
-                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
-                             : targetType == kDeleteControllerType
-                                 ? KVTSCL_PRIVATE::STR_CLI_DELETE_SED_PREFIX_CONTROLLER
-                                 : "";
-        PrintRefusal(printer_, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
-                                   LookupText(sedReason));
-        return;
+        const char* prefix =
+            targetType == kArrayType              ? STR_CLI_DELETE_SED_PREFIX_ARRAY
+            : targetType == kLogicalDriveType     ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+            : targetType == kDeleteControllerType ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
+                                                  : "";
+        PrintRefusal(printer, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
+                                  LookupText(sedReason));
+        return true;
     }
-
-    if (!forced &&
-        KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, targets[0].first, true) &&
-        !AskWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_UNSUPPORTED_CONFIG_QUESTION)))
-        return;
-
+    if (!request.forced && ReportUnsupportedConfigurations(printer, first, true) &&
+        !AskWarning(LookupText(STR_CLI_DELETE_UNSUPPORTED_CONFIG_QUESTION)))
+        return true;
     if (IsActivationUnderway(controller)) {
-        PrintRefusal(
-            printer_,
-            LookupText(KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) + "\n" +
-                LookupText(KVTSCL_PRIVATE::STR_CLI_UNAVAILABLE_REASON) +
-                LookupText("ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE"));
-        return;
+        PrintRefusal(printer, LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
+                                  "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +
+                                  LookupText("ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE"));
+        return true;
     }
     if (controller && controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
                                                   "ATTR_VALUE_CONTROLLER_MODE_HBA")) {
-        PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_NOT_SUPPORTED_IN_HBA_MODE));
+        PrintRefusal(printer, LookupText(STR_CLI_NOT_SUPPORTED_IN_HBA_MODE));
+        return true;
+    }
+    return false;
+}
+
+// Logical drives: every one of the controller's means every array; the last of an array means
+// the array; several others are refused.
+void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request,
+                               TargetList& targets) {
+    if (request.targetType != kLogicalDriveType) return;
+    const DevicePtr& controller = request.controller;
+    const DevicePtr array = FindArrayOfDevice(targets[0].first);
+    const Core::DeviceList arrayDrives = DevicesOfTypeAtOrBelow(array, kLogicalDriveType);
+    const Core::DeviceList controllerDrives = DevicesOfTypeAtOrBelow(controller, kLogicalDriveType);
+    if (targets.Size() == controllerDrives.Size()) {
+        request.allDrives = true;
+        const DevicePtr first = targets[0].first;
+        targets.Clear();
+        for (const DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
+            if (IsCacheArray(candidate)) continue;
+            if (candidate->HasOperation(kDeleteArrayOperation)) {
+                targets.PushBack(TargetEntry(candidate, false));
+            } else if (first->AttributeEquals("ATTR_NAME_STATUS",
+                                              "ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED")) {
+                PrintRefusal(printer, LookupText(kAbnormalStateReason));
+            } else {
+                PrintRefusal(printer, LookupText(STR_CLI_DELETE_LOGICAL_DRIVE_NOT_OK));
+            }
+        }
+        request.targetType = kArrayType;
+        request.wildcard = true;
+    } else if (arrayDrives.Size() == 1 && targets.Size() == 1 && array) {
+        targets.Clear();
+        targets.PushBack(TargetEntry(array, false));
+        request.targetType = kArrayType;
+        request.wildcard = false;
+    } else if (targets.Size() > 1) {
+        PrintRefusal(printer, LookupText(STR_CLI_DELETE_LAST_OR_ALL));
+    }
+}
+
+// One array: the renaming notice, the cache flag, and whether it can go at all.
+void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
+                      const TargetList& targets) {
+    if (request.targetType != kArrayType || request.wildcard || targets.Empty()) return;
+    const DevicePtr array = targets[0].first;
+    if (DevicesOfTypeAtOrBelow(request.controller, kArrayType).Size() > 1)
+        printer.Print("\n" +
+                      WrapText(LookupText(STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
+                               LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth) +
+                      "\n\n");
+    if (IsCacheArray(array)) {
+        request.cache = true;
+    } else if (!array->HasOperation(kDeleteArrayOperation)) {
+        const std::string reason = GetUnavailableReason(array, kDeleteArrayOperation);
+        if (array->HasUnavailableOperation(kDeleteArrayOperation) && !reason.empty())
+            PrintRefusal(printer, FormatString(STR_CLI_DELETE_ARRAY_REASON, {LookupText(reason)}));
+        else
+            PrintRefusal(printer, FormatString(STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST,
+                                               {std::string(), CachingFeatureName(array)}));
+    }
+}
+
+// A controller: refused without logical drives; without the clear operation, its arrays go one
+// by one.
+void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
+    if (targets.Empty() || !IsDeviceType(targets[0].first, kDeleteControllerType)) return;
+    const DevicePtr target = targets[0].first;
+    if (target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0"))
+        PrintRefusal(printer, LookupText(STR_CLI_DELETE_NO_LOGICAL_DRIVES));
+    if (target->HasOperation(kClearConfigurationOperation)) return;
+    const std::string reason = GetUnavailableReason(target, kClearConfigurationOperation);
+    const std::string reasonText = reason.empty() ? std::string() : LookupText(reason);
+    if (WaitsOnControllerPassword(target)) {
+        PrintRefusal(printer, reasonText);
         return;
     }
+    // Without a clear, the arrays go one by one.
+    targets.Clear();
+    for (const DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
+        if (array->HasOperation(kDeleteArrayOperation)) targets.PushBack(TargetEntry(array, false));
+    if (targets.Empty()) PrintRefusal(printer, reasonText);
+}
 
-    // Logical drives: every one of the controller's means every array; the last of an array
-    // means the array; several others are refused.
-    if (targetType == kLogicalDriveType) {
-        const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[0].first);
-        const Core::DeviceList arrayDrives = DevicesOfTypeAtOrBelow(array, kLogicalDriveType);
-        const Core::DeviceList controllerDrives =
-            DevicesOfTypeAtOrBelow(controller, kLogicalDriveType);
-        if (targets.Size() == controllerDrives.Size()) {
-            allDrives = true;
-            const DevicePtr first = targets[0].first;
-            targets.Clear();
-            for (const DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
-                if (IsCacheArray(candidate)) continue;
-                if (candidate->HasOperation(kDeleteArrayOperation)) {
-                    targets.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
-                } else if (first->AttributeEquals("ATTR_NAME_STATUS",
-                                                  "ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED")) {
-                    PrintRefusal(printer_, LookupText(kAbnormalStateReason));
-                } else {
-                    PrintRefusal(printer_,
-                                 LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_LOGICAL_DRIVE_NOT_OK));
-                }
-            }
-            targetType = kArrayType;
-            wildcard = true;
-        } else if (arrayDrives.Size() == 1 && targets.Size() == 1 && array) {
-            targets.Clear();
-            targets.PushBack(KVTSCL_PRIVATE::TargetEntry(array, false));
-            targetType = kArrayType;
-            wildcard = false;
-        } else if (targets.Size() > 1) {
-            PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_LAST_OR_ALL));
+// The questions of one target: a logical drive that is not its array's last (once), a
+// controller or logical drive holding a boot volume; false when one is declined.
+bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
+    const bool isLogicalDrive = IsDeviceType(target, kLogicalDriveType);
+    if (!moveAsked && isLogicalDrive) {
+        const DevicePtr array = FindArrayOfDevice(target);
+        if (array && array->GetAttributeString("ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE") !=
+                         target->GetAttributeString("ATTR_NAME_DRIVE_NUMBER")) {
+            moveAsked = true;
+            if (!AskWarning(LookupText(STR_CLI_DELETE_MOVE_QUESTION))) return false;
         }
     }
-
-    // One array: the renaming notice, the cache flag, and whether it can go at all.
-    if (targetType == kArrayType && !wildcard && !targets.Empty()) {
-        const DevicePtr array = targets[0].first;
-        if (DevicesOfTypeAtOrBelow(controller, kArrayType).Size() > 1)
-            printer_.Print("\n" +
-                           KVTSCL_PRIVATE::WrapText(
-                               LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
-                               LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
-                               KVTSCL_PRIVATE::kMessageWidth) +
-                           "\n\n");
-        if (IsCacheArray(array)) {
-            cache = true;
-        } else if (!array->HasOperation(kDeleteArrayOperation)) {
-            const std::string reason =
-                KVTSCL_PRIVATE::GetUnavailableReason(array, kDeleteArrayOperation);
-            if (array->HasUnavailableOperation(kDeleteArrayOperation) && !reason.empty())
-                PrintRefusal(printer_, KVTSCL_PRIVATE::FormatString(
-                                           KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_REASON,
-                                           {LookupText(reason)}));
-            else
-                PrintRefusal(printer_, KVTSCL_PRIVATE::FormatString(
-                                           KVTSCL_PRIVATE::STR_CLI_DELETE_ARRAY_CACHING_NOT_LAST,
-                                           {std::string(), CachingFeatureName(array)}));
-        }
+    if (IsDeviceType(target, kDeleteControllerType) &&
+        (IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_PRIMARY") ||
+         IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_SECONDARY")) &&
+        target->HasAttribute("ATTR_NAME_LOGICAL_DRIVE_COUNT") &&
+        !target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0") &&
+        !AskWarning(LookupText(STR_CLI_DELETE_CONTROLLER_BOOT_VOLUME_QUESTION)))
+        return false;
+    if (isLogicalDrive && target->HasAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")) {
+        const DevicePtr owner = KVTCOMMON::FindOwningController(target);
+        const std::string id = target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
+        const bool boot = (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY") &&
+                           owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", id)) ||
+                          (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY") &&
+                           owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", id));
+        if (boot && !AskWarning(LookupText(STR_CLI_DELETE_LOGICAL_DRIVE_BOOT_VOLUME_QUESTION)))
+            return false;
     }
+    return true;
+}
 
-    if (KVTSCL_PRIVATE::g_cliErrorCode == 0 && targetType == kDeleteControllerType && wildcard)
-        PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_ALL_CONTROLLERS));
-    if (targetType == kLogicalDriveType && !wildcard && !targets.Empty() &&
-        targets[0].first->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
-                                          "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN"))
-        cache = true;
-
-    if (!targets.Empty() && KVTSCL_PRIVATE::IsDeviceType(targets[0].first, kDeleteControllerType)) {
-        const DevicePtr target = targets[0].first;
-        if (target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0"))
-            PrintRefusal(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_NO_LOGICAL_DRIVES));
-        if (!target->HasOperation(kClearConfigurationOperation)) {
-            const std::string reason =
-                KVTSCL_PRIVATE::GetUnavailableReason(target, kClearConfigurationOperation);
-            const std::string reasonText = reason.empty() ? std::string() : LookupText(reason);
-            if (WaitsOnControllerPassword(target)) {
-                PrintRefusal(printer_, reasonText);
-            } else {
-                // Without a clear, the arrays go one by one.
-                targets.Clear();
-                for (const DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
-                    if (array->HasOperation(kDeleteArrayOperation))
-                        targets.PushBack(KVTSCL_PRIVATE::TargetEntry(array, false));
-                if (targets.Empty()) PrintRefusal(printer_, reasonText);
-            }
-        }
-    }
-
-    if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
-    if (context.ReportUnknownParameter()) return;
-    if (targets.Empty()) return;
-    if (!forced && !KVTSCL_PRIVATE::ConfirmDelete(targets[0].first, cache)) return;
-
-    CDeleteOp deleter(printer_, override);
+// Each target deleted in turn after its questions; the first error stops the rest.
+void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
+                   const TargetList& targets) {
+    CDeleteOp deleter(printer, request.override);
     bool moveAsked = false;
     for (std::size_t i = 0; i < targets.Size(); ++i) {
         const DevicePtr target = targets[i].first;
         if (!target) continue;
-        const bool isLogicalDrive = KVTSCL_PRIVATE::IsDeviceType(target, kLogicalDriveType);
-        if (!forced && !moveAsked && isLogicalDrive) {
-            const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(target);
-            if (array && array->GetAttributeString("ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE") !=
-                             target->GetAttributeString("ATTR_NAME_DRIVE_NUMBER")) {
-                moveAsked = true;
-                if (!AskWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_MOVE_QUESTION))) return;
-            }
-        }
-        if (!forced && KVTSCL_PRIVATE::IsDeviceType(target, kDeleteControllerType) &&
-            (IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_PRIMARY") ||
-             IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_SECONDARY")) &&
-            target->HasAttribute("ATTR_NAME_LOGICAL_DRIVE_COUNT") &&
-            !target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0") &&
-            !AskWarning(LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_CONTROLLER_BOOT_VOLUME_QUESTION)))
-            return;
-        if (!forced && isLogicalDrive &&
-            target->HasAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")) {
-            const DevicePtr owner = KVTCOMMON::FindOwningController(target);
-            const std::string id = target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
-            const bool boot = (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY") &&
-                               owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", id)) ||
-                              (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY") &&
-                               owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", id));
-            if (boot && !AskWarning(LookupText(
-                            KVTSCL_PRIVATE::STR_CLI_DELETE_LOGICAL_DRIVE_BOOT_VOLUME_QUESTION)))
-                return;
-        }
+        if (!request.forced && !ConfirmTargetDelete(target, moveAsked)) return;
         // Cache arrays stay when every array or logical drive was named.
-        if ((allDrives || wildcard) && KVTSCL_PRIVATE::IsDeviceType(target, kArrayType) &&
+        if ((request.allDrives || request.wildcard) && IsDeviceType(target, kArrayType) &&
             IsCacheArray(target))
             continue;
         deleter.Run(target);
-        if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
+        if (g_cliErrorCode != 0) return;
     }
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+void StorageCLI::HandleDelete() {
+    using namespace KVTSCL_PRIVATE;
+    StorageUTILS& context = *context_;
+    TargetList& targets = context.targets;
+    DeleteRequest request;
+    request.forced = TakeFlag(context.parameters, "forced");
+    request.override = TakeFlag(context.parameters, "override");
+    if (targets.Empty() || !targets[0].first) return;
+    request.wildcard = TargetNamesGroup(context.commandLine);
+    request.targetType = targets[0].first->GetAttributeString("ATTR_NAME_TYPE");
+    request.controller = KVTCOMMON::FindOwningController(targets[0].first);
+    if (RefuseDeleteOnController(printer_, request, targets[0].first)) return;
+
+    NarrowLogicalDriveTargets(printer_, request, targets);
+    CheckArrayTarget(printer_, request, targets);
+    if (g_cliErrorCode == 0 && request.targetType == kDeleteControllerType && request.wildcard)
+        PrintRefusal(printer_, LookupText(STR_CLI_DELETE_ALL_CONTROLLERS));
+    if (request.targetType == kLogicalDriveType && !request.wildcard && !targets.Empty() &&
+        targets[0].first->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
+                                          "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN"))
+        request.cache = true;
+    CheckControllerTarget(printer_, targets);
+
+    if (g_cliErrorCode != 0) return;
+    if (context.ReportUnknownParameter()) return;
+    if (targets.Empty()) return;
+    if (!request.forced && !ConfirmDelete(targets[0].first, request.cache)) return;
+    DeleteTargets(printer_, request, targets);
 }

@@ -53,7 +53,7 @@ bool FirstTargetIsController(const StorageUTILS& context, const CLIPrinter& prin
 }
 
 CShowOp PlainShow(const CLIPrinter& printer) {
-    return CShowOp(false, printer, false, false, false, false, false, false);
+    return CShowOp(printer);
 }
 
 // Each target in list order: read again, an empty line, its plain show, then what print shows of
@@ -94,7 +94,7 @@ void StorageCLI::HandleShowSSDInfo() {
         }
     }
     context.SortTargetList(context.targets, viewPhysical);
-    CShowOp show(detail, printer_, false, false, false, true, summary, false);
+    CShowOp show(printer_, {.detail = detail, .ssdInfo = true, .ssdSummary = summary});
     printer_.PrintLine(std::string());
     show.RunOnTargets(context.targets);
     printer_.PrintLine(std::string());
@@ -213,7 +213,7 @@ void ShowFailedDrivesAcrossCages(const CLIPrinter& printer, const InformationDev
     }
     if (selected.Empty()) return;
     printer.PrintLine(LookupText(STR_CLI_FAILED_DRIVES_ACROSS_CAGES));
-    CShowOp show(false, printer, false, false, false, false, false, false);
+    CShowOp show(printer);
     for (const InformationDevicePtr& drive : selected) show.ShowPhysicalDrive(drive, false, false);
 }
 

@@ -147,248 +147,320 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
 
 }  // namespace KVTSCL_PRIVATE
 
-void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
-                                  const std::string& newArray, std::string& drives,
-                                  const std::string& driveType, bool forced) {
-    using namespace KVTSCL_PRIVATE;
-    StorageUTILS& context = *context_;
-    const auto error = [&](const std::string& message) { PrintArrayError(printer_, message); };
-    const auto ask = [&](const std::string& question) { return AskArrayWarning(question); };
-    const auto unavailable = [&] {
-        printer_.PrintOperationUnavailable(logicalDrive, kMoveOperation);
-    };
-    std::string filter = driveType.empty() ? std::string(kAnyDriveType) : driveType;
-    bool stop = false;
+namespace KVTSCL_PRIVATE {
+namespace {
 
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
-    if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
-        error(LookupText(STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE));
-        stop = true;
-    }
-    if (newArray.empty() == drives.empty() && driveType != "?" && drives != "?") {
-        error(LookupText(STR_CLI_MOVE_EITHER_DESTINATION));
-        stop = true;
-    }
-    const DevicePtr source = FindArrayOfDevice(logicalDrive);
-    const DevicePtr controller = KVTCOMMON::FindOwningController(logicalDrive);
-    const Core::DeviceList arrays = DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_ARRAY");
-
+// One logical drive move: what was asked and what was found on the way.
+struct LogicalDriveMove {
+    DevicePtr logicalDrive;
+    std::string newArray;
+    std::string drives;
+    std::string driveType;
+    bool forced = false;
+    std::string filter;
+    DevicePtr source;
+    DevicePtr controller;
+    Core::DeviceList arrays;
     DevicePtr destination;
     Core::DeviceList driveList;
     std::uint32_t minimum = 0;
     Common::vector<std::string> options;
-    if (!newArray.empty()) {
-        if (newArray == "?") {
-            if (!CollectMoveOptions(logicalDrive, kExistingArray, filter, false, options,
-                                    minimum)) {
-                unavailable();
-                return;
-            }
-            if (options.Empty()) {
-                printer_.PrintLine("\n" + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE) + "\n");
-                return;
-            }
-            printer_.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
-            for (const std::string& text : options)
-                for (const DevicePtr& array : arrays)
-                    if (array->GetAttributeString(kMoveUniqueId) == text) {
-                        printer_.PrintLine("   array " +
-                                           array->GetAttributeString("ATTR_NAME_ARRAY_LABEL"));
-                        break;
-                    }
-            printer_.PrintLine("\n");
-            return;
-        }
-        destination = ArrayLabelled(controller, newArray);
-        if (!destination) {
-            error(LookupText(STR_CLI_MOVE_INVALID_ARRAY));
-            stop = true;
-        }
-    } else {
-        StringMap aliases;
-        drives = ParseDriveListSyntax(drives, aliases, printer_, true);
-        if (g_cliErrorCode != 0) return;
-        std::string refusal;
-        bool allUnassigned = false;
-        bool rangeUnassigned = false;
-        ResolveDriveList(context.facade, driveList, controller, refusal, drives, std::string(),
-                         allUnassigned, rangeUnassigned, aliases);
-        if (!refusal.empty()) {
-            error(LookupText(STR_CLI_MOVE_INVALID_DRIVES));
-            stop = true;
-        }
-        if (!stop && drives == "?") {
-            if (filter == "?") filter = kAnyDriveType;
-            if (!CollectMoveOptions(logicalDrive, kNewArray, filter, false, options, minimum)) {
-                unavailable();
-            } else if (options.Empty()) {
-                printer_.PrintLine("   " + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE) + "\n");
-            } else {
-                printer_.PrintLine(LookupText(STR_CLI_AVAILABLE_OPTIONS));
-                CShowOp show(false, printer_, false, false, false, false, false, false);
-                const Core::DeviceList physical =
-                    DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
-                for (const std::string& id : options)
-                    for (const DevicePtr& drive : physical)
-                        if (drive->GetAttributeString(kMoveUniqueId) == id)
-                            show.ShowPhysicalDrive(drive, false, false);
-            }
-            stop = true;
-        } else if (!stop && driveList.Empty()) {
-            error(LookupText(STR_CLI_MOVE_INVALID_DRIVES));
-            stop = true;
-        }
-    }
-    if (stop) return;
+};
 
-    if (!drives.empty() && drives != "?" && !driveType.empty() && driveType != "?") {
-        error(LookupText(STR_CLI_MOVE_DRIVETYPE_NOT_ALLOWED));
+void ReportMoveError(StorageCLI& cli, const std::string& message) {
+    PrintArrayError(cli.Printer(), message);
+}
+
+void ReportMoveUnavailable(StorageCLI& cli, const LogicalDriveMove& move) {
+    cli.Printer().PrintOperationUnavailable(move.logicalDrive, kMoveOperation);
+}
+
+// newarray=?: the arrays the logical drive may move to.
+void AnswerArrayQuery(StorageCLI& cli, LogicalDriveMove& move) {
+    const CLIPrinter& printer = cli.Printer();
+    if (!CollectMoveOptions(move.logicalDrive, kExistingArray, move.filter, false, move.options,
+                            move.minimum)) {
+        ReportMoveUnavailable(cli, move);
         return;
     }
-    if (driveType == "?") {
-        if (!CollectMoveOptions(logicalDrive, kNewArray, filter, true, options, minimum))
-            unavailable();
-        if (options.Empty()) {
-            error(LookupText(STR_CLI_MOVE_DRIVETYPE_NOT_ALLOWED));
-            return;
+    if (move.options.Empty()) {
+        printer.PrintLine("\n" + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE) + "\n");
+        return;
+    }
+    printer.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
+    for (const std::string& text : move.options)
+        for (const DevicePtr& array : move.arrays)
+            if (array->GetAttributeString(kMoveUniqueId) == text) {
+                printer.PrintLine("   array " + array->GetAttributeString("ATTR_NAME_ARRAY_LABEL"));
+                break;
+            }
+    printer.PrintLine("\n");
+}
+
+// drives=?: the drives a new array may be made of.
+void AnswerNewArrayDriveQuery(StorageCLI& cli, LogicalDriveMove& move) {
+    const CLIPrinter& printer = cli.Printer();
+    if (move.filter == "?") move.filter = kAnyDriveType;
+    if (!CollectMoveOptions(move.logicalDrive, kNewArray, move.filter, false, move.options,
+                            move.minimum)) {
+        ReportMoveUnavailable(cli, move);
+    } else if (move.options.Empty()) {
+        printer.PrintLine("   " + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE) + "\n");
+    } else {
+        printer.PrintLine(LookupText(STR_CLI_AVAILABLE_OPTIONS));
+        CShowOp show(printer);
+        const Core::DeviceList physical =
+            DevicesOfTypeBelow(move.controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
+        for (const std::string& id : move.options)
+            for (const DevicePtr& drive : physical)
+                if (drive->GetAttributeString(kMoveUniqueId) == id)
+                    show.ShowPhysicalDrive(drive, false, false);
+    }
+}
+
+// The target and the destination (the array named, or the drives of a new one), the two queries
+// answered; false when the move ends here.
+bool TakeMoveDestination(StorageCLI& cli, LogicalDriveMove& move) {
+    StorageUTILS& context = cli.Context();
+    bool stop = false;
+    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
+        ReportMoveError(cli, LookupText(STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE));
+        stop = true;
+    }
+    if (move.newArray.empty() == move.drives.empty() && move.driveType != "?" &&
+        move.drives != "?") {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_EITHER_DESTINATION));
+        stop = true;
+    }
+    move.source = FindArrayOfDevice(move.logicalDrive);
+    move.controller = KVTCOMMON::FindOwningController(move.logicalDrive);
+    move.arrays = DevicesOfTypeBelow(move.controller, "ATTR_VALUE_TYPE_ARRAY");
+
+    if (!move.newArray.empty()) {
+        if (move.newArray == "?") {
+            AnswerArrayQuery(cli, move);
+            return false;
         }
-        printer_.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
-        for (const std::string& value : options)
-            printer_.PrintLine(CLIValueToAttributeValue(kMoveInterface, value));
-        return;
+        move.destination = ArrayLabelled(move.controller, move.newArray);
+        if (!move.destination) {
+            ReportMoveError(cli, LookupText(STR_CLI_MOVE_INVALID_ARRAY));
+            stop = true;
+        }
+        return !stop;
     }
+    StringMap aliases;
+    move.drives = ParseDriveListSyntax(move.drives, aliases, cli.Printer(), true);
+    if (g_cliErrorCode != 0) return false;
+    std::string refusal;
+    bool allUnassigned = false;
+    bool rangeUnassigned = false;
+    ResolveDriveList(context.facade, move.driveList, move.controller, refusal, move.drives,
+                     std::string(), allUnassigned, rangeUnassigned, aliases);
+    if (!refusal.empty()) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_INVALID_DRIVES));
+        stop = true;
+    }
+    if (!stop && move.drives == "?") {
+        AnswerNewArrayDriveQuery(cli, move);
+        stop = true;
+    } else if (!stop && move.driveList.Empty()) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_INVALID_DRIVES));
+        stop = true;
+    }
+    return !stop;
+}
+
+// drivetype= only with drives=?, and drivetype=? answered; false when the move ends here.
+bool CheckMoveDriveType(StorageCLI& cli, LogicalDriveMove& move) {
+    if (!move.drives.empty() && move.drives != "?" && !move.driveType.empty() &&
+        move.driveType != "?") {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_DRIVETYPE_NOT_ALLOWED));
+        return false;
+    }
+    if (move.driveType != "?") return true;
+    if (!CollectMoveOptions(move.logicalDrive, kNewArray, move.filter, true, move.options,
+                            move.minimum))
+        ReportMoveUnavailable(cli, move);
+    if (move.options.Empty()) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_DRIVETYPE_NOT_ALLOWED));
+        return false;
+    }
+    cli.Printer().PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
+    for (const std::string& value : move.options)
+        cli.Printer().PrintLine(CLIValueToAttributeValue(kMoveInterface, value));
+    return false;
+}
+
+// The move into the array named: offered, with room, both arrays and their drives OK, the
+// questions asked; false when the move ends here, else its arguments in pairs.
+bool CheckMoveToArray(StorageCLI& cli, const LogicalDriveMove& move,
+                      const Common::vector<std::string>& destinations, AttributePairs& pairs) {
+    const DevicePtr& destination = move.destination;
+    const DevicePtr& source = move.source;
+    bool listed = false;
+    for (const std::string& text : destinations)
+        for (const DevicePtr& array : move.arrays)
+            listed = listed || (array->GetAttributeString(kMoveUniqueId) == text &&
+                                array->GetAttributeString("ATTR_NAME_ARRAY_LABEL") ==
+                                    Common::ToUpper(move.newArray));
+    if (!listed) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_INVALID_ARRAY));
+        return false;
+    }
+    if (KilobytesOf(destination, "ATTR_NAME_FREE_KB") <
+        KilobytesOf(move.logicalDrive, "ATTR_NAME_VOLUME_SIZE_KB")) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_NOT_ENOUGH_SPACE));
+        return false;
+    }
+    if (!destination->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
+        !source->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_ARRAY_NOT_OK));
+        return false;
+    }
+    if (!AreArrayLogicalDrivesOK(destination) || !AreArrayLogicalDrivesOK(source)) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_LOGICAL_DRIVES_NOT_OK));
+        return false;
+    }
+    if (!move.forced) {
+        const bool secured =
+            move.logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
+        const bool arraySecured =
+            destination->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
+        if (CountArrayLogicalDrives(source) == 1 &&
+            !AskArrayWarning(FormatString(STR_CLI_MOVE_DELETE_ARRAY_QUESTION,
+                                          {source->GetAttributeString("ATTR_NAME_ARRAY_LABEL")})))
+            return false;
+        if (HasSEDDataOrSpareDrive(destination) &&
+            !AskArrayWarning(LookupText(STR_CLI_CREATE_SED_QUESTION)))
+            return false;
+        if (secured != arraySecured &&
+            !AskArrayWarning(LookupText(secured ? STR_CLI_MOVE_TO_PLAIN_ARRAY_QUESTION
+                                                : STR_CLI_MOVE_TO_SECURED_ARRAY_QUESTION)))
+            return false;
+    }
+    pairs.PushBack({kMoveUniqueId, destination->GetAttributeString(kMoveUniqueId)});
+    pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kExistingArray});
+    return true;
+}
+
+// The drive count of a new array and its drives' type and size; false (stop) after an error or
+// a declined question.
+bool CheckNewArrayDriveCount(StorageCLI& cli, const LogicalDriveMove& move) {
+    const DevicePtr firstDrive = *move.driveList.begin();
+    const std::uint32_t minimum = move.minimum;
+    if (move.driveList.Size() != minimum) {
+        std::string text = LookupText(STR_CLI_MOVE_DRIVE_COUNT);
+        if (move.controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
+                                             "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED"))
+            text += LookupText(STR_CLI_MOVE_PREDICTIVE_NOTE);
+        ReportMoveError(cli,
+                        FormatString(text, {std::to_string(static_cast<std::int32_t>(minimum))}));
+        return false;
+    }
+    std::size_t sameType = 1;
+    std::size_t sameSize = 1;
+    const std::string typeKey = GetDriveTypeKey(firstDrive, true);
+    const std::string marketing = firstDrive->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS");
+    for (auto it = ++move.driveList.begin(); it != move.driveList.end(); ++it) {
+        if (firstDrive->HasAttribute(kMoveInterface) && GetDriveTypeKey(*it, true) == typeKey)
+            ++sameType;
+        if (firstDrive->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
+            (*it)->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
+            (*it)->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS") == marketing)
+            ++sameSize;
+    }
+    if (sameType != minimum) {
+        ReportMoveError(cli, LookupText(STR_CLI_MOVE_INTERFACE_MISMATCH));
+        return false;
+    }
+    return sameSize == minimum || move.forced ||
+           AskArrayWarning(LookupText(STR_CLI_CREATE_SAME_SIZE_QUESTION));
+}
+
+// The move onto a new array of the drives named: their count, type and size, the boot
+// connector, each drive offered, the questions asked; false when the move ends here, else its
+// arguments in pairs.
+bool CheckMoveToNewArray(StorageCLI& cli, const LogicalDriveMove& move,
+                         const Common::vector<std::string>& offered, AttributePairs& pairs) {
+    const bool forced = move.forced;
+    bool stop = !CheckNewArrayDriveCount(cli, move);
+    bool mixedPorts = false;
+    CheckBootConnectorDrives(cli.Context().facade, move.source, move.driveList, mixedPorts);
+    if (mixedPorts || stop) return false;
+
+    const DevicePtr firstDrive = *move.driveList.begin();
+    pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kNewArray});
+    pairs.PushBack({kMoveInterface, move.filter == kAnyDriveType
+                                        ? firstDrive->GetAttributeString(kMoveInterface)
+                                        : CLIValueToAttributeValue(kMoveInterface, move.filter)});
+    bool exposed = false;
+    bool sed = false;
+    for (const DevicePtr& drive : move.driveList) {
+        if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
+                                   "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
+            ReportMoveError(cli, FormatString(STR_CLI_DRIVE_UNSUPPORTED_FOR_RAID,
+                                              {GetPhysicalDriveTitle(drive, 0, true)}));
+            return false;
+        }
+        if (stop) continue;
+        if (!ListsText(offered, drive->GetAttributeString(kMoveUniqueId))) {
+            ReportMoveError(cli, LookupText(STR_CLI_INVALID_PARAMETERS_ONLY));
+            return false;
+        }
+        if (!forced) {
+            const bool visible = drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
+                                                        "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");
+            exposed = exposed || visible;
+            sed = sed || drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED");
+            if (visible &&
+                drive->AttributeEquals("ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE") &&
+                !AskArrayWarning(
+                    FormatString(STR_CLI_ADD_BOOT_TARGET_QUESTION, {GetDeviceTitle(drive, 0)})))
+                stop = true;
+            if (!stop &&
+                move.logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED") &&
+                !drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED") &&
+                !AskArrayWarning(LookupText(STR_CLI_MOVE_TO_PLAIN_DRIVES_QUESTION)))
+                stop = true;
+        }
+        if (!stop) pairs.PushBack({kMoveUniqueId, drive->GetAttributeString(kMoveUniqueId)});
+    }
+    if (stop) return false;
+    return forced || ((!exposed || AskArrayWarning(LookupText(STR_CLI_ADD_EXPOSED_QUESTION))) &&
+                      (!sed || AskArrayWarning(LookupText(STR_CLI_CREATE_SED_QUESTION))));
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
+                                  const std::string& newArray, std::string& drives,
+                                  const std::string& driveType, bool forced) {
+    using namespace KVTSCL_PRIVATE;
+    LogicalDriveMove move;
+    move.logicalDrive = logicalDrive;
+    move.newArray = newArray;
+    move.drives = drives;
+    move.driveType = driveType;
+    move.forced = forced;
+    move.filter = driveType.empty() ? std::string(kAnyDriveType) : driveType;
+    const bool taken = TakeMoveDestination(*this, move);
+    drives = move.drives;
+    if (!taken || !CheckMoveDriveType(*this, move)) return;
 
     Common::vector<std::string> destinations;
     Common::vector<std::string> offered;
-    if (!CollectMoveOptions(logicalDrive, kExistingArray, filter, false, destinations, minimum) ||
-        !CollectMoveOptions(logicalDrive, kNewArray, filter, false, offered, minimum)) {
-        unavailable();
+    if (!CollectMoveOptions(logicalDrive, kExistingArray, move.filter, false, destinations,
+                            move.minimum) ||
+        !CollectMoveOptions(logicalDrive, kNewArray, move.filter, false, offered, move.minimum)) {
+        ReportMoveUnavailable(*this, move);
         return;
     }
-
     AttributePairs pairs;
-    if (!newArray.empty()) {
-        bool listed = false;
-        for (const std::string& text : destinations)
-            for (const DevicePtr& array : arrays)
-                listed = listed || (array->GetAttributeString(kMoveUniqueId) == text &&
-                                    array->GetAttributeString("ATTR_NAME_ARRAY_LABEL") ==
-                                        Common::ToUpper(newArray));
-        if (!listed) {
-            error(LookupText(STR_CLI_MOVE_INVALID_ARRAY));
-            return;
-        }
-        if (KilobytesOf(destination, "ATTR_NAME_FREE_KB") <
-            KilobytesOf(logicalDrive, "ATTR_NAME_VOLUME_SIZE_KB")) {
-            error(LookupText(STR_CLI_MOVE_NOT_ENOUGH_SPACE));
-            return;
-        }
-        if (!destination->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
-            !source->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
-            error(LookupText(STR_CLI_MOVE_ARRAY_NOT_OK));
-            return;
-        }
-        if (!AreArrayLogicalDrivesOK(destination) || !AreArrayLogicalDrivesOK(source)) {
-            error(LookupText(STR_CLI_MOVE_LOGICAL_DRIVES_NOT_OK));
-            return;
-        }
-        if (!forced) {
-            const bool secured =
-                logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
-            const bool arraySecured =
-                destination->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
-            if (CountArrayLogicalDrives(source) == 1 &&
-                !ask(FormatString(STR_CLI_MOVE_DELETE_ARRAY_QUESTION,
-                                  {source->GetAttributeString("ATTR_NAME_ARRAY_LABEL")})))
-                return;
-            if (HasSEDDataOrSpareDrive(destination) &&
-                !ask(LookupText(STR_CLI_CREATE_SED_QUESTION)))
-                return;
-            if (secured != arraySecured &&
-                !ask(LookupText(secured ? STR_CLI_MOVE_TO_PLAIN_ARRAY_QUESTION
-                                        : STR_CLI_MOVE_TO_SECURED_ARRAY_QUESTION)))
-                return;
-        }
-        pairs.PushBack({kMoveUniqueId, destination->GetAttributeString(kMoveUniqueId)});
-        pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kExistingArray});
-    } else {
-        const DevicePtr firstDrive = *driveList.begin();
-        if (driveList.Size() != minimum) {
-            std::string text = LookupText(STR_CLI_MOVE_DRIVE_COUNT);
-            if (controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
-                                            "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED"))
-                text += LookupText(STR_CLI_MOVE_PREDICTIVE_NOTE);
-            error(FormatString(text, {std::to_string(static_cast<std::int32_t>(minimum))}));
-            stop = true;
-        } else {
-            std::size_t sameType = 1;
-            std::size_t sameSize = 1;
-            const std::string typeKey = GetDriveTypeKey(firstDrive, true);
-            const std::string marketing =
-                firstDrive->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS");
-            for (auto it = ++driveList.begin(); it != driveList.end(); ++it) {
-                if (firstDrive->HasAttribute(kMoveInterface) &&
-                    GetDriveTypeKey(*it, true) == typeKey)
-                    ++sameType;
-                if (firstDrive->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
-                    (*it)->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
-                    (*it)->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS") == marketing)
-                    ++sameSize;
-            }
-            if (sameType != minimum) {
-                error(LookupText(STR_CLI_MOVE_INTERFACE_MISMATCH));
-                stop = true;
-            } else if (sameSize != minimum && !forced &&
-                       !ask(LookupText(STR_CLI_CREATE_SAME_SIZE_QUESTION))) {
-                stop = true;
-            }
-        }
-        bool mixedPorts = false;
-        CheckBootConnectorDrives(context.facade, source, driveList, mixedPorts);
-        if (mixedPorts || stop) return;
-
-        pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kNewArray});
-        pairs.PushBack({kMoveInterface, filter == kAnyDriveType
-                                            ? firstDrive->GetAttributeString(kMoveInterface)
-                                            : CLIValueToAttributeValue(kMoveInterface, filter)});
-        bool exposed = false;
-        bool sed = false;
-        for (const DevicePtr& drive : driveList) {
-            if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                       "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
-                error(FormatString(STR_CLI_DRIVE_UNSUPPORTED_FOR_RAID,
-                                   {GetPhysicalDriveTitle(drive, 0, true)}));
-                return;
-            }
-            if (stop) continue;
-            if (!ListsText(offered, drive->GetAttributeString(kMoveUniqueId))) {
-                error(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY));
-                return;
-            }
-            if (!forced) {
-                const bool visible = drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
-                                                            "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");
-                exposed = exposed || visible;
-                sed = sed || drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED");
-                if (visible &&
-                    drive->AttributeEquals("ATTR_NAME_BOOT_TARGET",
-                                           "ATTR_VALUE_BOOT_TARGET_TRUE") &&
-                    !ask(
-                        FormatString(STR_CLI_ADD_BOOT_TARGET_QUESTION, {GetDeviceTitle(drive, 0)})))
-                    stop = true;
-                if (!stop &&
-                    logicalDrive->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED") &&
-                    !drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED") &&
-                    !ask(LookupText(STR_CLI_MOVE_TO_PLAIN_DRIVES_QUESTION)))
-                    stop = true;
-            }
-            if (!stop) pairs.PushBack({kMoveUniqueId, drive->GetAttributeString(kMoveUniqueId)});
-        }
-        if (stop) return;
-        if (!forced && ((exposed && !ask(LookupText(STR_CLI_ADD_EXPOSED_QUESTION))) ||
-                        (sed && !ask(LookupText(STR_CLI_CREATE_SED_QUESTION)))))
-            return;
-    }
-    if (!forced && !ask(LookupText(STR_CLI_MOVE_TIME_QUESTION))) return;
-    context.PerformWithAttributes(kMoveOperation, pairs, false);
+    const bool checked = !newArray.empty() ? CheckMoveToArray(*this, move, destinations, pairs)
+                                           : CheckMoveToNewArray(*this, move, offered, pairs);
+    if (!checked) return;
+    if (!forced && !AskArrayWarning(LookupText(STR_CLI_MOVE_TIME_QUESTION))) return;
+    context_->PerformWithAttributes(kMoveOperation, pairs, false);
 }

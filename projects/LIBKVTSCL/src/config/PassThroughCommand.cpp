@@ -289,7 +289,7 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         if (declined) return 0;
     }
 
-    CShowOp show(false, printer_, false, false, false, false, false, false);
+    CShowOp show(printer_);
     for (std::size_t index = 0; index < context.targets.Size(); ++index) {
         if (failed && !forced) return 1;
         const PassThroughDevicePtr device = context.targets[index].first;

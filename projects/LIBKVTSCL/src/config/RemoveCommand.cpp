@@ -169,6 +169,82 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
     }
 }
 
+namespace KVTSCL_PRIVATE {
+namespace {
+
+// The drives named that may go (each once) set on the operation; a warning for those that may
+// not, an error (false, nothing left on the operation) when none may.
+bool SelectDrivesToRemove(const CLIPrinter& printer, const DevicePtr& controller,
+                          const CapabilityPtr& driveClass, const std::string& drives,
+                          const OperationPtr& operation, Core::DeviceList& removed) {
+    bool unusable = false;
+    for (const std::string& item : KVTCOMMON::SplitString(drives, ",")) {
+        const Common::vector<std::string> parts = SplitString(item, false, ':');
+        const DevicePtr drive = FindDriveByLocation(
+            controller, std::vector<std::string>(parts.begin(), parts.end()), false);
+        const std::string uniqueId =
+            drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
+        if (!drive || !HasChildWithUniqueId(driveClass, uniqueId)) {
+            unusable = true;
+            continue;
+        }
+        // A drive named twice goes once.
+        if (HasUniqueId(removed, uniqueId)) continue;
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
+                                Core::AttributeValue(uniqueId));
+        removed.PushBack(drive);
+    }
+    if (!unusable) return true;
+    const std::string text = LookupText(STR_CLI_REMOVE_UNUSABLE_DRIVES);
+    if (removed.Empty()) {
+        // Nothing usable was named: nothing is shrunk, whatever minimum the array allows.
+        operation->ClearAttributes();
+        PrintArrayError(printer, text);
+        return false;
+    }
+    printer.PrintLine(WrapText(text, LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth));
+    return true;
+}
+
+// The count of drives going against the shrink's increment and cardinality; true (the error
+// printed) when it does not fit.
+bool RemoveCountRefused(const CLIPrinter& printer, const CapabilityPtr& driveClass,
+                        const Core::DeviceList& removed) {
+    if (!driveClass) return false;
+    const std::uint64_t count = removed.Size();
+    const std::uint64_t increment = IncrementOf(driveClass);
+    const std::uint64_t maximum =
+        CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM");
+    const std::uint64_t minimum =
+        CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
+    if (count % increment != 0)
+        PrintArrayError(printer,
+                        FormatString(STR_CLI_REMOVE_INCREMENT, {std::to_string(increment)}));
+    else if (count > maximum)
+        PrintArrayError(printer, FormatString(STR_CLI_REMOVE_AT_MOST, {std::to_string(maximum)}));
+    else if (count < minimum)
+        PrintArrayError(printer, FormatString(STR_CLI_REMOVE_AT_LEAST, {std::to_string(minimum)}));
+    else
+        return false;
+    return true;
+}
+
+// A spare smaller than the smallest data drive that stays.
+bool HasSpareTooSmall(const DevicePtr& array, const Core::DeviceList& removed) {
+    double smallest = kNoDriveSize;
+    for (const DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+        if (!HasUniqueId(removed, drive->GetAttributeString(kRemoveUniqueId)) &&
+            DriveSizeMiB(drive) < smallest)
+            smallest = DriveSizeMiB(drive);
+    bool spareTooSmall = false;
+    for (const DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
+        spareTooSmall = spareTooSmall || DriveSizeMiB(spare) < smallest;
+    return spareTooSmall;
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
 void StorageCLI::RemoveArrayDrives(bool forced) {
     StorageUTILS& context = *context_;
     KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
@@ -247,71 +323,11 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     }
 
     Core::DeviceList removed;
-    bool unusable = false;
-    for (const std::string& item : KVTCOMMON::SplitString(drives, ",")) {
-        const Common::vector<std::string> parts = KVTSCL_PRIVATE::SplitString(item, false, ':');
-        const DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
-            controller, std::vector<std::string>(parts.begin(), parts.end()), false);
-        const std::string uniqueId =
-            drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
-        if (!drive || !KVTSCL_PRIVATE::HasChildWithUniqueId(driveClass, uniqueId)) {
-            unusable = true;
-            continue;
-        }
-        // A drive named twice goes once.
-        if (HasUniqueId(removed, uniqueId)) continue;
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
-                                Core::AttributeValue(uniqueId));
-        removed.PushBack(drive);
-    }
-    if (unusable) {
-        const std::string text = LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_UNUSABLE_DRIVES);
-        if (removed.Empty()) {
-            // Nothing usable was named: nothing is shrunk, whatever minimum the array allows.
-            operation->ClearAttributes();
-            KVTSCL_PRIVATE::PrintArrayError(printer_, text);
-            return;
-        }
-        printer_.PrintLine(
-            KVTSCL_PRIVATE::WrapText(text, LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
-                                     KVTSCL_PRIVATE::kMessageWidth));
-    }
-
-    bool failed = false;
-    if (driveClass) {
-        const std::uint64_t count = removed.Size();
-        const std::uint64_t increment = KVTSCL_PRIVATE::IncrementOf(driveClass);
-        const std::uint64_t maximum =
-            KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM");
-        const std::uint64_t minimum =
-            KVTSCL_PRIVATE::CardinalityOf(driveClass, "ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM");
-        failed = true;
-        if (count % increment != 0)
-            KVTSCL_PRIVATE::PrintArrayError(printer_,
-                                            FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_INCREMENT,
-                                                         {std::to_string(increment)}));
-        else if (count > maximum)
-            KVTSCL_PRIVATE::PrintArrayError(
-                printer_,
-                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_MOST, {std::to_string(maximum)}));
-        else if (count < minimum)
-            KVTSCL_PRIVATE::PrintArrayError(
-                printer_,
-                FormatString(KVTSCL_PRIVATE::STR_CLI_REMOVE_AT_LEAST, {std::to_string(minimum)}));
-        else
-            failed = false;
-    }
-
-    double smallest = KVTSCL_PRIVATE::kNoDriveSize;
-    for (const DevicePtr& drive :
-         KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
-        if (!HasUniqueId(removed, drive->GetAttributeString(kRemoveUniqueId)) &&
-            KVTSCL_PRIVATE::DriveSizeMiB(drive) < smallest)
-            smallest = KVTSCL_PRIVATE::DriveSizeMiB(drive);
-    bool spareTooSmall = false;
-    for (const DevicePtr& spare :
-         KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
-        spareTooSmall = spareTooSmall || KVTSCL_PRIVATE::DriveSizeMiB(spare) < smallest;
+    if (!KVTSCL_PRIVATE::SelectDrivesToRemove(printer_, controller, driveClass, drives, operation,
+                                              removed))
+        return;
+    bool failed = KVTSCL_PRIVATE::RemoveCountRefused(printer_, driveClass, removed);
+    const bool spareTooSmall = KVTSCL_PRIVATE::HasSpareTooSmall(array, removed);
     if (spareTooSmall && !failed && !forced &&
         !KVTSCL_PRIVATE::AskArrayWarning(
             LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_SPARES_TOO_SMALL_QUESTION)))

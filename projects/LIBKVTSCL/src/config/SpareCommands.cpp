@@ -150,306 +150,353 @@ void StorageCLI::ShowSpareActivationModes(Common::shared_ptr<Core::Device> contr
     printer_.PrintOperationUnavailable(controller, kSetSpareModeOperation);
 }
 
-void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
-    StorageUTILS& context = *context_;
-    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
-    const KVTSCL_PRIVATE::TargetList& targets = context.targets;
-    const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
-    bool stop = false;
+namespace KVTSCL_PRIVATE {
+namespace {
 
-    if (!KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
-        !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
-        KVTSCL_PRIVATE::PrintArrayError(
-            printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
-        stop = true;
-    } else if (RejectCacheVolumeTarget(first)) {
-        stop = true;
-    }
-
-    std::string spares = KVTSCL_PRIVATE::TakeParameter(parameters, "spares", std::string());
-    const std::string mode =
-        KVTSCL_PRIVATE::TakeParameter(parameters, "spareactivationmode", std::string());
-    std::string type = KVTSCL_PRIVATE::TakeParameter(parameters, "sparetype", "default");
-    if (!stop) {
-        if (context.ReportUnknownParameter()) {
-            stop = true;
-        } else if (spares.empty()) {
-            KVTSCL_PRIVATE::PrintArrayError(printer_,
-                                            LookupText(KVTSCL_PRIVATE::STR_CLI_ADD_EXPECTING));
-            stop = true;
-        }
-    }
-    if (!first) return;
-
-    if (!mode.empty()) {
-        const DevicePtr controller = KVTCOMMON::FindOwningController(first);
-        if (mode != "predictive" && mode != "failure") {
-            ShowSpareActivationModes(controller);
-            stop = true;
-        } else {
-            if (!forced &&
-                !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
-                    mode == "predictive" ? KVTSCL_PRIVATE::STR_CLI_SPARE_PREDICTIVE_MODE_QUESTION
-                                         : KVTSCL_PRIVATE::STR_CLI_SPARE_FAILURE_MODE_QUESTION)))
-                stop = true;
-            if (!stop) {
-                if (controller && controller->HasOperation(kSetSpareModeOperation)) {
-                    const OperationPtr operation = controller->GetOperation(kSetSpareModeOperation);
-                    operation->ClearAttributes();
-                    operation->SetAttribute(
-                        Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_SPARE_MODE",
-                        Core::AttributeValue(KVTSCL_PRIVATE::CLIValueToAttributeValue(
-                            "ATTR_NAME_SPARE_MODE", mode)));
-                    const Core::OperationReturn outcome =
-                        KVTSCL_PRIVATE::PerformChosenOperation(controller, operation);
-                    if (!outcome.IsSuccess()) context.facade.PrintOperationReturn(outcome);
-                } else {
-                    printer_.PrintOperationUnavailable(controller, kSetSpareModeOperation);
-                }
-                RereadController(controller);
-            }
-        }
-    }
-
-    if (!type.empty()) {
-        if (type == "default")
-            type = first->HasAttribute(kSpareRebuildMode)
-                       ? KVTSCL_PRIVATE::AttributeKeyToCLIWord(
-                             first, first->GetAttributeString(kSpareRebuildMode))
-                       : "dedicated";
-        if (type != "dedicated" && type != "autoreplace") {
-            stop = true;
-            const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(first);
-            if (array->HasOperation(kManageSpareOperation)) {
-                const std::string text = SpareTypeOptions(first, array);
-                if (type == "?")
-                    printer_.PrintLine("\n" + text + "\n");
-                else
-                    KVTSCL_PRIVATE::PrintArrayError(printer_, text);
-            } else if (KVTSCL_PRIVATE::GetUnavailableReason(array, kManageSpareOperation) !=
-                       "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING") {
-                KVTSCL_PRIVATE::PrintSpareOperationUnavailable(printer_, array);
-            }
-        }
-    }
-    if (stop) return;
-
-    const std::string typeValue = KVTSCL_PRIVATE::CLIValueToAttributeValue(kSpareRebuildMode, type);
-    KVTSCL_PRIVATE::StringMap aliases;
+// The spare request of one command, as taken from its parameters.
+struct SpareRequest {
+    bool keepSpareList = false;
+    bool forced = false;
+    DevicePtr first;
+    std::string spares;
+    std::string mode;
+    std::string type;
+    std::string typeValue;
+    StringMap aliases;
     bool parsed = false;
-    for (std::size_t index = 0; index < targets.Size() && !stop; ++index) {
-        DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
-        if (!array) break;
-        const std::string arrayId = array->GetAttributeString(kSpareUniqueId);
-        const DevicePtr controller = KVTCOMMON::FindOwningController(array);
-        RereadController(controller);
-        array = FindArrayById(controller, arrayId);
-        for (int wait = 0; wait < kTransformationWaits && IsTransforming(array); ++wait) {
-            Platform::Services::GetClock().SleepMilliseconds(kTransformationWaitMs);
-            RereadController(controller);
-            array = FindArrayById(controller, arrayId);
-        }
-        if (!array) break;
-        if (!array->HasOperation(kManageSpareOperation)) {
-            PrintSpareRefusal(printer_, array);
-            return;
-        }
-        const OperationPtr operation = array->GetOperation(kManageSpareOperation);
-        const CapabilityPtr capability = operation->GetCapability(array);
+    bool stop = false;
+};
 
-        const bool roaming = controller->AttributeEquals(
-            "ATTR_NAME_ROAMING_SPARES_SUPPORTED", "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
-        CapabilityPtr offered;
-        if (roaming) {
-            const CapabilityPtr typeInstance = KVTSCL_PRIVATE::FindMatchingInstance(
-                KVTSCL_PRIVATE::FirstArgumentClass(capability, kSpareRebuildMode),
-                kSpareRebuildMode, typeValue);
-            if (!typeInstance) {
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_INVALID_TYPE));
-                return;
-            }
-            offered = KVTSCL_PRIVATE::FirstArgumentClass(typeInstance, kSpareUniqueId);
-        } else {
-            offered = KVTSCL_PRIVATE::FirstArgumentClass(capability, kSpareUniqueId);
-        }
+// One target array as the spares are checked against it.
+struct SpareArray {
+    DevicePtr array;
+    DevicePtr controller;
+    OperationPtr operation;
+    bool roaming = false;
+    CapabilityPtr offered;
+    Core::DeviceList existing;
+    bool failedSpare = false;
+    std::string options;
+    double smallest = kNoDriveSize;
+    Core::DeviceList added;
+    bool larger = false;
+};
 
-        Core::DeviceList existing;
-        bool failedSpare = false;
-        for (const DevicePtr& spare :
-             KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
-            if (HasStatus(spare, "ATTR_VALUE_STATUS_FAILED"))
-                failedSpare = true;
-            else
-                existing.PushBack(spare);
-        }
+// The target and the parameters; false when there is no first target.
+bool TakeSpareRequest(StorageCLI& cli, SpareRequest& request) {
+    StorageUTILS& context = cli.Context();
+    const CLIPrinter& printer = cli.Printer();
+    ParameterList& parameters = context.parameters;
+    const TargetList& targets = context.targets;
+    request.first = targets.Empty() ? DevicePtr() : targets[0].first;
+    if (!IsDeviceType(request.first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
+        !IsDeviceType(request.first, "ATTR_VALUE_TYPE_ARRAY")) {
+        PrintArrayError(printer, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
+        request.stop = true;
+    } else if (cli.RejectCacheVolumeTarget(request.first)) {
+        request.stop = true;
+    }
 
-        const std::string options = WithoutExistingSpares(
-            "\n" + LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n" +
-                KVTSCL_PRIVATE::FormatSelectedDrives(controller, offered, false),
-            controller, existing);
-        if (spares == "?") {
-            printer_.PrintLine(options);
-            return;
+    request.spares = TakeParameter(parameters, "spares", std::string());
+    request.mode = TakeParameter(parameters, "spareactivationmode", std::string());
+    request.type = TakeParameter(parameters, "sparetype", "default");
+    if (!request.stop) {
+        if (context.ReportUnknownParameter()) {
+            request.stop = true;
+        } else if (request.spares.empty()) {
+            PrintArrayError(printer, LookupText(STR_CLI_ADD_EXPECTING));
+            request.stop = true;
         }
+    }
+    return static_cast<bool>(request.first);
+}
 
-        double smallest = KVTSCL_PRIVATE::kNoDriveSize;
-        for (const DevicePtr& drive :
-             KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
-            if (KVTSCL_PRIVATE::DriveSizeMiB(drive) < smallest)
-                smallest = KVTSCL_PRIVATE::DriveSizeMiB(drive);
-        if (!parsed) {
-            spares = KVTSCL_PRIVATE::ParseDriveListSyntax(spares, aliases, printer_, true);
-            parsed = true;
-        }
-        if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
-
-        Core::DeviceList added;
-        bool larger = false;
-        bool badEntry = false;
-        const auto addSpare = [&](const DevicePtr& drive) {
-            const double size = KVTSCL_PRIVATE::DriveSizeMiB(drive);
-            if (size > smallest) larger = true;
-            for (const DevicePtr& known : added)
-                if (known->GetAttributeString(kSpareUniqueId) ==
-                    drive->GetAttributeString(kSpareUniqueId))
-                    return;
-            added.PushBack(drive);
-        };
-        if (spares == "allunassigned") {
-            Core::DeviceFinder finder(controller);
-            finder.AddAttribute("ATTR_NAME_TYPE",
-                                Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
-            finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
-                                Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
-            Core::DeviceList unassigned;
-            finder.FindAll(unassigned, Core::DeviceFinder::DIRECTION_DOWN);
-            bool skipped = false;
-            for (const DevicePtr& drive : unassigned) {
-                if (KVTSCL_PRIVATE::HaveSameInterface(drive, array) &&
-                    HasStatus(drive, "ATTR_VALUE_STATUS_OK") &&
-                    KVTSCL_PRIVATE::DriveSizeMiB(drive) >= smallest)
-                    addSpare(drive);
-                else
-                    skipped = true;
-            }
-            if (skipped)
-                printer_.Print(LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_ALLUNASSIGNED_SKIPPED));
-        } else {
-            std::string skippedRanges;
-            std::size_t counted = 0;
-            for (const std::string& piece : KVTCOMMON::SplitString(spares, ",")) {
-                if (stop) break;
-                if (piece.empty()) continue;
-                ++counted;
-                const Common::vector<std::string> parts =
-                    KVTSCL_PRIVATE::SplitString(piece, false, ':');
-                const std::vector<std::string> location(parts.begin(), parts.end());
-                const DevicePtr drive =
-                    KVTSCL_PRIVATE::FindDriveByLocation(controller, location, false);
-                const bool ranged =
-                    !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
-                const std::string name = KVTSCL_PRIVATE::JoinIdParts(parts);
-                if (drive && !KVTSCL_PRIVATE::HaveSameInterface(drive, array)) {
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_ADD_DRIVE_MIXING, {name}));
-                    printer_.PrintLine(options);
-                    stop = true;
-                }
-                if (roaming && !stop &&
-                    !(drive && KVTSCL_PRIVATE::HasChildWithUniqueId(
-                                   offered, drive->GetAttributeString(kSpareUniqueId)))) {
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_VALID, {name}));
-                    printer_.PrintLine(options);
-                    stop = true;
-                }
-                if (stop) break;
-                const bool eligible =
-                    drive &&
-                    (HasStatus(drive, "ATTR_VALUE_STATUS_OK") ||
-                     HasStatus(drive, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE")) &&
-                    (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
-                                            "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") ||
-                     drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
-                if (!eligible) {
-                    if (ranged) continue;
-                    KVTSCL_PRIVATE::PrintArrayError(
-                        printer_, FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_NOT_ELIGIBLE, {name}));
-                    badEntry = true;
-                    continue;
-                }
-                if (KVTSCL_PRIVATE::DriveSizeMiB(drive) < smallest) {
-                    if (ranged) {
-                        skippedRanges += " " + name;
-                    } else {
-                        KVTSCL_PRIVATE::PrintArrayError(
-                            printer_,
-                            FormatString(KVTSCL_PRIVATE::STR_CLI_SPARE_TOO_SMALL, {name}));
-                        badEntry = true;
-                    }
-                } else {
-                    addSpare(drive);
-                }
-                if (!forced && drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED") &&
-                    !KVTSCL_PRIVATE::AskArrayWarning(
-                        LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SED_QUESTION)))
-                    badEntry = true;
-            }
-            if (!skippedRanges.empty())
-                printer_.Print(KVTSCL_PRIVATE::WrapText(
-                    LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX) +
-                        LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_RANGE_TOO_SMALL) + "\n" +
-                        skippedRanges + "\n",
-                    std::string(), KVTSCL_PRIVATE::kMessageWidth));
-            if (!stop && counted == 0) {
-                KVTSCL_PRIVATE::PrintArrayError(
-                    printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_SPARE_NO_VALID_DRIVES));
-                stop = true;
-            }
-            if (badEntry) stop = true;
-        }
-        if (stop) return;
-
-        if (failedSpare && !forced &&
-            !KVTSCL_PRIVATE::AskArrayWarning(
-                LookupText(KVTSCL_PRIVATE::STR_CLI_FAILED_SPARES_QUESTION)))
-            return;
-        const bool sameType = array->HasAttribute(kSpareRebuildMode) &&
-                              array->GetAttributeString(kSpareRebuildMode) == typeValue;
-        const bool largerAutoreplace = larger && type == "autoreplace";
-        if (!forced && (!sameType || largerAutoreplace) &&
-            !KVTSCL_PRIVATE::AskArrayWarning(LookupText(
-                largerAutoreplace ? KVTSCL_PRIVATE::STR_CLI_SPARE_LARGER_AUTOREPLACE_QUESTION
-                                  : KVTSCL_PRIVATE::STR_CLI_SPARE_TYPE_QUESTION)))
-            return;
-
-        // The operation's drive list is the array's new spare set.
-        operation->ClearAttributes();
-        Core::DeviceList spareSet;
-        if (sameType && !keepSpareList) spareSet = existing;
-        for (const DevicePtr& drive : added) {
-            bool known = false;
-            for (const DevicePtr& kept : spareSet)
-                known = known || kept->GetAttributeString(kSpareUniqueId) ==
-                                     drive->GetAttributeString(kSpareUniqueId);
-            if (!known) spareSet.PushBack(drive);
-        }
-        for (const DevicePtr& drive : spareSet)
-            operation->SetAttribute(
-                Core::DeviceOperation::ACTION_ABSOLUTE, kSpareUniqueId,
-                Core::AttributeValue(drive->GetAttributeString(kSpareUniqueId)));
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareRebuildMode,
-                                Core::AttributeValue(typeValue));
-        const Core::OperationReturn outcome =
-            KVTSCL_PRIVATE::PerformChosenOperation(array, operation);
-        if (outcome.IsSuccess()) continue;
-        const bool sedFailure = outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
-                                outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
-                                    "ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED";
-        KVTSCL_PRIVATE::PrintArrayError(
-            printer_, LookupText(sedFailure ? KVTSCL_PRIVATE::STR_CLI_SPARE_SED_QUALIFICATION_FAILED
-                                            : KVTSCL_PRIVATE::STR_CLI_SPARE_ADD_FAILED));
+// spareactivationmode= on the owning controller: other words answered with the modes, the
+// question asked unless forced, then the mode set and the controller reread.
+void SetSpareActivationMode(StorageCLI& cli, SpareRequest& request) {
+    if (request.mode.empty()) return;
+    const DevicePtr controller = KVTCOMMON::FindOwningController(request.first);
+    if (request.mode != "predictive" && request.mode != "failure") {
+        cli.ShowSpareActivationModes(controller);
+        request.stop = true;
         return;
     }
+    if (!request.forced && !AskArrayWarning(LookupText(request.mode == "predictive"
+                                                           ? STR_CLI_SPARE_PREDICTIVE_MODE_QUESTION
+                                                           : STR_CLI_SPARE_FAILURE_MODE_QUESTION)))
+        request.stop = true;
+    if (request.stop) return;
+    if (controller && controller->HasOperation(kSetSpareModeOperation)) {
+        const OperationPtr operation = controller->GetOperation(kSetSpareModeOperation);
+        operation->ClearAttributes();
+        operation->SetAttribute(
+            Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_SPARE_MODE",
+            Core::AttributeValue(CLIValueToAttributeValue("ATTR_NAME_SPARE_MODE", request.mode)));
+        const Core::OperationReturn outcome = PerformChosenOperation(controller, operation);
+        if (!outcome.IsSuccess()) cli.Context().facade.PrintOperationReturn(outcome);
+    } else {
+        cli.Printer().PrintOperationUnavailable(controller, kSetSpareModeOperation);
+    }
+    RereadController(controller);
+}
+
+// sparetype=: "default" becomes the target's own type; other words than dedicated and
+// autoreplace are answered with the types offered.
+void CheckSpareType(StorageCLI& cli, SpareRequest& request) {
+    if (request.type.empty()) return;
+    const CLIPrinter& printer = cli.Printer();
+    const DevicePtr& first = request.first;
+    if (request.type == "default")
+        request.type =
+            first->HasAttribute(kSpareRebuildMode)
+                ? AttributeKeyToCLIWord(first, first->GetAttributeString(kSpareRebuildMode))
+                : "dedicated";
+    if (request.type == "dedicated" || request.type == "autoreplace") return;
+    request.stop = true;
+    const DevicePtr array = FindArrayOfDevice(first);
+    if (array->HasOperation(kManageSpareOperation)) {
+        const std::string text = SpareTypeOptions(first, array);
+        if (request.type == "?")
+            printer.PrintLine("\n" + text + "\n");
+        else
+            PrintArrayError(printer, text);
+    } else if (GetUnavailableReason(array, kManageSpareOperation) !=
+               "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING") {
+        PrintSpareOperationUnavailable(printer, array);
+    }
+}
+
+// The target's array read again, waiting for a transformation to end; empty when it is gone.
+DevicePtr RereadSpareArray(const DevicePtr& target, DevicePtr& controller) {
+    DevicePtr array = FindArrayOfDevice(target);
+    if (!array) return array;
+    const std::string arrayId = array->GetAttributeString(kSpareUniqueId);
+    controller = KVTCOMMON::FindOwningController(array);
+    RereadController(controller);
+    array = FindArrayById(controller, arrayId);
+    for (int wait = 0; wait < kTransformationWaits && IsTransforming(array); ++wait) {
+        Platform::Services::GetClock().SleepMilliseconds(kTransformationWaitMs);
+        RereadController(controller);
+        array = FindArrayById(controller, arrayId);
+    }
+    return array;
+}
+
+// The spare operation of the array, the drives it offers for the type and the array's spares;
+// false after a refusal.
+bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, SpareArray& target) {
+    const DevicePtr& array = target.array;
+    if (!array->HasOperation(kManageSpareOperation)) {
+        PrintSpareRefusal(printer, array);
+        return false;
+    }
+    target.operation = array->GetOperation(kManageSpareOperation);
+    const CapabilityPtr capability = target.operation->GetCapability(array);
+    target.roaming = target.controller->AttributeEquals("ATTR_NAME_ROAMING_SPARES_SUPPORTED",
+                                                        "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
+    if (target.roaming) {
+        const CapabilityPtr typeInstance =
+            FindMatchingInstance(FirstArgumentClass(capability, kSpareRebuildMode),
+                                 kSpareRebuildMode, request.typeValue);
+        if (!typeInstance) {
+            PrintArrayError(printer, LookupText(STR_CLI_SPARE_INVALID_TYPE));
+            return false;
+        }
+        target.offered = FirstArgumentClass(typeInstance, kSpareUniqueId);
+    } else {
+        target.offered = FirstArgumentClass(capability, kSpareUniqueId);
+    }
+    for (const DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
+        if (HasStatus(spare, "ATTR_VALUE_STATUS_FAILED"))
+            target.failedSpare = true;
+        else
+            target.existing.PushBack(spare);
+    }
+    target.options =
+        WithoutExistingSpares("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" +
+                                  FormatSelectedDrives(target.controller, target.offered, false),
+                              target.controller, target.existing);
+    for (const DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+        if (DriveSizeMiB(drive) < target.smallest) target.smallest = DriveSizeMiB(drive);
+    return true;
+}
+
+// A drive joins the new spares once.
+void AddSpareOnce(SpareArray& target, const DevicePtr& drive) {
+    if (DriveSizeMiB(drive) > target.smallest) target.larger = true;
+    for (const DevicePtr& known : target.added)
+        if (known->GetAttributeString(kSpareUniqueId) == drive->GetAttributeString(kSpareUniqueId))
+            return;
+    target.added.PushBack(drive);
+}
+
+// "allunassigned": every unassigned drive of the array's interface, in order and large enough.
+void SelectUnassignedSpares(const CLIPrinter& printer, SpareArray& target) {
+    Core::DeviceFinder finder(target.controller);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
+    finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
+                        Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
+    Core::DeviceList unassigned;
+    finder.FindAll(unassigned, Core::DeviceFinder::DIRECTION_DOWN);
+    bool skipped = false;
+    for (const DevicePtr& drive : unassigned) {
+        if (HaveSameInterface(drive, target.array) && HasStatus(drive, "ATTR_VALUE_STATUS_OK") &&
+            DriveSizeMiB(drive) >= target.smallest)
+            AddSpareOnce(target, drive);
+        else
+            skipped = true;
+    }
+    if (skipped) printer.Print(LookupText(STR_CLI_SPARE_ALLUNASSIGNED_SKIPPED));
+}
+
+// The drives named, each checked against the array; false when the command ends here.
+bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, SpareArray& target) {
+    bool stop = false;
+    bool badEntry = false;
+    std::string skippedRanges;
+    std::size_t counted = 0;
+    for (const std::string& piece : KVTCOMMON::SplitString(request.spares, ",")) {
+        if (stop) break;
+        if (piece.empty()) continue;
+        ++counted;
+        const Common::vector<std::string> parts = SplitString(piece, false, ':');
+        const std::vector<std::string> location(parts.begin(), parts.end());
+        const DevicePtr drive = FindDriveByLocation(target.controller, location, false);
+        const bool ranged =
+            !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
+        const std::string name = JoinIdParts(parts);
+        if (drive && !HaveSameInterface(drive, target.array)) {
+            PrintArrayError(printer, FormatString(STR_CLI_ADD_DRIVE_MIXING, {name}));
+            printer.PrintLine(target.options);
+            stop = true;
+        }
+        if (target.roaming && !stop &&
+            !(drive &&
+              HasChildWithUniqueId(target.offered, drive->GetAttributeString(kSpareUniqueId)))) {
+            PrintArrayError(printer, FormatString(STR_CLI_SPARE_NOT_VALID, {name}));
+            printer.PrintLine(target.options);
+            stop = true;
+        }
+        if (stop) break;
+        const bool eligible =
+            drive &&
+            (HasStatus(drive, "ATTR_VALUE_STATUS_OK") ||
+             HasStatus(drive, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE")) &&
+            (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") ||
+             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
+        if (!eligible) {
+            if (ranged) continue;
+            PrintArrayError(printer, FormatString(STR_CLI_SPARE_NOT_ELIGIBLE, {name}));
+            badEntry = true;
+            continue;
+        }
+        if (DriveSizeMiB(drive) < target.smallest) {
+            if (ranged) {
+                skippedRanges += " " + name;
+            } else {
+                PrintArrayError(printer, FormatString(STR_CLI_SPARE_TOO_SMALL, {name}));
+                badEntry = true;
+            }
+        } else {
+            AddSpareOnce(target, drive);
+        }
+        if (!request.forced && drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED") &&
+            !AskArrayWarning(LookupText(STR_CLI_CREATE_SED_QUESTION)))
+            badEntry = true;
+    }
+    if (!skippedRanges.empty())
+        printer.Print(WrapText(LookupText(STR_CLI_WARNING_PREFIX) +
+                                   LookupText(STR_CLI_SPARE_RANGE_TOO_SMALL) + "\n" +
+                                   skippedRanges + "\n",
+                               std::string(), kMessageWidth));
+    if (!stop && counted == 0) {
+        PrintArrayError(printer, LookupText(STR_CLI_SPARE_NO_VALID_DRIVES));
+        stop = true;
+    }
+    return !stop && !badEntry;
+}
+
+// The questions of failed spares and of a type change; false when one is declined.
+bool ConfirmSpares(const SpareRequest& request, const SpareArray& target, bool sameType) {
+    if (request.forced) return true;
+    if (target.failedSpare && !AskArrayWarning(LookupText(STR_CLI_FAILED_SPARES_QUESTION)))
+        return false;
+    const bool largerAutoreplace = target.larger && request.type == "autoreplace";
+    return (sameType && !largerAutoreplace) ||
+           AskArrayWarning(LookupText(largerAutoreplace ? STR_CLI_SPARE_LARGER_AUTOREPLACE_QUESTION
+                                                        : STR_CLI_SPARE_TYPE_QUESTION));
+}
+
+// The operation performed with the array's new spare set; false after a failure (reported).
+bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request, const SpareArray& target,
+                   bool sameType) {
+    const OperationPtr& operation = target.operation;
+    // The operation's drive list is the array's new spare set.
+    operation->ClearAttributes();
+    Core::DeviceList spareSet;
+    if (sameType && !request.keepSpareList) spareSet = target.existing;
+    for (const DevicePtr& drive : target.added) {
+        bool known = false;
+        for (const DevicePtr& kept : spareSet)
+            known = known || kept->GetAttributeString(kSpareUniqueId) ==
+                                 drive->GetAttributeString(kSpareUniqueId);
+        if (!known) spareSet.PushBack(drive);
+    }
+    for (const DevicePtr& drive : spareSet)
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareUniqueId,
+                                Core::AttributeValue(drive->GetAttributeString(kSpareUniqueId)));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareRebuildMode,
+                            Core::AttributeValue(request.typeValue));
+    const Core::OperationReturn outcome = PerformChosenOperation(target.array, operation);
+    if (outcome.IsSuccess()) return true;
+    const bool sedFailure = outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
+                            outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
+                                "ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED";
+    PrintArrayError(printer, LookupText(sedFailure ? STR_CLI_SPARE_SED_QUALIFICATION_FAILED
+                                                   : STR_CLI_SPARE_ADD_FAILED));
+    return false;
+}
+
+// The spares of one target's array: checked, asked about and performed; false when the command
+// ends here.
+bool AddSparesToArray(StorageCLI& cli, SpareRequest& request, const DevicePtr& device) {
+    const CLIPrinter& printer = cli.Printer();
+    SpareArray target;
+    target.array = RereadSpareArray(device, target.controller);
+    if (!target.array || !OpenSpareArray(printer, request, target)) return false;
+    if (request.spares == "?") {
+        printer.PrintLine(target.options);
+        return false;
+    }
+    if (!request.parsed) {
+        request.spares = ParseDriveListSyntax(request.spares, request.aliases, printer, true);
+        request.parsed = true;
+    }
+    if (g_cliErrorCode != 0) return false;
+    if (request.spares == "allunassigned")
+        SelectUnassignedSpares(printer, target);
+    else if (!SelectNamedSpares(printer, request, target))
+        return false;
+    const bool sameType = target.array->HasAttribute(kSpareRebuildMode) &&
+                          target.array->GetAttributeString(kSpareRebuildMode) == request.typeValue;
+    return ConfirmSpares(request, target, sameType) &&
+           PerformSpares(printer, request, target, sameType);
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
+    using namespace KVTSCL_PRIVATE;
+    SpareRequest request;
+    request.keepSpareList = keepSpareList;
+    request.forced = forced;
+    if (!TakeSpareRequest(*this, request)) return;
+    SetSpareActivationMode(*this, request);
+    CheckSpareType(*this, request);
+    if (request.stop) return;
+    request.typeValue = CLIValueToAttributeValue(kSpareRebuildMode, request.type);
+    const TargetList& targets = context_->targets;
+    for (std::size_t index = 0; index < targets.Size(); ++index)
+        if (!AddSparesToArray(*this, request, targets[index].first)) return;
 }

@@ -50,7 +50,7 @@ private:
 };
 
 enum class Phase { Idle, Running, Asking };
-enum class JobKind { Line = 0, Answer = 1, Abort = 2 };
+using KVTSCL::JobKind;
 
 class SCLCommandExecutor final : public KVTCOMMON::Threadable {
 public:
@@ -111,8 +111,7 @@ void SCLCommandExecutor::Run() {
         int questionKind = 0;
         std::string question;
         const std::int32_t result =
-            runner ? runner(static_cast<int>(kind), text, code, output_, questionKind, question)
-                   : RunCommandLine();
+            runner ? runner(kind, text, code, output_, questionKind, question) : RunCommandLine();
         lock.lock();
         g_cliCommandResult = result;
         g_cliCommandText.clear();
@@ -333,17 +332,16 @@ void SetJobRunner(JobRunner runner) {
 }
 
 ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Line, line, 0, 0, stream);
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Line, line, 0, 0, stream);
 }
 
 ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questionId,
                                 Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Answer, answer, 0, questionId, stream);
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Answer, answer, 0, questionId, stream);
 }
 
 ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL_PRIVATE::JobKind::Abort, std::string(), code, questionId,
-                                  stream);
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId, stream);
 }
 
 }  // namespace KVTSCL

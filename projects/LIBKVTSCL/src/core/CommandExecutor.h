@@ -37,8 +37,8 @@
 // (the executor stops: false; kQuestionTimeout on the platform clock passes: declined, code 1).
 // While a question is open no stream is attached: the answering call's stream takes the output.
 //
-// Test seam: SetJobRunner replaces the command run by a job (kind 0 a line, 1 an answer, 2 an
-// abort code), run on the executor's thread; a question the job leaves (a text) gets a number
+// Test seam: SetJobRunner replaces the command run by a job (a line, an answer or an abort code),
+// run on the executor's thread; a question the job leaves (a text) gets a number
 // and is answered by the next Continue or Abort with that number, which run the job again. Null:
 // the command run.
 //
@@ -90,8 +90,10 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline);
 void StopCommandExecutor();
 bool IsCommandExecutorRunning();
 
+// What a job carries: a command line, the answer to a question or an abort code.
+enum class JobKind { Line, Answer, Abort };
 using JobRunner =
-    std::function<int(int kind, const std::string& text, int code, Common::OutputStream& stream,
+    std::function<int(JobKind kind, const std::string& text, int code, Common::OutputStream& stream,
                       int& questionKind, std::string& question)>;
 void SetJobRunner(JobRunner runner);
 

@@ -118,6 +118,35 @@ public:
              const std::string& writePolicy, std::string cacheLine, bool forced);
 
 private:
+    // What the command has chosen so far: the data drive, the level and what it offers, the
+    // size, the cache line size and the write policy.
+    struct Choice {
+        std::string dataId;
+        CapabilityPtr chosen;
+        std::string level;
+        std::set<std::string> policies;
+        std::set<std::string> lines;
+        std::string defaultPolicy;
+        std::string defaultLine;
+        std::string maximum;
+        std::string minimum;
+        std::string defaultKiB;
+        bool limits = false;
+        std::string size;
+        std::string cacheLine;
+        std::string policy;
+    };
+
+    // The phases of Run, in order; each that answers false has ended the command.
+    bool ChooseDataDrive(const CapabilityPtr& root, const DevicePtr& controller,
+                         const std::string& dataLd, Choice& choice);
+    void ChooseLevel(const std::string& raid, Choice& choice);
+    void TakeSize(Choice& choice);
+    void TakeCacheLine(Choice& choice);
+    void TakeWritePolicy(const std::string& writePolicy, Choice& choice);
+    void Confirm(bool forced, const Choice& choice);
+    bool Perform(const DevicePtr& controller,
+                 const Common::shared_ptr<Core::DeviceOperation>& operation, const Choice& choice);
     // A cache array this command made, still without a child, is taken back.
     void DeleteArrayMadeHere();
     void Error(const std::string& message) {
@@ -145,7 +174,6 @@ void CachingDriveStep::DeleteArrayMadeHere() {
 
 bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const std::string& raid,
                            const std::string& writePolicy, std::string cacheLine, bool forced) {
-    const CLIPrinter& printer = context_.printer;
     const DevicePtr controller = KVTCOMMON::FindOwningController(array_);
     ReenumeratePlain(controller);
     // The reenumeration may have replaced the array's object.
@@ -155,84 +183,99 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
              {"ATTR_NAME_UNIQUE_ID", array_->GetAttributeString("ATTR_NAME_UNIQUE_ID")}}))
         array_ = again;
     if (!array_->HasOperation(kCacheDriveOperation)) {
-        printer.PrintOperationUnavailable(array_, kCacheDriveOperation);
+        context_.printer.PrintOperationUnavailable(array_, kCacheDriveOperation);
         DeleteArrayMadeHere();
         return false;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         array_->GetOperation(kCacheDriveOperation);
-    const CapabilityPtr root = operation->GetCapability(array_);
-    const CapabilityPtr candidates = FirstClass(root, "ATTR_NAME_PRIMARY_LUN_TO_CACHE");
+    Choice choice;
+    choice.size = std::move(size);
+    choice.cacheLine = std::move(cacheLine);
+    if (!ChooseDataDrive(operation->GetCapability(array_), controller, dataLd, choice))
+        return false;
+    ChooseLevel(raid, choice);
+    TakeSize(choice);
+    TakeCacheLine(choice);
+    TakeWritePolicy(writePolicy, choice);
+    Confirm(forced, choice);
+    if (stopped_) {
+        DeleteArrayMadeHere();
+        return false;
+    }
+    return Perform(controller, operation, choice);
+}
 
-    // The data logical drive.
+bool CachingDriveStep::ChooseDataDrive(const CapabilityPtr& root, const DevicePtr& controller,
+                                       const std::string& dataLd, Choice& choice) {
+    const CapabilityPtr candidates = FirstClass(root, "ATTR_NAME_PRIMARY_LUN_TO_CACHE");
     std::string options = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
-    CapabilityPtr chosen;
-    std::string dataId;
     if (candidates) {
         for (auto it = candidates->ChildrenBegin(); it != candidates->ChildrenEnd(); ++it) {
             const std::string id = (*it)->GetAttributeString("ATTR_NAME_PRIMARY_LUN_TO_CACHE");
             const std::string number = GetLogicalDriveNumberByUniqueId(array_, id);
             options += "\n   " + number;
-            if (!chosen && number == dataLd) {
-                chosen = *it;
-                dataId = id;
+            if (!choice.chosen && number == dataLd) {
+                choice.chosen = *it;
+                choice.dataId = id;
             }
         }
     }
-    if (!chosen) {
+    if (!choice.chosen) {
         if (dataLd != "?") Error(LookupText(STR_CLI_CREATE_CACHE_INVALID_DATALD));
-        printer.PrintLine(options + "\n");
+        context_.printer.PrintLine(options + "\n");
         DeleteArrayMadeHere();
         return false;
     }
     if (!CreateDetail::FindDeviceBelow(controller,
                                        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                        {"ATTR_NAME_UNIQUE_ID", dataId}})) {
+                                        {"ATTR_NAME_UNIQUE_ID", choice.dataId}})) {
         Error(LookupText(STR_CLI_CREATE_R0_NO_VALID_DRIVES));
         DeleteArrayMadeHere();
         return false;
     }
-    const CapabilityPtr levels = FirstClass(chosen, "ATTR_NAME_RAID");
-    if (!levels) {
+    if (!FirstClass(choice.chosen, "ATTR_NAME_RAID")) {
         // Nothing can be made: said so, not answered as a success.
         Error(LookupText(STR_CLI_CREATE_CACHE_NOT_CREATED));
         DeleteArrayMadeHere();
         return false;
     }
+    return true;
+}
 
-    // RAID levels.
-    std::string level = CLIValueToAttributeValue("ATTR_NAME_RAID", raid);
+void CachingDriveStep::ChooseLevel(const std::string& raid, Choice& choice) {
+    const CLIPrinter& printer = context_.printer;
+    const CapabilityPtr levels = FirstClass(choice.chosen, "ATTR_NAME_RAID");
+    choice.level = CLIValueToAttributeValue("ATTR_NAME_RAID", raid);
     std::string raidOptions = "\n\"raid\" " + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n";
     CapabilityPtr selected;
-    std::set<std::string> policies;
-    std::set<std::string> lines;
-    std::string defaultPolicy;
-    std::string defaultLine;
-    std::string maximum, minimum, defaultKiB;
-    bool limits = false;
     for (auto it = levels->ChildrenBegin(); it != levels->ChildrenEnd(); ++it) {
         const std::string value = (*it)->GetAttributeString("ATTR_NAME_RAID");
         raidOptions += "\n\t" + LookupText(value);
         if ((*it)->IsAttributeTrue("ATTR_NAME_DEFAULT_VALUE")) {
             raidOptions += " " + LookupText(STR_CLI_DEFAULT_VALUE);
-            if (level == "default") level = value;
+            if (choice.level == "default") choice.level = value;
         }
-        if (selected || level != value) continue;
+        if (selected || choice.level != value) continue;
         selected = *it;
-        ReadLevelOptions(selected, "ATTR_NAME_CACHE_WRITE_POLICY", policies, defaultPolicy);
-        ReadLevelOptions(selected, "ATTR_NAME_CACHE_LINE_SIZE_KB", lines, defaultLine);
-        if (cacheLine == "default" && !defaultLine.empty()) cacheLine = defaultLine;
-        const std::string lineForSize =
-            cacheLine == "?" && !defaultLine.empty() ? defaultLine : cacheLine;
+        ReadLevelOptions(selected, "ATTR_NAME_CACHE_WRITE_POLICY", choice.policies,
+                         choice.defaultPolicy);
+        ReadLevelOptions(selected, "ATTR_NAME_CACHE_LINE_SIZE_KB", choice.lines,
+                         choice.defaultLine);
+        if (choice.cacheLine == "default" && !choice.defaultLine.empty())
+            choice.cacheLine = choice.defaultLine;
+        const std::string lineForSize = choice.cacheLine == "?" && !choice.defaultLine.empty()
+                                            ? choice.defaultLine
+                                            : choice.cacheLine;
         const CapabilityPtr lineNode =
             selected->FindInstance("ATTR_NAME_CACHE_LINE_SIZE_KB", lineForSize);
         const CapabilityPtr sizes =
             lineNode ? lineNode->FindCapability("ATTR_NAME_VOLUME_SIZE_KB") : CapabilityPtr();
         if (sizes) {
-            limits = true;
-            maximum = MebibytesOf(sizes->GetAttributeString("ATTR_NAME_MAXIMUM_VALUE"));
-            minimum = MebibytesOf(sizes->GetAttributeString("ATTR_NAME_MINIMUM_VALUE"));
-            defaultKiB = sizes->GetDefaultValueText("ATTR_NAME_VOLUME_SIZE_KB");
+            choice.limits = true;
+            choice.maximum = MebibytesOf(sizes->GetAttributeString("ATTR_NAME_MAXIMUM_VALUE"));
+            choice.minimum = MebibytesOf(sizes->GetAttributeString("ATTR_NAME_MINIMUM_VALUE"));
+            choice.defaultKiB = sizes->GetDefaultValueText("ATTR_NAME_VOLUME_SIZE_KB");
         }
     }
     if (raid == "?") {
@@ -242,81 +285,91 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
         printer.PrintLine(raidOptions);
         Error(LookupText(STR_CLI_CREATE_CACHE_NOT_CREATED));
     }
+}
 
-    // Size.
-    if (!stopped_) {
-        const std::string defaultMiB = limits ? std::to_string(static_cast<std::uint64_t>(
-                                                    Common::StringToDouble(defaultKiB) / 1024.0))
-                                              : std::string();
-        const std::string sizeLines =
-            FormatString(STR_CLI_CREATE_CACHE_SIZE_OPTIONS, {maximum, minimum, defaultMiB});
-        bool inKiB = false;
-        if (size == "?") {
-            printer.PrintLine("\n" + LookupText(STR_CLI_CREATE_CACHE_SIZE_HEADING) + sizeLines);
-            stopped_ = true;
-        } else if (size == "default") {
-            size = defaultKiB;
-            inKiB = true;
-        } else if (size == "max" || size == "min") {
-            size = size == "max" ? maximum : minimum;
-        } else if (!IsDigits(size)) {
-            Error(FormatString(STR_CLI_CREATE_CACHE_SIZE_INVALID, {size}) +
-                  LookupText(STR_CLI_CREATE_CACHE_SIZE_HEADING) + sizeLines);
-        }
-        if (!stopped_ && limits) {
-            const double mebibytes = Common::StringToDouble(size) / (inKiB ? 1024.0 : 1.0);
-            const auto whole = static_cast<std::int64_t>(mebibytes);
-            const auto low = static_cast<std::int64_t>(Common::StringToDouble(minimum));
-            const auto high = static_cast<std::int64_t>(Common::StringToDouble(maximum));
-            if (whole >= low && whole <= high)
-                size = Common::DoubleToFixedString(mebibytes * 1024.0);
-            else
-                Error(FormatString(STR_CLI_CREATE_CACHE_SIZE_RANGE, {minimum, maximum}));
-        } else if (!stopped_ && inKiB == false && IsDigits(size)) {
-            // No limits to check against: the size typed, in KiB as the operation counts.
-            size = Common::DoubleToFixedString(Common::StringToDouble(size) * 1024.0);
-        }
+void CachingDriveStep::TakeSize(Choice& choice) {
+    if (stopped_) return;
+    std::string& size = choice.size;
+    const std::string defaultMiB = choice.limits
+                                       ? std::to_string(static_cast<std::uint64_t>(
+                                             Common::StringToDouble(choice.defaultKiB) / 1024.0))
+                                       : std::string();
+    const std::string sizeLines = FormatString(STR_CLI_CREATE_CACHE_SIZE_OPTIONS,
+                                               {choice.maximum, choice.minimum, defaultMiB});
+    bool inKiB = false;
+    if (size == "?") {
+        context_.printer.PrintLine("\n" + LookupText(STR_CLI_CREATE_CACHE_SIZE_HEADING) +
+                                   sizeLines);
+        stopped_ = true;
+    } else if (size == "default") {
+        size = choice.defaultKiB;
+        inKiB = true;
+    } else if (size == "max" || size == "min") {
+        size = size == "max" ? choice.maximum : choice.minimum;
+    } else if (!IsDigits(size)) {
+        Error(FormatString(STR_CLI_CREATE_CACHE_SIZE_INVALID, {size}) +
+              LookupText(STR_CLI_CREATE_CACHE_SIZE_HEADING) + sizeLines);
     }
+    if (!stopped_ && choice.limits) {
+        const double mebibytes = Common::StringToDouble(size) / (inKiB ? 1024.0 : 1.0);
+        const auto whole = static_cast<std::int64_t>(mebibytes);
+        const auto low = static_cast<std::int64_t>(Common::StringToDouble(choice.minimum));
+        const auto high = static_cast<std::int64_t>(Common::StringToDouble(choice.maximum));
+        if (whole >= low && whole <= high)
+            size = Common::DoubleToFixedString(mebibytes * 1024.0);
+        else
+            Error(FormatString(STR_CLI_CREATE_CACHE_SIZE_RANGE, {choice.minimum, choice.maximum}));
+    } else if (!stopped_ && inKiB == false && IsDigits(size)) {
+        // No limits to check against: the size typed, in KiB as the operation counts.
+        size = Common::DoubleToFixedString(Common::StringToDouble(size) * 1024.0);
+    }
+}
 
-    // Cache line size.
+void CachingDriveStep::TakeCacheLine(Choice& choice) {
     std::string lineOptions = "\n\"cachelinesize\" " + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n";
-    for (const std::string& line : lines)
-        lineOptions += "   " + line +
-                       (line == defaultLine ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
-                       "\n";
-    if (!stopped_ && cacheLine == "?") {
-        printer.PrintLine(lines.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS)
-                                        : lineOptions);
+    for (const std::string& line : choice.lines)
+        lineOptions +=
+            "   " + line +
+            (line == choice.defaultLine ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
+            "\n";
+    if (!stopped_ && choice.cacheLine == "?") {
+        context_.printer.PrintLine(
+            choice.lines.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS) : lineOptions);
         stopped_ = true;
     }
-    if (cacheLine != "default" && lines.count(cacheLine) == 0) {
+    if (choice.cacheLine != "default" && choice.lines.count(choice.cacheLine) == 0) {
         if (!stopped_) Error(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY) + lineOptions);
         stopped_ = true;
     }
-    cacheLine = CLIValueToAttributeValue("ATTR_NAME_CACHE_LINE_SIZE_KB", cacheLine);
+    choice.cacheLine = CLIValueToAttributeValue("ATTR_NAME_CACHE_LINE_SIZE_KB", choice.cacheLine);
+}
 
-    // Write policy.
-    std::string policy = CLIValueToAttributeValue("ATTR_NAME_CACHE_WRITE_POLICY", writePolicy);
+void CachingDriveStep::TakeWritePolicy(const std::string& writePolicy, Choice& choice) {
+    std::string& policy = choice.policy;
+    policy = CLIValueToAttributeValue("ATTR_NAME_CACHE_WRITE_POLICY", writePolicy);
     std::string policyOptions = "\n\"writepolicy\" " + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n";
-    for (const std::string& value : policies)
+    for (const std::string& value : choice.policies)
         policyOptions +=
             AttributeKeyToCLIWord(array_, value) +
-            (value == defaultPolicy ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") + "\n";
+            (value == choice.defaultPolicy ? LookupText(STR_CLI_CREATE_CACHE_DEFAULT_MARK) : "") +
+            "\n";
     if (!stopped_ && policy == "?") {
-        printer.PrintLine(policies.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS)
-                                           : policyOptions);
+        context_.printer.PrintLine(
+            choice.policies.empty() ? LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS) : policyOptions);
         stopped_ = true;
     }
-    if (policy != "default" && policies.count(policy) == 0) {
+    if (policy != "default" && choice.policies.count(policy) == 0) {
         if (!stopped_) Error(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY) + policyOptions);
         stopped_ = true;
-    } else if (policy == "default" && !defaultPolicy.empty()) {
-        policy = defaultPolicy;
+    } else if (policy == "default" && !choice.defaultPolicy.empty()) {
+        policy = choice.defaultPolicy;
     }
+}
 
+void CachingDriveStep::Confirm(bool forced, const Choice& choice) {
     std::string answer;
-    if (!stopped_ && !forced && level == "ATTR_VALUE_RAID_0" &&
-        policy == "ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK" &&
+    if (!stopped_ && !forced && choice.level == "ATTR_VALUE_RAID_0" &&
+        choice.policy == "ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK" &&
         !AskUser(LookupText(STR_CLI_CREATE_CACHE_RAID0_WRITEBACK_QUESTION), true, answer))
         stopped_ = true;
     if (!stopped_ && !forced &&
@@ -325,18 +378,20 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
                      {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}}) &&
         !AskUser(LookupText(STR_CLI_CREATE_SED_QUESTION), true, answer))
         stopped_ = true;
-    if (stopped_) {
-        DeleteArrayMadeHere();
-        return false;
-    }
+}
 
+bool CachingDriveStep::Perform(const DevicePtr& controller,
+                               const Common::shared_ptr<Core::DeviceOperation>& operation,
+                               const Choice& choice) {
+    const CLIPrinter& printer = context_.printer;
     AttributePairs arguments;
-    arguments.PushBack(CachePair("ATTR_NAME_PRIMARY_LUN_TO_CACHE", dataId));
-    arguments.PushBack(CachePair("ATTR_NAME_RAID", level));
-    arguments.PushBack(CachePair("ATTR_NAME_VOLUME_SIZE_KB", size));
-    if (policy != "default") arguments.PushBack(CachePair("ATTR_NAME_CACHE_WRITE_POLICY", policy));
-    if (cacheLine != "default")
-        arguments.PushBack(CachePair("ATTR_NAME_CACHE_LINE_SIZE_KB", cacheLine));
+    arguments.PushBack(CachePair("ATTR_NAME_PRIMARY_LUN_TO_CACHE", choice.dataId));
+    arguments.PushBack(CachePair("ATTR_NAME_RAID", choice.level));
+    arguments.PushBack(CachePair("ATTR_NAME_VOLUME_SIZE_KB", choice.size));
+    if (choice.policy != "default")
+        arguments.PushBack(CachePair("ATTR_NAME_CACHE_WRITE_POLICY", choice.policy));
+    if (choice.cacheLine != "default")
+        arguments.PushBack(CachePair("ATTR_NAME_CACHE_LINE_SIZE_KB", choice.cacheLine));
     const Core::OperationReturn outcome = CreateDetail::PerformWith(array_, operation, arguments);
     if (!outcome.IsSuccess()) {
         context_.facade.PrintOperationReturn(outcome);
@@ -383,6 +438,36 @@ void StorageUTILS::ListCacheArrayOptions(const Common::shared_ptr<Core::Device>&
     if (drives == "?") printer.PrintLine(options);
     if (driveType == "?") printer.PrintLine(types);
 }
+
+namespace KVTSCL_PRIVATE {
+namespace {
+
+// Without the cache-array operation, the drives named must be those of the controller's cache
+// array; false after the refusal.
+bool ExistingCacheArrayHolds(StorageUTILS& context, const DevicePtr& existing,
+                             const Core::DeviceList& selected) {
+    const CLIPrinter& printer = context.printer;
+    std::string error;
+    DevicePtr found;
+    const DevicePtr array = FindArrayOfDrives(context.facade, found, selected, error);
+    if (!error.empty()) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_DRIVES_NOT_ALLOWED), std::string(), 1);
+        return false;
+    }
+    if (!array) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_INVALID_DRIVES), std::string(), 1);
+        return false;
+    }
+    if (array->GetAttributeString("ATTR_NAME_ARRAY_NUMBER") !=
+        existing->GetAttributeString("ATTR_NAME_ARRAY_NUMBER")) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ARRAY_EXISTS), std::string(), 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
 
 bool StorageUTILS::CreateCachingLogicalDrive() {
     using namespace KVTSCL_PRIVATE;
@@ -451,7 +536,6 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
         }
         Core::DeviceList selected;
         if (!ResolveCreateDrives(target, drives, aliases, selected)) return false;
-        std::string error;
         if (offered) {
             const Common::shared_ptr<Core::DeviceOperation> operation =
                 target->GetOperation(kCacheArrayOperation);
@@ -522,23 +606,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
             printer.PrintOperationUnavailable(target, kCacheArrayOperation);
             return false;
         } else {
-            DevicePtr found;
-            const DevicePtr array = FindArrayOfDrives(facade, found, selected, error);
-            if (!error.empty()) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_DRIVES_NOT_ALLOWED),
-                                   std::string(), 1);
-                return false;
-            }
-            if (!array) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_INVALID_DRIVES), std::string(),
-                                   1);
-                return false;
-            }
-            if (array->GetAttributeString("ATTR_NAME_ARRAY_NUMBER") !=
-                existing->GetAttributeString("ATTR_NAME_ARRAY_NUMBER")) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ARRAY_EXISTS), std::string(), 1);
-                return false;
-            }
+            if (!ExistingCacheArrayHolds(*this, existing, selected)) return false;
             cacheArray = existing;
         }
     }

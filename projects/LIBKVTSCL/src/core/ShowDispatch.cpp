@@ -143,7 +143,7 @@ void StorageCLI::HandleShow() {
                 LookupText(KVTSCL_PRIVATE::STR_CLI_NO_VALUE_FOR_EXPANDER_SCAN_DURATION),
                 std::string(), 1);
         else {
-            CShowOp show(true, printer_, false, false, false, false, false, false);
+            CShowOp show(printer_, {.detail = true});
             printer_.PrintLine(std::string());
             show.ShowExpanderScanDuration(context.targets[0].first);
         }
@@ -168,7 +168,7 @@ void StorageCLI::HandleShow() {
         return;
     }
     const bool full = !KVTSCL_PRIVATE::TargetNamesGroup(context.commandLine) || detail;
-    CShowOp show(full, printer_, false, false, viewPhysical, false, false, false);
+    CShowOp show(printer_, {.detail = full, .physicalView = viewPhysical});
     show.targetArrayLabel = resolvedText_;
     show.backplaneView = backplane;
     printer_.PrintLine(std::string());
@@ -203,7 +203,10 @@ void StorageCLI::ShowConfig(bool detail) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
         RefreshOnce(entry);
         const DevicePtr controller = entry.first;
-        CShowOp show(detail, printer_, true, false, viewPhysical, false, false, true);
+        CShowOp show(printer_, {.detail = detail,
+                                .configView = true,
+                                .physicalView = viewPhysical,
+                                .configListing = true});
         printer_.PrintLine(std::string());
         show.Run(controller);
         printer_.PrintLine(std::string());
@@ -253,7 +256,7 @@ void StorageCLI::ShowCacheErrorHandling() {
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
         if (entry.second || !KVTSCL_PRIVATE::IsDeviceType(entry.first, kControllerType)) continue;
         any = true;
-        CShowOp(false, printer_, false, false, false, false, false, false).Run(entry.first);
+        CShowOp(printer_).Run(entry.first);
         printCache(entry.first, "ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED",
                    "ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE",
                    KVTSCL_PRIVATE::STR_CLI_DCACHE_ERROR_HANDLING_VALUE,
@@ -307,6 +310,5 @@ void StorageCLI::ShowErasePattern(bool detail) {
     if (unrestricted == "on")
         context.FilterTargetsByAttribute("ATTR_NAME_SANITIZE_UNRESTRICTED_SUPPORTED",
                                          "ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE");
-    CShowOp(detail, printer_, false, false, false, false, false, false)
-        .RunOnTargets(context.targets);
+    CShowOp(printer_, {.detail = detail}).RunOnTargets(context.targets);
 }

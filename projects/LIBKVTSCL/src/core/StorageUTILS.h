@@ -143,7 +143,7 @@ const FirmwareGatedSetting* FindFirmwareGatedSetting(const std::string& paramete
 
 class StorageUTILS {
 public:
-    explicit StorageUTILS(const CLIPrinter& printer) : printer(printer), facade(printer) {}
+    explicit StorageUTILS(const CLIPrinter& output) : printer(output), facade(output) {}
     virtual ~StorageUTILS() = default;
     StorageUTILS(const StorageUTILS&) = delete;
     StorageUTILS& operator=(const StorageUTILS&) = delete;

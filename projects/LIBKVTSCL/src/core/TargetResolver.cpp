@@ -524,7 +524,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
 void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation,
                                   bool asLine) {
     printer_.PrintLine(std::string());
-    CShowOp(false, printer_, false, false, false, false, false, false).Run(controller);
+    CShowOp(printer_).Run(controller);
     if (asLine)
         printer_.PrintLine(explanation);
     else

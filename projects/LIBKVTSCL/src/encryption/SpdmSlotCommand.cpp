@@ -99,7 +99,7 @@ void StorageCLI::HandleSecurity() {
         const bool read = RunSpdm(controller, kSpdmInfo, std::string(), std::string()).IsSuccess();
         printer_.PrintLine(LookupText(STR_CLI_SPDM_INFO_HEADING));
         if (read) {
-            CShowOp info(false, printer_, false, false, false, false, false, false);
+            CShowOp info(printer_);
             info.ShowSPDMInformation(controller);
         } else {
             printer_.PrintLine(LookupText(STR_CLI_SPDM_NOT_AVAILABLE));

@@ -19,13 +19,13 @@
 #include "LIBKVTSCL/src/modify/EncryptionSettings.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
 
 void ModifyFirmwareLock(ModifyRun& run) {
-    using DevicePtr = Common::shared_ptr<Core::Device>;
     StorageUTILS& context = run.context;
     const CLIPrinter& printer = context.printer;
     bool loginReported = false;

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/modify/EncryptionSettingKeys.h"
 #include "LIBKVTSCL/src/modify/EncryptionSettings.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -35,7 +36,6 @@ constexpr char kNotGiven[] = "no_param";
 namespace KVTSCL_PRIVATE {
 
 void ModifyManagedSedMasterKey(ModifyRun& run) {
-    using DevicePtr = Common::shared_ptr<Core::Device>;
     using KeyPair = Common::pair<std::string, std::string>;
     StorageUTILS& context = run.context;
     const CLIPrinter& printer = context.printer;

@@ -35,35 +35,8 @@ bool CreateTargetInHBAMode(const DevicePtr& controller, const DevicePtr& device)
 
 }  // namespace
 
-CCreateOp::CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
-                     std::string sectors, std::string size, std::string caching, std::string drives,
-                     std::string driveType, std::string parityInitialization, std::string bypass,
-                     std::string plainTextVolume, std::string user, std::string password,
-                     std::string overprovisioning, std::string volatileKeys, std::string label,
-                     bool bootConnector, std::string sedEncryption,
-                     const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer)
-    : CPerformOp(printer),
-      raid(std::move(raid)),
-      parityGroups(std::move(parityGroups)),
-      stripSize(std::move(stripSize)),
-      sectors(std::move(sectors)),
-      size(std::move(size)),
-      caching(std::move(caching)),
-      drives(std::move(drives)),
-      driveType(std::move(driveType)),
-      parityInitialization(std::move(parityInitialization)),
-      bypass(std::move(bypass)),
-      plainTextVolume(std::move(plainTextVolume)),
-      user(std::move(user)),
-      password(std::move(password)),
-      overprovisioning(std::move(overprovisioning)),
-      volatileKeys(std::move(volatileKeys)),
-      label(std::move(label)),
-      bootConnector(bootConnector),
-      sedEncryption(std::move(sedEncryption)),
-      aliases(aliases),
-      printer(printer),
-      facade(printer) {}
+CCreateOp::CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& output)
+    : CPerformOp(output), CreateRequest(std::move(request)), printer(output), facade(output) {}
 
 CCreateOp::~CCreateOp() {
     // The password lives in this object only; leave no copy in freed memory.
@@ -163,8 +136,10 @@ namespace KVTSCL_PRIVATE {
 std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
                                          const Common::shared_ptr<Core::Device>& target,
                                          bool bootConnector, const CLIPrinter& printer) {
+    CreateRequest request;
     // The older name wins; a "stripsize" beside it stays over, to be reported as left over.
-    std::string strip = TakeParameter(parameters, "stripesize", std::string());
+    std::string& strip = request.stripSize;
+    strip = TakeParameter(parameters, "stripesize", std::string());
     if (strip.empty())
         strip = TakeParameter(parameters, "stripsize", "default");
     else if (strip != "default")
@@ -172,46 +147,44 @@ std::unique_ptr<CCreateOp> BuildCreateOp(ParameterList& parameters,
 
     // Each second name is taken only when the first gave nothing: given beside it, it stays over,
     // to be reported as left over, and nothing is written.
-    std::string caching = TakeParameter(parameters, "arrayaccelerator", std::string());
+    std::string& caching = request.caching;
+    caching = TakeParameter(parameters, "arrayaccelerator", std::string());
     if (caching.empty()) caching = TakeParameter(parameters, "caching", "default");
     if (caching.empty()) caching = TakeParameter(parameters, "arrayaccelerator", "default");
 
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
     const std::string ownWord = vantor ? "ssdbrisklane" : "ssdiobypass";
     const std::string otherWord = vantor ? "ssdiobypass" : "ssdbrisklane";
-    std::string bypass = TakeParameter(parameters, ownWord, std::string());
+    std::string& bypass = request.bypass;
+    bypass = TakeParameter(parameters, ownWord, std::string());
     if (bypass.empty()) bypass = TakeParameter(parameters, otherWord, "default");
 
     const std::string typedSize = TakeParameter(parameters, "size", "default");
-    std::string size = typedSize.substr(0, typedSize.find('.'));
+    request.size = typedSize.substr(0, typedSize.find('.'));
 
     const std::string typedDrives = TakeParameter(parameters, "drives", std::string());
-    StringMap aliases;
-    std::string drives;
     if (!typedDrives.empty()) {
-        drives = ParseDriveListSyntax(typedDrives, aliases, printer, true);
-        if (drives.empty()) return nullptr;
+        request.drives = ParseDriveListSyntax(typedDrives, request.aliases, printer, true);
+        if (request.drives.empty()) return nullptr;
     }
 
-    std::string raid = TakeParameter(parameters, "raid", "default");
-    std::string groups = TakeParameter(parameters, "numberparitygroups", "default");
-    std::string sectors = TakeParameter(parameters, "sectors", "default");
-    std::string type = TakeParameter(parameters, "drivetype", std::string());
-    std::string init = TakeParameter(parameters, "parityinitializationmethod", "default");
-    std::string plain = TakeParameter(parameters, "plaintextvolume", std::string());
-    std::string user = TakeParameter(parameters, "user", std::string());
-    std::string password = TakeParameter(parameters, "password", std::string());
-    std::string provisioning =
+    request.raid = TakeParameter(parameters, "raid", "default");
+    request.parityGroups = TakeParameter(parameters, "numberparitygroups", "default");
+    request.sectors = TakeParameter(parameters, "sectors", "default");
+    request.driveType = TakeParameter(parameters, "drivetype", std::string());
+    request.parityInitialization =
+        TakeParameter(parameters, "parityinitializationmethod", "default");
+    request.plainTextVolume = TakeParameter(parameters, "plaintextvolume", std::string());
+    request.user = TakeParameter(parameters, "user", std::string());
+    request.password = TakeParameter(parameters, "password", std::string());
+    request.overprovisioning =
         TakeParameter(parameters, "ssdoverprovisioningoptimization", std::string());
-    std::string keys = TakeParameter(parameters, "volatileencryptionkeys", std::string());
-    std::string label = TakeParameter(parameters, "logicaldrivelabel", std::string());
-    std::string sed = TakeParameter(parameters, "sedencryption", "Unknown");
-    const bool cut = size != typedSize;
-    auto create = std::make_unique<CCreateOp>(
-        std::move(raid), std::move(groups), std::move(strip), std::move(sectors), std::move(size),
-        std::move(caching), std::move(drives), std::move(type), std::move(init), std::move(bypass),
-        std::move(plain), std::move(user), std::move(password), std::move(provisioning),
-        std::move(keys), std::move(label), bootConnector, std::move(sed), aliases, printer);
+    request.volatileKeys = TakeParameter(parameters, "volatileencryptionkeys", std::string());
+    request.label = TakeParameter(parameters, "logicaldrivelabel", std::string());
+    request.sedEncryption = TakeParameter(parameters, "sedencryption", "Unknown");
+    request.bootConnector = bootConnector;
+    const bool cut = request.size != typedSize;
+    auto create = std::make_unique<CCreateOp>(std::move(request), printer);
     if (cut) create->typedSize = typedSize;
     return create;
 }

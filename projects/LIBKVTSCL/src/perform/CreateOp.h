@@ -32,15 +32,37 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
-class CCreateOp : public CPerformOp {
+namespace KVTSCL_PRIVATE {
+
+// What a create command asked for, a field per parameter (BuildCreateOp fills it in).
+struct CreateRequest {
+    std::string raid;
+    std::string parityGroups;
+    std::string stripSize;
+    std::string sectors;
+    std::string size;
+    std::string caching;
+    std::string drives;
+    std::string driveType;
+    std::string parityInitialization;
+    std::string bypass;
+    std::string plainTextVolume;
+    std::string user;
+    std::string password;
+    std::string overprovisioning;
+    std::string volatileKeys;
+    std::string label;
+    bool bootConnector = false;
+    std::string sedEncryption;
+    StringMap aliases;
+};
+
+}  // namespace KVTSCL_PRIVATE
+
+// The request's fields are the create's own: raid, size, drives, password and the rest.
+class CCreateOp : public CPerformOp, public KVTSCL_PRIVATE::CreateRequest {
 public:
-    CCreateOp(std::string raid, std::string parityGroups, std::string stripSize,
-              std::string sectors, std::string size, std::string caching, std::string drives,
-              std::string driveType, std::string parityInitialization, std::string bypass,
-              std::string plainTextVolume, std::string user, std::string password,
-              std::string overprovisioning, std::string volatileKeys, std::string label,
-              bool bootConnector, std::string sedEncryption,
-              const KVTSCL_PRIVATE::StringMap& aliases, const CLIPrinter& printer);
+    CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& printer);
     ~CCreateOp() override;
     CCreateOp(const CCreateOp&) = delete;
     CCreateOp& operator=(const CCreateOp&) = delete;
@@ -58,32 +80,33 @@ public:
     // when it was made and no error has been printed in this command.
     bool CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number);
 
-    std::string raid;
-    std::string parityGroups;
-    std::string stripSize;
-    std::string sectors;
-    std::string size;
     // The size as typed, when size is it cut at its fraction (empty otherwise): refusals quote it.
     std::string typedSize;
-    std::string caching;
-    std::string drives;
-    std::string driveType;
-    std::string parityInitialization;
-    std::string bypass;
-    std::string plainTextVolume;
-    std::string user;
-    std::string password;
-    std::string overprovisioning;
-    std::string volatileKeys;
-    std::string label;
-    bool bootConnector;
-    std::string sedEncryption;
-    KVTSCL_PRIVATE::StringMap aliases;
     CLIPrinter printer;
     CMFacade facade;
     bool forced = false;
 
 private:
+    // The phases of CreateLogicalDrive; those answering bool answer true when the create stops
+    // (a query answered, or the error printed). The plain-text volume word, its argument added to
+    // items; the SSD I/O bypass and array accelerator words; the over-provisioning word, its
+    // argument added to arguments; the managed-SED encryption choice, added to arguments; and the
+    // report of a create the controller refused.
+    bool CheckPlainTextVolume(const Common::shared_ptr<Core::Device>& controller,
+                              const Common::shared_ptr<Core::Device>& target,
+                              KVTSCL_PRIVATE::AttributePairs& items);
+    bool AnswerBypassAndCaching(const Common::shared_ptr<Core::Device>& target,
+                                const std::string& bypassWord);
+    bool CheckOverprovisioning(const Common::shared_ptr<Core::Device>& target,
+                               const Common::shared_ptr<Core::Device>& controller,
+                               const Common::shared_ptr<Core::DeviceOperation>& operation,
+                               KVTSCL_PRIVATE::AttributePairs& arguments);
+    bool ChooseSedEncryption(const Common::shared_ptr<Core::Device>& target,
+                             const Common::shared_ptr<Core::Capability>& capability,
+                             KVTSCL_PRIVATE::AttributePairs& arguments);
+    void ReportCreateFailure(const Common::shared_ptr<Core::Device>& controller,
+                             const Core::OperationReturn& outcome);
+
     // What the steps after the logical drive work on.
     struct Settings {
         Common::shared_ptr<Core::Device> array;

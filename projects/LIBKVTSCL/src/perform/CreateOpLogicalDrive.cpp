@@ -54,18 +54,10 @@ std::string WarningLine(const std::string& text) {
 
 }  // namespace
 
-bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number) {
+bool CCreateOp::CheckPlainTextVolume(const Common::shared_ptr<Core::Device>& controller,
+                                     const Common::shared_ptr<Core::Device>& target,
+                                     KVTSCL_PRIVATE::AttributePairs& items) {
     using namespace KVTSCL_PRIVATE;
-    if (!target) return false;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-    if (!controller) return false;
-    const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
-    const std::string bypassWord =
-        LookupText(vantor ? STR_CLI_BYPASS_WORD_VANTOR : STR_CLI_BYPASS_WORD_OEM);
-    bool stop = false;
-    AttributePairs items;
-
-    // The plain-text volume.
     if (plainTextVolume == "?") {
         std::string text = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
         if (MixedVolumesEnabled(controller))
@@ -76,7 +68,7 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
         else
             text += "\n   " + LookupText(STR_CLI_CREATE_PLAINTEXT_OPTION_YES);
         printer.PrintLine(text);
-        stop = true;
+        return true;
     } else if (!plainTextVolume.empty()) {
         const char* refusal = nullptr;
         std::string refusalText;
@@ -125,11 +117,17 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
         if (refusal) refusalText = LookupText(refusal);
         if (!accepted && !refusalText.empty()) {
             printer.PrintError(refusalText, std::string(), 1);
-            stop = true;
+            return true;
         }
     }
 
-    // The SSD I/O bypass word and the array accelerator word, answered whatever came before.
+    return false;
+}
+
+bool CCreateOp::AnswerBypassAndCaching(const Common::shared_ptr<Core::Device>& target,
+                                       const std::string& bypassWord) {
+    using namespace KVTSCL_PRIVATE;
+    bool stop = false;
     if (bypass == "?" ||
         (bypass != "enable" && bypass != "disable" && bypass != "default" && bypass != "current")) {
         DevicePtr firstData;
@@ -154,7 +152,131 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
         stop = true;
     }
     if (bypass == "disable" && caching == "default") caching = "disable";
+    return stop;
+}
 
+bool CCreateOp::CheckOverprovisioning(const Common::shared_ptr<Core::Device>& target,
+                                      const Common::shared_ptr<Core::Device>& controller,
+                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                      KVTSCL_PRIVATE::AttributePairs& arguments) {
+    using namespace KVTSCL_PRIVATE;
+    bool stop = false;
+    const bool ssdArray = IsSolidStateTypeKey(GetArrayDriveTypeKey(target));
+    const bool provisioningPossible =
+        target->HasAttribute("ATTR_NAME_INTERFACE") && ssdArray &&
+        controller->AttributeEquals("ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED",
+                                    "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE");
+    const char* provisioningName = "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED";
+    if (!overprovisioning.empty() && operation) {
+        const std::string value = CLIValueToAttributeValue(provisioningName, overprovisioning);
+        const bool on = overprovisioning == "on";
+        const bool off = overprovisioning == "off";
+        const bool allowed = IsAllowedArgumentValue(target, operation, provisioningName, value);
+        const char* refusal = nullptr;
+        if (!allowed && !ssdArray) {
+            refusal = STR_CLI_CREATE_OVERPROVISIONING_SSD_ONLY;
+        } else if (!provisioningPossible) {
+            refusal = STR_CLI_CREATE_OVERPROVISIONING_UNSUPPORTED;
+        } else if (!on && !off) {
+            refusal = STR_CLI_CREATE_OVERPROVISIONING_INVALID;
+        } else if (allowed || off) {
+            if (allowed && on)
+                printer.PrintLine("\n" +
+                                  WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
+            arguments.PushBack(Pair(provisioningName, value));
+        } else if (!forced) {
+            std::string answer;
+            if (!AskUser(LookupText(STR_CLI_CREATE_OVERPROVISIONING_QUESTION), true, answer))
+                stop = true;
+        }
+        if (refusal) {
+            printer.PrintError(LookupText(refusal), std::string(), 1);
+            stop = true;
+        }
+    } else if (provisioningPossible && operation &&
+               target->ChildrenBegin() == target->ChildrenEnd()) {
+        printer.PrintLine("\n" + WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
+    }
+    return stop;
+}
+
+bool CCreateOp::ChooseSedEncryption(const Common::shared_ptr<Core::Device>& target,
+                                    const Common::shared_ptr<Core::Capability>& capability,
+                                    KVTSCL_PRIVATE::AttributePairs& arguments) {
+    using namespace KVTSCL_PRIVATE;
+    bool stop = false;
+    const bool existing = static_cast<bool>(CreateDetail::FindDeviceBelow(
+        target, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}));
+    const bool secured = target->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
+    std::string choice = sedEncryption;
+    if (sedEncryption == "off" && secured) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_SED_OFF_ON_SECURED), std::string(), 1);
+        stop = true;
+    } else if (sedEncryption == "on" && !secured && existing) {
+        printer.PrintError(LookupText(STR_CLI_CREATE_SED_ON_ON_UNSECURED), std::string(), 1);
+        stop = true;
+    } else if (sedEncryption == "Unknown" && !existing) {
+        choice = "off";
+        const Common::shared_ptr<Core::Capability> sedClass =
+            FirstArgumentClass(capability, "ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE");
+        if (sedClass)
+            for (auto it = sedClass->ChildrenBegin(); it != sedClass->ChildrenEnd(); ++it)
+                if (*it &&
+                    (*it)->AttributeEquals("ATTR_NAME_DEFAULT_VALUE",
+                                           "ATTR_VALUE_DEFAULT_VALUE_TRUE") &&
+                    (*it)->AttributeEquals("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
+                                           "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"))
+                    choice = "on";
+    }
+    if (!stop && (choice == "on" || choice == "off"))
+        arguments.PushBack(Pair("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
+                                choice == "on" ? "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"
+                                               : "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE"));
+    return stop;
+}
+
+void CCreateOp::ReportCreateFailure(const Common::shared_ptr<Core::Device>& controller,
+                                    const Core::OperationReturn& outcome) {
+    using namespace KVTSCL_PRIVATE;
+    const std::string reason = outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
+    if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD" &&
+        controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_ENABLED")) {
+        if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
+                                        "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT")) {
+            printer.PrintError(LookupText(STR_CLI_CREATE_LOGIN_REQUIRED), std::string(), 1);
+        } else {
+            printer.PrintError(LookupText(reason), std::string(), 1);
+            printer.PrintLine(FormatString(
+                STR_CLI_CREATE_LOGIN_ATTEMPTS,
+                {controller->GetAttributeString(
+                    user == "crypto"
+                        ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
+                        : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
+        }
+    } else if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR") {
+        printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_ERROR) + CMFacade::WhatWasDone(outcome),
+                           std::string(), 1);
+    } else {
+        facade.PrintOperationReturn(outcome);
+    }
+}
+
+bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number) {
+    using namespace KVTSCL_PRIVATE;
+    if (!target) return false;
+    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    if (!controller) return false;
+    const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
+    const std::string bypassWord =
+        LookupText(vantor ? STR_CLI_BYPASS_WORD_VANTOR : STR_CLI_BYPASS_WORD_OEM);
+    bool stop = false;
+    AttributePairs items;
+
+    // The plain-text volume.
+    stop = CheckPlainTextVolume(controller, target, items);
+
+    // The SSD I/O bypass word and the array accelerator word, answered whatever came before.
+    if (AnswerBypassAndCaching(target, bypassWord)) stop = true;
     items.PushBack(Pair("ATTR_NAME_RAID", raid));
     items.PushBack(Pair("ATTR_NAME_PARITY_INITIALIZATION_METHOD", parityInitialization));
     items.PushBack(Pair("ATTR_NAME_PARITY_GROUP_COUNT", parityGroups));
@@ -182,42 +304,7 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     // Over-provisioning.
     AttributePairs arguments;
-    const bool ssdArray = IsSolidStateTypeKey(GetArrayDriveTypeKey(target));
-    const bool provisioningPossible =
-        target->HasAttribute("ATTR_NAME_INTERFACE") && ssdArray &&
-        controller->AttributeEquals("ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED",
-                                    "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE");
-    const char* provisioningName = "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED";
-    if (!stop && !overprovisioning.empty() && operation) {
-        const std::string value = CLIValueToAttributeValue(provisioningName, overprovisioning);
-        const bool on = overprovisioning == "on";
-        const bool off = overprovisioning == "off";
-        const bool allowed = IsAllowedArgumentValue(target, operation, provisioningName, value);
-        const char* refusal = nullptr;
-        if (!allowed && !ssdArray) {
-            refusal = STR_CLI_CREATE_OVERPROVISIONING_SSD_ONLY;
-        } else if (!provisioningPossible) {
-            refusal = STR_CLI_CREATE_OVERPROVISIONING_UNSUPPORTED;
-        } else if (!on && !off) {
-            refusal = STR_CLI_CREATE_OVERPROVISIONING_INVALID;
-        } else if (allowed || off) {
-            if (allowed && on)
-                printer.PrintLine("\n" +
-                                  WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
-            arguments.PushBack(Pair(provisioningName, value));
-        } else if (!forced) {
-            std::string answer;
-            if (!AskUser(LookupText(STR_CLI_CREATE_OVERPROVISIONING_QUESTION), true, answer))
-                stop = true;
-        }
-        if (refusal) {
-            printer.PrintError(LookupText(refusal), std::string(), 1);
-            stop = true;
-        }
-    } else if (!stop && provisioningPossible && operation &&
-               target->ChildrenBegin() == target->ChildrenEnd()) {
-        printer.PrintLine("\n" + WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
-    }
+    if (!stop && CheckOverprovisioning(target, controller, operation, arguments)) stop = true;
 
     // Self-encrypting drives.
     std::string answer;
@@ -266,36 +353,9 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
         // The whole label: the operation bounds it.
         arguments.PushBack(Pair("ATTR_NAME_LOGICAL_DRIVE_NAME", label));
     }
-    if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")) {
-        const bool existing = static_cast<bool>(CreateDetail::FindDeviceBelow(
-            target, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}));
-        const bool secured = target->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
-        std::string choice = sedEncryption;
-        if (sedEncryption == "off" && secured) {
-            printer.PrintError(LookupText(STR_CLI_CREATE_SED_OFF_ON_SECURED), std::string(), 1);
-            stop = true;
-        } else if (sedEncryption == "on" && !secured && existing) {
-            printer.PrintError(LookupText(STR_CLI_CREATE_SED_ON_ON_UNSECURED), std::string(), 1);
-            stop = true;
-        } else if (sedEncryption == "Unknown" && !existing) {
-            choice = "off";
-            const Common::shared_ptr<Core::Capability> sedClass =
-                FirstArgumentClass(capability, "ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE");
-            if (sedClass)
-                for (auto it = sedClass->ChildrenBegin(); it != sedClass->ChildrenEnd(); ++it)
-                    if (*it &&
-                        (*it)->AttributeEquals("ATTR_NAME_DEFAULT_VALUE",
-                                               "ATTR_VALUE_DEFAULT_VALUE_TRUE") &&
-                        (*it)->AttributeEquals("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
-                                               "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"))
-                        choice = "on";
-        }
-        if (!stop && (choice == "on" || choice == "off"))
-            arguments.PushBack(Pair("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE",
-                                    choice == "on"
-                                        ? "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE"
-                                        : "ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE"));
-    }
+    if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
+        ChooseSedEncryption(target, capability, arguments))
+        stop = true;
     if (stop) return false;
 
     // Recorded before the perform frame rereads the controller: afterwards the arrays carry their
@@ -307,29 +367,6 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     if (letters.Renamed(outcome))
         printer.Print("\n" + WarningLine(LookupText(STR_CLI_CREATE_ARRAY_LETTERS_RENAMED)) +
                       "\n\n");
-    if (!outcome.IsSuccess()) {
-        const std::string reason = outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
-        if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD" &&
-            controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_ENABLED")) {
-            if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
-                                            "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT")) {
-                printer.PrintError(LookupText(STR_CLI_CREATE_LOGIN_REQUIRED), std::string(), 1);
-            } else {
-                printer.PrintError(LookupText(reason), std::string(), 1);
-                printer.PrintLine(FormatString(
-                    STR_CLI_CREATE_LOGIN_ATTEMPTS,
-                    {controller->GetAttributeString(
-                        user == "crypto"
-                            ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
-                            : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
-            }
-        } else if (reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR") {
-            printer.PrintError(
-                LookupText(STR_CLI_CREATE_CACHE_ERROR) + CMFacade::WhatWasDone(outcome),
-                std::string(), 1);
-        } else {
-            facade.PrintOperationReturn(outcome);
-        }
-    }
+    if (!outcome.IsSuccess()) ReportCreateFailure(controller, outcome);
     return g_cliErrorCode == 0;
 }

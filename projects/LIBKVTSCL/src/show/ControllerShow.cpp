@@ -227,6 +227,192 @@ void CShowOp::ShowController(Common::shared_ptr<Core::Device> device) {
     PrintControllerClosing(listing);
 }
 
+namespace {
+
+void PrintControllerAttribute(const CShowOp& show, const ControllerPtr& controller,
+                              const char* name, const std::string& label) {
+    show.PrintAttributeLine(controller, name, label, "\n", 1, 0);
+}
+
+// The notes and warnings below the controller's name.
+void PrintControllerNotes(const CShowOp& show, const ControllerPtr& controller) {
+    if (KVTSCL_PRIVATE::PredictiveSpareActivationOn(controller))
+        show.showPrinter.PrintLine(
+            "\n" + LookupText(KVTSCL_PRIVATE::STR_CLI_NOTE_PREDICTIVE_SPARE_ACTIVATION) + "\n");
+    for (const HeadNote& note : kHeadNotes)
+        if (HeadNoteApplies(controller, note)) show.showPrinter.PrintLine(LookupText(note.key));
+    if (::IsOFAInProgress(controller))
+        show.showPrinter.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_OFA_RUNNING_OR_PENDING) +
+                                   "\n");
+    show.PrintRebootReasons(controller);
+    const std::string mediaErrors = MediaErrorWarning(controller);
+    if (!mediaErrors.empty()) show.showPrinter.PrintLine(mediaErrors + "\n");
+    if (controller->HasAttribute("ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT")) {
+        unsigned int cacheDrives = 0;
+        Common::ParseUInt32(cacheDrives,
+                            controller->GetAttributeString("ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT"));
+        if (cacheDrives > 0)
+            show.showPrinter.PrintLine(
+                LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
+                               ? KVTSCL_PRIVATE::STR_CLI_LUMBREL_ENABLED_VANTOR
+                               : KVTSCL_PRIVATE::STR_CLI_LUMBREL_ENABLED_OEM));
+    }
+    show.PrintExposedDriveNotes(controller);
+    if (controller->HasOperation("OPERATION_WRITE_RECOVER_CACHE_MODULE"))
+        show.showPrinter.PrintLine(
+            WrappedText(KVTSCL_PRIVATE::GetCLIStringMapper()->GetString(
+                            "A cache backup failure has occurred. Please execute the "
+                            "\"reenablecache\" command to enable the cache. Your controller may "
+                            "require a reboot after the operation to complete the cache recovery "
+                            "process.") +
+                        "\n"));
+}
+
+// The hardware, firmware and option ROM revisions.
+void PrintControllerRevisions(const CShowOp& show, const ControllerPtr& controller) {
+    PrintControllerAttribute(show, controller, "ATTR_NAME_HARDWARE_REVISION",
+                             "Hardware Revision: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_HARDWARE_REVISION_MINOR",
+                             KeyLabel("ATTR_NAME_HARDWARE_REVISION_MINOR"));
+    const bool raidStack =
+        controller->AttributeEquals("ATTR_NAME_CONTROLLER_NAME",
+                                    "ATTR_VALUE_CONTROLLER_NAME_MORVALE") ||
+        controller->AttributeEquals("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY",
+                                    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN") ||
+        controller->AttributeEquals("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY",
+                                    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER");
+    std::string firmware =
+        "   " +
+        (raidStack ? std::string("RAID Stack Version: ") : KeyLabel("ATTR_NAME_FIRMWARE_VERSION")) +
+        controller->GetAttributeString("ATTR_NAME_FIRMWARE_VERSION");
+    if (controller->HasAttribute("ATTR_NAME_FIRMWARE_BUILD"))
+        firmware += "-" + controller->GetAttributeString("ATTR_NAME_FIRMWARE_BUILD");
+    show.showPrinter.PrintLine(firmware);
+    for (const char* name :
+         {"ATTR_NAME_QUELLAN_HBA_FIRMWARE_REV", "ATTR_NAME_QUELLAN_HBA_MODE_OPTION_ROM_REV"})
+        if (controller->HasAttribute(name))
+            show.showPrinter.PrintLine("   " + KeyLabel(name) +
+                                       controller->GetAttributeString(name));
+    if (controller->HasAttribute("ATTR_NAME_QUELLAN_OPTION_ROM_FW_REVISION")) {
+        const std::string build =
+            controller->HasAttribute("ATTR_NAME_QUELLAN_OPTION_ROM_FW_BUILD")
+                ? controller->GetAttributeString("ATTR_NAME_QUELLAN_OPTION_ROM_FW_BUILD")
+                : std::string("0");
+        // ":" without a blank here.
+        show.showPrinter.PrintLine(
+            "   " + LookupText("ATTR_NAME_QUELLAN_OPTION_ROM_FW_REVISION") + ":" +
+            controller->GetAttributeString("ATTR_NAME_QUELLAN_OPTION_ROM_FW_REVISION") + "-" +
+            build);
+    }
+}
+
+// Online firmware activation: supported, enabled and, while one runs, its state.
+void PrintOnlineFirmwareActivation(const CShowOp& show, const ControllerPtr& controller) {
+    PrintControllerAttribute(show, controller, "ATTR_NAME_CONTROLLER_OFA_SUPPORTED",
+                             KeyLabel("ATTR_NAME_CONTROLLER_OFA_SUPPORTED"));
+    if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_SUPPORTED")) {
+        PrintControllerAttribute(show, controller, "ATTR_NAME_CONTROLLER_OFA_ENABLED",
+                                 KeyLabel("ATTR_NAME_CONTROLLER_OFA_ENABLED"));
+        const std::string status = controller->GetAttributeString("ATTR_NAME_OFA_STATUS");
+        if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_ENABLED") &&
+            controller->HasAttribute("ATTR_NAME_OFA_STATUS") &&
+            status != "ATTR_VALUE_OFA_STATUS_NOT_RUNNING") {
+            if (controller->HasAttribute("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE"))
+                show.showPrinter.PrintLine(
+                    "   " + KeyLabel("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") +
+                    controller->GetAttributeString("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") + "%");
+            std::string statusLine = "   " + KeyLabel("ATTR_NAME_OFA_STATUS") + LookupText(status);
+            if ((status == "ATTR_VALUE_OFA_STATUS_INITIATE_PENDING" ||
+                 status == "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING") &&
+                controller->HasAttribute("ATTR_NAME_OFA_DELAY_TIME_REMAINING"))
+                statusLine += " (" +
+                              controller->GetAttributeString("ATTR_NAME_OFA_DELAY_TIME_REMAINING") +
+                              " minute(s) remaining)";
+            show.showPrinter.PrintLine(statusLine);
+        }
+    }
+}
+
+// The settings that matter once the controller holds logical drives.
+void PrintLogicalDriveSettings(const CShowOp& show, const ControllerPtr& controller) {
+    PrintControllerAttribute(show, controller, "ATTR_NAME_REBUILD_PRIORITY", "Rebuild Priority: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_EXPAND_PRIORITY", "Expand Priority: ");
+    const std::string mode = "   " + KeyLabel("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE");
+    if (!controller->HasAttribute("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE")) {
+        show.showPrinter.PrintLine("   Surface Scan Delay: 0 secs");
+        show.showPrinter.PrintLine(mode + "Disabled");
+    } else if (controller->AttributeEquals("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE",
+                                           "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE")) {
+        const std::string delay = SurfaceScanDelay(controller);
+        show.showPrinter.PrintLine("   Surface Scan Delay: " + delay + " secs");
+        show.showPrinter.PrintLine(
+            mode + (delay == "0"
+                        ? std::string("Disabled")
+                        : LookupText("ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE")));
+    } else {
+        show.showPrinter.PrintLine("   Surface Scan Delay: Not Available");
+        show.showPrinter.PrintLine(mode +
+                                   LookupText("ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE"));
+    }
+    PrintControllerAttribute(show, controller, "ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED",
+                             "Parallel Surface Scan Supported: ");
+    if (controller->AttributeEquals("ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED",
+                                    "ATTR_VALUE_PARALLEL_SURFACE_SCAN_SUPPORTED_TRUE")) {
+        PrintControllerAttribute(show, controller, "ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT",
+                                 "Current Parallel Surface Scan Count: ");
+        PrintControllerAttribute(show, controller, "ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT",
+                                 "Max Parallel Surface Scan Count: ");
+    }
+    PrintControllerAttribute(show, controller, "ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED",
+                             KeyLabel("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED"));
+    if (controller->IsAttributeTrue("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED")) {
+        PrintControllerAttribute(
+            show, controller, "ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETION_TIMESTAMP",
+            KeyLabel("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETION_TIMESTAMP"));
+        show.showPrinter.PrintLine(
+            "   " + KeyLabel("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS") +
+            KVTSCL_PRIVATE::FormatDuration(
+                static_cast<std::uint32_t>(Common::StringToInt(controller->GetAttributeString(
+                    "ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS")))));
+    }
+    PrintControllerAttribute(show, controller, "ATTR_NAME_QUEUE_DEPTH", "Queue Depth: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_MNP_DELAY",
+                             "Monitor and Performance Delay: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_ELEVATOR_SORT", "Elevator Sort: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION",
+                             "Degraded Performance Optimization: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY",
+                             "Inconsistency Repair Policy: ");
+    PrintControllerAttribute(show, controller, "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE",
+                             KeyLabel("ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE"));
+}
+
+// The settings of a controller not in HBA mode, each where its firmware offers it.
+void PrintRaidModeSettings(const CShowOp& show, const ControllerPtr& controller) {
+    if (controller->AttributeEquals("ATTR_NAME_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM",
+                                    "ATTR_VALUE_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM_TRUE"))
+        PrintControllerAttribute(show, controller, "ATTR_NAME_WAIT_FOR_CACHE_ROOM",
+                                 "Wait for Cache Room: ");
+    if (controller->AttributeEquals(
+            "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
+            "ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE"))
+        PrintControllerAttribute(show, controller,
+                                 "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
+                                 "Surface Analysis Inconsistency Notification: ");
+    if (controller->AttributeEquals("ATTR_NAME_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING",
+                                    "ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_TRUE") &&
+        controller->AttributeEquals(
+            "ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING",
+            "ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE"))
+        PrintControllerAttribute(show, controller, "ATTR_NAME_RAID1_WRITE_BUFFERING",
+                                 "Raid1 Write Buffering: ");
+    if (controller->AttributeEquals("ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_PCI"))
+        show.PrintAttributeLine(controller, "ATTR_NAME_POST_PROMPT_TIMEOUT",
+                                "Post Prompt Timeout: ", " secs\n", 1, 0);
+}
+
+}  // namespace
+
 void CShowOp::PrintControllerGeneral(KVTSCL_PRIVATE::ControllerListing& listing) const {
     const ControllerPtr& controller = listing.controller;
     const auto line = [this](const std::string& text) { showPrinter.PrintLine(text); };
@@ -235,34 +421,7 @@ void CShowOp::PrintControllerGeneral(KVTSCL_PRIVATE::ControllerListing& listing)
     };
 
     line(KVTSCL_PRIVATE::GetControllerDisplayName(controller));
-
-    // Notes and warnings.
-    if (KVTSCL_PRIVATE::PredictiveSpareActivationOn(controller))
-        line("\n" + LookupText(KVTSCL_PRIVATE::STR_CLI_NOTE_PREDICTIVE_SPARE_ACTIVATION) + "\n");
-    for (const HeadNote& note : kHeadNotes)
-        if (HeadNoteApplies(controller, note)) line(LookupText(note.key));
-    if (::IsOFAInProgress(controller))
-        line(LookupText(KVTSCL_PRIVATE::STR_CLI_OFA_RUNNING_OR_PENDING) + "\n");
-    PrintRebootReasons(controller);
-    const std::string mediaErrors = MediaErrorWarning(controller);
-    if (!mediaErrors.empty()) line(mediaErrors + "\n");
-    if (controller->HasAttribute("ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT")) {
-        unsigned int cacheDrives = 0;
-        Common::ParseUInt32(cacheDrives,
-                            controller->GetAttributeString("ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT"));
-        if (cacheDrives > 0)
-            line(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
-                                ? KVTSCL_PRIVATE::STR_CLI_LUMBREL_ENABLED_VANTOR
-                                : KVTSCL_PRIVATE::STR_CLI_LUMBREL_ENABLED_OEM));
-    }
-    PrintExposedDriveNotes(controller);
-    if (controller->HasOperation("OPERATION_WRITE_RECOVER_CACHE_MODULE"))
-        line(WrappedText(KVTSCL_PRIVATE::GetCLIStringMapper()->GetString(
-                             "A cache backup failure has occurred. Please execute the "
-                             "\"reenablecache\" command to enable the cache. Your controller may "
-                             "require a reboot after the operation to complete the cache recovery "
-                             "process.") +
-                         "\n"));
+    PrintControllerNotes(*this, controller);
 
     // Location and identity.
     attribute("ATTR_NAME_BUS_TYPE", "Bus Interface: ");
@@ -298,127 +457,10 @@ void CShowOp::PrintControllerGeneral(KVTSCL_PRIVATE::ControllerListing& listing)
         controller->HasAttribute("ATTR_NAME_LOGICAL_DRIVE_COUNT") &&
         controller->GetAttributeString("ATTR_NAME_LOGICAL_DRIVE_COUNT") != "0";
 
-    // Revisions.
-    attribute("ATTR_NAME_HARDWARE_REVISION", "Hardware Revision: ");
-    attribute("ATTR_NAME_HARDWARE_REVISION_MINOR", KeyLabel("ATTR_NAME_HARDWARE_REVISION_MINOR"));
-    const bool raidStack =
-        controller->AttributeEquals("ATTR_NAME_CONTROLLER_NAME",
-                                    "ATTR_VALUE_CONTROLLER_NAME_MORVALE") ||
-        controller->AttributeEquals("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY",
-                                    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN") ||
-        controller->AttributeEquals("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY",
-                                    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER");
-    std::string firmware =
-        "   " +
-        (raidStack ? std::string("RAID Stack Version: ") : KeyLabel("ATTR_NAME_FIRMWARE_VERSION")) +
-        controller->GetAttributeString("ATTR_NAME_FIRMWARE_VERSION");
-    if (controller->HasAttribute("ATTR_NAME_FIRMWARE_BUILD"))
-        firmware += "-" + controller->GetAttributeString("ATTR_NAME_FIRMWARE_BUILD");
-    line(firmware);
-    for (const char* name :
-         {"ATTR_NAME_QUELLAN_HBA_FIRMWARE_REV", "ATTR_NAME_QUELLAN_HBA_MODE_OPTION_ROM_REV"})
-        if (controller->HasAttribute(name))
-            line("   " + KeyLabel(name) + controller->GetAttributeString(name));
-    if (controller->HasAttribute("ATTR_NAME_QUELLAN_OPTION_ROM_FW_REVISION")) {
-        const std::string build =
-            controller->HasAttribute("ATTR_NAME_QUELLAN_OPTION_ROM_FW_BUILD")
-                ? controller->GetAttributeString("ATTR_NAME_QUELLAN_OPTION_ROM_FW_BUILD")
-                : std::string("0");
-        // ":" without a blank here.
-        line("   " + LookupText("ATTR_NAME_QUELLAN_OPTION_ROM_FW_REVISION") + ":" +
-             controller->GetAttributeString("ATTR_NAME_QUELLAN_OPTION_ROM_FW_REVISION") + "-" +
-             build);
-    }
-
-    // Online firmware activation.
-    attribute("ATTR_NAME_CONTROLLER_OFA_SUPPORTED", KeyLabel("ATTR_NAME_CONTROLLER_OFA_SUPPORTED"));
-    if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_SUPPORTED")) {
-        attribute("ATTR_NAME_CONTROLLER_OFA_ENABLED", KeyLabel("ATTR_NAME_CONTROLLER_OFA_ENABLED"));
-        const std::string status = controller->GetAttributeString("ATTR_NAME_OFA_STATUS");
-        if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_ENABLED") &&
-            controller->HasAttribute("ATTR_NAME_OFA_STATUS") &&
-            status != "ATTR_VALUE_OFA_STATUS_NOT_RUNNING") {
-            if (controller->HasAttribute("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE"))
-                line("   " + KeyLabel("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") +
-                     controller->GetAttributeString("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") + "%");
-            std::string statusLine = "   " + KeyLabel("ATTR_NAME_OFA_STATUS") + LookupText(status);
-            if ((status == "ATTR_VALUE_OFA_STATUS_INITIATE_PENDING" ||
-                 status == "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING") &&
-                controller->HasAttribute("ATTR_NAME_OFA_DELAY_TIME_REMAINING"))
-                statusLine += " (" +
-                              controller->GetAttributeString("ATTR_NAME_OFA_DELAY_TIME_REMAINING") +
-                              " minute(s) remaining)";
-            line(statusLine);
-        }
-    }
-
-    if (listing.hasLogicalDrives) {
-        attribute("ATTR_NAME_REBUILD_PRIORITY", "Rebuild Priority: ");
-        attribute("ATTR_NAME_EXPAND_PRIORITY", "Expand Priority: ");
-        const std::string mode = "   " + KeyLabel("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE");
-        if (!controller->HasAttribute("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE")) {
-            line("   Surface Scan Delay: 0 secs");
-            line(mode + "Disabled");
-        } else if (controller->AttributeEquals(
-                       "ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE",
-                       "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE")) {
-            const std::string delay = SurfaceScanDelay(controller);
-            line("   Surface Scan Delay: " + delay + " secs");
-            line(mode + (delay == "0"
-                             ? std::string("Disabled")
-                             : LookupText("ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE")));
-        } else {
-            line("   Surface Scan Delay: Not Available");
-            line(mode + LookupText("ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE"));
-        }
-        attribute("ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED", "Parallel Surface Scan Supported: ");
-        if (controller->AttributeEquals("ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED",
-                                        "ATTR_VALUE_PARALLEL_SURFACE_SCAN_SUPPORTED_TRUE")) {
-            attribute("ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT",
-                      "Current Parallel Surface Scan Count: ");
-            attribute("ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT",
-                      "Max Parallel Surface Scan Count: ");
-        }
-        attribute("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED",
-                  KeyLabel("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED"));
-        if (controller->IsAttributeTrue("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED")) {
-            attribute("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETION_TIMESTAMP",
-                      KeyLabel("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETION_TIMESTAMP"));
-            line("   " + KeyLabel("ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS") +
-                 KVTSCL_PRIVATE::FormatDuration(
-                     static_cast<std::uint32_t>(Common::StringToInt(controller->GetAttributeString(
-                         "ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS")))));
-        }
-        attribute("ATTR_NAME_QUEUE_DEPTH", "Queue Depth: ");
-        attribute("ATTR_NAME_MNP_DELAY", "Monitor and Performance Delay: ");
-        attribute("ATTR_NAME_ELEVATOR_SORT", "Elevator Sort: ");
-        attribute("ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION",
-                  "Degraded Performance Optimization: ");
-        attribute("ATTR_NAME_INCONSISTENCY_REPAIR_POLICY", "Inconsistency Repair Policy: ");
-        attribute("ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE",
-                  KeyLabel("ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE"));
-    }
-
-    if (!listing.inHBAMode) {
-        if (controller->AttributeEquals("ATTR_NAME_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM",
-                                        "ATTR_VALUE_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM_TRUE"))
-            attribute("ATTR_NAME_WAIT_FOR_CACHE_ROOM", "Wait for Cache Room: ");
-        if (controller->AttributeEquals(
-                "ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL",
-                "ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE"))
-            attribute("ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
-                      "Surface Analysis Inconsistency Notification: ");
-        if (controller->AttributeEquals(
-                "ATTR_NAME_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING",
-                "ATTR_VALUE_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING_TRUE") &&
-            controller->AttributeEquals(
-                "ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING",
-                "ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE"))
-            attribute("ATTR_NAME_RAID1_WRITE_BUFFERING", "Raid1 Write Buffering: ");
-        if (controller->AttributeEquals("ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_PCI"))
-            PrintAttributeLine(controller, "ATTR_NAME_POST_PROMPT_TIMEOUT",
-                               "Post Prompt Timeout: ", " secs\n", 1, 0);
-    }
+    PrintControllerRevisions(*this, controller);
+    PrintOnlineFirmwareActivation(*this, controller);
+    if (listing.hasLogicalDrives) PrintLogicalDriveSettings(*this, controller);
+    if (!listing.inHBAMode) PrintRaidModeSettings(*this, controller);
 }
 
 void CShowOp::PrintRebootReasons(Common::shared_ptr<Core::Device> controller) const {

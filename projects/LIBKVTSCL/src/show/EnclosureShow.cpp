@@ -99,7 +99,8 @@ Core::DeviceList FindDevicesBelow(const Common::shared_ptr<Core::Device>& device
 }
 
 void ShowDriveInListing(const CShowOp& owner, const Common::shared_ptr<Core::Device>& drive) {
-    CShowOp listing(false, owner.showPrinter, false, true, false, true, false, true);
+    CShowOp listing(owner.showPrinter,
+                    {.ldBlankLineDone = true, .ssdInfo = true, .configListing = true});
     listing.lastControllerHeading = owner.lastControllerHeading;
     if (IsDeviceType(drive, "ATTR_VALUE_TYPE_TAPE_DRIVE"))
         listing.ShowTapeDrive(drive);

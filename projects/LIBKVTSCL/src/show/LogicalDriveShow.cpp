@@ -395,7 +395,7 @@ void CShowOp::PrintDriveGroups(const Common::shared_ptr<Core::Device>& drive, co
         for (auto it = members->DevicesBegin(); it != members->DevicesEnd(); ++it) {
             if (!*it) continue;
             showPrinter.Print("      ");
-            CShowOp nested(false, showPrinter, false, true, false, false, false, false);
+            CShowOp nested(showPrinter, {.ldBlankLineDone = true});
             nested.lastControllerHeading = heading;
             nested.ShowPhysicalDrive(*it, false, true);
         }

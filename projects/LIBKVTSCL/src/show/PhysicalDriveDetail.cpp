@@ -162,60 +162,62 @@ constexpr const char* kPcieLocationAttributes[] = {
 
 }  // namespace
 
-void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const {
+namespace {
+
+// One attribute line of the detail listing.
+void PrintDetailLine(const CShowOp& show, const DetailDevicePtr& drive, const char* name,
+                     const std::string& label) {
+    show.PrintAttributeLine(drive, name, label, "\n", 3, 0);
+}
+
+// The drive's address heading and its location lines (port, box and bay, or SCSI bus and id).
+void PrintDriveLocation(const CShowOp& show, const DetailDevicePtr& drive) {
     const std::string indent = kDetailIndent;
-    const auto line = [&](const char* name, const std::string& label) {
-        PrintAttributeLine(drive, name, label, "\n", 3, 0);
-    };
-
-    if (const char* qualification = SedQualificationKey(drive))
-        showPrinter.PrintLine(
-            KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(qualification), std::string(), 79));
-
     const bool boxBay = KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false);
     const bool lunAsDrive = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") &&
                             KVTSCL_PRIVATE::AllPhysicalDrivesTargeted;
     if (boxBay) {
         if (drive->HasAttribute("ATTR_NAME_PORT")) {
-            PrintAttributeLine(drive, "ATTR_NAME_PORT", "physicaldrive ", ":", 2, 0);
-            PrintAttributeLine(drive, "ATTR_NAME_BOX", "", ":", 0, 0);
+            show.PrintAttributeLine(drive, "ATTR_NAME_PORT", "physicaldrive ", ":", 2, 0);
+            show.PrintAttributeLine(drive, "ATTR_NAME_BOX", "", ":", 0, 0);
         } else {
-            PrintAttributeLine(drive, "ATTR_NAME_BOX", "physicaldrive ", ":", 2, 0);
+            show.PrintAttributeLine(drive, "ATTR_NAME_BOX", "physicaldrive ", ":", 2, 0);
         }
         if (lunAsDrive) {
-            PrintAttributeLine(drive, "ATTR_NAME_BAY", "", ":", 0, 0);
-            showPrinter.Print(OneBasedLun(drive) + "\n");
+            show.PrintAttributeLine(drive, "ATTR_NAME_BAY", "", ":", 0, 0);
+            show.showPrinter.Print(OneBasedLun(drive) + "\n");
         } else {
-            PrintAttributeLine(drive, "ATTR_NAME_BAY", "", "\n", 0, 0);
+            show.PrintAttributeLine(drive, "ATTR_NAME_BAY", "", "\n", 0, 0);
         }
         if (drive->AttributeEquals("ATTR_NAME_MASKED_FROM_HBA_HAS_RIS",
                                    "ATTR_VALUE_MASKED_FROM_HBA_HAS_RIS_TRUE"))
-            line("ATTR_NAME_MASKED_FROM_HBA_HAS_RIS",
-                 CatalogueLabel("ATTR_NAME_MASKED_FROM_HBA_HAS_RIS"));
-        line("ATTR_NAME_PORT", "Port: ");
-        line("ATTR_NAME_BOX", "Box: ");
-        line("ATTR_NAME_BAY", "Bay: ");
-        if (lunAsDrive) showPrinter.Print(indent + "Lun: " + OneBasedLun(drive) + "\n");
+            PrintDetailLine(show, drive, "ATTR_NAME_MASKED_FROM_HBA_HAS_RIS",
+                            CatalogueLabel("ATTR_NAME_MASKED_FROM_HBA_HAS_RIS"));
+        PrintDetailLine(show, drive, "ATTR_NAME_PORT", "Port: ");
+        PrintDetailLine(show, drive, "ATTR_NAME_BOX", "Box: ");
+        PrintDetailLine(show, drive, "ATTR_NAME_BAY", "Bay: ");
+        if (lunAsDrive) show.showPrinter.Print(indent + "Lun: " + OneBasedLun(drive) + "\n");
         if (drive->HasAttribute("ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS") &&
             drive->GetAttributeString("ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS") != "1")
-            PrintMultiDomainPaths(drive);
+            show.PrintMultiDomainPaths(drive);
         if (drive->HasAttribute("ATTR_NAME_LOCATION_HINT") &&
             !drive->AttributeEquals("ATTR_NAME_LOCATION_HINT", "ATTR_VALUE_LOCATION_HINT_NONE"))
-            line("ATTR_NAME_LOCATION_HINT", "Location Hint: ");
+            PrintDetailLine(show, drive, "ATTR_NAME_LOCATION_HINT", "Location Hint: ");
     } else {
-        PrintAttributeLine(drive, "ATTR_NAME_SCSI_BUS", "physicaldrive ", ":", 2, 0);
-        PrintAttributeLine(drive, "ATTR_NAME_SCSI_ID", "", "\n", 0, 0);
-        line("ATTR_NAME_SCSI_BUS", "SCSI Bus: ");
-        line("ATTR_NAME_SCSI_ID", "SCSI ID: ");
+        show.PrintAttributeLine(drive, "ATTR_NAME_SCSI_BUS", "physicaldrive ", ":", 2, 0);
+        show.PrintAttributeLine(drive, "ATTR_NAME_SCSI_ID", "", "\n", 0, 0);
+        PrintDetailLine(show, drive, "ATTR_NAME_SCSI_BUS", "SCSI Bus: ");
+        PrintDetailLine(show, drive, "ATTR_NAME_SCSI_ID", "SCSI ID: ");
     }
+}
 
-    line("ATTR_NAME_STATUS", "Status: ");
-    line("ATTR_NAME_LAST_FAILURE_REASON", CatalogueLabel("ATTR_NAME_LAST_FAILURE_REASON"));
-
+// The drive type (the recording kind of a shingled drive), and why the drive is unsupported.
+void PrintDriveTypeLines(const CShowOp& show, const DetailDevicePtr& drive) {
+    const std::string indent = kDetailIndent;
     if (drive->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
         !drive->AttributeEquals("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
                                 "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")) {
-        showPrinter.PrintLine(
+        show.showPrinter.PrintLine(
             indent + "Drive Type: " +
             KVTSCL_PRIVATE::AttributeKeyToCLIWord(
                 drive, drive->GetAttributeString("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")));
@@ -225,12 +227,12 @@ void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& dr
             "ATTR_NAME_DRIVE_TYPE", typeKey, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
             *KVTSCL_PRIVATE::GetCLIStringMapper());
         const bool unsupported = typeKey == "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID";
-        showPrinter.PrintIndentedLines(typeText,
-                                       indent + "Drive Type: ", unsupported ? "\n" : " Drive\n", 3);
+        show.showPrinter.PrintIndentedLines(
+            typeText, indent + "Drive Type: ", unsupported ? "\n" : " Drive\n", 3);
     }
 
     if (drive->HasAttribute("ATTR_NAME_DRIVE_UNSUPPORTED_REASON")) {
-        showPrinter.PrintLine(indent + "Drive Unsupported Reason: ");
+        show.showPrinter.PrintLine(indent + "Drive Unsupported Reason: ");
         const bool multiActuator = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE");
         const Core::AttributeList reasons =
             drive->GetAttribute("ATTR_NAME_DRIVE_UNSUPPORTED_REASON").ToAttributeList();
@@ -241,9 +243,64 @@ void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& dr
                     ? std::string("Multi-Actuator drive is not supported")
                     : KVTSCL_PRIVATE::FormatValueText("ATTR_NAME_DRIVE_UNSUPPORTED_REASON", key,
                                                       KVTSCL_PRIVATE::GetCLIStringMapper());
-            showPrinter.PrintLine(indent + "   " + text);
+            show.showPrinter.PrintLine(indent + "   " + text);
         }
     }
+}
+
+// The count and link rates of the drive's PHYs, when it has any.
+void PrintPhyRates(const CShowOp& show, const DetailDevicePtr& drive) {
+    const std::string indent = kDetailIndent;
+    Core::DeviceList phys;
+    Core::DeviceFinder finder(drive);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHY"));
+    finder.FindAll(phys, Core::DeviceFinder::DIRECTION_DOWN);
+    if (!phys.Empty()) {
+        std::string transferRates, physicalRates, maximumRates;
+        for (const DetailDevicePtr& phy : phys) {
+            if (phy->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
+                KVTSCL_PRIVATE::AppendListEntry(
+                    transferRates, KVTSCL_PRIVATE::LookupText(
+                                       phy->GetAttributeString("ATTR_NAME_NEGOTIATED_LINK_RATE")));
+                KVTSCL_PRIVATE::AppendListEntry(physicalRates,
+                                                KVTSCL_PRIVATE::LookupText(phy->GetAttributeString(
+                                                    "ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE")));
+                KVTSCL_PRIVATE::AppendListEntry(
+                    maximumRates, KVTSCL_PRIVATE::LookupText(
+                                      phy->GetAttributeString("ATTR_NAME_MAXIMUM_LINK_RATE")));
+            } else {
+                const std::string notAttached =
+                    KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED");
+                KVTSCL_PRIVATE::AppendListEntry(transferRates, notAttached);
+                KVTSCL_PRIVATE::AppendListEntry(physicalRates, notAttached);
+                KVTSCL_PRIVATE::AppendListEntry(maximumRates, notAttached);
+            }
+        }
+        show.showPrinter.PrintLine(indent + "PHY Count: " + std::to_string(phys.Size()));
+        show.showPrinter.PrintLine(indent + "PHY Transfer Rate: " + transferRates);
+        show.showPrinter.PrintLine(indent + "PHY Physical Link Rate: " + physicalRates);
+        show.showPrinter.PrintLine(indent + "PHY Maximum Link Rate: " + maximumRates);
+    }
+}
+
+}  // namespace
+
+void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const {
+    const std::string indent = kDetailIndent;
+    const auto line = [&](const char* name, const std::string& label) {
+        PrintAttributeLine(drive, name, label, "\n", 3, 0);
+    };
+
+    if (const char* qualification = SedQualificationKey(drive))
+        showPrinter.PrintLine(
+            KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(qualification), std::string(), 79));
+
+    PrintDriveLocation(*this, drive);
+
+    line("ATTR_NAME_STATUS", "Status: ");
+    line("ATTR_NAME_LAST_FAILURE_REASON", CatalogueLabel("ATTR_NAME_LAST_FAILURE_REASON"));
+
+    PrintDriveTypeLines(*this, drive);
 
     line("ATTR_NAME_INTERFACE", "Interface Type: ");
     line("ATTR_NAME_TRANSFER_MODE", "Transfer Mode: ");
@@ -285,36 +342,7 @@ void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& dr
 
     PrintSSDWearout(drive);
 
-    Core::DeviceList phys;
-    Core::DeviceFinder finder(drive);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHY"));
-    finder.FindAll(phys, Core::DeviceFinder::DIRECTION_DOWN);
-    if (!phys.Empty()) {
-        std::string transferRates, physicalRates, maximumRates;
-        for (const DetailDevicePtr& phy : phys) {
-            if (phy->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
-                KVTSCL_PRIVATE::AppendListEntry(
-                    transferRates, KVTSCL_PRIVATE::LookupText(
-                                       phy->GetAttributeString("ATTR_NAME_NEGOTIATED_LINK_RATE")));
-                KVTSCL_PRIVATE::AppendListEntry(physicalRates,
-                                                KVTSCL_PRIVATE::LookupText(phy->GetAttributeString(
-                                                    "ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE")));
-                KVTSCL_PRIVATE::AppendListEntry(
-                    maximumRates, KVTSCL_PRIVATE::LookupText(
-                                      phy->GetAttributeString("ATTR_NAME_MAXIMUM_LINK_RATE")));
-            } else {
-                const std::string notAttached =
-                    KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED");
-                KVTSCL_PRIVATE::AppendListEntry(transferRates, notAttached);
-                KVTSCL_PRIVATE::AppendListEntry(physicalRates, notAttached);
-                KVTSCL_PRIVATE::AppendListEntry(maximumRates, notAttached);
-            }
-        }
-        showPrinter.PrintLine(indent + "PHY Count: " + std::to_string(phys.Size()));
-        showPrinter.PrintLine(indent + "PHY Transfer Rate: " + transferRates);
-        showPrinter.PrintLine(indent + "PHY Physical Link Rate: " + physicalRates);
-        showPrinter.PrintLine(indent + "PHY Maximum Link Rate: " + maximumRates);
-    }
+    PrintPhyRates(*this, drive);
 
     if (drive->AttributeEquals("ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER",
                                "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"))

@@ -8,18 +8,17 @@
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/Device.h"
 
-CShowOp::CShowOp(bool detail, const CLIPrinter& printer, bool configView, bool ldBlankLineDone,
-                 bool physicalView, bool ssdInfo, bool ssdSummary, bool configListing)
+CShowOp::CShowOp(const CLIPrinter& printer, const KVTSCL_PRIVATE::ShowOptions& options)
     : CPerformOp(printer),
       showPrinter(printer),
       facade(printer),
-      detail(detail),
-      configView(configView),
-      ldBlankLineDone(ldBlankLineDone),
-      physicalView(physicalView),
-      ssdInfo(ssdInfo),
-      ssdSummary(ssdSummary),
-      configListing(configListing) {
+      detail(options.detail),
+      configView(options.configView),
+      ldBlankLineDone(options.ldBlankLineDone),
+      physicalView(options.physicalView),
+      ssdInfo(options.ssdInfo),
+      ssdSummary(options.ssdSummary),
+      configListing(options.configListing) {
     // A summary run counts from zero, even after one that stopped before printing its totals.
     if (ssdSummary) KVTSCL_PRIVATE::ResetSSDTotals();
 }

@@ -3,7 +3,8 @@
 // and prints, never handing back an operation. Nothing here reads hardware: the printers turn the
 // attributes the reads published into lines through the text catalogue.
 //
-// Flags (public; a command sets targetArrayLabel and backplaneView after construction):
+// Flags (public; built from ShowOptions, a command sets targetArrayLabel and backplaneView after
+// construction):
 // - detail: full listings instead of one-line entries.
 // - configView: the "show config" tree: no controller headings, blank-line markers below.
 // - ldBlankLineDone / pdBlankLineDone / arrayBlankLineDone: the tree's markers: the blank line
@@ -57,10 +58,24 @@ namespace KVTSCL_PRIVATE {
 struct ControllerListing;
 }
 
+namespace KVTSCL_PRIVATE {
+
+// The flags a show starts with, named at the call: CShowOp show(printer, {.detail = true}).
+struct ShowOptions {
+    bool detail = false;
+    bool configView = false;
+    bool ldBlankLineDone = false;
+    bool physicalView = false;
+    bool ssdInfo = false;
+    bool ssdSummary = false;
+    bool configListing = false;
+};
+
+}  // namespace KVTSCL_PRIVATE
+
 class CShowOp : public CPerformOp {
 public:
-    CShowOp(bool detail, const CLIPrinter& printer, bool configView, bool ldBlankLineDone,
-            bool physicalView, bool ssdInfo, bool ssdSummary, bool configListing);
+    explicit CShowOp(const CLIPrinter& printer, const KVTSCL_PRIVATE::ShowOptions& options = {});
     CShowOp(const CShowOp& other) = default;
     CShowOp& operator=(const CShowOp& other) = default;
     ~CShowOp() override = default;
