@@ -65,14 +65,14 @@ public:
     }
 };
 
-struct Case {
+struct HeadingCase {
     const char* what;
     std::function<std::string()> actual;
     std::string expected;
 };
 
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void RunCases(const std::vector<HeadingCase>& cases) {
+    for (const HeadingCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.actual(), c.expected);
     }

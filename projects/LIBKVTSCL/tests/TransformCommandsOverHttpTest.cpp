@@ -128,25 +128,25 @@ TEST(TransformCommandsOverHttp, HealChecksItsRequestBeforeAnythingIsSent) {
 
 // On a controller with encryption enabled the log-in runs before the heal is even checked.
 TEST(TransformCommandsOverHttp, HealLogsInFirstOnAnEncryptingController) {
-    constexpr char kPassword[] = "Heal#Officer42";
+    constexpr char kHealPassword[] = "Heal#Officer42";
     kvt::test::InFreshProcess([&] {
         kvt_test::ConsoleOverHttp console(kTransformMachine, [&](sim::Hardware& hw) {
             sim::Controller& controller = TransformSlot(hw, 1);
             controller.encryption.emplace();
             controller.encryption->enabled = true;
-            controller.encryption->SetPassword(0, kPassword);
+            controller.encryption->SetPassword(0, kHealPassword);
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(
-            console.Type(std::string("ctrl slot=1 array A heal user=crypto password=") + kPassword),
-            1);
+        EXPECT_EQ(console.Type(std::string("ctrl slot=1 array A heal user=crypto password=") +
+                               kHealPassword),
+                  1);
         std::size_t logins = 0;
         for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
             logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
         EXPECT_EQ(logins, 1u);
         EXPECT_NE(console.Transcript().find("Expecting \"<target> heal"), std::string::npos)
             << console.Transcript();
-        console.ExpectSecretNowhere(kPassword);
+        console.ExpectSecretNowhere(kHealPassword);
     });
 }
 
