@@ -36,9 +36,9 @@
 
 #include "COMMON/inc/SharedPtr.h"
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
 class StorageUTILS;
@@ -119,7 +119,7 @@ public:
     void ShowCacheErrorHandling();
     void ShowErasePattern(bool detail);
 
-    // The configuration commands (src/config; their verbs in core/VerbTable.cpp). Each takes
+    // The configuration commands (src/config; their verbs in dispatch/VerbTable.cpp). Each takes
     // its parameters from the context, checks its targets, asks its questions unless "forced",
     // performs the devices' own write operations and prints what it has to say; a refusal is an
     // error (code 1) and performs nothing.

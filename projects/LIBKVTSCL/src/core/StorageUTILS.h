@@ -109,8 +109,8 @@
 
 #include <string>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 

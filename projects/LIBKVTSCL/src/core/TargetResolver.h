@@ -33,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 class TargetResolver {

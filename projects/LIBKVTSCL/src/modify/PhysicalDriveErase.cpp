@@ -16,13 +16,13 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/modify/ModifyEraseBootKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"

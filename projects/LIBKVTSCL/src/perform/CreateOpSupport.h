@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {

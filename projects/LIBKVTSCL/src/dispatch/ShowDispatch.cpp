@@ -3,9 +3,9 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/SortKeys.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
