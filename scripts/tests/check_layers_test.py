@@ -126,6 +126,43 @@ class RealTree(unittest.TestCase):
                 code, out = self.plant(path, include)
                 self.assertEqual(0, code, out)
 
+    def test_the_command_lines_folders_include_only_downward(self):
+        refused = [
+            # (file, include): a folder the includer's is beneath.
+            ("projects/LIBKVTSCL/src/core/TargetResolver.cpp", "LIBKVTSCL/src/show/ShowOperation.h"),
+            ("projects/LIBKVTSCL/src/perform/CreateOpSupport.cpp", "LIBKVTSCL/src/core/Prompts.h"),
+            ("projects/LIBKVTSCL/src/base/Printer.cpp", "LIBKVTSCL/src/perform/PerformOp.h"),
+            ("projects/LIBKVTSCL/src/text/ValueFormatting.cpp", "LIBKVTSCL/src/modify/ModifyKeys.h"),
+            ("projects/LIBKVTSCL/src/config/AddCommand.cpp", "LIBKVTSCL/src/encryption/EncryptionChecks.h"),
+        ]
+        for path, include in refused:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                self.assertEqual(1, code, out)
+                self.assertIn(f"{path}:", out)
+                self.assertIn("(upward)", out)
+        allowed = [
+            # Downward, the top reaching every folder, and the module's tests (no product code).
+            ("projects/LIBKVTSCL/src/modify/ExtendAndReenable.cpp",
+             "LIBKVTSCL/src/encryption/EncryptionChecks.h"),
+            ("projects/LIBKVTSCL/src/dispatch/Help.cpp", "LIBKVTSCL/src/modify/ModifyKeys.h"),
+            ("projects/LIBKVTSCL/tests/GrammarTest.cpp", "LIBKVTSCL/src/dispatch/HelpSearch.h"),
+        ]
+        for path, include in allowed:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                self.assertEqual(0, code, out)
+
+    def test_a_folder_missing_from_the_command_lines_order_fails(self):
+        path = "projects/LIBKVTSCL/src/extra/Stray.cpp"
+        full = write(self.root, path, '#include "LIBKVTSCL/src/base/Printer.h"\n')
+        try:
+            code, out = run_check(self.root)
+        finally:
+            shutil.rmtree(os.path.dirname(full))
+        self.assertEqual(1, code, out)
+        self.assertIn(f"{path}: lies in no folder", out)
+
     def test_another_modules_private_namespace_fails(self):
         cases = [
             # (file, text, what the report says)

@@ -18,7 +18,6 @@
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
-#include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -524,7 +523,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
 void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation,
                                   bool asLine) {
     printer_.PrintLine(std::string());
-    CShowOp(printer_).Run(controller);
+    KVTSCL_PRIVATE::ShowRefusedController(printer_, controller);
     if (asLine)
         printer_.PrintLine(explanation);
     else

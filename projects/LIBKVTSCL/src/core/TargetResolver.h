@@ -134,4 +134,9 @@ Core::DeviceList FindTargetDevices(
 // an earlier read left).
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
 
+// A refused controller as the plain show prints it. The show builds on target resolution, so it
+// defines this (ShowOperation.cpp) and the resolver only names it.
+void ShowRefusedController(const CLIPrinter& printer,
+                           const Common::shared_ptr<Core::Device>& controller);
+
 }  // namespace KVTSCL_PRIVATE

@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
+#include "LIBKVTSCL/src/create/CacheableSize.h"
 #include "LIBKVTSCL/src/create/CreateOp.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
