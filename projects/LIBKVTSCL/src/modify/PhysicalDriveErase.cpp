@@ -99,7 +99,8 @@ struct EraseState {
     std::string noDefaultText;
 };
 
-// Examines one target (Algorithms of erase, step 5); true when it stays for the erase.
+// Sorts one target out before anything is erased: true when it stays for the erase; what refuses
+// it is printed at once or kept in state for the report after every target is examined.
 bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state, const ErasePtr& target) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;
