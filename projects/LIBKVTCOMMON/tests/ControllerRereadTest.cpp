@@ -163,7 +163,7 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
         {"a free drive is pulled", nullptr, withhold("1I:1:4")},
         {"a drive is inserted", withhold("1I:1:4"), putBack},
     };
-    InFreshProcess([&] {
+    servicestest::InFreshProcess([&] {
         KVTCOMMON::RegisterApplicationOperations("kvt", false);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.change);
