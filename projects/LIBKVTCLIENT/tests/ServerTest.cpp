@@ -635,8 +635,8 @@ TEST(ServerLanes, AWaitingConsoleRequestHoldsUpOnlyItsLaneWhichKeepsItsOrder) {
     Platform::CloseSocket(held);
     // The queued console requests began only after the one before them in their lane, in the
     // order they came.
-    EXPECT_EQ(handler->Begun(), (std::vector<std::string>{"/c-hold", "/page-1", "/page-2", "/c-1",
-                                                          "/c-2", "/c-3"}));
+    EXPECT_EQ(handler->Begun(),
+              (std::vector<std::string>{"/c-hold", "/page-1", "/page-2", "/c-1", "/c-2", "/c-3"}));
     server.Shutdown();
 }
 
@@ -655,9 +655,9 @@ TEST(ServerLanes, ClientsAskingAtOnceRunOneAtATimeInTheirLaneAndAreAllAnswered) 
             for (int r = 0; r < kRequests; ++r) {
                 const std::string path = "/c-busy-" + std::to_string(c) + "-" + std::to_string(r);
                 SendRaw(s, "GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\n");
-                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                          std::to_string(path.size()) +
-                                          "\r\nConnection: keep-alive\r\n\r\n" + path;
+                const std::string reply =
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) +
+                    "\r\nConnection: keep-alive\r\n\r\n" + path;
                 if (ReadCount(s, reply.size(), 10000) == reply) ++answered;
             }
             Platform::CloseSocket(s);

@@ -61,8 +61,8 @@ std::shared_ptr<const Descriptor> FolderDescriptor(const std::string& folder, in
             if (kept.path == folder && kept.device == named.st_dev && kept.inode == named.st_ino)
                 return kept.descriptor;
     }
-    auto opened =
-        std::make_shared<const Descriptor>(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto opened = std::make_shared<const Descriptor>(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (opened->Get() < 0) {
         error = errno;
         return nullptr;

@@ -334,8 +334,7 @@ void IPListenThread::CloseAll() {
 void IPListenThread::StartConnection(int socket) {
     Slot* slot = &*std::find_if(slots_.begin(), slots_.end(),
                                 [](const Slot& s) { return s.connection == nullptr; });
-    slot->connection =
-        new IPMessageThread(handler_, socket, serverMutex_, timeouts_, &lanes_);
+    slot->connection = new IPMessageThread(handler_, socket, serverMutex_, timeouts_, &lanes_);
     ++live_;  // before the thread starts: it may answer its client before this thread runs on
     slot->thread = KVTCOMMON::StartThread(slot->connection);
     if (!slot->thread->IsJoinable()) FreeSlot(*slot);  // no thread: the connection closes
