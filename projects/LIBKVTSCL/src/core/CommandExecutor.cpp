@@ -5,9 +5,9 @@
 
 #include "LIBKVTCOMMON/src/Threads.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/CommandRun.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
 

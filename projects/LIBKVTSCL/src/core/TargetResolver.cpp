@@ -12,13 +12,12 @@
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
-#include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -524,7 +523,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
 void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation,
                                   bool asLine) {
     printer_.PrintLine(std::string());
-    CShowOp(printer_).Run(controller);
+    KVTSCL_PRIVATE::ShowRefusedController(printer_, controller);
     if (asLine)
         printer_.PrintLine(explanation);
     else

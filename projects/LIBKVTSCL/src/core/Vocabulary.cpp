@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
 

@@ -13,7 +13,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/show/ControllerShow.h"

@@ -1,6 +1,7 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 
 #include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/show/ShowKeys.h"
@@ -123,6 +124,11 @@ std::string FormatDuration(std::uint32_t seconds) {
     };
     return part(hours, "1 hr ", " hrs ") + part(minutes, "1 min ", " mins ") +
            part(secs, "1 sec", " secs");
+}
+
+void ShowRefusedController(const CLIPrinter& printer,
+                           const Common::shared_ptr<Core::Device>& controller) {
+    CShowOp(printer).Run(controller);
 }
 
 }  // namespace KVTSCL_PRIVATE

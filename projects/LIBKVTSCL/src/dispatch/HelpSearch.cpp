@@ -1,15 +1,15 @@
-#include "LIBKVTSCL/src/text/HelpSearch.h"
+#include "LIBKVTSCL/src/dispatch/HelpSearch.h"
 
 #include <set>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
+#include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
 #include "LIBKVTSCL/src/config/MaintenanceKeys.h"
 #include "LIBKVTSCL/src/config/TransformCommandKeys.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
-#include "LIBKVTSCL/src/core/Printer.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"
 #include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
 #include "LIBKVTSCL/src/encryption/KeyCommandKeys.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/SortKeys.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
@@ -28,7 +28,6 @@ constexpr char kControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // The show words other commands answer, by their first parameter: "ssdinfo" and "pdctrlinfo"
 // leave the parameters before their handler runs, the others are left for the handler to take.
-// A word whose handler has not been built yet shows nothing.
 struct ShowWord {
     const char* word;
     bool takeKeyword;

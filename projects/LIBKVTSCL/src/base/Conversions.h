@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "COMMON/inc/Containers.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 
 namespace KVTSCL_PRIVATE {
 

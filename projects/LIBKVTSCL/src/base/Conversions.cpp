@@ -1,4 +1,4 @@
-#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 
 namespace KVTSCL_PRIVATE {
 
