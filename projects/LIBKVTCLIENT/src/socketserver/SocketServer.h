@@ -101,7 +101,10 @@ std::string StatusLine(int status);
 // Runs the handler for every connection's requests, one request after the other in each lane and
 // in the order they came, on the thread of the connection that asks: a request that finds its
 // lane free runs at once, with no thread between it and its reply; one that finds the lane busy
-// waits in line, and the request before it hands the lane on as it ends.
+// waits in line, and the request before it hands the lane on as it ends. What a request allocates
+// then comes from its connection thread's allocator arena: clients at once keep an arena each at
+// its peak (a browser opens a handful of connections), and an ended thread's arena serves the
+// next thread.
 class RequestLanes {
 public:
     RequestLanes(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
