@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -83,7 +84,7 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
         targets_.Clear();
         KVTSCL_PRIVATE::AllPhysicalDrivesTargeted = true;
         if ((root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY") ||
-             root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) &&
+             root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
             root->HasParent() && root->GetParent() &&
             !root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_MOD_ROOT"))
             root = root->GetParent();
@@ -340,7 +341,7 @@ bool TargetResolver::SelectTapeDrives(const std::string& word) {
         return false;
     }
     SelectorDevice root = targets_[0].first;
-    if (root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") &&
+    if (root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         root->HasParent() && root->GetParent() &&
         root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_STORAGE_SYSTEM"))
         root = root->GetParent();
