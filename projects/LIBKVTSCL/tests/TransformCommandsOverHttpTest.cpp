@@ -145,8 +145,8 @@ TEST(TransformCommandsOverHttp, HealLogsInFirstOnAnEncryptingController) {
         for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
             logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
         EXPECT_EQ(logins, 1u);
-        EXPECT_NE(console.Transcript().find("Expecting \"<target> heal"), std::string::npos)
-            << console.Transcript();
+        // The password shows as ********; the heal's own check answers after the log-in.
+        console.ExpectTranscript("heal-encrypting");
         console.ExpectSecretNowhere(kHealPassword);
     });
 }
