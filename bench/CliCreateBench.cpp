@@ -21,8 +21,8 @@
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Device.h"

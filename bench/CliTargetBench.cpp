@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "bench/CommandLineMachine.h"
 #include "sim/src/Model.h"

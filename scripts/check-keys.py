@@ -498,7 +498,7 @@ BUILDERS = {
         set(),
     ),
     # Tests operation names for "_SED" (the encryption refusals' reasons); builds no key.
-    "projects/LIBKVTSCL/src/core/Printer.cpp": (nothing, set(), {"_SED"}),
+    "projects/LIBKVTSCL/src/base/Printer.cpp": (nothing, set(), {"_SED"}),
     # Strip names for a readable label; build no key.
     "projects/VELDMOD/core/src/TreeText.cpp": (
         nothing,

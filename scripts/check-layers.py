@@ -11,8 +11,10 @@ and the others of PRIVATE_OWNERS; a module reaches another only through its publ
 refuses a table in which a folder builds on one not listed above it (a module's tests may build on
 any listed folder), or a product module builds on sim/. Last, the command-line engine's product
 code includes nothing of the command objects or the operating-system interface beyond their key
-headers (NARROW_BASES): its writes and reads are operations, and it sends no device command itself. Exit status 0 when clean, 1 on a
-violation, 2 on a usage error.
+headers (NARROW_BASES): its writes and reads are operations, and it sends no device command itself.
+Inside a module with FOLDER_ORDERS, a product file includes only its own folder and those listed
+before it, and lies in a listed folder. Exit status 0 when clean, 1 on a violation, 2 on a usage
+error.
 
     python3 scripts/check-layers.py [--root DIR] [--layers FILE]
 """
@@ -45,6 +47,26 @@ NARROW_BASES = [
         {"projects/COMMANDMOD/core/src/CommandAttributeKeys.h"},
     ),
 ]
+# The folders of one module's product code, lowest first: a file includes headers of its own folder
+# and of those before it only, and a folder missing from its list is refused (a new folder takes its
+# place in the order). The command line: the texts; the printer, containers, conversions and error
+# state the operations print through; the perform objects; the parser, grammar, context and target
+# resolution; the create command; the show; the handlers, each group on those before it; and last
+# the verbs that reach every folder (the verb table's handlers, show's dispatch, the help records).
+FOLDER_ORDERS = {
+    "projects/LIBKVTSCL/src": (
+        "text",
+        "base",
+        "perform",
+        "core",
+        "create",
+        "show",
+        "config",
+        "encryption",
+        "modify",
+        "dispatch",
+    ),
+}
 # A private namespace named: qualified ("X_PRIVATE::"), opened or used ("namespace X_PRIVATE").
 PRIVATE_USE = re.compile(r"\bnamespace\s+([A-Z][A-Z0-9]*_PRIVATE)\b|\b([A-Z][A-Z0-9]*_PRIVATE)\s*::")
 
@@ -169,6 +191,29 @@ def narrowed(path, target):
     return None
 
 
+def ordered_folder(path):
+    """(top, order, the folder of `path` under top) for a file of a module with a folder order."""
+    for top, order in FOLDER_ORDERS.items():
+        if path.startswith(top + "/"):
+            rest = path[len(top) + 1 :].split("/")
+            return top, order, rest[0] if len(rest) > 1 else None
+    return None
+
+
+def folder_order_problem(path, target):
+    """Why product file `path` may not include `target`, both of one ordered module, or None."""
+    mine, theirs = ordered_folder(path), ordered_folder(target)
+    if not mine or not theirs or mine[0] != theirs[0]:
+        return None
+    top, order, folder = mine
+    their = theirs[2]
+    if folder not in order or their not in order:
+        return None  # named once for the file itself
+    if order.index(their) > order.index(folder):
+        return f"{top}/{their} is above {top}/{folder} in FOLDER_ORDERS of check-layers.py (upward)"
+    return None
+
+
 def check(root, layers):
     problems = list(layers.errors)
     checked = 0
@@ -182,6 +227,11 @@ def check(root, layers):
                 roots += layers.test_bases[folder] + layers.all_tests
             allowed = layers.closure(roots)
         product = is_product(folder, path)
+        placed = ordered_folder(path)
+        if product and placed and placed[2] not in placed[1]:
+            problems.append(
+                f"{path}: lies in no folder of {placed[0]}'s FOLDER_ORDERS in check-layers.py"
+            )
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
             for number, line in enumerate(stream, 1):
                 if product and folder:
@@ -217,6 +267,8 @@ def check(root, layers):
                     way = "upward" if folder in layers.closure([tfolder]) else "sideways"
                     problems.append(f"{where}: {tfolder} is not beneath {folder} ({way})")
                 elif product and (why := narrowed(path, target)):
+                    problems.append(f"{where}: {why}")
+                elif product and (why := folder_order_problem(path, target)):
                     problems.append(f"{where}: {why}")
     return checked, problems
 

@@ -1,4 +1,4 @@
-// Operation and attribute keys the browser layer passes that no layer beneath it defines yet (the
+// Operation and attribute keys the browser layer passes that no layer beneath it defines (the
 // operations behind them belong to the maintenance module), with the configuration module's names.
 #pragma once
 

@@ -166,7 +166,7 @@ class RealTree(unittest.TestCase):
 
     def test_the_command_line_catalogue_needs_its_keys(self):
         keys_file = "projects/LIBKVTSCL/src/text/CLIKeys.h"
-        engine_file = "projects/LIBKVTSCL/src/core/Printer.cpp"
+        engine_file = "projects/LIBKVTSCL/src/base/Printer.cpp"
         catalogue = "CLIStrings.json"
         cases = [
             # (file, planted text, missing key, the table named)
@@ -198,7 +198,7 @@ class RealTree(unittest.TestCase):
 
     def test_an_engine_key_may_take_its_text_from_either_table(self):
         # STR_YES has a page text; the catalogue's status texts serve the engine alone.
-        code, out = self.append("projects/LIBKVTSCL/src/core/Printer.cpp",
+        code, out = self.append("projects/LIBKVTSCL/src/base/Printer.cpp",
                                 'const char* g_a = "STR_YES";\nconst char* g_b = "STR_MB";\n')
         self.assertEqual(0, code, out)
 

@@ -66,6 +66,18 @@ class RealTree(unittest.TestCase):
             with open(full, "w", encoding="utf-8") as stream:
                 stream.write(original)
 
+    def assert_planted(self, cases, refused_because=None):
+        """Plants each (file, include): refused with the file and reason named, or allowed."""
+        for path, include in cases:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                if refused_because is None:
+                    self.assertEqual(0, code, out)
+                else:
+                    self.assertEqual(1, code, out)
+                    self.assertIn(f"{path}:", out)
+                    self.assertIn(refused_because, out)
+
     def test_the_tree_follows_its_table(self):
         code, out = run_check(self.root)
         self.assertEqual(0, code, out)
@@ -107,12 +119,7 @@ class RealTree(unittest.TestCase):
             ("projects/LIBKVTSCL/src/modify/RebuildMode.cpp",
              "COMMANDMOD/catalogue/src/CatalogueField.h"),
         ]
-        for path, include in refused:
-            with self.subTest(path=path, include=include):
-                code, out = self.plant(path, include)
-                self.assertEqual(1, code, out)
-                self.assertIn(path + ":", out)
-                self.assertIn("perform an operation instead", out)
+        self.assert_planted(refused, "perform an operation instead")
         allowed = [
             # A key header; the narrowing is the command line's alone, and its tests may send.
             ("projects/LIBKVTSCL/src/modify/RebuildMode.cpp",
@@ -121,10 +128,36 @@ class RealTree(unittest.TestCase):
             ("projects/LIBKVTSCL/tests/ArrayMovesOverHttpTest.cpp",
              "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"),
         ]
-        for path, include in allowed:
-            with self.subTest(path=path, include=include):
-                code, out = self.plant(path, include)
-                self.assertEqual(0, code, out)
+        self.assert_planted(allowed)
+
+    def test_the_command_lines_folders_include_only_downward(self):
+        refused = [
+            # (file, include): a folder the includer's is beneath.
+            ("projects/LIBKVTSCL/src/core/TargetResolver.cpp", "LIBKVTSCL/src/show/ShowOperation.h"),
+            ("projects/LIBKVTSCL/src/perform/CreateOpSupport.cpp", "LIBKVTSCL/src/core/Prompts.h"),
+            ("projects/LIBKVTSCL/src/base/Printer.cpp", "LIBKVTSCL/src/perform/PerformOp.h"),
+            ("projects/LIBKVTSCL/src/text/ValueFormatting.cpp", "LIBKVTSCL/src/modify/ModifyKeys.h"),
+            ("projects/LIBKVTSCL/src/config/AddCommand.cpp", "LIBKVTSCL/src/encryption/EncryptionChecks.h"),
+        ]
+        self.assert_planted(refused, "(upward)")
+        allowed = [
+            # Downward, the top reaching every folder, and the module's tests (no product code).
+            ("projects/LIBKVTSCL/src/modify/ExtendAndReenable.cpp",
+             "LIBKVTSCL/src/encryption/EncryptionChecks.h"),
+            ("projects/LIBKVTSCL/src/dispatch/Help.cpp", "LIBKVTSCL/src/modify/ModifyKeys.h"),
+            ("projects/LIBKVTSCL/tests/GrammarTest.cpp", "LIBKVTSCL/src/dispatch/HelpSearch.h"),
+        ]
+        self.assert_planted(allowed)
+
+    def test_a_folder_missing_from_the_command_lines_order_fails(self):
+        path = "projects/LIBKVTSCL/src/extra/Stray.cpp"
+        full = write(self.root, path, '#include "LIBKVTSCL/src/base/Printer.h"\n')
+        try:
+            code, out = run_check(self.root)
+        finally:
+            shutil.rmtree(os.path.dirname(full))
+        self.assertEqual(1, code, out)
+        self.assertIn(f"{path}: lies in no folder", out)
 
     def test_another_modules_private_namespace_fails(self):
         cases = [

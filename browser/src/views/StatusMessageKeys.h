@@ -1,7 +1,6 @@
-// The attribute names and values the status messages read that no layer beneath defines yet (the
-// reads that publish them have not landed). Each key's text is its own name; a key is defined once
-// in the whole project: when a read comes to publish one of these, its key moves there. Keep each
-// section sorted.
+// The attribute names and values the status messages read that no read beneath publishes. Each
+// key's text is its own name; a key is defined once in the whole project: when a read comes to
+// publish one of these, its key moves there. Keep each section sorted.
 #pragma once
 
 #include "browser/src/views/ViewKeys.h"

@@ -1,5 +1,5 @@
-// The keys the details views read: those of the layers beneath, and those no layer beneath defines
-// yet (the reads and discoveries that publish them have not landed). Keep this list sorted.
+// The keys the details views read: those of the layers beneath, and, defined here once, those no
+// read or discovery beneath publishes. Keep this list sorted.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

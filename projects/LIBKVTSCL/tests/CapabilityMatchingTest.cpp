@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"

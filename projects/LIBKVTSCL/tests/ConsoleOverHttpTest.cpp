@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "tests/support/FreshProcess.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"

@@ -75,7 +75,7 @@ std::string LastOutputJoined(const kvt_test::ConsoleOverHttp& console) {
 }
 
 // The logical drives of the controller in slot (data drives of each, in number order).
-std::vector<std::size_t> VolumesInSlot(sim::Machine& machine, int slot) {
+std::vector<std::size_t> CreatedVolumesInSlot(sim::Machine& machine, int slot) {
     std::vector<std::size_t> volumes;
     machine.Inspect([&](const sim::Hardware& hw) {
         for (const auto& c : hw.controllers)
@@ -260,7 +260,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
             if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
             if (c.answer) console.Answer(c.answer);
-            const std::size_t before = VolumesInSlot(console.Machine(), 4).size();
+            const std::size_t before = CreatedVolumesInSlot(console.Machine(), 4).size();
             EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=arrayr0 ") + c.words),
                       c.code);
             const std::string out = LastOutputJoined(console);
@@ -269,7 +269,7 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
             } else {
                 EXPECT_NE(out.find(c.expected), std::string::npos) << console.Transcript();
             }
-            const std::vector<std::size_t> volumes = VolumesInSlot(console.Machine(), 4);
+            const std::vector<std::size_t> volumes = CreatedVolumesInSlot(console.Machine(), 4);
             ASSERT_EQ(volumes.size(), before + c.newArrays);
             for (std::size_t i = before; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1u);
             g_treeChange = nullptr;
@@ -297,7 +297,7 @@ TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
             console.Type(line);
             EXPECT_EQ(ArraysInSlot(console, "3"), arrays) << line;
         }
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 1u);
 
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 "
@@ -305,7 +305,7 @@ TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
                   0);
         kvt::test::ExpectGolden("console/create-ldcache.txt", console.Transcript().substr(start));
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays + 1);
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 2u);
         EXPECT_FALSE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }
@@ -324,7 +324,7 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         EXPECT_NE(LastOutputJoined(console).find("Error: "), std::string::npos)
             << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 1u);
         console.Machine().ClearFaults();
 
         // A cache array made by the page, without a drive yet.
@@ -376,7 +376,7 @@ TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
             std::string::npos)
             << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 1u);
     });
 }
 
@@ -388,7 +388,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ld drives=CN0:1:3,CN0:1:4 raid=1"), 0);
         EXPECT_EQ(LastOutputJoined(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
             << console.Transcript();
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 2u);
     });
 }
 

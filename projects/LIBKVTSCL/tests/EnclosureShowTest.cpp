@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/show/EnclosureListing.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "LIBKVTSCL/src/core/Vocabulary.h"
-#include "LIBKVTSCL/src/text/HelpSearch.h"
+#include "LIBKVTSCL/src/dispatch/HelpSearch.h"
 
 namespace {
 

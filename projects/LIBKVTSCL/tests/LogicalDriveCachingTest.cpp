@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"

@@ -10,7 +10,7 @@
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"

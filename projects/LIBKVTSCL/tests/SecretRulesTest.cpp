@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLogin.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"

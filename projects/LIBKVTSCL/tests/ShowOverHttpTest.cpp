@@ -10,7 +10,7 @@
 #include <string>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "VELDMOD/core/src/Device.h"

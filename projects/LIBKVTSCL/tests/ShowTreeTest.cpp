@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "COMMON/src/Streams.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "LIBKVTSCL/tests/support/ShowTrees.h"

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"

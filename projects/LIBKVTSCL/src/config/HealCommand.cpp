@@ -10,13 +10,13 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
 #include "LIBKVTSCL/src/config/TransformCommandKeys.h"
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"

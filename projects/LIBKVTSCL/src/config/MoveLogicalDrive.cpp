@@ -10,6 +10,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
 #include "LIBKVTSCL/src/config/TransformCommandKeys.h"
@@ -18,7 +19,6 @@
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"

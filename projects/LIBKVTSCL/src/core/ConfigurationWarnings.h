@@ -13,7 +13,7 @@
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 
 namespace Core {
 class Device;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
 #include "LIBKVTSCL/src/core/SettingPattern.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"

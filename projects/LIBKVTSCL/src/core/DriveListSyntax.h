@@ -19,8 +19,8 @@
 
 #include <string>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 
 namespace KVTSCL_PRIVATE {
 

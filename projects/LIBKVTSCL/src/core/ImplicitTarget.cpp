@@ -3,7 +3,7 @@
 #include <set>
 
 #include "LIBKVTCOMMON/src/TextConversions.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
 class CImplicitTarget {

@@ -29,7 +29,7 @@
 
 #include <string>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 
 namespace KVTSCL_PRIVATE {
 

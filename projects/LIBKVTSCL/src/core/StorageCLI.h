@@ -1,29 +1,11 @@
-// StorageCLI: the parser and dispatcher of one command line.
+// StorageCLI: the parser and dispatcher of one command line, and the class every command handler
+// is a member of. The handler folders define its members and the verb table's rows
+// (dispatch/VerbTable.cpp) name them, so this header stays beneath them all.
 //
-// ParseCommandLine(line, diagnostics): resets the context's parse state (command line, parameter
-// list, syntax-error flag), then
-// 1. a first word (text before the first blank) outside the vocabulary: "Syntax error at" it;
-// 2. a line that begins with a word standing alone as the first word ("help": HandleHelp), or
-//    that is a word standing alone as the whole line ("version": the version lines): that row's
-//    line handler (VerbTable.h);
-// 3. anything else: DispatchCommand.
-// DispatchCommand(line, diagnostics): the session target (CImplicitTarget) answers its commands
-// and puts its target in front of other lines; the words split into target words and command
-// words (from the first word a row opens the command with); a second verb or a repeated parameter,
-// an unknown word (but for "set", which reports its own settings), a parameter name without "=" and
-// value (unless it is also a keyword), a refused word ("clear"), or a name with "=" and nothing
-// after is a syntax error; no command word is "Invalid command. Type "help" for a list of valid
-// commands."; each command word with a letter in its name becomes a (name, value) parameter. Then
-// the verb's row of the verb table (VerbTable.h): a row that needs no targets runs at once, and so
-// does one whose targets are optional typed without target words; otherwise the targets are
-// resolved (TargetResolver), the verb entry leaves the parameters, a modifying verb takes the
-// controller locks and its handler runs when there are targets and no error (the locks are freed
-// after it), and a report verb runs its handler and sets diagnostics even without targets. A row
-// without a handler runs nothing more.
-//
-// The verbs handled here: "set" (view=physical|p|logical|l, exitonerror=enable|disable), "rescan"
-// (encryption logout of every controller no other process has locked, then the devices are read
-// again from the top), "create" (by its first parameter, type=), "help" (HandleHelp, Help.cpp).
+// ParseCommandLine answers the lines a row lets stand alone ("help", "version") and hands the rest
+// to DispatchCommand, which splits the target words from the command words, resolves the targets
+// and runs the verb's row. A modifying verb holds the controller locks while its handler runs and
+// frees them after; nothing runs after a syntax error.
 //
 // The view and exit-on-error flags and the session target come in from the console state and go
 // back to it (CommandRun.h). Every error goes through CLIPrinter::PrintError (code 1).
@@ -36,9 +18,9 @@
 
 #include "COMMON/inc/SharedPtr.h"
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
 class StorageUTILS;
@@ -119,7 +101,7 @@ public:
     void ShowCacheErrorHandling();
     void ShowErasePattern(bool detail);
 
-    // The configuration commands (src/config; their verbs in core/VerbTable.cpp). Each takes
+    // The configuration commands (src/config; their verbs in dispatch/VerbTable.cpp). Each takes
     // its parameters from the context, checks its targets, asks its questions unless "forced",
     // performs the devices' own write operations and prints what it has to say; a refusal is an
     // error (code 1) and performs nothing.

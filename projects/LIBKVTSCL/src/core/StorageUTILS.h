@@ -1,116 +1,31 @@
-// StorageUTILS: the per-command context, one per command line. It carries the command's
-// parameters ((name, value) in the order typed; handlers take what they use, what is left is
-// reported), its targets ((device, refreshed) pairs; the refreshed flag is set once a show has
-// reenumerated the device in this command), the command line as executed (after the expansion and
-// the session's target), a printer and the syntax-error flag of the parse.
+// StorageUTILS: the per-command context, one per command line, and the routines the handlers
+// share through it. Its members are defined beside what they serve (TargetFilters.cpp,
+// OperationRoutines.cpp, ControllerSettings.cpp, LogicalDriveSettings.cpp here, the create
+// commands in src/create), so a handler folder needs only this header.
 //
-// - facade: prints the outcomes of performed operations, on a copy of the printer.
-// - SortTargetList(targets, physicalView): orders the pairs by the devices' sort keys (SortKeys.h),
-//   each pair keeping its refreshed flag; a list whose first target is a port keeps its order.
-// - SortDevices(devices, physicalView): orders the devices by their sort keys, bytewise and
-//   stable (equal keys keep their order); the spare placements start empty for each sort, so a
-//   shared spare listed once per array gets a key under each.
-// - JoinIdParts(parts): the drive id parts joined by ":" (empty leading parts vanish) without
-//   trailing "*" ("*" alone stays; "1I", "1", "*" give "1I:1:").
-// - CollectDevicesOfType(root, type, devices): appends the devices of that ATTR_VALUE_TYPE_* below
-//   root (arrays each followed by their spares; physical drives: the transient data drives, the
-//   unassigned, HBA-mode and RAID-unsupported ones and the data drives; SEPs and expanders after
-//   their discovery on demand), then drops every repeated device of the whole vector.
-//
-// Target filters (TargetFilters.cpp): each keeps the targets it accepts, in their order, with the
-// refreshed flag false.
-// - FilterTargetsByDriveType(driveType): the drivetype= word becomes its key (ParseDriveType;
-//   "Invalid drive type specified." and "?" for a word that names no type); "?" lists the drive
-//   types of the first target's controller and answers false. Otherwise the physical drives of
-//   that type (key with its SED part, a drive-type word of its own) stay; a target that is no
-//   physical drive is the error "The specified target must be a physical drive." (code 1, the
-//   list unchanged, false); when none stays, "Drive type not found." and the types the
-//   controller's drives have, each once in order of first appearance (false).
-// - FilterTargetsByOperationValue(attribute, operation, value): the unassigned physical drives
-//   that offer the operation with value (a command-line word, mapped to its attribute value)
-//   among the allowed values of its argument attribute. Silent.
-// - FilterTargetsByAttribute(attribute, value): the unassigned physical drives whose attribute is
-//   value exactly. Silent.
-//
-// Shared operation routines (OperationRoutines.cpp). A failure flag belongs to the calling
-// handler: set, the routine does nothing; a routine that reports a problem sets it; none clears
-// it. Errors go through CLIPrinter::PrintError (empty detail, code 1).
-// - ReportUnknownParameter(): with parameters left, prints an empty line, "Command Line Entered: ",
-//   "   " + the command line with the values of secret parameters as "********", and the error
-//   "\"<first left-over name>\"  See help for usage."; true. Nothing and false with none left.
-//   CheckUnknownParameters(failed): the same, setting the flag when it reported.
-// - RequireTargetType(failed, type, error): the first target is of that ATTR_VALUE_TYPE_*, else
-//   the error (a catalogue key). RequireOneOf(failed, text, choices...): text equals a non-empty
-//   choice exactly, else text itself is the error. ConfirmUnlessForced(failed, forced, question):
-//   unless forced, a yes/no question; no sets the flag.
-// - PerformWithAttributes(operation, attributes, continueOnError): for each target in order while
-//   the command's code is 0: the values checked and rewritten against the target's operation
-//   (AnswerParameterQuery, which answers "?" and refuses; with continueOnError a refused value is
-//   a plain "... Execution will continue ..." line and later targets still run), then the
-//   operation performed with every value but "default" and its outcome printed.
-// - ModifySingleAttribute(parameter, attribute, operation, type, error, continueOnError): takes
-//   the parameter, reports left-overs, requires the first target's type (else the error key),
-//   then PerformWithAttributes with (attribute, value as typed).
-// - SetFirmwareGatedSetting(parameter, attribute, onValue, offValue, support, supportValue,
-//   support2, support2Value, operation, expecting): takes the parameter, reports left-overs,
-//   requires a controller first, then for every target (whatever the code): when the target's
-//   controller has support = supportValue (and support2 = support2Value when support2 is not
-//   empty) SetToggleSetting, else the operation reported unavailable on that controller. The
-//   modify parameters it serves are rows of FirmwareGatedSettings (FindFirmwareGatedSetting).
-// - DrivesDifferInSize, AllDrivesAreSED, ValidateCreateDrives(controller, drives, driveType): the
-//   create commands' checks of the drives the drive list selects (ResolveDriveList): marketing
-//   sizes that differ (texts; drives without one never differ; with unassignedOnly only the
-//   unassigned drives, those a new array is made of); every drive self-encrypting (true for
-//   none); drives not usable or of mixed kinds, the first problem printed (true when one was).
-// - PrintKeyedOptions(value, flag, heading, key, options): for "?" or a false flag, the heading
-//   and the text of every entry of options under key, a line each; true. Else nothing, false.
-//
-// Create commands, on the first target; everything they report goes to the printer.
-// - CreateLogicalDrive(bootArray): "create type=ld" (bootArray false; also the auto-configuration,
-//   after appending its "raid" entry) and "create type=bootarray". Takes every create parameter
-//   (BuildCreateOp: "stripesize" other than "default" prints its deprecation warning and leaves a
-//   "stripsize" beside it over; "caching" and the other maker's SSD I/O bypass word are taken only
-//   when "arrayaccelerator" and the own word gave nothing), reports left-overs, then in order: the
-//   target a controller or an array; the size a number of MB (cut at its first "."), "min", "max",
-//   "maxmbr", "default" or "?"; no drive parameters on an array; the unsupported-configuration
-//   question (unless forced) or the drive checks (ValidateCreateDrives); sedencryption=? answered;
-//   sedencryption=on needs managed SED and SED drives; the same-size and the rapid-initialisation
-//   questions (unless forced); ssdoverprovisioningoptimization and volatileencryptionkeys words and
-//   "?"; with user= the encryption log-in (StorageCLI::LoginEncryptionUser); then CCreateOp on the
-//   first target.
-// - CreateArrayR0(): "create type=arrayr0": one RAID 0 array and logical drive per drive named,
-//   through the controller's OPERATION_WRITE_CREATE_ARRAY_AND_RAID0. True when performed with
-//   success; false after a refusal, a declined question, a "?" answer or a failed perform (whose
-//   outcome is printed, code 1).
-// - CreateCachingLogicalDrive(): "create type=ldcache": the cache array (the target, the array of
-//   the SSDs named, or a new one of them), then the caching logical drive for datald= on it. True
-//   when created; false otherwise, a cache array this call made being deleted again when nothing
+// Invariants a handler relies on:
+// - parameters keep the order typed; a handler takes what it uses, and what is left is reported
+//   as an unknown parameter, the values of secret ones masked.
+// - A target's refreshed flag is set once a show has reenumerated it in this command; sorting
+//   keeps the flag, a filter clears it.
+// - A failure flag belongs to the calling handler: set, a routine does nothing; a routine that
+//   reports sets it; none clears it. Errors go through CLIPrinter::PrintError (code 1).
+// - Sorting is bytewise and stable, and the spare placements start empty for each sort, so a
+//   spare shared by arrays is listed under each of them; a list that begins with a port keeps its
+//   order.
+// - An operation object carries no argument after a call here, whether it ran, stopped or was
+//   refused: the perform frame takes the arguments into its own run.
+// - When CreateArrayR0 or CreateCachingLogicalDrive answers false, the caller reenumerates the
+//   first target's controller; a cache array the caching create made is deleted again when nothing
 //   was created on it.
-// The caller reenumerates the first target's controller when the last two answer false.
-//
-// Single settings (ControllerSettings.cpp, LogicalDriveSettings.cpp), one target each: the
-// target's own operation answers "?" with its options, or gets the checked value and is performed
-// through the shared perform frame, its outcome printed (nothing on success). A target without
-// the operation gets the unavailable report. The operation object carries no argument after the
-// call, whether it ran, stopped or was refused.
-// - SetMnpDelay(target, value): mnpdelay, digits within the custom performance profile's range
-//   (0..1440 without one). SetPostPromptTimeout(target, value): "0" or 1..255.
-// - SetToggleSetting(target, value, operation, attribute, onValue, offValue, expecting):
-//   enable/true, disable/false, default (the capability's default), "?"; else the expecting key.
-// - SetSurfaceScan(target, mode, delay, count): surfacescanmode (disable|high|idle),
-//   surfacescandelay (0..30 s, sent in tenths unless high), parallelsurfacescancount (1..max) in
-//   one run of OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS.
-// - SetLogicalDriveLabel(target, label): the label whole, with a warning when longer than the
-//   capability allows. ReenableLogicalDrive(target). SetDeviceBlink(target, on, duration): the
-//   identification LED for duration seconds (3600 when empty) or off.
 //
 // Thread-safety: one command line, on the executor's thread.
 #pragma once
 
 #include <string>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
@@ -229,6 +144,7 @@ public:
 
 namespace KVTSCL_PRIVATE {
 
+// The drive id parts joined by ":" without a trailing "*" ("1I", "1", "*" give "1I:1:").
 std::string JoinIdParts(const Common::vector<std::string>& parts);
 
 // The RAID level key the operation's capability marks default for device; empty without one (or
@@ -236,6 +152,8 @@ std::string JoinIdParts(const Common::vector<std::string>& parts);
 std::string GetDefaultRaidLevel(const Common::shared_ptr<Core::Device>& device,
                                 const Common::shared_ptr<Core::DeviceOperation>& operation);
 
+// Appends the devices of that ATTR_VALUE_TYPE_* below root (arrays each followed by their
+// spares), then drops every repeat of the whole vector.
 void CollectDevicesOfType(const Common::shared_ptr<Core::Device>& root, const std::string& type,
                           DeviceVector& devices);
 

@@ -33,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 class TargetResolver {
@@ -133,5 +133,10 @@ Core::DeviceList FindTargetDevices(
 // device's own reads or discoveries failed (its attributes and devices are then, in part, what
 // an earlier read left).
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
+
+// A refused controller as the plain show prints it. The show builds on target resolution, so it
+// defines this (ShowOperation.cpp) and the resolver only names it.
+void ShowRefusedController(const CLIPrinter& printer,
+                           const Common::shared_ptr<Core::Device>& controller);
 
 }  // namespace KVTSCL_PRIVATE

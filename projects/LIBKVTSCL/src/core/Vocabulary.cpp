@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
 
@@ -407,6 +407,14 @@ bool IsCaseKeepingParameter(const std::string& name) {
 
 bool IsSecretParameter(const std::string& name) {
     return InList(kSecretParameters, name);
+}
+
+std::vector<std::string> SecretParameterNames() {
+    std::vector<std::string> names(kSecretParameters.begin(), kSecretParameters.end());
+    for (const Abbreviation& abbreviation : kAbbreviations)
+        if (IsSecretParameter(std::string(abbreviation.second)))
+            names.emplace_back(abbreviation.first);
+    return names;
 }
 
 std::string MaskSecretValues(const std::string& line) {

@@ -4,10 +4,10 @@
 
 #include "COMMON/src/CompilerQuirks.h"
 
+#include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"

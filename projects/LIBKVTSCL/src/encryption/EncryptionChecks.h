@@ -37,7 +37,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 

@@ -9,7 +9,7 @@
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"

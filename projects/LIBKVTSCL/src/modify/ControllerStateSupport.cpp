@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/create/CacheableSize.h"
 #include "LIBKVTSCL/src/modify/DriveModifyKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/modify/ModifyKeys.h"

@@ -8,9 +8,9 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
@@ -73,7 +74,7 @@ void ModifyFirmwareLock(ModifyRun& run) {
     }
     context.ModifySingleAttribute("fwlock", "ATTR_NAME_ENCRYPTION_FWLOCK_ACTION",
                                   "OPERATION_WRITE_SET_ENCRYPTION_FIRMWARE_LOCK",
-                                  "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                                  ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                   STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

@@ -5,7 +5,7 @@
 // be listed and asks the data-loss question unless forced, refuses an SSD cache volume or an
 // array holding one (except for writepolicy, led, logicaldrivelabel and reenable), then hands the
 // command to the handler of the first parameter word. The handler runs to its end and the
-// command ends; a word without a row, or whose row has no handler yet, is "Invalid parameters.".
+// command ends; a word without a row is "Invalid parameters.".
 //
 // Handlers. A handler is a free function of this namespace taking the run below; it takes its
 // parameters from the context (TakeParameter, TakeFlag), reports left-overs and a wrong target
@@ -39,8 +39,8 @@ struct ModifyRun {
 
 using ModifyHandler = void (*)(ModifyRun& run);
 
-// One row of the word table: the words (up to eight, the rest null) that share one handler;
-// a null handler is a word whose setting the command does not make yet.
+// One row of the word table: the words (up to eight, the rest null) that share one handler; a
+// null handler answers "Invalid parameters." as a word of no row does.
 inline constexpr std::size_t kModifyRowWords = 8;
 struct ModifyWordRow {
     const char* words[kModifyRowWords];

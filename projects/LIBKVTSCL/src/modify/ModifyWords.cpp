@@ -1,6 +1,5 @@
 // The modify command's word table (ModifyFrame.h): the parameter words in the order dispatch
-// tests them, a row's words sharing one handler. A null handler is a setting the command does
-// not make yet; its words answer "Invalid parameters." like a word of no row.
+// tests them, a row's words sharing one handler.
 
 #include <cstddef>
 #include <string>

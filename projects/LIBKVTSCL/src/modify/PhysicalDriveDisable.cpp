@@ -15,9 +15,9 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/SettingPattern.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
@@ -64,7 +64,7 @@ void RunSetCacheOnController(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& co
     context.targets = saved;
 }
 
-bool ListsDevice(const KVTSCL_PRIVATE::DeviceVector& devices, const DevicePtr& device) {
+bool ListsDeviceObject(const KVTSCL_PRIVATE::DeviceVector& devices, const DevicePtr& device) {
     for (const DevicePtr& entry : devices)
         if (entry.Get() == device.Get()) return true;
     return false;
@@ -95,7 +95,7 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
             printer.PrintOperationUnavailable(drive, kFailOperation);
             return;
         }
-        if (!ListsDevice(caches, controller) && WriteCacheServesArray(controller, array))
+        if (!ListsDeviceObject(caches, controller) && WriteCacheServesArray(controller, array))
             caches.PushBack(controller);
     }
     context.ConfirmUnlessForced(failed, run.forced,

@@ -16,13 +16,13 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/modify/ModifyEraseBootKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
@@ -99,7 +99,8 @@ struct EraseState {
     std::string noDefaultText;
 };
 
-// Examines one target (Algorithms of erase, step 5); true when it stays for the erase.
+// Sorts one target out before anything is erased: true when it stays for the erase; what refuses
+// it is printed at once or kept in state for the report after every target is examined.
 bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state, const ErasePtr& target) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Core {

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <string>
 
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"

@@ -13,10 +13,10 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
-#include "LIBKVTSCL/src/core/Printer.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -31,6 +31,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -222,7 +223,7 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
     const std::string word = TakeParameter(context.parameters, "keymanagerauthentication", "off");
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     const DevicePtr target = FirstTargetOf(context);

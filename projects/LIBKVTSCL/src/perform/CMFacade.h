@@ -25,7 +25,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {

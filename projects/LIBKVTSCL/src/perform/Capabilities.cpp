@@ -7,7 +7,7 @@
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"

@@ -1,13 +1,11 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 
-#include <cstdint>
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
@@ -48,24 +46,6 @@ const char* HbaModeKey(const Common::shared_ptr<Core::Device>& controller) {
 std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const char* vantorKey,
                         const char* otherKey) {
     return LookupText(KVTCOMMON::IsVantorVendorDevice(device) ? vantorKey : otherKey);
-}
-
-bool ConfirmCacheableSize(const Common::shared_ptr<Core::Device>& device,
-                          const Common::shared_ptr<Core::Device>& controller,
-                          std::uint64_t requestedKiB) {
-    const char* const limit = "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB";
-    if (!controller || !controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||
-        !controller->HasAttribute(limit))
-        return true;
-    const std::uint64_t maximum =
-        static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(limit)));
-    if (maximum == 0 || requestedKiB <= maximum) return true;
-    std::string answer;
-    return AskUser(
-        FormatString(STR_CLI_CREATE_CACHE_SIZE_QUESTION,
-                     {FeatureText(device, STR_CLI_SSD_CACHING_VANTOR, STR_CLI_SSD_CACHING_OEM),
-                      Common::UInt64ToDecimal(maximum >> 30)}),
-        true, answer);
 }
 
 Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,

@@ -7,9 +7,6 @@
 // - HbaModeKey(controller): the HBA-mode refusal, naming encryption when the controller has it on.
 // - FeatureText(device, vantorKey, otherKey): the catalogue text of the key for the device's
 //   controller's maker (the maker's own names for some features).
-// - ConfirmCacheableSize(device, controller, requestedKiB): on a controller with SSD caching and
-//   a largest cacheable data volume size, a request above that size asks whether to go on (the
-//   size in whole TiB, the feature named for the device's maker); false when the user declined.
 // - PerformWith(device, operation, arguments): sets the (name, value) arguments (action 8) on the
 //   operation and performs it at once through the shared perform frame, which clears them.
 // - VolatileKeyArguments(capability, word): the arguments of the drive-options operation (its
@@ -19,13 +16,12 @@
 // Thread-safety: the executor's thread.
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {
@@ -43,9 +39,6 @@ void ReenumerateDevice(const Common::shared_ptr<Core::Device>& device);
 const char* HbaModeKey(const Common::shared_ptr<Core::Device>& controller);
 std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const char* vantorKey,
                         const char* otherKey);
-bool ConfirmCacheableSize(const Common::shared_ptr<Core::Device>& device,
-                          const Common::shared_ptr<Core::Device>& controller,
-                          std::uint64_t requestedKiB);
 Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,
                                   const Common::shared_ptr<Core::DeviceOperation>& operation,
                                   const AttributePairs& arguments);

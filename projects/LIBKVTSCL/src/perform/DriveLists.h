@@ -23,7 +23,7 @@
 
 #include <string>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 

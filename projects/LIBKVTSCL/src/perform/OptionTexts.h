@@ -54,7 +54,7 @@
 #include <unordered_set>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 
 namespace Core {
 class Capability;

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 
 namespace Core {
 class Device;

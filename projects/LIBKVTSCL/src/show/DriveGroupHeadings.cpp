@@ -9,8 +9,8 @@
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/SortKeys.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"

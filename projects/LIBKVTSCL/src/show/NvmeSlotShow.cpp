@@ -3,7 +3,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"

@@ -10,9 +10,9 @@
 
 #include "COMMON/inc/Containers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"

@@ -1,11 +1,13 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 
 #include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 CShowOp::CShowOp(const CLIPrinter& printer, const KVTSCL_PRIVATE::ShowOptions& options)
@@ -38,7 +40,7 @@ bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
         ShowRemoteVolume(device);
     else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY"))
         ShowArray(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    else if (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         ShowController(device);
     else if (IsDeviceType(device, "ATTR_VALUE_TYPE_PORT"))
         ShowPort(device);
@@ -123,6 +125,11 @@ std::string FormatDuration(std::uint32_t seconds) {
     };
     return part(hours, "1 hr ", " hrs ") + part(minutes, "1 min ", " mins ") +
            part(secs, "1 sec", " secs");
+}
+
+void ShowRefusedController(const CLIPrinter& printer,
+                           const Common::shared_ptr<Core::Device>& controller) {
+    CShowOp(printer).Run(controller);
 }
 
 }  // namespace KVTSCL_PRIVATE

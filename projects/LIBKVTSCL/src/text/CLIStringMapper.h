@@ -18,7 +18,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/StringTables.h"
-#include "LIBKVTSCL/src/core/StringMapper.h"
+#include "LIBKVTSCL/src/text/StringMapper.h"
 
 class CLIStringMapper : public SMUCOMMON::StringMapper {
 public:

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "LIBKVTSCL/src/core/StringMapper.h"
+#include "LIBKVTSCL/src/text/StringMapper.h"
 
 namespace Core {
 class AttributeSource;

@@ -27,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "LIBKVTSCL/src/core/CLIContainers.h"
+#include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"

@@ -1,4 +1,4 @@
-#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 
 namespace KVTSCL_PRIVATE {
 

@@ -1,13 +1,13 @@
-#include "LIBKVTSCL/src/perform/CreateOp.h"
+#include "LIBKVTSCL/src/create/CreateOp.h"
 
 #include <utility>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"

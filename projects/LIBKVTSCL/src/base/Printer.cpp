@@ -1,10 +1,10 @@
-#include "LIBKVTSCL/src/core/Printer.h"
+#include "LIBKVTSCL/src/base/Printer.h"
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/ErrorState.h"
-#include "LIBKVTSCL/src/core/TextWrap.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/AttributeSource.h"

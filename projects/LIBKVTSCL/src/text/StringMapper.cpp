@@ -1,4 +1,4 @@
-#include "LIBKVTSCL/src/core/StringMapper.h"
+#include "LIBKVTSCL/src/text/StringMapper.h"
 
 namespace SMUCOMMON {
 

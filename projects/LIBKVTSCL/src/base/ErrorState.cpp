@@ -1,4 +1,4 @@
-#include "LIBKVTSCL/src/core/ErrorState.h"
+#include "LIBKVTSCL/src/base/ErrorState.h"
 
 namespace KVTSCL_PRIVATE {
 

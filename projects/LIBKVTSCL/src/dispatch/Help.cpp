@@ -2,13 +2,13 @@
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/Conversions.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
+#include "LIBKVTSCL/src/dispatch/HelpSearch.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
-#include "LIBKVTSCL/src/text/HelpSearch.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 
