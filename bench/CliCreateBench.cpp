@@ -10,7 +10,7 @@
 // logical drives the simulated controller holds afterwards, bmic_writes the state-changing BMIC
 // commands of a run, writes_hash a hash of their descriptions in order (the same writes give the
 // same hash), ms_per_array the run's time per array created, rereads the controller's
-// reenumerations in a run.
+// reenumerations in a run, commands the device commands a run sends.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,7 +95,7 @@ void RunCreate(benchmark::State& state, const char* kind, int drives) {
     const Common::shared_ptr<CreateRereads> rereads(new CreateRereads());
     Core::GlobalDeviceEventPublisher->Subscribe(
         Common::shared_ptr<Core::DeviceEventSubscriber>(rereads));
-    double volumes = 0, writes = 0, hash = 0, seconds = 0, reread = 0;
+    double volumes = 0, writes = 0, hash = 0, seconds = 0, reread = 0, commands = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto machine = std::make_unique<CreateMachine>(drives);
@@ -123,6 +123,7 @@ void RunCreate(benchmark::State& state, const char* kind, int drives) {
         state.PauseTiming();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         reread = static_cast<double>(rereads->count);
+        commands = static_cast<double>(machine->machine->Log().Mark() - mark);
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) {
             const std::string said = out.GetString();
             return state.SkipWithError(said.c_str());
@@ -141,6 +142,7 @@ void RunCreate(benchmark::State& state, const char* kind, int drives) {
     state.counters["bmic_writes"] = writes;
     state.counters["writes_hash"] = hash;
     state.counters["rereads"] = reread;
+    state.counters["commands"] = commands;
     if (volumes > 0)
         state.counters["ms_per_array"] =
             seconds * 1e3 / static_cast<double>(state.iterations()) / volumes;

@@ -151,13 +151,15 @@ fi
 stage "setup"
 bash "$root/scripts/setup.sh"
 
-# The cheap checks first: a misformatted file, an upward include, a key without an English text
-# or a header a file uses without including it fails before the build.
+# The cheap checks first: a misformatted file, an upward include, a key without an English text,
+# a header a file uses without including it or two file-local helpers of one name in a target
+# fails before the build.
 stage "checks"
 bash "$root/scripts/format.sh" --check
 python3 "$root/scripts/check-layers.py"
 python3 "$root/scripts/check-keys.py"
 python3 "$root/scripts/check-includes.py"
+python3 "$root/scripts/check-file-locals.py"
 
 # Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
 export KVT_UNITY=ON KVT_WERROR=ON

@@ -36,7 +36,7 @@ const KVTSAL::DetailsSection* FindDriveSection(const KVTSAL::DetailsPage& page,
     return nullptr;
 }
 
-DriveRows DriveRowsOf(const KVTSAL::DetailsPage& page, const std::string& name) {
+DriveRows PhysicalDriveRowsOf(const KVTSAL::DetailsPage& page, const std::string& name) {
     const KVTSAL::DetailsSection* section = FindDriveSection(page, name);
     if (!section) return {{kNoDriveRow, name}};
     DriveRows rows;
@@ -129,7 +129,7 @@ TEST_F(PhysicalDriveDetails, LevelsHeaderAndSectionOrder) {
         EXPECT_EQ((std::vector<std::string>{"L0", "STR_PHYSICAL_DRIVE_DETAILS", "STR_DEVICE_PATH",
                                             "STR_LESS_INFO"}),
                   DriveSectionNames(page));
-        const DriveRows header = DriveRowsOf(page, "L0");
+        const DriveRows header = PhysicalDriveRowsOf(page, "L0");
         std::string location, bay, size, interfaceType, protocol, media, s1, s2, s3;
         const std::string label = KVTSAL::GetPhysicalDriveLabelParts(
             d, location, bay, size, interfaceType, protocol, media, s1, s2, s3);
@@ -156,7 +156,7 @@ TEST_F(PhysicalDriveDetails, LevelsHeaderAndSectionOrder) {
         // The summary comes last with the drive's status and its size.
         EXPECT_EQ((DriveRows{{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
                              {ATTR_NAME_MARKETING_BLOCKS, "931.51 GiB (1000.20 GB)"}}),
-                  DriveRowsOf(page, "STR_LESS_INFO"));
+                  PhysicalDriveRowsOf(page, "STR_LESS_INFO"));
     });
 }
 
@@ -235,7 +235,7 @@ TEST(PhysicalDriveHeader, FlagsIconsAndOverlays) {
         const Ptr d = MakeNode(type, "D");
         for (const auto& [key, value] : c.attributes)
             d->SetAttribute(key, Core::AttributeValue(value));
-        const DriveRows header = DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 0), "L0");
+        const DriveRows header = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 0), "L0");
         for (const auto& [key, value] : c.expected)
             EXPECT_EQ(value, DriveRowValue(header, key)) << c.what;
     }
@@ -287,7 +287,7 @@ TEST_F(PhysicalDriveDetails, SpareTypesAndStatusOverlay) {
         };
         for (const Case& k : cases) {
             const DriveRows header =
-                DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(k.drive, 0), "L0");
+                PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(k.drive, 0), "L0");
             EXPECT_EQ(k.driveType, DriveRowValue(header, "DEVICE_DRIVE_TYPE")) << k.what;
             EXPECT_EQ(k.overlay, DriveRowValue(header, "ICON_OVERLAY_TYPE")) << k.what;
         }
@@ -300,12 +300,14 @@ TEST_F(PhysicalDriveDetails, SpareTypesAndStatusOverlay) {
         const Ptr informing = AddDetailsDrive(
             c, "I",
             {{ATTR_NAME_EXINFO_HAS_56DAY_WARNING, ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE}});
-        EXPECT_EQ("ICON_OVERLAY_STATUS_FAIL",
-                  DriveRowValue(DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(failing, 0), "L0"),
-                                "ICON_OVERLAY_STATUS"));
+        EXPECT_EQ(
+            "ICON_OVERLAY_STATUS_FAIL",
+            DriveRowValue(PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(failing, 0), "L0"),
+                          "ICON_OVERLAY_STATUS"));
         EXPECT_EQ("ICON_OVERLAY_STATUS_INFO",
-                  DriveRowValue(DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(informing, 0), "L0"),
-                                "ICON_OVERLAY_STATUS"));
+                  DriveRowValue(
+                      PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(informing, 0), "L0"),
+                      "ICON_OVERLAY_STATUS"));
     });
 }
 
@@ -320,8 +322,8 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
                              {ATTR_NAME_ERASE_PERCENT_COMPLETE, "37"},
                              {ATTR_NAME_ERASE_PATTERN, ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE},
                              {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
-        const DriveRows erasingRows = DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(erasing, 3),
-                                                  "STR_PHYSICAL_DRIVE_DETAILS");
+        const DriveRows erasingRows = PhysicalDriveRowsOf(
+            KVTSAL::BuildPhysicalDriveDetails(erasing, 3), "STR_PHYSICAL_DRIVE_DETAILS");
         ASSERT_GE(erasingRows.size(), 2u);
         EXPECT_EQ((DriveRows{{ATTR_NAME_STATUS,
                               "GUI_VALUE_STATUS_WITH_PERCENT|ATTR_VALUE_ERASE_STATUS_ERASING|37%"},
@@ -335,13 +337,15 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
                              {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
                              {ATTR_NAME_LAST_FAILURE_REASON, "ATTR_VALUE_OTHER_REASON"}});
         const KVTSAL::DetailsPage completedPage = KVTSAL::BuildPhysicalDriveDetails(completed, 3);
-        const DriveRows completedRows = DriveRowsOf(completedPage, "STR_PHYSICAL_DRIVE_DETAILS");
+        const DriveRows completedRows =
+            PhysicalDriveRowsOf(completedPage, "STR_PHYSICAL_DRIVE_DETAILS");
         EXPECT_EQ(ATTR_VALUE_ERASE_STATUS_COMPLETED,
                   DriveRowValue(completedRows, ATTR_NAME_STATUS));
         EXPECT_EQ(kNoDriveRow, DriveRowValue(completedRows, ATTR_NAME_ERASE_PATTERN));
         EXPECT_EQ(kNoDriveRow, DriveRowValue(completedRows, ATTR_NAME_LAST_FAILURE_REASON));
-        EXPECT_EQ(ATTR_VALUE_STATUS_FAILED,
-                  DriveRowValue(DriveRowsOf(completedPage, "STR_LESS_INFO"), ATTR_NAME_STATUS))
+        EXPECT_EQ(
+            ATTR_VALUE_STATUS_FAILED,
+            DriveRowValue(PhysicalDriveRowsOf(completedPage, "STR_LESS_INFO"), ATTR_NAME_STATUS))
             << "the summary keeps the drive's own status";
 
         // Role, unsupported reasons, identity texts (escaped), firmware with a recommendation.
@@ -361,8 +365,8 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
         for (const char* reason : {"R1", "R2", "R3"})
             reasons.PushBack(Core::AttributeValue(reason));
         data->SetAttribute(ATTR_NAME_DRIVE_UNSUPPORTED_REASON, Core::AttributeValue(reasons));
-        const DriveRows rows =
-            DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(data, 3), "STR_PHYSICAL_DRIVE_DETAILS");
+        const DriveRows rows = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(data, 3),
+                                                   "STR_PHYSICAL_DRIVE_DETAILS");
         EXPECT_EQ((DriveRows{{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA},
                              {"STR_ASSOCIATED_ARRAY", "STR_ARRAY_NAME_SHORT|A|1"},
                              {ATTR_NAME_DRIVE_UNSUPPORTED_REASON, "R1"},
@@ -380,15 +384,16 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
         EXPECT_EQ("0 MiB (0 MB)", DriveRowValue(rows, ATTR_NAME_VOLUME_SIZE_KB));
 
         const Ptr unassigned = AddDetailsDrive(c, "U", {});
-        EXPECT_EQ(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED,
-                  DriveRowValue(DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(unassigned, 3),
-                                            "STR_PHYSICAL_DRIVE_DETAILS"),
-                                ATTR_NAME_DRIVE_TYPE));
+        EXPECT_EQ(
+            ATTR_VALUE_DRIVE_TYPE_UNASSIGNED,
+            DriveRowValue(PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(unassigned, 3),
+                                              "STR_PHYSICAL_DRIVE_DETAILS"),
+                          ATTR_NAME_DRIVE_TYPE));
         Master("H", {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA}});
-        EXPECT_EQ(kNoDriveRow,
-                  DriveRowValue(DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(unassigned, 3),
-                                            "STR_PHYSICAL_DRIVE_DETAILS"),
-                                ATTR_NAME_DRIVE_TYPE))
+        EXPECT_EQ(kNoDriveRow, DriveRowValue(PhysicalDriveRowsOf(
+                                                 KVTSAL::BuildPhysicalDriveDetails(unassigned, 3),
+                                                 "STR_PHYSICAL_DRIVE_DETAILS"),
+                                             ATTR_NAME_DRIVE_TYPE))
             << "HBA mode";
     });
 }
@@ -410,7 +415,7 @@ TEST(PhysicalDriveMainSection, PathsAndRedundantPaths) {
                                     {ATTR_NAME_MULTI_DOMAIN_STATUS,
                                      ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE}}}));
     const DriveRows rows =
-        DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3), "STR_PHYSICAL_DRIVE_DETAILS");
+        PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3), "STR_PHYSICAL_DRIVE_DETAILS");
     EXPECT_EQ((DriveRows{{"GUI_NAME_REDUNDANT_PATH", "STR_PORT_BOX_BAY|1I|1|4"},
                          {"GUI_NAME_ACTIVE_PATH", "STR_PORT_BOX_NOBAY|2I|2"},
                          {"", std::string("STR_BOX_BAY_STATUS|3|6|") +
@@ -424,8 +429,8 @@ TEST(PhysicalDriveMainSection, PathsAndRedundantPaths) {
                  {{ATTR_NAME_PHY_COUNT, "2"}, {ATTR_NAME_CURRENT_TEMPERATURE, "30"}});
     direct->SetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS,
                          d->GetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS));
-    const DriveRows directRows =
-        DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(direct, 3), "STR_PHYSICAL_DRIVE_DETAILS");
+    const DriveRows directRows = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(direct, 3),
+                                                     "STR_PHYSICAL_DRIVE_DETAILS");
     EXPECT_EQ(0u, CountDriveRows(directRows, "GUI_NAME_REDUNDANT_PATH"));
     EXPECT_EQ(kNoDriveRow, DriveRowValue(directRows, ATTR_NAME_PHY_COUNT));
     EXPECT_EQ("STR_DEGREE_CELSIUS|30", DriveRowValue(directRows, ATTR_NAME_CURRENT_TEMPERATURE));
@@ -483,8 +488,8 @@ TEST(PhysicalDriveMainSection, SsdWearMessages) {
         const Ptr d = MakeNode(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "D");
         for (const auto& [key, value] : c.attributes)
             d->SetAttribute(key, Core::AttributeValue(value));
-        const DriveRows rows =
-            DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3), "STR_PHYSICAL_DRIVE_DETAILS");
+        const DriveRows rows = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3),
+                                                   "STR_PHYSICAL_DRIVE_DETAILS");
         EXPECT_EQ(c.rows, DriveRowsFrom(rows, "STR_SSD_STATUS_MESSAGE", c.rows.size())) << c.what;
         std::size_t after = 0;
         for (const char* key :
@@ -518,8 +523,8 @@ TEST_F(PhysicalDriveDetails, ControllerSideRows) {
              ATTR_VALUE_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED_TRUE}};
         const Ptr supporting = Master("C", controllerSupport);
         const Ptr d = AddDetailsDrive(supporting, "D", drive);
-        const DriveRows rows =
-            DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3), "STR_PHYSICAL_DRIVE_DETAILS");
+        const DriveRows rows = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3),
+                                                   "STR_PHYSICAL_DRIVE_DETAILS");
         EXPECT_EQ(ATTR_VALUE_ENCRYPTION_ENCRYPTED_DRIVE_TRUE,
                   DriveRowValue(rows, ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE));
         EXPECT_EQ(ATTR_VALUE_LOGICAL_DRIVE_BOOT_PRIMARY_AND_SECONDARY,
@@ -535,8 +540,8 @@ TEST_F(PhysicalDriveDetails, ControllerSideRows) {
         // Without support (and without a master device) none of these rows; the drive's own
         // SED rows stay.
         Master("P", {});
-        const DriveRows plain =
-            DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3), "STR_PHYSICAL_DRIVE_DETAILS");
+        const DriveRows plain = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3),
+                                                    "STR_PHYSICAL_DRIVE_DETAILS");
         for (const char* key :
              {ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE, ATTR_NAME_LOGICAL_DRIVE_BOOT,
               ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR, "STR_SED_OWNERSHIP", "STR_SED_TYPE"})
@@ -549,9 +554,10 @@ TEST_F(PhysicalDriveDetails, ControllerSideRows) {
         DriveAttributes hidden = drive;
         hidden[1].second = "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_FALSE";
         const Ptr h = AddDetailsDrive(supporting, "H", hidden);
-        EXPECT_EQ(kNoDriveRow, DriveRowValue(DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(h, 3),
-                                                         "STR_PHYSICAL_DRIVE_DETAILS"),
-                                             ATTR_NAME_LOGICAL_DRIVE_BOOT));
+        EXPECT_EQ(kNoDriveRow,
+                  DriveRowValue(PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(h, 3),
+                                                    "STR_PHYSICAL_DRIVE_DETAILS"),
+                                ATTR_NAME_LOGICAL_DRIVE_BOOT));
     });
 }
 
@@ -577,16 +583,16 @@ TEST_F(PhysicalDriveDetails, AuthenticationSection) {
                               ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
                              {ATTR_NAME_CARRIER_APPLICATION_VERSION, "1&lt;2"},
                              {ATTR_NAME_CARRIER_BOOTLOADER_VERSION, "3"}}),
-                  DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(ok, 3),
-                              "STR_PHYSICAL_DRIVE_AUTHENTICATION"));
+                  PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(ok, 3),
+                                      "STR_PHYSICAL_DRIVE_AUTHENTICATION"));
         EXPECT_EQ((DriveRows{{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                               ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION}}),
-                  DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(failed, 3),
-                              "STR_PHYSICAL_DRIVE_AUTHENTICATION"));
+                  PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(failed, 3),
+                                      "STR_PHYSICAL_DRIVE_AUTHENTICATION"));
         EXPECT_EQ((DriveRows{{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                               ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL}}),
-                  DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(unknown, 3),
-                              "STR_PHYSICAL_DRIVE_AUTHENTICATION"));
+                  PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(unknown, 3),
+                                      "STR_PHYSICAL_DRIVE_AUTHENTICATION"));
         const std::vector<std::string> withSection = {"L0", "STR_PHYSICAL_DRIVE_DETAILS",
                                                       "STR_PHYSICAL_DRIVE_AUTHENTICATION",
                                                       "STR_DEVICE_PATH", "STR_LESS_INFO"};
@@ -625,7 +631,8 @@ TEST_F(PhysicalDriveDetails, DevicePathRows) {
         const std::pair<std::string, std::string> aRow{"STR_ARRAY_NAME_SHORT|A|0|A", ""};
         const std::pair<std::string, std::string> bRow{"STR_ARRAY_NAME_SHORT|B|0|B", ""};
         const auto path = [](const Ptr& drive) {
-            return DriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(drive, 3), "STR_DEVICE_PATH");
+            return PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(drive, 3),
+                                       "STR_DEVICE_PATH");
         };
         EXPECT_EQ((DriveRows{controllerRow, aRow}), path(data));
         EXPECT_EQ((DriveRows{controllerRow, aRow, bRow}), path(spare));
@@ -637,7 +644,7 @@ TEST_F(PhysicalDriveDetails, DevicePathRows) {
         const Ptr direct =
             AddDetailsDrive(hba, "N", {}, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE);
         const KVTSAL::DetailsPage page = KVTSAL::BuildPhysicalDriveDetails(direct, 3);
-        EXPECT_EQ(DriveRows{}, DriveRowsOf(page, "STR_DEVICE_PATH"))
+        EXPECT_EQ(DriveRows{}, PhysicalDriveRowsOf(page, "STR_DEVICE_PATH"))
             << "no controller row on an HBA";
     });
 }
@@ -662,7 +669,7 @@ TEST_F(PhysicalDriveDetails, HealthLogSections) {
                                             "STR_NVME_LOG_PAGE_1", "STR_NVME_LOG_PAGE_2",
                                             "STR_LESS_INFO"}),
                   DriveSectionNames(page));
-        const DriveRows log = DriveRowsOf(page, "STR_NVME_LOG_PAGE_1");
+        const DriveRows log = PhysicalDriveRowsOf(page, "STR_NVME_LOG_PAGE_1");
         EXPECT_EQ((DriveRows{{ATTR_NAME_LOG1_COMPOSITE_TEMP, "STR_DEGREE_KELVIN|310"},
                              {ATTR_NAME_LOG1_PERCENTAGE_USED, "3"},
                              {ATTR_NAME_LOG1_WARNING_COMPOSITE_TEMP_TIME, "STR_TIME_MINUTES|"},
@@ -679,8 +686,8 @@ TEST_F(PhysicalDriveDetails, HealthLogSections) {
                              {ATTR_NAME_LOG1_TEMP2_TOTAL_TIME, "STR_TIME_SECONDS|"}}),
                   log);
         EXPECT_EQ((DriveRows{{ATTR_NAME_LOG2_PLP_START_COUNT, "9"}}),
-                  DriveRowsOf(page, "STR_NVME_LOG_PAGE_2"));
-        const DriveRows summary = DriveRowsOf(page, "STR_LESS_INFO");
+                  PhysicalDriveRowsOf(page, "STR_NVME_LOG_PAGE_2"));
+        const DriveRows summary = PhysicalDriveRowsOf(page, "STR_LESS_INFO");
         EXPECT_EQ("STR_LESS_INFO", DriveSectionNames(page).back());
         EXPECT_EQ(2u, summary.size());
 
@@ -692,7 +699,7 @@ TEST_F(PhysicalDriveDetails, HealthLogSections) {
                                             "STR_NVME_LOG_PAGE_2", "STR_LESS_INFO"}),
                   DriveSectionNames(extendedPage));
         EXPECT_EQ((DriveRows{{ATTR_NAME_MARKETING_BLOCKS, "0 MiB (0 MB)"}}),
-                  DriveRowsOf(extendedPage, "STR_LESS_INFO"))
+                  PhysicalDriveRowsOf(extendedPage, "STR_LESS_INFO"))
             << "no status attribute: the size alone";
 
         Master("N", {});

@@ -3,7 +3,7 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, text, translateKey, byId, saveDownload, windowId } = K;
+    const { command, result, text, translateKey, byId, saveDownload, windowId } = K;
 
     // ---- console -----------------------------------------------------------------------------
 
@@ -23,19 +23,25 @@
     const windowParam = () => ({ name: 'WN', value: windowId() });
     const questionParams = (asked) => [windowParam(), { name: 'QID', value: String(asked.id) }];
 
-    // Parameters whose values are secrets, by their full names and their short forms.
-    const SECRET_NAMES = new Set([
-        'password', 'curpassword', 'spassword', 'ctrlpassword', 'masterkey', 'newmasterkey',
-        'foreignmasterkey', 'resetforeignmasterkey', 'psid', 'answer', 'mk', 'nmk', 'fmk', 'rfmk',
-    ]);
+    // Parameters whose values are secrets, by their full names and their short forms: the
+    // engine's own list, asked for before the first line is echoed (and again while it could not
+    // be had).
+    let secretNames = null;
+    async function loadSecretNames() {
+        if (!secretNames) {
+            const names = await result('GetCLISecretNames');
+            if (Array.isArray(names)) secretNames = new Set(names);
+        }
+        return secretNames;
+    }
 
     // The line as typed with every secret value replaced by ********: words split at blanks and
-    // tabs, a double-quoted run belonging to its word.
-    function maskSecretValues(line) {
+    // tabs, a double-quoted run belonging to its word. Without the names every value is masked.
+    function maskSecretValues(line, names) {
         return line.replace(/(?:[^ \t"]|"[^"]*(?:"|$))+/g, (word) => {
             const equals = word.indexOf('=');
             if (equals < 0 || equals + 1 >= word.length) return word;
-            return SECRET_NAMES.has(word.slice(0, equals).toLowerCase())
+            return !names || names.has(word.slice(0, equals).toLowerCase())
                 ? word.slice(0, equals + 1) + '********'
                 : word;
         });
@@ -124,7 +130,7 @@
         input.value = '';
         // A line is never an answer: an open question is declined, visibly, before the line runs.
         for (let n = 0; question && n < 16; ++n) await consoleDecline(text('STR_CONSOLE_DECLINED'));
-        consoleAppend('> ' + maskSecretValues(line) + '\n');
+        consoleAppend('> ' + maskSecretValues(line, await loadSecretNames()) + '\n');
         await consoleReply(await command('BeginCLICommand', [line, windowParam()]));
     }
 

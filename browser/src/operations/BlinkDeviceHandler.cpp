@@ -46,7 +46,7 @@ DeviceHandle TargetDevice() {
     return globals.deviceManager.FindDevice(globals.OperationDeviceIds[0]);
 }
 
-OperationControl RadioControl(const std::string& name) {
+OperationControl IdentifyRadioControl(const std::string& name) {
     OperationControl control;
     control.Name = name;
     control.Label = name;
@@ -146,7 +146,7 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
 
 void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
                                                 OperationControlList& controls) {
-    OperationControl duration = RadioControl(kIdentifyDuration);
+    OperationControl duration = IdentifyRadioControl(kIdentifyDuration);
     for (const char* name : kDurations) duration.Values.PushBack(name);
     SetDefault(duration, 0);
     controls.PushBack(duration);
@@ -171,7 +171,7 @@ void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
         controls.PushBack(drives);
     } else if (IsType(device, ATTR_VALUE_TYPE_ARRAY)) {
         const std::uint32_t mask = ArrayDriveKinds(device);
-        OperationControl kinds = RadioControl(kIdentifySet);
+        OperationControl kinds = IdentifyRadioControl(kIdentifySet);
         if (mask != 1 && mask != 2 && mask != 4 && mask != 8) kinds.Values.PushBack(kAllKinds);
         for (const KindRow& kind : kKinds)
             if (mask & kind.bit) kinds.Values.PushBack(kind.name);
@@ -187,7 +187,7 @@ OperationDetailsHandle SALBlinkDeviceHandler::GetOperationDetails() {
     GetIdentifyControls(device, identify);
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && DrivesIdentifying(device)) {
         // Drives blink already: the page can switch them off, or light others.
-        OperationControl onOff = RadioControl(kIdentifyLeds);
+        OperationControl onOff = IdentifyRadioControl(kIdentifyLeds);
         onOff.Values.PushBack(kIdentifyLedsOn);
         onOff.Values.PushBack(kIdentifyLedsOff);
         onOff.AddValueWithChildren(kIdentifyLedsOn, identify);

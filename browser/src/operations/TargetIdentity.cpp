@@ -22,7 +22,7 @@ std::vector<TargetRecord>& RecordedTargets() {
 
 // Why the device id names is not the object of that instance under that id any more; empty when
 // it still is.
-std::string Refusal(const std::string& id, std::uint64_t instance) {
+std::string PickedDeviceRefusal(const std::string& id, std::uint64_t instance) {
     using Kind = KVTCOMMON::OperationAvailability::Kind;
     switch (KVTCOMMON::CheckPickedDevice(KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id),
                                          KVTCOMMON::PickedDevice{id, instance})) {
@@ -55,7 +55,7 @@ KVTCOMMON::PickedDevice PickedTarget(const Common::shared_ptr<Core::Device>& dev
 
 std::string ChangedTargetsReason() {
     for (const TargetRecord& record : RecordedTargets()) {
-        const std::string reason = Refusal(record.first, record.second);
+        const std::string reason = PickedDeviceRefusal(record.first, record.second);
         if (!reason.empty()) return reason;
     }
     return std::string();
@@ -82,7 +82,7 @@ std::string DeviceIdentityRefusal(const std::string& id, const std::string& inst
         instance.find_first_not_of("0123456789") != std::string::npos)
         return kErrorDeviceChanged;
     Common::ParseUInt64(number, instance);
-    return Refusal(id, number);
+    return PickedDeviceRefusal(id, number);
 }
 
 }  // namespace KVTSAL

@@ -16,7 +16,7 @@ namespace KVTSAL {
 
 namespace {
 
-bool EndsWithCacheSuffix(const std::string& id) {
+bool IsControllerCacheId(const std::string& id) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, ":CC") == 0;
 }
 
@@ -84,7 +84,7 @@ void CollectActivities(const std::string& id, Common::shared_ptr<Core::Device> d
                        Common::vector<ActiveTask>& tasks, bool recursive) {
     if (!device) return;
     AddDeviceActivity(id, device, tasks);
-    if (!recursive || EndsWithCacheSuffix(id)) return;
+    if (!recursive || IsControllerCacheId(id)) return;
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
         if (*it)
             CollectActivities((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), *it, tasks, true);

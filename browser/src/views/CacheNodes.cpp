@@ -37,10 +37,6 @@ bool IsArrayController(const CacheDevice& device) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
-bool IsCachingArray(const CacheDevice& device) {
-    return device && device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
-}
-
 void AppendCacheNodeChild(const CacheDevice& device, Common::vector<std::string>& ids) {
     const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     ids.PushBack(id);
@@ -161,7 +157,7 @@ void EnumerateCacheIds(Common::vector<std::string>& ids) {
     for (const CacheDevice& drive : Schema::FindDescendants(
              controller, Core::Attribute(ATTR_NAME_DRIVE_TYPE,
                                          Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA))))
-        if (IsCachingArray(FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE)))
+        if (Schema::IsCacheArray(FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE)))
             AppendCacheNodeChild(drive, ids);
 }
 
@@ -171,7 +167,7 @@ void EnumerateCachingArrayIds(Common::vector<std::string>& ids) {
     const CacheDevice controller = CacheNodeManager().FindDevice(selected[0]);
     if (!IsArrayController(controller)) return;
     for (const CacheDevice& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
-        if (IsCachingArray(array)) AppendCacheNodeChild(array, ids);
+        if (Schema::IsCacheArray(array)) AppendCacheNodeChild(array, ids);
 }
 
 void BuildCacheSortLists(const Common::vector<std::string>& ids, DeviceFilter& filter) {

@@ -25,8 +25,6 @@ namespace KVTSAL {
 
 namespace {
 
-constexpr char kNoVolume[] = "00000000000000000000000000000000";
-
 std::uint64_t ToUInt64(const std::string& text) {
     std::uint64_t n = 0;
     Common::ParseUInt64(n, text);
@@ -299,7 +297,7 @@ void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSect
         finder.AddAttribute(idName, Core::AttributeValue(v));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     };
-    if (v == kNoVolume) {
+    if (v == kNoBootVolume) {
         text = "STR_NONE";
     } else if (DevicePtr volume = FirstOf(
                    find(ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER),

@@ -24,7 +24,7 @@ bool EndsWithSuffix(const std::string& id) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, kManagerSuffix) == 0;
 }
 
-Core::DeviceList FindBelow(const DeviceHandle& device, const char* type) {
+Core::DeviceList FindOfTypeBelow(const DeviceHandle& device, const char* type) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     Core::DeviceList found;
@@ -440,7 +440,7 @@ bool ShowsManagerNode(DeviceHandle c, const std::string& kind) {
     if (c->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) {
         hba = true;
         hbaEnabled = true;
-        for (const DeviceHandle& port : FindBelow(c, ATTR_VALUE_TYPE_PORT)) {
+        for (const DeviceHandle& port : FindOfTypeBelow(c, ATTR_VALUE_TYPE_PORT)) {
             if (port->HasAttribute(ATTR_NAME_PORT_MODE) &&
                 !port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA))
                 hba = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -26,7 +27,6 @@ namespace KVTSAL {
 
 namespace {
 
-constexpr char kNoVolumeIdentifier[] = "00000000000000000000000000000000";
 // Lengths of "ATTR_VALUE_CACHE_WRITE_POLICY" and "ATTR_VALUE_CACHE_WRITE_POLICY_REQUESTED".
 constexpr std::size_t kPolicyPrefix = 29;
 constexpr std::size_t kRequestedPolicyPrefix = 39;
@@ -177,8 +177,8 @@ void AddDataVolumeRows(const LogicalDriveContext& c, DetailsSection& section) {
         AddAttributeRow(name, drive, section);
     const std::string volume = drive->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)
                                    ? drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)
-                                   : std::string(kNoVolumeIdentifier);
-    if (volume != kNoVolumeIdentifier && c.controller &&
+                                   : std::string(kNoBootVolume);
+    if (volume != kNoBootVolume && c.controller &&
         c.controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED)) {
         const bool primary =
             volume == c.controller->GetAttributeString(ATTR_NAME_BOOT_VOLUME_PRIMARY);

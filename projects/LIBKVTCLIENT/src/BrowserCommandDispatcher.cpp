@@ -693,6 +693,12 @@ bool RunAbortConsoleCommand(Call& call) {
     return ConsoleCommand(call, 2);
 }
 
+// The names the console page masks the values of when it echoes a line.
+bool RunConsoleSecretNames(Call& call) {
+    call.Result(TextArray(KVTSCL::ConsoleSecretNames()));
+    return true;
+}
+
 bool RunEncryptionDashboard(Call& call) {
     call.Result(DashboardToJSON(KVTSAL::GetEncryptionDashboard()));
     return true;
@@ -746,6 +752,7 @@ constexpr CommandRow kCommandRows[] = {
     {"BeginCLICommand", &RunBeginConsoleCommand, false},
     {"ContinueCLICommand", &RunContinueConsoleCommand, false},
     {"AbortCLICommand", &RunAbortConsoleCommand, false},
+    {"GetCLISecretNames", &RunConsoleSecretNames, false},
     {"EnumerateAllowedDeviceTasks", &AllowedDeviceTasks, false},
     {"GetEncryptionDashboard", &RunEncryptionDashboard, false},
 };

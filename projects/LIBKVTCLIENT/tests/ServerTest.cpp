@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -528,37 +530,56 @@ TEST_F(ServerTest, OddClients) {
 }
 
 // The console lane's requests ("/c..."), one of which ("/c-hold") waits until released; the others
-// answer their path. Every request is recorded as it begins.
+// answer their path. Every request is recorded as it begins and as its lane is asked for, and the
+// most requests running in one lane at once are counted: the console lane's take no lock of their
+// own here, so only the lanes keep them apart.
 class LaneHandler : public KVTCLIENT_PRIVATE::MethodHandler {
 public:
     int HandleRequest(KVTCLIENT_PRIVATE::HTTPRequest& request,
                       KVTCLIENT_PRIVATE::HTTPResponse& response,
                       KVTCLIENT_PRIVATE::RecursiveProcessMutex& serverMutex) override {
-        const bool console = LaneOf(request) == KVTCLIENT_PRIVATE::kConsoleLane;
+        const bool console = IsConsole(request);
         std::unique_lock<KVTCLIENT_PRIVATE::RecursiveProcessMutex> serverLock(serverMutex,
                                                                               std::defer_lock);
         if (!console) serverLock.lock();
-        std::unique_lock<std::mutex> lock(mutex_);
-        begun_.push_back(request.uri);
-        changed_.notify_all();
-        if (request.uri == "/c-hold") changed_.wait(lock, [this] { return released_; });
+        std::atomic<int>& running = running_[console ? 1 : 0];
+        const int now = ++running;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            most_ = std::max(most_, now);
+            begun_.push_back(request.uri);
+            changed_.notify_all();
+            if (request.uri == "/c-hold") changed_.wait(lock, [this] { return released_; });
+        }
+        // Long enough for the next client's request to arrive meanwhile.
+        if (request.uri.rfind("/c-busy", 0) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        --running;
         response.headers["Content-Length"] = std::to_string(request.uri.size());
         response.body.GetStream().WriteString(request.uri);
         response.body.Commit();
         return KVTCLIENT_PRIVATE::ReplyStatus;
     }
     int LaneOf(const KVTCLIENT_PRIVATE::HTTPRequest& request) override {
-        return request.uri.rfind("/c", 0) == 0 ? KVTCLIENT_PRIVATE::kConsoleLane
-                                               : KVTCLIENT_PRIVATE::kMainLane;
+        std::lock_guard<std::mutex> lock(mutex_);
+        asked_.push_back(request.uri);
+        changed_.notify_all();
+        return IsConsole(request) ? KVTCLIENT_PRIVATE::kConsoleLane : KVTCLIENT_PRIVATE::kMainLane;
     }
-    bool WaitForBegun(std::size_t count) {
+    bool WaitFor(const std::vector<std::string>& list, std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(30),
-                                 [&] { return begun_.size() >= count; });
+                                 [&] { return list.size() >= count; });
     }
+    bool WaitForBegun(std::size_t count) { return WaitFor(begun_, count); }
+    bool WaitForAsked(std::size_t count) { return WaitFor(asked_, count); }
     std::vector<std::string> Begun() {
         std::lock_guard<std::mutex> lock(mutex_);
         return begun_;
+    }
+    int MostAtOnce() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return most_;
     }
     void Release() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -567,9 +588,15 @@ public:
     }
 
 private:
+    static bool IsConsole(const KVTCLIENT_PRIVATE::HTTPRequest& request) {
+        return request.uri.rfind("/c", 0) == 0;
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::string> begun_;
+    std::vector<std::string> begun_, asked_;
+    std::atomic<int> running_[2] = {0, 0};
+    int most_ = 0;
     bool released_ = false;
 };
 
@@ -585,7 +612,13 @@ TEST(ServerLanes, AWaitingConsoleRequestHoldsUpOnlyItsLaneWhichKeepsItsOrder) {
     };
     const int held = send("/c-hold");
     ASSERT_TRUE(handler->WaitForBegun(1));
-    const int queued = send("/c-next");
+    // Three console requests line up behind it, each asking for the lane after the one before.
+    std::vector<int> queued;
+    for (const char* path : {"/c-1", "/c-2", "/c-3"}) {
+        queued.push_back(send(path));
+        ASSERT_TRUE(handler->WaitForAsked(queued.size() + 1)) << path;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // in line, not just asking
+    }
     // The main lane answers while the console lane waits.
     for (const char* path : {"/page-1", "/page-2"}) {
         const int s = send(path);
@@ -594,12 +627,44 @@ TEST(ServerLanes, AWaitingConsoleRequestHoldsUpOnlyItsLaneWhichKeepsItsOrder) {
     }
     handler->Release();
     EXPECT_NE(ReadUntilClosed(held, 10000).bytes.find("/c-hold"), std::string::npos);
-    EXPECT_NE(ReadUntilClosed(queued, 10000).bytes.find("/c-next"), std::string::npos);
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+        const std::string path = "/c-" + std::to_string(i + 1);
+        EXPECT_NE(ReadUntilClosed(queued[i], 10000).bytes.find(path), std::string::npos) << path;
+        Platform::CloseSocket(queued[i]);
+    }
     Platform::CloseSocket(held);
-    Platform::CloseSocket(queued);
-    // The queued console request began only after the one before it in its lane.
+    // The queued console requests began only after the one before them in their lane, in the
+    // order they came.
     EXPECT_EQ(handler->Begun(),
-              (std::vector<std::string>{"/c-hold", "/page-1", "/page-2", "/c-next"}));
+              (std::vector<std::string>{"/c-hold", "/page-1", "/page-2", "/c-1", "/c-2", "/c-3"}));
+    server.Shutdown();
+}
+
+TEST(ServerLanes, ClientsAskingAtOnceRunOneAtATimeInTheirLaneAndAreAllAnswered) {
+    IPServer server(0, "");
+    auto* handler = new LaneHandler;
+    server.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
+    const std::uint16_t port = PortOf(server.Listen());
+    constexpr int kClients = 6;
+    constexpr int kRequests = 20;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            const int s = ConnectLoopback(port);
+            for (int r = 0; r < kRequests; ++r) {
+                const std::string path = "/c-busy-" + std::to_string(c) + "-" + std::to_string(r);
+                SendRaw(s, "GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\n");
+                const std::string reply =
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) +
+                    "\r\nConnection: keep-alive\r\n\r\n" + path;
+                if (ReadCount(s, reply.size(), 10000) == reply) ++answered;
+            }
+            Platform::CloseSocket(s);
+        });
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(answered.load(), kClients * kRequests);
+    EXPECT_EQ(handler->MostAtOnce(), 1);
     server.Shutdown();
 }
 
@@ -615,9 +680,8 @@ TEST(ServerShutdown, JoinsIdleKeptAliveConnections) {
         server.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
         const std::uint16_t port = PortOf(server.Listen());  // the real 30 s keep-alive wait
         clients = OpenKeptAliveClients(port, 8);
-        // The listener, a handler thread per lane and a thread per connection.
-        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"),
-                  threadsBefore + 9 + KVTCLIENT_PRIVATE::kLaneCount);
+        // The listener and a thread per connection.
+        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore + 9);
 
         const auto start = std::chrono::steady_clock::now();
         server.Shutdown();

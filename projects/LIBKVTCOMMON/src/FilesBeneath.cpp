@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace KVTCOMMON {
 
@@ -25,6 +28,57 @@ private:
     int fd_;
 };
 
+// The folders looked beneath, each kept open while its path names it: a lookup then costs a stat
+// of the folder's path where it cost an open and a close (the web server looks beneath its folder
+// for every request). A folder replaced under its path is told apart by its device and inode,
+// which no other folder takes while the kept descriptor holds it.
+struct KeptFolder {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::shared_ptr<const Descriptor> descriptor;
+};
+
+constexpr std::size_t kKeptFolders = 8;
+
+std::mutex g_keptMutex;
+std::vector<KeptFolder> g_kept;  // the latest last
+
+// The folder's descriptor, or null with error set.
+std::shared_ptr<const Descriptor> FolderDescriptor(const std::string& folder, int& error) {
+    struct stat named {};
+    if (::stat(folder.c_str(), &named) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    if (!S_ISDIR(named.st_mode)) {
+        error = ENOTDIR;
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        for (const KeptFolder& kept : g_kept)
+            if (kept.path == folder && kept.device == named.st_dev && kept.inode == named.st_ino)
+                return kept.descriptor;
+    }
+    auto opened = std::make_shared<const Descriptor>(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened->Get() < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat held {};
+    // Kept only when it is the folder the path named (not one put there since).
+    if (::fstat(opened->Get(), &held) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        std::erase_if(g_kept, [&](const KeptFolder& kept) { return kept.path == folder; });
+        if (g_kept.size() >= kKeptFolders) g_kept.erase(g_kept.begin());
+        g_kept.push_back({folder, held.st_dev, held.st_ino, opened});
+    }
+    return opened;
+}
+
 }  // namespace
 
 int OpenBeneath(const std::string& folder, const std::string& relativePath, int& error) {
@@ -34,18 +88,15 @@ int OpenBeneath(const std::string& folder, const std::string& relativePath, int&
         error = EACCES;
         return -1;
     }
-    const Descriptor base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (base.Get() < 0) {
-        error = errno;
-        return -1;
-    }
+    const std::shared_ptr<const Descriptor> base = FolderDescriptor(folder, error);
+    if (!base) return -1;
     open_how how{};
     how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const std::string path = relativePath.empty() ? std::string(".") : relativePath;
     long fd;
     do {
-        fd = ::syscall(SYS_openat2, base.Get(), path.c_str(), &how, sizeof how);
+        fd = ::syscall(SYS_openat2, base->Get(), path.c_str(), &how, sizeof how);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         error = errno;

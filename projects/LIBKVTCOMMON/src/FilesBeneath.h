@@ -4,6 +4,8 @@
 // The relative path is resolved beneath the folder (openat2 with RESOLVE_BENEATH and
 // RESOLVE_NO_SYMLINKS): "..", an absolute path or a symbolic link anywhere on the way is refused
 // (EXDEV or ELOOP), as is a backslash (EACCES: it is a separator to the pages). Any thread.
+// The folder is the one its path names at the call: a few folders are kept open for the next
+// lookups as long as their paths go on naming them.
 #pragma once
 
 #include <sys/stat.h>

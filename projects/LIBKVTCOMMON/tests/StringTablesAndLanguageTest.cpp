@@ -213,6 +213,26 @@ TEST(FilesBeneath, OnlyBelowTheFolderAndNeverThroughALink) {
     EXPECT_EQ(ReadBeneath(root, std::string("file.txt\0x", 10)).kind, BeneathKind::Refused);
 }
 
+// Lookups go on beneath whatever folder the path names now, not one looked in before.
+TEST(FilesBeneath, AFolderReplacedUnderItsPathIsTheOneLookedIn) {
+    TempFolder folder;
+    folder.Write("root/old.txt", "old");
+    const std::string root = folder.Path() + "/root";
+    EXPECT_EQ(ReadBeneath(root, "old.txt").content, "old");
+    EXPECT_EQ(ReadBeneath(root, "new.txt").kind, BeneathKind::Missing);
+
+    std::filesystem::rename(root, folder.Path() + "/before");
+    folder.Write("root/new.txt", "new");
+    EXPECT_EQ(ReadBeneath(root, "old.txt").kind, BeneathKind::Missing);
+    EXPECT_EQ(ReadBeneath(root, "new.txt").content, "new");
+
+    std::filesystem::remove_all(root);
+    EXPECT_EQ(ReadBeneath(root, "new.txt").kind, BeneathKind::Missing);
+    folder.Write("root", "a file where the folder was");
+    EXPECT_EQ(ReadBeneath(root, "new.txt").kind, BeneathKind::Missing);
+    EXPECT_EQ(ReadBeneath(root, "").kind, BeneathKind::Missing);
+}
+
 TEST(Languages, Table) {
     EXPECT_EQ(LanguageToIndex("es"), 3);
     EXPECT_EQ(LanguageToIndex("EN"), 0);

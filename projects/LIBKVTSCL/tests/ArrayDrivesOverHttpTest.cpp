@@ -79,9 +79,7 @@ TEST(ArrayDrivesOverHttp, ARefusedExpansionIsReportedAndKeepsTheArray) {
         kvt_test::ConsoleOverHttp console(kArrayMachine);
         console.Machine().Inject(sim::Fault::Reject().OnStateChanges());
         EXPECT_EQ(console.Type("ctrl slot=1 array A add drives=1I:1:4,1I:1:5 forced"), 1);
-        EXPECT_NE(console.Transcript().find("This command did not complete properly."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("array-add-rejected");
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).first, 3u);
     });
 }
@@ -179,9 +177,7 @@ TEST(ArrayDrivesOverHttp, SparesWaitForATransformationBeforeTheyAreRefused) {
         std::size_t waits = 0;
         for (const std::uint32_t sleep : console.Clock().Sleeps()) waits += sleep == 3000 ? 1 : 0;
         EXPECT_EQ(waits, 5u);
-        EXPECT_NE(console.Transcript().find("Error: Array is transforming. Spare is not allowed."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("array-spares-transforming");
     });
 }
 

@@ -1,8 +1,7 @@
 // Giving an array new drives and moving a logical drive to another array, as the modify command
 // hands them over, at the console page over HTTP on a simulated machine
-// (configs/transform.json, slot 2): each typed line "<slot> array <letter>|ld <number>
-// <parameters>" runs on the executor's thread (the job seam) with that target and parameters,
-// and the transcript and the simulated controller are read back afterwards.
+// (configs/transform.json, slot 2): the lines are typed as a user types them, and the transcript
+// and the simulated controller are read back afterwards.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +13,9 @@
 #include <vector>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/base/CLIContainers.h"
-#include "LIBKVTSCL/src/base/ErrorState.h"
-#include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -50,48 +46,14 @@ DevicePtr FindTarget(const DevicePtr& controller, const std::string& kind,
     return DevicePtr();
 }
 
-// Serves each typed line as modify hands it over: an array target to ModifyArrayDrives, a
-// logical drive to MoveLogicalDrive, forced taken first. prepare sees the target first.
-void ServeModify(std::function<void(const DevicePtr&)> prepare = nullptr) {
-    KVTSCL::SetJobRunner([prepare](KVTSCL::JobKind kind, const std::string& line, int,
-                                   Common::OutputStream& stream, int&, std::string&) {
-        if (kind != KVTSCL::JobKind::Line) return 1;
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        const CLIPrinter printer(&stream, true);
-        StorageUTILS context(printer);
-        StorageCLI parser(printer, &context);
-        context.commandLine = line;
-        std::vector<std::string> words;
-        for (std::size_t at = 0; at < line.size();) {
-            const std::size_t blank = std::min(line.find(' ', at), line.size());
-            words.push_back(line.substr(at, blank - at));
-            at = blank + 1;
-        }
-        const DevicePtr target =
-            FindTarget(kvt_test::ControllerInSlot(words.at(0)), words.at(1), words.at(2));
-        if (!target) return 2;
-        if (prepare) prepare(target);
-        context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(target, false));
-        for (std::size_t i = 3; i < words.size(); ++i) {
-            const std::size_t equals = words[i].find('=');
-            context.parameters.PushBack(
-                {words[i].substr(0, equals),
-                 equals == std::string::npos ? std::string() : words[i].substr(equals + 1)});
-        }
-        const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
-        if (words[1] == "array") {
-            parser.ModifyArrayDrives(false, forced, false);
-        } else {
-            const std::string newArray =
-                KVTSCL_PRIVATE::TakeParameter(context.parameters, "newarray", std::string());
-            std::string drives =
-                KVTSCL_PRIVATE::TakeParameter(context.parameters, "drives", std::string());
-            const std::string driveType =
-                KVTSCL_PRIVATE::TakeParameter(context.parameters, "drivetype", std::string());
-            parser.MoveLogicalDrive(target, newArray, drives, driveType, forced);
-        }
-        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-    });
+// Run by the modify verb once its targets are read, before the real handler: a test changes the
+// tree there.
+std::function<void(const DevicePtr&)> g_beforeModify;
+
+void ModifyWithTreeChange(StorageCLI& parser) {
+    const StorageUTILS& context = parser.Context();
+    if (g_beforeModify && !context.targets.Empty()) g_beforeModify(context.targets[0].first);
+    parser.HandleModify();
 }
 
 // The data drives of the simulated logical drive number (0 based) in slot 2, sorted.
@@ -118,24 +80,24 @@ using Drives = std::vector<std::string>;
 TEST(ArrayMovesOverHttp, ALogicalDriveMovesToAnArrayWithRoomForIt) {
     kvt::test::InFreshProcess([] {
         std::int64_t shortBy = 1;
-        ServeModify([&](const DevicePtr& ld) {
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyWithTreeChange});
+        g_beforeModify = [&](const DevicePtr& ld) {
             if (!KVTSCL_PRIVATE::IsDeviceType(ld, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) return;
             const DevicePtr b = FindTarget(KVTCOMMON::FindOwningController(ld), "array", "B");
             const std::uint64_t size =
                 std::stoull(ld->GetAttributeString("ATTR_NAME_VOLUME_SIZE_KB"));
             b->SetAttributeFromString("ATTR_NAME_FREE_KB", std::to_string(size - shortBy));
-        });
+        };
         kvt_test::ConsoleOverHttp console(kMovesMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("2 ld 1 newarray=?"), 0);
-        EXPECT_EQ(console.Type("2 ld 1 newarray=b forced"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=b forced"), 1);
         EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
         shortBy = 0;
-        EXPECT_EQ(console.Type("2 ld 1 newarray=b forced"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=b forced"), 0);
         EXPECT_EQ(SimulatedDataDrives(console.Machine(), 0), (Drives{"1I:1:3", "1I:1:4"}));
         kvt::test::ExpectGolden("console/move-logical-drive.txt",
                                 TranscriptWithWrites(console, mark));
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -149,7 +111,6 @@ struct MoveLine {
 void RefusalsThenMove(std::initializer_list<MoveLine> refusals, const std::string& move,
                       std::size_t volume, const Drives& drives, const std::string& golden) {
     kvt::test::InFreshProcess([&] {
-        ServeModify();
         kvt_test::ConsoleOverHttp console(kMovesMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         for (const MoveLine& c : refusals) EXPECT_EQ(console.Type(c.line), c.code) << c.line;
@@ -157,7 +118,6 @@ void RefusalsThenMove(std::initializer_list<MoveLine> refusals, const std::strin
         EXPECT_EQ(console.Type(move), 0);
         EXPECT_EQ(SimulatedDataDrives(console.Machine(), volume), drives);
         kvt::test::ExpectGolden(golden, TranscriptWithWrites(console, mark));
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -166,15 +126,15 @@ void RefusalsThenMove(std::initializer_list<MoveLine> refusals, const std::strin
 TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
     RefusalsThenMove(
         {
-            {"2 ld 2 drives=?", 0},
-            {"2 ld 2 drivetype=?", 0},
-            {"2 ld 2 drives=1I:1:5,1I:1:6,1I:1:7", 1},
-            {"2 ld 2 drives=1I:1:5,2I:1:1", 1},
-            {"2 ld 2 drives=1I:1:5,1I:1:6 drivetype=sas_hdd", 1},
-            {"2 ld 2 newarray=b drives=1I:1:5", 1},
-            {"2 array A newarray=b", 1},
+            {"ctrl slot=2 ld 2 modify drives=?", 0},
+            {"ctrl slot=2 ld 2 modify drivetype=?", 0},
+            {"ctrl slot=2 ld 2 modify drives=1I:1:5,1I:1:6,1I:1:7", 1},
+            {"ctrl slot=2 ld 2 modify drives=1I:1:5,2I:1:1", 1},
+            {"ctrl slot=2 ld 2 modify drives=1I:1:5,1I:1:6 drivetype=sas_hdd", 1},
+            {"ctrl slot=2 ld 2 modify newarray=b drives=1I:1:5", 1},
+            {"ctrl slot=2 array A modify newarray=b", 1},
         },
-        "2 ld 2 drives=1I:1:5,1I:1:6 forced", 1, Drives{"1I:1:5", "1I:1:6"},
+        "ctrl slot=2 ld 2 modify drives=1I:1:5,1I:1:6 forced", 1, Drives{"1I:1:5", "1I:1:6"},
         "console/move-logical-drive-new.txt");
 }
 
@@ -183,43 +143,24 @@ TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
 TEST(ArrayMovesOverHttp, AnArrayTakesTheDrivesNamed) {
     RefusalsThenMove(
         {
-            {"2 array A drives=1I:1:2,1I:1:1", 1},
-            {"2 array A drives=1I:1:5,2I:1:1", 1},
-            {"2 array A drives=1I:1:1", 1},
-            {"2 array A drives=?", 0},
+            {"ctrl slot=2 array A modify drives=1I:1:2,1I:1:1", 1},
+            {"ctrl slot=2 array A modify drives=1I:1:5,2I:1:1", 1},
+            {"ctrl slot=2 array A modify drives=1I:1:1", 1},
+            {"ctrl slot=2 array A modify drives=?", 0},
         },
-        "2 array A drives=2I:1:1,2I:1:2 forced", 0, Drives{"2I:1:1", "2I:1:2"},
+        "ctrl slot=2 array A modify drives=2I:1:1,2I:1:2 forced", 0, Drives{"2I:1:1", "2I:1:2"},
         "console/array-drive-change.txt");
 }
 
 // A drive list that keeps the array's drives and names more hands those to the expansion.
 TEST(ArrayMovesOverHttp, MoreDrivesGoToTheExpansion) {
     kvt::test::InFreshProcess([] {
-        ServeModify();
         kvt_test::ConsoleOverHttp console(kMovesMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         // The expansion's own count check answers for the one drive it was handed.
-        EXPECT_EQ(console.Type("2 array B drives=1I:1:3,1I:1:4,1I:1:5 forced"), 1);
-        EXPECT_NE(console.Transcript().find("In order to expand this array"), std::string::npos)
-            << console.Transcript();
+        EXPECT_EQ(console.Type("ctrl slot=2 array B modify drives=1I:1:3,1I:1:4,1I:1:5 forced"), 1);
         kvt::test::ExpectGolden("console/array-drive-expand.txt",
                                 TranscriptWithWrites(console, mark));
-        KVTSCL::SetJobRunner(nullptr);
-    });
-}
-
-// The modify command hands its drives= and newarray= lines to these commands.
-TEST(ArrayMovesOverHttp, TheModifyCommandHandsItsLinesOver) {
-    kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kMovesMachine);
-        EXPECT_EQ(console.Type("ctrl slot=2 array A modify drives=1I:1:2,1I:1:1"), 1);
-        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=?"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify drives=1I:1:5,1I:1:6,1I:1:7"), 1);
-        const std::string& transcript = console.Transcript();
-        for (const char* text :
-             {"No changes to the current array configuration have been made.", "   array B\n",
-              "constrained by the\n       existing logical drive configuration to 2 drive(s)."})
-            EXPECT_NE(transcript.find(text), std::string::npos) << text << "\n" << transcript;
     });
 }
 
@@ -227,15 +168,13 @@ TEST(ArrayMovesOverHttp, TheModifyCommandHandsItsLinesOver) {
 // too, it is reported and the array keeps its drives.
 TEST(ArrayMovesOverHttp, ARefusedMoveIsTriedOnceAsAReplacement) {
     kvt::test::InFreshProcess([] {
-        ServeModify();
         kvt_test::ConsoleOverHttp console(kMovesMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         console.Machine().Inject(sim::Fault::Reject().OnStateChanges());
-        EXPECT_EQ(console.Type("2 array B drives=1I:1:5,1I:1:6 forced"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=2 array B modify drives=1I:1:5,1I:1:6 forced"), 1);
         EXPECT_EQ(SimulatedDataDrives(console.Machine(), 1), (Drives{"1I:1:3", "1I:1:4"}));
         kvt::test::ExpectGolden("console/array-move-refused.txt",
                                 TranscriptWithWrites(console, mark));
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"
@@ -45,22 +46,6 @@ std::size_t CountBelowSlotThree(const char* type) {
     return found.Size();
 }
 
-// Runs body on the executor's thread (as a handler runs) for the next typed line, then gives
-// the line back to the command line.
-void OnExecutor(kvt_test::ConsoleOverHttp& console,
-                const std::function<void(StorageCLI&, const CLIPrinter&)>& body) {
-    KVTSCL::SetJobRunner([&body](KVTSCL::JobKind, const std::string&, int,
-                                 Common::OutputStream& stream, int&, std::string&) {
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        const CLIPrinter printer(&stream, true);
-        StorageCLI cli(printer, nullptr);
-        body(cli, printer);
-        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-    });
-    console.Type("run");
-    KVTSCL::SetJobRunner(nullptr);
-}
-
 // The number of arrays the page's device listing names for the controller.
 std::size_t PageArrays(kvt_test::ConsoleOverHttp& console, const std::string& controllerId) {
     const std::string page =
@@ -84,15 +69,13 @@ TEST(ConfigCommandsOverHttp, DeletingTheLastLogicalDriveDeletesItsArray) {
         ASSERT_EQ(arrays, 4u);
         EXPECT_EQ(PageArrays(console, controllerId), 4u);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 delete forced"), 0);
-        console.ExpectTranscript("config-delete");
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3),
                   (std::vector<std::string>{"data", "logs", "boot", "archive"}));
         EXPECT_EQ(CountBelowSlotThree("ATTR_VALUE_TYPE_ARRAY"), arrays - 1);
         EXPECT_EQ(PageArrays(console, controllerId), 3u);
         // Its drives are free again.
         console.Type("ctrl slot=3 pd 2I:1:1,2I:1:2 show status");
-        EXPECT_NE(console.Transcript().find("physicaldrive 2I:1:1 (port 2I:box 1:bay 1"),
-                  std::string::npos);
+        console.ExpectTranscript("config-delete");
     });
 }
 
@@ -288,60 +271,50 @@ TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
     }
 }
 
-// Boot volumes: set through the controller, then cleared by "none" on the controller: one
-// write per precedence, primary first, each 32 "0"; the controller reads back none.
+// Boot volumes: logical drives 1 and 2 set as primary and secondary, then cleared by "none" on
+// the controller: one write per precedence, primary first, each 32 "0"; the controller reads back
+// none.
 TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kDeleteMachine);
-        OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
-            const Ptr controller = kvt_test::ControllerInSlot("3");
-            Core::DeviceFinder finder(controller);
-            finder.AddAttribute("ATTR_NAME_TYPE",
-                                Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
-            Core::DeviceList drives;
-            finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
-            ASSERT_GE(drives.Size(), 2u);
-            cli.SetBootVolume(*drives.begin(), "primary");
-            cli.SetBootVolume(*++drives.begin(), "secondary");
-        });
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify bootvolume=primary"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify bootvolume=secondary"), 0);
         const Ptr controller = kvt_test::ControllerInSlot("3");
         for (const char* name :
              {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"})
             EXPECT_NE(controller->GetAttributeString(name), std::string(32, '0')) << name;
         console.Type("ctrl slot=3 show");
-        EXPECT_NE(console.Transcript().find("\n   Primary Boot Volume: logicaldrive 1 ("),
-                  std::string::npos);
 
         const std::uint64_t mark = console.Machine().Log().Mark();
-        OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
-            cli.SetBootVolume(kvt_test::ControllerInSlot("3"), "none");
-        });
+        EXPECT_EQ(console.Type("ctrl slot=3 modify bootvolume=none"), 0);
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 2u)
             << kvt_test::StateChangesText(console.Machine(), mark);
         const Ptr after = kvt_test::ControllerInSlot("3");
         EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY"), std::string(32, '0'));
         EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY"),
                   std::string(32, '0'));
-        console.ExpectTranscript("config-boot-volumes");
+        // The show names both volumes, then neither.
         console.Type("ctrl slot=3 show");
-        for (const char* line :
-             {"\n   Primary Boot Volume: None\n", "\n   Secondary Boot Volume: None\n"})
-            EXPECT_NE(console.Transcript().find(line), std::string::npos) << line;
+        console.ExpectTranscript("config-boot-volumes");
     });
+}
+
+// The modify verb, with the tree's cache ratio of slot 3's controller set first: 75 % writes
+// against a maximum of 25 %.
+void ModifyOverAWriteHeavyRatio(StorageCLI& parser) {
+    const Ptr controller = kvt_test::ControllerInSlot("3");
+    controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO", "ATTR_VALUE_CACHE_RATIO_25_75");
+    controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "25");
+    parser.HandleModify();
 }
 
 // Switching the no-battery write cache off on a controller whose cache writes 75 % against a
 // maximum of 25 % moves the read share to 75 % in the same write.
 TEST(ConfigCommandsOverHttp, NoBatteryWriteCacheOffKeepsTheWriteShareWithinItsMaximum) {
     kvt::test::InFreshProcess([] {
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyOverAWriteHeavyRatio});
         kvt_test::ConsoleOverHttp console(kDeleteMachine);
-        OnExecutor(console, [](StorageCLI& cli, const CLIPrinter&) {
-            const Ptr controller = kvt_test::ControllerInSlot("3");
-            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO",
-                                               "ATTR_VALUE_CACHE_RATIO_25_75");
-            controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "25");
-            cli.SetNoBatteryWriteCache(controller, "disable");
-        });
+        EXPECT_EQ(console.Type("ctrl slot=3 modify nobatterywritecache=disable forced"), 0);
         console.ExpectTranscript("config-no-battery-write-cache");
         EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_CACHE_RATIO"),
                   "ATTR_VALUE_CACHE_RATIO_75_25");

@@ -20,12 +20,6 @@ namespace {
 
 constexpr char kArrayLettersMachine[] = "projects/LIBKVTSCL/tests/configs/array-letters.json";
 
-constexpr char kRenamed[] =
-    "Warning: Creation of this logical drive has caused array letters to become\n"
-    "         renamed.";
-
-using kvt_test::Occurrences;
-
 // Refused before anything is written: a parameter named twice (the second name is reported as
 // left over), a drive in use (refused without the same-size question, which only the drives of
 // a new array are asked), a question declined; a value the new array's create refuses names the
@@ -58,12 +52,8 @@ TEST(CreateChecksOverHttp, ALogicalDriveThatRenamesArrayLettersSaysSo) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kArrayLettersMachine);
         EXPECT_EQ(console.Type("ctrl slot=1 create type=ld drives=1i:1:3 raid=0 forced"), 0);
-        EXPECT_EQ(Occurrences(console.Transcript(), kRenamed), 1u) << console.Transcript();
-        const std::size_t before = console.Transcript().size();
         // Logical drive 2 (number 1) on the array of logical drive 6, now B: after A's 1.
         EXPECT_EQ(console.Type("ctrl slot=1 array B create type=ld size=1000 forced"), 0);
-        EXPECT_EQ(Occurrences(console.Transcript().substr(before), kRenamed), 0u)
-            << console.Transcript();
         EXPECT_EQ(console.Type("ctrl slot=1 ld all show"), 0);
         console.ExpectTranscript("create-array-letters");
     });

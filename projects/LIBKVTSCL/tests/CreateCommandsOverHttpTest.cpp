@@ -75,7 +75,7 @@ std::string LastOutputJoined(const kvt_test::ConsoleOverHttp& console) {
 }
 
 // The logical drives of the controller in slot (data drives of each, in number order).
-std::vector<std::size_t> VolumesInSlot(sim::Machine& machine, int slot) {
+std::vector<std::size_t> CreatedVolumesInSlot(sim::Machine& machine, int slot) {
     std::vector<std::size_t> volumes;
     machine.Inspect([&](const sim::Hardware& hw) {
         for (const auto& c : hw.controllers)
@@ -107,42 +107,32 @@ std::size_t ArraysInSlot(kvt_test::ConsoleOverHttp& console, const std::string& 
 TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
     struct Case {
         const char* name;
-        const char* vendor;    // the controller's vendor id as the tree shows it; null: as is
-        bool managedSedOff;    // the controller reports managed SED off
-        const char* words;     // after "ctrl slot=4 create type=ld "
-        const char* answer;    // null: no question
-        const char* expected;  // in the output
+        const char* vendor;  // the controller's vendor id as the tree shows it; null: as is
+        bool managedSedOff;  // the controller reports managed SED off
+        const char* words;   // after "ctrl slot=4 create type=ld "
+        const char* answer;  // null: no question
+        const char* golden;  // the transcript
         int code;
     };
     const std::vector<Case> cases = {
         {"rapid, maker's controller", "ZL", false,
          "drives=CN1:1:1,CN1:1:2 raid=1 parityinitializationmethod=rapid", "n",
-         "For non-parity RAID levels, the initialization works by overwriting zeroes to the data "
-         "blocks. The new drive will not be available to the operating system until the Rapid "
-         "Parity Initialization process completes.",
-         0},
+         "create-question-rapid-parity", 0},
         {"rapid, other maker", "OTHER", false,
          "drives=CN1:1:1,CN1:1:2 raid=5 parityinitializationmethod=rapid", "n",
-         "For parity RAID levels, the initialization works by overwriting zeroes to both the data "
-         "and parity blocks. The new drive will not be available to the operating system until "
-         "the Rapid Offline Initialization process completes.",
-         0},
+         "create-question-rapid-offline", 0},
         {"sed options without managed SED", nullptr, true, "sedencryption=?", nullptr,
-         "\nAvailable options are:\n SED Encryption is not enabled or available on this "
-         "controller.\n\n[Result",
-         0},
+         "create-sed-options-without-managed-sed", 0},
         {"sed on without managed SED", nullptr, true, "drives=CN1:1:1,CN1:1:2 sedencryption=on",
-         nullptr, "\nError: SED Encryption is not enabled or available on this controller.\n", 1},
+         nullptr, "create-sed-on-without-managed-sed", 1},
         {"volatile keys word", nullptr, false,
          "drives=CN1:1:1,CN1:1:2 raid=1 volatileencryptionkeys=maybe", nullptr,
-         "Error: Invalid parameters. volatileencryptionkeys", 1},
+         "create-volatile-keys-word", 1},
         {"volatile keys options", nullptr, false,
          "drives=CN1:1:1,CN1:1:2 raid=1 volatileencryptionkeys=?", nullptr,
-         "\nError: Encryption not supported.\n", 1},
+         "create-volatile-keys-options", 1},
         {"physical drives on an array", nullptr, false, "drivetype=sata_hdd", nullptr,
-         "If you target an array when creating a logical drive, you cannot specify any physical "
-         "drive parameters.",
-         1},
+         "create-drive-parameters-on-an-array", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,16 +156,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
                                            ? "ctrl slot=4 array A"
                                            : "ctrl slot=4";
             EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
-            const std::string out = LastOutputJoined(console);
-            std::string joined = console.Transcript();
-            for (std::size_t at; (at = joined.find("\n ")) != std::string::npos;)
-                joined.replace(at, 2, " ");
-            for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
-                joined.replace(at, 2, " ");
-            std::string expected = c.expected;
-            for (std::size_t at; (at = expected.find("\n ")) != std::string::npos;)
-                expected.replace(at, 2, " ");
-            EXPECT_NE(joined.find(expected), std::string::npos) << console.Transcript();
+            console.ExpectTranscript(c.golden);
             EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
             g_treeChange = nullptr;
         });
@@ -208,12 +189,8 @@ TEST(CreateCommandsOverHttp, UserCryptoLogsInAndKeepsThePasswordSecret) {
                 logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
             EXPECT_EQ(logins, 1u);
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), right ? 1u : 0u);
-            if (!right) {
-                EXPECT_NE(LastOutputJoined(console).find("You have 4 login attempt(s) remaining"),
-                          std::string::npos)
-                    << console.Transcript();
-            }
-            EXPECT_NE(console.Transcript().find("password=********"), std::string::npos);
+            // The password shown as ********; a wrong one with the attempts left.
+            console.ExpectTranscript(right ? "create-user-crypto" : "create-user-crypto-wrong");
             console.ExpectSecretNowhere(kOfficer);
             console.ExpectSecretNowhere(kWrong);
         });
@@ -229,20 +206,19 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
         bool reject51;
         const char* words;
         const char* answer;
-        const char* expected;  // in the output; empty: nothing printed
+        const char* golden;  // the transcript
         int code;
         std::size_t newArrays;
     };
     const std::vector<Case> cases = {
-        {"forced", false, false, "drives=CN1:1:1-CN1:1:2 forced", nullptr, "", 0, 2},
+        {"forced", false, false, "drives=CN1:1:1-CN1:1:2 forced", nullptr, "create-arrayr0", 0, 2},
         {"boot target declined", true, false, "drives=CN1:1:1-CN1:1:2", "n",
-         "\nError: Array not created.\n", 1, 0},
+         "create-arrayr0-boot-target-declined", 1, 0},
         {"part of the list refused", false, false, "drives=CN1:1:1,CN1:1:9", nullptr,
-         "physical drive CN1:1:9 is invalid", 1, 0},
+         "create-arrayr0-invalid-drive", 1, 0},
         {"51h rejected", false, true, "drives=CN1:1:1-CN1:1:2 forced", nullptr,
-         "This command did not complete properly.", 1, 0},
-        {"drives query", false, false, "drives=?", nullptr,
-         "\nAvailable options for \"drives\" are:\n physicaldrive CN1:1:1 sata_hdd\n", 0, 0},
+         "create-arrayr0-rejected", 1, 0},
+        {"drives query", false, false, "drives=?", nullptr, "create-arrayr0-drives-query", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,16 +236,11 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
             if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
             if (c.answer) console.Answer(c.answer);
-            const std::size_t before = VolumesInSlot(console.Machine(), 4).size();
+            const std::size_t before = CreatedVolumesInSlot(console.Machine(), 4).size();
             EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=arrayr0 ") + c.words),
                       c.code);
-            const std::string out = LastOutputJoined(console);
-            if (*c.expected == '\0') {
-                EXPECT_EQ(out, "[Result 0 ReturnCode 0 ParamOut ]\n");
-            } else {
-                EXPECT_NE(out.find(c.expected), std::string::npos) << console.Transcript();
-            }
-            const std::vector<std::size_t> volumes = VolumesInSlot(console.Machine(), 4);
+            console.ExpectTranscript(c.golden);
+            const std::vector<std::size_t> volumes = CreatedVolumesInSlot(console.Machine(), 4);
             ASSERT_EQ(volumes.size(), before + c.newArrays);
             for (std::size_t i = before; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1u);
             g_treeChange = nullptr;
@@ -297,7 +268,7 @@ TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
             console.Type(line);
             EXPECT_EQ(ArraysInSlot(console, "3"), arrays) << line;
         }
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 1u);
 
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 "
@@ -305,7 +276,7 @@ TEST(CreateCommandsOverHttp, CachingLogicalDriveWithItsCacheArray) {
                   0);
         kvt::test::ExpectGolden("console/create-ldcache.txt", console.Transcript().substr(start));
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays + 1);
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 2u);
         EXPECT_FALSE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }
@@ -321,10 +292,8 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 "
                                "size=max forced"),
                   1);
-        EXPECT_NE(LastOutputJoined(console).find("Error: "), std::string::npos)
-            << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 1u);
         console.Machine().ClearFaults();
 
         // A cache array made by the page, without a drive yet.
@@ -349,9 +318,9 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         KVTSCL::SetJobRunner(nullptr);
         ASSERT_EQ(ArraysInSlot(console, "3"), arrays + 1);
         EXPECT_EQ(console.Type("ctrl slot=3 array B create type=ldcache datald=?"), 0);
-        EXPECT_NE(LastOutputJoined(console).find("Available options are:\n 1\n"), std::string::npos)
-            << console.Transcript();
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays + 1);
+        // The refused cache drive's error; logical drive 1 offered on the page's cache array.
+        console.ExpectTranscript("create-ldcache-refused-and-page-array");
     });
 }
 
@@ -370,13 +339,9 @@ TEST(CreateCommandsOverHttp, RaidZeroWriteBackCacheAsks) {
         console.Type(
             "ctrl slot=3 create type=ldcache drives=CN0:1:3,CN0:1:4 datald=1 raid=0 "
             "writepolicy=writeback");
-        EXPECT_NE(
-            console.Transcript().find("ParamOut Warning: Specifying the writeback cache write "
-                                      "policy when using a RAID 0 cache"),
-            std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("create-ldcache-raid0-writeback");
         EXPECT_EQ(ArraysInSlot(console, "3"), arrays);
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 1u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 1u);
     });
 }
 
@@ -388,7 +353,7 @@ TEST(CreateCommandsOverHttp, LogicalDriveOnAnSsdCachingController) {
         EXPECT_EQ(console.Type("ctrl slot=3 create type=ld drives=CN0:1:3,CN0:1:4 raid=1"), 0);
         EXPECT_EQ(LastOutputJoined(console), "[Result 0 ReturnCode 0 ParamOut ]\n")
             << console.Transcript();
-        EXPECT_EQ(VolumesInSlot(console.Machine(), 3).size(), 2u);
+        EXPECT_EQ(CreatedVolumesInSlot(console.Machine(), 3).size(), 2u);
     });
 }
 
@@ -416,22 +381,20 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
     const struct {
         const char* name;
         std::vector<sim::FaultRule> faults;
-        const char* said;
+        const char* golden;  // what the console says
         std::size_t held;
     } cases[] = {
         {"label refused",
          {sim::Fault::Reject().OnBmic(0x57).Times(1)},
-         "Logical drive 3 was created, then deleted again because a later step\n       failed: "
-         "the configuration is as it was.",
+         "create-later-step-label-refused",
          2},
         {"cache step refused",
          {sim::Fault::Reject().OnBmic(0xC0).After(1).Times(1)},
-         "Logical drive 3 was created, then deleted again because a later step failed:\nthe "
-         "configuration is as it was.",
+         "create-later-step-cache-refused",
          2},
         {"deletion refused too",
          {sim::Fault::Reject().OnBmic(0x57).Times(1), sim::Fault::Reject().OnBmic(0x51).After(1)},
-         "Logical drive 3 was created on array B, but a later step failed",
+         "create-later-step-deletion-refused",
          3},
     };
     for (const auto& c : cases) {
@@ -445,18 +408,16 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
                                                 " ldl=donn\xC3\xA9"
                                                 "es",
                                             1);
-                EXPECT_NE(std::string::npos, console.Transcript().find(
-                                                 "Error: logicaldrivelabel: only printable ASCII"))
-                    << console.Transcript();
             }
             for (const sim::FaultRule& fault : c.faults) console.Machine().Inject(fault);
             EXPECT_EQ(1, console.Type(kNewMirror));
             console.Machine().ClearFaults();
-            EXPECT_NE(std::string::npos, console.Transcript().find(c.said)) << console.Transcript();
             EXPECT_EQ(c.held, HeldLogicalDrives(console.Machine()));
-            if (c.held != 2) return;
-            EXPECT_EQ(0, console.Type(kNewMirror)) << console.Transcript();
-            EXPECT_EQ(3u, HeldLogicalDrives(console.Machine()));
+            if (c.held == 2) {
+                EXPECT_EQ(0, console.Type(kNewMirror)) << console.Transcript();
+                EXPECT_EQ(3u, HeldLogicalDrives(console.Machine()));
+            }
+            console.ExpectTranscript(c.golden);
         });
     }
 }

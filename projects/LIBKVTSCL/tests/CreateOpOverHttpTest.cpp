@@ -1,9 +1,7 @@
 // The create object at the console page, over HTTP on the simulated machine: typed as
-// "ctrl slot=4 create type=ld ..." through the create verb, or, to look at the object alone, handed
-// to the executor's job, which builds it from the line's words ("slot=4 drives=CN1:1:1,CN1:1:2
-// raid=1 size=max") and runs it on the controller of that slot. The default machine's controller in
-// slot 4 holds arrays A and B on CN0; CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned
-// SATA drives.
+// "ctrl slot=4 create type=ld ..." through the create verb, whose handler a test may hook before
+// and after it runs. The default machine's controller in slot 4 holds arrays A and B on CN0;
+// CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned SATA drives.
 
 #include <gtest/gtest.h>
 
@@ -53,62 +51,34 @@ std::size_t CountBelow(const Ptr& under, const char* type) {
     return found.Size();
 }
 
-// Runs after a line's tree is read, before its create (a test changes the machine there).
+// Run after a line's tree is read, before its create (a test changes the machine there), and
+// after the create handler returned.
 std::function<void()> g_afterTreeRead;
+std::function<void()> g_afterCreate;
 
-// "slot=N word=value ... flag": the create of those parameters on the controller in slot N
-// (4 when no slot is given), forced when "forced" is among them.
+// The controller of the last create line.
 Ptr g_lastController;
 
-void RunCreateLine(const std::string& line, const CLIPrinter& printer) {
-    KVTSCL_PRIVATE::ParameterList parameters;
-    std::string slot = "4";
-    std::size_t start = 0;
-    while (start < line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
-        const std::string word = line.substr(start, end - start);
-        start = end + 1;
-        if (word.empty()) continue;
-        const std::size_t equals = word.find('=');
-        const std::string name = word.substr(0, equals);
-        const std::string value =
-            equals == std::string::npos ? std::string() : word.substr(equals + 1);
-        if (name == "slot")
-            slot = value;
-        else
-            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry(name, value));
-    }
-    const Ptr controller = ControllerInSlot(slot);
-    ASSERT_TRUE(controller) << slot;
-    g_lastController = controller;
-    if (g_afterTreeRead) g_afterTreeRead();
-    const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    std::unique_ptr<CCreateOp> create =
-        KVTSCL_PRIVATE::BuildCreateOp(parameters, controller, false, printer);
-    if (!create) return;
-    create->forced = forced;
-    create->RunForTarget(KVTSCL_PRIVATE::TargetEntry(controller, false));
+// The typed create line of these parameters on slot 4's controller.
+std::string CreateLine(const std::string& parameters) {
+    return "ctrl slot=4 create type=ld " + parameters;
 }
 
-void ServeCreateLines() {
-    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
-                            Common::OutputStream& stream, int&, std::string&) {
-        if (kind != KVTSCL::JobKind::Line) return 1;
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        RunCreateLine(line, CLIPrinter(&stream, true));
-        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-    });
+// The result line of a typed command that ended with code.
+std::string ResultLine(int code) {
+    return std::string("[Result ") + (code ? "3" : "0") + " ReturnCode " + std::to_string(code) +
+           " ParamOut ]\n";
 }
 
-// The "create" verb with a hook: the controller recorded and g_afterTreeRead run (a test
-// changes the tree there) before the real handler runs the line.
+// The "create" verb with hooks: the controller recorded and g_afterTreeRead run before the real
+// handler runs the line, g_afterCreate after it.
 void CreateHandler(StorageCLI& parser) {
     StorageUTILS& context = parser.Context();
     ASSERT_GT(context.targets.Size(), 0u);
     g_lastController = context.targets[0].first;
     if (g_afterTreeRead) g_afterTreeRead();
     parser.HandleCreate();
+    if (g_afterCreate) g_afterCreate();
 }
 
 void AddCreateRow() {
@@ -298,7 +268,7 @@ std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOve
             return 0;
         });
     console.Send("BeginCLICommand", "count", "count");
-    ServeCreateLines();
+    KVTSCL::SetJobRunner(nullptr);
     return counts;
 }
 
@@ -321,7 +291,7 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
             if (drive->serial == "ZKH1G7000002") drive->kind = sim::DriveKind::SasHdd;
     };
     const auto seventeen = [&](sim::Hardware& hw) {
-        sasSecond(hw);
+        HealthySecondDrive(hw);
         AddDrives(hw, 15);
         SlotFour(hw).overrides.SetField("IDENTIFY_CONTROLLER",
                                         "wMaximumPhysicalDrivesPerLogicalUnit", 16);
@@ -365,7 +335,7 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
     const auto run = [](const std::function<void(sim::Hardware&)>& prepare,
                         const std::vector<const Case*>& lines) {
         kvt::test::InFreshProcess([&] {
-            ServeCreateLines();
+            AddCreateRow();
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, prepare);
             for (const Case* c : lines) {
                 SCOPED_TRACE(c->name);
@@ -373,20 +343,19 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
                 const auto before = SlotFourArraysAndDrives(console);
                 const std::uint64_t mark = console.Machine().Log().Mark();
                 const std::size_t start = console.Transcript().size();
-                EXPECT_EQ(console.Type(std::string("slot=4 ") + c->line), c->code);
+                EXPECT_EQ(console.Type(CreateLine(c->line)), c->code);
                 const std::string all = console.Transcript().substr(start);
-                const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
+                const std::string out = Unwrapped(all.substr(all.find("> " + CreateLine(""))));
                 EXPECT_EQ(Occurrences(out, c->expected), 1u) << out;
                 // The limit, the HBA mode and the missing feature are all that is said.
                 if (c->expected[0] == '\n') {
-                    EXPECT_EQ(out, std::string("> slot=4 ") + c->line + "\n" + c->expected +
-                                       "[Result 0 ReturnCode 1 ParamOut ]\n");
+                    EXPECT_EQ(
+                        out, "> " + CreateLine(c->line) + "\n" + c->expected + ResultLine(c->code));
                 }
                 EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c->writes);
                 EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), c->writes);
                 EXPECT_EQ(SlotFourArraysAndDrives(console), before);
             }
-            KVTSCL::SetJobRunner(nullptr);
         });
     };
     std::vector<const Case*> plain;
@@ -494,7 +463,7 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         kvt::test::InFreshProcess([&] {
-            ServeCreateLines();
+            AddCreateRow();
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 AddDrives(hw, 4);
@@ -506,14 +475,12 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
                     [](sim::Hardware& hw) { SlotFour(hw).safeFullStripeMib = 1; });
             };
             const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(std::string("slot=4 ") + c.line), c.code);
+            EXPECT_EQ(console.Type(CreateLine(c.line)), c.code);
             EXPECT_EQ(Unwrapped(console.Transcript()),
-                      std::string("> slot=4 ") + c.line + "\n" + c.expected +
-                          "[Result 0 ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
+                      "> " + CreateLine(c.line) + "\n" + c.expected + ResultLine(c.code));
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
             EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
             g_afterTreeRead = nullptr;
-            KVTSCL::SetJobRunner(nullptr);
         });
     }
 }
@@ -537,20 +504,14 @@ std::string OperationValuesBelow(const Ptr& root) {
 TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
     kvt::test::InFreshProcess([] {
         std::string left;
-        KVTSCL::SetJobRunner([&](KVTSCL::JobKind kind, const std::string& line, int,
-                                 Common::OutputStream& stream, int&, std::string&) {
-            if (kind != KVTSCL::JobKind::Line) return 1;
-            KVTSCL_PRIVATE::g_cliErrorCode = 0;
-            RunCreateLine(line, CLIPrinter(&stream, true));
-            left = OperationValuesBelow(g_lastController);
-            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-        });
+        AddCreateRow();
+        g_afterCreate = [&] { left = OperationValuesBelow(g_lastController); };
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
-        console.Type("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x");
+        console.Type(CreateLine("drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x"));
         EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
         console.ExpectSecretNowhere("Zq7!x");
+        g_afterCreate = nullptr;
         g_lastController = Ptr();
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
@@ -598,7 +559,7 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&] {
-            ServeCreateLines();
+            AddCreateRow();
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
                 HealthySecondDrive(hw);
                 sim::Controller& controller = SlotFour(hw);
@@ -608,20 +569,16 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
                 controller.encryption->SetPassword(0, kOfficerPassword);
             });
             const std::uint64_t mark = console.Machine().Log().Mark();
-            const std::string line = std::string("slot=4 drives=CN1:1:1,CN1:1:2 raid=1 ") +
-                                     c.words + " password=" + c.password;
+            const std::string line = CreateLine(std::string("drives=CN1:1:1,CN1:1:2 raid=1 ") +
+                                                c.words + " password=" + c.password);
             EXPECT_EQ(console.Type(line), c.code);
-            const std::string& all = console.Transcript();
-            const std::string out = Unwrapped(all.substr(all.find("> slot=4")));
-            EXPECT_EQ(out.substr(out.find('\n') + 1), std::string(c.expected) +
-                                                          "[Result 0 ReturnCode " +
-                                                          std::to_string(c.code) + " ParamOut ]\n");
+            const std::string out = Unwrapped(console.Transcript());
+            EXPECT_EQ(out.substr(out.find('\n') + 1), c.expected + ResultLine(c.code));
             EXPECT_EQ(EncryptionWritesSince(console.Machine(), mark), c.encryptionWrites);
             // A refused password is checked before anything is written.
             EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.code == 0 ? 1u : 0u);
             console.ExpectSecretNowhere(kOfficerPassword);
             console.ExpectSecretNowhere("Wrong#Guess1234");
-            KVTSCL::SetJobRunner(nullptr);
         });
     }
 }
@@ -664,10 +621,10 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
 // makes no logical drive on it; one the command made goes again.
 TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
     kvt::test::InFreshProcess([] {
-        std::size_t arraysAfter = 0;
-        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int,
-                                 Common::OutputStream& stream, int&, std::string&) {
-            KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
+        // The page's array of the two unassigned drives, made through the perform frame.
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
             const Ptr controller = ControllerInSlot("4");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
             for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"})
@@ -678,22 +635,23 @@ TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
                                                {"ATTR_NAME_SERIAL_NUMBER", serial}})
                             ->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
             KVTSCL_PRIVATE::PerformChosenOperation(controller, create);
-            EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
-            KVTSCL_PRIVATE::ParameterList parameters;
-            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("drives", "CN1:1:1,CN1:1:2"));
-            parameters.PushBack(KVTSCL_PRIVATE::ParameterEntry("raid", "?"));
-            std::unique_ptr<CCreateOp> op = KVTSCL_PRIVATE::BuildCreateOp(
-                parameters, controller, false, CLIPrinter(&stream, true));
-            op->RunForTarget(KVTSCL_PRIVATE::TargetEntry(controller, false));
-            arraysAfter = CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY");
-            return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
+            return 0;
         });
-        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
-        console.Type("page array, then raid=?");
-        EXPECT_NE(console.Transcript().find("Available options are:"), std::string::npos)
-            << console.Transcript();
-        EXPECT_EQ(arraysAfter, 3u);
+        console.Send("BeginCLICommand", "page", "page");
         KVTSCL::SetJobRunner(nullptr);
+        ASSERT_EQ(SlotFourArraysAndDrives(console).first, 3u);
+        std::size_t arraysAfter = 0;
+        AddCreateRow();
+        g_afterCreate = [&] {
+            arraysAfter = CountBelow(g_lastController, "ATTR_VALUE_TYPE_ARRAY");
+        };
+        // The drives' RAID levels are asked for: no logical drive is made on the page's array.
+        EXPECT_EQ(console.Type(CreateLine("drives=CN1:1:1,CN1:1:2 raid=?")), 0);
+        g_afterCreate = nullptr;
+        g_lastController = Ptr();
+        EXPECT_EQ(arraysAfter, 3u);
+        EXPECT_EQ(SlotFourArraysAndDrives(console).first, 3u);
+        console.ExpectTranscript("create-on-a-page-array");
     });
 }
 

@@ -192,11 +192,8 @@ TEST(EncryptionLoginOverHttp, LockedOutAccountWaits) {
         EXPECT_EQ(
             console.Type(std::string("ctrl slot=3 login user=crypto password=") + kOfficerPassword),
             0);
-        EXPECT_NE(console.Transcript().find(
-                      "\n\nYour account has been locked out due to too many failed login "
-                      "attempts. Please wait 2 minute(s) to try again.\n\n"),
-                  std::string::npos)
-            << console.Transcript();
+        // The lock-out, its 90 seconds as 2 minutes.
+        console.ExpectTranscript("encryption-login-locked-out");
         EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 0u);
         console.ExpectSecretNowhere(kOfficerPassword);
     });

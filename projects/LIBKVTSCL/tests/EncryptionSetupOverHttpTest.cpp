@@ -73,7 +73,6 @@ TEST(EncryptionSetupOverHttp, EnableEncryptionSetsPasswordAndMasterKey) {
                                kMasterKey + " password=" + kPassword + " localkeymanagermode=on"),
                   0);
         EXPECT_EQ(console.Type("ctrl slot=3 show detail"), 0);
-        EXPECT_NE(console.Transcript().find("\n   Encryption: Enabled\n"), std::string::npos);
         // The setup left the crypto officer logged in; a rescan logs out.
         EXPECT_EQ(console.Type("rescan"), 0);
         EXPECT_EQ(console.Type(std::string("ctrl slot=3 setpasswd suser=user question=why "
@@ -139,15 +138,12 @@ TEST(EncryptionSetupOverHttp, RefusedSetupLeavesEncryptionOff) {
                                            "masterkey=") +
                                kMasterKey + " password=" + kPassword),
                   1);
-        EXPECT_NE(console.Transcript().find("Error: This command did not complete properly."),
-                  std::string::npos)
-            << console.Transcript();
-        EXPECT_EQ(console.Transcript().find("Master Key Info:"), std::string::npos);
         const sim::EncryptionState s = EncryptionNow(console);
         EXPECT_FALSE(s.enabled);
         EXPECT_FALSE(s.cryptoOfficerPasswordSet);
         console.Type("ctrl slot=3 show detail");
-        EXPECT_EQ(console.Transcript().find("Encryption: Enabled"), std::string::npos);
+        // The error and no master key information; the controller shows encryption off.
+        console.ExpectTranscript("encryption-enable-refused");
         console.ExpectSecretNowhere(kPassword);
         console.ExpectSecretNowhere(kMasterKey);
     });

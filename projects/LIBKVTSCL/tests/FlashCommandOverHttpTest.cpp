@@ -73,15 +73,12 @@ TEST(FlashCommandOverHttp, AControllerImageIsValidatedThenFlashedTwice) {
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 0);
-        console.ExpectTranscript("flash-controller");
         EXPECT_EQ(ControllerWritesSince(console.Machine(), mark),
                   "98 98 D3 D2 D3 99 98 D3 D2 F7 99 98 D3 D2 F7 99 99");
         // The controller read again names the image's version as the one it validated.
         console.Type("rescan");
         EXPECT_EQ(console.Type("ctrl slot=3 show ofaready"), 0);
-        EXPECT_NE(console.Transcript().find("\nValidated Firmware Version: 2.20\n"),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("flash-controller");
     });
 }
 
@@ -94,12 +91,7 @@ TEST(FlashCommandOverHttp, ARefusedFlashReportsTheOutcomeAndResumes) {
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xF7));
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 1);
-        const std::string& transcript = console.Transcript();
-        EXPECT_NE(transcript.find("Flashing in progress...\n"), std::string::npos) << transcript;
-        EXPECT_NE(transcript.find("Error: This command did not complete properly."),
-                  std::string::npos)
-            << transcript;
-        EXPECT_EQ(transcript.find("Done."), std::string::npos) << transcript;
+        console.ExpectTranscript("flash-refused");
         const std::string writes = ControllerWritesSince(console.Machine(), mark);
         EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
         EXPECT_EQ(writes.find("F7 99 98"), std::string::npos) << writes;
@@ -118,17 +110,10 @@ TEST(FlashCommandOverHttp, AFailedPassNamesTheBanksAndABadImageIsInvalid) {
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0xF7).After(1).Times(1));
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=ra840.bin"), 1);
         console.Machine().ClearFaults();
-        EXPECT_NE(console.Transcript().find(
-                      "       The controller will start firmware version 2.20 from one ROM bank; "
-                      "its\n       other ROM bank holds firmware version 2.10.\n"),
-                  std::string::npos)
-            << console.Transcript();
-        const std::size_t from = console.Transcript().size();
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=bad.bin"), 1);
-        const std::string said = console.Transcript().substr(from);
-        EXPECT_NE(said.find("Error: The specified firmware file is invalid\n"), std::string::npos)
-            << said;
+        // The first names both banks, the second the invalid file.
+        console.ExpectTranscript("flash-banks-and-invalid");
         const std::string writes = ControllerWritesSince(console.Machine(), mark);
         EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
     });
@@ -143,13 +128,12 @@ TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
         const char* name;
         const char* model;
         bool securityUpdate;
-        const char* message;
+        const char* golden;
     };
     const Case cases[] = {
-        {"an image for another model", "ZK RA-1680", false,
-         "Error: The specified firmware file is invalid\n"},
+        {"an image for another model", "ZK RA-1680", false, "flash-other-model"},
         {"a security update, the write cache on", "ZK RA-2400", true,
-         "ParamOut Warning: Write cache is enabled on this controller. Firmware flashing"},
+         "flash-security-update-write-cache"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,9 +148,7 @@ TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
             const std::uint64_t mark = console.Machine().Log().Mark();
             console.Answer("n");
             console.Type("ctrl slot=3 flash file=image.bin forced");
-            const std::string& transcript = console.Transcript();
-            EXPECT_NE(transcript.find(c.message), std::string::npos) << transcript;
-            EXPECT_EQ(transcript.find("Done."), std::string::npos) << transcript;
+            console.ExpectTranscript(c.golden);
             const std::string writes = ControllerWritesSince(console.Machine(), mark);
             EXPECT_EQ(writes.find("F7"), std::string::npos) << writes;
             EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
@@ -176,91 +158,68 @@ TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
 
 // Bad input: each line its message, code 1, nothing paused or sent.
 TEST(FlashCommandOverHttp, BadInputSendsNothing) {
-    struct Case {
-        const char* name;
+    // The machine a line is refused on: the lines of one machine share a console (one
+    // transcript); each sends nothing, so none sees another's effect.
+    struct Machine {
         std::function<void(sim::Hardware&)> prepare;
-        const char* line;
-        const char* message;
+        const char* golden;
+        std::vector<const char*> lines;
     };
-    const auto slotThreeDriver = [](sim::Hardware& hw) {
-        for (const auto& c : hw.controllers)
-            if (c->slot == 3) c->driver.name = "dravhba.sys";
-    };
-    const Case cases[] = {
-        {"no file", nullptr, "ctrl slot=3 flash",
-         "Error: Invalid parameters. file must be specified.\n"},
-        {"a missing file", nullptr, "ctrl slot=3 flash file=none.bin",
-         "Error: Invalid parameters.  Regular file does not exist.\n"},
-        {"a folder", nullptr, "ctrl slot=3 flash file=.",
-         "Error: Invalid parameters.  Regular file does not exist.\n"},
-        {"an empty file", nullptr, "ctrl slot=3 flash file=empty.bin",
-         "Error: Invalid parameters. file cannot be opened.\n"},
-        {"two targets", nullptr, "ctrl all flash file=drive.bin",
-         "Error: Only one device can be specified for this operation.\n"},
-        {"a logical drive", nullptr, "ctrl slot=3 ld 1 flash file=drive.bin",
-         "Error: Invalid target syntax. Flashing is only supported for controllers,\n"},
-        {"a mode for a controller", nullptr, "ctrl slot=3 flash file=drive.bin mode=5",
-         "Error: \"mode\"  See help for usage.\n"},
-        {"a drive without mode", nullptr, "ctrl slot=3 pd 1I:1:1 flash file=drive.bin",
-         "Error:  Invalid parameters. mode \n\nAvailable options are:\n   5\n   7\n   E\n   E+F\n"},
-        {"a drive transfer size of 0512", nullptr,
-         "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7 transfersize=0512",
-         "Error: Invalid parameters. transfersize invalid\n"},
-        {"a drive transfer size in mode 5", nullptr,
-         "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=5 transfersize=512",
-         "Error: Invalid parameters. transfersize should not be specified with mode 5\n"},
-        {"immediate for a drive", nullptr,
-         "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7 immediate=enable",
-         "Error:  Invalid parameters. immediate \n"},
-        {"a SES image too large behind dravhba.sys", slotThreeDriver,
-         "ctrl slot=3 sep 12 flash file=ses.bin mode=5",
-         "Error: Invalid parameters. firmware image too large.\n"},
-        {"a SES transfer size too large behind dravhba.sys", slotThreeDriver,
-         "ctrl slot=3 sep 12 flash file=drive.bin mode=7 transfersize=258049",
-         "Error: Invalid parameters. transfersize can not be larger than 258048 bytes.\n"},
-        {"an activation pending",
-         [](sim::Hardware& hw) {
+    const Machine machines[] = {
+        {nullptr,
+         "flash-refusals",
+         {
+             "ctrl slot=3 flash",                           // no file
+             "ctrl slot=3 flash file=none.bin",             // a missing file
+             "ctrl slot=3 flash file=.",                    // a folder
+             "ctrl slot=3 flash file=empty.bin",            // an empty file
+             "ctrl all flash file=drive.bin",               // two targets
+             "ctrl slot=3 ld 1 flash file=drive.bin",       // a logical drive
+             "ctrl slot=3 flash file=drive.bin mode=5",     // a mode for a controller
+             "ctrl slot=3 pd 1I:1:1 flash file=drive.bin",  // a drive without mode
+             "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7 transfersize=0512",
+             "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=5 transfersize=512",
+             "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7 immediate=enable",
+             "ctrl slot=3 enclosure 1I:1 flash file=drive.bin",  // no UBM backplane
+             "ctrl slot=3 sep 12 flash file=drive.bin immediate=now",
+         }},
+        // SES images and transfer sizes too large behind dravhba.sys.
+        {[](sim::Hardware& hw) {
+             for (const auto& c : hw.controllers)
+                 if (c->slot == 3) c->driver.name = "dravhba.sys";
+         },
+         "flash-refusals-dravhba",
+         {
+             "ctrl slot=3 sep 12 flash file=ses.bin mode=5",
+             "ctrl slot=3 sep 12 flash file=drive.bin mode=7 transfersize=258049",
+         }},
+        {[](sim::Hardware& hw) {
              for (const auto& c : hw.controllers)
                  if (c->slot == 3) {
                      c->activation.enabled = true;
                      c->activation.code = 0xFD;
                  }
          },
-         "ctrl slot=3 flash file=drive.bin",
-         "Error: Online Firmware Activation is running or pending on this controller.\n"},
-        {"an enclosure without a UBM backplane", nullptr,
-         "ctrl slot=3 enclosure 1I:1 flash file=drive.bin",
-         "Error: This operation is not supported with the current configuration."},
-        {"a SEP immediate word", nullptr, "ctrl slot=3 sep 12 flash file=drive.bin immediate=now",
-         "Error:  Invalid parameters. immediate \n"},
+         "flash-refusals-activation-pending",
+         {"ctrl slot=3 flash file=drive.bin"}},
     };
-    // Lines refused on the same machine share one console: each sends nothing, so none sees
-    // another's effect.
-    const auto run = [](const std::function<void(sim::Hardware&)>& prepare,
-                        const std::vector<const Case*>& lines) {
+    for (const Machine& machine : machines) {
+        SCOPED_TRACE(machine.golden);
         kvt::test::InFreshProcess([&] {
             kvt_test::WorkingFolder folder;
             kvt_test::WorkingFolder::Write("empty.bin", Bytes());
             kvt_test::WorkingFolder::Write("drive.bin", Bytes(4096, 0x5A));
             kvt_test::WorkingFolder::Write("ses.bin", Bytes(258049, 0x5A));
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, prepare);
-            for (const Case* c : lines) {
-                SCOPED_TRACE(c->name);
-                const std::size_t start = console.Transcript().size();
+            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, machine.prepare);
+            for (const char* line : machine.lines) {
+                SCOPED_TRACE(line);
                 const std::uint64_t mark = console.Machine().Log().Mark();
-                EXPECT_EQ(console.Type(c->line), 1);
-                const std::string out = console.Transcript().substr(start);
-                EXPECT_NE(out.find(c->message), std::string::npos) << out;
+                EXPECT_EQ(console.Type(line), 1);
                 EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
             }
+            console.ExpectTranscript(machine.golden);
         });
-    };
-    std::vector<const Case*> plain;
-    for (const Case& c : cases)
-        if (!c.prepare) plain.push_back(&c);
-    run(nullptr, plain);
-    for (const Case& c : cases)
-        if (c.prepare) run(c.prepare, {&c});
+    }
 }
 
 // A drive flash: asked first, then, on a controller that requeries drives, the drive is polled
@@ -287,9 +246,6 @@ TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
         const std::uint64_t mark = console.Machine().Log().Mark();
         console.Answer("y");
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7"), 0);
-        EXPECT_NE(console.Transcript().find("> y\nFlashing in progress...\nDone.\n"),
-                  std::string::npos)
-            << console.Transcript();
         // After the last piece of the image: four tries (three refused), then the requery (9Ah).
         std::string after;
         bool flashed = false;
@@ -306,8 +262,9 @@ TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
         }
         EXPECT_EQ(after, "TUR! TUR! TUR! TUR 9A ") << console.Transcript();
         EXPECT_EQ(console.Clock().Sleeps(), (std::vector<std::uint32_t>{500, 500, 500, 500}));
+        // Asked, flashed, and the drive shows the image's revision.
         console.Type("ctrl slot=3 pd 1I:1:1 show detail");
-        EXPECT_NE(console.Transcript().find("Firmware Revision: ZK02"), std::string::npos);
+        console.ExpectTranscript("flash-drive");
     });
 }
 
@@ -340,34 +297,24 @@ TEST(FlashCommandOverHttp, AFileLargerThanItsTargetTakesIsRefusedUnread) {
         kvt_test::WorkingFolder folder;
         WriteSparse("big.bin", 3ull << 30, Bytes(8 << 20, 0x5A));
         kvt_test::ConsoleOverHttp console;
-        const struct {
-            const char* line;
-            const char* message;
-        } cases[] = {
-            {"ctrl slot=3 flash file=big.bin", "(1073725440 bytes)"},
-            {"ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=7", "(16777216 bytes)"},
-            {"ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=e transfersize=5000",
-             "(16780000 bytes)"},
-            {"ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=5", "(16777215 bytes)"},
-            {"ctrl slot=3 sep 12 flash file=big.bin", "(1073725440 bytes)"},
-            {"ctrl slot=3 sep 12 flash file=big.bin mode=7", "(16777215 bytes)"},
-            {"ctrl slot=3 ld 1 flash file=big.bin", "Flashing is only supported for"},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.line);
-            const std::size_t start = console.Transcript().size();
+        // Each names the largest image its target takes.
+        for (const char* line : {
+                 "ctrl slot=3 flash file=big.bin",
+                 "ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=7",
+                 "ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=e transfersize=5000",
+                 "ctrl slot=3 pd 1I:1:1 flash file=big.bin mode=5",
+                 "ctrl slot=3 sep 12 flash file=big.bin",
+                 "ctrl slot=3 sep 12 flash file=big.bin mode=7",
+                 "ctrl slot=3 ld 1 flash file=big.bin",
+             }) {
+            SCOPED_TRACE(line);
             const std::uint64_t mark = console.Machine().Log().Mark();
             const std::uint64_t read = BytesReadSoFar();
-            EXPECT_EQ(console.Type(c.line), 1);
+            EXPECT_EQ(console.Type(line), 1);
             EXPECT_LT(BytesReadSoFar() - read, 1u << 20);
-            const std::string out = console.Transcript().substr(start);
-            EXPECT_NE(out.find(c.message), std::string::npos) << out;
             EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
         }
-        EXPECT_NE(console.Transcript().find(
-                      "Error: Invalid parameters. The file holds 3221225472 bytes, more than the"),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("flash-too-large");
     });
 }
 
@@ -410,13 +357,11 @@ TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
         ResetPeakMemory();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=sparse.bin"), 0);
         const std::uint64_t grown = MemoryFigure("VmHWM:") - before;
-        EXPECT_NE(console.Transcript().find("Done."), std::string::npos) << console.Transcript();
         EXPECT_LT(grown, kPayload) << "grew by " << grown;
         console.Type("rescan");
         console.Type("ctrl slot=3 show ofaready");
-        EXPECT_NE(console.Transcript().find("\nValidated Firmware Version: 2.30\n"),
-                  std::string::npos)
-            << console.Transcript();
+        // Done, and validated as version 2.30.
+        console.ExpectTranscript("flash-sparse");
     });
 }
 

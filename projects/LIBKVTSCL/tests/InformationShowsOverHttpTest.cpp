@@ -92,15 +92,8 @@ TEST(InformationShowsOverHttp, FailedDrivesAcrossCages) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/enclosures.json");
         EXPECT_EQ(console.Type("ctrl slot=3 enclosure 3E:1 show"), 0);
-        const std::string heading = "\n\n\n   Failed Physical Drives Across All Drive Cages\n";
-        EXPECT_EQ(console.Transcript().find(heading), std::string::npos);
         EXPECT_EQ(console.Type("ctrl slot=3 enclosure 3E:1 show detail"), 0);
-        const std::string& transcript = console.Transcript();
-        const std::size_t at = transcript.find(heading);
-        ASSERT_NE(at, std::string::npos) << transcript;
-        EXPECT_EQ(transcript.substr(at + heading.size()),
-                  "      physicaldrive 3E:1:1 (port 3E:box 1:bay 1, SAS HDD, 600 GB, Failed)\n"
-                  "\n[Result 0 ReturnCode 0 ParamOut ]\n");
+        console.ExpectTranscript("show-enclosure-failed-drives");
     });
 }
 

@@ -1,21 +1,19 @@
-// A logical drive's caching set at the console page over HTTP on the simulated machine: each
-// typed line "caching <drive number> <value>" (the controller in slot 3) is handed to the
-// executor's job, which calls the setting as the modify and create commands will; "cached ..."
-// first marks the drive as SSD cached in the tree.
+// A logical drive's caching set at the console page over HTTP on the simulated machine: the
+// modify command's lines on the controller in slot 3 are typed as a user types them; a test may
+// mark the drive as SSD cached in the tree once the line has read its targets.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
-#include <sstream>
 #include <string>
 
-#include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
-#include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -49,30 +47,34 @@ std::string AcceleratorStates() {
     return states;
 }
 
+// Set by the modify verb before the real handler: the target marked SSD cached. After it: whether
+// the controller's caching operation still carries an argument.
+bool g_markCached = false;
 bool g_argumentsLeft = false;
 
-void ServeCachingLines() {
-    KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
-                            Common::OutputStream& stream, int&, std::string&) {
-        if (kind != KVTSCL::JobKind::Line) return 1;
-        KVTSCL_PRIVATE::g_cliErrorCode = 0;
-        std::istringstream words(line);
-        std::string verb, number, value;
-        words >> verb >> number >> value;
-        const Ptr controller = CachingSlotThreeController();
-        const Ptr drive =
-            kvt_test::FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                             {"ATTR_NAME_DRIVE_NUMBER", number}});
-        if (!drive) return 9;
-        if (verb == "cached")
-            drive->SetAttribute("ATTR_NAME_CACHING_ASSOCIATION",
-                                Core::AttributeValue("ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN"));
-        StorageUTILS context(CLIPrinter(&stream, true));
-        context.SetLogicalDriveCaching(drive, value);
-        const auto operation = controller->GetOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
-        g_argumentsLeft = operation && operation->AttributesBegin() != operation->AttributesEnd();
-        return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
-    });
+void ModifyAndLookAtTheOperation(StorageCLI& parser) {
+    const StorageUTILS& context = parser.Context();
+    if (g_markCached && !context.targets.Empty())
+        context.targets[0].first->SetAttribute(
+            "ATTR_NAME_CACHING_ASSOCIATION",
+            Core::AttributeValue("ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN"));
+    parser.HandleModify();
+    const auto operation =
+        CachingSlotThreeController()->GetOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
+    g_argumentsLeft = operation && operation->AttributesBegin() != operation->AttributesEnd();
+}
+
+// The accelerator states, read on the executor's thread as a command reads the tree.
+std::string StatesOnExecutor(kvt_test::ConsoleOverHttp& console) {
+    std::string states;
+    KVTSCL::SetJobRunner(
+        [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
+            states = AcceleratorStates();
+            return 0;
+        });
+    console.Send("BeginCLICommand", "states", "states");
+    KVTSCL::SetJobRunner(nullptr);
+    return states;
 }
 
 std::string LastOutput(const kvt_test::ConsoleOverHttp& console, const std::string& line) {
@@ -86,16 +88,9 @@ std::string LastOutput(const kvt_test::ConsoleOverHttp& console, const std::stri
 // with nothing sent; the controller's operation keeps no argument after any of them.
 TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
     kvt::test::InFreshProcess([] {
-        ServeCachingLines();
+        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyAndLookAtTheOperation});
         kvt_test::ConsoleOverHttp console;
-        std::string before;
-        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
-                                 int&, std::string&) {
-            before = AcceleratorStates();
-            return 0;
-        });
-        console.Send("BeginCLICommand", "states", "states");
-        ServeCachingLines();
+        const std::string before = StatesOnExecutor(console);
         ASSERT_NE(before.find("1:on"), std::string::npos) << before;
 
         const char* const kOptionsOn =
@@ -104,34 +99,36 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
             "\nAvailable options are:\n   enable (default value)\n   disable (current value)\n\n";
         struct Step {
             const char* line;
+            bool cached;  // the drive marked SSD cached
             int code;
             const char* output;  // before the result line
             std::size_t writes;
         };
         const Step steps[] = {
-            {"caching 1 ?", 0, kOptionsOn, 0},
-            {"caching 1 disable", 0, "", 1},
-            {"caching 1 ?", 0, kOptionsOff, 0},
-            {"caching 1 fast", 1,
+            {"ctrl slot=3 ld 2 modify caching=?", false, 0, kOptionsOn, 0},
+            {"ctrl slot=3 ld 2 modify caching=disable", false, 0, "", 1},
+            {"ctrl slot=3 ld 2 modify caching=?", false, 0, kOptionsOff, 0},
+            {"ctrl slot=3 ld 2 modify caching=fast", false, 1,
              "\nError: Invalid parameters.\n       \n       Available options are:\n          "
              "enable "
              "(default value)\n          disable (current value)\n       \n\n",
              0},
-            {"cached 1 disable", 1,
+            {"ctrl slot=3 ld 2 modify caching=disable", true, 1,
              "\nError: Cannot enable/disable caching on a logical drive that is SSD cached\n\n", 0},
-            {"caching 1 default", 0, "", 1},
-            {"caching 1 ?", 0, kOptionsOn, 0},
+            {"ctrl slot=3 ld 2 modify caching=default", false, 0, "", 1},
+            {"ctrl slot=3 ld 2 modify caching=?", false, 0, kOptionsOn, 0},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.line);
             const std::uint64_t mark = console.Machine().Log().Mark();
+            g_markCached = step.cached;
             EXPECT_EQ(console.Type(step.line), step.code);
             EXPECT_EQ(LastOutput(console, step.line),
-                      std::string(step.output) + "[Result 0 ReturnCode " +
-                          std::to_string(step.code) + " ParamOut ]\n");
+                      std::string(step.output) + "[Result " + (step.code ? "3" : "0") +
+                          " ReturnCode " + std::to_string(step.code) + " ParamOut ]\n");
             EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), step.writes);
             EXPECT_FALSE(g_argumentsLeft);
-            if (std::string(step.line) == "caching 1 disable") {
+            if (step.writes == 1 && std::string(step.line).ends_with("disable")) {
                 std::set<std::uint16_t> off;
                 console.Machine().Inspect([&](const sim::Hardware& hw) {
                     for (const auto& c : hw.controllers)
@@ -142,16 +139,9 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
                     EXPECT_EQ(off.count(n), n == 1 ? 1u : 0u) << n;
             }
         }
-        std::string after;
-        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
-                                 int&, std::string&) {
-            after = AcceleratorStates();
-            return 0;
-        });
-        console.Send("BeginCLICommand", "states", "states");
+        const std::string after = StatesOnExecutor(console);
         // Back where it started: the other drives never changed.
         EXPECT_EQ(after, before);
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 

@@ -22,6 +22,7 @@
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -194,7 +195,6 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         // still finds the data written before it.
         console.Machine().Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnScsi(0x2A));
         console.Answer("y");
-        const std::size_t before = console.Transcript().size();
         const std::string zeros = folder.File("zeros.bin");
         std::ofstream(zeros, std::ios::binary) << std::string(10, '\0');
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:4 passthrough type=write "
@@ -202,8 +202,6 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
                                zeros),
                   1);
         console.Machine().ClearFaults();
-        EXPECT_NE(console.Transcript().find("SCSI Sense Key = 5 [", before), std::string::npos)
-            << console.Transcript().substr(before);
 
         const std::string output = folder.File("out.bin");
         const std::string read =
@@ -213,8 +211,6 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         struct stat info {};
         ASSERT_EQ(::stat(output.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
-        EXPECT_NE(console.Transcript().find("000000  30 31 32 33 34 35 36 37 38 39 00"),
-                  std::string::npos);
 
         const std::string kept = folder.File("kept.txt");
         std::ofstream(kept) << "kept";
@@ -222,15 +218,15 @@ TEST(MaintenanceCommandsOverHttp, PassThroughDataOutAndFiles) {
         ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0);
         for (const std::string& refused : {link, folder.Path()}) {
             SCOPED_TRACE(refused);
-            const std::size_t start = console.Transcript().size();
             EXPECT_EQ(console.Type(read + "file=" + refused), 1);
-            const std::string reply = console.Transcript().substr(start);
-            EXPECT_NE(reply.find("Error: Unable to open output file: \"" + refused + "\""),
-                      std::string::npos)
-                << reply;
-            EXPECT_NE(reply.find("000000  30 31 32"), std::string::npos) << reply;
         }
         EXPECT_EQ(ReadWhole(kept), "kept");
+        // The refused write's sense; the data read back, shown also when its file is refused (a
+        // link, a folder). The scratch folder's name differs each run.
+        std::string transcript = console.Transcript();
+        for (std::size_t at; (at = transcript.find(folder.Path())) != std::string::npos;)
+            transcript.replace(at, folder.Path().size(), "<folder>");
+        kvt::test::ExpectGolden("console/maintenance-passthrough-files.txt", transcript);
     });
 }
 
@@ -303,8 +299,7 @@ TEST(MaintenanceCommandsOverHttp, FixMbrShowsTheVolumeAgainAfterAFailedWrite) {
         console.Machine().Inject(sim::Fault::Reject().OnScsi(0x2A));
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 fixmbr"), 0);
-        EXPECT_NE(console.Transcript().find("Fixing MBR ...\nSorry, no joy.\n"), std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("maintenance-fixmbr-refused-write");
         EXPECT_EQ(SignatureOf(console.Machine(), 0), (std::vector<std::uint8_t>{0xDE, 0xAD}));
         EXPECT_TRUE(IsExposed(console.Machine(), 0));
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 2u);
@@ -326,8 +321,7 @@ TEST(MaintenanceCommandsOverHttp, FixMbrLeavesAHiddenVolumeHidden) {
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 fixmbr"), 0);
-        EXPECT_NE(console.Transcript().find("Fixing MBR ...\nFixed!\n"), std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("maintenance-fixmbr-hidden");
         EXPECT_EQ(SignatureOf(console.Machine(), 1), (std::vector<std::uint8_t>{0x55, 0xAA}));
         EXPECT_FALSE(IsExposed(console.Machine(), 1));
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 0u);

@@ -133,7 +133,6 @@ TEST(ManagedSedOverHttp, EnableLocal) {
         EXPECT_EQ(console.Type(std::string(kSedCtrl) +
                                "array a sedimport foreignmasterkey=" + std::string(64, 'a')),
                   1);
-        EXPECT_EQ(console.Transcript().find("SED encryption is not enabled"), std::string::npos);
         console.ExpectTranscript("managed-sed-enable");
         console.ExpectSecretNowhere(kSedMasterKey);
     });

@@ -219,17 +219,13 @@ TEST(ModifyCacheSettingsOverHttp, NoBatteryWriteCacheQuestions) {
             c.overrides.Page(0x03, 0x01).SetField("bFlags", 0x01);
         });
         ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable", 0, "n");
-        EXPECT_NE(console.Transcript().find("on a cache module without a backup power source"),
-                  std::string::npos)
-            << console.Transcript();
+        // Asked about a cache module without a backup power source.
+        console.ExpectTranscript("modify-no-battery-write-cache-no-backup");
     });
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         ExpectNothingSent(console, "ctrl slot=3 modify nobatterywritecache=enable", 1);
-        EXPECT_NE(console.Transcript().find(
-                      "Error: The specified operation is not supported for this controller."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("modify-no-battery-write-cache-unsupported");
     });
 }
 
@@ -269,10 +265,7 @@ TEST(ModifyCacheSettingsOverHttp, CacheWritePolicyOfACachingPair) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         ExpectNothingSent(console, "ctrl slot=3 ld 1 modify writepolicy=writeback", 1);
-        EXPECT_NE(console.Transcript().find(
-                      "Error: The selected logical drive does not have a cache LUN."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("modify-cache-write-policy-no-cache-lun");
     });
 }
 

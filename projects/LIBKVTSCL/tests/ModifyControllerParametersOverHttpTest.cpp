@@ -155,10 +155,7 @@ TEST(ModifyControllerParametersOverHttp, SpareActivationModeAsksFirst) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/autoconfig-boot.json");
         EXPECT_EQ(console.Type("ctrl slot=3 modify spareactivationmode=predictive"), 1);
-        EXPECT_NE(console.Transcript().find(
-                      "Error: The specified device does not have any logical drives."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("modify-spare-activation-no-logical-drives");
     });
 }
 

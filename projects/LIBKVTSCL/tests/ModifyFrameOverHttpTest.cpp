@@ -77,9 +77,7 @@ TEST(ModifyFrameOverHttp, ARejectedWriteKeepsTheParameters) {
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0x63));
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("controller all modify expandpriority=low"), 1);
-        EXPECT_NE(console.Transcript().find("Error: This command did not complete properly."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("modify-frame-rejected-write");
         EXPECT_EQ(ParametersInSlot(console.Machine(), 3), before);
         EXPECT_EQ(console.Machine().Log().BmicSince(0x63, mark).size(), 1u);
         EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_EXPAND_PRIORITY"),
@@ -93,8 +91,7 @@ TEST(ModifyFrameOverHttp, APasswordOnTheLineIsNeverShown) {
         kvt_test::ConsoleOverHttp console;
         EXPECT_EQ(console.Type("controller slot=3 modify elevatorsort=enable password=Zq7!x9Ab"),
                   1);
-        EXPECT_NE(console.Transcript().find("password=********"), std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("modify-frame-password-masked");
         console.ExpectSecretNowhere("Zq7!x9Ab");
     });
 }

@@ -1,13 +1,11 @@
 // The parameter check of a new logical drive at the console page, over HTTP on the simulated
-// machine: each typed line is handed to the executor's job, which checks its parameters against
-// the create-logical-drive capability of array A of the controller in slot 3 (RAID 6 over four
-// SATA drives, most of its space free), as the create command will.
+// machine: the create command's lines on array A of the controller in slot 3 (RAID 6 over four
+// SATA drives, most of its space free) are typed as a user types them; the check with the
+// continue flag, which no command line asks for, runs on the executor's thread.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "LIBKVTSCL/src/base/CLIContainers.h"
@@ -20,6 +18,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
 
@@ -44,55 +43,31 @@ Ptr ArrayA() {
     return Ptr();
 }
 
-// "[continue] word=value ...": the create command's parameters by their words, checked with the
-// continue flag when the line starts with "continue".
-void CheckCreateLine(const std::string& line, const CLIPrinter& printer) {
-    static const std::map<std::string, std::string> names = {
-        {"raid", "ATTR_NAME_RAID"},
-        {"numberparitygroups", "ATTR_NAME_PARITY_GROUP_COUNT"},
-        {"stripsize", "ATTR_NAME_STRIPE_SIZE_KB"},
-        {"sectors", "ATTR_NAME_SECTORS"},
-        {"size", "ATTR_NAME_VOLUME_SIZE_KB"},
-    };
-    std::istringstream words(line);
-    KVTSCL_PRIVATE::AttributePairs parameters;
-    bool continueOnError = false;
-    for (std::string word; words >> word;) {
-        if (word == "continue") {
-            continueOnError = true;
-            continue;
-        }
-        const std::size_t equals = word.find('=');
-        const auto name = names.find(word.substr(0, equals));
-        ASSERT_NE(name, names.end()) << word;
-        parameters.PushBack(
-            KVTSCL_PRIVATE::AttributePairs::value_type(name->second, word.substr(equals + 1)));
-    }
-    const Ptr array = ArrayA();
-    ASSERT_TRUE(array);
-    KVTSCL_PRIVATE::AnswerParameterQuery(CMFacade(printer), array,
-                                         "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", parameters,
-                                         continueOnError);
-}
-
 TEST(ParameterQueryOverHttp, QueriesAndRefusalsOfANewLogicalDrive) {
     kvt::test::InFreshProcess([] {
-        KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string& line, int,
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/parameters.json");
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 array a create type=ld raid=5 stripsize=?"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 array a create type=ld raid=7"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 array a create type=ld raid=5 stripsize=? size=?"), 1);
+        // A refused value with the continue flag is reported and the check goes on.
+        KVTSCL::SetJobRunner([](KVTSCL::JobKind kind, const std::string&, int,
                                 Common::OutputStream& stream, int&, std::string&) {
             if (kind != KVTSCL::JobKind::Line) return 1;
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
-            CheckCreateLine(line, CLIPrinter(&stream, true));
+            const Ptr array = ArrayA();
+            if (!array) return 9;
+            KVTSCL_PRIVATE::AttributePairs parameters;
+            parameters.PushBack(KVTSCL_PRIVATE::AttributePairs::value_type("ATTR_NAME_RAID", "7"));
+            const CLIPrinter printer(&stream, true);
+            KVTSCL_PRIVATE::AnswerParameterQuery(
+                CMFacade(printer), array, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", parameters, true);
             return static_cast<int>(KVTSCL_PRIVATE::g_cliErrorCode);
         });
-        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/parameters.json");
-        const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("raid=5 stripsize=?"), 0);
-        EXPECT_EQ(console.Type("raid=7"), 1);
-        EXPECT_EQ(console.Type("raid=5 stripsize=? size=?"), 1);
         EXPECT_EQ(console.Type("continue raid=7"), 0);
+        KVTSCL::SetJobRunner(nullptr);
         console.ExpectTranscript("parameters");
         EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), 0u);
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 

@@ -1,6 +1,7 @@
-// The delete and status objects at the console page, over HTTP on the simulated machine: each
-// typed line is handed to the executor's job, which runs the objects on the device tree as the
-// commands will (the controller in slot 3: array A holds "data", then "logs", with a spare).
+// The delete and status objects at the console page, over HTTP on the simulated machine (the
+// controller in slot 3: array A holds "data", then "logs", with a spare): the delete and status
+// commands typed as a user types them; the status line of every kind of target, which no one
+// command line names together, from the status object on the executor's thread.
 
 #include <gtest/gtest.h>
 
@@ -62,29 +63,6 @@ void ServeLines(std::function<void(const std::string&, const CLIPrinter&)> run) 
     });
 }
 
-// "status": the status of slot 3's controller and its related devices between empty lines, as
-// the status handler runs it over its targets; "delete <heading>": the forced delete of the device
-// of that heading below the controller ("delete controller": the controller itself).
-void RunPerformLine(const std::string& line, const CLIPrinter& printer) {
-    const Ptr controller = SlotThreeController();
-    ASSERT_TRUE(controller);
-    if (line == "status") {
-        KVTSCL_PRIVATE::TargetList targets;
-        targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
-        for (const Ptr& device : KVTSCL_PRIVATE::GetRelatedDevices(controller, ""))
-            targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
-        printer.PrintLine(std::string());
-        CStatusOp status(printer);
-        for (std::size_t i = 0; i < targets.Size(); ++i) status.RunForTarget(targets[i]);
-        printer.PrintLine(std::string());
-        return;
-    }
-    const std::string target = line.substr(line.find(' ') + 1);
-    const Ptr device = target == "controller" ? controller : Titled(controller, target);
-    ASSERT_TRUE(device) << target;
-    CDeleteOp(printer, true).Run(device);
-}
-
 constexpr char kDidNotComplete[] =
     "\nError: This command did not complete properly. Please check your configuration \n"
     "       for possible hardware or configuration problems. Use the \"show\" command \n"
@@ -104,11 +82,10 @@ using kvt_test::StateChangesSince;
 // lists it.
 TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
     kvt::test::InFreshProcess([] {
-        ServeLines(RunPerformLine);
         kvt_test::ConsoleOverHttp console;
-        EXPECT_EQ(console.Type("status"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 show status"), 0);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("delete logicaldrive 2"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 delete forced"), 0);
         kvt::test::ExpectGolden(
             "console/perform.txt",
             console.Transcript() + "== commands\n" + StateChangesText(console.Machine(), mark));
@@ -136,38 +113,38 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
 // the reason, code 1, and nothing written.
 TEST(PerformOverHttp, ALogicalDriveBeforeTheLastIsExplained) {
     kvt::test::InFreshProcess([] {
-        ServeLines(RunPerformLine);
         kvt_test::ConsoleOverHttp console;
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("delete logicaldrive 1"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 delete forced"), 1);
         // The message, then the reason in words.
         console.ExpectTranscript("delete-not-last");
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
-        KVTSCL::SetJobRunner(nullptr);
     });
 }
 
 // The controller's configuration goes with one 6Eh, forced; a controller left without a
-// configuration offers no clear.
+// configuration is refused. A controller that does not clear its configuration in one command
+// loses its logical drives one by one.
 TEST(PerformOverHttp, TheControllersConfigurationIsCleared) {
     kvt::test::InFreshProcess([] {
-        ServeLines(RunPerformLine);
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, OfferTheClearCommand);
         const std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("delete controller"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x6E, mark), 1u);
         EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
-        EXPECT_EQ(console.Type("delete controller"), 1);
-        const std::string& out = console.Transcript();
-        EXPECT_EQ(out,
-                  std::string("> delete controller\n[Result 0 ReturnCode 0 ParamOut ]\n") +
-                      "> delete controller\n"
-                      "\nError: Could not clear configuration. Please check your configuration "
-                      "for\n       possible hardware or configuration problems. Use the "
-                      "\"show\" command on\n       devices to show additional details about "
-                      "the configuration.\n\n[Result 0 ReturnCode 1 ParamOut ]\n");
-        KVTSCL::SetJobRunner(nullptr);
+        // Without a configuration there is nothing to clear.
+        EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 1);
+        console.ExpectTranscript("delete-controller");
+    });
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 0);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x6E, mark), 0u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x51, mark), 5u);
+        EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
+        console.ExpectTranscript("delete-controller-not-offered");
     });
 }
 
@@ -180,23 +157,21 @@ TEST(PerformOverHttp, ARefusedWriteIsReported) {
         const char* done;
     };
     for (const Case& c :
-         {Case{0x6E, "delete controller",
+         {Case{0x6E, "ctrl slot=3 delete forced",
                "       The operation stopped halfway. Done: the controller's settings were set \n"
                "       to their defaults. Not done: not every logical drive was deleted (the\n"
                "       \"show\" command shows those left).\n"},
-          Case{0x51, "delete logicaldrive 2", ""}}) {
+          Case{0x51, "ctrl slot=3 ld 2 delete forced", ""}}) {
         SCOPED_TRACE(c.line);
         kvt::test::InFreshProcess([&] {
-            ServeLines(RunPerformLine);
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, OfferTheClearCommand);
             console.Machine().Inject(sim::Fault::Reject().OnBmic(c.opcode));
             EXPECT_EQ(console.Type(c.line), 1);
             std::string said = kDidNotComplete;
             said.insert(said.size() - 1, c.done);
             EXPECT_EQ(console.Transcript(), std::string("> ") + c.line + "\n" + said +
-                                                "[Result 0 ReturnCode 1 ParamOut ]\n");
+                                                "[Result 3 ReturnCode 1 ParamOut ]\n");
             EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
-            KVTSCL::SetJobRunner(nullptr);
         });
     }
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
@@ -251,6 +253,21 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(MaskSecretValues(c.line), c.masked);
     }
+}
+
+// The page masks its echo with these names: each one's value is one the engine masks too, in any
+// letter case, and a name the engine leaves alone is not among them.
+TEST(Vocabulary, TheSecretNamesAreTheOnesMasked) {
+    const std::vector<std::string> names = SecretParameterNames();
+    for (const char* name : {"password", "masterkey", "psid", "answer", "mk", "nmk", "fmk"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(MaskSecretValues(name + "=v " + Common::ToUpper(name) + "=w"),
+                  name + "=******** " + Common::ToUpper(name) + "=********");
+    }
+    for (const char* name : {"question", "ldl", "mki", "user"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(Vocabulary, WordListsAndGroups) {

@@ -81,7 +81,7 @@ const sim::Controller* SimulatedController(const sim::Hardware& hw, int slot) {
 }
 
 // The output of the last line typed (what follows its "> line" echo).
-std::string LastOutput(const kvt_test::ConsoleOverHttp& console) {
+std::string LastSettingsOutput(const kvt_test::ConsoleOverHttp& console) {
     const std::string& all = console.Transcript();
     const std::size_t echo = all.rfind("\n> ");
     const std::size_t start = all.find('\n', echo == std::string::npos ? 0 : echo + 1);
@@ -208,7 +208,7 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
             SCOPED_TRACE(row.line);
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(row.line), row.code);
-            const std::string output = LastOutput(console);
+            const std::string output = LastSettingsOutput(console);
             if (row.exact) {
                 EXPECT_EQ(output.substr(0, output.rfind("[Result")), row.output);
             } else {

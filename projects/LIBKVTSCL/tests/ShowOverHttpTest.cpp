@@ -131,12 +131,15 @@ TEST(ShowOverHttp, ViewsAndRefusals) {
              })
             console.Type(line);
         console.ExpectTranscript("show");
-        // "detail" taken first, then "config": the configuration with full entries.
-        const std::size_t before = console.Transcript().size();
-        EXPECT_EQ(console.Type("ctrl slot=3 show detail config"), 0);
-        EXPECT_NE(
-            console.Transcript().find("      physicaldrive 1I:1:1\n         Port: 1I\n", before),
-            std::string::npos);
+        // "detail" taken first, then "config": the configuration with full entries, as "config
+        // detail" shows it (golden show-config-detail).
+        const auto reply = [&console](const std::string& line) {
+            const std::size_t before = console.Transcript().size();
+            EXPECT_EQ(console.Type(line), 0) << line;
+            const std::string said = console.Transcript().substr(before);
+            return said.substr(said.find('\n') + 1);
+        };
+        EXPECT_EQ(reply("ctrl slot=3 show detail config"), reply("ctrl slot=3 show config detail"));
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }

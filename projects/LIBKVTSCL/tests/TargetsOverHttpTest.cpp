@@ -77,13 +77,8 @@ TEST(TargetsOverHttp, ShortWildcardsAfterADeviceKeywordSelect) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         EXPECT_EQ(console.Type("ctrl slot=3 pd as show status"), 0);
-        const std::string spares = console.Transcript();
-        EXPECT_NE(spares.find("physicaldrive 1I:1:4"), std::string::npos) << spares;
-        EXPECT_EQ(spares.find("physicaldrive 1I:1:1"), std::string::npos) << spares;
         EXPECT_EQ(console.Type("ctrl slot=3 pd ad show status"), 0);
-        const std::string data = console.Transcript().substr(spares.size());
-        EXPECT_NE(data.find("physicaldrive 1I:1:1"), std::string::npos) << data;
-        EXPECT_EQ(data.find("physicaldrive 1I:1:4"), std::string::npos) << data;
+        console.ExpectTranscript("targets-short-wildcards");
     });
 }
 

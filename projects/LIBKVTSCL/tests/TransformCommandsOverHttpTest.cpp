@@ -30,7 +30,7 @@ sim::Controller& TransformSlot(sim::Hardware& hw, int slot) {
 
 // The locations of the data drives the simulated controller in slot keeps for its first logical
 // drive.
-std::vector<std::string> SimulatedDataDrives(sim::Machine& machine, int slot) {
+std::vector<std::string> TransformSimulatedDataDrives(sim::Machine& machine, int slot) {
     std::vector<std::string> locations;
     machine.Inspect([&](const sim::Hardware& hw) {
         for (const auto& controller : hw.controllers) {
@@ -68,7 +68,8 @@ std::string PageDriveName(sim::Machine& machine, int slot, const std::string& lo
 }
 
 // The page's listing of the unassigned drives of the controller in slot.
-std::string PageUnassignedDrives(kvt_test::ConsoleOverHttp& console, const std::string& slot) {
+std::string TransformPageUnassignedDrives(kvt_test::ConsoleOverHttp& console,
+                                          const std::string& slot) {
     const std::string controllerId =
         kvt_test::ControllerInSlot(slot)->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     return console.Request("EnumerateDevices", {"TypeUnassignedDrive", controllerId});
@@ -77,10 +78,10 @@ std::string PageUnassignedDrives(kvt_test::ConsoleOverHttp& console, const std::
 TEST(TransformCommandsOverHttp, HealRebuildsTheArrayOntoTheNamedDrive) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kTransformMachine);
-        const std::string pageBefore = PageUnassignedDrives(console, "1");
+        const std::string pageBefore = TransformPageUnassignedDrives(console, "1");
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=1 array A heal drives=1I:1:7 forced"), 0);
-        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 1),
+        EXPECT_EQ(TransformSimulatedDataDrives(console.Machine(), 1),
                   (std::vector<std::string>{"1I:1:1", "1I:1:2", "1I:1:7"}));
         console.Type("ctrl slot=1 array A show detail");
         // The page, which read the controller before the line, no longer lists the drive as
@@ -89,7 +90,7 @@ TEST(TransformCommandsOverHttp, HealRebuildsTheArrayOntoTheNamedDrive) {
         const std::string free = PageDriveName(console.Machine(), 1, "1I:1:8");
         ASSERT_FALSE(healed.empty());
         EXPECT_NE(pageBefore.find(healed), std::string::npos) << pageBefore;
-        const std::string pageAfter = PageUnassignedDrives(console, "1");
+        const std::string pageAfter = TransformPageUnassignedDrives(console, "1");
         EXPECT_EQ(pageAfter.find(healed), std::string::npos) << pageAfter;
         EXPECT_NE(pageAfter.find(free), std::string::npos) << pageAfter;
         kvt::test::ExpectGolden("console/heal.txt", TranscriptWithWrites(console, mark));
@@ -144,8 +145,8 @@ TEST(TransformCommandsOverHttp, HealLogsInFirstOnAnEncryptingController) {
         for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
             logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
         EXPECT_EQ(logins, 1u);
-        EXPECT_NE(console.Transcript().find("Expecting \"<target> heal"), std::string::npos)
-            << console.Transcript();
+        // The password shows as ********; the heal's own check answers after the log-in.
+        console.ExpectTranscript("heal-encrypting");
         console.ExpectSecretNowhere(kHealPassword);
     });
 }

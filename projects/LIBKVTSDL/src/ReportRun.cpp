@@ -399,6 +399,7 @@ bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool
         progress_ = ReportProgress();
     }
     running_ = true;
+    // Only here, never in the run's thread: a cancel sent before that thread starts must hold.
     continueRun_ = true;
     if (!ownThread) {
         lock.unlock();
@@ -424,7 +425,6 @@ void SDReportHelper::RunBody(Run run) {
         progress_.state = 0;
         progress_.devicesProcessed = 0;
         progress_.devicesTotal = 0;
-        continueRun_ = true;
     }
     if (run.selection.empty() && run.root) {
         for (const ReportDeviceHandle& child :

@@ -41,7 +41,7 @@ void WriteChildren(Common::OutputStream& stream, const Property& node, int depth
         writer(stream, **it, depth);
 }
 
-void WriteSectionTitle(Common::OutputStream& stream, const std::string& title) {
+void WriteTextSectionTitle(Common::OutputStream& stream, const std::string& title) {
     stream.WriteText(kCRLF).WriteString(title).WriteText(kCRLF).WriteText(kCRLF);
 }
 
@@ -138,11 +138,11 @@ void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bo
             LogUnknown(node);
             return;
         }
-        WriteSectionTitle(stream, BuildTextPath(node, std::string(), " : "));
+        WriteTextSectionTitle(stream, BuildTextPath(node, std::string(), " : "));
         WriteChildren(stream, node, depth + 1, self);
     } else if (name == "Errors" && !ssdWear) {
         if (!node.HasChildren()) return;
-        WriteSectionTitle(stream, BuildTextPath(node, "Device Error Report", " : "));
+        WriteTextSectionTitle(stream, BuildTextPath(node, "Device Error Report", " : "));
         WriteErrorTable(stream, node);
     } else if (name == "MetaProperty" || name == "MetaPropertyStructure") {
         WriteField(stream, node, depth);

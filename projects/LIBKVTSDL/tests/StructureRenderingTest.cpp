@@ -38,7 +38,8 @@ std::vector<PropertyHandle> Kids(const PropertyHandle& node) {
     return std::vector<PropertyHandle>(node->ChildrenBegin(), node->ChildrenEnd());
 }
 // The rendering of one composite under a fresh device node of deviceType.
-PropertyHandle Render(const Composite& composite, const std::string& deviceType = "PhysicalDrive") {
+PropertyHandle RenderStructure(const Composite& composite,
+                               const std::string& deviceType = "PhysicalDrive") {
     const PropertyHandle device(new PropertyComposite("Device"));
     device->SetAttribute("deviceType", deviceType);
     CReportGenerator::RenderDiagnosticNode(composite, device);
@@ -112,7 +113,7 @@ TEST(ReportTexts, NamesAndValuesReadAsWords) {
 }
 
 TEST(StructureRendering, AFailedCommandAndAStructureKeepTheirNamesAndVariation) {
-    const PropertyHandle device = Render(Diag(
+    const PropertyHandle device = RenderStructure(Diag(
         ATTR_NAME_STRUCTURE,
         {{ATTR_NAME_NAME, "SENSE_MNP_STATISTICS"},
          {ATTR_NAME_VARIATION, "ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY"}},
@@ -131,16 +132,17 @@ TEST(StructureRendering, AFailedCommandAndAStructureKeepTheirNamesAndVariation) 
 
 TEST(StructureRendering, SomeStructuresAreLeftOutAndTheSenseCodePrecedesItsQualifier) {
     const Composite surface = Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "SURFACE_STATUS"}});
-    EXPECT_EQ(1u, Kids(Render(surface, "ArrayController")).size());
-    EXPECT_EQ(0u, Kids(Render(surface, "HBA")).size());
-    EXPECT_EQ(0u, Kids(Render(Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "CREATED_BY_DATA"}}),
-                              "ArrayController"))
-                      .size());
+    EXPECT_EQ(1u, Kids(RenderStructure(surface, "ArrayController")).size());
+    EXPECT_EQ(0u, Kids(RenderStructure(surface, "HBA")).size());
+    EXPECT_EQ(0u,
+              Kids(RenderStructure(Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "CREATED_BY_DATA"}}),
+                                   "ArrayController"))
+                  .size());
 
     const auto member = [](const char* name) {
         return Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, name}, {ATTR_NAME_VALUE, "0x01"}});
     };
-    const PropertyHandle sense = Kids(Render(Diag(
+    const PropertyHandle sense = Kids(RenderStructure(Diag(
         ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "X"}},
         {member("bQualifier"), member("bSenseCode"), member("bKey"), member("bQualifier")})))[0];
     std::vector<std::string> ids;
@@ -161,7 +163,7 @@ TEST(StructureRendering, TheErrorLogShowsItsEntriesOldestFirst) {
              Diag(ATTR_NAME_MEMBER,
                   {{ATTR_NAME_NAME, "dwErrorsLogged"}, {ATTR_NAME_VALUE, logged}}),
              array});
-        const PropertyHandle node = Kids(Render(structure)).at(0);
+        const PropertyHandle node = Kids(RenderStructure(structure)).at(0);
         EXPECT_EQ("Serial SCSI Physical Drive Error Log", node->GetAttribute("id"));
         std::vector<std::string> order;
         for (const PropertyHandle& entry : Kids(Kids(node).at(2)))
@@ -179,8 +181,8 @@ TEST(StructureRendering, TheErrorLogShowsItsEntriesOldestFirst) {
 
 TEST(StructureRendering, RawBuffersLoseTheirPrefixes) {
     const auto raw = [](const std::string& value) {
-        return Kids(Render(Diag(ATTR_NAME_MEMBER,
-                                {{ATTR_NAME_NAME, "bBuffer"}, {ATTR_NAME_VALUE, value}})))
+        return Kids(RenderStructure(Diag(ATTR_NAME_MEMBER,
+                                         {{ATTR_NAME_NAME, "bBuffer"}, {ATTR_NAME_VALUE, value}})))
             .at(0)
             ->GetAttribute("value");
     };
@@ -247,7 +249,7 @@ TEST(StructureRendering, MembersKeptAsLeavesRenderAsMemberNodes) {
         leaves->ReceiveComposite(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wLast"}}));
         ASSERT_EQ(fields.size() + 1, leaves->LeafCount());
 
-        EXPECT_EQ(Describe(Render(nodes)), Describe(Render(leaves)));
+        EXPECT_EQ(Describe(RenderStructure(nodes)), Describe(RenderStructure(leaves)));
         for (std::size_t i = 0; i < fields.size(); ++i)
             EXPECT_FALSE(leaves->LeafAt(i).node) << "leaf " << i << " was made a node";
     }
@@ -260,9 +262,9 @@ TEST(StructureRendering, BitsElementsAndPortsBecomeSubTables) {
     bit[ATTR_NAME_BIT_VALUE] = Core::AttributeValue(std::string("1"));
     bit[ATTR_NAME_META_VALUE] = Core::AttributeValue(
         Core::Attribute("ATTR_NAME_PARITY_GROUP", Core::AttributeValue(std::string("2"))));
-    const PropertyHandle member = Kids(
-        Render(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wParityMap"}, {ATTR_NAME_VALUE, "0x0008"}},
-                    {DiagWith(ATTR_NAME_BIT_POSITION, bit)})))[0];
+    const PropertyHandle member = Kids(RenderStructure(
+        Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wParityMap"}, {ATTR_NAME_VALUE, "0x0008"}},
+             {DiagWith(ATTR_NAME_BIT_POSITION, bit)})))[0];
     EXPECT_EQ("MetaPropertyStructure", member->GetName());
     EXPECT_EQ("6", member->GetAttribute("size"));
     ASSERT_EQ(1u, Kids(member).size());
@@ -270,18 +272,18 @@ TEST(StructureRendering, BitsElementsAndPortsBecomeSubTables) {
               Rows(Kids(member)[0], true));
 
     // An element of a drive map whose association finds nothing.
-    const PropertyHandle map =
-        Kids(Render(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "pwDriveMap"}},
-                         {Diag(ATTR_NAME_INDEX, {{ATTR_NAME_VALUE, "3"}},
-                               {Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "0"}}),
-                                Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "1"}})})})))[0];
+    const PropertyHandle map = Kids(
+        RenderStructure(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "pwDriveMap"}},
+                             {Diag(ATTR_NAME_INDEX, {{ATTR_NAME_VALUE, "3"}},
+                                   {Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "0"}}),
+                                    Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "1"}})})})))[0];
     ASSERT_EQ(2u, Kids(map).size());
     EXPECT_EQ(
         (std::vector<std::string>{"Index=3[1]", "Device=None[4]", "Status=Informational[13]"}),
         Rows(Kids(map)[1], true));
 
     // Port information: each instance numbered by its offset over its size.
-    const PropertyHandle ports = Kids(Render(Diag(
+    const PropertyHandle ports = Kids(RenderStructure(Diag(
         ATTR_NAME_MEMBER_STRUCTURE, {{ATTR_NAME_NAME, "internalPortInfo"}},
         {Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
               {{ATTR_NAME_OFFSET, "96"}, {ATTR_NAME_SIZE, "48"}},

@@ -13,14 +13,14 @@
 namespace StructureCatalogue {
 namespace {
 
-struct NamedGroup {
+struct LayoutNamedGroup {
     const char* name;
     const StructureGroup& (*get)();
     std::size_t structures;
     std::size_t fields;
 };
 
-const NamedGroup kGroups[] = {
+const LayoutNamedGroup kGroups[] = {
     {"enclosure", &EnclosureStructures, 19, 165},
     {"encryption", &EncryptionStructures, 30, 147},
     {"managed SED", &ManagedSedStructures, 33, 91},
@@ -35,7 +35,7 @@ const std::set<std::string> kUncatalogued = {"portName []", "activeLongPortName 
 
 std::map<std::string, const StructureRow*> AllRows() {
     std::map<std::string, const StructureRow*> rows;
-    for (const NamedGroup& g : kGroups) {
+    for (const LayoutNamedGroup& g : kGroups) {
         const StructureGroup& group = g.get();
         for (std::size_t i = 0; i < group.count; ++i) rows[group.rows[i].name] = &group.rows[i];
     }
@@ -61,7 +61,7 @@ const FieldRow* Field(const std::string& structure, const std::string& field) {
     return nullptr;
 }
 
-std::uint64_t ElementSize(const std::string& elementType, bool* known) {
+std::uint64_t LayoutElementSize(const std::string& elementType, bool* known) {
     static const std::map<std::string, std::uint64_t> basic = {{"QV_BYTE", 1},     {"QV_WORD", 2},
                                                                {"QV_DWORD", 4},    {"QV_QWORD", 8},
                                                                {"QV_RESERVED", 1}, {"char", 1}};
@@ -76,7 +76,7 @@ std::uint64_t ElementSize(const std::string& elementType, bool* known) {
 TEST(TableLayouts, EveryGroupIsExactAndConsistent) {
     std::set<unsigned> numbers;
     std::set<std::string> names;
-    for (const NamedGroup& g : kGroups) {
+    for (const LayoutNamedGroup& g : kGroups) {
         SCOPED_TRACE(g.name);
         const StructureGroup& group = g.get();
         ASSERT_NE(group.rows, nullptr);
@@ -108,7 +108,7 @@ TEST(TableLayouts, EveryGroupIsExactAndConsistent) {
                 const bool array = type.size() > 3 && type.compare(type.size() - 3, 3, " []") == 0;
                 bool known = false;
                 const std::uint64_t element =
-                    ElementSize(array ? type.substr(0, type.size() - 3) : type, &known);
+                    LayoutElementSize(array ? type.substr(0, type.size() - 3) : type, &known);
                 ASSERT_TRUE(known) << "unknown type " << type;
                 if (array)
                     EXPECT_EQ(field.size % element, 0u) << "array does not divide into " << element;

@@ -10,6 +10,7 @@
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/volume/RemoteVolume.h"
 #include "SettingsTestSupport.h"
@@ -22,7 +23,6 @@ using configtest::Ptr;
 using configtest::Set;
 using BootVolumeOp = Operations::WriteSetBootVolume;
 
-constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 constexpr char kMixedModeTrue[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";
 constexpr char kExposedTrue[] = "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE";
 

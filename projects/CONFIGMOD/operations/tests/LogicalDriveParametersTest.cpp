@@ -25,7 +25,7 @@ Cap StringClass(const char* name) {
 }
 
 // The controller's supported levels, each with stripe sizes 16 to 512 KiB, 256 the default.
-Cap ControllerLevels() {
+Cap LogicalDriveControllerLevels() {
     Cap raid = StringClass(ATTR_NAME_RAID);
     for (const char* level : {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_1TVL,
                               ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_10TVL, ATTR_VALUE_RAID_5,
@@ -42,7 +42,7 @@ Cap ControllerLevels() {
 }
 
 // The instance values of a class ("*" after the default), space separated.
-std::string Values(const Cap& parameter, const char* name) {
+std::string LogicalDriveValues(const Cap& parameter, const char* name) {
     std::string out;
     if (!parameter) return "none";
     for (auto it = parameter->ChildrenBegin(); it != parameter->ChildrenEnd(); ++it) {
@@ -63,11 +63,11 @@ protected:
                                              {ATTR_NAME_FREE_BLOCKS, "100000000"}};
         for (const auto& [name, value] : arrayAttributes) attributes[name] = value;
         array = tree.AddArray(0, attributes, drives);
-        return Operations::BuildCreateLogicalDriveCapability(static_cast<Schema::Array&>(*array),
-                                                             tree.controller, ControllerLevels());
+        return Operations::BuildCreateLogicalDriveCapability(
+            static_cast<Schema::Array&>(*array), tree.controller, LogicalDriveControllerLevels());
     }
     std::string Levels(const Cap& root) {
-        return Values(root->FindCapability(ATTR_NAME_RAID), ATTR_NAME_RAID);
+        return LogicalDriveValues(root->FindCapability(ATTR_NAME_RAID), ATTR_NAME_RAID);
     }
     Cap Level(const Cap& root, const char* level) {
         return root->FindInstance(ATTR_NAME_RAID, level);
@@ -94,32 +94,36 @@ TEST_F(CreateLogicalDriveTree, LevelsFollowTheDriveCountLastIsDefault) {
 
 TEST_F(CreateLogicalDriveTree, ParityGroupCountsKeepValidGroupsOnly) {
     const Cap six = Build(6);
-    EXPECT_EQ(Values(Level(six, ATTR_VALUE_RAID_50)->FindCapability(ATTR_NAME_PARITY_GROUP_COUNT),
-                     ATTR_NAME_PARITY_GROUP_COUNT),
+    EXPECT_EQ(LogicalDriveValues(
+                  Level(six, ATTR_VALUE_RAID_50)->FindCapability(ATTR_NAME_PARITY_GROUP_COUNT),
+                  ATTR_NAME_PARITY_GROUP_COUNT),
               "2*");
     configtest::Tree fresh;
     tree.root = fresh.root;
     tree.controller = fresh.controller;
     const Cap twelve = Build(12);
-    EXPECT_EQ(
-        Values(Level(twelve, ATTR_VALUE_RAID_60)->FindCapability(ATTR_NAME_PARITY_GROUP_COUNT),
-               ATTR_NAME_PARITY_GROUP_COUNT),
-        "2* 3");
+    EXPECT_EQ(LogicalDriveValues(
+                  Level(twelve, ATTR_VALUE_RAID_60)->FindCapability(ATTR_NAME_PARITY_GROUP_COUNT),
+                  ATTR_NAME_PARITY_GROUP_COUNT),
+              "2* 3");
 }
 
 TEST_F(CreateLogicalDriveTree, SafeFullStripeLimitsParityLevelsOnly) {
     configtest::Set(tree.controller, {{ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB, "1024"}});
     const Cap root = Build(5);
-    EXPECT_EQ(Values(Level(root, ATTR_VALUE_RAID_5)->FindCapability(ATTR_NAME_STRIPE_SIZE_KB),
-                     ATTR_NAME_STRIPE_SIZE_KB),
-              "16 32 64 128*");
-    EXPECT_EQ(Values(Level(root, ATTR_VALUE_RAID_0)->FindCapability(ATTR_NAME_STRIPE_SIZE_KB),
-                     ATTR_NAME_STRIPE_SIZE_KB),
-              "16 32 64 128 256* 512");
+    EXPECT_EQ(
+        LogicalDriveValues(Level(root, ATTR_VALUE_RAID_5)->FindCapability(ATTR_NAME_STRIPE_SIZE_KB),
+                           ATTR_NAME_STRIPE_SIZE_KB),
+        "16 32 64 128*");
+    EXPECT_EQ(
+        LogicalDriveValues(Level(root, ATTR_VALUE_RAID_0)->FindCapability(ATTR_NAME_STRIPE_SIZE_KB),
+                           ATTR_NAME_STRIPE_SIZE_KB),
+        "16 32 64 128 256* 512");
     // The block tree: KiB x 1024 / 512-byte blocks.
-    EXPECT_EQ(Values(Level(root, ATTR_VALUE_RAID_5)->FindCapability(ATTR_NAME_STRIPE_SIZE),
-                     ATTR_NAME_STRIPE_SIZE),
-              "32 64 128 256*");
+    EXPECT_EQ(
+        LogicalDriveValues(Level(root, ATTR_VALUE_RAID_5)->FindCapability(ATTR_NAME_STRIPE_SIZE),
+                           ATTR_NAME_STRIPE_SIZE),
+        "32 64 128 256*");
 }
 
 TEST_F(CreateLogicalDriveTree, SectorGeometriesOnASmallFreeSpace) {
@@ -129,11 +133,13 @@ TEST_F(CreateLogicalDriveTree, SectorGeometriesOnASmallFreeSpace) {
     const Cap raid0 = Level(root, ATTR_VALUE_RAID_0);
     const Cap kbSectors = raid0->FindInstance(ATTR_NAME_STRIPE_SIZE_KB, "256");
     const Cap blockSectors = raid0->FindInstance(ATTR_NAME_STRIPE_SIZE, "512");
-    EXPECT_EQ(Values(kbSectors->FindCapability(ATTR_NAME_SECTORS), ATTR_NAME_SECTORS), "63 32*");
+    EXPECT_EQ(LogicalDriveValues(kbSectors->FindCapability(ATTR_NAME_SECTORS), ATTR_NAME_SECTORS),
+              "63 32*");
     auto range = [](const Cap& stripe, const char* geometry, const char* name) {
         const Cap size = stripe->FindInstance(ATTR_NAME_SECTORS, geometry)->FindCapability(name);
         return size->GetAttributeString(ATTR_NAME_MINIMUM_VALUE) + ".." +
-               size->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE) + " " + Values(size, name);
+               size->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE) + " " +
+               LogicalDriveValues(size, name);
     };
     EXPECT_EQ(range(kbSectors, "63", ATTR_NAME_VOLUME_SIZE_KB), "16065..16065 16065*");
     EXPECT_EQ(range(kbSectors, "32", ATTR_NAME_VOLUME_SIZE_KB), "16320..16320 16320*");
@@ -148,7 +154,8 @@ TEST_F(CreateLogicalDriveTree, SectorGeometriesOnASmallFreeSpace) {
     const Cap stripe =
         Level(small, ATTR_VALUE_RAID_0)->FindInstance(ATTR_NAME_STRIPE_SIZE_KB, "256");
     ASSERT_TRUE(stripe);
-    EXPECT_EQ(Values(stripe->FindCapability(ATTR_NAME_SECTORS), ATTR_NAME_SECTORS), "63*");
+    EXPECT_EQ(LogicalDriveValues(stripe->FindCapability(ATTR_NAME_SECTORS), ATTR_NAME_SECTORS),
+              "63*");
 }
 
 TEST_F(CreateLogicalDriveTree, UnsafeInputsOfferNothingInsteadOfDividingByZero) {
@@ -252,8 +259,8 @@ protected:
                                            "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"}});
     }
     Cap Rebuild() {
-        return Operations::BuildCreateLogicalDriveCapability(static_cast<Schema::Array&>(*array),
-                                                             tree.controller, ControllerLevels());
+        return Operations::BuildCreateLogicalDriveCapability(
+            static_cast<Schema::Array&>(*array), tree.controller, LogicalDriveControllerLevels());
     }
 };
 
@@ -273,10 +280,11 @@ TEST_F(CreateLogicalDriveOptions, EveryOptionInItsPlace) {
         "AUTO_REENUMERATE VOLUME_VISIBLE ENCRYPTION_CREATE_PLAINTEXT_VOLUME[ENCRYPTION_PASSWORD] "
         "RAID OVERPROVISIONING_OPTIMIZATION_ENABLED ARRAY_ACCELERATOR LOGICAL_DRIVE_NAME "
         "MANAGED_SED_ENCRYPTION_ENABLE");
-    EXPECT_EQ(Values(root->FindCapability(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED),
-                     ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED),
-              "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE "
-              "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_FALSE*");
+    EXPECT_EQ(
+        LogicalDriveValues(root->FindCapability(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED),
+                           ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED),
+        "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE "
+        "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_FALSE*");
     const Cap plaintextTrue =
         root->FindInstance(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
                            ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE);

@@ -230,8 +230,8 @@ TEST_F(Maintenance, LogicalReenumerationFollowsArraysAndLogicalDrivesOnly) {
 }
 
 // The values a capability offers for its one parameter, in order, the default marked "*".
-std::vector<std::string> Offered(const Common::shared_ptr<Core::Capability>& root,
-                                 const char* name) {
+std::vector<std::string> MaintenanceOffered(const Common::shared_ptr<Core::Capability>& root,
+                                            const char* name) {
     std::vector<std::string> out;
     for (auto c = root->ChildrenBegin(); c != root->ChildrenEnd(); ++c)
         for (auto i = (*c)->ChildrenBegin(); i != (*c)->ChildrenEnd(); ++i)
@@ -246,18 +246,20 @@ std::vector<std::string> Offered(const Common::shared_ptr<Core::Capability>& roo
 TEST(MaintenanceCapabilities, ResetTypesAndReenumerateDepths) {
     configtest::Tree tree;
     Operations::WriteResetController reset;
-    EXPECT_EQ((std::vector<std::string>{std::string(ATTR_VALUE_RESET_CONTROLLER_TYPE_IOP) + "*",
-                                        ATTR_VALUE_RESET_CONTROLLER_TYPE_DRIVERSOFT,
-                                        ATTR_VALUE_RESET_CONTROLLER_TYPE_FULL}),
-              Offered(reset.GetCapability(tree.controller), ATTR_NAME_RESET_CONTROLLER_TYPE));
-    Operations::WriteStorageReenumerate reenumerate;
-    EXPECT_EQ((std::vector<std::string>{std::string(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "*",
-                                        ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
-                                        ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL}),
-              Offered(reenumerate.GetCapability(tree.controller), ATTR_NAME_REENUMERATE_TYPE));
     EXPECT_EQ(
-        (std::vector<std::string>{std::string(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "*"}),
-        Offered(reenumerate.GetCapability(tree.AddPhysicalDrive(1)), ATTR_NAME_REENUMERATE_TYPE));
+        (std::vector<std::string>{std::string(ATTR_VALUE_RESET_CONTROLLER_TYPE_IOP) + "*",
+                                  ATTR_VALUE_RESET_CONTROLLER_TYPE_DRIVERSOFT,
+                                  ATTR_VALUE_RESET_CONTROLLER_TYPE_FULL}),
+        MaintenanceOffered(reset.GetCapability(tree.controller), ATTR_NAME_RESET_CONTROLLER_TYPE));
+    Operations::WriteStorageReenumerate reenumerate;
+    EXPECT_EQ(
+        (std::vector<std::string>{std::string(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "*",
+                                  ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+                                  ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL}),
+        MaintenanceOffered(reenumerate.GetCapability(tree.controller), ATTR_NAME_REENUMERATE_TYPE));
+    EXPECT_EQ((std::vector<std::string>{std::string(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "*"}),
+              MaintenanceOffered(reenumerate.GetCapability(tree.AddPhysicalDrive(1)),
+                                 ATTR_NAME_REENUMERATE_TYPE));
 }
 
 TEST(ReenumeratePolicy, LogicalPredicateAnswersByType) {

@@ -79,72 +79,58 @@ std::string StatusLine(int status) {
     return "HTTP/1.1 " + std::to_string(status) + StatusText(status) + "\r\n";
 }
 
-// ---- handler thread ----
+// ---- lanes ----
 
-HandlerThread::HandlerThread(Common::shared_ptr<MethodHandler> handler,
-                             RecursiveProcessMutex* serverMutex)
-    : handler_(std::move(handler)), serverMutex_(serverMutex) {
-    for (int lane = 0; lane < kLaneCount; ++lane) {
-        lanes_.push_back(std::make_unique<Lane>(*this));
-        lanes_.back()->thread = KVTCOMMON::StartThread(lanes_.back().get());
+RequestLanes::RequestLanes(Common::shared_ptr<MethodHandler> handler,
+                           RecursiveProcessMutex* serverMutex)
+    : handler_(std::move(handler)), serverMutex_(serverMutex) {}
+
+void RequestLanes::Enter(Lane& lane) {
+    std::unique_lock<std::mutex> lock(lane.mutex);
+    if (!lane.busy && lane.waiting.empty()) {
+        lane.busy = true;
+        return;
     }
+    std::promise<void> turn;
+    std::future<void> handed = turn.get_future();
+    lane.waiting.push_back(&turn);
+    lock.unlock();
+    handed.wait();  // the lane is this request's now, still marked busy
 }
 
-HandlerThread::~HandlerThread() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+void RequestLanes::Leave(Lane& lane) {
+    std::unique_lock<std::mutex> lock(lane.mutex);
+    if (lane.waiting.empty()) {
+        lane.busy = false;
+        return;
     }
-    for (const auto& lane : lanes_) lane->queued.notify_all();
-    for (const auto& lane : lanes_) KVTCOMMON::ReleaseThreadRecord(lane->thread);
+    std::promise<void> next = std::move(*lane.waiting.front());
+    lane.waiting.pop_front();
+    lock.unlock();  // the request woken does not wait for the lock at once
+    next.set_value();
 }
 
-int HandlerThread::Handle(HTTPRequest& request, HTTPResponse& response) {
+int RequestLanes::Handle(HTTPRequest& request, HTTPResponse& response) {
     const int asked = handler_->LaneOf(request);
-    Lane& lane = *lanes_[asked >= 0 && asked < kLaneCount ? asked : kMainLane];
-    Job job{&request, &response, {}};
-    std::future<int> result = job.result.get_future();
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (lane.thread != nullptr && lane.thread->IsJoinable()) {
-            lane.jobs.push_back(&job);
-            queued = true;
-        }
-    }
-    if (!queued)  // no thread could be started: handled here
-        return handler_->HandleRequest(request, response, *serverMutex_);
-    lane.queued.notify_one();
-    return result.get();
-}
-
-void HandlerThread::Lane::Run() {
-    std::unique_lock<std::mutex> lock(owner_.mutex_);
-    for (;;) {
-        queued.wait(lock, [this] { return owner_.stopping_ || !jobs.empty(); });
-        if (jobs.empty()) return;  // stopping, and nothing is waiting
-        Job* job = jobs.front();
-        jobs.pop_front();
-        // The job is the waiting connection's, gone once it has its result: the promise moves
-        // here, and the request and response are not touched after the result is set.
-        HTTPRequest& request = *job->request;
-        HTTPResponse& response = *job->response;
-        std::promise<int> result = std::move(job->result);
-        lock.unlock();
-        result.set_value(owner_.handler_->HandleRequest(request, response, *owner_.serverMutex_));
-        lock.lock();
-    }
+    Lane& lane = lanes_[asked >= 0 && asked < kLaneCount ? asked : kMainLane];
+    Enter(lane);
+    struct Turn {
+        RequestLanes& lanes;
+        Lane& lane;
+        ~Turn() { lanes.Leave(lane); }
+    } turn{*this, lane};
+    return handler_->HandleRequest(request, response, *serverMutex_);
 }
 
 // ---- connection ----
 
 IPMessageThread::IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket,
                                  RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts,
-                                 HandlerThread* handlerThread)
+                                 RequestLanes* lanes)
     : SocketServer(std::move(handler), socket),
       serverMutex_(serverMutex),
       timeouts_(timeouts),
-      handlerThread_(handlerThread) {
+      lanes_(lanes) {
     running_ = true;
 }
 
@@ -158,16 +144,21 @@ void IPMessageThread::ShutdownSocket() {
 }
 
 bool IPMessageThread::Reclaim() {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (phase_.load() != Idle) return false;
+    // A connection whose next request is here already is about to be busy: its slot is not
+    // taken. Asked here, when a slot is needed, rather than by the connection before every wait.
+    if (socket_ != Platform::InvalidSocket &&
+        Platform::WaitForReadable(socket_, 0) == Platform::WaitResult::Ready)
+        return false;
     int idle = Idle;
     if (!phase_.compare_exchange_strong(idle, Reclaimed)) return false;
-    ShutdownSocket();
+    Platform::ShutdownSocket(socket_);
     return true;
 }
 
 bool IPMessageThread::WaitForNextRequest() {
-    // A request already here is not waited for idly: the listener may not take this slot.
-    if (Platform::WaitForReadable(socket_, 0) == Platform::WaitResult::Ready) return true;
-    phase_ = Idle;
+    phase_ = Idle;  // the listener may reclaim the connection from here on
     const bool ready = Platform::WaitForReadable(socket_, timeouts_.keepAliveWaitMs) ==
                        Platform::WaitResult::Ready;
     int idle = Idle;
@@ -274,7 +265,7 @@ void IPMessageThread::Run() {
         }
         int result = ReplyStatus;
         if (!handler_->HandleAtOnce(request, response, result))
-            result = handlerThread_->Handle(request, response);
+            result = lanes_->Handle(request, response);
 
         std::string head;
         std::string fileContent;
@@ -314,7 +305,7 @@ IPListenThread::IPListenThread(Common::shared_ptr<MethodHandler> handler, int li
       serverMutex_(serverMutex),
       timeouts_(timeouts),
       slots_(std::max<std::size_t>(timeouts.maxConnections, 1)),
-      handlerThread_(handler_, serverMutex) {}
+      lanes_(handler_, serverMutex) {}
 
 IPListenThread::~IPListenThread() {
     CloseAll();
@@ -343,8 +334,7 @@ void IPListenThread::CloseAll() {
 void IPListenThread::StartConnection(int socket) {
     Slot* slot = &*std::find_if(slots_.begin(), slots_.end(),
                                 [](const Slot& s) { return s.connection == nullptr; });
-    slot->connection =
-        new IPMessageThread(handler_, socket, serverMutex_, timeouts_, &handlerThread_);
+    slot->connection = new IPMessageThread(handler_, socket, serverMutex_, timeouts_, &lanes_);
     ++live_;  // before the thread starts: it may answer its client before this thread runs on
     slot->thread = KVTCOMMON::StartThread(slot->connection);
     if (!slot->thread->IsJoinable()) FreeSlot(*slot);  // no thread: the connection closes

@@ -1,6 +1,6 @@
 // The web server's threads: the listener, which accepts clients and runs each connection on a
 // thread of its own (at most maxConnections at once), and the connection, which reads requests,
-// hands each to the request handler and sends the reply.
+// has each handled and sends the reply.
 //
 // A slow client cannot hold the server: each request has one deadline for its head and body
 // together, the listener accepts every client at once (a new client takes a free slot, else the
@@ -9,21 +9,20 @@
 // status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
 // Requests are handled in lanes (MethodHandler::LaneOf), one at a time in each lane and in the
-// order they came: every lane has a handler thread of its own, shared by every connection. The
-// handler holds the server mutex for the whole run of a request of the first lane; a request of
-// another lane (the console's, which waits on the command-line executor) takes a lock of its lane
+// order they came (RequestLanes), each on the thread of the connection it came on. The handler
+// holds the server mutex for the whole run of a request of the first lane; a request of another
+// lane (the console's, which waits on the command-line executor) takes a lock of its lane
 // instead, so a console line that waits on a busy device holds up none of the pages' requests,
 // and none of theirs a console line. A request the handler answers at once (a plain file, the
-// keep-alive) is answered on its connection's thread instead, never waiting for a handler thread
-// or the server mutex. A connection's own records (the request it reads) are its own: it fills
-// them under a mutex of its own, never the server's, and never around a socket call. The listener
-// alone creates, joins and deletes connections and the handler threads. Its owner stops it by
-// signalling its wake event and joining its thread; the listener then shuts down and joins every
-// connection, and at its end stops the handler threads. Each connection closes its own socket.
+// keep-alive) never waits for its lane or the server mutex. A connection's own records (the
+// request it reads) are its own: it fills them under a mutex of its own, never the server's, and
+// never around a socket call. The listener alone creates, joins and deletes connections. Its
+// owner stops it by signalling its wake event and joining its thread; the listener then shuts
+// down and joins every connection. Each connection closes its own socket.
 #pragma once
 
+#include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <future>
@@ -48,7 +47,7 @@ enum HandlerResult {
     ReplyHeadOnly = 2,  // status and headers; no body
 };
 
-// The lanes requests are handled in (HandlerThread): the pages' and everything else's, and the
+// The lanes requests are handled in (RequestLanes): the pages' and everything else's, and the
 // console's.
 inline constexpr int kMainLane = 0;
 inline constexpr int kConsoleLane = 1;
@@ -99,46 +98,37 @@ const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
 std::string StatusLine(int status);
 
-// Runs the handler for every connection, one request after the other in each lane, on a thread
-// per lane. The handler works one request at a time in a lane anyway (the server mutex, the
-// lane's lock); on one thread per lane, what its work allocates and frees stays in one allocator
-// arena per lane, where each connection thread would otherwise keep an arena of its own at its
-// peak, and the process would grow with the clients it served. A lane's requests are handled in
-// the order they were handed in.
-class HandlerThread {
+// Runs the handler for every connection's requests, one request after the other in each lane and
+// in the order they came, on the thread of the connection that asks: a request that finds its
+// lane free runs at once, with no thread between it and its reply; one that finds the lane busy
+// waits in line, and the request before it hands the lane on as it ends. What a request allocates
+// then comes from its connection thread's allocator arena: clients at once keep an arena each at
+// its peak (a browser opens a handful of connections), and an ended thread's arena serves the
+// next thread.
+class RequestLanes {
 public:
-    HandlerThread(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
-    // Stops the threads: only once no connection can hand them a request any more.
-    ~HandlerThread();
-    HandlerThread(const HandlerThread&) = delete;
-    HandlerThread& operator=(const HandlerThread&) = delete;
-    // Hands the request to its lane's thread and waits for the HandlerResult.
+    RequestLanes(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
+    RequestLanes(const RequestLanes&) = delete;
+    RequestLanes& operator=(const RequestLanes&) = delete;
+    // Handles the request in its lane once the requests before it there are done; answers the
+    // HandlerResult.
     int Handle(HTTPRequest& request, HTTPResponse& response);
 
 private:
-    // Nothing is locked around a wake: the thread woken does not wait for the lock at once.
-    struct Job {
-        HTTPRequest* request;
-        HTTPResponse* response;
-        std::promise<int> result;  // taken by the lane; wakes only the connection waiting
+    struct Lane {
+        std::mutex mutex;
+        bool busy = false;  // a request runs in the lane, or the lane is handed to the next
+        // The requests in line, first come first; each is woken through its promise, which the
+        // request handing the lane on takes over, so that nothing of the waiter's is touched
+        // after it may have gone.
+        std::deque<std::promise<void>*> waiting;
     };
-    // One lane: its queue and its thread.
-    class Lane : public KVTCOMMON::Threadable {
-    public:
-        Lane(HandlerThread& owner) : owner_(owner) {}
-        void Run() override;
-
-        HandlerThread& owner_;
-        std::deque<Job*> jobs;
-        std::condition_variable queued;
-        KVTCOMMON::ThreadRecord* thread = nullptr;
-    };
+    void Enter(Lane& lane);
+    void Leave(Lane& lane);
 
     Common::shared_ptr<MethodHandler> handler_;
     RecursiveProcessMutex* serverMutex_;
-    std::mutex mutex_;  // guards every lane's queue and the stop
-    bool stopping_ = false;
-    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::array<Lane, kLaneCount> lanes_;
 };
 
 // What a listener and a connection share: the handler, a socket and the running flag.
@@ -159,14 +149,15 @@ public:
     // Counts as running from here until its loop has ended.
     IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket,
                     RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts,
-                    HandlerThread* handlerThread);
+                    RequestLanes* lanes);
     ~IPMessageThread() override;
     // The connection loop; closes the socket at its end.
     void Run() override;
     // Ends any wait of the connection on its socket (nothing once it is closed).
     void ShutdownSocket();
     // Ends the connection when it waits idle for a kept-alive client's next request (its socket
-    // is shut down and the thread ends by itself); false when it is busy with a request.
+    // is shut down and the thread ends by itself); false when it is busy with a request or its
+    // client's next request has arrived.
     bool Reclaim();
 
 private:
@@ -185,7 +176,7 @@ private:
     // for long does not hold up the reading of other requests.
     RecursiveProcessMutex recordMutex_;
     ServerTimeouts timeouts_;
-    HandlerThread* handlerThread_;
+    RequestLanes* lanes_;
     std::mutex socketMutex_;  // orders ShutdownSocket against the close
     std::atomic<int> phase_{Busy};
 };
@@ -221,7 +212,7 @@ private:
     RecursiveProcessMutex* serverMutex_;
     ServerTimeouts timeouts_;
     std::vector<Slot> slots_;
-    HandlerThread handlerThread_;  // after the slots: stopped once every connection is gone
+    RequestLanes lanes_;
     std::atomic<std::size_t> live_{0};
 };
 

@@ -1,5 +1,7 @@
 #include "LIBKVTSCL/src/base/Conversions.h"
 
+#include <cctype>
+
 namespace KVTSCL_PRIVATE {
 
 Common::vector<std::string> SplitString(const std::string& text, bool keepQuotes, char delimiter) {
@@ -31,6 +33,10 @@ bool AllCharsMatch(int (*test)(int), const std::string& text) {
     for (const char c : text)
         if (test(static_cast<unsigned char>(c)) == 0) return false;
     return true;
+}
+
+bool IsDecimalText(const std::string& text) {
+    return !text.empty() && AllCharsMatch([](int c) { return std::isdigit(c); }, text);
 }
 
 std::string FindParameterValue(ParameterList::const_iterator first,

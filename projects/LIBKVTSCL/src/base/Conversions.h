@@ -7,6 +7,7 @@
 //   end nothing; the empty text gives no word, a text of delimiters one empty word.
 // AllCharsMatch(test, text): test (a <cctype> class test) accepts every character of text (true
 // for the empty text); each character reaches it as an unsigned byte value.
+// IsDecimalText(text): text is one or more of the digits 0-9 and nothing else.
 // FindParameterValue(first, last, name, fallback): the value of the first entry in [first, last)
 // whose name equals name exactly, else fallback.
 // SortStrings(first, last, order): sorts the strings in place by their byte order (unsigned bytes,
@@ -25,6 +26,7 @@ namespace KVTSCL_PRIVATE {
 Common::vector<std::string> SplitString(const std::string& text, bool keepQuotes, char delimiter);
 
 bool AllCharsMatch(int (*test)(int), const std::string& text);
+bool IsDecimalText(const std::string& text);
 
 std::string FindParameterValue(ParameterList::const_iterator first,
                                ParameterList::const_iterator last, const std::string& name,

@@ -119,13 +119,7 @@ std::set<std::string> OfferedDriveIds(const CapabilityPtr& capability) {
 
 // "all" and "allunassigned": every unassigned drive of the array's interface that is large enough.
 void SelectAllUnassigned(ExpandRun& run) {
-    Core::DeviceFinder finder(run.controller);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
-    finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
-                        Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const DevicePtr& drive : found) {
+    for (const DevicePtr& drive : KVTSCL_PRIVATE::UnassignedDrives(run.controller)) {
         if (!KVTSCL_PRIVATE::HaveSameInterface(drive, run.array)) continue;
         if (KVTSCL_PRIVATE::DriveSizeMiB(drive) >= run.smallestSize) SelectDrive(run, drive);
         if (IsPredictiveFailure(drive)) run.predictive = true;

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 
@@ -92,15 +93,14 @@ void StorageCLI::HandleAutoConfig() {
     }
     if (context.targets.Empty()) {
         if (const DevicePtr root = Core::DeviceFactory().CreateRoot())
-            for (const DevicePtr& controller : FindOfType(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+            for (const DevicePtr& controller : FindOfType(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
                 if (controller->IsAttributeTrue("ATTR_NAME_IS_BOOT_CONTROLLER")) {
                     context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
                     break;
                 }
     }
     if (context.targets.Empty() ||
-        !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first,
-                                      "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+        !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER),
                             std::string(), 1);
         return;

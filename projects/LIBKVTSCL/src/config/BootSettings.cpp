@@ -26,6 +26,8 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
@@ -39,7 +41,6 @@ using KVTSCL_PRIVATE::LookupText;
 constexpr char kSetBootControllerOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
 constexpr char kSetBootVolumeOperation[] = "OPERATION_WRITE_SET_BOOT_VOLUME";
 constexpr char kManageAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
-constexpr char kClearedBootVolume[] = "00000000000000000000000000000000";
 constexpr char kNotApplicable[] = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
 
 void PrintBootError(const CLIPrinter& printer, const std::string& message) {
@@ -72,14 +73,14 @@ void WriteBootVolume(const CMFacade& facade, const DevicePtr& controller,
 }  // namespace
 
 void StorageCLI::SetBootController(DevicePtr target) {
-    if (!KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+    if (!KVTSCL_PRIVATE::IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         PrintBootError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }
     DevicePtr current;
     if (const DevicePtr root = Core::DeviceFactory().CreateRoot()) {
         for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
-                 root, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}}))
+                 root, {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}))
             if (controller->AttributeEquals("ATTR_NAME_IS_BOOT_CONTROLLER",
                                             "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE")) {
                 current = controller;
@@ -113,7 +114,7 @@ void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
         return;
     }
     const bool isController =
-        KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+        KVTSCL_PRIVATE::IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (isController && value != "none") {
         PrintBootError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_BOOT_VOLUME_CONTROLLER_VALUES));
         return;
@@ -151,10 +152,10 @@ void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
     const bool clearSecondary =
         isController || controller->AttributeEquals("ATTR_NAME_BOOT_VOLUME_SECONDARY", identifier);
     if (clearPrimary)
-        WriteBootVolume(context_->facade, controller, kClearedBootVolume,
+        WriteBootVolume(context_->facade, controller, kNoBootVolume,
                         "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY");
     if (clearSecondary)
-        WriteBootVolume(context_->facade, controller, kClearedBootVolume,
+        WriteBootVolume(context_->facade, controller, kNoBootVolume,
                         "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY");
 }
 

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
@@ -33,7 +34,6 @@ constexpr char kFlushDisableCacheOperation[] = "OPERATION_WRITE_FLUSH_DISABLE_CA
 constexpr char kRecoverCacheOperation[] = "OPERATION_WRITE_RECOVER_CACHE_MODULE";
 constexpr char kResetControllerOperation[] = "OPERATION_WRITE_RESET_CONTROLLER";
 constexpr char kRequeryOperation[] = "OPERATION_REQUERY_PHYSICAL_DEVICE";
-constexpr char kControllerTypeValue[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kPhysicalDriveTypeValue[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 
 bool FirstTargetIs(const KVTSCL_PRIVATE::TargetList& targets, const char* type) {
@@ -57,7 +57,7 @@ void StorageCLI::HandleSetCache() {
     const std::string action = parameters.begin()->second;
     if (action == "flushdisable" || action == "flushenable") {
         context.ModifySingleAttribute("action", "ATTR_NAME_CACHE_FLAG", kFlushDisableCacheOperation,
-                                      kControllerTypeValue,
+                                      ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                       KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
         return;
     }
@@ -80,7 +80,7 @@ void StorageCLI::HandleReenableCache() {
         PrintTargetError(printer_, KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_ONLY);
         return;
     }
-    if (!FirstTargetIs(context.targets, kControllerTypeValue)) {
+    if (!FirstTargetIs(context.targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         PrintTargetError(printer_, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
         return;
     }
@@ -103,7 +103,7 @@ void StorageCLI::HandleReenableCache() {
 void StorageCLI::HandleReset() {
     StorageUTILS& context = *context_;
     const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
-    if (!FirstTargetIs(context.targets, kControllerTypeValue)) {
+    if (!FirstTargetIs(context.targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         PrintTargetError(printer_, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
         return;
     }
@@ -119,7 +119,7 @@ void StorageCLI::HandleReset() {
                                 LookupText(KVTSCL_PRIVATE::STR_CLI_RESET_CONTROLLER_QUESTION));
     if (declined) return;
     context.ModifySingleAttribute("resettype", "ATTR_NAME_RESET_CONTROLLER_TYPE",
-                                  kResetControllerOperation, kControllerTypeValue,
+                                  kResetControllerOperation, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                   KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

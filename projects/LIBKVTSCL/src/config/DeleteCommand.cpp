@@ -28,6 +28,9 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -37,21 +40,15 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kClearConfigurationOperation[] = "OPERATION_WRITE_CLEAR_CONFIGURATION";
 constexpr char kDeleteArrayOperation[] = "OPERATION_WRITE_DELETE_ARRAY";
-constexpr char kDeleteControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
 constexpr char kLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 constexpr char kAbnormalStateReason[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE";
-constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 
 // The devices of type at or below under, in tree order (none below no device).
 Core::DeviceList DevicesOfTypeAtOrBelow(const DevicePtr& under, const char* type) {
     if (!under) return Core::DeviceList();
     return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
-}
-
-bool IsCacheArray(const DevicePtr& device) {
-    return device->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE");
 }
 
 bool WaitsOnControllerPassword(const DevicePtr& controller) {
@@ -130,10 +127,10 @@ bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& re
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
         const char* prefix =
-            targetType == kArrayType              ? STR_CLI_DELETE_SED_PREFIX_ARRAY
-            : targetType == kLogicalDriveType     ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
-            : targetType == kDeleteControllerType ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
-                                                  : "";
+            targetType == kArrayType          ? STR_CLI_DELETE_SED_PREFIX_ARRAY
+            : targetType == kLogicalDriveType ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+            : targetType == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
+                                                             : "";
         PrintRefusal(printer, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
                                   LookupText(sedReason));
         return true;
@@ -169,7 +166,7 @@ void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request
         const DevicePtr first = targets[0].first;
         targets.Clear();
         for (const DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
-            if (IsCacheArray(candidate)) continue;
+            if (Schema::IsCacheArray(candidate)) continue;
             if (candidate->HasOperation(kDeleteArrayOperation)) {
                 targets.PushBack(TargetEntry(candidate, false));
             } else if (first->AttributeEquals("ATTR_NAME_STATUS",
@@ -201,7 +198,7 @@ void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
                       WrapText(LookupText(STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
                                LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth) +
                       "\n\n");
-    if (IsCacheArray(array)) {
+    if (Schema::IsCacheArray(array)) {
         request.cache = true;
     } else if (!array->HasOperation(kDeleteArrayOperation)) {
         const std::string reason = GetUnavailableReason(array, kDeleteArrayOperation);
@@ -216,7 +213,8 @@ void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
 // A controller: refused without logical drives; without the clear operation, its arrays go one
 // by one.
 void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
-    if (targets.Empty() || !IsDeviceType(targets[0].first, kDeleteControllerType)) return;
+    if (targets.Empty() || !IsDeviceType(targets[0].first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        return;
     const DevicePtr target = targets[0].first;
     if (target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0"))
         PrintRefusal(printer, LookupText(STR_CLI_DELETE_NO_LOGICAL_DRIVES));
@@ -246,7 +244,7 @@ bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
             if (!AskWarning(LookupText(STR_CLI_DELETE_MOVE_QUESTION))) return false;
         }
     }
-    if (IsDeviceType(target, kDeleteControllerType) &&
+    if (IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         (IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_PRIMARY") ||
          IsBootVolumeSet(target, "ATTR_NAME_BOOT_VOLUME_SECONDARY")) &&
         target->HasAttribute("ATTR_NAME_LOGICAL_DRIVE_COUNT") &&
@@ -277,7 +275,7 @@ void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
         if (!request.forced && !ConfirmTargetDelete(target, moveAsked)) return;
         // Cache arrays stay when every array or logical drive was named.
         if ((request.allDrives || request.wildcard) && IsDeviceType(target, kArrayType) &&
-            IsCacheArray(target))
+            Schema::IsCacheArray(target))
             continue;
         deleter.Run(target);
         if (g_cliErrorCode != 0) return;
@@ -302,7 +300,8 @@ void StorageCLI::HandleDelete() {
 
     NarrowLogicalDriveTargets(printer_, request, targets);
     CheckArrayTarget(printer_, request, targets);
-    if (g_cliErrorCode == 0 && request.targetType == kDeleteControllerType && request.wildcard)
+    if (g_cliErrorCode == 0 && request.targetType == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+        request.wildcard)
         PrintRefusal(printer_, LookupText(STR_CLI_DELETE_ALL_CONTROLLERS));
     if (request.targetType == kLogicalDriveType && !request.wildcard && !targets.Empty() &&
         targets[0].first->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",

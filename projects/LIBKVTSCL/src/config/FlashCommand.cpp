@@ -42,6 +42,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
@@ -63,7 +64,6 @@ constexpr char kFlashBackplaneOperation[] = "OPERATION_WRITE_FLASH_BACKPLANE_PIC
 constexpr char kBackgroundOperation[] = "OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE";
 constexpr char kRequeryDeviceOperation[] = "OPERATION_REQUERY_PHYSICAL_DEVICE";
 
-constexpr char kFlashControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kFlashDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 constexpr char kFlashSepType[] = "ATTR_VALUE_TYPE_SEP";
 constexpr char kFlashEnclosureType[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
@@ -129,325 +129,406 @@ bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
 
 }  // namespace
 
-void StorageCLI::HandleFlash() {
-    StorageUTILS& context = *context_;
-    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
-    const auto refuse = [this](const std::string& message) {
-        printer_.PrintError(message, std::string(), 1);
-    };
+namespace KVTSCL_PRIVATE {
+namespace {
 
-    const std::string fileName = KVTSCL_PRIVATE::TakeParameter(parameters, "file", std::string());
-    if (fileName.empty()) {
-        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FILE_MUST_BE_SPECIFIED));
-        return;
-    }
-    const auto refuseFile = [&] {
-        refuse(LookupText(KVTSCL_PRIVATE::NamesNonFolder(fileName)
-                              ? KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
-                              : KVTSCL_PRIVATE::STR_CLI_FLASH_NO_REGULAR_FILE));
-    };
-    if (context.targets.Size() != 1) {
-        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_ONLY_ONE_DEVICE));
-        return;
-    }
-    const DevicePtr target = context.targets[0].first;
-    const bool isController = KVTSCL_PRIVATE::IsDeviceType(target, kFlashControllerType);
-    const bool isDrive = KVTSCL_PRIVATE::IsDeviceType(target, kFlashDriveType);
-    const bool isSep = KVTSCL_PRIVATE::IsDeviceType(target, kFlashSepType);
-    const bool isEnclosure = KVTSCL_PRIVATE::IsDeviceType(target, kFlashEnclosureType);
-    if (!isController && !isDrive && !isSep && !isEnclosure) {
-        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_TARGET));
-        return;
-    }
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-    const std::uint32_t maxTransfer = Operations::GetWriteBufferMaxTransferSize(target);
-
-    // The per-kind parameters; an error ends the command after the left-over parameters are
-    // known to be none.
+// What one flash command settles on, phase by phase.
+struct FlashRun {
+    std::string fileName;
+    DevicePtr target;
+    DevicePtr controller;
+    std::uint32_t maxTransfer = 0;
     std::string operationName;
-    bool error = false;
     int mode = 0;
     std::string transferSize;
     bool transferGiven = false;
     std::string immediate;
     std::string backplane;
-    const auto checkMode = [&](const std::string& word) {
-        mode = WriteBufferMode(word);
-        if (mode != 0) return true;
-        if (word != "?") refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_MODE));
-        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_MODE_OPTIONS));
+    bool forced = false;
+    // The lent image's address and size, then what the flash of the kind chosen adds.
+    FlashValues bufferValues;
+    FlashValues values;
+    bool requery = false;
+    // The UBM backplane PICs flashed, the first one first; empty for any other target.
+    std::vector<DevicePtr> backplanes;
+    std::string answer;
+};
+
+// What the flash steps left for the report.
+struct FlashResult {
+    Core::OperationReturn outcome{"ATTR_VALUE_STATUS_FAILURE"};
+    bool abandoned = false;
+    // A controller's firmware banks after its first pass (the controller read again), when a
+    // second pass failed before it wrote: the first pass's image is in the bank it starts next.
+    std::optional<KVTCOMMON::FirmwareBanks> afterFirstPass;
+};
+
+void RefuseFlash(const CLIPrinter& printer, const std::string& message) {
+    printer.PrintError(message, std::string(), 1);
+}
+
+void RefuseFlashFile(const CLIPrinter& printer, const std::string& fileName) {
+    RefuseFlash(printer, LookupText(NamesNonFolder(fileName) ? STR_CLI_FLASH_FILE_CANNOT_BE_OPENED
+                                                             : STR_CLI_FLASH_NO_REGULAR_FILE));
+}
+
+// The file name and the one target, of a kind that takes a flash; false after the refusal.
+bool TakeFlashTarget(StorageCLI& cli, FlashRun& run) {
+    StorageUTILS& context = cli.Context();
+    const CLIPrinter& printer = cli.Printer();
+    run.fileName = TakeParameter(context.parameters, "file", std::string());
+    if (run.fileName.empty()) {
+        RefuseFlash(printer, LookupText(STR_CLI_FILE_MUST_BE_SPECIFIED));
         return false;
-    };
-    // transfersize, when given: not in mode 5, a canonical number, and (bounded) at most the
-    // maximum transfer size; false after the refusal.
-    const auto takeTransferSize = [&](bool bounded) {
-        transferGiven = false;
-        for (const KVTSCL_PRIVATE::ParameterEntry& entry : parameters)
-            transferGiven = transferGiven || entry.first == "transfersize";
-        transferSize = KVTSCL_PRIVATE::TakeParameter(parameters, "transfersize", std::string());
-        if (!transferGiven) return true;
-        if (mode == 5) {
-            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_WITH_MODE_5));
-        } else if (!IsCanonicalTransferSize(transferSize)) {
-            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_INVALID));
-        } else if (bounded && std::stoull(transferSize) > maxTransfer) {
-            refuse(
-                KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_FLASH_TRANSFER_SIZE_TOO_LARGE,
-                                             {std::to_string(maxTransfer)}));
-        } else {
-            return true;
-        }
+    }
+    if (context.targets.Size() != 1) {
+        RefuseFlash(printer, LookupText(STR_CLI_ONLY_ONE_DEVICE));
         return false;
-    };
-    if (isDrive) {
-        operationName = kFlashDriveOperation;
-        if (!KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", std::string()).empty()) {
-            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_IMMEDIATE));
-            error = true;
+    }
+    run.target = context.targets[0].first;
+    if (!IsDeviceType(run.target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+        !IsDeviceType(run.target, kFlashDriveType) && !IsDeviceType(run.target, kFlashSepType) &&
+        !IsDeviceType(run.target, kFlashEnclosureType)) {
+        RefuseFlash(printer, LookupText(STR_CLI_FLASH_INVALID_TARGET));
+        return false;
+    }
+    run.controller = KVTCOMMON::FindOwningController(run.target);
+    run.maxTransfer = Operations::GetWriteBufferMaxTransferSize(run.target);
+    return true;
+}
+
+// The mode word as the write-buffer mode; false after the refusal or the options answered.
+bool TakeFlashMode(const CLIPrinter& printer, FlashRun& run, const std::string& word) {
+    run.mode = WriteBufferMode(word);
+    if (run.mode != 0) return true;
+    if (word != "?") RefuseFlash(printer, LookupText(STR_CLI_FLASH_INVALID_MODE));
+    printer.PrintLine(LookupText(STR_CLI_FLASH_MODE_OPTIONS));
+    return false;
+}
+
+// transfersize, when given: not in mode 5, a canonical number, and (bounded) at most the
+// maximum transfer size; false after the refusal.
+bool TakeTransferSize(const CLIPrinter& printer, ParameterList& parameters, FlashRun& run,
+                      bool bounded) {
+    run.transferGiven = false;
+    for (const ParameterEntry& entry : parameters)
+        run.transferGiven = run.transferGiven || entry.first == "transfersize";
+    run.transferSize = TakeParameter(parameters, "transfersize", std::string());
+    if (!run.transferGiven) return true;
+    if (run.mode == 5) {
+        RefuseFlash(printer, LookupText(STR_CLI_FLASH_TRANSFER_SIZE_WITH_MODE_5));
+    } else if (!IsCanonicalTransferSize(run.transferSize)) {
+        RefuseFlash(printer, LookupText(STR_CLI_FLASH_TRANSFER_SIZE_INVALID));
+    } else if (bounded && std::stoull(run.transferSize) > run.maxTransfer) {
+        RefuseFlash(printer, FormatString(STR_CLI_FLASH_TRANSFER_SIZE_TOO_LARGE,
+                                          {std::to_string(run.maxTransfer)}));
+    } else {
+        return true;
+    }
+    return false;
+}
+
+bool TakeDriveFlash(const CLIPrinter& printer, ParameterList& parameters, FlashRun& run) {
+    run.operationName = kFlashDriveOperation;
+    if (!TakeParameter(parameters, "immediate", std::string()).empty()) {
+        RefuseFlash(printer, LookupText(STR_CLI_FLASH_INVALID_IMMEDIATE));
+        return false;
+    }
+    if (!TakeFlashMode(printer, run, TakeParameter(parameters, "mode", std::string())) ||
+        !TakeTransferSize(printer, parameters, run, false))
+        return false;
+    EnableForType(kFlashDriveType, kRequeryDeviceOperation);
+    EnableForType(kFlashDriveType, kFlashDriveOperation);
+    return true;
+}
+
+// A SEP takes its SES firmware when a mode is given, its SEP firmware otherwise.
+bool TakeSepFlash(const CLIPrinter& printer, ParameterList& parameters, FlashRun& run) {
+    const std::string modeWord = TakeParameter(parameters, "mode", std::string());
+    if (!modeWord.empty()) {
+        run.operationName = kFlashSesOperation;
+        if (!TakeFlashMode(printer, run, modeWord) ||
+            !TakeTransferSize(printer, parameters, run, true))
+            return false;
+        if (!TakeParameter(parameters, "immediate", std::string()).empty()) {
+            RefuseFlash(printer, LookupText(STR_CLI_FLASH_IMMEDIATE_WITH_MODE));
+            return false;
         }
-        const std::string modeWord =
-            KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
-        if (!error && !checkMode(modeWord)) return;
-        if (!error) error = !takeTransferSize(false);
-        if (!error) {
-            EnableForType(kFlashDriveType, kRequeryDeviceOperation);
-            EnableForType(kFlashDriveType, kFlashDriveOperation);
+    } else {
+        run.operationName = kFlashSepOperation;
+        run.immediate = TakeParameter(parameters, "immediate", "disable");
+        if (run.immediate == "?") {
+            printer.PrintLine(LookupText(STR_CLI_FLASH_IMMEDIATE_OPTIONS));
+            return false;
         }
-    } else if (isSep) {
-        const std::string modeWord =
-            KVTSCL_PRIVATE::TakeParameter(parameters, "mode", std::string());
-        if (!modeWord.empty()) {
-            operationName = kFlashSesOperation;
-            if (!checkMode(modeWord)) return;
-            error = !takeTransferSize(true);
-            if (!error &&
-                !KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", std::string()).empty()) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMMEDIATE_WITH_MODE));
-                error = true;
-            }
-        } else {
-            operationName = kFlashSepOperation;
-            immediate = KVTSCL_PRIVATE::TakeParameter(parameters, "immediate", "disable");
-            if (immediate == "?") {
-                printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMMEDIATE_OPTIONS));
-                return;
-            }
-            if (immediate != "enable" && immediate != "disable") {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_INVALID_IMMEDIATE));
-                error = true;
-            }
+        if (run.immediate != "enable" && run.immediate != "disable") {
+            RefuseFlash(printer, LookupText(STR_CLI_FLASH_INVALID_IMMEDIATE));
+            return false;
         }
-        if (!error) {
-            EnableForType(kFlashControllerType, kBackgroundOperation);
-            EnableForType(kFlashSepType, kBackgroundOperation);
-            EnableForType(kFlashSepType, kRequeryDeviceOperation);
-            EnableForType(kFlashSepType, operationName.c_str());
-            target->Refresh();
-        }
-    } else if (isController) {
-        operationName = kControllerFirmwareFlashOperation;
-        EnableForType(kFlashControllerType, kBackgroundOperation);
-        EnableForType(kFlashControllerType, kControllerFirmwareFlashOperation);
-        // An activation running, pending or delaying leaves the controller alone.
-        if (target->HasAttribute("ATTR_NAME_OFA_STATUS")) {
-            const std::string status = target->GetAttributeString("ATTR_NAME_OFA_STATUS");
-            bool idle = false;
-            for (const char* value : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
-                                      "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
-                                      "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
-                                      "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
-                idle = idle || status == value;
-            if (!idle) {
-                refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_OFA_ACTIVE));
-                error = true;
-            }
-        }
+    }
+    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kBackgroundOperation);
+    EnableForType(kFlashSepType, kBackgroundOperation);
+    EnableForType(kFlashSepType, kRequeryDeviceOperation);
+    EnableForType(kFlashSepType, run.operationName.c_str());
+    run.target->Refresh();
+    return true;
+}
+
+// An activation running, pending or delaying leaves the controller alone.
+bool TakeControllerFlash(const CLIPrinter& printer, FlashRun& run) {
+    run.operationName = kControllerFirmwareFlashOperation;
+    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kBackgroundOperation);
+    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kControllerFirmwareFlashOperation);
+    if (!run.target->HasAttribute("ATTR_NAME_OFA_STATUS")) return true;
+    const std::string status = run.target->GetAttributeString("ATTR_NAME_OFA_STATUS");
+    for (const char* value : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+                              "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+                              "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
+                              "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
+        if (status == value) return true;
+    RefuseFlash(printer, LookupText(STR_CLI_FLASH_OFA_ACTIVE));
+    return false;
+}
+
+// The parameters of the target's kind, then forced and no left-over parameter, then the flash
+// operation offered; false when the command ends here.
+bool TakeFlashParameters(StorageCLI& cli, FlashRun& run) {
+    StorageUTILS& context = cli.Context();
+    const CLIPrinter& printer = cli.Printer();
+    ParameterList& parameters = context.parameters;
+    const DevicePtr& target = run.target;
+    bool taken = true;
+    if (IsDeviceType(target, kFlashDriveType)) {
+        taken = TakeDriveFlash(printer, parameters, run);
+    } else if (IsDeviceType(target, kFlashSepType)) {
+        taken = TakeSepFlash(printer, parameters, run);
+    } else if (IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        taken = TakeControllerFlash(printer, run);
     } else if (target->IsAttributeTrue("ATTR_NAME_BACKPLANE_PIC_PRESENT") &&
                target->AttributeEquals("ATTR_NAME_BACKPLANE_PIC_TYPE",
                                        "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM")) {
-        operationName = kFlashBackplaneOperation;
-        EnableForType(kFlashControllerType, kBackgroundOperation);
+        run.operationName = kFlashBackplaneOperation;
+        EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kBackgroundOperation);
         EnableForType(kFlashEnclosureType, kFlashBackplaneOperation);
-        backplane = KVTSCL_PRIVATE::TakeParameter(parameters, "backplane", std::string());
+        run.backplane = TakeParameter(parameters, "backplane", std::string());
     }
-    const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    if (error || context.ReportUnknownParameter()) return;
+    if (!taken) return false;
+    run.forced = TakeFlag(parameters, "forced");
+    if (context.ReportUnknownParameter()) return false;
 
     // A pair enabled just now is offered after the device has been read again.
-    if (!operationName.empty() && !target->HasOperation(operationName)) target->Refresh();
-    if (operationName.empty() || !target->HasOperation(operationName)) {
-        printer_.PrintOperationUnavailable(target, operationName);
-        return;
+    if (!run.operationName.empty() && !target->HasOperation(run.operationName)) target->Refresh();
+    if (run.operationName.empty() || !target->HasOperation(run.operationName)) {
+        printer.PrintOperationUnavailable(target, run.operationName);
+        return false;
     }
+    return true;
+}
 
-    // The file: nothing of it is read before its size fits the target, and nothing but its header
-    // before the image is known to fit.
-    KVTSCL_PRIVATE::FileImage image = KVTSCL_PRIVATE::FileImage::Open(fileName);
-    if (image.GetOpening() != KVTSCL_PRIVATE::FileImage::Opening::Opened) {
-        refuseFile();
-        return;
+// The file: nothing of it is read before its size fits the target, and nothing but its header
+// before the image is known to fit; false after the refusal.
+bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& image) {
+    if (image.GetOpening() != FileImage::Opening::Opened) {
+        RefuseFlashFile(printer, run.fileName);
+        return false;
     }
     std::uint64_t limit = Operations::kMaxFirmwareImageBytes;
-    const std::uint32_t segment = transferGiven
-                                      ? static_cast<std::uint32_t>(std::stoull(transferSize))
+    const std::uint32_t segment = run.transferGiven
+                                      ? static_cast<std::uint32_t>(std::stoull(run.transferSize))
                                       : Operations::kDriveFlashSegmentBytes;
     // A segment of no bytes is the operation's to refuse.
-    if (operationName == kFlashDriveOperation && segment != 0)
-        limit = Operations::LargestWriteBufferImage(mode, segment);
-    else if (operationName == kFlashSesOperation)
+    if (run.operationName == kFlashDriveOperation && segment != 0)
+        limit = Operations::LargestWriteBufferImage(run.mode, segment);
+    else if (run.operationName == kFlashSesOperation)
         limit = Operations::kWriteBufferLengthLimit;
-    else if (operationName == kFlashBackplaneOperation)
-        limit = Operations::LargestBackplaneImage(target);
-    limit = std::min(limit, KVTSCL_PRIVATE::FileImage::kMaxImageBytes);
+    else if (run.operationName == kFlashBackplaneOperation)
+        limit = Operations::LargestBackplaneImage(run.target);
+    limit = std::min(limit, FileImage::kMaxImageBytes);
     if (image.FileSize() > limit) {
-        refuse(KVTSCL_PRIVATE::FormatString(
-            KVTSCL_PRIVATE::STR_CLI_FLASH_FILE_OVER_LIMIT,
-            {std::to_string(image.FileSize()), std::to_string(limit)}));
-        return;
+        RefuseFlash(printer,
+                    FormatString(STR_CLI_FLASH_FILE_OVER_LIMIT,
+                                 {std::to_string(image.FileSize()), std::to_string(limit)}));
+        return false;
     }
     if (!image.ReadLayout()) {
-        refuseFile();
-        return;
+        RefuseFlashFile(printer, run.fileName);
+        return false;
     }
-    if (operationName == kFlashSesOperation && !transferGiven && mode == 5 &&
-        image.ImageSize() > maxTransfer) {
-        refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IMAGE_TOO_LARGE));
-        return;
+    if (run.operationName == kFlashSesOperation && !run.transferGiven && run.mode == 5 &&
+        image.ImageSize() > run.maxTransfer) {
+        RefuseFlash(printer, LookupText(STR_CLI_FLASH_IMAGE_TOO_LARGE));
+        return false;
     }
     if (!image.ReadImage()) {
-        refuseFile();
-        return;
+        RefuseFlashFile(printer, run.fileName);
+        return false;
     }
+    return true;
+}
 
-    // The image stays lent until the command ends.
-    const Operations::FirmwareImageRegistry::Lease lease = Operations::FirmwareImageRegistry::Lend(
-        std::span<const std::uint8_t>(image.Bytes(), image.ByteCount()));
-    FlashValues values = {{"ATTR_NAME_BUFFER_ADDRESS", lease.Handle()},
-                          {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.ByteCount())}};
-    const FlashValues bufferValues = values;
-    bool requery = false;
-    std::string answer;
-    const auto confirm = [&](const char* question) {
-        return forced || KVTSCL_PRIVATE::AskUser(LookupText(question), true, answer);
+// Every UBM backplane PIC of the target's box, or only the one named, become the targets;
+// false after the refusal when there is none.
+bool FindFlashBackplanes(StorageCLI& cli, FlashRun& run) {
+    const DevicePtr& target = run.target;
+    Core::DeviceFinder finder(target->HasParent() ? target->GetParent() : target);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(kFlashEnclosureType));
+    finder.AddAttribute("ATTR_NAME_BOX",
+                        Core::AttributeValue(target->GetAttributeString("ATTR_NAME_BOX")));
+    finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_PRESENT",
+                        Core::AttributeValue("ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"));
+    finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_TYPE",
+                        Core::AttributeValue("ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    TargetList& targets = cli.Context().targets;
+    targets.Clear();
+    for (const DevicePtr& device : found) {
+        if (!run.backplane.empty() && Common::StringToInt(device->GetAttributeString(
+                                          "ATTR_NAME_BOX")) != Common::StringToInt(run.backplane))
+            continue;
+        run.backplanes.push_back(device);
+        targets.PushBack(TargetEntry(device, false));
+    }
+    if (!run.backplanes.empty()) return true;
+    RefuseFlash(cli.Printer(), LookupText(STR_CLI_FLASH_NO_UBM_BACKPLANE));
+    return false;
+}
+
+// The values of the kind's flash and the user's yes (unless forced); false when the command
+// ends here.
+bool ConfirmFlash(StorageCLI& cli, FlashRun& run) {
+    const auto confirm = [&run](const char* question) {
+        return run.forced || AskUser(LookupText(question), true, run.answer);
     };
-    std::vector<DevicePtr> backplanes;
-    if (operationName == kFlashDriveOperation || operationName == kDeferredDriveUpdateOperation ||
-        operationName == kFlashSesOperation) {
-        values.emplace_back("ATTR_NAME_SCSI_WRITE_BUFFER_MODE", std::to_string(mode));
-        if (transferGiven) values.emplace_back("ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE", transferSize);
-        if (!confirm(operationName == kFlashSesOperation
-                         ? KVTSCL_PRIVATE::STR_CLI_FLASH_SEP_QUESTION
-                         : KVTSCL_PRIVATE::STR_CLI_FLASH_DRIVE_QUESTION))
-            return;
-        requery = operationName != kDeferredDriveUpdateOperation;
-    } else if (operationName == kFlashSepOperation) {
-        values.emplace_back("ATTR_NAME_RESET_SEP", immediate == "enable"
-                                                       ? "ATTR_VALUE_RESET_SEP_TRUE"
-                                                       : "ATTR_VALUE_RESET_SEP_FALSE");
-        if (!confirm(KVTSCL_PRIVATE::STR_CLI_FLASH_SEP_QUESTION)) return;
-        requery = true;
-    } else if (operationName == kFlashBackplaneOperation) {
-        // Every UBM backplane PIC of the box, or only the one named.
-        Core::DeviceFinder finder(target->HasParent() ? target->GetParent() : target);
-        finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(kFlashEnclosureType));
-        finder.AddAttribute("ATTR_NAME_BOX",
-                            Core::AttributeValue(target->GetAttributeString("ATTR_NAME_BOX")));
-        finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_PRESENT",
-                            Core::AttributeValue("ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"));
-        finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_TYPE",
-                            Core::AttributeValue("ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"));
-        Core::DeviceList found;
-        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        context.targets.Clear();
-        for (const DevicePtr& device : found) {
-            if (!backplane.empty() && Common::StringToInt(device->GetAttributeString(
-                                          "ATTR_NAME_BOX")) != Common::StringToInt(backplane))
-                continue;
-            backplanes.push_back(device);
-            context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
-        }
-        if (backplanes.empty()) {
-            refuse(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_NO_UBM_BACKPLANE));
-            return;
-        }
-        if (!confirm(KVTSCL_PRIVATE::STR_CLI_FLASH_BACKPLANE_QUESTION)) return;
-        requery = true;
+    const std::string& name = run.operationName;
+    run.values = run.bufferValues;
+    if (name == kFlashDriveOperation || name == kDeferredDriveUpdateOperation ||
+        name == kFlashSesOperation) {
+        run.values.emplace_back("ATTR_NAME_SCSI_WRITE_BUFFER_MODE", std::to_string(run.mode));
+        if (run.transferGiven)
+            run.values.emplace_back("ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE", run.transferSize);
+        if (!confirm(name == kFlashSesOperation ? STR_CLI_FLASH_SEP_QUESTION
+                                                : STR_CLI_FLASH_DRIVE_QUESTION))
+            return false;
+        run.requery = name != kDeferredDriveUpdateOperation;
+    } else if (name == kFlashSepOperation) {
+        run.values.emplace_back("ATTR_NAME_RESET_SEP", run.immediate == "enable"
+                                                           ? "ATTR_VALUE_RESET_SEP_TRUE"
+                                                           : "ATTR_VALUE_RESET_SEP_FALSE");
+        if (!confirm(STR_CLI_FLASH_SEP_QUESTION)) return false;
+        run.requery = true;
+    } else if (name == kFlashBackplaneOperation) {
+        if (!FindFlashBackplanes(cli, run) || !confirm(STR_CLI_FLASH_BACKPLANE_QUESTION))
+            return false;
+        run.requery = true;
     }
+    return true;
+}
 
-    printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_IN_PROGRESS));
-    const DevicePtr flashed = backplanes.empty() ? target : backplanes.front();
-    const bool controllerPaused = SetBackgroundActivity(controller, true);
+// Pauses the background activity, validates a controller image first, flashes (a controller
+// twice unless it is flashed once, every backplane after the first), and resumes on every path
+// that paused.
+FlashResult PerformFlash(const CLIPrinter& printer, FlashRun& run) {
+    printer.PrintLine(LookupText(STR_CLI_FLASH_IN_PROGRESS));
+    const DevicePtr& target = run.target;
+    const std::string& name = run.operationName;
+    const DevicePtr flashed = run.backplanes.empty() ? target : run.backplanes.front();
+    const bool controllerPaused = SetBackgroundActivity(run.controller, true);
     const bool targetPaused =
-        flashed.Get() != controller.Get() && SetBackgroundActivity(flashed, true);
+        flashed.Get() != run.controller.Get() && SetBackgroundActivity(flashed, true);
 
-    bool abandoned = false;
-    if (operationName == kControllerFirmwareFlashOperation) {
-        FlashValues validate = values;
+    FlashResult result;
+    if (name == kControllerFirmwareFlashOperation) {
+        FlashValues validate = run.values;
         validate.emplace_back("ATTR_NAME_ACTION", "ATTR_VALUE_ACTION_VALIDATE");
-        const Core::OperationReturn check = PerformFlashStep(target, operationName, validate);
+        const Core::OperationReturn check = PerformFlashStep(target, name, validate);
         if (check.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-            refuse(LookupText(kInvalidFirmwareReason));
-            abandoned = true;
+            RefuseFlash(printer, LookupText(kInvalidFirmwareReason));
+            result.abandoned = true;
         } else if (check.AttributeEquals("ATTR_NAME_WARNING",
                                          "ATTR_VALUE_WARNING_SECURITY_UPDATE_WRITE_CACHE")) {
             // Asked even when forced: the cache stays off until the next reboot.
-            abandoned = !KVTSCL_PRIVATE::AskUser(
-                LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_WRITE_CACHE_QUESTION), true, answer);
+            result.abandoned =
+                !AskUser(LookupText(STR_CLI_FLASH_WRITE_CACHE_QUESTION), true, run.answer);
         }
     }
 
     // A drive is read again only once it answers after its new firmware starts.
-    if (operationName == kFlashDriveOperation && requery &&
+    if (name == kFlashDriveOperation && run.requery &&
         flashed->HasOperation(kRequeryDeviceOperation))
-        values.emplace_back("ATTR_NAME_WAIT_UNTIL_READY", "ATTR_VALUE_WAIT_UNTIL_READY_TRUE");
-    Core::OperationReturn outcome("ATTR_VALUE_STATUS_FAILURE");
-    // A controller's firmware banks after its first pass (the controller read again), when a
-    // second pass failed before it wrote: the first pass's image is in the bank it starts next.
-    std::optional<KVTCOMMON::FirmwareBanks> afterFirstPass;
-    if (!abandoned) {
-        outcome = PerformFlashStep(flashed, operationName, values);
-        if (operationName == kControllerFirmwareFlashOperation && outcome.IsSuccess() &&
+        run.values.emplace_back("ATTR_NAME_WAIT_UNTIL_READY", "ATTR_VALUE_WAIT_UNTIL_READY_TRUE");
+    if (!result.abandoned) {
+        result.outcome = PerformFlashStep(flashed, name, run.values);
+        if (name == kControllerFirmwareFlashOperation && result.outcome.IsSuccess() &&
             !target->IsAttributeTrue("ATTR_NAME_FLASH_CONTROLLER_ONCE")) {
-            afterFirstPass = KVTCOMMON::FirmwareBanksOf(target);
-            outcome = PerformFlashStep(target, operationName, bufferValues);
+            result.afterFirstPass = KVTCOMMON::FirmwareBanksOf(target);
+            result.outcome = PerformFlashStep(target, name, run.bufferValues);
         }
-        for (std::size_t n = 1; n < backplanes.size() && outcome.IsSuccess(); ++n)
-            outcome = PerformFlashStep(backplanes[n], operationName, bufferValues);
+        for (std::size_t n = 1; n < run.backplanes.size() && result.outcome.IsSuccess(); ++n)
+            result.outcome = PerformFlashStep(run.backplanes[n], name, run.bufferValues);
     }
-    const bool succeeded = !abandoned && outcome.IsSuccess();
     if (targetPaused) SetBackgroundActivity(flashed, false);
-    if (controllerPaused) SetBackgroundActivity(controller, false);
-    if (abandoned) return;
+    if (controllerPaused) SetBackgroundActivity(run.controller, false);
+    return result;
+}
 
-    // What the controller's ROM banks hold now: a new version waiting for its activation, or
-    // after a pass that failed, the version it starts next and the one in its other bank. The
-    // controller read again after the flash tells it, unless a second pass failed before it
-    // wrote anything (the controller may not answer then): the banks are as the first pass left
-    // them.
+// What the controller's ROM banks hold now: a new version waiting for its activation, or after
+// a pass that failed, the version it starts next and the one in its other bank. The controller
+// read again after the flash tells it, unless a second pass failed before it wrote anything (the
+// controller may not answer then): the banks are as the first pass left them. Empty for any
+// other flash.
+std::string FlashBankLines(const FlashRun& run, const FlashResult& result, bool succeeded) {
     std::string banks;
-    if (operationName == kControllerFirmwareFlashOperation) {
-        const bool secondPassWrote = Core::PartlyDoneLine(outcome).find(
-                                         "STR_PARTLY_DONE_FIRMWARE_WRITTEN") != std::string::npos;
-        const KVTCOMMON::FirmwareBanks now = afterFirstPass && !succeeded && !secondPassWrote
-                                                 ? *afterFirstPass
-                                                 : KVTCOMMON::FirmwareBanksOf(target);
-        for (const std::string& line : KVTCOMMON::FirmwareBankLines(now, succeeded))
-            banks += (banks.empty() ? "" : "\n") + KVTSCL_PRIVATE::FormatDisplayText(line);
-    }
+    if (run.operationName != kControllerFirmwareFlashOperation) return banks;
+    const bool secondPassWrote =
+        Core::PartlyDoneLine(result.outcome).find("STR_PARTLY_DONE_FIRMWARE_WRITTEN") !=
+        std::string::npos;
+    const KVTCOMMON::FirmwareBanks now = result.afterFirstPass && !succeeded && !secondPassWrote
+                                             ? *result.afterFirstPass
+                                             : KVTCOMMON::FirmwareBanksOf(run.target);
+    for (const std::string& line : KVTCOMMON::FirmwareBankLines(now, succeeded))
+        banks += (banks.empty() ? "" : "\n") + FormatDisplayText(line);
+    return banks;
+}
+
+// The outcome, then the flashed device read again.
+void ReportFlash(const CLIPrinter& printer, const FlashRun& run, const FlashResult& result) {
+    const Core::OperationReturn& outcome = result.outcome;
+    const bool succeeded = outcome.IsSuccess();
+    const std::string banks = FlashBankLines(run, result, succeeded);
     if (succeeded) {
-        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_DONE));
-        if (!banks.empty())
-            printer_.PrintLine(
-                KVTSCL_PRIVATE::WrapText(banks, std::string(), KVTSCL_PRIVATE::kMessageWidth));
+        printer.PrintLine(LookupText(STR_CLI_FLASH_DONE));
+        if (!banks.empty()) printer.PrintLine(WrapText(banks, std::string(), kMessageWidth));
     } else if (outcome.AttributeEquals(kFailureReasonName, kCacheEnabledReason)) {
-        refuse(LookupText(kCacheEnabledReason));
-        printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
+        RefuseFlash(printer, LookupText(kCacheEnabledReason));
+        printer.PrintLine(LookupText(STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
     } else if (outcome.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-        refuse(LookupText(kInvalidFirmwareReason) + (banks.empty() ? "" : "\n" + banks));
+        RefuseFlash(printer,
+                    LookupText(kInvalidFirmwareReason) + (banks.empty() ? "" : "\n" + banks));
     } else {
-        CMFacade(printer_).PrintOperationReturn(outcome, banks);
+        CMFacade(printer).PrintOperationReturn(outcome, banks);
     }
 
-    if (requery && flashed->HasOperation(kRequeryDeviceOperation))
+    const DevicePtr flashed = run.backplanes.empty() ? run.target : run.backplanes.front();
+    if (run.requery && flashed->HasOperation(kRequeryDeviceOperation))
         PerformFlashStep(flashed, kRequeryDeviceOperation, FlashValues());
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+void StorageCLI::HandleFlash() {
+    using namespace KVTSCL_PRIVATE;
+    FlashRun run;
+    if (!TakeFlashTarget(*this, run) || !TakeFlashParameters(*this, run)) return;
+    FileImage image = FileImage::Open(run.fileName);
+    if (!ReadFlashImage(printer_, run, image)) return;
+    // The image stays lent until the command ends.
+    const Operations::FirmwareImageRegistry::Lease lease = Operations::FirmwareImageRegistry::Lend(
+        std::span<const std::uint8_t>(image.Bytes(), image.ByteCount()));
+    run.bufferValues = {{"ATTR_NAME_BUFFER_ADDRESS", lease.Handle()},
+                        {"ATTR_NAME_BUFFER_SIZE", std::to_string(image.ByteCount())}};
+    if (!ConfirmFlash(*this, run)) return;
+    const FlashResult result = PerformFlash(printer_, run);
+    if (!result.abandoned) ReportFlash(printer_, run, result);
 }

@@ -26,6 +26,7 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -36,7 +37,6 @@ namespace {
 
 using InformationDevicePtr = Common::shared_ptr<Core::Device>;
 
-constexpr char kInformationControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kFlashControllerOperation[] = "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
 
 void ReportInformationError(const CLIPrinter& printer, const char* key) {
@@ -46,7 +46,7 @@ void ReportInformationError(const CLIPrinter& printer, const char* key) {
 // The first target is a controller, else "The specified target must be a controller." (code 1).
 bool FirstTargetIsController(const StorageUTILS& context, const CLIPrinter& printer) {
     if (!context.targets.Empty() &&
-        KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, kInformationControllerType))
+        KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return true;
     ReportInformationError(printer, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     return false;
@@ -87,7 +87,7 @@ void StorageCLI::HandleShowSSDInfo() {
     }
     if (context.ReportUnknownParameter()) return;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
-        if (!KVTSCL_PRIVATE::IsDeviceType(entry.first, kInformationControllerType) &&
+        if (!KVTSCL_PRIVATE::IsDeviceType(entry.first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
             !KVTSCL_PRIVATE::IsDeviceType(entry.first, "ATTR_VALUE_TYPE_HBA")) {
             ReportInformationError(printer_, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
             return;
@@ -106,7 +106,7 @@ void StorageCLI::HandleShowOFAReady() {
     if (!FirstTargetIsController(context, printer_)) return;
     const InformationDevicePtr controller = context.targets[0].first;
     // Listed from the start for this application; for another it joins the controllers' list.
-    Core::DeviceOperationRegistration::EnableOperation(kInformationControllerType,
+    Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                        kFlashControllerOperation);
     if (controller->HasAttribute("ATTR_NAME_FIRMWARE_VERSION_PENDING"))
         printer_.PrintLine(KVTSCL_PRIVATE::LookupText("Validated Firmware Version: ") +

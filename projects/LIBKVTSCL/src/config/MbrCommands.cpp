@@ -29,6 +29,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/operations/src/maintenance/BootRecord.h"
 #include "STORAGEMOD/operations/src/maintenance/HexPairs.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -124,7 +125,7 @@ void StorageCLI::HandleVStats() {
         return;
     }
     bool failed = false;
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     const MbrDevicePtr controller = context.targets[0].first;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/operations/src/maintenance/HexPairs.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -174,6 +176,7 @@ void Answered(const Core::OperationReturn& result, const char* attribute,
 
 // The parameters as prepared once for every target.
 struct PassThroughRequest {
+    bool forced = false;
     std::string direction = kNoData;
     std::vector<std::uint8_t> cdb;
     std::uint32_t length = kDefaultBufferLength;
@@ -229,23 +232,11 @@ bool ParseCdbField(const std::string& field, std::uint8_t& byte) {
     return true;
 }
 
-}  // namespace KVTSCL_PRIVATE
+namespace {
 
-std::uint8_t StorageCLI::HandlePassthrough() {
-    StorageUTILS& context = *context_;
-    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
-    const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    const std::string type =
-        WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "type", std::string()));
-    std::string length =
-        WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "length", std::string()));
-    std::string cdb =
-        WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "cdb", std::string()));
-    PassThroughRequest request;
-    request.file = WithoutBlanks(KVTSCL_PRIVATE::TakeParameter(parameters, "file", std::string()));
-    if (context.ReportUnknownParameter()) return 1;
-
-    // Every parameter error is reported; the command is marked failed by any of them.
+// The type, CDB and length as the request; every error is reported, false after any.
+bool CheckPassThroughRequest(const CLIPrinter& printer, const std::string& type, std::string cdb,
+                             std::string length, PassThroughRequest& request) {
     bool failed = false;
     const PassThroughType* chosen = nullptr;
     for (const PassThroughType& candidate : kPassThroughTypes)
@@ -255,7 +246,7 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         if (chosen->cdb != nullptr) cdb = WithoutBlanks(chosen->cdb);
         if (chosen->length != nullptr) length = chosen->length;
     } else {
-        ReportPassThroughError(printer_, KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_INVALID_TYPE);
+        ReportPassThroughError(printer, STR_CLI_PASSTHROUGH_INVALID_TYPE);
         failed = true;
     }
     const Common::vector<std::string> fields = KVTCOMMON::SplitString(cdb, ",");
@@ -263,125 +254,166 @@ std::uint8_t StorageCLI::HandlePassthrough() {
         fields.Size() == 6 || fields.Size() == 10 || fields.Size() == 12 || fields.Size() == 16;
     for (std::size_t i = 0; cdbValid && i < fields.Size(); ++i) {
         std::uint8_t byte = 0;
-        cdbValid = KVTSCL_PRIVATE::ParseCdbField(fields[i], byte);
+        cdbValid = ParseCdbField(fields[i], byte);
         request.cdb.push_back(byte);
     }
     if (!cdbValid) {
-        ReportPassThroughError(printer_, KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_INVALID_CDB);
+        ReportPassThroughError(printer, STR_CLI_PASSTHROUGH_INVALID_CDB);
         failed = true;
     }
     if (!length.empty()) {
         const std::int64_t value = Common::ParseInt64Value(length);
         if (value < 1 || value > kMaxBufferLength) {
-            ReportPassThroughError(printer_, KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_INVALID_LENGTH);
+            ReportPassThroughError(printer, STR_CLI_PASSTHROUGH_INVALID_LENGTH);
             failed = true;
         } else {
             request.length = static_cast<std::uint32_t>(value);
         }
     }
-    const bool preparationFailed = failed;
+    return !failed;
+}
+
+// Shows the target as the command's heading; false after the error when it is no controller,
+// physical drive or SEP, or offers no pass-through.
+bool ShowPassThroughTarget(const CLIPrinter& printer, CShowOp& show,
+                           const PassThroughDevicePtr& device) {
+    if (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        show.ShowController(device);
+    } else if (IsDeviceType(device, "ATTR_VALUE_TYPE_SEP")) {
+        show.ShowSEPOrExpander(device);
+    } else if (IsDeviceType(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
+        show.ShowPhysicalDrive(device, false, true);
+    } else {
+        ReportPlainError(printer, LookupText(STR_CLI_PASSTHROUGH_INVALID_TARGET));
+        return false;
+    }
+    if (device->HasOperation(kReadScsiOperation)) return true;
+    ReportPlainError(printer, LookupText(STR_CLI_OPERATION_NOT_APPLICABLE));
+    return false;
+}
+
+// The buffers live for one target's command only.
+struct PassThroughBuffers {
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> sense;
+};
+
+// The data a data-out command sends, read from its input file; false after the error.
+bool ReadDataOut(const CLIPrinter& printer, const PassThroughRequest& request,
+                 PassThroughBuffers& buffers) {
+    if (request.direction != kDataOut) return true;
+    if (request.file.empty()) {
+        ReportPlainError(printer, LookupText(STR_CLI_PASSTHROUGH_NO_INPUT_FILE));
+        return false;
+    }
+    if (ReadInputFile(request.file, buffers.data)) return true;
+    ReportPlainError(printer,
+                     QuotedFileError(STR_CLI_PASSTHROUGH_INPUT_FILE_UNREADABLE, request.file));
+    return false;
+}
+
+// The device's own pass-through in its text form; data out changes what the device holds, so it
+// runs in the perform frame under the controller's lock. The answered data and sense bytes go
+// over the buffers; nothing when the device makes no operation.
+std::optional<Core::OperationReturn> SendPassThrough(const PassThroughDevicePtr& device,
+                                                     const PassThroughRequest& request,
+                                                     PassThroughBuffers& buffers) {
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        device->NewOperation(kReadScsiOperation);
+    if (!operation) return std::nullopt;
+    const auto set = [&operation](const char* name, const std::string& value) {
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
+                                Core::AttributeValue(value));
+    };
+    set("ATTR_NAME_SCSI_CDB", Operations::HexPairsOf(request.cdb));
+    set("ATTR_NAME_SCSI_DATA_DIRECTION", request.direction);
+    set("ATTR_NAME_SCSI_TRANSFER_LENGTH", std::to_string(request.length));
+    const bool dataOut = request.direction == kDataOut;
+    if (dataOut) set("ATTR_NAME_SCSI_DATA", Operations::HexPairsOf(buffers.data));
+    const Core::OperationReturn result =
+        dataOut ? PerformChosenOperation(device, operation) : device->PerformOperation(operation);
+    operation->ClearAttributes();
+    Answered(result, "ATTR_NAME_SCSI_DATA", buffers.data);
+    Answered(result, "ATTR_NAME_SCSI_SENSE_DATA", buffers.sense);
+    return result;
+}
+
+// The data read (dumped, and written to the output file when one is named), or the sense data
+// with the status and sense key of a command that failed; false after an error.
+bool ReportPassThrough(const CLIPrinter& printer, const PassThroughRequest& request,
+                       const Core::OperationReturn& result, const PassThroughBuffers& buffers) {
+    if (result.IsSuccess()) {
+        if (request.direction != kDataIn) return true;
+        bool written = true;
+        if (!request.file.empty()) {
+            Common::OutputStreamToFile out(request.file, false);
+            if (out.IsOpen()) {
+                out.Write(reinterpret_cast<const char*>(buffers.data.data()), buffers.data.size());
+            } else {
+                ReportPlainError(
+                    printer,
+                    QuotedFileError(STR_CLI_PASSTHROUGH_OUTPUT_FILE_UNWRITABLE, request.file));
+                written = false;
+            }
+        }
+        PrintHexDump(request.length, buffers.data.data(), printer);
+        return written;
+    }
+    const std::vector<std::uint8_t>& sense = buffers.sense;
+    printer.Print(LookupText(STR_CLI_PASSTHROUGH_SENSE_BUFFER));
+    PrintHexDump(kSenseLength, sense.data(), printer);
+    const std::string status = result.GetAttributeString("ATTR_NAME_SCSI_STATUS");
+    ReportPlainError(printer,
+                     FormatString(STR_CLI_PASSTHROUGH_COMMAND_FAILED,
+                                  {status, ScsiStatusName(Common::StringToUInt8(status)),
+                                   std::to_string(sense[2] & 0x0F),
+                                   SenseKeyName(static_cast<std::uint8_t>(sense[2] & 0x0F)),
+                                   std::to_string(sense[12]), std::to_string(sense[13])}));
+    return false;
+}
+
+}  // namespace
+}  // namespace KVTSCL_PRIVATE
+
+std::uint8_t StorageCLI::HandlePassthrough() {
+    using namespace KVTSCL_PRIVATE;
+    StorageUTILS& context = *context_;
+    ParameterList& parameters = context.parameters;
+    PassThroughRequest request;
+    request.forced = TakeFlag(parameters, "forced");
+    const std::string type = WithoutBlanks(TakeParameter(parameters, "type", std::string()));
+    const std::string length = WithoutBlanks(TakeParameter(parameters, "length", std::string()));
+    const std::string cdb = WithoutBlanks(TakeParameter(parameters, "cdb", std::string()));
+    request.file = WithoutBlanks(TakeParameter(parameters, "file", std::string()));
+    if (context.ReportUnknownParameter()) return 1;
+
+    // A parameter error marks the command failed; with forced every target is still shown.
+    const bool preparationFailed = !CheckPassThroughRequest(printer_, type, cdb, length, request);
+    bool failed = preparationFailed;
     // Data out overwrites what the device holds: asked once, before any target.
     if (!failed && request.direction == kDataOut && !request.file.empty()) {
         bool declined = false;
-        context.ConfirmUnlessForced(
-            declined, forced,
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_DATA_OUT_QUESTION));
+        context.ConfirmUnlessForced(declined, request.forced,
+                                    LookupText(STR_CLI_PASSTHROUGH_DATA_OUT_QUESTION));
         if (declined) return 0;
     }
 
     CShowOp show(printer_);
     for (std::size_t index = 0; index < context.targets.Size(); ++index) {
-        if (failed && !forced) return 1;
+        if (failed && !request.forced) return 1;
         const PassThroughDevicePtr device = context.targets[index].first;
-        if (KVTSCL_PRIVATE::IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
-            show.ShowController(device);
-        } else if (KVTSCL_PRIVATE::IsDeviceType(device, "ATTR_VALUE_TYPE_SEP")) {
-            show.ShowSEPOrExpander(device);
-        } else if (KVTSCL_PRIVATE::IsDeviceType(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
-            show.ShowPhysicalDrive(device, false, true);
-        } else {
-            ReportPlainError(printer_, KVTSCL_PRIVATE::LookupText(
-                                           KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_INVALID_TARGET));
+        if (!ShowPassThroughTarget(printer_, show, device)) {
             failed = true;
             continue;
         }
-        if (!device->HasOperation(kReadScsiOperation)) {
-            ReportPlainError(printer_, KVTSCL_PRIVATE::LookupText(
-                                           KVTSCL_PRIVATE::STR_CLI_OPERATION_NOT_APPLICABLE));
-            failed = true;
-            continue;
-        }
-
-        // The buffers live for this target's command only.
-        std::vector<std::uint8_t> data(request.length, 0);
-        std::vector<std::uint8_t> sense(kSenseLength, 0);
-        bool targetFailed = false;
-        if (request.direction == kDataOut) {
-            if (request.file.empty()) {
-                ReportPlainError(printer_, KVTSCL_PRIVATE::LookupText(
-                                               KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_NO_INPUT_FILE));
-                targetFailed = true;
-            } else if (!ReadInputFile(request.file, data)) {
-                ReportPlainError(
-                    printer_,
-                    QuotedFileError(KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_INPUT_FILE_UNREADABLE,
-                                    request.file));
-                targetFailed = true;
-            }
-        }
+        PassThroughBuffers buffers{std::vector<std::uint8_t>(request.length, 0),
+                                   std::vector<std::uint8_t>(kSenseLength, 0)};
+        const bool targetFailed = !ReadDataOut(printer_, request, buffers);
         failed = failed || targetFailed;
         if (preparationFailed || targetFailed) continue;
-
-        // The device's own pass-through in its text form; data out changes what the device
-        // holds, so it runs in the perform frame under the controller's lock.
-        const Common::shared_ptr<Core::DeviceOperation> operation =
-            device->NewOperation(kReadScsiOperation);
-        if (!operation) continue;
-        const auto set = [&operation](const char* name, const std::string& value) {
-            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
-                                    Core::AttributeValue(value));
-        };
-        set("ATTR_NAME_SCSI_CDB", Operations::HexPairsOf(request.cdb));
-        set("ATTR_NAME_SCSI_DATA_DIRECTION", request.direction);
-        set("ATTR_NAME_SCSI_TRANSFER_LENGTH", std::to_string(request.length));
-        const bool dataOut = request.direction == kDataOut;
-        if (dataOut) set("ATTR_NAME_SCSI_DATA", Operations::HexPairsOf(data));
-        const Core::OperationReturn result =
-            dataOut ? KVTSCL_PRIVATE::PerformChosenOperation(device, operation)
-                    : device->PerformOperation(operation);
-        operation->ClearAttributes();
-        Answered(result, "ATTR_NAME_SCSI_DATA", data);
-        Answered(result, "ATTR_NAME_SCSI_SENSE_DATA", sense);
-
-        if (result.IsSuccess()) {
-            if (request.direction != kDataIn) continue;
-            if (!request.file.empty()) {
-                Common::OutputStreamToFile out(request.file, false);
-                if (out.IsOpen()) {
-                    out.Write(reinterpret_cast<const char*>(data.data()), data.size());
-                } else {
-                    ReportPlainError(
-                        printer_,
-                        QuotedFileError(KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_OUTPUT_FILE_UNWRITABLE,
-                                        request.file));
-                    failed = true;
-                }
-            }
-            KVTSCL_PRIVATE::PrintHexDump(request.length, data.data(), printer_);
-            continue;
-        }
-        printer_.Print(
-            KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_SENSE_BUFFER));
-        KVTSCL_PRIVATE::PrintHexDump(kSenseLength, sense.data(), printer_);
-        const std::string status = result.GetAttributeString("ATTR_NAME_SCSI_STATUS");
-        ReportPlainError(
-            printer_, KVTSCL_PRIVATE::FormatString(
-                          KVTSCL_PRIVATE::STR_CLI_PASSTHROUGH_COMMAND_FAILED,
-                          {status, KVTSCL_PRIVATE::ScsiStatusName(Common::StringToUInt8(status)),
-                           std::to_string(sense[2] & 0x0F),
-                           KVTSCL_PRIVATE::SenseKeyName(static_cast<std::uint8_t>(sense[2] & 0x0F)),
-                           std::to_string(sense[12]), std::to_string(sense[13])}));
-        failed = true;
+        const std::optional<Core::OperationReturn> result =
+            SendPassThrough(device, request, buffers);
+        if (result && !ReportPassThrough(printer_, request, *result, buffers)) failed = true;
     }
     return failed ? 1 : 0;
 }

@@ -332,14 +332,8 @@ void AddSpareOnce(SpareArray& target, const DevicePtr& drive) {
 
 // "allunassigned": every unassigned drive of the array's interface, in order and large enough.
 void SelectUnassignedSpares(const CLIPrinter& printer, SpareArray& target) {
-    Core::DeviceFinder finder(target.controller);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
-    finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
-                        Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
-    Core::DeviceList unassigned;
-    finder.FindAll(unassigned, Core::DeviceFinder::DIRECTION_DOWN);
     bool skipped = false;
-    for (const DevicePtr& drive : unassigned) {
+    for (const DevicePtr& drive : UnassignedDrives(target.controller)) {
         if (HaveSameInterface(drive, target.array) && HasStatus(drive, "ATTR_VALUE_STATUS_OK") &&
             DriveSizeMiB(drive) >= target.smallest)
             AddSpareOnce(target, drive);

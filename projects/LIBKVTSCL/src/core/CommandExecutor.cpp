@@ -8,6 +8,7 @@
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/CommandRun.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
 
@@ -342,6 +343,12 @@ ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questio
 
 ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream) {
     return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId, stream);
+}
+
+Common::vector<std::string> ConsoleSecretNames() {
+    Common::vector<std::string> names;
+    for (const std::string& name : KVTSCL_PRIVATE::SecretParameterNames()) names.PushBack(name);
+    return names;
 }
 
 }  // namespace KVTSCL

@@ -53,6 +53,7 @@
 #include <functional>
 #include <string>
 
+#include "COMMON/inc/Containers.h"
 #include "COMMON/src/Streams.h"
 
 namespace KVTSCL_PRIVATE {
@@ -117,5 +118,10 @@ ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stre
 ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questionId,
                                 Common::OutputStream& stream);
 ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream);
+
+// The parameter names whose values the console masks in its echo: the secret parameters' full
+// names and short forms, lower case. The page masks what it echoes with these, the engine its
+// own echoes and logs with the same list.
+Common::vector<std::string> ConsoleSecretNames();
 
 }  // namespace KVTSCL

@@ -5,6 +5,7 @@
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -115,7 +116,7 @@ bool HasSEDDataOrSpareDrive(Common::shared_ptr<Core::Device> device) {
 Common::shared_ptr<Core::Device> FindEnclosingController(Common::shared_ptr<Core::Device> device) {
     if (!device) return device;
     for (const char* type :
-         {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"}) {
+         {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"}) {
         Core::DeviceFinder finder(device);
         finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
         const Common::shared_ptr<Core::Device> found =

@@ -18,6 +18,7 @@
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -162,7 +163,7 @@ void StorageUTILS::SetFirmwareGatedSetting(
     const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, parameter, std::string());
     if (ReportUnknownParameter()) return;
     bool failed = false;
-    RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                       KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     // Every target is visited, also after one reported an error.

@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -83,7 +84,7 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
         targets_.Clear();
         KVTSCL_PRIVATE::AllPhysicalDrivesTargeted = true;
         if ((root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY") ||
-             root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) &&
+             root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
             root->HasParent() && root->GetParent() &&
             !root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_MOD_ROOT"))
             root = root->GetParent();
@@ -94,21 +95,19 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                     for (const SelectorDevice& spare :
                          AssociatedDevices(*child, "ASSOCIATION_SPARE_DRIVE"))
                         found.PushBack(spare);
-            const auto append = [&](const Core::DeviceList& more) {
-                for (const SelectorDevice& drive : more) found.PushBack(drive);
-            };
-            for (const SelectorDevice& drive :
-                 KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}}))
+            // One walk of the subtree; each group takes its drives from it in the walk's order.
+            const Core::DeviceList drives =
+                KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
+            for (const SelectorDevice& drive : drives)
                 if (drive->HasAssociation("ASSOCIATION_TRANSIENT_DATA_DRIVE"))
                     found.PushBack(drive);
             for (const char* kind :
                  {"ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_DRIVE_TYPE_HBA_MODE",
                   "ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING",
                   "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"})
-                append(KVTSCL_PRIVATE::FindTargetDevices(
-                    root, {{kSelectorType, kSelectorPhysicalDrive}, {kSelectorDriveType, kind}}));
-            for (const SelectorDevice& drive :
-                 KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}}))
+                for (const SelectorDevice& drive : drives)
+                    if (drive->AttributeEquals(kSelectorDriveType, kind)) found.PushBack(drive);
+            for (const SelectorDevice& drive : drives)
                 if (drive->HasAssociation("ASSOCIATION_DATA_DRIVE")) found.PushBack(drive);
         } else {
             found =
@@ -340,7 +339,7 @@ bool TargetResolver::SelectTapeDrives(const std::string& word) {
         return false;
     }
     SelectorDevice root = targets_[0].first;
-    if (root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") &&
+    if (root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         root->HasParent() && root->GetParent() &&
         root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_STORAGE_SYSTEM"))
         root = root->GetParent();

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -104,7 +105,6 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 namespace {
 
 constexpr char kTypeAttribute[] = "ATTR_NAME_TYPE";
-constexpr char kArrayControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kFailedControllerType[] = "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER";
 constexpr char kControllerStateAttribute[] = "ATTR_NAME_CONTROLLER_STATE";
 
@@ -384,29 +384,29 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
-        AddCheckedControllers(
-            KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kArrayControllerType}}),
-            false);
+        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
+                              false);
         if (word == "nonqv") targets_.Clear();
         const char* extra = word == "all" ? kFailedControllerType : "ATTR_VALUE_TYPE_HBA";
         for (const DevicePtr& device :
              KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     } else if (name == "slot") {
-        AddCheckedControllers(
-            KVTSCL_PRIVATE::FindTargetDevices(
-                root, {{kTypeAttribute, kArrayControllerType}, {"ATTR_NAME_SLOT", value}}),
-            true);
+        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                         {"ATTR_NAME_SLOT", value}}),
+                              true);
     } else if (name == "serialnumber") {
         const std::string serial = KVTSCL_PRIVATE::ToUpper(value);
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, kArrayControllerType},
+                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", serial}}),
                               true);
         if (targets_.Empty() && controllers_.Empty()) {
             // A stored serial number may carry trailing blanks.
             for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
-                     root, {{kTypeAttribute, kArrayControllerType}})) {
+                     root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
                 if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
                 if (Common::TrimRight(controller->GetAttributeString(
                         "ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) != serial)
@@ -422,15 +422,15 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
         const std::string bay = KVTSCL_PRIVATE::FindWordValue(words_, "iobay");
         const std::string chassis = KVTSCL_PRIVATE::FindWordValue(words_, "iochassis");
         if (!cabinet.empty() && !bay.empty() && !chassis.empty())
-            AddCheckedControllers(
-                KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kArrayControllerType},
-                                                         {"ATTR_NAME_IO_CABINET", cabinet},
-                                                         {"ATTR_NAME_IO_BAY", bay},
-                                                         {"ATTR_NAME_IO_CHASSIS", chassis}}),
-                true);
+            AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+                                      root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                             {"ATTR_NAME_IO_CABINET", cabinet},
+                                             {"ATTR_NAME_IO_BAY", bay},
+                                             {"ATTR_NAME_IO_CHASSIS", chassis}}),
+                                  true);
     } else if (name == "index" || name == "first") {
-        Core::DeviceList listed =
-            KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kArrayControllerType}});
+        Core::DeviceList listed = KVTSCL_PRIVATE::FindTargetDevices(
+            root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
         for (const DevicePtr& failed :
              KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kFailedControllerType}}))
             listed.PushBack(failed);
@@ -474,7 +474,8 @@ bool TargetResolver::NoControllerRejected() const {
 }
 
 bool TargetResolver::IsLockedElsewhere(const DevicePtr& controller) const {
-    return lockMode_ && controller->AttributeEquals(kTypeAttribute, kArrayControllerType) &&
+    return lockMode_ &&
+           controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
            KVTCOMMON::IsControllerLockedElsewhere(controller);
 }
 
@@ -631,7 +632,8 @@ void TargetResolver::AcquireControllerLocks() {
     if (!lockMode_) return;
     if (!targets_.Empty() && !targets_[0].first) return;
     for (const DevicePtr& controller : controllers_) {
-        if (!controller || !controller->AttributeEquals(kTypeAttribute, kArrayControllerType))
+        if (!controller ||
+            !controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;
         std::string key;
         if (KVTCOMMON::TakeControllerLock(controller, key)) {

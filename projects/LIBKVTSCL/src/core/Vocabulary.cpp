@@ -409,6 +409,14 @@ bool IsSecretParameter(const std::string& name) {
     return InList(kSecretParameters, name);
 }
 
+std::vector<std::string> SecretParameterNames() {
+    std::vector<std::string> names(kSecretParameters.begin(), kSecretParameters.end());
+    for (const Abbreviation& abbreviation : kAbbreviations)
+        if (IsSecretParameter(std::string(abbreviation.second)))
+            names.emplace_back(abbreviation.first);
+    return names;
+}
+
 std::string MaskSecretValues(const std::string& line) {
     std::string masked;
     std::size_t i = 0;

@@ -14,15 +14,18 @@
 // IsCommandWord, IsFlagWord, IsParameterName, IsTargetTypeWord: the word is in that list exactly
 // (case-sensitive, no trimming); the command words are the verbs of the grammar's rows
 // (VerbTable.h). IsSecretParameter: the (normalised) name's value is a password,
-// key, PSID or recovery answer. MaskSecretValues(line) gives the line as typed with the value of
-// every secret parameter (short forms and any letter case included) replaced by "********", for
-// echoes and logs. TargetNamesGroup(line): the words before the first command verb
-// of a normalised line contain "all", "port=" or "status=" (a group of devices, not one).
+// key, PSID or recovery answer. SecretParameterNames(): the secret parameters' names, then every
+// short form of one, lower case (what the console page masks with). MaskSecretValues(line) gives
+// the line as typed with the value of every secret parameter (short forms and any letter case
+// included) replaced by "********", for echoes and logs. TargetNamesGroup(line): the words before
+// the first command verb of a normalised line contain "all", "port=" or "status=" (a group of
+// devices, not one).
 //
 // Thread-safety: stateless.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace KVTSCL_PRIVATE {
 
@@ -35,6 +38,7 @@ bool IsTargetTypeWord(const std::string& word);
 // Names whose values keep the letter case typed.
 bool IsCaseKeepingParameter(const std::string& name);
 bool IsSecretParameter(const std::string& name);
+std::vector<std::string> SecretParameterNames();
 std::string MaskSecretValues(const std::string& line);
 
 bool TargetNamesGroup(const std::string& line);

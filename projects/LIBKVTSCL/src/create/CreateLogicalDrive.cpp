@@ -7,6 +7,7 @@
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
@@ -23,6 +24,7 @@
 #include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -33,15 +35,9 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr int kQuestionWidth = 79;
 
-bool IsDecimalText(const std::string& text) {
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 bool IsSizeWord(const std::string& size) {
-    return size == "?" || IsDecimalText(size) || size == "default" || size == "max" ||
-           size == "min" || size == "maxmbr";
+    return size == "?" || size.empty() || KVTSCL_PRIVATE::IsDecimalText(size) ||
+           size == "default" || size == "max" || size == "min" || size == "maxmbr";
 }
 
 bool IsNonParityRaidKey(const std::string& key) {
@@ -85,7 +81,7 @@ bool StorageUTILS::RefuseCreateTarget() {
     using namespace KVTSCL_PRIVATE;
     if (ReportUnknownParameter()) return true;
     const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
-    if (IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER") ||
+    if (IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY"))
         return false;
     printer.PrintError(LookupText(STR_CLI_CREATE_TARGET_CONTROLLER_OR_ARRAY), std::string(), 1);

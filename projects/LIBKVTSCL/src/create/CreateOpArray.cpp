@@ -16,6 +16,8 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -33,10 +35,6 @@ const char* ArrayOperationName(bool bootConnector) {
 bool IsUsableStatus(const DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
            drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
-}
-
-bool IsUnassignedDrive(const DevicePtr& drive) {
-    return drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
 }
 
 bool IsExposedToOs(const DevicePtr& drive) {
@@ -77,7 +75,7 @@ std::string DrivesOptionsText(const DevicePtr& controller, const char* operation
 
 bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
     using namespace KVTSCL_PRIVATE;
-    if (!target || !target->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    if (!target || !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return true;
     const char* operationName = ArrayOperationName(bootConnector != 0);
     std::string error;
@@ -168,7 +166,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     for (const DevicePtr& drive : driveList) {
         if (error) break;
         if (!drive) continue;
-        const bool unassigned = IsUnassignedDrive(drive);
+        const bool unassigned = Schema::IsUnassignedDrive(drive);
         if (drive->HasAttribute("ATTR_NAME_INTERFACE") && unassigned && IsUsableStatus(drive)) {
             const std::string sedKind = GetSedKindKey(drive);
             if (!sedKind.empty() && !sedKindSeen) {

@@ -17,14 +17,13 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
-
-constexpr char kControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // The show words other commands answer, by their first parameter: "ssdinfo" and "pdctrlinfo"
 // leave the parameters before their handler runs, the others are left for the handler to take.
@@ -134,7 +133,8 @@ void StorageCLI::HandleShow() {
     if (first == "expanderminimumscanduration") {
         const std::string value = KVTSCL_PRIVATE::TakeParameter(parameters, first, std::string());
         if (context.targets.Empty() ||
-            !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first, kControllerType))
+            !KVTSCL_PRIVATE::IsDeviceType(context.targets[0].first,
+                                          ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER),
                                 std::string(), 1);
         else if (!value.empty())
@@ -174,7 +174,8 @@ void StorageCLI::HandleShow() {
     KVTSCL_PRIVATE::ClearSparePlacements();
     context.SortTargetList(context.targets, viewPhysical);
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
-        if (KVTSCL_PRIVATE::IsDeviceType(entry.first, kControllerType)) RefreshOnce(entry);
+        if (KVTSCL_PRIVATE::IsDeviceType(entry.first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            RefreshOnce(entry);
     show.RunOnTargets(context.targets);
     // A drive cage's detail ends with the failed drives of all the cages (once per command).
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
@@ -192,7 +193,7 @@ void StorageCLI::ShowConfig(bool detail) {
     if (context.ReportUnknownParameter() || context.targets.Empty()) return;
     const DevicePtr& first = context.targets[0].first;
     if (first->HasAttribute("ATTR_NAME_TYPE") &&
-        !KVTSCL_PRIVATE::IsDeviceType(first, kControllerType) &&
+        !KVTSCL_PRIVATE::IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER")) {
         printer_.PrintError(LookupText(KVTSCL_PRIVATE::STR_CLI_CONFIG_NEEDS_CONTROLLER),
                             std::string(), 1);
@@ -253,7 +254,9 @@ void StorageCLI::ShowCacheErrorHandling() {
     };
     bool any = false;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
-        if (entry.second || !KVTSCL_PRIVATE::IsDeviceType(entry.first, kControllerType)) continue;
+        if (entry.second ||
+            !KVTSCL_PRIVATE::IsDeviceType(entry.first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            continue;
         any = true;
         CShowOp(printer_).Run(entry.first);
         printCache(entry.first, "ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED",

@@ -31,6 +31,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -56,7 +57,7 @@ bool HasParameterNamed(const KVTSCL_PRIVATE::ParameterList& parameters, const st
 bool HasOnlyControllerTarget(StorageUTILS& context) {
     if (context.ReportUnknownParameter()) return false;
     bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(wrongTarget, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     return !wrongTarget;
 }

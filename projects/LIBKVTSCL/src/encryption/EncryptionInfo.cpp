@@ -31,6 +31,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
@@ -42,7 +43,6 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kCapabilityMaskOperation[] = "OPERATION_WRITE_SET_CAPABILITY_MASK";
 constexpr char kReadControllerInfoMask[] = "ATTR_NAME_CAPABILITY_MASK_READ_PDRIVE_CONTROLLER_INFO";
-constexpr char kInfoControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kControllerSerial[] = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
 constexpr char kCreatingControllerSerial[] = "ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER";
 constexpr char kMasterKeyIdentifier[] = "ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER";
@@ -101,7 +101,7 @@ void StorageCLI::HandleShowPdCtrlInfo() {
     StorageUTILS& context = *context_;
     if (context.ReportUnknownParameter()) return;
     for (const TargetEntry& entry : context.targets)
-        if (!IsDeviceType(entry.first, kInfoControllerType)) {
+        if (!IsDeviceType(entry.first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             printer_.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
             return;
         }
@@ -129,7 +129,7 @@ void StorageCLI::HandleShowMasterKeyIdentifier() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kInfoControllerType)) {
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
         return;
     }

@@ -29,6 +29,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -154,7 +155,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
         answered = true;
         return false;
     }
-    if (!IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return refuse(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!beforeCommand && IsInHBAMode(controller))
         return refuse(LookupText(STR_CLI_LOGIN_HBA_MODE));
@@ -195,7 +196,7 @@ bool StorageCLI::LogoutEncryptionUser() {
     using namespace KVTSCL_PRIVATE;
     const DevicePtr controller = FirstTargetController(*context_);
     const char* refusal = nullptr;
-    if (!controller || !IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    if (!controller || !IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         refusal = STR_CLI_TARGET_MUST_BE_CONTROLLER;
     else if (!IsEncryptionSupported(controller))
         refusal = STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED;

@@ -32,6 +32,7 @@
 #include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -129,7 +130,7 @@ void StorageCLI::HandleSedImport() {
     SecretScope wipeReset(resetKey);
     ErrorRecord errors(printer_);
     const DevicePtr target = FirstTargetOf(context);
-    const bool controller = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+    const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool array = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY");
     if ((!controller && !array) || !target->HasOperation(kImportOperation)) {
         printer_.PrintOperationUnavailableReasons(target, kImportOperation);

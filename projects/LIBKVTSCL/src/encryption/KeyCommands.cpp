@@ -30,6 +30,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -37,7 +38,6 @@ namespace {
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using KeyCommandPair = Common::pair<std::string, std::string>;
 
-constexpr char kKeyCommandControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kRescanKeysOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS";
 constexpr char kKeyCacheOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE";
 constexpr char kForeignImportOperation[] =
@@ -73,7 +73,7 @@ bool CheckKeyCommandTarget(StorageUTILS& context, KVTSCL_PRIVATE::ErrorRecord& e
                            const DevicePtr& target) {
     const bool left = context.ReportUnknownParameter();
     if (left) errors.SetFailed();
-    if (!KVTSCL_PRIVATE::IsDeviceType(target, kKeyCommandControllerType))
+    if (!KVTSCL_PRIVATE::IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return errors.Report(
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!left) CheckKeyCommandState(errors, target);
@@ -162,7 +162,7 @@ void StorageCLI::HandleImport() {
     const bool left = context.ReportUnknownParameter();
     if (left) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
-    const bool controller = IsDeviceType(target, kKeyCommandControllerType);
+    const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (!controller) errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!left && controller) {
         CheckKeyCommandState(errors, target);

@@ -46,6 +46,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -57,7 +58,6 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using SedPair = Common::pair<std::string, std::string>;
 
-constexpr char kSedControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kSedDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 constexpr char kSedEnable[] = "OPERATION_MANAGED_SED_ENABLE";
 constexpr char kSedDisable[] = "OPERATION_MANAGED_SED_DISABLE";
@@ -173,7 +173,8 @@ void StorageCLI::HandleEnableSedEncryption() {
         encryption == "?" || (on && (masterKey == "?" || identifier == "?" || mode == "?"));
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, kSedControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     ErrorRecord errors(printer_);
     const DevicePtr target = FirstTargetOf(context);
@@ -325,7 +326,7 @@ void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::stri
     if (context.ReportUnknownParameter()) return;
     ErrorRecord errors(printer_);
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kSedControllerType)) {
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }
@@ -380,7 +381,7 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
     std::string drives = TakeParameter(context.parameters, "drives", std::string());
     const bool forced = command.revert && TakeFlag(context.parameters, "forced");
     const DevicePtr target = FirstTargetOf(context);
-    const bool controllerTarget = IsDeviceType(target, kSedControllerType);
+    const bool controllerTarget = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (command.revert && !controllerTarget) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
@@ -530,7 +531,8 @@ void StorageCLI::HandleSedRefresh() {
     const std::string type = TakeParameter(context.parameters, "type", "all");
     if (context.ReportUnknownParameter()) return;
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kSedDriveType) && !IsDeviceType(target, kSedControllerType)) {
+    if (!IsDeviceType(target, kSedDriveType) &&
+        !IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_SED_TARGET_CONTROLLER_OR_DRIVE), std::string(), 1);
         return;
     }

@@ -25,6 +25,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -35,7 +36,6 @@ using KeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
 constexpr char kFactoryModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE";
-constexpr char kControllerDeviceType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // Performs the operation, with the master key when sendKey is set.
 Core::OperationReturn PerformWithKey(const DevicePtr& device, const char* operation,
@@ -59,7 +59,7 @@ bool StorageCLI::HandleSetMasterKey() {
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kControllerDeviceType)) {
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return false;
     }
@@ -110,7 +110,7 @@ bool StorageCLI::HandleClearEncryptionConfig() {
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
     const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kControllerDeviceType))
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     // Encryption need not be on: a configuration that was turned off is cleared too.
     if (!errors.Failed())

@@ -27,6 +27,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -40,7 +41,6 @@ constexpr char kRecoveryParamsOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RECO
 constexpr char kBootPasswordOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD";
 constexpr char kBootPasswordRemoveOperation[] =
     "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE";
-constexpr char kPasswordCommandTargetType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 bool IsLoggedInAs(const DevicePtr& device, const char* status) {
     return device && device->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS", status);
@@ -69,7 +69,7 @@ bool StorageCLI::HandleSetPasswd() {
     if (!errors.Failed() && role != "crypto" && role != "user" && role != "?")
         errors.Report(FormatString(STR_CLI_SETPASSWD_INVALID_USER, {role}));
     if (!errors.Failed()) {
-        if (!IsDeviceType(target, kPasswordCommandTargetType))
+        if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         else if (const char* refusal = EncryptionStateRefusal(target, true))
             errors.Report(LookupText(refusal));
@@ -138,7 +138,7 @@ bool StorageCLI::HandleSetRecoveryParams() {
         else if (ContainsNonAscii(answer))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"answer"}));
     }
-    if (!IsDeviceType(target, kPasswordCommandTargetType))
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!errors.Failed())
         if (const char* refusal = EncryptionStateRefusal(target, true))
@@ -179,7 +179,7 @@ bool StorageCLI::HandleSetCtrlPasswd() {
     TakeFlag(context.parameters, "forced");
     const DevicePtr target = FirstTargetOf(context);
 
-    if (!IsDeviceType(target, kPasswordCommandTargetType))
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!errors.Failed()) {
         if (const char* refusal = EncryptionStateRefusal(target, true))
@@ -219,7 +219,7 @@ bool StorageCLI::HandleRemoveCtrlPasswd() {
     LoginEncryptionUser(true, answered);
     const bool forced = TakeFlag(context.parameters, "forced");
     const DevicePtr target = FirstTargetOf(context);
-    const char* refusal = IsDeviceType(target, kPasswordCommandTargetType)
+    const char* refusal = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
                               ? EncryptionStateRefusal(target, true)
                               : STR_CLI_TARGET_MUST_BE_CONTROLLER;
     if (refusal) {

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -95,7 +96,7 @@ bool StorageCLI::HandleRecoverPassword() {
             error(LookupText("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NO_RECOVERY_QUESTION_SET"));
         }
     }
-    if (!IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         error(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return false;
     }

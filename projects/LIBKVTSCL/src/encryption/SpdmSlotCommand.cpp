@@ -27,6 +27,7 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -76,7 +77,7 @@ void StorageCLI::HandleSecurity() {
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
     const DevicePtr controller = FirstTargetOf(context);
-    if (!IsDeviceType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+    if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }

@@ -31,6 +31,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -42,7 +43,6 @@ using VolumeKeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kRekeyOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_REKEY";
 constexpr char kEncodeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_ENCODE";
-constexpr char kVolumeControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kVolumeLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 constexpr char kVolumeArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
 constexpr char kPreserveData[] = "ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA";
@@ -141,7 +141,7 @@ void StorageCLI::HandleRekey() {
     LoginEncryptionUser(true, answered);
     if (answered || context.ReportUnknownParameter()) return;
     const DevicePtr first = FirstTargetOf(context);
-    if (!IsDeviceType(first, kVolumeControllerType) && !IsVolumeTarget(first)) {
+    if (!IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && !IsVolumeTarget(first)) {
         ReportVolumeError(printer_, LookupText(STR_CLI_REKEY_TARGET_TYPE));
         return;
     }

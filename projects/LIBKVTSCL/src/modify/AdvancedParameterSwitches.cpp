@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -28,7 +29,6 @@ using SwitchDevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kAdvancedParametersOperation[] =
     "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
-constexpr char kSwitchControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 void RefuseSwitch(const CLIPrinter& printer, const char* key) {
     printer.PrintError(KVTSCL_PRIVATE::LookupText(key), std::string(), 1);
@@ -52,7 +52,7 @@ SwitchDevicePtr TakeGatedSwitchValue(KVTSCL_PRIVATE::ModifyRun& run, const char*
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = run.context;
     bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, kSwitchControllerType,
+    context.RequireTargetType(wrongTarget, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     value = TakeParameter(context.parameters, parameter, std::string());
     const SwitchDevicePtr target = RunFirstTarget(run);
@@ -77,7 +77,8 @@ void ModifyCacheErrorHandling(ModifyRun& run) {
     const bool dataCache = run.word == "dcacheerrorhandling";
     const std::string value = TakeParameter(context.parameters, run.word, std::string());
     bool failed = context.ReportUnknownParameter();
-    context.RequireTargetType(failed, kSwitchControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const SwitchDevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     const char* support = dataCache ? "ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED"
@@ -155,7 +156,8 @@ void ModifySpareSpinDown(ModifyRun& run) {
     const std::string value = TakeParameter(context.parameters, "sparespindown", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, kSwitchControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const SwitchDevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!controller->IsAttributeTrue("ATTR_NAME_SPINDOWN_SPARES_SUPPORTED"))

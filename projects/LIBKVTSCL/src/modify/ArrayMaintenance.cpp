@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/modify/ModifyEraseBootKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -39,7 +40,7 @@ void ModifyArrayRefresh(ModifyRun& run) {
     const bool rescan = run.word == "pdrescan";
     bool failed = false;
     context.RequireTargetType(
-        failed, rescan ? "ATTR_VALUE_TYPE_ARRAY_CONTROLLER" : "ATTR_VALUE_TYPE_ARRAY",
+        failed, rescan ? ATTR_VALUE_TYPE_ARRAY_CONTROLLER : "ATTR_VALUE_TYPE_ARRAY",
         rescan ? STR_CLI_TARGET_MUST_BE_CONTROLLER : STR_CLI_TARGET_MUST_BE_ARRAY);
     if (failed) return;
     context.PerformWithAttributes(rescan ? "OPERATION_WRITE_RESCAN_PHYSICAL_DEVICES"

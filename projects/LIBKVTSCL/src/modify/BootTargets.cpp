@@ -23,6 +23,8 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -37,7 +39,6 @@ constexpr char kBootVolumeOperation[] = "OPERATION_WRITE_SET_BOOT_VOLUME";
 constexpr char kPrecedenceAttribute[] = "ATTR_NAME_BOOT_VOLUME_PRECEDENCE";
 constexpr char kPrimary[] = "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY";
 constexpr char kSecondary[] = "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY";
-constexpr char kClearedIdentity[] = "00000000000000000000000000000000";
 
 void PrintBootTargetError(const CLIPrinter& printer, bool& failed, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
@@ -89,7 +90,7 @@ void ModifyBootController(ModifyRun& run) {
     const std::string value = TakeParameter(context.parameters, "bootcontroller", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (context.targets.Size() != 1)
         PrintBootTargetError(printer, failed, LookupText(STR_CLI_ONLY_ONE_CONTROLLER));
@@ -122,7 +123,7 @@ void ModifyBootVolume(ModifyRun& run) {
     const BootPtr target = context.targets[0].first;
     const BootPtr controller = KVTCOMMON::FindOwningController(target);
     const BootPtr port = FindPortOfDevice(target);
-    const bool isController = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+    const bool isController = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool isLogical = IsDeviceType(target, "ATTR_VALUE_TYPE_LOGICAL_DRIVE");
     const bool isPhysical = IsDeviceType(target, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
 
@@ -185,7 +186,7 @@ void ModifyBootVolume(ModifyRun& run) {
         if (!operation) return;
         operation->ClearAttributes();
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
-                                Core::AttributeValue(kClearedIdentity));
+                                Core::AttributeValue(kNoBootVolume));
         operation->SetAttribute(
             Core::DeviceOperation::ACTION_ABSOLUTE, kPrecedenceAttribute,
             Core::AttributeValue(value == "clearprimary" ? kPrimary : kSecondary));

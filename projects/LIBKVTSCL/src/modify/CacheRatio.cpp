@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -28,7 +29,6 @@ namespace {
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kCacheRatioAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
-constexpr char kCacheRatioControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // The write percentage of a typed ratio: the number after the first "/", or the whole value
 // without one.
@@ -79,7 +79,8 @@ unsigned BackedCacheWriteShare(const DevicePtr& controller) {
 void ModifyCacheRatio(ModifyRun& run) {
     StorageUTILS& context = run.context;
     bool failed = false;
-    context.RequireTargetType(failed, kCacheRatioControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     const DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK")) {
@@ -103,7 +104,7 @@ void ModifyCacheRatio(ModifyRun& run) {
         context.parameters.PushBack(ParameterEntry("cacheratio", value));
     }
     context.ModifySingleAttribute("cacheratio", "ATTR_NAME_CACHE_RATIO_READ_PERCENT",
-                                  kCacheRatioAcceleratorOperation, kCacheRatioControllerType,
+                                  kCacheRatioAcceleratorOperation, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                   STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

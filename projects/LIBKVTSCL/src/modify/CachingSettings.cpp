@@ -24,6 +24,7 @@
 #include "LIBKVTSCL/src/modify/CacheSettingKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -84,7 +85,7 @@ void ModifyNoBatteryWriteCache(ModifyRun& run) {
         TakeParameter(context.parameters, "nobatterywritecache", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     const DevicePtr controller = context.targets[0].first;

@@ -21,13 +21,13 @@
 #include "LIBKVTSCL/src/modify/ModifyKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
 constexpr char kClearRisOperation[] = "OPERATION_WRITE_CLEAR_RIS";
 constexpr char kClearControllerBmicOperation[] = "OPERATION_WRITE_CLEAR_CONTROLLER_CONFIG_BMIC";
-constexpr char kClearingControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 bool IsClearNvramOption(const std::string& option) {
     return option == "all" || option == "nvram" || option == "logs";
@@ -41,7 +41,7 @@ void ModifyClearConfigData(ModifyRun& run) {
     StorageUTILS& context = run.context;
     const Common::shared_ptr<Core::Device> first = RunFirstTarget(run);
     if (!first) return;
-    if (!IsDeviceType(first, kClearingControllerType) &&
+    if (!IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         !IsDeviceType(first, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
         context.printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER_OR_PHYSICAL_DRIVE),
                                    std::string(), 1);
@@ -73,7 +73,7 @@ void ModifyClearControllerConfiguration(ModifyRun& run) {
     }
     // Checked whatever the option: "clearnvram=?" on a drive prints both.
     bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, kClearingControllerType,
+    context.RequireTargetType(wrongTarget, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const Common::shared_ptr<Core::Device> controller = RunFirstTarget(run);
     if (stop || wrongTarget || !controller) return;

@@ -37,6 +37,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -311,7 +312,7 @@ void ModifyControllerEncryption(ModifyRun& run) {
     SecretScope wipeKey(request.key);
     bool stop = false;
     context.CheckUnknownParameters(stop);
-    context.RequireTargetType(stop, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(stop, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (stop || loginReported || !CheckEncryptionRequest(request)) return;
 

@@ -11,6 +11,7 @@
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace KVTSCL_PRIVATE {
 void ModifyLockup(ModifyRun& run) {
     StorageUTILS& context = run.context;
     bool failed = false;
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const Common::shared_ptr<Core::Device> controller = RunFirstTarget(run);
     if (failed || !controller) return;

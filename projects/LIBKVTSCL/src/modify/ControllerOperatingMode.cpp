@@ -23,6 +23,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -69,7 +70,7 @@ void PrintModeError(const StorageUTILS& context, const char* key) {
 // The controller target and the value: false when the target is refused.
 bool TakeOperatingModeValue(KVTSCL_PRIVATE::ModifyRun& run, std::string& value) {
     bool failed = false;
-    run.context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    run.context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                   KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     value = KVTSCL_PRIVATE::TakeParameter(run.context.parameters, run.word, std::string());
     return !failed && !run.context.targets.Empty();

@@ -15,13 +15,12 @@
 #include "LIBKVTSCL/src/modify/ModifyKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
-
-constexpr char kControllerKind[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 DevicePtr FirstModifyTarget(const KVTSCL_PRIVATE::ModifyRun& run) {
     return run.context.targets.Empty() ? DevicePtr() : run.context.targets[0].first;
@@ -33,7 +32,7 @@ bool TakeControllerValue(KVTSCL_PRIVATE::ModifyRun& run, std::string& value) {
     value = KVTSCL_PRIVATE::TakeParameter(run.context.parameters, run.word, std::string());
     bool failed = false;
     run.context.CheckUnknownParameters(failed);
-    run.context.RequireTargetType(failed, kControllerKind,
+    run.context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                   KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     return !failed;
 }
@@ -76,7 +75,8 @@ void ModifyRebuildPriority(ModifyRun& run) {
     }
     run.context.ModifySingleAttribute("rebuildpriority", "ATTR_NAME_REBUILD_PRIORITY",
                                       "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS",
-                                      kControllerKind, STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
+                                      ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                      STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 
 void ModifyInconsistencyRepairPolicy(ModifyRun& run) {
@@ -86,10 +86,10 @@ void ModifyInconsistencyRepairPolicy(ModifyRun& run) {
                                        std::string(), 1);
         return;
     }
-    run.context.ModifySingleAttribute("inconsistencyrepairpolicy",
-                                      "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY",
-                                      "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS",
-                                      kControllerKind, STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
+    run.context.ModifySingleAttribute(
+        "inconsistencyrepairpolicy", "ATTR_NAME_INCONSISTENCY_REPAIR_POLICY",
+        "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+        STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 
 void ModifyFirmwareGatedSwitch(ModifyRun& run) {
@@ -125,9 +125,9 @@ void ModifySpareActivationMode(ModifyRun& run) {
         context.ConfirmUnlessForced(declined, run.forced,
                                     LookupText(STR_CLI_SPARE_FAILURE_MODE_QUESTION));
     if (declined) return;
-    context.ModifySingleAttribute("spareactivationmode", "ATTR_NAME_SPARE_MODE",
-                                  "OPERATION_WRITE_SET_SPARE_MODE", kControllerKind,
-                                  STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
+    context.ModifySingleAttribute(
+        "spareactivationmode", "ATTR_NAME_SPARE_MODE", "OPERATION_WRITE_SET_SPARE_MODE",
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 
 void ModifyMnpDelay(ModifyRun& run) {

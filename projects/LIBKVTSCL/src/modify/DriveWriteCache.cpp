@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -29,7 +30,6 @@ namespace {
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kPolicyOperation[] = "OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY";
-constexpr char kWriteCacheControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // One drive usage of the policy road: its word, its policy attribute and the controller's
 // attribute saying it may be given.
@@ -73,7 +73,8 @@ void ModifyDriveWriteCachePolicy(KVTSCL_PRIVATE::ModifyRun& run, const std::stri
     const CapabilityPtr capability = operation->GetCapability(controller);
 
     bool failed = false;
-    context.RequireTargetType(failed, kWriteCacheControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     const std::string usage = TakeParameter(context.parameters, "usage", std::string());
     context.CheckUnknownParameters(failed);
@@ -158,7 +159,8 @@ void ModifyDriveWriteCache(ModifyRun& run) {
     // One switch for all drives.
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, kWriteCacheControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (value == "enable")
         context.ConfirmUnlessForced(failed, run.forced,
                                     LookupText(STR_CLI_DRIVE_WRITE_CACHE_SAFETY_QUESTION));

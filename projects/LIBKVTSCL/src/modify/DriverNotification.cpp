@@ -19,12 +19,12 @@
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
 constexpr char kNotifyOperation[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
-constexpr char kNotifyControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 }  // namespace
 
@@ -35,7 +35,8 @@ void ModifyDriverNotify(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     const std::string value = TakeParameter(context.parameters, "drivernotify", std::string());
     bool failed = context.ReportUnknownParameter();
-    context.RequireTargetType(failed, kNotifyControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const Common::shared_ptr<Core::Device> controller = RunFirstTarget(run);
     if (failed || !controller) return;
     // The support is checked before anything else, "?" included.
@@ -67,7 +68,8 @@ void ModifyReadPdControllerInfo(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     const std::string value = TakeParameter(context.parameters, "readpdctrlinfo", std::string());
     bool failed = context.ReportUnknownParameter();
-    context.RequireTargetType(failed, kNotifyControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     if (value != "on" && value != "off") {
         RefuseWordValue(printer, "readpdctrlinfo", value, {"on", "off"});
@@ -80,7 +82,7 @@ void ModifyReadPdControllerInfo(ModifyRun& run) {
 void ModifyExpanderScanDuration(ModifyRun& run) {
     run.context.ModifySingleAttribute(
         "expanderminimumscanduration", "ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS",
-        "OPERATION_WRITE_MANAGE_EXPANDER_MINIMUM_SCAN_DURATION", kNotifyControllerType,
+        "OPERATION_WRITE_MANAGE_EXPANDER_MINIMUM_SCAN_DURATION", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
         STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

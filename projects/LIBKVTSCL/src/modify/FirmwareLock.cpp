@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
@@ -73,7 +74,7 @@ void ModifyFirmwareLock(ModifyRun& run) {
     }
     context.ModifySingleAttribute("fwlock", "ATTR_NAME_ENCRYPTION_FWLOCK_ACTION",
                                   "OPERATION_WRITE_SET_ENCRYPTION_FIRMWARE_LOCK",
-                                  "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                                  ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                   STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

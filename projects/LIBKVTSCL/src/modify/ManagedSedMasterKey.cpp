@@ -23,6 +23,7 @@
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -47,7 +48,7 @@ void ModifyManagedSedMasterKey(ModifyRun& run) {
     SecretScope wipeNewKey(newKey);
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const bool newKeyGiven = newKey != kNotGiven;
     const bool identifierGiven = identifier != kNotGiven;

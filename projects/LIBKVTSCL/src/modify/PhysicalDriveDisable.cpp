@@ -64,7 +64,7 @@ void RunSetCacheOnController(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& co
     context.targets = saved;
 }
 
-bool ListsDevice(const KVTSCL_PRIVATE::DeviceVector& devices, const DevicePtr& device) {
+bool ListsDeviceObject(const KVTSCL_PRIVATE::DeviceVector& devices, const DevicePtr& device) {
     for (const DevicePtr& entry : devices)
         if (entry.Get() == device.Get()) return true;
     return false;
@@ -95,7 +95,7 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
             printer.PrintOperationUnavailable(drive, kFailOperation);
             return;
         }
-        if (!ListsDevice(caches, controller) && WriteCacheServesArray(controller, array))
+        if (!ListsDeviceObject(caches, controller) && WriteCacheServesArray(controller, array))
             caches.PushBack(controller);
     }
     context.ConfirmUnlessForced(failed, run.forced,

@@ -24,6 +24,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -131,8 +132,7 @@ void ModifyPortMode(ModifyRun& run) {
     for (std::size_t i = 0; i < context.targets.Size() && !stop; ++i) {
         const DevicePtr target = context.targets[i].first;
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
-        if (!port &&
-            !target->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+        if (!port && !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER_OR_PORT), std::string(),
                                1);
             return;

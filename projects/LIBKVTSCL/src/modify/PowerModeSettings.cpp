@@ -13,12 +13,12 @@
 #include "LIBKVTSCL/src/modify/ModeSettingKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
 constexpr char kPowerModeOperation[] = "OPERATION_WRITE_SET_POWER_MODE";
-constexpr char kPowerControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 // The word names the power mode the controller is configured for.
 bool IsConfiguredPowerMode(const Common::shared_ptr<Core::Device>& controller,
@@ -50,12 +50,13 @@ void ModifyPowerMode(ModifyRun& run) {
         if (declined) return;
     }
     context.ModifySingleAttribute("powermode", "ATTR_NAME_POWER_MODE", kPowerModeOperation,
-                                  kPowerControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
+                                  ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                  STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 
 void ModifySurvivalMode(ModifyRun& run) {
     run.context.ModifySingleAttribute("survivalmode", "ATTR_NAME_SURVIVAL_MODE_ENABLED",
-                                      kPowerModeOperation, kPowerControllerType,
+                                      kPowerModeOperation, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                       STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -22,7 +23,6 @@ using RebuildDevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kSetRebuildMode[] = "OPERATION_WRITE_SET_REBUILD_MODE";
 constexpr char kStartRebuild[] = "OPERATION_WRITE_START_REBUILD";
-constexpr char kRebuildControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kCurrentRebuildMode[] = "ATTR_NAME_CURRENT_REBUILD_MODE";
 constexpr char kRebuildModeManual[] = "ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL";
 constexpr char kRebuildModeAutomatic[] = "ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC";
@@ -55,7 +55,8 @@ void ModifyRebuildMode(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     const std::string value = TakeParameter(context.parameters, "rebuildmode", std::string());
     bool failed = context.ReportUnknownParameter();
-    context.RequireTargetType(failed, kRebuildControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     // A wrong word is refused also after a wrong target; an empty one only when nothing else was.
     const bool known = value == "automatic" || value == "manual";
     if ((!failed && value.empty()) || (!value.empty() && !known)) {
@@ -83,7 +84,8 @@ void ModifyStartRebuild(ModifyRun& run) {
     TakeParameter(context.parameters, "startrebuild", std::string());
     if (context.ReportUnknownParameter()) return;
     bool failed = false;
-    context.RequireTargetType(failed, kRebuildControllerType, STR_CLI_TARGET_MUST_BE_CONTROLLER);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              STR_CLI_TARGET_MUST_BE_CONTROLLER);
     const RebuildDevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!controller->AttributeEquals(kCurrentRebuildMode, kRebuildModeManual)) {

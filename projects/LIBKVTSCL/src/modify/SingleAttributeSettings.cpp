@@ -8,6 +8,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/modify/ModifyKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace {
 
@@ -22,32 +23,31 @@ struct SingleAttributeRow {
 constexpr char kAdvancedOperation[] = "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
 constexpr char kControllerOperation[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
 constexpr char kAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
-constexpr char kSingleSettingControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 const SingleAttributeRow kSingleAttributeRows[] = {
-    {"elevatorsort", "ATTR_NAME_ELEVATOR_SORT", kAdvancedOperation, kSingleSettingControllerType,
-     KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+    {"elevatorsort", "ATTR_NAME_ELEVATOR_SORT", kAdvancedOperation,
+     ATTR_VALUE_TYPE_ARRAY_CONTROLLER, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"degradedperformanceoptimization", "ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION",
-     kAdvancedOperation, kSingleSettingControllerType,
+     kAdvancedOperation, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
      KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"waitforcacheroom", "ATTR_NAME_WAIT_FOR_CACHE_ROOM", kAcceleratorOperation,
-     kSingleSettingControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
-    {"queuedepth", "ATTR_NAME_QUEUE_DEPTH", kAdvancedOperation, kSingleSettingControllerType,
+     ATTR_VALUE_TYPE_ARRAY_CONTROLLER, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+    {"queuedepth", "ATTR_NAME_QUEUE_DEPTH", kAdvancedOperation, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
      KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"writecachebypassthreshold", "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE",
-     kAcceleratorOperation, kSingleSettingControllerType,
+     kAcceleratorOperation, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
      KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"configurationmode", "ATTR_NAME_CONFIGURATION_MODE",
      "OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE", "ATTR_VALUE_TYPE_SEP",
      KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_SEP},
     {"expandpriority", "ATTR_NAME_EXPAND_PRIORITY", kControllerOperation,
-     kSingleSettingControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+     ATTR_VALUE_TYPE_ARRAY_CONTROLLER, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"rightphys", "ATTR_NAME_RIGHT_PHYS_ENABLED", kControllerOperation,
-     kSingleSettingControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+     ATTR_VALUE_TYPE_ARRAY_CONTROLLER, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"replacemissingspares", "ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT", kControllerOperation,
-     kSingleSettingControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+     ATTR_VALUE_TYPE_ARRAY_CONTROLLER, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
     {"latency", "ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING", kAdvancedOperation,
-     kSingleSettingControllerType, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
+     ATTR_VALUE_TYPE_ARRAY_CONTROLLER, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER},
 };
 
 }  // namespace

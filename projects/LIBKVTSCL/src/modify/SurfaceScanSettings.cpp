@@ -8,6 +8,7 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -19,7 +20,7 @@ void ModifySurfaceScan(ModifyRun& run) {
     const std::string mode = TakeParameter(context.parameters, "surfacescanmode", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     // Each controller's refusal is its own; the next target is still set.

@@ -26,6 +26,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -34,7 +35,6 @@ using DevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr char kUnlockOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES";
 constexpr char kBootPassword[] = "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD";
-constexpr char kUnlockControllerType[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void ModifyUnlockVolumes(ModifyRun& run) {
     std::string password = TakeParameter(context.parameters, "ctrlpassword", std::string());
     SecretScope wipePassword(password);
     const DevicePtr controller = FirstTargetOf(context);
-    if (!IsDeviceType(controller, kUnlockControllerType)) {
+    if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
         return;
     }
@@ -81,7 +81,7 @@ void ModifyControllerPasswordState(ModifyRun& run) {
     run.parser.LoginEncryptionUser(true, loginReported);
     run.context.ModifySingleAttribute(
         "ctrlpasswdstate", "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_ACTION",
-        "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_STATE", kUnlockControllerType,
+        "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_STATE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
         STR_CLI_TARGET_MUST_BE_CONTROLLER, false);
 }
 

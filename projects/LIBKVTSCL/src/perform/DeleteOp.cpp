@@ -8,6 +8,7 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -54,7 +55,7 @@ bool CDeleteOp::Perform(Common::shared_ptr<Core::Device> device,
         return true;
     }
     const std::string type = device->GetAttributeString("ATTR_NAME_TYPE");
-    if (type == "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
         printer_.PrintError(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_DELETE_CLEAR_FAILED),
                             std::string(), 1);
     else if (type == "ATTR_VALUE_TYPE_LOGICAL_DRIVE")

@@ -11,6 +11,7 @@
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
@@ -188,7 +189,7 @@ std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_
     const std::string type = TextOf(device, "ATTR_NAME_TYPE");
     std::string title;
     if (!device->HasAttribute("ATTR_NAME_TYPE")) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
-    if (type == "ATTR_VALUE_TYPE_ARRAY_CONTROLLER" || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
         title = GetControllerDisplayName(device);
     else if (type == "ATTR_VALUE_TYPE_ARRAY")
         title = GetArrayTitle(device, width);

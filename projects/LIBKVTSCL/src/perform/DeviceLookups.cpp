@@ -8,6 +8,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr char kTypeName[] = "ATTR_NAME_TYPE";
 constexpr char kPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 constexpr char kTapeDrive[] = "ATTR_VALUE_TYPE_TAPE_DRIVE";
-constexpr char kArrayController[] = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr char kStorageSystem[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 
 // (device type, related device type, association) of GetRelatedDevices.
@@ -35,7 +35,7 @@ constexpr RelatedTriple kRelatedTriples[] = {
      "ASSOCIATION_INITIATOR_WITH_ACCESS"},
     {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
      "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"},
-    {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+    {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
      "ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"},
     {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_SPARE_DRIVE"},
     {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ASSOCIATION_DATA_DRIVE"},
@@ -205,6 +205,16 @@ bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b) {
                b->GetAttributeString("ATTR_NAME_INTERFACE");
 }
 
+Core::DeviceList UnassignedDrives(const DevicePtr& under) {
+    Core::DeviceFinder finder(under);
+    finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+    finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
+                        Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
+
 std::string StripStarSuffix(const std::string& text) {
     return text.substr(0, text.find('*'));
 }
@@ -290,7 +300,7 @@ Core::DeviceList GetRelatedDevices(const DevicePtr& device, const std::string& f
                 IsRelatedTriple(type, (*d)->GetAttributeString(kTypeName), (*a)->GetName()))
                 related.PushBack(*d);
     }
-    const bool controller = type == kArrayController || type == kStorageSystem;
+    const bool controller = type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == kStorageSystem;
     for (auto c = device->ChildrenBegin(); c != device->ChildrenEnd(); ++c) {
         if (!*c || !passes(*c)) continue;
         if (controller && (IsDeviceType(*c, kPhysicalDrive) || IsDeviceType(*c, kTapeDrive)))

@@ -21,6 +21,7 @@
 //   ..._UNSUPPORTED_HIDDEN for a hidden drive on a mixed port, then ..._HBA_MODE_PENDING when the
 //   controller has no mixed mode and HBA mode is pending; empty for other devices.
 // - HaveSameInterface(a, b): both carry ATTR_NAME_INTERFACE with the same text.
+// - UnassignedDrives(under): the unassigned physical drives at or below the device, in tree order.
 // - StripStarSuffix(text): the text before its first "*".
 // - FindDriveByLocation(root, parts, unassignedOnly): the physical drive at the typed location
 //   (box:bay, port:box:bay, or port:box:bay:lun counting LUNs from 1) below root; under an array
@@ -73,6 +74,7 @@ bool UsesBoxBayAddressing(const DevicePtr& device, bool tape);
 bool UsesPortAddressing(const DevicePtr& device);
 std::string GetEffectiveDriveType(const DevicePtr& device);
 bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b);
+Core::DeviceList UnassignedDrives(const DevicePtr& under);
 std::string StripStarSuffix(const std::string& text);
 DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
                               bool unassignedOnly);

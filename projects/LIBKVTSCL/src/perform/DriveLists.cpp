@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 constexpr char kDriveTypeName[] = "ATTR_NAME_DRIVE_TYPE";
 constexpr char kUnassignedDrive[] = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
-
-bool IsUnassignedDrive(const Common::shared_ptr<Core::Device>& drive) {
-    return drive->AttributeEquals(kDriveTypeName, kUnassignedDrive);
-}
 
 // Drives compare by their unique ids; a drive without one only equals itself.
 std::string DriveIdentity(const Common::shared_ptr<Core::Device>& drive) {
@@ -69,7 +66,7 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
                 drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
                 continue;
         }
-        if (!IsUnassignedDrive(drive)) allUnassigned = false;
+        if (!Schema::IsUnassignedDrive(drive)) allUnassigned = false;
         if (dropPredictive &&
             drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE"))
             continue;
@@ -128,8 +125,8 @@ Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
             error = FormatString(STR_CLI_DRIVE_NOT_OF_TYPE, {shown});
             break;
         }
-        if (rangeItem && IsUnassignedDrive(drive)) rangeUnassigned = true;
-        if (!rangeItem && !IsUnassignedDrive(drive)) allUnassigned = false;
+        if (rangeItem && Schema::IsUnassignedDrive(drive)) rangeUnassigned = true;
+        if (!rangeItem && !Schema::IsUnassignedDrive(drive)) allUnassigned = false;
         if (HasNoDriveTypeWord(drive)) {
             if (rangeItem) continue;
             error = FormatString(STR_CLI_DRIVE_WITHOUT_TYPE, {shown});
@@ -157,7 +154,7 @@ Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
     }
     std::set<std::string> seen;
     for (const Common::shared_ptr<Core::Device>& drive : drives) {
-        if (IsUnassignedDrive(drive) ||
+        if (Schema::IsUnassignedDrive(drive) ||
             drive->AttributeEquals(kDriveTypeName, "ATTR_VALUE_DRIVE_TYPE_SPARE")) {
             error = suggestsArray;
             return array;

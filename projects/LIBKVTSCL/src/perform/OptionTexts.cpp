@@ -20,9 +20,11 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -45,7 +47,6 @@ constexpr char kOptPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 constexpr char kOptLogicalDrive[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 constexpr char kOptArray[] = "ATTR_VALUE_TYPE_ARRAY";
 constexpr char kCacheRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
-constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
 constexpr std::uint64_t kMbrLimitKib = 2147483648ull;
 
 // " (current value)" and " (default value)" as the node is marked, current first.
@@ -587,7 +588,7 @@ std::string GetLogicalDriveNumberByUniqueId(Common::shared_ptr<Core::Device> dev
 
 std::string GetDriveIdByUniqueId(Common::shared_ptr<Core::Device> device,
                                  const std::string& uniqueId) {
-    if (device && !IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    if (device && !IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         device = KVTCOMMON::FindOwningController(device);
     const DeviceHandle drive = FindDriveBelow(device, kOptUniqueId, uniqueId);
     return drive ? GetPhysicalDriveTitle(drive, 0, false) : std::string();

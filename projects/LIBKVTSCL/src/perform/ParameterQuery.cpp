@@ -1,6 +1,5 @@
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -34,10 +33,6 @@ constexpr char kQueryMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
 constexpr char kHealArray[] = "OPERATION_WRITE_HEAL_ARRAY";
 constexpr char kCacheRatioRead[] = "ATTR_NAME_CACHE_RATIO_READ_PERCENT";
 constexpr char kBypassThreshold[] = "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE";
-
-bool IsDecimalText(const std::string& text) {
-    return !text.empty() && AllCharsMatch([](int c) { return std::isdigit(c); }, text);
-}
 
 bool IsOpenRangeOf(const Core::Capability& cls, const char* name) {
     return cls.AttributeEquals("ATTR_NAME_INSTANCE_RANGE", "ATTR_VALUE_INSTANCE_RANGE_OPEN") &&

@@ -9,6 +9,7 @@
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -58,7 +59,7 @@ bool CStatusOp::Perform(Common::shared_ptr<Core::Device> device,
         PrintLogicalDriveStatus(device);
     else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY"))
         PrintArrayStatus(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    else if (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         PrintControllerStatus(device);
     else if (IsDeviceType(device, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
         PrintEnclosureStatus(device);

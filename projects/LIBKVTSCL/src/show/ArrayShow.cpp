@@ -22,16 +22,13 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
 using ArrayShowPtr = Common::shared_ptr<Core::Device>;
-
-bool IsCacheArray(const ArrayShowPtr& array) {
-    return array->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE");
-}
 
 std::string CacheArrayBrand(const ArrayShowPtr& array) {
     return KVTSCL_PRIVATE::LookupText(KVTCOMMON::IsVantorVendorDevice(array)
@@ -114,15 +111,15 @@ void CShowOp::ShowArray(Common::shared_ptr<Core::Device> device) {
 }
 
 void CShowOp::ShowArraySummary(const Common::shared_ptr<Core::Device>& array) const {
-    PrintAttributeLine(array, "ATTR_NAME_ARRAY_LABEL",
-                       IsCacheArray(array) ? "   " + CacheArrayBrand(array) + " " : "   Array ", "",
-                       0, 0);
+    PrintAttributeLine(
+        array, "ATTR_NAME_ARRAY_LABEL",
+        Schema::IsCacheArray(array) ? "   " + CacheArrayBrand(array) + " " : "   Array ", "", 0, 0);
     PrintAttributeLine(array, "ATTR_NAME_INTERFACE", " (", ", ", 0, 0);
     PrintAttributeLine(array, "ATTR_NAME_FREE_KB", "Unused Space: ", ")\n", 0, 0);
 }
 
 void CShowOp::ShowArrayDetail(const Common::shared_ptr<Core::Device>& array) const {
-    const bool cache = IsCacheArray(array);
+    const bool cache = Schema::IsCacheArray(array);
     const auto line = [&](const char* name, const std::string& label, std::uint32_t levels) {
         PrintAttributeLine(array, name, label, "\n", levels, 0);
     };

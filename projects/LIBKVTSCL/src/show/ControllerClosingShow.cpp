@@ -17,6 +17,7 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/Device.h"
@@ -26,8 +27,6 @@ namespace {
 
 using ClosingDevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::KeyLabel;
-
-constexpr char kUnsetBootVolumeId[] = "00000000000000000000000000000000";
 
 // Plain attribute lines up to the power mode (lines 1-3) and after the pending power mode's
 // warnings (10-12).
@@ -201,7 +200,7 @@ void CShowOp::PrintBootVolumes(Common::shared_ptr<Core::Device> controller,
     if (!controller || !controller->HasAttribute(attributeName)) return;
     const std::string value = controller->GetAttributeString(attributeName);
     std::string volume;
-    if (value == kUnsetBootVolumeId) {
+    if (value == kNoBootVolume) {
         volume = "None";
     } else if (const ClosingDevicePtr drive =
                    FindBootVolumeDevice(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",

@@ -16,6 +16,7 @@
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -139,7 +140,7 @@ void CShowOp::ShowOOBInterfaceConfiguration(Common::shared_ptr<Core::Device> dev
 void CShowOp::ShowManufacturingData(Common::shared_ptr<Core::Device> device) {
     constexpr char kRead[] = "OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA";
     if (!device) return;
-    if (!KVTSCL_PRIVATE::IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER")) {
+    if (!KVTSCL_PRIVATE::IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         showPrinter.PrintError(
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER),
             std::string(), 1);

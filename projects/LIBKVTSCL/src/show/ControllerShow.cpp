@@ -22,6 +22,7 @@
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -452,7 +453,7 @@ void CShowOp::PrintControllerGeneral(KVTSCL_PRIVATE::ControllerListing& listing)
     attribute("ATTR_NAME_REDUNDANCY_MODE", "Redundancy Mode: ");
 
     listing.controllerDevices =
-        Schema::FindDevicesOfType(controller, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+        Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     listing.hasLogicalDrives =
         controller->HasAttribute("ATTR_NAME_LOGICAL_DRIVE_COUNT") &&
         controller->GetAttributeString("ATTR_NAME_LOGICAL_DRIVE_COUNT") != "0";

@@ -17,6 +17,7 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -52,7 +53,7 @@ std::string SpareText(const DriveShowPtr& drive) {
 
 std::string BootVolumeText(const DriveShowPtr& drive) {
     Core::DeviceFinder finder(drive);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     const DriveShowPtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_BOOT_VOLUME_SUPPORTED"))
         return std::string();

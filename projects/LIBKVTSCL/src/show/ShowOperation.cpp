@@ -7,6 +7,7 @@
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 CShowOp::CShowOp(const CLIPrinter& printer, const KVTSCL_PRIVATE::ShowOptions& options)
@@ -39,7 +40,7 @@ bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
         ShowRemoteVolume(device);
     else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY"))
         ShowArray(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"))
+    else if (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         ShowController(device);
     else if (IsDeviceType(device, "ATTR_VALUE_TYPE_PORT"))
         ShowPort(device);

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -90,7 +91,7 @@ void CShowOp::ShowSSDWearoutSummary(Common::shared_ptr<Core::Device> device,
     SsdTotals counts;
     KVTSCL_PRIVATE::DeviceVector listed;
     const bool controller =
-        device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
+        device->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool adapter = device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_HBA");
     if (controller || adapter) {
         const std::string searched =

@@ -78,7 +78,7 @@ std::vector<std::string> Meanings(const DsNode& member) {
     for (const DsNode& child : DsKids(member)) out.push_back(Meaning(child));
     return out;
 }
-void PutLe(Bytes& bytes, std::size_t at, std::uint64_t value, unsigned width) {
+void PutLittleEndian(Bytes& bytes, std::size_t at, std::uint64_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i)
         bytes.at(at + i) = static_cast<std::uint8_t>(value >> 8 * i);
 }
@@ -207,7 +207,7 @@ TEST_F(DriveStructureDecoders, DriveMembersGetTheirMeanings) {
         std::vector<std::string> meanings;
     };
     const auto rates = [](Bytes& r) {
-        PutLe(r, 194, 2, 2);
+        PutLittleEndian(r, 194, 2, 2);
         r[2031] = r[2032] = 11;
         r[1224] = 10, r[1225] = 1;
         r[2287] = 10, r[2288] = 2;
@@ -216,14 +216,14 @@ TEST_F(DriveStructureDecoders, DriveMembersGetTheirMeanings) {
         {"solid state 4K SAS",
          [](Bytes& r) {
              r[120] = 2;
-             PutLe(r, 116, 1, 4);
-             PutLe(r, 2, 4096, 2);
+             PutLittleEndian(r, 116, 1, 4);
+             PutLittleEndian(r, 2, 4096, 2);
          },
          "bDeviceType",
          {"=ATTR_VALUE_INTERFACE_SAS_SSD_4K"}},
-        {"7199 rpm", [](Bytes& r) { PutLe(r, 116, 7199, 4); }, "dwRPM", {"=7200"}},
-        {"10050 rpm", [](Bytes& r) { PutLe(r, 116, 10050, 4); }, "dwRPM", {"=10100"}},
-        {"15049 rpm", [](Bytes& r) { PutLe(r, 116, 15049, 4); }, "dwRPM", {"=15000"}},
+        {"7199 rpm", [](Bytes& r) { PutLittleEndian(r, 116, 7199, 4); }, "dwRPM", {"=7200"}},
+        {"10050 rpm", [](Bytes& r) { PutLittleEndian(r, 116, 10050, 4); }, "dwRPM", {"=10100"}},
+        {"15049 rpm", [](Bytes& r) { PutLittleEndian(r, 116, 15049, 4); }, "dwRPM", {"=15000"}},
         {"maximum rates",
          rates,
          "bMaxLinkRate",
@@ -247,14 +247,14 @@ TEST_F(DriveStructureDecoders, DriveMembersGetTheirMeanings) {
          {"ATTR_VALUE_MAXIMUM_LINK_RATE_PCIE_GEN4", "ATTR_VALUE_MAXIMUM_LINK_RATE_PCIE_GEN4"}},
         {"attached devices",
          [](Bytes& r) {
-             PutLe(r, 194, 2, 2);
-             PutLe(r, 708, 0x0107, 2);
-             PutLe(r, 710, 0xFFFF, 2);
+             PutLittleEndian(r, 194, 2, 2);
+             PutLittleEndian(r, 708, 0x0107, 2);
+             PutLittleEndian(r, 710, 0xFFFF, 2);
          },
          "wPHYToAttachedDeviceIndex",
          {"#263", "#65535"}},
         {"feature flags 0, 20, 31",
-         [](Bytes& r) { PutLe(r, 2554, 0x80100001u, 4); },
+         [](Bytes& r) { PutLittleEndian(r, 2554, 0x80100001u, 4); },
          "dwDriveFeatureFlags",
          {"ATTR_VALUE_DEVICE_FEATURE_FLAG_SED_DRIVE",
           "ATTR_VALUE_FLAG_UNKNOWN!ATTR_VALUE_STATUS_UNKNOWN_BIT_SET",
@@ -300,7 +300,7 @@ TEST_F(DriveStructureDecoders, DriveMembersGetTheirMeanings) {
          "bRedundantPathFailureMap",
          {"=!ATTR_VALUE_STATUS_CRITICAL"}},
         {"extra flags",
-         [](Bytes& r) { PutLe(r, 1222, 0x4423, 2); },
+         [](Bytes& r) { PutLittleEndian(r, 1222, 0x4423, 2); },
          "wExtraDeviceFlags",
          {"ATTR_VALUE_DEVICE_FLAG_ZONED_DEVICE", "ATTR_VALUE_DEVICE_FLAG_OVERHEATED_AT_LEAST_ONCE",
           "ATTR_VALUE_DEVICE_FLAG_WEAR_GAUGE_SUPPORTED",
@@ -317,7 +317,7 @@ TEST_F(DriveStructureDecoders, DriveMembersGetTheirMeanings) {
     }
     // The unknown feature bits carry their numbers.
     Bytes record(3072, 0);
-    PutLe(record, 2554, 0x80100001u, 4);
+    PutLittleEndian(record, 2554, 0x80100001u, 4);
     const std::vector<DsNode> bits = DsKids(
         ReadDeviceDiagnosticInfo::FindChildByName(DecodeRecord(record), "dwDriveFeatureFlags"));
     ASSERT_EQ(3u, bits.size());
@@ -345,7 +345,7 @@ TEST_F(DriveStructureDecoders, EachDriveIsDecodedWithItsOwnControllersExclusions
 
 TEST_F(DriveStructureDecoders, PhyCountsStopAtTheArrays) {
     Bytes record(3072, 0);
-    PutLe(record, 194, 0xFFFF, 2);
+    PutLittleEndian(record, 194, 0xFFFF, 2);
     const DsNode structure = DecodeRecord(record);
     for (const char* member :
          {"bPHYConnectedDeviceType", "wPHYToAttachedDeviceIndex", "bMaxLinkRate",
@@ -428,9 +428,9 @@ TEST_F(DriveStructureDecoders, ModePagesComeOutInCodeOrder) {
 TEST_F(DriveStructureDecoders, BoxFlagsListsModulesAndMaps) {
     machine_->Inject(sim::Fault::Reject().OnBmic(0x11));  // no SAS bit: parallel meanings
     Bytes reply(1537, 0);
-    PutLe(reply, 128, 0x9000, 2);
-    PutLe(reply, 412, 1537, 4);
-    PutLe(reply, 416, 1400, 2);
+    PutLittleEndian(reply, 128, 0x9000, 2);
+    PutLittleEndian(reply, 412, 1537, 4);
+    PutLittleEndian(reply, 416, 1400, 2);
     reply[324] = 20;  // more SEPs than the list holds
     reply[1400] = 2, reply[1401] = 1;
     reply[1416] = 0x00, reply[1417] = 0x06, reply[1418] = 0x03;
@@ -499,10 +499,10 @@ TEST_F(DriveStructureDecoders, TheSimulatedCageReportsItsModules) {
 
 TEST_F(DriveStructureDecoders, ExtendedMapsAndOffsetsThatLie) {
     Bytes reply(1537, 0);
-    PutLe(reply, 412, 1537, 4);
-    PutLe(reply, 405, 600, 2);
-    PutLe(reply, 407, 65000, 2);  // far past the reply
-    reply[601] = 0x02;            // drive 9
+    PutLittleEndian(reply, 412, 1537, 4);
+    PutLittleEndian(reply, 405, 600, 2);
+    PutLittleEndian(reply, 407, 65000, 2);  // far past the reply
+    reply[601] = 0x02;                      // drive 9
     ConcreteBMICDevice transport = Bmic("c1", 32, 200);
     const DsNode structure = DecodeBox(reply, transport);
     const DsNode installed =
@@ -518,8 +518,8 @@ TEST_F(DriveStructureDecoders, ExtendedMapsAndOffsetsThatLie) {
 
     // A module block whose statuses would run past the reply shows only what lies inside it.
     Bytes modules(1537, 0);
-    PutLe(modules, 412, 4000, 4);
-    PutLe(modules, 416, 1500, 2);
+    PutLittleEndian(modules, 412, 4000, 4);
+    PutLittleEndian(modules, 416, 1500, 2);
     modules[1500] = 200;
     const DsNode cut = DecodeBox(modules, transport);
     EXPECT_EQ("1500", DsField(ReadDeviceDiagnosticInfo::FindChildByName(cut, "pbModuleCount"),

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,110 @@ TEST(ArrayController, ArraysStayBehindEveryOtherChild) {
     for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it)
         order.push_back((*it)->GetIdText());
     EXPECT_EQ((std::vector<std::string>{"d1", "d2", "e1", "AC:1,A:0", "AC:1,A:1"}), order);
+}
+
+// An array as discovery hands it over: logical drives, data drives, spares.
+struct HandedArray {
+    std::vector<std::uint16_t> logical, data, spares;
+};
+
+Common::shared_ptr<Schema::Array> ArrayFromHand(std::uint16_t number, const HandedArray& hand) {
+    LogicalDriveMap logical(std::uint16_t{64});
+    PhysicalDriveMap data(std::uint16_t{256}), spares(std::uint16_t{256});
+    for (const std::uint16_t n : hand.logical) logical.SetBit(n);
+    for (const std::uint16_t n : hand.data) data.SetBit(n);
+    for (const std::uint16_t n : hand.spares) spares.SetBit(n);
+    const PhysicalDriveMap none(std::uint16_t{256});
+    return Common::shared_ptr<Schema::Array>(
+        new Schema::Array(number, logical, data, none, spares, none, none, {}, 0, 0));
+}
+
+// Places the existing arrays (behind two drives), then receives the found ones in order, with or
+// without the index. Says which child each found array became: "c<k>" the k-th existing array,
+// "f<j>" the child that found array j added; then every array child's maps, in child order.
+std::string ReceiveArrays(const std::vector<HandedArray>& existing,
+                          const std::vector<HandedArray>& found, bool indexed) {
+    auto root = Schema::ModRoot::Create();
+    auto controllerHandle = Add(root, Handle(MakeController("1")));
+    auto& controller = static_cast<Controller&>(*controllerHandle);
+    Add(controllerHandle, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d1"));
+    Add(controllerHandle, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d2"));
+    std::map<const Core::Device*, std::string> labels;
+    for (std::size_t k = 0; k < existing.size(); ++k)
+        labels[Add(controllerHandle, ArrayFromHand(static_cast<std::uint16_t>(k), existing[k]))
+                   .Get()] = "c" + std::to_string(k);
+    std::string outcome;
+    {
+        std::optional<Controller::ArrayMatching> matching;
+        if (indexed) matching.emplace(controller);
+        for (std::size_t j = 0; j < found.size(); ++j) {
+            const auto number = static_cast<std::uint16_t>(100 + j);
+            controller.ReceiveDevice(ArrayFromHand(number, found[j]));
+            for (auto it = controller.ChildrenBegin(); it != controller.ChildrenEnd(); ++it) {
+                auto* array = dynamic_cast<Schema::Array*>(it->Get());
+                if (array == nullptr || array->GetArrayNumber() != number) continue;
+                auto label = labels.emplace(array, "f" + std::to_string(j)).first;
+                outcome += label->second + " ";
+            }
+        }
+    }
+    auto bits = [](const DriveMap& map) {
+        std::string text;
+        for (std::uint64_t n = map.NextSetBit(0); n < map.BitCapacity(); n = map.NextSetBit(n + 1))
+            text += (text.empty() ? "" : ",") + std::to_string(n);
+        return text;
+    };
+    outcome += "|";
+    for (auto it = controller.ChildrenBegin(); it != controller.ChildrenEnd(); ++it)
+        if (auto* array = dynamic_cast<Schema::Array*>(it->Get()))
+            outcome += " ld{" + bits(array->GetLogicalDriveMap()) + "}d{" +
+                       bits(array->GetDataDriveMap()) + "}";
+    return outcome;
+}
+
+// The index finds the same child as a walk over every child: the first array with equal data
+// drives, or with the same logical drives and a data drive in common.
+TEST(ArrayController, ArraysAreMatchedByDataDriveAsTheWalkMatchesThem) {
+    struct Case {
+        const char* name;
+        std::vector<HandedArray> existing, found;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"equal data drives, other logical drives",
+         {{{0}, {1, 2}, {}}, {{1}, {3}, {}}},
+         {{{5}, {3}, {}}},
+         "c1 | ld{0}d{1,2} ld{5}d{3}"},
+        {"a drive shared with two, the logical drives of the second",
+         {{{0}, {1, 2}, {}}, {{1}, {2, 3}, {}}},
+         {{{1}, {2, 4}, {}}},
+         "c1 | ld{0}d{1,2} ld{1}d{2,4}"},
+        {"two match: the first",
+         {{{0}, {1, 2}, {}}, {{0}, {3, 4}, {}}},
+         {{{0}, {2, 3}, {}}},
+         "c0 | ld{0}d{2,3} ld{0}d{3,4}"},
+        {"drives moved: found again by the new ones, no longer by the old",
+         {{{0}, {1, 2}, {}}, {{1}, {3}, {}}},
+         {{{0}, {2, 5}, {}}, {{0}, {5}, {}}, {{2}, {1}, {}}},
+         "c0 c0 f2 | ld{0}d{5} ld{1}d{3} ld{2}d{1}"},
+        {"spares take no part",
+         {{{0}, {4}, {6}}},
+         {{{1}, {6}, {4}}, {{2}, {7}, {4}}},
+         "f0 f1 | ld{0}d{4} ld{1}d{6} ld{2}d{7}"},
+        {"an array added in the pass is found by the next",
+         {},
+         {{{0}, {7}, {}}, {{0}, {7, 8}, {}}, {{1}, {8}, {}}},
+         "f0 f0 f2 | ld{0}d{7,8} ld{1}d{8}"},
+        {"no data drives: equal empty maps",
+         {{{3}, {}, {}}, {{4}, {9}, {}}},
+         {{{5}, {}, {}}},
+         "c0 | ld{5}d{} ld{4}d{9}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.outcome, ReceiveArrays(c.existing, c.found, false));
+        EXPECT_EQ(c.outcome, ReceiveArrays(c.existing, c.found, true));
+    }
 }
 
 TEST(ArrayController, SetFailedStateRpiAndStripeLimit) {

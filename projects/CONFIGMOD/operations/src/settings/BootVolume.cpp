@@ -16,6 +16,7 @@
 #include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -29,7 +30,6 @@ namespace BootVolumeDetail {
 using namespace Settings;
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
-constexpr char kNoVolume[] = "00000000000000000000000000000000";
 constexpr std::size_t kPrimaryOffset = 156;
 constexpr std::size_t kSecondaryOffset = 172;
 constexpr std::size_t kIdentifierBytes = 16;
@@ -91,8 +91,8 @@ void CheckControllerVolumes(Core::FilterReturn& answer, const DevicePtr& control
              "All arrays have bad status or are split mirror set backups");
         return;
     }
-    if (c.AttributeEquals(ATTR_NAME_BOOT_VOLUME_PRIMARY, kNoVolume) &&
-        c.AttributeEquals(ATTR_NAME_BOOT_VOLUME_SECONDARY, kNoVolume))
+    if (c.AttributeEquals(ATTR_NAME_BOOT_VOLUME_PRIMARY, kNoBootVolume) &&
+        c.AttributeEquals(ATTR_NAME_BOOT_VOLUME_SECONDARY, kNoBootVolume))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
 }
 
@@ -319,13 +319,13 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::BuildVolumeChoices(
         for (const DevicePtr& drive : physical) {
             if (!drive || !IsOfferedDrive(*drive, driverRule) || IsPendingRaid(drive)) continue;
             const std::string id = drive->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
-            if (id != kNoVolume) offer(localIds, id);
+            if (id != kNoBootVolume) offer(localIds, id);
         }
     }
     if (logical.Empty() && remotes.Empty() && physical.Empty()) {
         const auto none = NewClass(ATTR_NAME_UNIQUE_ID, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                    ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-        AddInstance(none, Core::AttributeValue(kNoVolume), true, current == kNoVolume);
+        AddInstance(none, Core::AttributeValue(kNoBootVolume), true, current == kNoBootVolume);
         return none;
     }
     return location;

@@ -66,7 +66,8 @@ std::string WithoutTrailingWhiteSpace(std::string text) {
     return text;
 }
 
-void PublishText(Core::OperationReturn& result, const char* name, const std::string& text) {
+void PublishManufacturingText(Core::OperationReturn& result, const char* name,
+                              const std::string& text) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         result, Core::Attribute(name, Core::AttributeValue(text)), false);
 }
@@ -120,22 +121,25 @@ Core::OperationReturn ReadArrayControllerManufacturingData::visit(
                 std::min<std::uint64_t>(command.GetBufferSize(), kManufacturingRecordSize), record);
 
     if (format == kDefaultFormat) {
-        PublishText(result, kDefaultSerial.name, FieldBytes(record, kDefaultSerial));
-        PublishText(result, kDefaultWwid.name,
-                    ControllerDiagnostics::UpperHex(record + kDefaultWwid.at, kDefaultWwid.width));
+        PublishManufacturingText(result, kDefaultSerial.name, FieldBytes(record, kDefaultSerial));
+        PublishManufacturingText(
+            result, kDefaultWwid.name,
+            ControllerDiagnostics::UpperHex(record + kDefaultWwid.at, kDefaultWwid.width));
         for (const ManufacturingField& f : kDefaultTexts)
-            PublishText(result, f.name, FieldBytes(record, f));
-        PublishText(result, kDefaultBoardRevision.name,
-                    std::to_string(record[kDefaultBoardRevision.at]));
-        PublishText(result, kDefaultPartNumber.name, FieldBytes(record, kDefaultPartNumber));
+            PublishManufacturingText(result, f.name, FieldBytes(record, f));
+        PublishManufacturingText(result, kDefaultBoardRevision.name,
+                                 std::to_string(record[kDefaultBoardRevision.at]));
+        PublishManufacturingText(result, kDefaultPartNumber.name,
+                                 FieldBytes(record, kDefaultPartNumber));
         return result;
     }
 
     const std::uint8_t version = record[0];
     if (version > 1) return result;
-    PublishText(result, kOem1Wwid.name, Common::StripLeadingZeros(FieldBytes(record, kOem1Wwid)));
+    PublishManufacturingText(result, kOem1Wwid.name,
+                             Common::StripLeadingZeros(FieldBytes(record, kOem1Wwid)));
     for (const ManufacturingField& f : kOem1Texts)
-        PublishText(result, f.name, WithoutTrailingWhiteSpace(FieldBytes(record, f)));
+        PublishManufacturingText(result, f.name, WithoutTrailingWhiteSpace(FieldBytes(record, f)));
     if (version == 0)
         result.SetAttribute(kOem1DataWidth.name,
                             Core::AttributeValue(static_cast<std::uint16_t>(Common::GetLe16(

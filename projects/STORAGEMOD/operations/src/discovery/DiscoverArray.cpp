@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -12,6 +13,7 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveHolders.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -58,11 +60,18 @@ bool SharesDrive(const DriveMap& a, const DriveMap& b) {
     return a.KeepsBitsAnd(b);
 }
 
+// The records gathered so far, in order, with the data drives each holds.
+struct Gathered {
+    ArrayInfoList list;
+    std::vector<ArrayInfoList::iterator> byHolder;
+    Schema::DriveHolders dataDrives;
+};
+
 // The entry that now stands for record: the first entry sharing a data drive with it (merged
 // into it unless keepApart), else a copy of record appended.
-ArrayInfoList::iterator MergeArrayInfo(ArrayInfoList& list, const ArrayInfo& record,
-                                       bool keepApart) {
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
+ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record, bool keepApart) {
+    for (const std::size_t holder : arrays.dataDrives.Sharing(record.data)) {
+        const ArrayInfoList::iterator entry = arrays.byHolder[holder];
         if (!SharesDrive(entry->data, record.data)) continue;
         if (keepApart) return entry;
         entry->logicalDrives.Or(record.logicalDrives);
@@ -73,17 +82,21 @@ ArrayInfoList::iterator MergeArrayInfo(ArrayInfoList& list, const ArrayInfo& rec
         entry->failed.Or(record.failed);
         if (record.spareActivationMode == 1) entry->spareActivationMode = 1;
         entry->acceleration = static_cast<std::uint8_t>(entry->acceleration & record.acceleration);
+        arrays.dataDrives.Hold(holder, record.data);
         return entry;
     }
-    list.push_back(record);
-    return std::prev(list.end());
+    arrays.list.push_back(record);
+    const ArrayInfoList::iterator entry = std::prev(arrays.list.end());
+    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->data);
+    arrays.byHolder.push_back(entry);
+    return entry;
 }
 
 // What the logical drives of the controller give, and the accumulated data and spare drives.
 struct Findings {
     explicit Findings(const BMICDevice& controller) : allData(controller), allSpares(controller) {}
 
-    ArrayInfoList arrays;
+    Gathered arrays;
     std::map<std::uint16_t, ArrayInfoList::iterator> byLogicalDrive;
     LogicalDriveConfigDataDriveMap allData;
     LogicalDriveConfigSpareDriveMap allSpares;
@@ -199,7 +212,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     }
 
     std::uint16_t arrayNumber = 0;
-    for (ArrayInfo& info : findings.arrays) {
+    const Schema::ArrayController::ArrayMatching matching(controller);
+    for (ArrayInfo& info : findings.arrays.list) {
         info.transient.Remove(findings.allData);
         info.transient.Remove(findings.allSpares);
         controller.ReceiveDevice(Common::shared_ptr<Core::Device>(

@@ -74,8 +74,8 @@ bool TapeMapHasBit(const DriveMap& map, std::uint64_t bit) {
 
 using TapeInquiry = Common::copy_ptr<PassThroughSpecialInquiryTrait::Structure>;
 
-void Publish(Schema::TapeDrive& tape, Core::Device& visited, const TapeInquiry& inquiry,
-             const PhysicalDriveIdentify& identify) {
+void PublishTapeDrive(Schema::TapeDrive& tape, Core::Device& visited, const TapeInquiry& inquiry,
+                      const PhysicalDriveIdentify& identify) {
     const std::uint64_t active = ReplyNumber(identify, TapeStatusField<"bActivePathNumber">());
     std::string port;
     if (visited.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED))
@@ -199,7 +199,7 @@ Core::OperationReturn TapePass(Core::Device& visited, BMICDevice& transport) {
         ReadPhysicalDriveIdentify(local, controllerHandle, transport, number, identifyTape, 0);
         auto* tape = new Schema::TapeDrive(address, number);
         const Common::shared_ptr<Core::Device> handle(tape);
-        Publish(*tape, visited, reply, identifyTape);
+        PublishTapeDrive(*tape, visited, reply, identifyTape);
         visited.ReceiveDevice(handle);
     }
     return result;

@@ -169,6 +169,9 @@ bool PublishArrayDriveInformation(Schema::Array& array, bool& erasing) {
     if (!anyDrive) smallest = 0;
 
     if (!ok) {
+        // The drives' encryption kinds are not known without every drive: the kind an earlier
+        // reading found goes.
+        array.RemoveAttribute(ATTR_NAME_ARRAY_MANAGED_SED_TYPE);
         // Describe the drives by the first one that still answers as a disk.
         for (std::uint64_t i = data.NextSetBit(0); i < data.BitCapacity();
              i = data.NextSetBit(i + 1)) {
@@ -437,6 +440,9 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                               Core::AttributeValue(largestGap));
 
             if (driveDataMissing) {
+                // No capacities without every drive's size: those of an earlier reading go.
+                for (const char* name : {ATTR_NAME_FREE_KB, ATTR_NAME_USED_KB, ATTR_NAME_TOTAL_KB})
+                    array.RemoveAttribute(name);
                 PublishText(array, ATTR_NAME_FREE_BLOCKS, "0");
                 PublishText(array, ATTR_NAME_PERCENT_USED, "0");
                 PublishText(array, ATTR_NAME_PERCENT_FREE, "0");

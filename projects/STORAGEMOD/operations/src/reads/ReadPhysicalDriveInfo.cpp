@@ -310,7 +310,7 @@ void PublishGeometryAndIdentity(PhysicalDriveReadContext& c, bool largeDrives) {
     PublishDriveTypeRestrictions(c);
 }
 
-void PublishBootTarget(PhysicalDriveReadContext& c) {
+void PublishDriveBootTarget(PhysicalDriveReadContext& c) {
     if (!c.controller || !c.controller->HasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY) ||
         !c.drive.HasAttribute(ATTR_NAME_DRIVE_UNIQUE_ID_LONG))
         return;
@@ -382,7 +382,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     } else {
         Set(device, ATTR_NAME_STATUS, Core::AttributeValue(DriveFailedStatus(c.identify)));
     }
-    PublishBootTarget(c);
+    PublishDriveBootTarget(c);
     Steps::SelfEncryptingDrive(c);
     Steps::UnsupportedReasons(c);
     device.SetAttributeFromString(ATTR_NAME_ARRAY_DRIVE, DriveTypeKey(c.self));

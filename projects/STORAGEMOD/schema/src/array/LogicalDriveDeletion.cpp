@@ -26,10 +26,6 @@ Core::Attribute TypeIs(const char* type) {
     return Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
 }
 
-bool IsCacheArray(const DeviceHandle& device) {
-    return device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
-}
-
 // Logical drives at or below root, largest data offset first.
 DeviceHandleList DrivesByOffset(const DeviceHandle& root) {
     DeviceHandleList drives = FindLogicalDrives(root);

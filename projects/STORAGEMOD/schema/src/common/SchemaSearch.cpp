@@ -133,4 +133,13 @@ std::uint16_t GetBlockSize(const Core::AttributeSource& device) {
     return size;
 }
 
+bool IsCacheArray(const DeviceHandle& device) {
+    return device && device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+}
+
+bool IsUnassignedDrive(const DeviceHandle& device) {
+    return device &&
+           device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+}
+
 }  // namespace Schema

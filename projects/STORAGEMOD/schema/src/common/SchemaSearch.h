@@ -1,5 +1,6 @@
 // The schema's searches of the device tree: the controller, adapter or array a device belongs to,
-// the devices below a device that carry given attributes, and two numeric attributes.
+// the devices below a device that carry given attributes, two numeric attributes, and the kinds
+// of array and drive every layer above asks about.
 //
 // Every search starts at the given device itself (a device matches its own criteria) and follows
 // Core::DeviceFinder's order: upward the device, its parent, up to the root; downward depth first,
@@ -52,6 +53,10 @@ DeviceHandleList FindPhysicalDrives(DeviceHandle root);
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type);
 // The ports (ATTR_VALUE_TYPE_PORT) at or below root.
 DeviceHandleList FindPorts(DeviceHandle root);
+// The device is an array of ATTR_VALUE_ARRAY_TYPE_CACHE (an SSD cache's array); false for none.
+bool IsCacheArray(const DeviceHandle& device);
+// The device is a drive of ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; false for none.
+bool IsUnassignedDrive(const DeviceHandle& device);
 // ATTR_NAME_DRIVE_NUMBER as an unsigned 16-bit number (Common::ParseUInt16; 0 when absent).
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device);
 // ATTR_NAME_BLOCK_SIZE likewise; 512 when absent or without digits.

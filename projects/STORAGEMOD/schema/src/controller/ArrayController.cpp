@@ -2,12 +2,93 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveHolders.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 
 namespace Schema {
+
+// The array children in child order (holder n is the n-th), with their data drives. Built on the
+// first lookup; a child placed anywhere but last, or removed, makes the next lookup build it
+// again.
+class ArrayController::ArrayIndex {
+public:
+    explicit ArrayIndex(ArrayController& controller) : controller_(controller) {}
+
+    // Nothing for an array without data drives (only an equal, empty map matches it: the walk
+    // over the children decides).
+    std::optional<Core::DeviceList::iterator> Find(Array& array) {
+        const PhysicalDriveMap& data = array.GetDataDriveMap();
+        if (data.IsEmpty()) return std::nullopt;
+        if (!built_) Build();
+        for (const std::size_t holder : drives_.Sharing(data)) {
+            const Core::DeviceList::iterator entry = entries_[holder];
+            if (*entry && array.IsSameDevice(**entry)) return entry;
+        }
+        return controller_.ChildrenEnd();
+    }
+
+    void Placed(Core::DeviceList::iterator entry) {
+        if (!built_) return;
+        auto* array = dynamic_cast<Array*>(entry->Get());
+        if (array == nullptr) return;
+        if (std::next(entry) != controller_.ChildrenEnd()) {
+            built_ = false;
+            return;
+        }
+        Enter(entry, *array);
+    }
+
+    void Updated(Core::Device& child) {
+        if (!built_) return;
+        auto* array = dynamic_cast<Array*>(&child);
+        if (array == nullptr) return;
+        const auto found = holderOf_.find(&child);
+        if (found == holderOf_.end())
+            built_ = false;
+        else
+            drives_.Rehold(found->second, array->GetDataDriveMap());
+    }
+
+    void Forget() { built_ = false; }
+
+private:
+    void Build() {
+        entries_.clear();
+        holderOf_.clear();
+        drives_.Clear();
+        for (auto it = controller_.ChildrenBegin(); it != controller_.ChildrenEnd(); ++it)
+            if (auto* array = dynamic_cast<Array*>(it->Get())) Enter(it, *array);
+        built_ = true;
+    }
+
+    void Enter(Core::DeviceList::iterator entry, Array& array) {
+        holderOf_[entry->Get()] = entries_.size();
+        drives_.Hold(entries_.size(), array.GetDataDriveMap());
+        entries_.push_back(entry);
+    }
+
+    ArrayController& controller_;
+    bool built_ = false;
+    std::vector<Core::DeviceList::iterator> entries_;
+    std::unordered_map<const Core::Device*, std::size_t> holderOf_;
+    DriveHolders drives_;
+};
+
+ArrayController::ArrayMatching::ArrayMatching(ArrayController& controller)
+    : controller_(controller), installed_(!controller.arrayIndex_) {
+    if (installed_) controller_.arrayIndex_ = std::make_unique<ArrayIndex>(controller_);
+}
+
+ArrayController::ArrayMatching::~ArrayMatching() {
+    if (installed_) controller_.arrayIndex_.reset();
+}
 
 ArrayController::ArrayController(const std::string& devicePath, std::uint16_t maxLogicalDrives,
                                  std::uint16_t maxPhysicalDrives, const std::string& identityKey)
@@ -71,13 +152,15 @@ bool ArrayController::AddChild(Common::shared_ptr<Core::Device> child) {
             if (IsArrayDevice(*it)) firstArray_ = it;
         firstArrayKnown_ = true;
     }
+    Core::DeviceList::iterator entry;
     if (IsArrayDevice(child)) {
-        const Core::DeviceList::iterator entry = InsertChild(ChildrenEnd(), child);
+        entry = InsertChild(ChildrenEnd(), child);
         if (!firstArray_) firstArray_ = entry;
         arrays_.insert(child.Get());
     } else {
-        InsertChild(firstArray_ ? *firstArray_ : ChildrenEnd(), child);
+        entry = InsertChild(firstArray_ ? *firstArray_ : ChildrenEnd(), child);
     }
+    if (arrayIndex_) arrayIndex_->Placed(entry);
     return true;
 }
 
@@ -91,10 +174,12 @@ Core::DeviceList::iterator ArrayController::RemoveChild(Common::shared_ptr<Core:
             if (IsArrayDevice(*it)) firstArray_ = it;
     }
     arrays_.erase(child.Get());
+    if (arrayIndex_) arrayIndex_->Forget();
     return DeviceComposite::RemoveChild(child);
 }
 
 void ArrayController::ChildUpdated(Core::Device& child) {
+    if (arrayIndex_) arrayIndex_->Updated(child);
     const bool array = child.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY);
     if (array == (arrays_.count(&child) != 0)) return;
     // Its type changed: the first array is looked for again at the next insertion.
@@ -103,6 +188,13 @@ void ArrayController::ChildUpdated(Core::Device& child) {
     else
         arrays_.erase(&child);
     firstArrayKnown_ = false;
+}
+
+Core::DeviceList::iterator ArrayController::FindSameChild(Core::Device& device) {
+    if (arrayIndex_)
+        if (auto* array = dynamic_cast<Array*>(&device))
+            if (const auto found = arrayIndex_->Find(*array)) return *found;
+    return DeviceComposite::FindSameChild(device);
 }
 
 Core::OperationReturn ArrayController::accept(Core::VisitorDevice& visitor) {

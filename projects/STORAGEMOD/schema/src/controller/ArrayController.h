@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -61,6 +62,10 @@ public:
     bool AddChild(Common::shared_ptr<Core::Device> child) override;
     Core::DeviceList::iterator RemoveChild(Common::shared_ptr<Core::Device> child) override;
     void ChildUpdated(Core::Device& child) override;
+    // The first child that is the same device, as every composite finds it; while an
+    // ArrayMatching lives, an array with data drives is looked for only among the array children
+    // that share one of them (no other can be the same array).
+    Core::DeviceList::iterator FindSameChild(Core::Device& device) override;
     // "AC" and the identity key.
     bool GetIdentityKey(std::string& key) override;
     // True: a controller's devices answer through its own transports, so its passes run beside
@@ -71,6 +76,22 @@ public:
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
     const std::string& GetIdentityKey() const { return identityKey_; }
+
+    // Lives while a discovery pass hands the controller its arrays: each array's match is then
+    // found through an index of the array children by data drive, kept up to date as the pass
+    // adds and updates them, so a pass costs its arrays' drives instead of arrays x children.
+    // A nested one leaves the outer in charge.
+    class ArrayMatching {
+    public:
+        explicit ArrayMatching(ArrayController& controller);
+        ~ArrayMatching();
+        ArrayMatching(const ArrayMatching&) = delete;
+        ArrayMatching& operator=(const ArrayMatching&) = delete;
+
+    private:
+        ArrayController& controller_;
+        bool installed_;
+    };
 
     // ---- capability values ----
     bool IsParityRaidSupported() const { return parityRaidSupported_; }
@@ -114,7 +135,11 @@ public:
     static std::uint16_t GetMaxStripeSizeKB(Common::shared_ptr<Core::Device> device);
 
 private:
+    class ArrayIndex;
+
     std::string identityKey_;
+    // Present while an ArrayMatching lives.
+    std::unique_ptr<ArrayIndex> arrayIndex_;
     // The first array child, none while there is no array child; valid while firstArrayKnown_.
     std::optional<Core::DeviceList::iterator> firstArray_;
     bool firstArrayKnown_ = true;

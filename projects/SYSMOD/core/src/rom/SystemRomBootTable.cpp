@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint64_t kImageBase = 0xF0000;
 constexpr std::size_t kImageSize = 0x10000;
-constexpr std::size_t kEntrySize = 16;
+constexpr std::size_t kBootEntrySize = 16;
 constexpr int kMaxEntries = 16;
 
 struct State {
@@ -86,8 +86,8 @@ void SystemRomBootTable::Load() {
     }
     if (signature == kImageSize) return;
     for (int i = 0; i < kMaxEntries; ++i) {
-        const std::size_t at = signature + 4 + static_cast<std::size_t>(i) * kEntrySize;
-        if (at + kEntrySize > kImageSize) break;
+        const std::size_t at = signature + 4 + static_cast<std::size_t>(i) * kBootEntrySize;
+        if (at + kBootEntrySize > kImageSize) break;
         const std::uint8_t* e = &image[at];
         const std::uint16_t type = Common::GetLe16(image, at);
         if (type == 0) break;

@@ -71,7 +71,7 @@ const IdentityFlagMember kEncryptionStatus = {
      {26, "ATTR_VALUE_CONTROLLER_ENCRYPTION_STATUS_MASTER_KEY_MISMATCH"},
      {27, "ATTR_VALUE_CONTROLLER_ENCRYPTION_STATUS_REMOTE_KEY_NAME_SET"}}};
 
-const IdentityFlagMember kRebootReasons = {
+const IdentityFlagMember kRebootReasonFlags = {
     "dwRebootReasons",
     527,
     "ATTR_NAME_CONTROLLER_REBOOT_REASON",
@@ -153,7 +153,7 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityExtended(
             AddExtendedMapMember<DiagnosticReads::ZonedInDriveMap>(
                 structure, "bExtendedZonedInDriveMap", bmic, identify, MapSize::kBits);
         AddExtendedIdentityBits(structure, kEncryptionStatus, bytes, size);
-        AddExtendedIdentityBits(structure, kRebootReasons, bytes, size);
+        AddExtendedIdentityBits(structure, kRebootReasonFlags, bytes, size);
     }
     AddExtendedIdentityBits(structure, kManagedSEDModeStatus, bytes, size);
 }

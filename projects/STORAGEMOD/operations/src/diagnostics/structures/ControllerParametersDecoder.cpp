@@ -48,7 +48,7 @@ constexpr ParameterFlag kDriveSlamming[] = {
      "ATTR_VALUE_AUTOMATIC_DRIVE_SLAMMING_DISABLED", kParametersWarning},
 };
 // Bits 2 and 3 are set while skipping is off.
-constexpr ParameterFlag kDriveConfigurationFlags[] = {
+constexpr ParameterFlag kDriveConfigurationFlagBits[] = {
     {0, "ATTR_VALUE_DRIVE_CONFIGURATION_FLAG_DRIVE_WRITE_CACHE_ENABLED",
      "ATTR_VALUE_DRIVE_CONFIGURATION_FLAG_DRIVE_WRITE_CACHE_DISABLED", kParametersWarning},
     {1, "ATTR_VALUE_DRIVE_CONFIGURATION_FLAG_VESK_POST_PROMPT_DISABLED", nullptr},
@@ -68,7 +68,7 @@ constexpr ParameterFlag kSpindownSparesFlag[] = {
     {22, "ATTR_VALUE_MORE_NVRAM_FLAGS_SPINDOWN_SPARES_ENABLED",
      "ATTR_VALUE_MORE_NVRAM_FLAGS_SPINDOWN_SPARES_DISABLED"},
 };
-constexpr ParameterFlag kConnectorModeFlags[] = {
+constexpr ParameterFlag kConnectorModeFlagBits[] = {
     {0, "ATTR_VALUE_PORT_MODE_FLAGS_PORT_MODE_CHANGED_WITHOUT_USER_INPUT", nullptr, nullptr,
      kParametersInformational},
     {1, "ATTR_VALUE_PORT_MODE_FLAGS_PORT_MODE_CONFLICT_USER_INPUT_REQUIRED", nullptr, nullptr,
@@ -277,7 +277,7 @@ void ReadDeviceDiagnosticInfo::DecodeControllerParameters(Core::Device& controll
     SetParameterMeta(structure, "bDevicePathSelectionMethod",
                      "ATTR_NAME_DEVICE_PATH_SELECTION_METHOD", PathSelectionMethodText(&path));
     AddParameterFlags(structure, bytes, "bDriveConfigurationFlags",
-                      "ATTR_NAME_DRIVE_CONFIGURATION_FLAG", kDriveConfigurationFlags);
+                      "ATTR_NAME_DRIVE_CONFIGURATION_FLAG", kDriveConfigurationFlagBits);
     if (page.present) {
         if ((page.flags1 & 0x02) != 0)
             AddParameterFlags(structure, bytes, "dwMoreNVRAMFlags", "ATTR_NAME_MORE_NVRAM_FLAGS",
@@ -288,7 +288,7 @@ void ReadDeviceDiagnosticInfo::DecodeControllerParameters(Core::Device& controll
     AddConnectorRates(structure, bytes, "bConnectorMaxPhyRateLimit", "ATTR_NAME_PHY_RATE_LIMIT",
                       kPhyRateLimits);
     AddParameterFlags(structure, bytes, "bConnectorModeFlags", "ATTR_NAME_PORT_MODE_FLAGS",
-                      kConnectorModeFlags);
+                      kConnectorModeFlagBits);
     AddParameterFlags(structure, bytes, "bSanitizePolicy", "ATTR_NAME_SANITIZE_LOCK",
                       kSanitizeLock);
     AddParameterFlags(structure, bytes, "bSanitizePolicy", "ATTR_NAME_PENDING_SANITIZE_LOCK",

@@ -979,3 +979,7 @@ KVT_CONTROLLER_READ_KEY(ATTR_VALUE_NCQ_SUPPORTED_TRUE)
 KVT_CONTROLLER_READ_KEY(ATTR_VALUE_VOD_SUPPORTED_TRUE)
 
 #undef KVT_CONTROLLER_READ_KEY
+
+// The identifier ATTR_NAME_BOOT_VOLUME_PRIMARY and _SECONDARY hold when no boot volume is set (and
+// the one a write gives to clear it).
+inline constexpr char kNoBootVolume[] = "00000000000000000000000000000000";

@@ -13,20 +13,22 @@ namespace Operations {
 
 namespace {
 
-constexpr char kSubsystem[] = "SUBSYSTEM_PARAMETERS";
+constexpr char kSubsystemStructure[] = "SUBSYSTEM_PARAMETERS";
 
-constexpr auto kChassisSerial = &CatalogueField<kSubsystem, "sChassisSerialNumber">;
-constexpr auto kPortName = &CatalogueField<kSubsystem, "bPortName">;
-constexpr auto kControllerSerial = &CatalogueField<kSubsystem, "sControllerSerialNumber">;
-constexpr auto kCacheSerial = &CatalogueField<kSubsystem, "sCacheSerialNumber">;
-constexpr auto kInternalPorts = &CatalogueField<kSubsystem, "bInternalPortCount">;
-constexpr auto kExternalPorts = &CatalogueField<kSubsystem, "bExternalPortCount">;
-constexpr auto kControllerTemperature = &CatalogueField<kSubsystem, "bControllerTemperature">;
-constexpr auto kCacheModuleTemperature = &CatalogueField<kSubsystem, "bCacheModuleTemperature">;
-constexpr auto kSupercapTemperature = &CatalogueField<kSubsystem, "bSupercapTemperature">;
-constexpr auto kHbaFirmware = &CatalogueField<kSubsystem, "sHBAFirmwareRev">;
-constexpr auto kHbaOptionRom = &CatalogueField<kSubsystem, "sHBAModeOptionROMRev">;
-constexpr auto kDriverVersion = &CatalogueField<kSubsystem, "sDriverVersion">;
+constexpr auto kChassisSerial = &CatalogueField<kSubsystemStructure, "sChassisSerialNumber">;
+constexpr auto kPortName = &CatalogueField<kSubsystemStructure, "bPortName">;
+constexpr auto kControllerSerial = &CatalogueField<kSubsystemStructure, "sControllerSerialNumber">;
+constexpr auto kCacheSerial = &CatalogueField<kSubsystemStructure, "sCacheSerialNumber">;
+constexpr auto kInternalPortCount = &CatalogueField<kSubsystemStructure, "bInternalPortCount">;
+constexpr auto kExternalPortCount = &CatalogueField<kSubsystemStructure, "bExternalPortCount">;
+constexpr auto kControllerTemperature =
+    &CatalogueField<kSubsystemStructure, "bControllerTemperature">;
+constexpr auto kCacheModuleTemperature =
+    &CatalogueField<kSubsystemStructure, "bCacheModuleTemperature">;
+constexpr auto kSupercapTemperature = &CatalogueField<kSubsystemStructure, "bSupercapTemperature">;
+constexpr auto kHbaFirmware = &CatalogueField<kSubsystemStructure, "sHBAFirmwareRev">;
+constexpr auto kHbaOptionRom = &CatalogueField<kSubsystemStructure, "sHBAModeOptionROMRev">;
+constexpr auto kDriverVersion = &CatalogueField<kSubsystemStructure, "sDriverVersion">;
 constexpr auto kConnModeSupport =
     &CatalogueField<"ADDITIONAL_PHYSICAL_PORT_INFO", "bConnModeSupport">;
 constexpr auto kBackupPowerType =
@@ -160,8 +162,8 @@ void PublishSubsystemInformation(Schema::ArrayController& controller,
     }
     PublishDriverVersion(controller, subsystem);
 
-    const auto internal = static_cast<std::uint8_t>(kInternalPorts().Number(subsystem));
-    const auto external = static_cast<std::uint8_t>(kExternalPorts().Number(subsystem));
+    const auto internal = static_cast<std::uint8_t>(kInternalPortCount().Number(subsystem));
+    const auto external = static_cast<std::uint8_t>(kExternalPortCount().Number(subsystem));
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS_INTERNAL, Common::UInt8ToString(internal));
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS_EXTERNAL, Common::UInt8ToString(external));
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS,

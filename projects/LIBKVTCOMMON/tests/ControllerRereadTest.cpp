@@ -1,0 +1,177 @@
+// A controller read again as a command refreshes it (its cache emptied, then a reenumeration that
+// leaves write operations for later) after the machine changed holds the same tree as the same
+// refresh of a tree read from nothing on the changed machine: a reread keeps its devices, so
+// whatever it fails to read afresh, drop or add shows here as a difference. Each case changes the
+// simulated machine between the first reading and the reread, and the change must show.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "ServicesTestSupport.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "sim/src/Model.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+std::string SmallMachine() {
+    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/small.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string AttributesText(const Core::AttributeSource& source, const std::string& indent) {
+    std::string text;
+    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it)
+        text += indent + it->first + "=" + source.GetAttributeString(it->first) + "\n";
+    return text;
+}
+
+// A device and its subtree as text: attributes, the operations offered (write operations
+// evaluated) and refused with their reasons, associations by member id, then the children; members
+// and children in the order of their texts, so that only the content counts, not the order a
+// reread added them in.
+std::string SubtreeText(const Ptr& device, const std::string& indent = "") {
+    std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    text += AttributesText(*device, indent + "  ");
+    std::vector<std::string> operations;
+    for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
+        operations.push_back("offers " + (*it)->GetNameText());
+    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
+         ++it)
+        operations.push_back("refuses\n" + AttributesText(**it, indent + "    "));
+    for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
+        std::vector<std::string> members;
+        for (auto member = (*it)->DevicesBegin(); member != (*it)->DevicesEnd(); ++member)
+            members.push_back((*member)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        std::sort(members.begin(), members.end());
+        std::string line = "association " + (*it)->GetName();
+        for (const std::string& member : members) line += " " + member;
+        operations.push_back(line);
+    }
+    std::sort(operations.begin(), operations.end());
+    for (const std::string& line : operations) text += indent + "  " + line + "\n";
+    std::vector<std::string> children;
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        children.push_back(SubtreeText(*it, indent + "  "));
+    std::sort(children.begin(), children.end());
+    for (const std::string& child : children) text += child;
+    return text;
+}
+
+// The controller of small.json whose drives the cases change (serial ZKT0SMALL01).
+Ptr FirstController(const Ptr& root) {
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const Ptr& controller : found)
+        if (SubtreeText(controller).find("ZKSMALL00001") != std::string::npos) return controller;
+    return Ptr();
+}
+
+sim::Drive* DriveAt(sim::Hardware& hw, const std::string& location) {
+    for (auto& controller : hw.controllers)
+        if (controller->id == "ctl1")
+            for (auto& drive : controller->drives)
+                if (drive->location == location) return drive.get();
+    return nullptr;
+}
+
+using Change = std::function<void(sim::Hardware&)>;
+
+class ControllerReread : public simtest::SimCommandTest {
+protected:
+    // The controller's subtree after the machine is read from nothing (the command cache on, then
+    // the root's first reenumeration, as the library starts), change is made (before
+    // that reading when changeFirst) and the controller is refreshed as a command refreshes it.
+    // Whatever is left of the tree goes before the next machine is loaded.
+    std::string Refreshed(const Change& setup, const Change& change, bool changeFirst) {
+        LoadConfig(SmallMachine());
+        if (setup) machine_->Modify(setup);
+        if (changeFirst) machine_->Modify(change);
+        const Ptr root = Schema::ModRoot::Create();
+        root->CreateOperations();
+        KVTCOMMON::EnableLibraryCaches(root);
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+        const Ptr controller = FirstController(root);
+        if (!controller) return "no controller";
+        if (!changeFirst) {
+            first_ = SubtreeText(controller);
+            machine_->Modify(change);
+        }
+        KVTCOMMON::ResetLibraryCaches(controller);
+        KVTCOMMON::DeferredReenumeratePredicate refresh;
+        controller->Reenumerate(refresh);
+        return SubtreeText(controller);
+    }
+    // The subtree before the change, of the last Refreshed that made it after the reading.
+    std::string first_;
+};
+
+TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
+    struct Case {
+        const char* change;
+        // Made before the first reading (a drive not there yet), then between it and the
+        // reread.
+        Change before, between;
+    };
+    std::unique_ptr<sim::Drive> withheld;
+    const auto withhold = [&withheld](const std::string& location) {
+        return [&withheld, location](sim::Hardware& hw) {
+            for (auto& controller : hw.controllers)
+                for (auto it = controller->drives.begin(); it != controller->drives.end(); ++it)
+                    if ((*it)->location == location && controller->id == "ctl1") {
+                        withheld = std::move(*it);
+                        controller->drives.erase(it);
+                        return;
+                    }
+        };
+    };
+    const auto putBack = [&withheld](sim::Hardware& hw) {
+        for (auto& controller : hw.controllers)
+            if (controller->id == "ctl1") controller->drives.push_back(std::move(withheld));
+    };
+    const Case cases[] = {
+        {"a free drive fails", nullptr,
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:1:4")->failed = true; }},
+        {"a data drive fails", nullptr,
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:1:2")->failed = true; }},
+        {"a drive warms up", nullptr,
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:1:3")->temperature = 47; }},
+        {"a drive predicts its failure", nullptr,
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:1:1")->predictiveFailure = true; }},
+        {"a free drive is pulled", nullptr, withhold("1I:1:4")},
+        {"a drive is inserted", withhold("1I:1:4"), putBack},
+    };
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.change);
+            const std::string reread = Refreshed(c.before, c.between, false);
+            EXPECT_NE(first_, reread) << "the change shows";
+            EXPECT_EQ(Refreshed(c.before, c.between, true), reread);
+        }
+    });
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// DriveHolders: which holders (arrays, or records being gathered into arrays) hold which drives,
+// so that "the first holder sharing a drive with this map" costs the map's drives, not a walk
+// over every holder. A holder is a number its owner gives in the order the holders stand (the
+// first holder is the lowest number); the owner keeps what each number stands for and tells the
+// index when a holder's drives change.
+//
+// Sharing answers every holder that holds a set bit of the map, lowest first, each once: a
+// superset of the holders whose maps share a drive with it (a holder's drives are the bits that
+// were set when it was last told), so the caller still applies its own test to each, in order.
+//
+// Thread-safety: a value; one owner at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+
+namespace Schema {
+
+class DriveHolders {
+public:
+    // Holder also holds the drives of map.
+    void Hold(std::size_t holder, const DriveMap& map);
+    // Holder holds the drives of map and no others.
+    void Rehold(std::size_t holder, const DriveMap& map);
+    // The holders of a set bit of map, lowest first, each once.
+    std::vector<std::size_t> Sharing(const DriveMap& map) const;
+    void Clear();
+
+private:
+    void Release(std::size_t holder);
+
+    // Per drive, its holders in rising order.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> holders_;
+    // Per holder, its drives.
+    std::unordered_map<std::size_t, std::vector<std::uint64_t>> drives_;
+};
+
+}  // namespace Schema
