@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "ForwardingConfigManager.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
-#include "platform/src/ConfigManager.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -21,9 +21,9 @@ namespace {
 // The machine's configuration manager; once armed, the next step of a walk from one node to its
 // sibling first has a rescan of another adapter sent on a second thread, and gives it a moment
 // to finish before the step goes on.
-class RescanningConfigManager final : public Platform::ConfigManager {
+class RescanningConfigManager final : public cmdtest::ForwardingConfigManager {
 public:
-    explicit RescanningConfigManager(Platform::ConfigManager& machine) : machine_(machine) {}
+    using ForwardingConfigManager::ForwardingConfigManager;
     ~RescanningConfigManager() override { Join(); }
 
     void Arm(const std::string& adapter) {
@@ -38,28 +38,6 @@ public:
         return rescanned_;
     }
 
-    std::vector<std::string> PresentInterfaces(Platform::InterfaceClass cls) override {
-        return machine_.PresentInterfaces(cls);
-    }
-    bool InterfaceInstanceId(const std::string& path, std::string& id) override {
-        return machine_.InterfaceInstanceId(path, id);
-    }
-    bool LocateNode(const std::string& id, Platform::DevNode& node) override {
-        return machine_.LocateNode(id, node);
-    }
-    bool NodeStrings(Platform::DevNode node, Platform::NodeProperty property,
-                     std::vector<std::string>& values) override {
-        return machine_.NodeStrings(node, property, values);
-    }
-    bool NodeUiNumber(Platform::DevNode node, std::uint32_t& number) override {
-        return machine_.NodeUiNumber(node, number);
-    }
-    bool Parent(Platform::DevNode node, Platform::DevNode& parent) override {
-        return machine_.Parent(node, parent);
-    }
-    bool FirstChild(Platform::DevNode node, Platform::DevNode& child) override {
-        return machine_.FirstChild(node, child);
-    }
     bool NextSibling(Platform::DevNode node, Platform::DevNode& sibling) override {
         std::unique_lock lock(mutex_);
         if (!rescanOf_.empty()) {
@@ -75,12 +53,10 @@ public:
             finished_.wait_for(lock, std::chrono::milliseconds(500), [this] { return rescanned_; });
         }
         lock.unlock();
-        return machine_.NextSibling(node, sibling);
+        return ForwardingConfigManager::NextSibling(node, sibling);
     }
-    std::vector<Platform::DevNode> AllNodes() override { return machine_.AllNodes(); }
 
 private:
-    Platform::ConfigManager& machine_;
     std::mutex mutex_;
     std::condition_variable finished_;
     std::string rescanOf_;
