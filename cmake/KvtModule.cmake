@@ -1,5 +1,5 @@
 # kvt_module(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [TEST_SHARDS <n>]
-#            [TEST_SECONDS <s>])
+#            [TEST_SECONDS <s>] [THREAD_TESTS <files...>])
 #
 # Called from a module folder listed in cmake/layers.txt. Builds every .cpp below its src/ (and
 # inc/) into the static, position-independent library <name>, which libkvt takes whole. Every .cpp
@@ -10,6 +10,9 @@
 # TEST_SHARDS n registers the executable as n tests <name>_1of<n> ... instead, each running its
 # part of the tests (GoogleTest's sharding), so that `ctest -j` runs a long one side by side;
 # TEST_SECONDS says about how long the tests take, so that ctest starts the long ones first.
+# THREAD_TESTS names the test files (below tests/) that the ThreadSanitizer build runs
+# (scripts/test.sh): there the executable holds only those and tests/support's, which spares
+# compiling the rest under ThreadSanitizer for nothing.
 function(kvt_unity target)
   if(KVT_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
@@ -18,7 +21,7 @@ function(kvt_unity target)
 endfunction()
 
 function(kvt_module name)
-  cmake_parse_arguments(M "" "TEST_SHARDS;TEST_SECONDS" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "TEST_SHARDS;TEST_SECONDS" "DEPS;TEST_DEPS;THREAD_TESTS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/inc/*.cpp)
   if(srcs)
@@ -35,6 +38,12 @@ function(kvt_module name)
   kvt_layer_includes(${name})
 
   file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(M_THREAD_TESTS AND KVT_SANITIZE STREQUAL "thread")
+    file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+    foreach(file ${M_THREAD_TESTS})
+      list(APPEND tsrcs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${file})
+    endforeach()
+  endif()
   if(tsrcs AND KVT_BUILD_TESTS)
     add_executable(${name}_tests ${tsrcs})
     kvt_unity(${name}_tests)

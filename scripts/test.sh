@@ -168,7 +168,8 @@ bash "$root/scripts/build.sh" asan -j "$jobs"
 
 # Beside the tests, at a lower priority so that they take what the tests leave idle: the release
 # build of the kvt users get (scripts/run.sh), whose launcher and whole-system tests run again
-# below, then the ThreadSanitizer build, then the fuzz targets'.
+# below, then the ThreadSanitizer build (its test executables hold only the tests run under it, see
+# THREAD_TESTS in cmake/KvtModule.cmake), then the fuzz targets'.
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
   "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests -j $jobs" \

@@ -1,8 +1,8 @@
 // What the write fault sweeps share (the pages' and the console's): the fault kinds a trial
 // injects into one command, which of them a command gets (every kind for a state-changing
 // command, one for a read, rotating along the sequence), the machine state a trial compares, the
-// clean run a sweep records and its trials read back (the trials run in fresh processes: they
-// meet through files in a folder of the run), the verdict of a trial from the states before,
+// clean run a sweep records and its trials read back (the trials run in processes of their own:
+// they meet through files in a folder of the run), the verdict of a trial from the states before,
 // after and after a clean run, and the tally a sweep prints and fails on.
 #pragma once
 

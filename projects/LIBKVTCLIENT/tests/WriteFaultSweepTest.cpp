@@ -23,6 +23,7 @@
 #include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 #include "sim/tests/FaultSweepSupport.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -185,69 +186,77 @@ protected:
 TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
     const SweepWrite write = SweepWrites().at(GetParam());
     const std::string folder = simtest::SweepFolder(GetParam());
+    // The library starts once, in a fresh process, and the page lists the controllers there; the
+    // clean run and each trial run in a child forked from it, so that each meets the library and
+    // the machine as they were then, without starting it again.
+    kvt::test::InFreshProcess([&] {
+        kvt_test::RegisterWriteModules();
+        PageClient page;
+        const std::vector<std::string> controllers = page.Controllers();
 
-    // The clean run: the controller written to, the commands sent to it up to the last
-    // state-changing one, and the state it leaves.
-    RunPage([&](PageClient& page) {
-        page.Controllers();  // as each trial lists them first
-        std::vector<std::string> before;
-        std::uint64_t mark = 0;
-        const std::string reply = write.perform(page, [&] {
-            before = simtest::SweepMachineState(*machine_);
-            mark = machine_->Log().Mark();
-        });
-        ASSERT_TRUE(kvt_test::PageStatus(reply).rfind("Executed", 0) == 0 &&
-                    kvt_test::PageStatus(reply) != "ExecutedWithError")
-            << reply;
-        const simtest::SweepCleanRun run = simtest::SweepRecordCleanRun(*machine_, mark);
-        ASSERT_FALSE(run.adapter.empty()) << "the write sent nothing";
-        ASSERT_NE(before, run.complete) << "the write changed nothing";
-        simtest::SweepSaveCleanRun(folder, run);
-    });
-    const simtest::SweepCleanRun run = simtest::SweepLoadCleanRun(folder);
-    ASSERT_FALSE(run.adapter.empty());
-
-    simtest::SweepTally tally;
-    for (const simtest::SweepTrial& trial : simtest::SweepTrials(run)) {
-        const sim::FaultRule fault = simtest::SweepFault(run, trial);
-        const std::string file =
-            folder + "/trial-" + std::to_string(trial.index) + "-" + std::to_string(trial.kind);
-        RunPage([&](PageClient& page) {
-            const std::vector<std::string> controllers = page.Controllers();
+        // The clean run: the controller written to, the commands sent to it up to the last
+        // state-changing one, and the state it leaves.
+        kvt::test::InForkedProcess([&] {
             std::vector<std::string> before;
+            std::uint64_t mark = 0;
             const std::string reply = write.perform(page, [&] {
                 before = simtest::SweepMachineState(*machine_);
-                machine_->Inject(fault);
+                mark = machine_->Log().Mark();
             });
-            machine_->ClearFaults();
-            const std::vector<std::string> after = simtest::SweepMachineState(*machine_);
-            const std::string status = kvt_test::PageStatus(reply);
-            const bool failed = status == "ExecutedWithError" || status == "<no page>";
-            bool names = false;
-            for (const char* key : kPartlyDoneKeys)
-                names = names || reply.find(key) != std::string::npos;
-            std::string verdict = simtest::SweepVerdict(before, after, run.complete, failed, names);
-            // The page's listings after a reenumeration match the controller.
-            clock_.Advance(std::chrono::seconds(60));
-            std::size_t k = 0;
-            machine_->Inspect([&](const sim::Hardware& hw) {
-                for (std::size_t c = 0; c < hw.controllers.size(); ++c)
-                    if (hw.controllers[c]->id == run.adapter) k = c;
-            });
-            const std::string controllerId = SweepFirst(controllers, k);
-            const auto [drives, arrays] = simtest::SweepHeldCounts(*machine_, run.adapter);
-            const std::size_t listedDrives = page.List("TypeLogicalDrive", controllerId).size();
-            const std::size_t listedArrays = page.List("TypeLogicalArray", controllerId).size();
-            if (listedDrives != drives || listedArrays != arrays)
-                verdict += "; wrong: the page lists " + std::to_string(listedArrays) + " arrays, " +
-                           std::to_string(listedDrives) + " logical drives; the controller holds " +
-                           std::to_string(arrays) + ", " + std::to_string(drives);
-            simtest::SweepWriteLines(file, {verdict, status});
+            ASSERT_TRUE(kvt_test::PageStatus(reply).rfind("Executed", 0) == 0 &&
+                        kvt_test::PageStatus(reply) != "ExecutedWithError")
+                << reply;
+            const simtest::SweepCleanRun run = simtest::SweepRecordCleanRun(*machine_, mark);
+            ASSERT_FALSE(run.adapter.empty()) << "the write sent nothing";
+            ASSERT_NE(before, run.complete) << "the write changed nothing";
+            simtest::SweepSaveCleanRun(folder, run);
         });
-        simtest::SweepCount(run, trial, simtest::SweepReadLines(file), tally);
-    }
-    tally.Print(write.name);
-    EXPECT_EQ(0u, tally.Wrong()) << write.name << ":\n" << tally.Wrongs();
+        const simtest::SweepCleanRun run = simtest::SweepLoadCleanRun(folder);
+        ASSERT_FALSE(run.adapter.empty());
+
+        simtest::SweepTally tally;
+        for (const simtest::SweepTrial& trial : simtest::SweepTrials(run)) {
+            const sim::FaultRule fault = simtest::SweepFault(run, trial);
+            const std::string file =
+                folder + "/trial-" + std::to_string(trial.index) + "-" + std::to_string(trial.kind);
+            kvt::test::InForkedProcess([&] {
+                std::vector<std::string> before;
+                const std::string reply = write.perform(page, [&] {
+                    before = simtest::SweepMachineState(*machine_);
+                    machine_->Inject(fault);
+                });
+                machine_->ClearFaults();
+                const std::vector<std::string> after = simtest::SweepMachineState(*machine_);
+                const std::string status = kvt_test::PageStatus(reply);
+                const bool failed = status == "ExecutedWithError" || status == "<no page>";
+                bool names = false;
+                for (const char* key : kPartlyDoneKeys)
+                    names = names || reply.find(key) != std::string::npos;
+                std::string verdict =
+                    simtest::SweepVerdict(before, after, run.complete, failed, names);
+                // The page's listings after a reenumeration match the controller.
+                clock_.Advance(std::chrono::seconds(60));
+                std::size_t k = 0;
+                machine_->Inspect([&](const sim::Hardware& hw) {
+                    for (std::size_t c = 0; c < hw.controllers.size(); ++c)
+                        if (hw.controllers[c]->id == run.adapter) k = c;
+                });
+                const std::string controllerId = SweepFirst(controllers, k);
+                const auto [drives, arrays] = simtest::SweepHeldCounts(*machine_, run.adapter);
+                const std::size_t listedDrives = page.List("TypeLogicalDrive", controllerId).size();
+                const std::size_t listedArrays = page.List("TypeLogicalArray", controllerId).size();
+                if (listedDrives != drives || listedArrays != arrays)
+                    verdict += "; wrong: the page lists " + std::to_string(listedArrays) +
+                               " arrays, " + std::to_string(listedDrives) +
+                               " logical drives; the controller holds " + std::to_string(arrays) +
+                               ", " + std::to_string(drives);
+                simtest::SweepWriteLines(file, {verdict, status});
+            });
+            simtest::SweepCount(run, trial, simtest::SweepReadLines(file), tally);
+        }
+        tally.Print(write.name);
+        EXPECT_EQ(0u, tally.Wrong()) << write.name << ":\n" << tally.Wrongs();
+    });
     std::filesystem::remove_all(folder);
 }
 
