@@ -110,8 +110,7 @@ TEST(BusyController, AConsoleWriteWaitingOnItHoldsUpNeitherThePageNorTheOtherCon
 
         m.hold->Release();
         writer.join();
-        EXPECT_NE(m.console.Transcript().find("device busy"), std::string::npos)
-            << m.console.Transcript();
+        m.console.ExpectTranscript("busy-console-write");
     });
 }
 
@@ -122,24 +121,22 @@ TEST(BusyController, APageWriteWaitingOnItHoldsUpNoConsoleLine) {
         std::thread writer([&] { pageReply = m.PageRename("later"); });
         ASSERT_TRUE(m.hold->WaitUntilHolding());
 
-        const ConsoleOverHttp::Reply show = AnsweredBeside(*m.hold, [&] {
+        static_cast<void>(AnsweredBeside(*m.hold, [&] {
             const std::string line = "ctrl slot=3 show status";
             return m.console.Send("BeginCLICommand", line, line);
-        });
-        EXPECT_NE(show.output.find("slot 3"), std::string::npos) << show.output;
+        }));
         // A console write for the busy controller waits for nothing and sends nothing.
         const std::uint64_t mark = m.console.Machine().Log().Mark();
         const ConsoleOverHttp::Reply refused = AnsweredBeside(*m.hold, [&] {
             const std::string line = "ctrl slot=4 ld 1 modify logicaldrivelabel=again";
             return m.console.Send("BeginCLICommand", line, line);
         });
-        EXPECT_NE(refused.output.find("Controller busy with another request"), std::string::npos)
-            << refused.output;
         EXPECT_EQ(refused.returnCode, 1);
         EXPECT_EQ(m.WritesToBusyController(mark), 0u);
 
         m.hold->Release();
         writer.join();
+        m.console.ExpectTranscript("busy-page-write-console-lines");
         EXPECT_NE(pageReply.find("ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY"),
                   std::string::npos)
             << pageReply;

@@ -85,9 +85,7 @@ TEST(ConfigCommandsOverHttp, ARefusedDeleteKeepsTheArray) {
         kvt_test::ConsoleOverHttp console;
         console.Machine().Inject(sim::Fault::Reject().OnStateChanges());
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 delete forced"), 1);
-        EXPECT_NE(console.Transcript().find("Error: This command did not complete properly."),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("config-delete-refused");
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 5u);
     });
 }
@@ -99,12 +97,7 @@ TEST(ConfigCommandsOverHttp, AClearThatFailsHalfwaySaysWhatItDid) {
         kvt_test::ConsoleOverHttp console;
         console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Times(1));
         EXPECT_EQ(console.Type("ctrl slot=4 delete forced"), 1);
-        EXPECT_NE(console.Transcript().find(
-                      "       The operation stopped halfway. Done: the controller's settings were "
-                      "set \n       to their defaults. Not done: not every logical drive was "
-                      "deleted (the\n       \"show\" command shows those left).\n"),
-                  std::string::npos)
-            << console.Transcript();
+        console.ExpectTranscript("config-clear-halfway");
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 4).size(), 1u);
     });
 }
@@ -131,11 +124,7 @@ TEST(ConfigCommandsOverHttp, AWriteToAControllerThatDidNotAnswerSendsNothing) {
             console.Machine().Inject(c.fault);
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 1);
-            EXPECT_NE(
-                console.Transcript().find(
-                    "Error: Quorvex RA-501i in slot 3 could not be read completely: its state"),
-                std::string::npos)
-                << console.Transcript();
+            console.ExpectTranscript(std::string("config-delete-unread-") + c.name);
             EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
             EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 2u);
         });
@@ -225,7 +214,7 @@ TEST(ConfigCommandsOverHttp, EveryLogicalDriveNamedDeletesEveryArray) {
         kvt_test::ConsoleOverHttp console(kDeleteMachine);
         EXPECT_EQ(console.Type("ctrl slot=3 ld all delete forced"), 0) << console.Transcript();
         EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
-        EXPECT_EQ(console.Transcript().find("Warning:"), std::string::npos) << console.Transcript();
+        console.ExpectTranscript("config-delete-every-ld");
     });
 }
 
@@ -236,7 +225,7 @@ TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
         const char* name;
         std::function<void(sim::Hardware&)> prepare;
         const char* line;
-        const char* message;
+        const char* golden;
     };
     const auto slotThree = [](const std::function<void(sim::Controller&)>& change) {
         return [change](sim::Hardware& hw) {
@@ -246,16 +235,14 @@ TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
     };
     const Case cases[] = {
         {"three of the four logical drives", nullptr, "ctrl slot=3 array a ld all delete forced",
-         "Error: You must either delete the last logical drive or all logical drives in a\n"
-         "       given array or controller.\n"},
+         "config-delete-refused-not-all"},
         {"an activation pending", slotThree([](sim::Controller& c) {
              c.activation.enabled = true;
              c.activation.code = 0xFD;
          }),
-         "ctrl slot=3 ld 4 delete forced",
-         "\n       Reason: Online Firmware Activation is active or pending\n"},
+         "ctrl slot=3 ld 4 delete forced", "config-delete-refused-activation"},
         {"HBA mode", slotThree([](sim::Controller& c) { c.mode = "hba"; }),
-         "ctrl slot=3 delete forced", "Error: This operation is not supported in HBA mode.\n"},
+         "ctrl slot=3 delete forced", "config-delete-refused-hba"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,8 +250,7 @@ TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
             kvt_test::ConsoleOverHttp console(kDeleteMachine, c.prepare);
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(c.line), 1);
-            EXPECT_NE(console.Transcript().find(c.message), std::string::npos)
-                << console.Transcript();
+            console.ExpectTranscript(c.golden);
             EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
             EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 4u);
         });

@@ -160,11 +160,10 @@ TEST(ConsoleWindows, TheAnswerActsOnTheDeviceTheQuestionNamed) {
     struct Case {
         const char* name;
         bool remake;
-        const char* reason;
+        const char* golden;
     };
-    for (const Case& c : {Case{"deleted", false, "logicaldrive 2 is no longer present."},
-                          Case{"number reused", true,
-                               "logicaldrive 2 is no longer the device the question was about"}}) {
+    for (const Case& c : {Case{"deleted", false, "windows-answer-device-deleted"},
+                          Case{"number reused", true, "windows-answer-device-replaced"}}) {
         SCOPED_TRACE(c.name);
         kvt::test::InFreshProcess([&c] {
             kvt_test::ConsoleOverHttp console;
@@ -196,8 +195,7 @@ TEST(ConsoleWindows, TheAnswerActsOnTheDeviceTheQuestionNamed) {
             const auto before = VolumesInSlot(console.Machine(), 3);
             const std::uint64_t mark = console.Machine().Log().Mark();
             const Reply answered = console.Send("ContinueCLICommand", "y", "y", asked.questionId);
-            EXPECT_NE(answered.output.find("\nError: " + std::string(c.reason)), std::string::npos)
-                << answered.output;
+            console.ExpectTranscript(c.golden);
             EXPECT_EQ(answered.returnCode, 1);
             EXPECT_EQ(answered.result, KVTSCL_PRIVATE::kStatusError);
             EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");

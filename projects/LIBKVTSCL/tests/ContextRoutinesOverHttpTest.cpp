@@ -155,14 +155,11 @@ TEST(ContextRoutinesOverHttp, CreateDriveChecks) {
         bool differ;
         bool allSed;
         bool problem;
-        const char* message;  // a part of what the check prints, empty for nothing
     };
     const std::vector<Row> rows = {
-        {"1I:1:6", false, false, false, ""},
-        {"1I:1:6,1I:1:7", true, false, false, ""},
-        {"1I:1:4,1I:1:6", true, false, true, "drives of differing types were"},
-        {"1I:1:6,1I:1:8", false, false, true, "currently in a state that is preventing"},
-        {"1I:1:1", false, false, false, ""},
+        {"1I:1:6", false, false, false},      {"1I:1:6,1I:1:7", true, false, false},
+        {"1I:1:4,1I:1:6", true, false, true}, {"1I:1:6,1I:1:8", false, false, true},
+        {"1I:1:1", false, false, false},
     };
     kvt::test::InFreshProcess([&] {
         std::string printed;
@@ -178,14 +175,9 @@ TEST(ContextRoutinesOverHttp, CreateDriveChecks) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.drives);
             current = &row;
-            const std::size_t before = console.Transcript().size();
             console.Type(row.drives);
-            const std::string output = console.Transcript().substr(before);
-            if (*row.message == '\0')
-                EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-            else
-                EXPECT_NE(output.find(row.message), std::string::npos) << output;
         }
+        console.ExpectTranscript("context-create-drive-checks");
         KVTSCL::SetJobRunner(nullptr);
     });
 }

@@ -83,19 +83,15 @@ TEST(DiagOverHttp, ADeclinedFileQuestionSaysWhy) {
         console.Send("BeginCLICommand", "diag file=out", "diag file=out");
         const auto failed = console.Send("AbortCLICommand", "ARFileOpenFailed", "ARFileOpenFailed");
         EXPECT_EQ(failed.result, 3);
-        EXPECT_NE(failed.output.find("Error: Could not open file out.zip\n"), std::string::npos);
         console.Send("BeginCLICommand", "diag file=out", "diag file=out");
         const auto unnamed =
             console.Send("AbortCLICommand", "ARFileNameNeeded", "ARFileNameNeeded");
         EXPECT_EQ(unnamed.result, 3);
-        EXPECT_NE(
-            unnamed.output.find("You must provide a filename to obtain diagnostic information."),
-            std::string::npos)
-            << unnamed.output;
         console.Send("BeginCLICommand", "diag file=out", "diag file=out");
         const auto declined = console.Send("AbortCLICommand", "ARUserDeclined", "ARUserDeclined");
         EXPECT_EQ(declined.result, 1);
         EXPECT_EQ(declined.output, "");
+        console.ExpectTranscript("diag-declined-file-question");
     });
 }
 

@@ -254,18 +254,17 @@ TEST(EncryptionLoginOverHttp, RecoveryRefusedByState) {
     struct Case {
         const char* name;
         std::function<void(sim::Hardware&)> prepare;
-        const char* expected;
+        const char* golden;
     };
     const std::vector<Case> cases = {
-        {"no question", EncryptionWithOfficer, "\nError: No recovery question set\n"},
+        {"no question", EncryptionWithOfficer, "encryption-recovery-no-question"},
         {"locked out",
          [](sim::Hardware& hw) {
              EncryptionWithRecoveryQuestion(hw);
              SlotThreeEncryption(hw).cryptoAttemptsRemaining = 0;
              SlotThreeEncryption(hw).cryptoLockoutSeconds = 61;
          },
-         "\nError: Your account has been locked out due to too many failed password\n"
-         "       recovery attempts. Please wait 2 minute(s) to try again.\n"},
+         "encryption-recovery-locked-out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,8 +274,7 @@ TEST(EncryptionLoginOverHttp, RecoveryRefusedByState) {
             EXPECT_EQ(console.Type(std::string("ctrl slot=3 recoverpassword answer=") +
                                    kRecoveryAnswer + " password=" + kNewPassword),
                       1);
-            EXPECT_NE(console.Transcript().find(c.expected), std::string::npos)
-                << console.Transcript();
+            console.ExpectTranscript(c.golden);
             EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 0u);
             console.ExpectSecretNowhere(kRecoveryAnswer);
             console.ExpectSecretNowhere(kNewPassword);

@@ -240,61 +240,45 @@ TEST(EncryptionSetupOverHttp, StateRefusals) {
         hw.controllers[0]->encryption->bootPasswordSet = true;
         hw.controllers[0]->encryption->bootPasswordSuspended = true;
     };
-    struct Line {
-        const char* line;
-        const char* expected;
-    };
     // The lines of one machine share its console: none of them changes anything.
     struct Case {
+        const char* golden;
         std::function<void(sim::Hardware&)> prepare;
-        std::vector<Line> lines;
+        std::vector<const char*> lines;
     };
     const std::vector<Case> cases = {
-        {nullptr,
-         {{"ctrl slot=3 setmasterkey masterkey=N3w!MasterKey", "Encryption not enabled."},
-          {"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "Encryption not enabled."},
-          {"ctrl slot=3 removectrlpasswd forced", "Encryption not enabled."},
-          {"ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
-           "answer=Fluffy-the-first-cat",
-           "Encryption not enabled."},
-          {"ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1", "Encryption not enabled."},
-          {"ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
-           "The specified target must be a controller."},
-          {"ctrl slot=3 ld 1 clearencryptionconfig forced",
-           "The specified target must be a controller."}}},
-        {withoutEncryption,
-         {{"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
-           "Encryption not supported."},
-          {"ctrl slot=3 expresslocalencryption forced", "Encryption not supported."},
-          {"ctrl slot=3 clearencryptionconfig forced", "Encryption not supported."}}},
-        {hbaMode,
-         {{"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
-           "Encryption is not supported in HBA mode, or while HBA mode is pending. If HBA mode is "
-           "pending, cancel the pending HBA mode to perform encryption operations."}}},
-        {suspended,
-         {{"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto "
-           "password=Officer#Pass1234",
-           "Encryption Has Suspended Controller Password"}}},
+        {"encryption-refused-not-enabled",
+         nullptr,
+         {"ctrl slot=3 setmasterkey masterkey=N3w!MasterKey",
+          "ctrl slot=3 setctrlpasswd spassword=Boot#Pass12", "ctrl slot=3 removectrlpasswd forced",
+          "ctrl slot=3 setrecoveryparams question=\"Name of my first pet\" "
+          "answer=Fluffy-the-first-cat",
+          "ctrl slot=3 setpasswd suser=user spassword=Us3r!Pass1",
+          "ctrl slot=3 pd CN0:1:1 enableencryption encryption=on masterkey=N3w!MasterKey",
+          "ctrl slot=3 ld 1 clearencryptionconfig forced"}},
+        {"encryption-refused-unsupported",
+         withoutEncryption,
+         {"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey",
+          "ctrl slot=3 expresslocalencryption forced", "ctrl slot=3 clearencryptionconfig forced"}},
+        {"encryption-refused-hba",
+         hbaMode,
+         {"ctrl slot=3 enableencryption encryption=on masterkey=N3w!MasterKey"}},
+        {"encryption-refused-suspended-password",
+         suspended,
+         {"ctrl slot=3 setctrlpasswd spassword=Boot#Pass12 user=crypto "
+          "password=Officer#Pass1234"}},
     };
     for (const Case& c : cases) {
         OnMachine(c.prepare, false, [&](kvt_test::ConsoleOverHttp& console) {
-            for (const Line& l : c.lines) {
-                SCOPED_TRACE(l.line);
+            for (const char* line : c.lines) {
+                SCOPED_TRACE(line);
                 const std::uint64_t mark = console.Machine().Log().Mark();
-                const std::size_t start = console.Transcript().size();
-                EXPECT_EQ(console.Type(l.line), 1);
-                std::string joined = console.Transcript().substr(start);
-                for (std::size_t at; (at = joined.find("\n       ")) != std::string::npos;)
-                    joined.replace(at, 8, " ");
-                for (std::size_t at; (at = joined.find("  ")) != std::string::npos;)
-                    joined.replace(at, 2, " ");
-                EXPECT_NE(joined.find(std::string("\nError: ") + l.expected + "\n"),
-                          std::string::npos)
-                    << console.Transcript();
+                EXPECT_EQ(console.Type(line), 1);
                 // Nothing but a log-in reached the controller.
                 EXPECT_EQ(StateChangesSince(console.Machine(), mark),
                           SubCommandWritesSince(console, 0x14, mark));
             }
+            console.ExpectTranscript(c.golden);
         });
     }
 }

@@ -96,28 +96,26 @@ TEST(ModifyCacheSettingsOverHttp, CacheRatioRefusals) {
         const char* what;
         std::function<void(sim::Hardware&)> prepare;
         const char* line;
-        const char* error;
+        const char* golden;
     } cases[] = {
         {"no logical drive caches",
          [](sim::Hardware& hw) { hw.controllers.at(0)->cacheState = "not-configured"; },
-         "ctrl slot=3 modify cacheratio=50/50",
-         "Error: Caching is currently disabled for all logical drives."},
+         "ctrl slot=3 modify cacheratio=50/50", "cache-ratio-refused-no-caching"},
         {"not configured, in HBA mode: the not-configured text first",
          [](sim::Hardware& hw) {
              hw.controllers.at(0)->cacheState = "not-configured";
              hw.controllers.at(0)->mode = "hba";
          },
-         "ctrl slot=3 modify cacheratio=50/50", "Error: Caching is currently disabled"},
+         "ctrl slot=3 modify cacheratio=50/50", "cache-ratio-refused-no-caching-hba"},
         {"a logical drive", nullptr, "ctrl slot=3 ld 1 modify cacheratio=50/50",
-         "Error: The specified target must be a controller."},
+         "cache-ratio-refused-logical-drive"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kvt::test::InFreshProcess([&] {
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
             ExpectNothingSent(console, c.line, 1);
-            EXPECT_NE(console.Transcript().find(c.error), std::string::npos)
-                << console.Transcript();
+            console.ExpectTranscript(c.golden);
         });
     }
 }

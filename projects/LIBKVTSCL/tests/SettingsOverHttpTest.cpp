@@ -94,13 +94,12 @@ int BlinkingDrives(const sim::Controller& c) {
     return n;
 }
 
-// Each line: its output (exactly, or a part of it), its code, the writes it sent, and what the
+// Each line: its whole output, its code, the writes it sent, and what the
 // simulated controller in slot 3 or the tree holds afterwards.
 TEST(SettingsOverHttp, OneSettingAtATime) {
     struct Row {
         std::string line;
-        std::string output;  // the whole output when exact, else a part of it
-        bool exact;
+        std::string output;
         int code;
         std::uint8_t opcode;  // the write it sends (none when writes is 0)
         std::size_t writes;
@@ -119,60 +118,64 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
         };
     };
     const std::vector<Row> rows = {
-        {"ctrl slot=3 modify mnpdelay=0", "", true, 0, 0x62, 1,
+        {"ctrl slot=3 modify mnpdelay=0", "", 0, 0x62, 1,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
-        {"ctrl slot=3 modify mnpdelay=1441", expectingMnp, true, 1, 0x62, 0,
+        {"ctrl slot=3 modify mnpdelay=1441", expectingMnp, 1, 0x62, 0,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
-        {"ctrl slot=3 modify mnpdelay=4294967297", expectingMnp, true, 1, 0x62, 0, nullptr},
-        {"ctrl slot=3 modify mnpdelay=?", "   Range: 0-1440\n\n", false, 0, 0x62, 0, nullptr},
-        {"ctrl slot=3 modify postprompttimeout=255", "", true, 0, 0x63, 1,
+        {"ctrl slot=3 modify mnpdelay=4294967297", expectingMnp, 1, 0x62, 0, nullptr},
+        {"ctrl slot=3 modify mnpdelay=?",
+         "\nAvailable options are:\n   0 (current value)\n   60 (default value)\n\n"
+         "   Range: 0-1440\n\n",
+         0, 0x62, 0, nullptr},
+        {"ctrl slot=3 modify postprompttimeout=255", "", 0, 0x63, 1,
          [](const sim::Controller&, const Ptr& controller) {
              EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_POST_PROMPT_TIMEOUT"), "255");
          }},
         {"ctrl slot=3 modify postprompttimeout=256",
-         "\nError: Expecting \"postprompttimeout=0|1..255|?\"\n\n", true, 1, 0x63, 0, nullptr},
-        {"ctrl slot=3 modify surfacescanmode=high", "", true, 0, 0x60, 1,
+         "\nError: Expecting \"postprompttimeout=0|1..255|?\"\n\n", 1, 0x63, 0, nullptr},
+        {"ctrl slot=3 modify surfacescanmode=high", "", 0, 0x60, 1,
          [](const sim::Controller& c, const Ptr& controller) {
              EXPECT_EQ(c.surfaceDelay, 1);
              EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE"),
                        "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE");
          }},
-        {"ctrl slot=3 modify surfacescanmode=idle surfacescandelay=30", "", true, 0, 0x60, 1,
+        {"ctrl slot=3 modify surfacescanmode=idle surfacescandelay=30", "", 0, 0x60, 1,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 300); }},
-        {"ctrl slot=3 modify surfacescandelay=0", "", true, 0, 0x60, 1,
+        {"ctrl slot=3 modify surfacescandelay=0", "", 0, 0x60, 1,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 0); }},
         {"ctrl slot=3 modify surfacescanmode=disable surfacescandelay=5",
-         "When setting the surface scan mode to disable or high, a surface scan", false, 1, 0x60, 0,
-         nullptr},
+         "\nError: When setting the surface scan mode to disable or high, a surface scan\n"
+         "       delay cannot be specified.\n\n",
+         1, 0x60, 0, nullptr},
         {"ctrl slot=3 modify surfacescanmode=idle",
-         "When setting the surface scan mode to idle, a surface scan delay must", false, 1, 0x60, 0,
-         nullptr},
+         "\nError: When setting the surface scan mode to idle, a surface scan delay must\n"
+         "       also be specified.\n\n",
+         1, 0x60, 0, nullptr},
         {"ctrl slot=3 modify surfacescandelay=31",
-         "\nError: Expecting \"surfacescandelay=0|1..30|?\"\n\n", true, 1, 0x60, 0, nullptr},
+         "\nError: Expecting \"surfacescandelay=0|1..30|?\"\n\n", 1, 0x60, 0, nullptr},
         // The options end with their blank line.
         {"ctrl slot=3 modify parallelsurfacescancount=?", "\nAvailable options are:\n   [1..4]\n\n",
-         true, 0, 0x60, 0, nullptr},
+         0, 0x60, 0, nullptr},
         {"ctrl slot=3 modify parallelsurfacescancount=257",
-         "\nError: Expecting \"parallelsurfacescancount=1..4|?\"\n\n", true, 1, 0x60, 0,
+         "\nError: Expecting \"parallelsurfacescancount=1..4|?\"\n\n", 1, 0x60, 0,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 2); }},
-        {"ctrl slot=3 modify parallelsurfacescancount=3", "", true, 0, 0x60, 1,
+        {"ctrl slot=3 modify parallelsurfacescancount=3", "", 0, 0x60, 1,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 3); }},
         {"ctrl slot=4 modify parallelsurfacescancount=1",
-         "\nError: Parallel surface scan is not supported.\n\n", true, 1, 0x60, 0, nullptr},
-        {"ctrl slot=3 pd 1I:1:5 modify led=on", "", true, 0, 0x16, 1,
+         "\nError: Parallel surface scan is not supported.\n\n", 1, 0x60, 0, nullptr},
+        {"ctrl slot=3 pd 1I:1:5 modify led=on", "", 0, 0x16, 1,
          [](const sim::Controller& c, const Ptr&) {
              // In tenths of a second, one more than asked; one drive blinks.
              EXPECT_EQ(c.blinkDuration, 36001u);
              EXPECT_EQ(BlinkingDrives(c), 1);
          }},
-        {"ctrl slot=3 pd 1I:1:5 modify led=off duration=20", "", true, 0, 0x16, 1,
+        {"ctrl slot=3 pd 1I:1:5 modify led=off duration=20", "", 0, 0x16, 1,
          [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(BlinkingDrives(c), 0); }},
         // Over the capability's largest length (64): the warning, then the whole label goes to
         // the write, which keeps what the controller's field holds; at the length, no warning.
-        {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label70, truncated, true, 0, 0x57, 1,
+        {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label70, truncated, 0, 0x57, 1,
          labelIs(std::string(64, 'M'))},
-        {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label64, "", true, 0, 0x57, 1,
-         labelIs(label64)},
+        {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label64, "", 0, 0x57, 1, labelIs(label64)},
         // What the pages refuse is refused here too, with their reason, and nothing goes (the
         // controller would store blanks for the other characters); a quote left open would
         // take the words after it into the label.
@@ -180,14 +183,14 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          "es\xE5\x90\x8D\xF0\x9F\x98\x80",
          "\nError: logicaldrivelabel: only printable ASCII characters are allowed. Nothing \n"
          "       was done.\n\n",
-         true, 1, 0x57, 0, labelIs(label64)},
+         1, 0x57, 0, labelIs(label64)},
         {"ctrl slot=3 ld 1 modify ldl=\"abc forced",
-         "\nError: A quotation mark in the command is not closed. Nothing was done.\n\n", true, 1,
-         0x57, 0, labelIs(label64)},
+         "\nError: A quotation mark in the command is not closed. Nothing was done.\n\n", 1, 0x57,
+         0, labelIs(label64)},
         {"ctrl slot=3 modify surfaceanalysiseventnotify=on",
-         "\nError: Expecting \"surfaceanalysiseventnotify=enable|disable|default|?\"\n\n", true, 1,
-         0, 0, nullptr},
-        {"ctrl slot=3 modify surfaceanalysiseventnotify=default", "", true, 0, 0, 0,
+         "\nError: Expecting \"surfaceanalysiseventnotify=enable|disable|default|?\"\n\n", 1, 0, 0,
+         nullptr},
+        {"ctrl slot=3 modify surfaceanalysiseventnotify=default", "", 0, 0, 0,
          [](const sim::Controller&, const Ptr& controller) {
              EXPECT_EQ(controller->GetAttributeString(
                            "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION"),
@@ -195,10 +198,12 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          }},
         // The firmware does not report the switch: unavailable, nothing written.
         {"ctrl slot=3 modify raid1writebuffering=enable",
-         "This operation is not supported with the current configuration.", false, 1, 0x63, 0,
-         nullptr},
-        {"ctrl slot=3 pd 1I:1:5 modify reenable", "The specified target must be a logicaldrive.",
-         false, 1, 0, 0, nullptr},
+         "\nError: This operation is not supported with the current configuration. Use the \n"
+         "       \"show\" command on devices to show additional details about the\n"
+         "       configuration.\n\n",
+         1, 0x63, 0, nullptr},
+        {"ctrl slot=3 pd 1I:1:5 modify reenable",
+         "\nError: The specified target must be a logicaldrive.\n\n", 1, 0, 0, nullptr},
     };
     kvt::test::InFreshProcess([&] {
         AddTestModify();
@@ -209,11 +214,7 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
             const std::uint64_t mark = console.Machine().Log().Mark();
             EXPECT_EQ(console.Type(row.line), row.code);
             const std::string output = LastSettingsOutput(console);
-            if (row.exact) {
-                EXPECT_EQ(output.substr(0, output.rfind("[Result")), row.output);
-            } else {
-                EXPECT_NE(output.find(row.output), std::string::npos) << output;
-            }
+            EXPECT_EQ(output.substr(0, output.rfind("[Result")), row.output);
             if (row.opcode != 0) {
                 EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), row.opcode, mark),
                           row.writes);

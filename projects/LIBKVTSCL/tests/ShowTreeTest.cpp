@@ -16,6 +16,7 @@
 #include "LIBKVTSCL/tests/support/ShowTrees.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -163,23 +164,10 @@ TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
     const Ptr drive = TreeLogicalDrive(TreeArray(rpi, "A"), "0", rpiStatus);
     CShowOp show = Show();
     show.ShowLogicalDrive(drive);
-    const std::string text = Output();
-    EXPECT_NE(text.find("slot 3\n\n\nThis logical drive is currently undergoing rapid parity "
-                        "initialization. The\nlogical drive will not be available"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("      logicaldrive 1 (512 MB, RAID 5, Rapid Parity Initialization In "
-                        "Progress)\n"),
-              std::string::npos)
-        << text;
+    kvt::test::ExpectGolden("show/logical-drive-rpi.txt", Output());
     CShowOp full = Show(true);
     full.ShowLogicalDrive(drive);
-    const std::string listing = Output();
-    EXPECT_NE(listing.find("         Status: RPI in progress\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("         Parity Initialization Status: Rapid Parity Initialization "
-                           "In Progress\n"),
-              std::string::npos)
-        << listing;
+    kvt::test::ExpectGolden("show/logical-drive-rpi-detail.txt", Output());
 }
 
 // Two arrays in the tree: one empty line before each run of logical and of physical drives,
@@ -226,17 +214,7 @@ TEST_F(ShowTree, MirrorGroupsInTheDetailedTree) {
               {ShownDataDrive(controller, array, "1"), ShownDataDrive(controller, array, "2")});
     CShowOp show = Show(true, true);
     show.ShowLogicalDrive(drive);
-    const std::string text = Output();
-    EXPECT_NE(text.find("         Mirror Group 0:\n"
-                        "            physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, "
-                        "OK)\n"
-                        "            physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS HDD, 300 GB, "
-                        "OK)\n"
-                        "         Mirror Group 1:\n"
-                        "\n"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("ZK RA-840"), std::string::npos) << text;
+    kvt::test::ExpectGolden("show/mirror-groups-detail.txt", Output());
 }
 
 // A logical drive whose statistics read answers. The read is offered by the test itself.

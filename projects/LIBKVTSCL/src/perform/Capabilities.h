@@ -1,53 +1,19 @@
-// What the command line reads of an operation's capability tree (Core::Capability: the root's
-// children are classes, one per argument, naming it in ATTR_NAME_ATTRIBUTE_NAME; a class's
-// children are instances, one per allowed value, marked by ATTR_NAME_DEFAULT_VALUE and
-// ATTR_NAME_CURRENT_VALUE; an instance may hold the classes of arguments that depend on it).
-// Nothing here changes a tree or a device.
+// What the command line reads of an operation's capability tree: the root's children are classes,
+// one per argument (ATTR_NAME_ATTRIBUTE_NAME); a class's children are instances, one per allowed
+// value; an instance may hold the classes of arguments that depend on it. Nothing here changes a
+// tree or a device.
 //
-// Looking up:
-// - FirstArgumentClass(capability, name): the first direct child whose ATTR_NAME_ATTRIBUTE_NAME
-//   is name; empty when none (also for an empty capability).
-// - AnyChildHasAttributeValue(capability, name, value): a direct child carries name with exactly
-//   that text.
-// - SelectCapabilityInstance(capability, name, value): in the first class of argument name that
-//   has a match, the last instance carrying the value (or, for "default", marked default); the
-//   capability itself when nothing matches, never an empty handle.
-// - FindChildCapability(capability, kind, name, value): the last direct child of that kind
-//   (ATTR_NAME_CAPABILITY_CLASS / _INSTANCE) with one attribute name of that text (or, for
-//   "default", marked default); empty when none. FindCapabilityClass(capability, argument) and
-//   FindCapabilityInstance(capability, name, value) are its class and instance searches.
-//
-// Matching typed values (already turned into attribute values by CLIValueToAttributeValue):
-// - FindMatchingInstance(class, name, value): the instance the value selects, empty when none.
-//   An open range class of a size, cache ratio, bypass threshold, expander scan duration or I2C
-//   address answers its first child when the value lies in its range (see the .cpp for each
-//   rule; a cache-ratio increment of 0 matches nothing); any other class the first child holding
-//   the value, or marked default for "default" or current for "current".
-// - GetCapabilityDefaultValue(capability, name): the value of the default instance of argument
-//   name; empty when none.
-// - ResolveVolumeSizeKB(capability, raid, parityGroups, stripSize, sectors, size, operation): the
-//   size typed for a create, in KiB as decimal text: "maxmbr" is 2147483648 (2 TiB); a number of
-//   MiB (or nothing) times 1024, "0" when that does not fit 64 bits; "max", "min", "default" the
-//   bound or default of the size class below the RAID level, parity groups, strip size and
-//   sectors chosen (for OPERATION_WRITE_CREATE_LOGICAL_DRIVE; other operations' sizes are
-//   direct children); "0" when none is found.
-//
-// Answers to the user:
-// - BuildInvalidValueMessage(device, name, value): "\"word=value\" is not a valid option for
-//   <heading>" (without "=value" for an empty value, without "word=" for an empty name), or "The
-//   inputted value is not valid for <heading>" when both are empty.
-// - ValidateOperationArgument(facade, device, operation, name, value, label): the value (a typed
-//   word) is one the operation offers for the argument; else prints the allowed values ("?") or
-//   the error "Invalid parameters. <label><options>" (code 1) and answers false.
-// - CheckCapabilityArgument(facade, capability, selectorName, selectorValue, name, value, print):
-//   checks the value of the argument below the child of capability that selectorName /
-//   selectorValue select: "OK" (printing) or empty (not printing) when allowed; for "?" the
-//   options (printed, or answered); otherwise "Invalid parameters. <options>" (printed as an
-//   error with code 1, or answered). Empty, nothing printed, when the child or the argument is
-//   missing. IsCapabilityArgumentValid: the printing check answered "OK".
-// - ListArgumentValues(device, capability, name, markCurrent): one line per instance of the
-//   argument, "   word (default value) (current value)\n" (the current mark only when asked).
-// - ContainsNonAscii(text): a byte of 0x80 or above.
+// Not obvious from the names:
+// - Searches that pick an instance or a child take the last match; "default" and "current"
+//   match the marked instance, not a text.
+// - SelectCapabilityInstance answers the capability itself when nothing matches, never an empty
+//   handle, so a caller can keep descending.
+// - Values reach the matchers already turned into attribute values (CLIValueToAttributeValue).
+//   Open range classes (sizes, cache ratios, thresholds, durations, addresses) match by range; a
+//   cache-ratio increment of 0 matches nothing.
+// - ResolveVolumeSizeKB answers KiB as decimal text, "0" when the size does not fit 64 bits or no
+//   bound is found.
+// - The validating calls print their refusal as an error (code 1) only where they say they print.
 //
 // Thread-safety: the executor's thread; trees are the caller's.
 #pragma once
