@@ -18,6 +18,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "ForwardingConfigManager.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "platform/src/ConfigManager.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -26,43 +27,17 @@ namespace {
 
 // The machine's configuration manager with its last storage port hidden while `hideLastPort` is
 // set: that port's adapter left, and arrives again when it is cleared.
-class HidingConfigManager final : public Platform::ConfigManager {
+class HidingConfigManager final : public cmdtest::ForwardingConfigManager {
 public:
-    explicit HidingConfigManager(Platform::ConfigManager& machine) : machine_(machine) {}
+    using ForwardingConfigManager::ForwardingConfigManager;
     std::vector<std::string> PresentInterfaces(Platform::InterfaceClass cls) override {
-        std::vector<std::string> paths = machine_.PresentInterfaces(cls);
+        std::vector<std::string> paths = ForwardingConfigManager::PresentInterfaces(cls);
         if (hideLastPort && cls == Platform::InterfaceClass::StoragePort && !paths.empty())
             paths.pop_back();
         return paths;
     }
-    bool InterfaceInstanceId(const std::string& path, std::string& id) override {
-        return machine_.InterfaceInstanceId(path, id);
-    }
-    bool LocateNode(const std::string& id, Platform::DevNode& node) override {
-        return machine_.LocateNode(id, node);
-    }
-    bool NodeStrings(Platform::DevNode node, Platform::NodeProperty property,
-                     std::vector<std::string>& values) override {
-        return machine_.NodeStrings(node, property, values);
-    }
-    bool NodeUiNumber(Platform::DevNode node, std::uint32_t& number) override {
-        return machine_.NodeUiNumber(node, number);
-    }
-    bool Parent(Platform::DevNode node, Platform::DevNode& parent) override {
-        return machine_.Parent(node, parent);
-    }
-    bool FirstChild(Platform::DevNode node, Platform::DevNode& child) override {
-        return machine_.FirstChild(node, child);
-    }
-    bool NextSibling(Platform::DevNode node, Platform::DevNode& sibling) override {
-        return machine_.NextSibling(node, sibling);
-    }
-    std::vector<Platform::DevNode> AllNodes() override { return machine_.AllNodes(); }
 
     bool hideLastPort = false;
-
-private:
-    Platform::ConfigManager& machine_;
 };
 
 class CachedListing : public simtest::SimCommandTest {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
@@ -291,6 +292,8 @@ unsigned DiscoverAdapterChildren(const std::string& adapterAddress,
         if (unreadable && FindDiskInterface(id, path)) ++*unreadable;
         return false;
     };
+    // The walk's node handles hold only until a rescan rebuilds the tree.
+    const std::shared_lock<std::shared_mutex> walking(Command::OperatingSystemViewMutex());
     ClearVolumeCache();
     Fields adapter;
     DeviceAddress::Split(adapterAddress, adapter);
@@ -457,6 +460,8 @@ unsigned ReadDriveLayout(const std::string& diskAddress,
 }
 
 void DiscoverVolumes(std::uint32_t diskNumber, Common::list<VolumeExtentRecord>& records) {
+    // A scan reads the volume list that a rescan rebuilds.
+    const std::shared_lock<std::shared_mutex> walking(Command::OperatingSystemViewMutex());
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     auto& cache = VolumeCache();
     if (!cache.Contains(diskNumber)) ScanVolumesLocked();

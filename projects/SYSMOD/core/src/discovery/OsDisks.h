@@ -8,7 +8,8 @@
 //
 // Thread-safety: the volume cache (disk number -> extent offset -> mount points) is process-wide;
 // a mutex guards it, but a child scan empties it, so discoveries on several threads see each
-// other's scans.
+// other's scans. A child walk and a volume scan never overlap a bus rescan of this process
+// (Command::OperatingSystemViewMutex).
 #pragma once
 
 #include <cstdint>

@@ -459,9 +459,16 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     return result;
 }
 
+std::shared_mutex& OperatingSystemViewMutex() {
+    // Never destroyed: commands may run while the process shuts down.
+    static auto* mutex = new std::shared_mutex();
+    return *mutex;
+}
+
 bool RescanBus(const NodeHandle& node) {
     if (!Discovery::IsValid(node)) return false;
     std::uint32_t returned = 0, error = 0;
+    const std::lock_guard<std::shared_mutex> rebuilding(OperatingSystemViewMutex());
     const bool ok =
         DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiRescanBus, nullptr, 0,
                                  nullptr, 0, returned, error, kIoControlAttempts);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 
 #include "platform/src/DeviceIo.h"
@@ -111,10 +112,15 @@ bool CissPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& nod
                      std::uint32_t senseSize, std::uint8_t& scsiStatus,
                      std::uint16_t& commandStatus);
 
-// IOCTL_SCSI_RESCAN_BUS to the node.
+// IOCTL_SCSI_RESCAN_BUS to the node, holding OperatingSystemViewMutex exclusive.
 bool RescanBus(const Discovery::NodeHandle& node);
 // The same in the routing's handler form (the status and protocol are not used).
 bool RescanBus(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                std::uint16_t protocol);
+// A rescan may rebuild the operating system's device tree and volume list, leaving the node
+// handles of a walk begun before it stale: a rescan holds this exclusive, and a walk of that view
+// holds it shared, so one controller's rescan does not cut short the disk walk of another read
+// beside it.
+std::shared_mutex& OperatingSystemViewMutex();
 
 }  // namespace Interface::SysMod::Command
