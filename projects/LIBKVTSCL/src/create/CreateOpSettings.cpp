@@ -183,12 +183,8 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     bool loginFailed = false;
     if (!controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn) && !password.empty() &&
         controller->HasOperation(kLogin)) {
-        AttributePairs login;
-        login.PushBack(Pair("ATTR_NAME_ENCRYPTION_MYROLE",
-                            CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", user)));
-        login.PushBack(Pair("ATTR_NAME_CURRENT_PASSWORD", password));
         const Core::OperationReturn outcome =
-            CreateDetail::PerformWith(controller, controller->GetOperation(kLogin), login);
+            CreateDetail::PerformEncryptionLogin(controller, user, password);
         if (outcome.IsSuccess())
             CreateDetail::ReenumerateDevice(controller);
         else

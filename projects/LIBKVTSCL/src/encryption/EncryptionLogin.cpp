@@ -36,7 +36,6 @@
 namespace {
 
 using DevicePtr = Common::shared_ptr<Core::Device>;
-using LoginPair = Common::pair<std::string, std::string>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
@@ -175,13 +174,8 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     }
     if (!ReportLoginAttempts(role, controller, false)) return true;
 
-    AttributePairs login;
-    login.PushBack(LoginPair("ATTR_NAME_ENCRYPTION_MYROLE",
-                             CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", role)));
-    login.PushBack(LoginPair("ATTR_NAME_CURRENT_PASSWORD", password));
     const Core::OperationReturn outcome =
-        CreateDetail::PerformWith(controller, controller->GetOperation(kLoginOperation), login);
-    for (auto& entry : login) WipeSecretText(entry.second);
+        CreateDetail::PerformEncryptionLogin(controller, role, password);
     // The attempts and the log-in state are read again from the controller.
     CreateDetail::ReenumerateDevice(controller);
     if (outcome.IsSuccess()) return true;

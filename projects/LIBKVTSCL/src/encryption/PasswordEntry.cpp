@@ -84,11 +84,6 @@ const char* FindBrokenSecretRule(const std::string& secret) {
     return nullptr;
 }
 
-void WipeSecretText(std::string& secret) {
-    if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
-
 }  // namespace KVTSCL_PRIVATE
 
 namespace {

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include "LIBKVTSCL/src/base/SecretText.h"
 
 #include "COMMON/inc/SharedPtr.h"
 
@@ -55,8 +56,5 @@ SecretLimits GetSecretLimits(const Common::shared_ptr<Core::Device>& controller,
 // digit, non-alphanumeric, ASCII only; null when it keeps them all. Only ASCII bytes count for
 // the four classes.
 const char* FindBrokenSecretRule(const std::string& secret);
-
-// Overwrites a secret's bytes and empties it.
-void WipeSecretText(std::string& secret);
 
 }  // namespace KVTSCL_PRIVATE

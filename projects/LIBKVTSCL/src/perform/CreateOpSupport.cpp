@@ -5,7 +5,9 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
@@ -58,6 +60,19 @@ Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, argument.first,
                                 Core::AttributeValue(argument.second));
     return PerformChosenOperation(device, operation);
+}
+
+Core::OperationReturn PerformEncryptionLogin(const Common::shared_ptr<Core::Device>& controller,
+                                             const std::string& role, const std::string& password) {
+    using LoginPair = Common::pair<std::string, std::string>;
+    AttributePairs login;
+    login.PushBack(LoginPair("ATTR_NAME_ENCRYPTION_MYROLE",
+                             CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", role)));
+    login.PushBack(LoginPair("ATTR_NAME_CURRENT_PASSWORD", password));
+    const Core::OperationReturn outcome = PerformWith(
+        controller, controller->GetOperation(KVTCOMMON::kEncryptionLoginOperation), login);
+    for (auto& entry : login) WipeSecretText(entry.second);
+    return outcome;
 }
 
 AttributePairs VolatileKeyArguments(const Common::shared_ptr<Core::Capability>& capability,

@@ -42,6 +42,10 @@ std::string FeatureText(const Common::shared_ptr<Core::Device>& device, const ch
 Core::OperationReturn PerformWith(const Common::shared_ptr<Core::Device>& device,
                                   const Common::shared_ptr<Core::DeviceOperation>& operation,
                                   const AttributePairs& arguments);
+// Logs the role in on the controller with the password through the frame; the copies of the
+// password made for the operation are wiped before it returns.
+Core::OperationReturn PerformEncryptionLogin(const Common::shared_ptr<Core::Device>& controller,
+                                             const std::string& role, const std::string& password);
 AttributePairs VolatileKeyArguments(const Common::shared_ptr<Core::Capability>& capability,
                                     const std::string& word);
 
