@@ -23,9 +23,16 @@ endfunction()
 # kvt_test_target(<target>)
 #
 # Every test executable and test support library calls it: the test sources compile with
-# KVT_TEST_COMPILE_OPTIONS (CMakeLists.txt).
+# KVT_TEST_COMPILE_OPTIONS (CMakeLists.txt). A sanitizer build links its test executables as
+# position-dependent: the tests that run in a fresh process (tests/support/FreshProcess.h)
+# re-execute their executable, hundreds of times a run, and the dynamic loader relocates a large
+# position-independent one anew each time, a third of such a start.
 function(kvt_test_target target)
   target_compile_options(${target} PRIVATE ${KVT_TEST_COMPILE_OPTIONS})
+  get_target_property(type ${target} TYPE)
+  if(KVT_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 function(kvt_module name)
