@@ -20,6 +20,21 @@ function(kvt_unity target)
   endif()
 endfunction()
 
+# kvt_test_target(<target>)
+#
+# Every test executable and test support library calls it: the test sources compile with
+# KVT_TEST_COMPILE_OPTIONS (CMakeLists.txt). A sanitizer build links its test executables as
+# position-dependent: the tests that run in a fresh process (tests/support/FreshProcess.h)
+# re-execute their executable, hundreds of times a run, and the dynamic loader relocates a large
+# position-independent one anew each time, a third of such a start.
+function(kvt_test_target target)
+  target_compile_options(${target} PRIVATE ${KVT_TEST_COMPILE_OPTIONS})
+  get_target_property(type ${target} TYPE)
+  if(KVT_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 function(kvt_module name)
   cmake_parse_arguments(M "" "TEST_SHARDS;TEST_SECONDS" "DEPS;TEST_DEPS;THREAD_TESTS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -47,6 +62,7 @@ function(kvt_module name)
   if(tsrcs AND KVT_BUILD_TESTS)
     add_executable(${name}_tests ${tsrcs})
     kvt_unity(${name}_tests)
+    kvt_test_target(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} kvt_testsupport
                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE KVT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one kind of build into build/<kind>:
 #   release  optimised, no tests
-#   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer, tests (the CI build)
+#   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer (the tests AddressSanitizer
+#            alone, see KVT_TEST_COMPILE_OPTIONS in CMakeLists.txt), tests (the CI build)
 #   tsan     Debug (-O1, the libraries -Og) with ThreadSanitizer, tests
 # scripts/build.sh KIND [--configure-only] [cmake --build options, e.g. --target T -j 4]
 # KVT_UNITY=ON compiles each target in unity batches: much faster from clean (CI sets it, see

@@ -573,6 +573,51 @@ def appended_bars(text, at):
     return bars
 
 
+def scan_file(rel, text, declared):
+    """What product file `rel` holding `text` gives, in order: ("add", key, origin, kind or None),
+    ("params", key, parameters a literal gives it, origin) and ("error", problem). `declared` is
+    the pattern of the stringizing macros' uses. Depends on nothing else: the tests run the check
+    many times over one tree and keep the answers of the files they do not change."""
+    events = []
+    page = rel.startswith(PAGE_FOLDER + "/")
+    builder = BUILDERS.get(rel)
+    lines = Lines(text)
+    for line, literal, after in literals(text, page, lines):
+        origin = f"{rel}:{line}"
+        if PREFIX_LITERAL.match(literal):
+            if builder is None or literal not in builder[1]:
+                events.append(("error", f"{origin}: a key prefix no builder accounts for: {literal}"))
+            continue
+        suffix = None if page else SUFFIX_LITERAL.match(literal)
+        if suffix:
+            if builder is None or suffix.group(1) not in builder[2]:
+                events.append(("error", f"{origin}: a key suffix no builder accounts for: {literal}"))
+            continue
+        for m in KEY.finditer(literal):
+            key = m.group(1)
+            if not FULL_KEY.match(key):
+                continue
+            events.append(("add", key, origin, None))
+            # Display texts: KEY|p1|p2 ... up to the end of the literal or its closing "]".
+            rest = literal[m.end() :]
+            end = rest.find("]")
+            rest = rest if end < 0 else rest[:end]
+            count = len(re.findall(r"\|(?!\|)", rest)) if rest.startswith("|") else 0
+            if (rest == "" or rest.startswith("|")) and end < 0 and m.end() + len(rest) == len(
+                literal
+            ):
+                count += appended_bars(text, after)
+            events.append(("params", key, count, origin))
+    if not page:
+        for m in re.finditer(declared, text) if declared else ():
+            if FULL_KEY.match(m.group(2)):
+                kind = "cli" if m.group(1) == CLI_MACRO else None
+                events.append(("add", m.group(2), f"{rel}:{lines.of(m.start())}", kind))
+        for key in yes_no_rows(text):
+            events.append(("add", key, rel + " (yes/no row)", None))
+    return tuple(events)
+
+
 def collect(root, kinds=None):
     """(keys: key -> first origin, params: key -> (most parameters a literal gives it, where),
     errors). kinds, when given, receives key -> {kind: first origin of that kind}, the kinds saying
@@ -596,48 +641,18 @@ def collect(root, kinds=None):
         kinds.setdefault(key, {}).setdefault(kind, origin)
 
     declared = (
-        re.compile(r"\b(" + "|".join(sorted(macros)) + r")\s*\(\s*([A-Z][A-Z0-9_]*)\s*\)")
-        if macros
-        else None
+        r"\b(" + "|".join(sorted(macros)) + r")\s*\(\s*([A-Z][A-Z0-9_]*)\s*\)" if macros else None
     )
     for rel, text in texts.items():
-        page = rel.startswith(PAGE_FOLDER + "/")
-        builder = BUILDERS.get(rel)
-        lines = Lines(text)
-        for line, literal, after in literals(text, page, lines):
-            origin = f"{rel}:{line}"
-            if PREFIX_LITERAL.match(literal):
-                if builder is None or literal not in builder[1]:
-                    errors.append(f"{origin}: a key prefix no builder accounts for: {literal}")
-                continue
-            suffix = None if page else SUFFIX_LITERAL.match(literal)
-            if suffix:
-                if builder is None or suffix.group(1) not in builder[2]:
-                    errors.append(f"{origin}: a key suffix no builder accounts for: {literal}")
-                continue
-            for m in KEY.finditer(literal):
-                key = m.group(1)
-                if not FULL_KEY.match(key):
-                    continue
-                add(key, origin)
-                # Display texts: KEY|p1|p2 ... up to the end of the literal or its closing "]".
-                rest = literal[m.end() :]
-                end = rest.find("]")
-                rest = rest if end < 0 else rest[:end]
-                count = len(re.findall(r"\|(?!\|)", rest)) if rest.startswith("|") else 0
-                if (rest == "" or rest.startswith("|")) and end < 0 and m.end() + len(rest) == len(
-                    literal
-                ):
-                    count += appended_bars(text, after)
+        for event in scan_file(rel, text, declared):
+            if event[0] == "add":
+                add(*event[1:])
+            elif event[0] == "params":
+                _, key, count, origin = event
                 if count > params.get(key, (0, ""))[0]:
                     params[key] = (count, origin)
-        if not page:
-            for m in declared.finditer(text) if declared else ():
-                if FULL_KEY.match(m.group(2)):
-                    kind = "cli" if m.group(1) == CLI_MACRO else None
-                    add(m.group(2), f"{rel}:{lines.of(m.start())}", kind)
-            for key in yes_no_rows(text):
-                add(key, rel + " (yes/no row)")
+            else:
+                errors.append(event[1])
     for rel, (build, _, _) in BUILDERS.items():
         if rel not in texts:
             errors.append(f"{rel}: the builder's file is gone; update BUILDERS in check-keys.py")
@@ -709,13 +724,13 @@ def missing_texts(keys, kinds, table, cli_table):
     return missing
 
 
-def main():
+def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.dirname(here))
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--params", action="store_true")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     if not os.path.isdir(args.root):
         print(f"check-keys: no folder {args.root}", file=sys.stderr)
         return 2

@@ -214,62 +214,69 @@ def folder_order_problem(path, target):
     return None
 
 
+def check_file(root, layers, path, lines):
+    """The problems of file `path` (root-relative) of the tree at `root`, whose text is `lines`."""
+    problems = []
+    folder = layers.module_of(path)
+    allowed = set()
+    if folder:
+        roots = [folder]
+        if path.startswith(folder + "/tests/"):
+            roots += layers.test_bases[folder] + layers.all_tests
+        allowed = layers.closure(roots)
+    product = is_product(folder, path)
+    placed = ordered_folder(path)
+    if product and placed and placed[2] not in placed[1]:
+        problems.append(
+            f"{path}: lies in no folder of {placed[0]}'s FOLDER_ORDERS in check-layers.py"
+        )
+    for number, line in enumerate(lines, 1):
+        if product and folder:
+            code = line.split("//", 1)[0]
+            for opened, qualified in PRIVATE_USE.findall(code):
+                name = opened or qualified
+                owner = PRIVATE_OWNERS.get(name)
+                if owner is None:
+                    problems.append(
+                        f"{path}:{number}: uses {name}, which PRIVATE_OWNERS of "
+                        "check-layers.py gives no module"
+                    )
+                elif owner != folder:
+                    problems.append(
+                        f"{path}:{number}: uses {name}, the private namespace of {owner}: "
+                        "call its public functions"
+                    )
+        m = INCLUDE.match(line)
+        if not m:
+            continue
+        target = resolve(root, layers, path, m.group(2), m.group(1) == '"')
+        if target is None:
+            continue
+        tfolder = layers.module_of(target)
+        where = f"{path}:{number}: includes {m.group(2)}"
+        if folder is None:
+            problems.append(f"{where}, but {path} lies in no folder of the layer table")
+        elif product and tfolder == SIM:
+            problems.append(f"{where}: product code never includes the simulator")
+        elif product and "tests" in target.split("/"):
+            problems.append(f"{where}: product code never includes test code")
+        elif tfolder not in allowed:
+            way = "upward" if folder in layers.closure([tfolder]) else "sideways"
+            problems.append(f"{where}: {tfolder} is not beneath {folder} ({way})")
+        elif product and (why := narrowed(path, target)):
+            problems.append(f"{where}: {why}")
+        elif product and (why := folder_order_problem(path, target)):
+            problems.append(f"{where}: {why}")
+    return problems
+
+
 def check(root, layers):
     problems = list(layers.errors)
     checked = 0
     for path in source_files(root):
         checked += 1
-        folder = layers.module_of(path)
-        allowed = set()
-        if folder:
-            roots = [folder]
-            if path.startswith(folder + "/tests/"):
-                roots += layers.test_bases[folder] + layers.all_tests
-            allowed = layers.closure(roots)
-        product = is_product(folder, path)
-        placed = ordered_folder(path)
-        if product and placed and placed[2] not in placed[1]:
-            problems.append(
-                f"{path}: lies in no folder of {placed[0]}'s FOLDER_ORDERS in check-layers.py"
-            )
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
-            for number, line in enumerate(stream, 1):
-                if product and folder:
-                    code = line.split("//", 1)[0]
-                    for opened, qualified in PRIVATE_USE.findall(code):
-                        name = opened or qualified
-                        owner = PRIVATE_OWNERS.get(name)
-                        if owner is None:
-                            problems.append(
-                                f"{path}:{number}: uses {name}, which PRIVATE_OWNERS of "
-                                "check-layers.py gives no module"
-                            )
-                        elif owner != folder:
-                            problems.append(
-                                f"{path}:{number}: uses {name}, the private namespace of {owner}: "
-                                "call its public functions"
-                            )
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                target = resolve(root, layers, path, m.group(2), m.group(1) == '"')
-                if target is None:
-                    continue
-                tfolder = layers.module_of(target)
-                where = f"{path}:{number}: includes {m.group(2)}"
-                if folder is None:
-                    problems.append(f"{where}, but {path} lies in no folder of the layer table")
-                elif product and tfolder == SIM:
-                    problems.append(f"{where}: product code never includes the simulator")
-                elif product and "tests" in target.split("/"):
-                    problems.append(f"{where}: product code never includes test code")
-                elif tfolder not in allowed:
-                    way = "upward" if folder in layers.closure([tfolder]) else "sideways"
-                    problems.append(f"{where}: {tfolder} is not beneath {folder} ({way})")
-                elif product and (why := narrowed(path, target)):
-                    problems.append(f"{where}: {why}")
-                elif product and (why := folder_order_problem(path, target)):
-                    problems.append(f"{where}: {why}")
+            problems += check_file(root, layers, path, stream)
     return checked, problems
 
 

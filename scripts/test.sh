@@ -189,14 +189,13 @@ beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_R
 
 # The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer, then
 # the web server's listener, connections and proxy client, all threaded, in shards side by side
-# (but the write-fault sweep, a fresh process per trial and most of the stage's time, which the
-# sanitizer build runs).
+# (the build holds only those of the library's tests, THREAD_TESTS in
+# projects/LIBKVTCLIENT/CMakeLists.txt; the sanitizer build runs them all).
 await "tsan build"
 stage "tsan tests"
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
   "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*'
-sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests" \
-  --gtest_filter='-*WriteFaultSweep*'
+sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests"
 # The page's and the console's device trees at work side by side while a write waits on a busy
 # controller.
 KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \

@@ -3,6 +3,10 @@
 of the tree's product code or through one of its run-time builders, fails with the key and the
 file named; keys outside product code and image keys do not count."""
 
+import contextlib
+import functools
+import importlib.util
+import io
 import os
 import re
 import shutil
@@ -21,6 +25,16 @@ COPIED = (".h", ".hpp", ".inl", ".cpp", ".js", ".htm", ".json")
 
 def run_check(root, *extra):
     return checks_support.run_check(SCRIPT, root, *extra)
+
+
+def load_checker():
+    """The check as a module, keeping what each file gives (scan_file depends on its arguments
+    alone), so that a run after an edit parses again only the file edited."""
+    spec = importlib.util.spec_from_file_location("check_keys", SCRIPT)
+    checker = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(checker)
+    checker.scan_file = functools.lru_cache(maxsize=None)(checker.scan_file)
+    return checker
 
 
 class RealTree(unittest.TestCase):
@@ -43,10 +57,18 @@ class RealTree(unittest.TestCase):
                 if name.endswith(COPIED):
                     os.makedirs(os.path.join(cls.root, rel), exist_ok=True)
                     shutil.copy(os.path.join(top, name), os.path.join(cls.root, rel, name))
+        cls.checker = load_checker()
 
     @classmethod
     def tearDownClass(cls):
         cls.tmp.cleanup()
+
+    def run_check(self):
+        """(exit status, output) of the check over the copy, run in this process."""
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+            code = self.checker.main(["--root", self.root])
+        return code, out.getvalue()
 
     def edit(self, path, change):
         """Runs the check with `change` (text -> text) applied to a copy of `path`, then restores
@@ -60,7 +82,7 @@ class RealTree(unittest.TestCase):
             self.assertNotEqual(original, changed, f"the edit did not apply to {path}")
             with open(full, "w", encoding="utf-8") as stream:
                 stream.write(changed)
-            return run_check(self.root)
+            return self.run_check()
         finally:
             with open(full, "w", encoding="utf-8") as stream:
                 stream.write(original)
@@ -149,7 +171,7 @@ class RealTree(unittest.TestCase):
                     with open(full, "w", encoding="utf-8") as stream:
                         stream.write(text)
                     try:
-                        code, out = run_check(self.root)
+                        code, out = self.run_check()
                     finally:
                         os.remove(full)
                 self.assertEqual(0, code, out)

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-layers.py: the tree as it is passes; an include planted against the
-layer table, or a use of another module's private namespace, in a copy of the tree or in a small
+layer table, or a use of another module's private namespace, in a file of the tree or in a small
 fixture, fails with the file and line named."""
 
+import importlib.util
 import os
-import shutil
 import sys
 import tempfile
 import unittest
@@ -15,7 +15,6 @@ import checks_support  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SCRIPT = os.path.join(ROOT, "scripts", "check-layers.py")
-SOURCE_SUFFIXES = (".h", ".cpp")
 
 
 def run_check(root, *extra):
@@ -26,45 +25,34 @@ write = checks_support.write
 
 
 class RealTree(unittest.TestCase):
-    """A copy of the repository's table and C++ files."""
+    """The repository's table and C++ files: the check runs once over the whole tree; a planted
+    file is checked alone, against the tree, by the checker's own function for one file (a planted
+    line changes nothing but the problems of its file)."""
 
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        cls.root = cls.tmp.name
-        for top, dirs, files in os.walk(ROOT):
-            rel = os.path.relpath(top, ROOT)
-            dirs[:] = [
-                d for d in dirs if not d.startswith(".") and not (rel == "." and d.startswith("build"))
-            ]
-            for name in files:
-                if name.endswith(SOURCE_SUFFIXES):
-                    os.makedirs(os.path.join(cls.root, rel), exist_ok=True)
-                    shutil.copy(os.path.join(top, name), os.path.join(cls.root, rel, name))
-        os.makedirs(os.path.join(cls.root, "cmake"), exist_ok=True)
-        shutil.copy(os.path.join(ROOT, "cmake", "layers.txt"), os.path.join(cls.root, "cmake"))
+        spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
+        cls.checker = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(cls.checker)
+        cls.layers = cls.checker.read_layers(os.path.join(ROOT, "cmake", "layers.txt"))
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
+    def check_one(self, path, text):
+        """(exit status, report) of the check over the tree with file `path` holding `text`."""
+        problems = list(self.layers.errors)
+        problems += self.checker.check_file(ROOT, self.layers, path, text.splitlines(True))
+        return (1 if problems else 0), "\n".join(problems)
 
     def plant(self, path, include):
-        """Adds `include` to a copy of `path`, runs the check, then restores the file."""
+        """Checks `path` with `include` added."""
         return self.plant_text(path, f'#include "{include}"\n')
 
     def plant_text(self, path, text):
-        """Adds `text` to a copy of `path`, runs the check, then restores the file."""
-        full = os.path.join(self.root, path)
+        """Checks `path` with `text` added."""
+        full = os.path.join(ROOT, path)
         self.assertTrue(os.path.isfile(full), path)
         with open(full, encoding="utf-8") as stream:
             original = stream.read()
-        try:
-            with open(full, "a", encoding="utf-8") as stream:
-                stream.write(text)
-            return run_check(self.root)
-        finally:
-            with open(full, "w", encoding="utf-8") as stream:
-                stream.write(original)
+        return self.check_one(path, original + text)
 
     def assert_planted(self, cases, refused_because=None):
         """Plants each (file, include): refused with the file and reason named, or allowed."""
@@ -79,7 +67,7 @@ class RealTree(unittest.TestCase):
                     self.assertIn(refused_because, out)
 
     def test_the_tree_follows_its_table(self):
-        code, out = run_check(self.root)
+        code, out = run_check(ROOT)
         self.assertEqual(0, code, out)
 
     def test_planted_includes_fail(self):
@@ -151,11 +139,8 @@ class RealTree(unittest.TestCase):
 
     def test_a_folder_missing_from_the_command_lines_order_fails(self):
         path = "projects/LIBKVTSCL/src/extra/Stray.cpp"
-        full = write(self.root, path, '#include "LIBKVTSCL/src/base/Printer.h"\n')
-        try:
-            code, out = run_check(self.root)
-        finally:
-            shutil.rmtree(os.path.dirname(full))
+        self.assertFalse(os.path.exists(os.path.join(ROOT, path)))
+        code, out = self.check_one(path, '#include "LIBKVTSCL/src/base/Printer.h"\n')
         self.assertEqual(1, code, out)
         self.assertIn(f"{path}: lies in no folder", out)
 
