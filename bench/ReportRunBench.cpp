@@ -14,7 +14,6 @@
 // it went, its CDB and its outcome) goes to commands.txt there and the archive to report.zip, so
 // that two builds can be shown to send the same commands and write the same archive.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "LIBKVTSDL/src/ReportRun.h"
+#include "bench/ProcessUsage.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/ProcessPolicy.h"
 #include "platform/src/Services.h"
@@ -59,20 +59,8 @@ void DumpRun(const sim::Machine& machine, Common::OutputStreamToBuffer& archive)
     zip.write(archive.GetData(), static_cast<std::streamsize>(archive.GetSize()));
 }
 
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-}
+using benchusage::PeakResidentMiB;
+using benchusage::ProcessCpuSeconds;
 
 void BM_ReportRun(benchmark::State& state) {
     // The allocation policy the kvt program applies as it starts.

@@ -4,9 +4,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "COMMON/src/Streams.h"
 
@@ -134,7 +140,7 @@ bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_
 }
 
 bool _ZipInMemoryFile::AddDeflatedFile(ZipHandle zip, const char* name, const std::time_t* modified,
-                                       const EntryDeflater& entry) {
+                                       const DeflatedEntry& entry) {
     if (zip == nullptr || name == nullptr || !entry.Ok()) return false;
     if (!names_.insert(name).second) return false;
     bool ok = BeginEntry(zip, name, modified, entry.Length(), true, entry.IsText());
@@ -160,6 +166,18 @@ namespace {
 // Bytes gathered before they go to deflate: fewer, larger calls (the output does not depend on
 // how the input is cut).
 constexpr std::size_t kDeflaterBatch = 256 * 1024;
+
+// Adds bytes to their CRC-32 and Adler-32, in pieces a 32-bit count can take.
+void Sum(const char* data, std::uint64_t length, std::uint32_t& crc, std::uint32_t& adler) {
+    const auto* bytes = reinterpret_cast<const Bytef*>(data);
+    for (std::uint64_t done = 0; done < length;) {
+        const uInt piece = static_cast<uInt>(std::min<std::uint64_t>(1u << 30, length - done));
+        crc = static_cast<std::uint32_t>(crc32(crc, bytes + done, piece));
+        adler = static_cast<std::uint32_t>(adler32(adler, bytes + done, piece));
+        done += piece;
+    }
+}
+
 }  // namespace
 
 EntryDeflater::EntryDeflater() : stream_(std::make_unique<Stream>()) {
@@ -195,13 +213,7 @@ void EntryDeflater::Take(const char* data, std::uint64_t length) {
 void EntryDeflater::Deflate(const char* data, std::uint64_t length, int flush) {
     if (!ok_) return;
     const auto* bytes = reinterpret_cast<const Bytef*>(data);
-    // The sums are kept in pieces a 32-bit count can take.
-    for (std::uint64_t done = 0; done < length;) {
-        const uInt piece = static_cast<uInt>(std::min<std::uint64_t>(1u << 30, length - done));
-        crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes + done, piece));
-        adler_ = static_cast<std::uint32_t>(adler32(adler_, bytes + done, piece));
-        done += piece;
-    }
+    Sum(data, length, crc_, adler_);
     length_ += length;
     z_stream& z = stream_->z;
     z.next_in = const_cast<Bytef*>(bytes);
@@ -236,6 +248,215 @@ bool EntryDeflater::Finish() {
     text_ = stream_->z.data_type == Z_TEXT;
     deflateEnd(&stream_->z);
     stream_->open = false;
+    return ok_;
+}
+
+// ---- deflating in chunks side by side
+
+namespace {
+
+// Deflate's window: the bytes a chunk's matches may reach back into.
+constexpr std::size_t kWindow = std::size_t{1} << MAX_WBITS;
+
+}  // namespace
+
+// A raw deflate stream as AddFile's, reset for every chunk it deflates.
+struct ChunkedDeflater::Stream {
+    Stream() {
+        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                           Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Stream() {
+        if (ok_) deflateEnd(&z_);
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Deflates input after dictionary into output, ending with a sync flush or, last, the end of
+    // the stream. False on failure.
+    bool Deflate(const std::string& dictionary, const std::string& input, bool last,
+                 std::string& output, bool& text) {
+        if (!ok_ || deflateReset(&z_) != Z_OK) return false;
+        if (!dictionary.empty() &&
+            deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size())) != Z_OK)
+            return false;
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        z_.avail_in = static_cast<uInt>(input.size());
+        // The bound and a flush's few bytes are room enough as a rule; a pass that fills the
+        // output may have more to give.
+        output.resize(static_cast<std::size_t>(deflateBound(&z_, z_.avail_in)) + 64);
+        std::size_t have = 0;
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            z_.next_out = reinterpret_cast<Bytef*>(output.data() + have);
+            z_.avail_out = static_cast<uInt>(output.size() - have);
+            const int rc = deflate(&z_, flush);
+            if (rc == Z_STREAM_ERROR) return false;
+            have = output.size() - z_.avail_out;
+            if (last ? rc == Z_STREAM_END : z_.avail_out != 0) break;
+            output.resize(output.size() * 2);
+        }
+        output.resize(have);
+        text = z_.data_type == Z_TEXT;
+        return true;
+    }
+
+    z_stream z_{};
+    bool ok_ = false;
+};
+
+struct ChunkedDeflater::Chunk {
+    std::string input;
+    std::string dictionary;
+    bool last = false;
+    std::string output;
+    bool text = false;
+    std::uint32_t crc = 0;
+    std::uint32_t adler = 1;
+    bool ok = false;
+    bool done = false;
+
+    void Deflate(Stream& stream) {
+        crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+        adler = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+        Sum(input.data(), input.size(), crc, adler);
+        ok = stream.Deflate(dictionary, input, last, output, text);
+    }
+};
+
+struct ChunkedDeflater::Shared {
+    std::mutex mutex;
+    std::condition_variable queued, deflated;
+    std::deque<std::unique_ptr<Chunk>> out;  // in stream order, until joined
+    std::deque<Chunk*> waiting;              // not yet taken by a thread
+    bool stop = false;
+    std::vector<std::thread> threads;
+    std::unique_ptr<Stream> own;  // without threads
+
+    void Work() {
+        Stream stream;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            queued.wait(lock, [this] { return stop || !waiting.empty(); });
+            if (stop) return;
+            Chunk* chunk = waiting.front();
+            waiting.pop_front();
+            lock.unlock();
+            chunk->Deflate(stream);
+            lock.lock();
+            chunk->done = true;
+            deflated.notify_all();
+        }
+    }
+};
+
+ChunkedDeflater::ChunkedDeflater(unsigned threads, std::size_t chunk)
+    : chunk_(std::max<std::size_t>(chunk, 1)),
+      keep_(2 * std::max(threads, 1u)),
+      shared_(std::make_unique<Shared>()) {
+    crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    adler_ = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            shared_->threads.emplace_back([shared = shared_.get()] { shared->Work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (shared_->threads.empty()) shared_->own = std::make_unique<Stream>();
+    current_.reserve(chunk_);
+}
+
+ChunkedDeflater::~ChunkedDeflater() {
+    Stop();
+}
+
+void ChunkedDeflater::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->queued.notify_all();
+    for (std::thread& thread : shared_->threads) thread.join();
+    shared_->threads.clear();
+}
+
+void ChunkedDeflater::Write(const char* data, const std::uint64_t& length) {
+    if (finished_ || data == nullptr) return;
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(chunk_ - current_.size(), length - done));
+        current_.append(data + done, take);
+        done += take;
+        if (current_.size() == chunk_) Submit(false);
+    }
+}
+
+void ChunkedDeflater::Submit(bool last) {
+    auto chunk = std::make_unique<Chunk>();
+    chunk->last = last;
+    chunk->dictionary = std::move(window_);
+    window_.clear();
+    if (!last) {
+        const std::size_t keep = std::min(current_.size(), kWindow);
+        window_.assign(current_, current_.size() - keep, keep);
+    }
+    chunk->input = std::move(current_);
+    current_ = std::string();
+    Chunk* submitted = chunk.get();
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->out.push_back(std::move(chunk));
+        if (!shared_->own) shared_->waiting.push_back(submitted);
+    }
+    if (shared_->own) {
+        submitted->Deflate(*shared_->own);
+        submitted->done = true;
+    } else {
+        shared_->queued.notify_one();
+    }
+    Collect(last ? 0 : keep_);
+    if (!last) current_.reserve(chunk_);
+}
+
+void ChunkedDeflater::Collect(std::size_t keep) {
+    for (;;) {
+        std::unique_ptr<Chunk> chunk;
+        {
+            std::unique_lock<std::mutex> lock(shared_->mutex);
+            Shared& shared = *shared_;
+            if (shared.out.empty()) return;
+            // Past the limit the writer waits for the chunk at the front.
+            if (shared.out.size() > keep)
+                shared.deflated.wait(lock, [&shared] { return shared.out.front()->done; });
+            else if (!shared.out.front()->done)
+                return;
+            chunk = std::move(shared.out.front());
+            shared.out.pop_front();
+        }
+        Join(*chunk);
+    }
+}
+
+void ChunkedDeflater::Join(const Chunk& chunk) {
+    if (!chunk.ok) ok_ = false;
+    if (!ok_) return;
+    if (first_) text_ = chunk.text;
+    first_ = false;
+    const auto size = static_cast<z_off_t>(chunk.input.size());
+    crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, chunk.crc, size));
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, chunk.adler, size));
+    length_ += chunk.input.size();
+    compressed_ += chunk.output;
+}
+
+bool ChunkedDeflater::Finish() {
+    if (finished_) return ok_;
+    Submit(true);
+    finished_ = true;
+    Stop();
+    std::string().swap(window_);
     return ok_;
 }
 

@@ -9,6 +9,7 @@
 // An object and its zip handle are used by one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -23,19 +24,13 @@ namespace Common {
 
 namespace Compression {
 
-// One entry's bytes deflated aside, on any thread, exactly as AddFile deflates them, with their
-// length, CRC-32 and Adler-32: written as a stream, finished once, then handed to
-// _ZipInMemoryFile::AddDeflatedFile, which stores the same bytes AddFile would.
-class EntryDeflater : public OutputStream {
+// An entry's bytes deflated aside, on any thread, with their length, CRC-32 and Adler-32: written
+// as a stream, finished once, then handed to _ZipInMemoryFile::AddDeflatedFile, which stores them
+// as an entry of the kind AddFile writes (raw deflate).
+class DeflatedEntry : public OutputStream {
 public:
-    EntryDeflater();
-    EntryDeflater(const EntryDeflater&) = delete;
-    EntryDeflater& operator=(const EntryDeflater&) = delete;
-    ~EntryDeflater() override;
-
-    void Write(const char* data, const std::uint64_t& length) override;
     // Ends the entry; later writes are ignored. False when deflating failed.
-    bool Finish();
+    virtual bool Finish() = 0;
 
     const std::string& Compressed() const { return compressed_; }
     std::uint64_t Length() const { return length_; }
@@ -46,13 +41,7 @@ public:
     bool IsText() const { return text_; }
     bool Ok() const { return ok_; }
 
-private:
-    void Deflate(const char* data, std::uint64_t length, int flush);
-    void Take(const char* data, std::uint64_t length);
-
-    struct Stream;
-    std::unique_ptr<Stream> stream_;
-    std::string pending_;
+protected:
     std::string compressed_;
     std::uint64_t length_ = 0;
     std::uint32_t crc_ = 0;
@@ -60,6 +49,64 @@ private:
     bool finished_ = false;
     bool text_ = false;
     bool ok_ = true;
+};
+
+// Deflates exactly as AddFile does: the archive holds the same bytes either way.
+class EntryDeflater final : public DeflatedEntry {
+public:
+    EntryDeflater();
+    EntryDeflater(const EntryDeflater&) = delete;
+    EntryDeflater& operator=(const EntryDeflater&) = delete;
+    ~EntryDeflater() override;
+
+    void Write(const char* data, const std::uint64_t& length) override;
+    bool Finish() override;
+
+private:
+    void Deflate(const char* data, std::uint64_t length, int flush);
+    void Take(const char* data, std::uint64_t length);
+
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    std::string pending_;
+};
+
+// Deflates in chunks side by side on threads of its own, while the writer goes on: each chunk is
+// primed with the 32 KiB before it as its dictionary and ends with a sync flush (the last one
+// ends the stream), so the chunks join into one raw deflate stream whose sums are combined from
+// the chunks'. The bytes inflate to what was written; they differ from AddFile's (the flushes,
+// and blocks cut where chunks end). Whether it is text is the first chunk's answer. A few chunks
+// wait at most: a writer ahead of the threads waits for them. Without a thread (none could be
+// started) the chunks are deflated as they fill, on the writer's thread.
+class ChunkedDeflater final : public DeflatedEntry {
+public:
+    static constexpr std::size_t kDefaultChunk = 256 * 1024;
+
+    explicit ChunkedDeflater(unsigned threads = 2, std::size_t chunk = kDefaultChunk);
+    ChunkedDeflater(const ChunkedDeflater&) = delete;
+    ChunkedDeflater& operator=(const ChunkedDeflater&) = delete;
+    ~ChunkedDeflater() override;
+
+    void Write(const char* data, const std::uint64_t& length) override;
+    bool Finish() override;
+
+private:
+    struct Stream;
+    struct Chunk;
+    struct Shared;
+    void Submit(bool last);
+    // Joins the finished chunks at the front to the stream, waiting while more than `keep` are
+    // out.
+    void Collect(std::size_t keep);
+    void Join(const Chunk& chunk);
+    void Stop();
+
+    std::size_t chunk_;
+    std::size_t keep_;  // chunks out at most
+    std::unique_ptr<Shared> shared_;
+    std::string current_;  // the chunk being filled
+    std::string window_;   // the last 32 KiB before it
+    bool first_ = true;
 };
 
 class _ZipInMemoryFile {
@@ -85,10 +132,10 @@ public:
                  const std::string& content) {
         return AddFile(zip, name, modified, content.data(), content.size());
     }
-    // Adds an entry as AddFile does from bytes deflated aside (a finished EntryDeflater): the
-    // archive holds the same bytes as if AddFile had been given the plain bytes.
+    // Adds an entry as AddFile does from bytes deflated aside (a finished DeflatedEntry); for an
+    // EntryDeflater the archive holds the same bytes as if AddFile had been given the plain bytes.
     bool AddDeflatedFile(ZipHandle zip, const char* name, const std::time_t* modified,
-                         const EntryDeflater& entry);
+                         const DeflatedEntry& entry);
     // Writes the central directory and ends the archive; nothing for a null handle.
     bool CloseArchive(ZipHandle zip);
     // Writes the archive bytes with one Write (nothing while the archive is empty).

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "COMMON/src/Streams.h"
@@ -186,6 +187,110 @@ TEST_F(ZipTest, EntriesDeflatedAsideAreTheBytesAddFileWrites) {
     const std::vector<Entry> entries = ReadArchive(Save(aside));
     ASSERT_EQ(entries.size(), std::size(cases));
     EXPECT_EQ(entries[4].content, noisy);
+}
+
+// Inflates a raw deflate stream that must end exactly at its last byte; "<invalid>" otherwise.
+std::string InflateRaw(const std::string& compressed) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return "<invalid>";
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    z.avail_in = static_cast<uInt>(compressed.size());
+    std::string plain;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        char out[16384];
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        plain.append(out, sizeof out - z.avail_out);
+    }
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? plain : "<invalid>";
+}
+
+// Chunks deflated side by side join into one stream that inflates to the bytes written, whatever
+// the sizes around the chunk's and the writes' lengths, with the plain bytes' length and sums. The
+// chunks are primed with the bytes before them: data that repeats at a distance longer than a
+// chunk deflates about as small as in one stream. The archive's readers take the entries.
+TEST_F(ZipTest, ChunksDeflatedSideBySideInflateToTheBytesWritten) {
+    constexpr std::size_t kChunk = 4096;
+    std::uint32_t state = 987654321;
+    const auto noise = [&state](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+        return bytes;
+    };
+    std::string text;
+    for (int i = 0; text.size() < 10 * kChunk + 123; ++i)
+        text += "<td class=\"field\">" + std::to_string(i * 7919 % 1000) + "</td>\n";
+    std::string repeated;
+    const std::string block = noise(3000);  // a match for each repeat lies in the chunk before
+    while (repeated.size() < 12 * kChunk) repeated += block;
+    struct Case {
+        const char* name;
+        std::string data;
+        std::size_t piece;  // the size of the writes; 0: one write
+        unsigned threads;   // 0: deflated on the writer's thread
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 2},
+        {"one", "x", 0, 2},
+        {"chunk-1", text.substr(0, kChunk - 1), 0, 2},
+        {"chunk", text.substr(0, kChunk), 0, 2},
+        {"chunk+1", text.substr(0, kChunk + 1), 0, 2},
+        {"chunks", text, 1000, 2},
+        {"chunks, whole ones", text.substr(0, 8 * kChunk), kChunk, 2},
+        {"chunks, bytes", text.substr(0, 3 * kChunk + 5), 1, 2},
+        {"chunks, one thread", text, 0, 1},
+        {"chunks, no thread", text, 777, 0},
+        {"incompressible", noise(5 * kChunk + 17), 5000, 2},
+        {"repeated", repeated, 0, 2},
+    };
+    const std::time_t when = LocalTime(2024, 5, 6, 7, 8, 10);
+    _ZipInMemoryFile archive;
+    auto zip = archive.OpenArchive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Common::Compression::ChunkedDeflater entry(c.threads, kChunk);
+        const std::size_t piece = c.piece == 0 ? std::max<std::size_t>(c.data.size(), 1) : c.piece;
+        for (std::size_t at = 0; at < c.data.size(); at += piece)
+            entry.Write(c.data.data() + at, std::min(piece, c.data.size() - at));
+        ASSERT_TRUE(entry.Finish());
+        entry.Write("late", 4);  // ignored
+        EXPECT_EQ(InflateRaw(entry.Compressed()), c.data);
+        EXPECT_EQ(entry.Length(), c.data.size());
+        const auto* bytes = reinterpret_cast<const Bytef*>(c.data.data());
+        const auto size = static_cast<uInt>(c.data.size());
+        EXPECT_EQ(entry.Crc32(), crc32(crc32(0L, Z_NULL, 0), bytes, size));
+        EXPECT_EQ(entry.Adler32(), adler32(adler32(0L, Z_NULL, 0), bytes, size));
+        Common::Compression::EntryDeflater whole;
+        whole.Write(c.data.data(), c.data.size());
+        ASSERT_TRUE(whole.Finish());
+        EXPECT_EQ(entry.IsText(), whole.IsText());
+        // Unprimed, each chunk would hold the repeated block's bytes again.
+        if (std::string_view(c.name) == "repeated") {
+            EXPECT_LT(entry.Compressed().size(), 2 * whole.Compressed().size());
+        }
+        EXPECT_TRUE(archive.AddDeflatedFile(zip, c.name, &when, entry));
+    }
+    EXPECT_TRUE(archive.CloseArchive(zip));
+    const std::string path = Save(archive);
+    const std::vector<Entry> entries = ReadArchive(path);
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].content, cases[i].data);
+    if (HaveUnzip()) {
+        EXPECT_EQ(UnzipTest(path), 0);
+    }
+}
+
+// A deflater dropped before its end (a run given up) stops its threads, with chunks out.
+TEST(ChunkedDeflaterTest, ADeflaterLeftUnfinishedStops) {
+    const std::string bytes(64 * 1024, 'a');
+    for (int i = 0; i < 20; ++i) {
+        Common::Compression::ChunkedDeflater entry(2, 1024);
+        entry.Write(bytes.data(), bytes.size());
+    }
 }
 
 TEST_F(ZipTest, NonAsciiNamesAreMarkedUtf8AndANameIsTakenOnce) {

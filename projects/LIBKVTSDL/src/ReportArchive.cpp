@@ -323,6 +323,8 @@ void WriteAdapterTable(Common::OutputStream& stream) {
 
 namespace {
 
+using Common::Compression::ChunkedDeflater;
+using Common::Compression::DeflatedEntry;
 using Common::Compression::EntryDeflater;
 
 // Passes a report's bytes on as its copy in the archive has them: without the zero bytes a device
@@ -497,10 +499,19 @@ private:
 };
 
 // A report file written and deflated on a thread of its own, while the run goes on.
-using PendingEntry = std::future<std::unique_ptr<EntryDeflater>>;
+using PendingEntry = std::future<std::unique_ptr<DeflatedEntry>>;
 
-PendingEntry DeflateAside(std::function<void(Common::OutputStream&)> write) {
-    auto work = [write = std::move(write)] {
+// Chunked: the file is deflated in chunks on two threads beside its writer (the largest file,
+// whose deflating would otherwise end the run alone); its deflated bytes then differ from
+// AddFile's, its plain bytes are the same.
+PendingEntry DeflateAside(std::function<void(Common::OutputStream&)> write, bool chunked = false) {
+    auto work = [write = std::move(write), chunked]() -> std::unique_ptr<DeflatedEntry> {
+        if (chunked) {
+            auto entry = std::make_unique<ChunkedDeflater>();
+            write(*entry);
+            entry->Finish();
+            return entry;
+        }
         auto entry = std::make_unique<EntryDeflater>();
         {
             DeflatingPipe pipe(*entry);
@@ -544,7 +555,7 @@ struct ArchiveWriter {
             whole = false;
     }
     void Add(const std::string& name, PendingEntry& pending) { Add(name, *pending.get()); }
-    void Add(const std::string& name, const EntryDeflater& entry) {
+    void Add(const std::string& name, const DeflatedEntry& entry) {
         if (handle != nullptr && zip.AddDeflatedFile(handle, name.c_str(), &stamp, entry))
             checksums += ChecksumLine(name, entry.Length(), entry.Adler32());
         else
@@ -624,16 +635,18 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     LaterEntries later;
     std::unique_ptr<EntryDeflater> dump;
     if (!run.ssdWear) {
-        PendingEntry page = DeflateAside([](Common::OutputStream& out) {
-            const std::string_view head = ViewerHead(), tail = ViewerTail();
-            out.Write(head.data(), head.size());
-            ArchiveTextStream report(out, "", kSavePhrase, kSavePhraseInArchive);
-            BatchingStream batches(report);
-            CReportGenerator::WriteOutput(kFormatHTML, batches);
-            batches.Flush();
-            report.Finish();
-            out.Write(tail.data(), tail.size());
-        });
+        PendingEntry page = DeflateAside(
+            [](Common::OutputStream& out) {
+                const std::string_view head = ViewerHead(), tail = ViewerTail();
+                out.Write(head.data(), head.size());
+                ArchiveTextStream report(out, "", kSavePhrase, kSavePhraseInArchive);
+                BatchingStream batches(report);
+                CReportGenerator::WriteOutput(kFormatHTML, batches);
+                batches.Flush();
+                report.Finish();
+                out.Write(tail.data(), tail.size());
+            },
+            true);
         PendingEntry text = DeflateOutput(kFormatText);
         PendingEntry xml = DeflateOutput(kFormatXML);
         for (const std::string& id : SplitSelection(run.selection)) {
