@@ -33,7 +33,8 @@ public:
     Ptr Clone() override { return Ptr(new BenchNode(*this)); }
 };
 
-Ptr Node(const std::vector<std::pair<std::string, std::string>>& attributes, const Ptr& parent) {
+Ptr AttributeNode(const std::vector<std::pair<std::string, std::string>>& attributes,
+                  const Ptr& parent) {
     const Ptr node(new BenchNode());
     for (const auto& [name, value] : attributes) node->SetAttributeFromString(name, value);
     if (parent) parent->ReceiveDevice(node);
@@ -54,20 +55,20 @@ struct LargeController {
 LargeController& Large() {
     static LargeController* large = [] {
         auto* made = new LargeController();
-        made->root = Node({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}}, Ptr());
-        made->controller = Node({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                 {"ATTR_NAME_SLOT", "1"},
-                                 {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "BENCH0001"},
-                                 {"ATTR_NAME_UNIQUE_ID", "bench-controller"}},
-                                made->root);
+        made->root = AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}}, Ptr());
+        made->controller = AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                          {"ATTR_NAME_SLOT", "1"},
+                                          {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "BENCH0001"},
+                                          {"ATTR_NAME_UNIQUE_ID", "bench-controller"}},
+                                         made->root);
         std::vector<Ptr> arrays;
         for (int a = 0; a < 25; ++a)
-            arrays.push_back(
-                Node({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                      {"ATTR_NAME_ARRAY_LABEL", std::string(1, static_cast<char>('A' + a))},
-                      {"ATTR_NAME_ARRAY_NUMBER", std::to_string(a)},
-                      {"ATTR_NAME_UNIQUE_ID", "array" + std::to_string(a)}},
-                     made->controller));
+            arrays.push_back(AttributeNode(
+                {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                 {"ATTR_NAME_ARRAY_LABEL", std::string(1, static_cast<char>('A' + a))},
+                 {"ATTR_NAME_ARRAY_NUMBER", std::to_string(a)},
+                 {"ATTR_NAME_UNIQUE_ID", "array" + std::to_string(a)}},
+                made->controller));
         std::vector<std::vector<Ptr>> data(arrays.size());
         for (int n = 0; n < 1000; ++n) {
             const int array = n / 21;
@@ -76,15 +77,15 @@ LargeController& Large() {
             const char* type = !inArray ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"
                                : spare  ? "ATTR_VALUE_DRIVE_TYPE_SPARE"
                                         : "ATTR_VALUE_DRIVE_TYPE_DATA";
-            const Ptr drive = Node({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                    {"ATTR_NAME_DRIVE_TYPE", type},
-                                    {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"},
-                                    {"ATTR_NAME_PORT", "1E"},
-                                    {"ATTR_NAME_BOX", std::to_string(n / 40 + 1)},
-                                    {"ATTR_NAME_BAY", std::to_string(n % 40 + 1)},
-                                    {"ATTR_NAME_DEVICE_NUMBER", std::to_string(n)},
-                                    {"ATTR_NAME_UNIQUE_ID", "drive" + std::to_string(n)}},
-                                   made->controller);
+            const Ptr drive = AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                             {"ATTR_NAME_DRIVE_TYPE", type},
+                                             {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"},
+                                             {"ATTR_NAME_PORT", "1E"},
+                                             {"ATTR_NAME_BOX", std::to_string(n / 40 + 1)},
+                                             {"ATTR_NAME_BAY", std::to_string(n % 40 + 1)},
+                                             {"ATTR_NAME_DEVICE_NUMBER", std::to_string(n)},
+                                             {"ATTR_NAME_UNIQUE_ID", "drive" + std::to_string(n)}},
+                                            made->controller);
             if (!inArray) continue;
             const Ptr& owner = arrays[static_cast<std::size_t>(array)];
             Link(drive, spare ? "ASSOCIATION_SPARE_DRIVE" : "ASSOCIATION_DATA_DRIVE", {owner});

@@ -33,7 +33,7 @@
 
 namespace {
 
-std::string CommandLine(const sim::CommandRecord& r) {
+std::string CommandRecordLine(const sim::CommandRecord& r) {
     std::string line =
         r.path + " | " + r.adapter + " | " + r.device + " | " + sim::TransportName(r.transport);
     char number[64];
@@ -54,7 +54,7 @@ void DumpRun(const sim::Machine& machine, Common::OutputStreamToBuffer& archive)
     if (folder == nullptr || *folder == '\0') return;
     std::ofstream commands(std::string(folder) + "/commands.txt");
     for (const sim::CommandRecord& record : machine.Log().Records())
-        commands << CommandLine(record) << "\n";
+        commands << CommandRecordLine(record) << "\n";
     std::ofstream zip(std::string(folder) + "/report.zip", std::ios::binary);
     zip.write(archive.GetData(), static_cast<std::streamsize>(archive.GetSize()));
 }
