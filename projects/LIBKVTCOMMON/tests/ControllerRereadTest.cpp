@@ -25,6 +25,7 @@
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "sim/src/Model.h"
+#include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -162,6 +163,15 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
          [](sim::Hardware& hw) { DriveAt(hw, "1I:1:1")->predictiveFailure = true; }},
         {"a free drive is pulled", nullptr, withhold("1I:1:4")},
         {"a drive is inserted", withhold("1I:1:4"), putBack},
+        {"an array and its logical drive are created", nullptr,
+         [](sim::Hardware& hw) {
+             for (auto& controller : hw.controllers) {
+                 if (controller->id != "ctl1") continue;
+                 std::string why;
+                 const std::uint16_t drive = DriveAt(hw, "1I:1:4")->index;
+                 ASSERT_TRUE(sim::PlaceLogicalDrive(*controller, 2, "0", {drive}, why)) << why;
+             }
+         }},
     };
     servicestest::InFreshProcess([&] {
         KVTCOMMON::RegisterApplicationOperations("kvt", false);

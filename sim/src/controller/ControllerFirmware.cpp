@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
@@ -555,13 +558,19 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
     if (c.ExtendedDriveMaps()) {
         out.insert(out.end(), shape.begin() + kFixedLogicalDriveConfig, shape.end());
     }
-    for (const char* field :
-         {"dwDriveAssignmentMap", "pbBigDriveAssignmentMap", "dwSpareAssignmentMap",
-          "pbBigSpareAssignmentMap", "wOffsetToExtendedDriveAssignmentMap",
-          "wOffsetToExtendedSpareAssignmentMap", "wOffsetToExtendedPhysicalDriveOrderList",
-          "dwTotalStructureLength", "wMaximumPhysicalDevicesSupported",
-          "wMaximumPhysicalDrivesPerLogicalUnit", "dwFixedStructureLength"}) {
-        const auto info = StructureCatalogue::FindField("LOGICAL_DRIVE_CONFIG", field);
+    // The fields' places, looked up once: every logical-drive read of a controller asks for them.
+    static const std::vector<std::optional<StructureCatalogue::FieldInfo>> kShapeFields = [] {
+        std::vector<std::optional<StructureCatalogue::FieldInfo>> fields;
+        for (const char* field :
+             {"dwDriveAssignmentMap", "pbBigDriveAssignmentMap", "dwSpareAssignmentMap",
+              "pbBigSpareAssignmentMap", "wOffsetToExtendedDriveAssignmentMap",
+              "wOffsetToExtendedSpareAssignmentMap", "wOffsetToExtendedPhysicalDriveOrderList",
+              "dwTotalStructureLength", "wMaximumPhysicalDevicesSupported",
+              "wMaximumPhysicalDrivesPerLogicalUnit", "dwFixedStructureLength"})
+            fields.push_back(StructureCatalogue::FindField("LOGICAL_DRIVE_CONFIG", field));
+        return fields;
+    }();
+    for (const auto& info : kShapeFields) {
         if (!info) {
             ++g_encodingFaults;
             continue;
@@ -1080,9 +1089,21 @@ void IdentifyLogicalDrive(BmicCall& call) {
 void SenseLogicalDriveStatus(BmicCall& call) {
     LogicalDrive* ld = FindLogical(call.controller, call.unit);
     if (!ld) {
-        LogicalDrive none;
-        none.unitStatus = 2;  // not configured
-        call.exchange.dataIn = EncodeLogicalDriveStatus(call.controller, none);
+        // The answer for a number not configured depends on the controller's drive limit alone,
+        // and a controller read asks for every number: it is encoded once per limit.
+        static std::mutex mutex;
+        static std::map<std::uint32_t, std::vector<std::uint8_t>> unconfigured;
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = unconfigured.find(call.controller.maxPhysicalDrives);
+        if (it == unconfigured.end()) {
+            LogicalDrive none;
+            none.unitStatus = 2;  // not configured
+            it = unconfigured
+                     .emplace(call.controller.maxPhysicalDrives,
+                              EncodeLogicalDriveStatus(call.controller, none))
+                     .first;
+        }
+        call.exchange.dataIn = it->second;
         return;
     }
     call.exchange.dataIn = EncodeLogicalDriveStatus(call.controller, *ld);
