@@ -183,7 +183,7 @@ StructureWriter StructureWriter::GetElementWriter(std::string_view field, std::u
 bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value,
                                      std::uint64_t index) {
     if (!IsValid()) return false;
-    const std::optional<FieldInfo> info = GetCatalogue().Field(GetIndex(), field);
+    const FieldInfo* info = GetCatalogue().FieldEntry(GetIndex(), field);
     if (!info) return false;
     const std::uint64_t width = NumberWidth(info->elementType);
     if (width == 0 || index >= info->size / width || !InBuffer(info->offset, info->size))
@@ -195,7 +195,7 @@ bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value
 
 bool StructureWriter::SetFieldChars(std::string_view field, std::string_view text, char pad) {
     if (!IsValid()) return false;
-    const std::optional<FieldInfo> info = GetCatalogue().Field(GetIndex(), field);
+    const FieldInfo* info = GetCatalogue().FieldEntry(GetIndex(), field);
     if (!info || info->elementType != "char" || !InBuffer(info->offset, info->size)) return false;
     unsigned char* at = writable_ + info->offset;
     const std::size_t copied =
@@ -208,7 +208,7 @@ bool StructureWriter::SetFieldChars(std::string_view field, std::string_view tex
 
 bool StructureWriter::SetFieldText(std::string_view field, const std::string& text) {
     if (!IsValid()) return false;
-    const std::optional<FieldInfo> info = GetCatalogue().Field(GetIndex(), field);
+    const FieldInfo* info = GetCatalogue().FieldEntry(GetIndex(), field);
     if (!info || !InBuffer(info->offset, info->size)) return false;
     const auto formatter = GetFormatters().Find(info->type);
     if (!formatter) return false;
