@@ -56,59 +56,63 @@ TEST_F(ShippedMachines, RaidControllersComeUpOrSayTheyAreNotSupported) {
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
 
-    for (const std::filesystem::path& file : files) {
-        SCOPED_TRACE(file.string());
-        sim::LoadResult loaded = sim::Machine::FromFile(file.string());
-        ASSERT_TRUE(loaded.ok()) << loaded.error;
-        std::map<std::string, std::string> serials;  // controller serial -> adapter id
-        loaded.machine->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) serials[c->serial] = c->id;
-        });
-        Platform::ServiceSet services = loaded.machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(loaded.machine), &services);
-        const auto meant = meantUnsupported.find(file.filename().string());
-        const std::set<std::string> expectUnsupported =
-            meant == meantUnsupported.end() ? std::set<std::string>() : meant->second;
-        std::set<std::string> expectUp;
-        for (const auto& [serial, id] : serials)
-            if (!expectUnsupported.count(id)) expectUp.insert(id);
+    kvt::test::InFreshProcess([&] {
+        for (const std::filesystem::path& file : files) {
+            SCOPED_TRACE(file.string());
+            sim::LoadResult loaded = sim::Machine::FromFile(file.string());
+            ASSERT_TRUE(loaded.ok()) << loaded.error;
+            std::map<std::string, std::string> serials;  // controller serial -> adapter id
+            loaded.machine->Inspect([&](const sim::Hardware& hw) {
+                for (const auto& c : hw.controllers) serials[c->serial] = c->id;
+            });
+            Platform::ServiceSet services = loaded.machine->Services();
+            services.clock = &clock_;
+            services.namedLock = &namedLock_;
+            Install(std::move(loaded.machine), &services);
+            const auto meant = meantUnsupported.find(file.filename().string());
+            const std::set<std::string> expectUnsupported =
+                meant == meantUnsupported.end() ? std::set<std::string>() : meant->second;
+            std::set<std::string> expectUp;
+            for (const auto& [serial, id] : serials)
+                if (!expectUnsupported.count(id)) expectUp.insert(id);
 
-        InFreshProcess([&] {
-            KVTCOMMON::StorageLibraryModules modules;
-            modules.storage = &STORAGEMOD::RegisterOperations;
-            KVTCOMMON::SetStorageLibraryModules(modules);
-            KVTSAL::RegisterOperations("kvt", false, false, true);
-            auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
+            kvt::test::InForkedProcess([&] {
+                KVTCOMMON::StorageLibraryModules modules;
+                modules.storage = &STORAGEMOD::RegisterOperations;
+                KVTCOMMON::SetStorageLibraryModules(modules);
+                KVTSAL::RegisterOperations("kvt", false, false, true);
+                auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
 
-            std::set<std::string> up;
-            for (const std::string& id : KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController)) {
-                const auto device = manager.FindDevice(id);
-                ASSERT_TRUE(device);
-                const auto found =
-                    serials.find(device->GetAttributeString(ATTR_NAME_CONTROLLER_SERIAL_NUMBER));
-                if (found != serials.end()) up.insert(found->second);
-            }
-            EXPECT_EQ(expectUp, up);
+                std::set<std::string> up;
+                for (const std::string& id :
+                     KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController)) {
+                    const auto device = manager.FindDevice(id);
+                    ASSERT_TRUE(device);
+                    const auto found = serials.find(
+                        device->GetAttributeString(ATTR_NAME_CONTROLLER_SERIAL_NUMBER));
+                    if (found != serials.end()) up.insert(found->second);
+                }
+                EXPECT_EQ(expectUp, up);
 
-            std::set<std::string> notSupported;
-            for (const std::string& id : KVTSAL::EnumerateDevices(KVTSAL::kTypeHostBusAdapter)) {
-                const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(id, 1, false);
-                const std::string node =
-                    manager.FindDevice(id)->GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME);
-                const std::string adapter = node.substr(node.rfind('#') + 1);
-                const bool refused =
-                    ShippedMachineRow(page, "STATUS", "STATUS_MESSAGES_WARN")
-                        .find("STR_MSG_CONTROLLER_NOT_SUPPORTED|LABEL|" + id) != std::string::npos;
-                if (!refused) continue;
-                notSupported.insert(adapter);
-                EXPECT_EQ("ICON_OVERLAY_STATUS_WARN",
-                          ShippedMachineRow(page, "L0", "ICON_OVERLAY_STATUS"));
-            }
-            EXPECT_EQ(expectUnsupported, notSupported);
-        });
-    }
+                std::set<std::string> notSupported;
+                for (const std::string& id :
+                     KVTSAL::EnumerateDevices(KVTSAL::kTypeHostBusAdapter)) {
+                    const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(id, 1, false);
+                    const std::string node =
+                        manager.FindDevice(id)->GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME);
+                    const std::string adapter = node.substr(node.rfind('#') + 1);
+                    const bool refused = ShippedMachineRow(page, "STATUS", "STATUS_MESSAGES_WARN")
+                                             .find("STR_MSG_CONTROLLER_NOT_SUPPORTED|LABEL|" +
+                                                   id) != std::string::npos;
+                    if (!refused) continue;
+                    notSupported.insert(adapter);
+                    EXPECT_EQ("ICON_OVERLAY_STATUS_WARN",
+                              ShippedMachineRow(page, "L0", "ICON_OVERLAY_STATUS"));
+                }
+                EXPECT_EQ(expectUnsupported, notSupported);
+            });
+        }
+    });
 }
 
 }  // namespace

@@ -111,34 +111,37 @@ void StartOnTheLibrary() {
 
 TEST_F(StartCopy, TheShortCopyEndsAsTheFullOneOnEveryMachine) {
     const char* machines[] = {"default", "small", "status"};
-    for (const char* name : machines) {
-        SCOPED_TRACE(name);
-        if (std::string(name) == "default")
-            LoadDefaultMachine(&namedLock_);
-        else
-            LoadConfig(ConfigText(name));
-        InFreshProcess([this] {
-            StartOnTheLibrary();
-            EXPECT_EQ(1u, CountDevices(*Core::DeviceFactory().CreateRefreshedRoot()))
-                << "the start discovered nothing in the model root";
-            const Handle model = Core::DeviceFactory().CreateRoot();
-            ASSERT_TRUE(model);
-            EXPECT_GT(CountDevices(*model), 10u) << "discovered for the first caller needing it";
-            const Handle managers = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
-            ASSERT_TRUE(managers);
-            ASSERT_NE(managers.Get(), model.Get());
+    kvt::test::InFreshProcess([&] {
+        for (const char* name : machines) {
+            SCOPED_TRACE(name);
+            if (std::string(name) == "default")
+                LoadDefaultMachine(&namedLock_);
+            else
+                LoadConfig(ConfigText(name));
+            kvt::test::InForkedProcess([this] {
+                StartOnTheLibrary();
+                EXPECT_EQ(1u, CountDevices(*Core::DeviceFactory().CreateRefreshedRoot()))
+                    << "the start discovered nothing in the model root";
+                const Handle model = Core::DeviceFactory().CreateRoot();
+                ASSERT_TRUE(model);
+                EXPECT_GT(CountDevices(*model), 10u)
+                    << "discovered for the first caller needing it";
+                const Handle managers = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
+                ASSERT_TRUE(managers);
+                ASSERT_NE(managers.Get(), model.Get());
 
-            const Outcome full = TopLevelOf(model->CloneTree(), *machine_);
-            const Outcome shortened =
-                TopLevelOf(model->CloneTree(&CopiesChildrenOfOthers), *machine_);
-            EXPECT_NE(std::string::npos, full.tree.find("AC:")) << "controllers are kept";
-            EXPECT_EQ(full.tree, shortened.tree);
-            EXPECT_EQ(full.commands, shortened.commands);
-            std::string manager;
-            DumpTree(*managers, "", manager, false);
-            EXPECT_EQ(full.treeFromAbove, manager);
-        });
-    }
+                const Outcome full = TopLevelOf(model->CloneTree(), *machine_);
+                const Outcome shortened =
+                    TopLevelOf(model->CloneTree(&CopiesChildrenOfOthers), *machine_);
+                EXPECT_NE(std::string::npos, full.tree.find("AC:")) << "controllers are kept";
+                EXPECT_EQ(full.tree, shortened.tree);
+                EXPECT_EQ(full.commands, shortened.commands);
+                std::string manager;
+                DumpTree(*managers, "", manager, false);
+                EXPECT_EQ(full.treeFromAbove, manager);
+            });
+        }
+    });
 }
 
 // A clock within the top-level interval of its epoch: the start's reenumeration is not due, so

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -132,12 +131,18 @@ KVTCOMMON::StringTable ShippedTable(const std::string& file) {
     return table;
 }
 
+// The parameter places ("{" digits "}") of a text. Scanned by hand: the test reads thousands of
+// texts, and a regular expression compiled for each would cost most of its time.
 std::set<std::string> ParameterPlaces(const std::string& text) {
     std::set<std::string> places;
-    const std::regex place("\\{[0-9]+\\}");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), place);
-         it != std::sregex_iterator(); ++it)
-        places.insert(it->str());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '{') continue;
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == at + 1 || end == text.size() || text[end] != '}') continue;
+        places.insert(text.substr(at, end - at + 1));
+        at = end;
+    }
     return places;
 }
 

@@ -317,13 +317,15 @@ TEST_F(OnDefaultMachine, TheStartUpPassReadsTheControllersSideBySideToTheSameTre
     }
     const std::string folder = std::getenv(kFolder);
     std::filesystem::create_directories(folder);
-    for (const bool inTurn : {true, false}) {
-        InFreshProcess([&] {
-            StartStorageLibrary();
-            std::ofstream(folder + (inTurn ? "/turns" : "/side"))
-                << StartUpTreeAndCommands(*machine_, inTurn);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const bool inTurn : {true, false}) {
+            kvt::test::InForkedProcess([&] {
+                StartStorageLibrary();
+                std::ofstream(folder + (inTurn ? "/turns" : "/side"))
+                    << StartUpTreeAndCommands(*machine_, inTurn);
+            });
+        }
+    });
     const auto read = [&](const char* name) {
         std::ifstream file(folder + name);
         return std::string(std::istreambuf_iterator<char>(file), {});

@@ -37,22 +37,40 @@ Common::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Key and text of a table-file line; false for an invalid line.
-bool ParseJSONLine(const std::string& line, std::string& key, std::string& text) {
+// The text between the first and the last double quote when the text holds two of them, else
+// the text unchanged.
+std::string_view StripQuotesView(std::string_view text) {
+    const std::size_t first = text.find('"');
+    const std::size_t last = text.rfind('"');
+    if (first == std::string_view::npos || first == last) return text;
+    return text.substr(first + 1, last - first - 1);
+}
+
+// Key and text of a table-file line; false for an invalid line. Both view the line, but for a
+// text with escapes, which is unescaped into scratch. A start-up reads thousands of lines: the
+// usual one costs no allocation.
+bool ParseJSONLine(std::string_view line, std::string_view& key, std::string_view& text,
+                   std::string& scratch) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
-    key = StripQuotes(line.substr(0, colon));
-    std::string value = line.substr(colon + 1);
+    if (colon == std::string_view::npos) return false;
+    key = StripQuotesView(line.substr(0, colon));
+    std::string_view value = line.substr(colon + 1);
     // The [marker,"text"] form opens with its bracket; a bracket inside a text is text.
     const std::size_t open = value.find_first_not_of(" \t");
-    if (open != std::string::npos && value[open] == '[') {
+    if (open != std::string_view::npos && value[open] == '[') {
         const std::size_t close = value.rfind(']');
-        if (close == std::string::npos || close < open) return false;
+        if (close == std::string_view::npos || close < open) return false;
         const std::size_t comma = value.find(',', open);
-        if (comma == std::string::npos || comma > close) return false;
+        if (comma == std::string_view::npos || comma > close) return false;
         value = value.substr(comma + 1, close - comma - 1);
     }
-    text = UnescapeText(StripQuotes(value));
+    value = StripQuotesView(value);
+    if (value.find('\\') == std::string_view::npos) {
+        text = value;
+    } else {
+        scratch = UnescapeText(std::string(value));
+        text = scratch;
+    }
     return true;
 }
 
@@ -106,17 +124,32 @@ std::size_t UTF8SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+bool IsValidUTF8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = UTF8SequenceLength(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 // Calls take(key, text, readTo) for each entry line of a table file's text, in file order; false
 // when the text has no line. A line is what ends with a line feed (a CR before it is dropped, as
 // a file read in text mode gives it) or the rest of the text; lines of two bytes or fewer, with
-// the line feed, are skipped. The line is copied before take runs: take may overwrite the text
-// below readTo, the offset of the next line.
+// the line feed, are skipped. Key and text view the content itself unless the line held invalid
+// UTF-8 or the text escapes: take may overwrite the content below readTo, the offset of the next
+// line, moving the key before the text (each lies at or after where a packed table writes it).
 template <class Take>
 bool ForEachTableEntry(std::string_view content, Take&& take) {
     const std::size_t mark = content.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     content.remove_prefix(mark);
     if (content.empty()) return false;
-    std::string key, text;
+    std::string sanitized, scratch;
+    std::string_view key, text;
     for (std::size_t start = 0; start < content.size();) {
         std::size_t end = content.find('\n', start);
         const bool fed = end != std::string_view::npos;
@@ -125,7 +158,11 @@ bool ForEachTableEntry(std::string_view content, Take&& take) {
         start = end + 1;
         if (fed && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         if (raw.size() + (fed ? 1 : 0) <= 2) continue;
-        if (!ParseJSONLine(SanitizeUTF8(raw), key, text) || key == kSentinel) continue;
+        if (!IsValidUTF8(raw)) {
+            sanitized = SanitizeUTF8(raw);
+            raw = sanitized;
+        }
+        if (!ParseJSONLine(raw, key, text, scratch) || key == kSentinel) continue;
         take(key, text, mark + std::min(start, content.size()));
     }
     return true;
@@ -168,7 +205,7 @@ bool PackedStringTable::Load(std::string content) {
     std::size_t written = 0;
     constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
     const bool any = ForEachTableEntry(
-        content, [&](const std::string& key, const std::string& text, std::size_t readTo) {
+        content, [&](std::string_view key, std::string_view text, std::size_t readTo) {
             const std::size_t size = key.size() + text.size();
             if (written + size > kMaxOffset) return;  // no table file is that large
             if (inPlace && written + size > readTo) {
@@ -177,8 +214,9 @@ bool PackedStringTable::Load(std::string content) {
                 inPlace = false;
             }
             if (inPlace) {
-                key.copy(content.data() + written, key.size());
-                text.copy(content.data() + written + key.size(), text.size());
+                // Where they are written is at or before where they are read from.
+                std::memmove(content.data() + written, key.data(), key.size());
+                std::memmove(content.data() + written + key.size(), text.data(), text.size());
             } else {
                 aside += key;
                 aside += text;
@@ -195,10 +233,26 @@ bool PackedStringTable::Load(std::string content) {
         bytes_ = std::move(aside);
     }
     // Key order; of a key given twice, the later line (the larger offset) is kept.
-    std::sort(slots_.begin(), slots_.end(), [this](const Slot& a, const Slot& b) {
-        const int order = KeyOf(a).compare(KeyOf(b));
-        return order != 0 ? order < 0 : a.keyAt < b.keyAt;
-    });
+    const char* const data = bytes_.data();
+    const auto before = [data](const Slot& a, const Slot& b) {
+        const int order =
+            std::memcmp(data + a.keyAt, data + b.keyAt, std::min(a.keyLength, b.keyLength));
+        if (order != 0) return order < 0;
+        if (a.keyLength != b.keyLength) return a.keyLength < b.keyLength;
+        return a.keyAt < b.keyAt;
+    };
+    // The files keep their keys in order but for a few lines: those alone are sorted, then merged
+    // with the rest.
+    std::vector<Slot> ordered, apart;
+    ordered.reserve(slots_.size());
+    for (const Slot& slot : slots_) {
+        if (ordered.empty() || before(ordered.back(), slot))
+            ordered.push_back(slot);
+        else
+            apart.push_back(slot);
+    }
+    std::sort(apart.begin(), apart.end(), before);
+    std::merge(ordered.begin(), ordered.end(), apart.begin(), apart.end(), slots_.begin(), before);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i)
         if (i + 1 == slots_.size() || KeyOf(slots_[i]) != KeyOf(slots_[i + 1]))
@@ -218,10 +272,7 @@ void PrintOpenError(int error) {
 }
 
 std::string StripQuotes(const std::string& text) {
-    const std::size_t first = text.find('"');
-    const std::size_t last = text.rfind('"');
-    if (first == std::string::npos || first == last) return text;
-    return text.substr(first + 1, last - first - 1);
+    return std::string(StripQuotesView(text));
 }
 
 std::string EscapeText(std::string_view text) {
@@ -287,24 +338,28 @@ std::string CodePageToUTF8(const std::string& text, int codePage) {
 }
 
 bool JSONFileHandler::Process(StringTable& table, bool addNew) {
+    std::string name;
     return ForEachTableEntry(content_,
-                             [&](const std::string& key, const std::string& text, std::size_t) {
-                                 auto found = table.Find(key);
+                             [&](std::string_view key, std::string_view text, std::size_t) {
+                                 name.assign(key);
+                                 auto found = table.Find(name);
                                  if (found != table.End())
-                                     found->second = text;
+                                     found->second.assign(text);
                                  else if (addNew)
-                                     table.Insert(key, text);
+                                     table.Insert(name, std::string(text));
                              });
 }
 
 bool JSONFileHandler::Process(const PackedStringTable& base, StringTable& overlay) {
+    std::string name;
     return ForEachTableEntry(content_,
-                             [&](const std::string& key, const std::string& text, std::size_t) {
-                                 auto found = overlay.Find(key);
+                             [&](std::string_view key, std::string_view text, std::size_t) {
+                                 name.assign(key);
+                                 auto found = overlay.Find(name);
                                  if (found != overlay.End())
-                                     found->second = text;
+                                     found->second.assign(text);
                                  else if (base.Contains(key))
-                                     overlay.Insert(key, text);
+                                     overlay.Insert(name, std::string(text));
                              });
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/FilesBeneath.h"
 #include "LIBKVTCOMMON/src/Language.h"
@@ -132,6 +134,39 @@ TEST(StringTableFile, PackedTableMatchesTheMap) {
         Common::OutputStreamToBuffer out;
         WriteStringTableJSON(packed, overlay, out);
         EXPECT_EQ(out.GetString(), ToJSON(merged));
+    }
+}
+
+// Whatever order a file gives its keys in, the packed table holds them in key order, a key given
+// again with its last text: in order, reversed, one key out of place (early, late), a key again
+// after others, a key that is another's prefix.
+TEST(StringTableFile, PackedTableOrdersAnyFile) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> files = {
+        {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}},
+        {{"D", "4"}, {"C", "3"}, {"B", "2"}, {"A", "1"}},
+        {{"Z", "26"}, {"A", "1"}, {"B", "2"}, {"C", "3"}},
+        {{"A", "1"}, {"C", "3"}, {"D", "4"}, {"B", "2"}, {"E", "5"}},
+        {{"A", "first"}, {"B", "2"}, {"C", "3"}, {"A", "again"}, {"B", "last"}},
+        {{"AB", "long"}, {"A", "short"}, {"ABC", "longer"}, {"AB", "long again"}},
+    };
+    for (const auto& lines : files) {
+        std::string content = "{\n";
+        for (const auto& [key, text] : lines) content += "\"" + key + "\":\"" + text + "\",\n";
+        content += "}\n";
+        SCOPED_TRACE(content);
+        StringTable map;
+        for (const auto& [key, text] : lines) map.Insert(key, text);
+        PackedStringTable packed;
+        ASSERT_TRUE(packed.Load(content));
+        ASSERT_EQ(packed.Size(), map.Size());
+        std::size_t i = 0;
+        for (const auto& [key, text] : map) {
+            EXPECT_EQ(packed.At(i).key, key);
+            EXPECT_EQ(packed.At(i).text, text);
+            EXPECT_EQ(packed.Find(key), text);
+            ++i;
+        }
+        EXPECT_FALSE(packed.Find("AA").has_value());
     }
 }
 

@@ -115,20 +115,23 @@ TEST(ConfigCommandsOverHttp, AWriteToAControllerThatDidNotAnswerSendsNothing) {
         {"parameters", sim::Fault::CheckCondition(0x04, 0x44, 0x00).OnBmic(0x64).Times(1)},
         {"enclosures", sim::Fault::CommandStatus(4).OnBmic(0x15, 0x06000000).Times(1)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/write-sweep.json");
-            // A write first: the next line reads the controller again.
-            ASSERT_EQ(console.Type("ctrl slot=3 ld 1 modify ldl=data"), 0);
-            console.Machine().Inject(c.fault);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 1);
-            console.ExpectTranscript(std::string("config-delete-unread-") + c.name);
-            EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
-            EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 2u);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(
+                    "projects/LIBKVTSCL/tests/configs/write-sweep.json");
+                // A write first: the next line reads the controller again.
+                ASSERT_EQ(console.Type("ctrl slot=3 ld 1 modify ldl=data"), 0);
+                console.Machine().Inject(c.fault);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 1);
+                console.ExpectTranscript(std::string("config-delete-unread-") + c.name);
+                EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
+                EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 2u);
+            });
+        }
+    });
 }
 
 // Lines the handlers refuse before anything is asked or sent: each with its message, code 1
@@ -244,17 +247,19 @@ TEST(ConfigCommandsOverHttp, DeleteRefusesByTheControllersState) {
         {"HBA mode", slotThree([](sim::Controller& c) { c.mode = "hba"; }),
          "ctrl slot=3 delete forced", "config-delete-refused-hba"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kDeleteMachine, c.prepare);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(c.line), 1);
-            console.ExpectTranscript(c.golden);
-            EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
-            EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 4u);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kDeleteMachine, c.prepare);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(c.line), 1);
+                console.ExpectTranscript(c.golden);
+                EXPECT_EQ(StateChangesSince(console.Machine(), mark), 0u);
+                EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).size(), 4u);
+            });
+        }
+    });
 }
 
 // Boot volumes: logical drives 1 and 2 set as primary and secondary, then cleared by "none" on

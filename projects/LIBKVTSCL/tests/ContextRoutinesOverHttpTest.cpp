@@ -58,28 +58,31 @@ bool CarriesNoArgument(const Ptr& device, const char* operationName) {
 // neither its current nor its default timeout): with the continue flag the first and third are
 // written and the middle one is told execution continues; without it the loop stops there.
 TEST(ContextRoutinesOverHttp, AValueOneTargetRefuses) {
-    for (const bool continueOnError : {true, false}) {
-        SCOPED_TRACE(continueOnError ? "continue" : "stop");
-        kvt::test::InFreshProcess([&] {
-            ServeContext({"3", "4", "0b"}, [&](StorageUTILS& context) {
-                KVTSCL_PRIVATE::AttributePairs values;
-                values.PushBack(
-                    Common::pair<std::string, std::string>("ATTR_NAME_POST_PROMPT_TIMEOUT", "20"));
-                context.PerformWithAttributes(kControllerParameters, values, continueOnError);
-                for (std::size_t i = 0; i < context.targets.Size(); ++i)
-                    EXPECT_TRUE(CarriesNoArgument(context.targets[i].first, kControllerParameters));
+    kvt::test::InFreshProcess([&] {
+        for (const bool continueOnError : {true, false}) {
+            SCOPED_TRACE(continueOnError ? "continue" : "stop");
+            kvt::test::InForkedProcess([&] {
+                ServeContext({"3", "4", "0b"}, [&](StorageUTILS& context) {
+                    KVTSCL_PRIVATE::AttributePairs values;
+                    values.PushBack(Common::pair<std::string, std::string>(
+                        "ATTR_NAME_POST_PROMPT_TIMEOUT", "20"));
+                    context.PerformWithAttributes(kControllerParameters, values, continueOnError);
+                    for (std::size_t i = 0; i < context.targets.Size(); ++i)
+                        EXPECT_TRUE(
+                            CarriesNoArgument(context.targets[i].first, kControllerParameters));
+                });
+                kvt_test::ConsoleOverHttp console(kRoutinesMachine);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type("three"), continueOnError ? 0 : 1);
+                EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, mark),
+                          continueOnError ? 2u : 1u);
+                kvt::test::ExpectGolden(
+                    continueOnError ? "console/routines-continue.txt" : "console/routines-stop.txt",
+                    console.Transcript());
+                KVTSCL::SetJobRunner(nullptr);
             });
-            kvt_test::ConsoleOverHttp console(kRoutinesMachine);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type("three"), continueOnError ? 0 : 1);
-            EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, mark),
-                      continueOnError ? 2u : 1u);
-            kvt::test::ExpectGolden(
-                continueOnError ? "console/routines-continue.txt" : "console/routines-stop.txt",
-                console.Transcript());
-            KVTSCL::SetJobRunner(nullptr);
-        });
-    }
+        }
+    });
 }
 
 // A firmware-gated switch on two controllers, only the first reporting support: the first is
@@ -283,33 +286,35 @@ TEST(ContextRoutinesOverHttp, SilentFilters) {
 // The drive-type filter stops at a target that is no physical drive, wherever it stands, and
 // leaves the list as it was.
 TEST(ContextRoutinesOverHttp, DriveTypeFilterNeedsDrives) {
-    for (const bool enclosureFirst : {true, false}) {
-        SCOPED_TRACE(enclosureFirst ? "enclosure first" : "enclosure last");
-        kvt::test::InFreshProcess([&] {
-            ServeContext({}, [&](StorageUTILS& context) {
-                const KVTSCL_PRIVATE::TargetList drives = DrivesOfSlotThreeController();
-                Core::DeviceFinder finder(kvt_test::ControllerInSlot("3"));
-                finder.AddAttribute("ATTR_NAME_TYPE",
-                                    Core::AttributeValue("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"));
-                const KVTSCL_PRIVATE::TargetEntry enclosure(
-                    finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN), false);
-                ASSERT_TRUE(enclosure.first);
-                if (enclosureFirst) context.targets.PushBack(enclosure);
-                for (const KVTSCL_PRIVATE::TargetEntry& entry : drives)
-                    context.targets.PushBack(entry);
-                if (!enclosureFirst) context.targets.PushBack(enclosure);
-                std::string type = "sas_hdd";
-                EXPECT_FALSE(context.FilterTargetsByDriveType(type));
-                EXPECT_EQ(context.targets.Size(), drives.Size() + 1);
+    kvt::test::InFreshProcess([&] {
+        for (const bool enclosureFirst : {true, false}) {
+            SCOPED_TRACE(enclosureFirst ? "enclosure first" : "enclosure last");
+            kvt::test::InForkedProcess([&] {
+                ServeContext({}, [&](StorageUTILS& context) {
+                    const KVTSCL_PRIVATE::TargetList drives = DrivesOfSlotThreeController();
+                    Core::DeviceFinder finder(kvt_test::ControllerInSlot("3"));
+                    finder.AddAttribute("ATTR_NAME_TYPE",
+                                        Core::AttributeValue("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"));
+                    const KVTSCL_PRIVATE::TargetEntry enclosure(
+                        finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN), false);
+                    ASSERT_TRUE(enclosure.first);
+                    if (enclosureFirst) context.targets.PushBack(enclosure);
+                    for (const KVTSCL_PRIVATE::TargetEntry& entry : drives)
+                        context.targets.PushBack(entry);
+                    if (!enclosureFirst) context.targets.PushBack(enclosure);
+                    std::string type = "sas_hdd";
+                    EXPECT_FALSE(context.FilterTargetsByDriveType(type));
+                    EXPECT_EQ(context.targets.Size(), drives.Size() + 1);
+                });
+                kvt_test::ConsoleOverHttp console(kRoutinesMachine);
+                EXPECT_EQ(console.Type("drivetype"), 1);
+                EXPECT_EQ(console.Transcript(),
+                          "> drivetype\n\nError: The specified target must be a physical drive.\n\n"
+                          "[Result 0 ReturnCode 1 ParamOut ]\n");
+                KVTSCL::SetJobRunner(nullptr);
             });
-            kvt_test::ConsoleOverHttp console(kRoutinesMachine);
-            EXPECT_EQ(console.Type("drivetype"), 1);
-            EXPECT_EQ(console.Transcript(),
-                      "> drivetype\n\nError: The specified target must be a physical drive.\n\n"
-                      "[Result 0 ReturnCode 1 ParamOut ]\n");
-            KVTSCL::SetJobRunner(nullptr);
-        });
-    }
+        }
+    });
 }
 
 }  // namespace

@@ -134,67 +134,71 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
         {"physical drives on an array", nullptr, false, "drivetype=sata_hdd", nullptr,
          "create-drive-parameters-on-an-array", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
-            g_treeChange = [&](const DevicePtr& target) {
-                const DevicePtr owner = KVTCOMMON::FindOwningController(target);
-                ASSERT_TRUE(owner);
-                if (c.vendor)
-                    owner->SetAttribute("ATTR_NAME_CONTROLLER_VENDOR_ID",
-                                        Core::AttributeValue(c.vendor));
-                if (c.managedSedOff)
-                    owner->SetAttribute(
-                        "ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
-                        Core::AttributeValue("ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_FALSE"));
-            };
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
-            if (c.answer) console.Answer(c.answer);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            const std::string target = std::string(c.name) == "physical drives on an array"
-                                           ? "ctrl slot=4 array A"
-                                           : "ctrl slot=4";
-            EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
-            console.ExpectTranscript(c.golden);
-            EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
-            g_treeChange = nullptr;
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
+                g_treeChange = [&](const DevicePtr& target) {
+                    const DevicePtr owner = KVTCOMMON::FindOwningController(target);
+                    ASSERT_TRUE(owner);
+                    if (c.vendor)
+                        owner->SetAttribute("ATTR_NAME_CONTROLLER_VENDOR_ID",
+                                            Core::AttributeValue(c.vendor));
+                    if (c.managedSedOff)
+                        owner->SetAttribute("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
+                                            Core::AttributeValue(
+                                                "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_FALSE"));
+                };
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
+                if (c.answer) console.Answer(c.answer);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                const std::string target = std::string(c.name) == "physical drives on an array"
+                                               ? "ctrl slot=4 array A"
+                                               : "ctrl slot=4";
+                EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
+                console.ExpectTranscript(c.golden);
+                EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
+                g_treeChange = nullptr;
+            });
+        }
+    });
 }
 
 // The crypto officer's password given with user=crypto logs in before the create (1Eh 14h), then
 // one 51h; a wrong one is refused with the attempts left and nothing is created. The password is
 // in no output, log or command log.
 TEST(CreateCommandsOverHttp, UserCryptoLogsInAndKeepsThePasswordSecret) {
-    for (const char* password : {kOfficer, kWrong}) {
-        SCOPED_TRACE(password);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
-                SecondDriveHealthy(hw);
-                sim::Controller& controller = InSlot(hw, 4);
-                controller.encryption.emplace();
-                controller.encryption->enabled = true;
-                controller.encryption->SetPassword(0, kOfficer);
+    kvt::test::InFreshProcess([&] {
+        for (const char* password : {kOfficer, kWrong}) {
+            SCOPED_TRACE(password);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+                    SecondDriveHealthy(hw);
+                    sim::Controller& controller = InSlot(hw, 4);
+                    controller.encryption.emplace();
+                    controller.encryption->enabled = true;
+                    controller.encryption->SetPassword(0, kOfficer);
+                });
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                const bool right = password == kOfficer;
+                EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld "
+                                                   "drives=CN1:1:1,CN1:1:2 raid=1 user=crypto "
+                                                   "password=") +
+                                       password),
+                          right ? 0 : 1);
+                std::size_t logins = 0;
+                for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
+                    logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
+                EXPECT_EQ(logins, 1u);
+                EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), right ? 1u : 0u);
+                // The password shown as ********; a wrong one with the attempts left.
+                console.ExpectTranscript(right ? "create-user-crypto" : "create-user-crypto-wrong");
+                console.ExpectSecretNowhere(kOfficer);
+                console.ExpectSecretNowhere(kWrong);
             });
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            const bool right = password == kOfficer;
-            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld "
-                                               "drives=CN1:1:1,CN1:1:2 raid=1 user=crypto "
-                                               "password=") +
-                                   password),
-                      right ? 0 : 1);
-            std::size_t logins = 0;
-            for (const auto& r : console.Machine().Log().BmicSince(0x1E, mark))
-                logins += r.bmicWrite && r.bmicParameter == 0x14 ? 1 : 0;
-            EXPECT_EQ(logins, 1u);
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), right ? 1u : 0u);
-            // The password shown as ********; a wrong one with the attempts left.
-            console.ExpectTranscript(right ? "create-user-crypto" : "create-user-crypto-wrong");
-            console.ExpectSecretNowhere(kOfficer);
-            console.ExpectSecretNowhere(kWrong);
-        });
-    }
+        }
+    });
 }
 
 // One RAID 0 array per drive; the boot-target question declined, a drive list the resolver
@@ -220,32 +224,34 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
          "create-arrayr0-rejected", 1, 0},
         {"drives query", false, false, "drives=?", nullptr, "create-arrayr0-drives-query", 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
-            g_treeChange = [&](const DevicePtr& controller) {
-                if (!c.bootTarget) return;
-                const DevicePtr drive =
-                    FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                           {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
-                ASSERT_TRUE(drive);
-                drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
-                                    Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
-            };
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
-            if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
-            if (c.answer) console.Answer(c.answer);
-            const std::size_t before = CreatedVolumesInSlot(console.Machine(), 4).size();
-            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=arrayr0 ") + c.words),
-                      c.code);
-            console.ExpectTranscript(c.golden);
-            const std::vector<std::size_t> volumes = CreatedVolumesInSlot(console.Machine(), 4);
-            ASSERT_EQ(volumes.size(), before + c.newArrays);
-            for (std::size_t i = before; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1u);
-            g_treeChange = nullptr;
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
+                g_treeChange = [&](const DevicePtr& controller) {
+                    if (!c.bootTarget) return;
+                    const DevicePtr drive =
+                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                               {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
+                    ASSERT_TRUE(drive);
+                    drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
+                                        Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
+                };
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
+                if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
+                if (c.answer) console.Answer(c.answer);
+                const std::size_t before = CreatedVolumesInSlot(console.Machine(), 4).size();
+                EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=arrayr0 ") + c.words),
+                          c.code);
+                console.ExpectTranscript(c.golden);
+                const std::vector<std::size_t> volumes = CreatedVolumesInSlot(console.Machine(), 4);
+                ASSERT_EQ(volumes.size(), before + c.newArrays);
+                for (std::size_t i = before; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1u);
+                g_treeChange = nullptr;
+            });
+        }
+    });
 }
 
 // The SSD-caching logical drive: the cache array from the two SSDs, then the caching drive for
@@ -397,29 +403,31 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
          "create-later-step-deletion-refused",
          3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kTakeBackMachine);
-            // A label the pages refuse makes no array and sends nothing.
-            if (&c == &cases[0]) {
-                kvt_test::ExpectNothingSent(console,
-                                            std::string(kNewMirror) +
-                                                " ldl=donn\xC3\xA9"
-                                                "es",
-                                            1);
-            }
-            for (const sim::FaultRule& fault : c.faults) console.Machine().Inject(fault);
-            EXPECT_EQ(1, console.Type(kNewMirror));
-            console.Machine().ClearFaults();
-            EXPECT_EQ(c.held, HeldLogicalDrives(console.Machine()));
-            if (c.held == 2) {
-                EXPECT_EQ(0, console.Type(kNewMirror)) << console.Transcript();
-                EXPECT_EQ(3u, HeldLogicalDrives(console.Machine()));
-            }
-            console.ExpectTranscript(c.golden);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kTakeBackMachine);
+                // A label the pages refuse makes no array and sends nothing.
+                if (&c == &cases[0]) {
+                    kvt_test::ExpectNothingSent(console,
+                                                std::string(kNewMirror) +
+                                                    " ldl=donn\xC3\xA9"
+                                                    "es",
+                                                1);
+                }
+                for (const sim::FaultRule& fault : c.faults) console.Machine().Inject(fault);
+                EXPECT_EQ(1, console.Type(kNewMirror));
+                console.Machine().ClearFaults();
+                EXPECT_EQ(c.held, HeldLogicalDrives(console.Machine()));
+                if (c.held == 2) {
+                    EXPECT_EQ(0, console.Type(kNewMirror)) << console.Transcript();
+                    EXPECT_EQ(3u, HeldLogicalDrives(console.Machine()));
+                }
+                console.ExpectTranscript(c.golden);
+            });
+        }
+    });
 }
 
 }  // namespace

@@ -411,36 +411,41 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
         {"boot target", 0, false, true, "drives=CN1:1:1,CN1:1:2 raid=1", "n",
          "This drive is visible to the OS and has been set as a boot target.", "", 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
-                HealthySecondDrive(hw);
-                AddDrives(hw, c.added);
-                for (const auto& drive : SlotFour(hw).drives)
-                    if (drive->serial == "ZKH1G7000002") drive->predictiveFailure = c.predictive;
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                AddCreateRow();
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
+                        HealthySecondDrive(hw);
+                        AddDrives(hw, c.added);
+                        for (const auto& drive : SlotFour(hw).drives)
+                            if (drive->serial == "ZKH1G7000002")
+                                drive->predictiveFailure = c.predictive;
+                    });
+                if (c.answer) console.Answer(c.answer);
+                if (c.bootTarget) g_afterTreeRead = BootTargetSecondDrive;
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line),
+                          c.code);
+                g_afterTreeRead = nullptr;
+                g_lastController = Ptr();
+                const std::string out = console.Transcript();
+                if (c.question) {
+                    EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
+                    // After the answer only the refusal, if any.
+                    const std::string echo = std::string("> ") + c.answer + "\n";
+                    const std::string tail = out.substr(out.rfind(echo) + echo.size());
+                    EXPECT_EQ(tail, std::string(c.after) + "[Result " + (c.code ? "3" : "0") +
+                                        " ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
+                } else {
+                    EXPECT_EQ(out.find("ParamOut W"), std::string::npos) << out;
+                }
+                EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
             });
-            if (c.answer) console.Answer(c.answer);
-            if (c.bootTarget) g_afterTreeRead = BootTargetSecondDrive;
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line), c.code);
-            g_afterTreeRead = nullptr;
-            g_lastController = Ptr();
-            const std::string out = console.Transcript();
-            if (c.question) {
-                EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
-                // After the answer only the refusal, if any.
-                const std::string echo = std::string("> ") + c.answer + "\n";
-                const std::string tail = out.substr(out.rfind(echo) + echo.size());
-                EXPECT_EQ(tail, std::string(c.after) + "[Result " + (c.code ? "3" : "0") +
-                                    " ReturnCode " + std::to_string(c.code) + " ParamOut ]\n");
-            } else {
-                EXPECT_EQ(out.find("ParamOut W"), std::string::npos) << out;
-            }
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
-        });
-    }
+        }
+    });
 }
 
 // A parity logical drive whose full stripe exceeds the controller's safe full stripe is taken
@@ -460,29 +465,31 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
          1, 2, 2},
         {"drives=CN1:1:1-CN1:1:6 raid=1+0 stripsize=512", "", 0, 1, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        kvt::test::InFreshProcess([&] {
-            AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
-                HealthySecondDrive(hw);
-                AddDrives(hw, 4);
-                SlotFour(hw).safeFullStripeMib = 2;
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            kvt::test::InForkedProcess([&] {
+                AddCreateRow();
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+                    HealthySecondDrive(hw);
+                    AddDrives(hw, 4);
+                    SlotFour(hw).safeFullStripeMib = 2;
+                });
+                // The tree offers the strips of 2 MiB; the controller then holds to 1 MiB.
+                g_afterTreeRead = [&] {
+                    console.Machine().Modify(
+                        [](sim::Hardware& hw) { SlotFour(hw).safeFullStripeMib = 1; });
+                };
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(CreateLine(c.line)), c.code);
+                EXPECT_EQ(Unwrapped(console.Transcript()),
+                          "> " + CreateLine(c.line) + "\n" + c.expected + ResultLine(c.code));
+                EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
+                EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
+                g_afterTreeRead = nullptr;
             });
-            // The tree offers the strips of 2 MiB; the controller then holds to 1 MiB.
-            g_afterTreeRead = [&] {
-                console.Machine().Modify(
-                    [](sim::Hardware& hw) { SlotFour(hw).safeFullStripeMib = 1; });
-            };
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(CreateLine(c.line)), c.code);
-            EXPECT_EQ(Unwrapped(console.Transcript()),
-                      "> " + CreateLine(c.line) + "\n" + c.expected + ResultLine(c.code));
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
-            EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
-            g_afterTreeRead = nullptr;
-        });
-    }
+        }
+    });
 }
 
 // The values set on the operations of every device at or below root, one text.
@@ -556,31 +563,34 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
          "password.\n\nYou have 4 login attempt(s) remaining\n",
          1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
-                HealthySecondDrive(hw);
-                sim::Controller& controller = SlotFour(hw);
-                controller.encryption.emplace();
-                controller.encryption->enabled = true;
-                controller.encryption->mixedVolumes = c.mixedVolumes;
-                controller.encryption->SetPassword(0, kOfficerPassword);
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                AddCreateRow();
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
+                        HealthySecondDrive(hw);
+                        sim::Controller& controller = SlotFour(hw);
+                        controller.encryption.emplace();
+                        controller.encryption->enabled = true;
+                        controller.encryption->mixedVolumes = c.mixedVolumes;
+                        controller.encryption->SetPassword(0, kOfficerPassword);
+                    });
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                const std::string line = CreateLine(std::string("drives=CN1:1:1,CN1:1:2 raid=1 ") +
+                                                    c.words + " password=" + c.password);
+                EXPECT_EQ(console.Type(line), c.code);
+                const std::string out = Unwrapped(console.Transcript());
+                EXPECT_EQ(out.substr(out.find('\n') + 1), c.expected + ResultLine(c.code));
+                EXPECT_EQ(EncryptionWritesSince(console.Machine(), mark), c.encryptionWrites);
+                // A refused password is checked before anything is written.
+                EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.code == 0 ? 1u : 0u);
+                console.ExpectSecretNowhere(kOfficerPassword);
+                console.ExpectSecretNowhere("Wrong#Guess1234");
             });
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            const std::string line = CreateLine(std::string("drives=CN1:1:1,CN1:1:2 raid=1 ") +
-                                                c.words + " password=" + c.password);
-            EXPECT_EQ(console.Type(line), c.code);
-            const std::string out = Unwrapped(console.Transcript());
-            EXPECT_EQ(out.substr(out.find('\n') + 1), c.expected + ResultLine(c.code));
-            EXPECT_EQ(EncryptionWritesSince(console.Machine(), mark), c.encryptionWrites);
-            // A refused password is checked before anything is written.
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.code == 0 ? 1u : 0u);
-            console.ExpectSecretNowhere(kOfficerPassword);
-            console.ExpectSecretNowhere("Wrong#Guess1234");
-        });
-    }
+        }
+    });
 }
 
 // A size above what the controller's SSD caching can cache (64 GiB here) asks before the drive
@@ -592,29 +602,31 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
         bool asks;
         std::size_t writes;
     };
-    for (const Case& c : {Case{"65536", false, 1}, Case{"65537", true, 0}}) {
-        SCOPED_TRACE(c.size);
-        kvt::test::InFreshProcess([&] {
-            AddCreateRow();
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
-                HealthySecondDrive(hw);
-                SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : {Case{"65536", false, 1}, Case{"65537", true, 0}}) {
+            SCOPED_TRACE(c.size);
+            kvt::test::InForkedProcess([&] {
+                AddCreateRow();
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
+                    HealthySecondDrive(hw);
+                    SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
+                });
+                if (c.asks) console.Answer("n");
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                // (The caching set after the drive is not what this checks: the code is not.)
+                console.Type(
+                    std::string("ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=") +
+                    c.size);
+                const std::string out = Unwrapped(console.Transcript());
+                const char* const question =
+                    "The requested logical drive size is too large to cache using Tessivo 4.0. The "
+                    "maximum data volume size that is cacheable using Tessivo 4.0 is 0 TiBytes. "
+                    "Continue? (y/n)";
+                EXPECT_EQ(Occurrences(out, question), c.asks ? 1u : 0u) << out;
+                EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
             });
-            if (c.asks) console.Answer("n");
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            // (The caching set after the drive is not what this checks: the code is not.)
-            console.Type(
-                std::string("ctrl slot=4 create type=ld drives=CN1:1:1,CN1:1:2 raid=1 size=") +
-                c.size);
-            const std::string out = Unwrapped(console.Transcript());
-            const char* const question =
-                "The requested logical drive size is too large to cache using Tessivo 4.0. The "
-                "maximum data volume size that is cacheable using Tessivo 4.0 is 0 TiBytes. "
-                "Continue? (y/n)";
-            EXPECT_EQ(Occurrences(out, question), c.asks ? 1u : 0u) << out;
-            EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
-        });
-    }
+        }
+    });
 }
 
 // An empty array the command did not make (one a page made in the tree) stays when the create

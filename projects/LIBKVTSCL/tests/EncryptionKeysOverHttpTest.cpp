@@ -58,29 +58,32 @@ using kvt_test::Occurrences;
 // (here one that cannot be reached) the listing names the keys not obtained, and clearing the
 // configuration asks about the remote key too; with local keys neither. Declining sends nothing.
 TEST(EncryptionKeysOverHttp, RemoteKeyManagementIsShownAndAskedAbout) {
-    for (const bool remote : {false, true}) {
-        SCOPED_TRACE(remote ? "remote" : "local");
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kKeysMachine, [&](sim::Hardware& hw) {
-                hw.controllers[0]->encryption->SetPassword(0, kKeysOfficer);
-                if (!remote) return;
-                RemoteKeys(hw);
-                sim::EncryptionState& s = *hw.controllers[0]->encryption;
-                s.keyExchangeScript = {{5, 3, 5}};  // connection errors; the reset key obtained
-                s.keyExchangeStep = 0;
+    kvt::test::InFreshProcess([&] {
+        for (const bool remote : {false, true}) {
+            SCOPED_TRACE(remote ? "remote" : "local");
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kKeysMachine, [&](sim::Hardware& hw) {
+                    hw.controllers[0]->encryption->SetPassword(0, kKeysOfficer);
+                    if (!remote) return;
+                    RemoteKeys(hw);
+                    sim::EncryptionState& s = *hw.controllers[0]->encryption;
+                    s.keyExchangeScript = {{5, 3, 5}};  // connection errors; the reset key obtained
+                    s.keyExchangeStep = 0;
+                });
+                EXPECT_EQ(console.Type("ctrl slot=3 show detail"), 0);
+                EXPECT_EQ(Occurrences(console.Transcript(), " cannot be obtained. Please verify"),
+                          remote ? 2u : 0u);
+                if (remote) console.Answer("y");
+                console.Answer("n");
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type("ctrl slot=3 clearencryptionconfig"), 0);
+                EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+                EXPECT_EQ(Occurrences(console.Transcript(), "The remote master key"),
+                          remote ? 1u : 0u)
+                    << console.Transcript();
             });
-            EXPECT_EQ(console.Type("ctrl slot=3 show detail"), 0);
-            EXPECT_EQ(Occurrences(console.Transcript(), " cannot be obtained. Please verify"),
-                      remote ? 2u : 0u);
-            if (remote) console.Answer("y");
-            console.Answer("n");
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type("ctrl slot=3 clearencryptionconfig"), 0);
-            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
-            EXPECT_EQ(Occurrences(console.Transcript(), "The remote master key"), remote ? 1u : 0u)
-                << console.Transcript();
-        });
-    }
+        }
+    });
 }
 
 // The listing switches the drives' configuration-record read on for itself and then leaves it as

@@ -266,20 +266,22 @@ TEST(EncryptionLoginOverHttp, RecoveryRefusedByState) {
          },
          "encryption-recovery-locked-out"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            EXPECT_EQ(console.Type(std::string("ctrl slot=3 recoverpassword answer=") +
-                                   kRecoveryAnswer + " password=" + kNewPassword),
-                      1);
-            console.ExpectTranscript(c.golden);
-            EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 0u);
-            console.ExpectSecretNowhere(kRecoveryAnswer);
-            console.ExpectSecretNowhere(kNewPassword);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                EXPECT_EQ(console.Type(std::string("ctrl slot=3 recoverpassword answer=") +
+                                       kRecoveryAnswer + " password=" + kNewPassword),
+                          1);
+                console.ExpectTranscript(c.golden);
+                EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x16, mark), 0u);
+                console.ExpectSecretNowhere(kRecoveryAnswer);
+                console.ExpectSecretNowhere(kNewPassword);
+            });
+        }
+    });
 }
 
 }  // namespace

@@ -135,25 +135,27 @@ TEST(FlashCommandOverHttp, TheValidationPassRefusesOrAsks) {
         {"a security update, the write cache on", "ZK RA-2400", true,
          "flash-security-update-write-cache"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::WorkingFolder folder;
-            sim::FirmwareImage image;
-            image.model = c.model;
-            image.version = "4.10";
-            image.securityUpdate = c.securityUpdate;
-            kvt_test::WorkingFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
-            kvt_test::ConsoleOverHttp console(kSecurityQueryMachine);
-            const std::uint64_t mark = console.Machine().Log().Mark();
-            console.Answer("n");
-            console.Type("ctrl slot=3 flash file=image.bin forced");
-            console.ExpectTranscript(c.golden);
-            const std::string writes = ControllerWritesSince(console.Machine(), mark);
-            EXPECT_EQ(writes.find("F7"), std::string::npos) << writes;
-            EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::WorkingFolder folder;
+                sim::FirmwareImage image;
+                image.model = c.model;
+                image.version = "4.10";
+                image.securityUpdate = c.securityUpdate;
+                kvt_test::WorkingFolder::Write("image.bin", sim::BuildFirmwareImage(image, 40000));
+                kvt_test::ConsoleOverHttp console(kSecurityQueryMachine);
+                const std::uint64_t mark = console.Machine().Log().Mark();
+                console.Answer("n");
+                console.Type("ctrl slot=3 flash file=image.bin forced");
+                console.ExpectTranscript(c.golden);
+                const std::string writes = ControllerWritesSince(console.Machine(), mark);
+                EXPECT_EQ(writes.find("F7"), std::string::npos) << writes;
+                EXPECT_EQ(writes.substr(writes.size() - 2), "99") << writes;
+            });
+        }
+    });
 }
 
 // Bad input: each line its message, code 1, nothing paused or sent.
@@ -203,23 +205,25 @@ TEST(FlashCommandOverHttp, BadInputSendsNothing) {
          "flash-refusals-activation-pending",
          {"ctrl slot=3 flash file=drive.bin"}},
     };
-    for (const Machine& machine : machines) {
-        SCOPED_TRACE(machine.golden);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::WorkingFolder folder;
-            kvt_test::WorkingFolder::Write("empty.bin", Bytes());
-            kvt_test::WorkingFolder::Write("drive.bin", Bytes(4096, 0x5A));
-            kvt_test::WorkingFolder::Write("ses.bin", Bytes(258049, 0x5A));
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, machine.prepare);
-            for (const char* line : machine.lines) {
-                SCOPED_TRACE(line);
-                const std::uint64_t mark = console.Machine().Log().Mark();
-                EXPECT_EQ(console.Type(line), 1);
-                EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
-            }
-            console.ExpectTranscript(machine.golden);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const Machine& machine : machines) {
+            SCOPED_TRACE(machine.golden);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::WorkingFolder folder;
+                kvt_test::WorkingFolder::Write("empty.bin", Bytes());
+                kvt_test::WorkingFolder::Write("drive.bin", Bytes(4096, 0x5A));
+                kvt_test::WorkingFolder::Write("ses.bin", Bytes(258049, 0x5A));
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, machine.prepare);
+                for (const char* line : machine.lines) {
+                    SCOPED_TRACE(line);
+                    const std::uint64_t mark = console.Machine().Log().Mark();
+                    EXPECT_EQ(console.Type(line), 1);
+                    EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+                }
+                console.ExpectTranscript(machine.golden);
+            });
+        }
+    });
 }
 
 // A drive flash: asked first, then, on a controller that requeries drives, the drive is polled

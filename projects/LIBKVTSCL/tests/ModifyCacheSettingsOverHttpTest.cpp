@@ -110,14 +110,16 @@ TEST(ModifyCacheSettingsOverHttp, CacheRatioRefusals) {
         {"a logical drive", nullptr, "ctrl slot=3 ld 1 modify cacheratio=50/50",
          "cache-ratio-refused-logical-drive"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        kvt::test::InFreshProcess([&] {
-            kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
-            ExpectNothingSent(console, c.line, 1);
-            console.ExpectTranscript(c.golden);
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, c.prepare);
+                ExpectNothingSent(console, c.line, 1);
+                console.ExpectTranscript(c.golden);
+            });
+        }
+    });
 }
 
 // One drive write cache switch (no policy per usage): enabling asks the safety question, "n"

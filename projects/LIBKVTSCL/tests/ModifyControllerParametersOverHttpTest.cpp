@@ -70,21 +70,23 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
          "ATTR_NAME_PENDING_SANITIZE_LOCK", "ATTR_VALUE_PENDING_SANITIZE_LOCK_ANTIFREEZE"},
     };
     // One machine with rapid rebuild and one without, each taking its rows in order.
-    for (const bool rapid : {false, true}) {
-        kvt::test::InFreshProcess([&rows, rapid] {
-            kvt_test::ConsoleOverHttp console(
-                kParametersMachine, [rapid](sim::Hardware& hw) { TuneSlotThree(hw, rapid); });
-            for (const Row& row : rows) {
-                if (row.rapid != rapid) continue;
-                SCOPED_TRACE(row.line);
-                if (row.answer != nullptr) console.Answer(row.answer);
-                const std::uint64_t mark = console.Machine().Log().Mark();
-                EXPECT_EQ(console.Type(row.line), 0) << console.Transcript();
-                EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
-                EXPECT_EQ(SlotThree(row.attribute), row.value);
-            }
-        });
-    }
+    kvt::test::InFreshProcess([&] {
+        for (const bool rapid : {false, true}) {
+            kvt::test::InForkedProcess([&rows, rapid] {
+                kvt_test::ConsoleOverHttp console(
+                    kParametersMachine, [rapid](sim::Hardware& hw) { TuneSlotThree(hw, rapid); });
+                for (const Row& row : rows) {
+                    if (row.rapid != rapid) continue;
+                    SCOPED_TRACE(row.line);
+                    if (row.answer != nullptr) console.Answer(row.answer);
+                    const std::uint64_t mark = console.Machine().Log().Mark();
+                    EXPECT_EQ(console.Type(row.line), 0) << console.Transcript();
+                    EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
+                    EXPECT_EQ(SlotThree(row.attribute), row.value);
+                }
+            });
+        }
+    });
 }
 
 // mnpdelay=0 is a value of its own: it is sent, and the delay set before is gone.

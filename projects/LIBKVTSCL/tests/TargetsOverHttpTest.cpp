@@ -121,22 +121,24 @@ TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
              o.SetField("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags", 0x80000300);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kvt::test::InFreshProcess([&] {
-            KVTSCL_PRIVATE::AddVerbRow(
-                {.verb = "show", .handler = &RecordTargets, .modifying = false});
-            kvt_test::ConsoleOverHttp console("sim/configs/default.json", [&](sim::Hardware& hw) {
-                c.state(hw.controllers.at(0)->overrides);
+    kvt::test::InFreshProcess([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            kvt::test::InForkedProcess([&] {
+                KVTSCL_PRIVATE::AddVerbRow(
+                    {.verb = "show", .handler = &RecordTargets, .modifying = false});
+                kvt_test::ConsoleOverHttp console(
+                    "sim/configs/default.json",
+                    [&](sim::Hardware& hw) { c.state(hw.controllers.at(0)->overrides); });
+                g_handledTargets = -1;
+                EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
+                EXPECT_EQ(g_handledTargets.load(), -1);
+                kvt::test::ExpectGolden(std::string("console/target-refusal-") +
+                                            (c.name[0] == 'a' ? "application" : "cache") + ".txt",
+                                        console.Transcript());
             });
-            g_handledTargets = -1;
-            EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
-            EXPECT_EQ(g_handledTargets.load(), -1);
-            kvt::test::ExpectGolden(std::string("console/target-refusal-") +
-                                        (c.name[0] == 'a' ? "application" : "cache") + ".txt",
-                                    console.Transcript());
-        });
-    }
+        }
+    });
 }
 
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {

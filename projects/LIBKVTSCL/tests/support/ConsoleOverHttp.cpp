@@ -189,8 +189,9 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
     char pattern[] = "/tmp/kvt-console-XXXXXX";
     s.base = ::mkdtemp(pattern);
     std::filesystem::create_directories(s.base + "/HTML/KVT1");
-    std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings", s.base + "/HTML/strings",
-                          std::filesystem::copy_options::recursive);
+    // The library only reads the string tables: the shipped folder serves in place of a copy.
+    std::filesystem::create_directory_symlink(std::string(KVT_ROOT_DIR) + "/htmlroot/strings",
+                                              s.base + "/HTML/strings");
     if (!KVTCLIENT::Initialize("kvt", (s.base + "/HTML/KVT1").c_str(), nullptr, offline, "en",
                                nullptr, false)) {
         ADD_FAILURE() << "the library did not start: " << KVTCLIENT::GetInitializeError();
