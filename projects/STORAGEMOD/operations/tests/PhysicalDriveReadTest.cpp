@@ -516,6 +516,33 @@ TEST(PhysicalDriveWear, EstimateFormsAndPageLists) {
     EXPECT_EQ("00 2f 36 ", Operations::PhysicalRead::LogPageListText(bitmap, 512));
 }
 
+// Set keeps the older value for an empty text of any held kind and replaces it otherwise, as the
+// general set-unless-empty form does; SetAlways replaces it whatever the text.
+TEST(PhysicalDriveReadForms, SetAgainstTheGeneralForm) {
+    const struct {
+        const char* label;
+        Core::AttributeValue value;
+    } rows[] = {{"empty text", Core::AttributeValue("")},
+                {"empty holder", Core::AttributeValue(static_cast<const char*>(nullptr))},
+                {"text", Core::AttributeValue("4")},
+                {"number zero", Core::AttributeValue(std::uint32_t{0})},
+                {"empty list", Core::AttributeValue(Core::AttributeList())}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        Core::AttributeSource general, set, always;
+        for (Core::AttributeSource* source : {&general, &set, &always})
+            source->SetAttribute(ATTR_NAME_BAY, Core::AttributeValue("old"));
+        Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+            general, Core::Attribute(ATTR_NAME_BAY, row.value));
+        Operations::PhysicalRead::Set(set, ATTR_NAME_BAY, row.value);
+        Operations::PhysicalRead::SetAlways(always, ATTR_NAME_BAY, row.value);
+        EXPECT_EQ(general.GetAttributeString(ATTR_NAME_BAY), set.GetAttributeString(ATTR_NAME_BAY));
+        EXPECT_TRUE(set.GetAttribute(ATTR_NAME_BAY).Equals(general.GetAttribute(ATTR_NAME_BAY)));
+        EXPECT_EQ(row.value.ToString(), always.GetAttributeString(ATTR_NAME_BAY));
+        EXPECT_EQ(1u, set.AttributeCount());
+    }
+}
+
 // ---- NVMe drives on the NVMe bus --------------------------------------------------------------
 
 class DirectNVMeRead : public PhysicalDriveRead {

@@ -253,18 +253,29 @@ const std::string& InternAttributeName(std::string_view name) {
     return *interned;
 }
 
+// The entries' names are held texts: handed on by reference, not copied into an Attribute.
 void AttributeSubscriber::SetAttributes(const AttributeMap& attributes) {
-    for (const auto& [name, value] : attributes) SetAttribute(Attribute(name, value));
+    for (const auto& [name, value] : attributes) SetAttribute(name, value);
 }
 
 void AttributeSubscriber::SetAttributes(const AttributeSource& attributes) {
     for (auto it = attributes.AttributesBegin(); it != attributes.AttributesEnd(); ++it)
-        SetAttribute(Attribute(it->first, it->second));
+        SetAttribute(it->first, it->second);
 }
+
+namespace {
+
+// The value's text is empty; a held text is tested in place, without the copy ToString makes.
+bool HasEmptyText(const AttributeValue& value) {
+    if (const std::string* held = value.Get<std::string>()) return held->empty();
+    return value.ToString().empty();
+}
+
+}  // namespace
 
 void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target,
                                                   const Attribute& attribute, bool alsoEmpty) {
-    if (!alsoEmpty && attribute.second.ToString().empty()) return;
+    if (!alsoEmpty && HasEmptyText(attribute.second)) return;
     target.SetAttribute(attribute);
 }
 

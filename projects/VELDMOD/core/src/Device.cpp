@@ -219,7 +219,8 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         child.deleted_ = false;
         child.UpdateFrom(device);
         child.SetAttributes(static_cast<const AttributeSource&>(*device));
-        child.SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(child.GetUniqueId()));
+        child.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
+                           AttributeValue(child.GetUniqueId()));
         ChildUpdated(child);
         NoteTreeChange();
         return false;
@@ -529,10 +530,11 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
         result = operation->visit(*this);
     }
     operation->ClearAttributes();
-    AttributeSubscriber::SetAttributeUnlessEmpty(
-        result, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
-    AttributeSubscriber::SetAttributeUnlessEmpty(
-        result, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name)));
+    // Every run of a reread passes here (thousands a line): the names are interned, not copied.
+    if (std::string id = GetUniqueId(); !id.empty())
+        result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID), AttributeValue(id));
+    if (!name.empty())
+        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME), AttributeValue(name));
     const bool timed = IsResultLoggingEnabled();
     if (timed)
         AttributeSubscriber::SetAttributeUnlessEmpty(

@@ -13,8 +13,8 @@ unsigned int ParseHexIdentifier(const std::string& text) {
 }
 
 void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
+    if (!text.empty())
+        device.SetAttribute(Core::InternAttributeName(name), Core::AttributeValue(text));
 }
 
 bool PublishPciLocation(Core::Device& device, const std::string& pciLocation) {

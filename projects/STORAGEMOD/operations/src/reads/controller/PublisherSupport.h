@@ -47,11 +47,20 @@ inline void PublishBits(Schema::ArrayController& controller, std::uint64_t bits,
         PublishBoolean(controller, row.attribute, (bits & row.mask) != 0);
 }
 
+// Sets the attribute unless the value's text is empty (SetAttributeUnlessEmpty) for a name the
+// code names: the name is interned and a held text tested in place, so a read publishing hundreds
+// of attributes per device copies no text.
+inline void SetNamedUnlessEmpty(Core::AttributeSubscriber& target, const char* name,
+                                const Core::AttributeValue& value) {
+    const std::string* held = value.Get<std::string>();
+    if (held ? held->empty() : value.ToString().empty()) return;
+    target.SetAttribute(Core::InternAttributeName(name), value);
+}
+
 // Sets the attribute unless the value's text is empty.
 inline void PublishUnlessEmpty(Schema::ArrayController& controller, const char* name,
                                const Core::AttributeValue& value) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(controller, Core::Attribute(name, value),
-                                                       false);
+    SetNamedUnlessEmpty(controller, name, value);
 }
 
 // Byte k of a catalogued field (an element of a byte array); 0 beyond the field or the buffer.

@@ -16,15 +16,15 @@
 
 namespace Operations::PhysicalRead {
 
-// Set: an empty text never replaces an older value.
+// Set: an empty text never replaces an older value. The names are interned, never copied.
 inline void Set(Core::AttributeSubscriber& drive, const char* name,
                 const Core::AttributeValue& value) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(drive, Core::Attribute(name, value), false);
+    SetNamedUnlessEmpty(drive, name, value);
 }
 // Always set, empty or not.
 inline void SetAlways(Core::AttributeSubscriber& drive, const char* name,
                       const Core::AttributeValue& value) {
-    drive.SetAttribute(name, value);
+    drive.SetAttribute(Core::InternAttributeName(name), value);
 }
 inline void SetBoolean(Core::AttributeSubscriber& drive, const BooleanAttribute& attribute,
                        bool value) {
