@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const support = require('./support');
 
 const ARTIFACTS = process.env.KVT_E2E_ARTIFACTS || path.join(os.tmpdir(), 'kvt-e2e-operations');
 // Texts shown to the user never hold a key, nor one of the page's status words.
@@ -143,8 +144,7 @@ async function refreshCount(page) {
 
 // The visible text of the page holds no key and no status word; the screen is kept as a picture.
 async function checkScreen(page, name) {
-    fs.mkdirSync(ARTIFACTS, { recursive: true });
-    await page.screenshot({ path: path.join(ARTIFACTS, name.replace(/[^A-Za-z0-9._-]+/g, '_') + '.png'), fullPage: true });
+    await support.keepScreen(page, ARTIFACTS, name);
     const visible = await page.evaluate(() => document.body.innerText);
     const tokens = Array.from(new Set(visible.match(KEY_TOKEN) || []));
     assert.deepEqual(tokens, [], name + ' shows keys or status words');

@@ -65,7 +65,7 @@ function tempFolder(tag) {
     return fs.mkdtempSync(path.join(os.tmpdir(), 'kvt-e2e-' + tag + '-'));
 }
 
-async function waitFor(what, predicate, timeoutMs = 120000, stepMs = 100) {
+async function waitFor(what, predicate, timeoutMs = 120000, stepMs = 25) {
     const end = Date.now() + timeoutMs;
     for (;;) {
         const value = await predicate();
@@ -202,17 +202,41 @@ function threadsTakingExitSignals(pid) {
     return found;
 }
 
-// kvt started with options and a Chromium beside it for test t; both end, and kvt's files go,
-// when the test ends.
+// One Chromium serves every test of a file: starting it costs seconds on a loaded machine, and
+// each test's pages live in browser contexts of their own (no cookies, storage or cache shared),
+// closed when the test ends. A test that needs Chromium started with other arguments launches
+// its own (launchChromium).
+let shared = null;
+function sharedChromium() {
+    if (!shared) shared = launchChromium();
+    return shared;
+}
+// Registered as the file loads: an after hook added while a test runs would belong to that test.
+require('node:test').after(async () => {
+    const browser = shared && (await shared.catch(() => null));
+    if (browser) await browser.close().catch(() => {});
+});
+
+// kvt started with options and the file's Chromium beside it for test t; the browser contexts
+// the test opened and kvt end, and kvt's files go, when the test ends.
 async function startKvtAndChromium(t, options = {}) {
     const kvt = new Kvt(options);
-    const browser = await launchChromium();
+    const browser = await sharedChromium();
+    const before = new Set(browser.contexts());
     t.after(async () => {
-        await browser.close().catch(() => {});
+        for (const context of browser.contexts()) if (!before.has(context)) await context.close().catch(() => {});
         await kvt.stop();
         kvt.cleanUp();
     });
     return { kvt, browser };
+}
+
+// The whole page kept as a picture in folder. JPEG: a full page taken as PNG costs Chromium and
+// node several times the seconds, and the pictures are for reading, not comparing.
+async function keepScreen(page, folder, name) {
+    fs.mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, name.replace(/[^A-Za-z0-9._-]+/g, '_') + '.jpg');
+    await page.screenshot({ path: file, fullPage: true, type: 'jpeg', quality: 80 });
 }
 
 function run(program, args) {
@@ -230,6 +254,7 @@ module.exports = {
     Kvt,
     launchChromium,
     startKvtAndChromium,
+    keepScreen,
     waitFor,
     commandLinesHolding,
     threadsTakingExitSignals,

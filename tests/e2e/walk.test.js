@@ -45,8 +45,7 @@ async function openPage(browser, kvt) {
 
 // The visible text of the page holds no key; the screen is kept as a picture.
 async function checkScreen(page, name) {
-    fs.mkdirSync(ARTIFACTS, { recursive: true });
-    await page.screenshot({ path: path.join(ARTIFACTS, name.replace(/[^A-Za-z0-9._-]+/g, '_') + '.png'), fullPage: true });
+    await support.keepScreen(page, ARTIFACTS, name);
     const visible = await page.evaluate(() => document.body.innerText);
     const tokens = Array.from(new Set(visible.match(KEY_TOKEN) || []));
     assert.deepEqual(tokens, [], name + ' shows keys');
@@ -134,6 +133,8 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
         nodes.map((n) => ({ id: n.dataset.device, type: n.dataset.type }))
     );
 
+    // The longest operation list a device offers, read on the walk through the devices below.
+    let entries = [];
     await t.test('each device at levels 0 and 3, its status messages and its operations', async () => {
         // The controller cache (":CC") is among them, below its cache manager.
         assert.ok(devices.some((d) => d.type === 'TypeCache'), 'a controller cache node');
@@ -141,6 +142,14 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
             await page.click(`#tree button[data-device="${id}"]`);
             const first = await page.inputValue('#details-level');
             await page.waitForSelector(`#details[data-device="${id}"][data-level="${first}"]`);
+            await page.waitForSelector(`#operations[data-device="${id}"]`);
+            const listed = await page.$$eval('#operations .operation-list:not(.unavailable) li', (items) =>
+                items.map((li) => ({ name: li.querySelector('button').innerText, hint: li.querySelector('.hint').innerText }))
+            );
+            if (listed.length > entries.length) {
+                entries = listed;
+                await checkScreen(page, 'operations');
+            }
             for (const level of ['0', '3']) {
                 if ((await page.inputValue('#details-level')) !== level) await page.selectOption('#details-level', level);
                 await page.waitForSelector(`#details[data-device="${id}"][data-level="${level}"]`);
@@ -207,18 +216,6 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     });
 
     await t.test('operations are named entries with their hints', async () => {
-        let entries = [];
-        for (const { id } of devices) {
-            await page.click(`#tree button[data-device="${id}"]`);
-            await page.waitForSelector(`#operations[data-device="${id}"]`);
-            const listed = await page.$$eval('#operations .operation-list:not(.unavailable) li', (items) =>
-                items.map((li) => ({ name: li.querySelector('button').innerText, hint: li.querySelector('.hint').innerText }))
-            );
-            if (listed.length > entries.length) {
-                entries = listed;
-                await checkScreen(page, 'operations');
-            }
-        }
         assert.ok(entries.length > 0, 'a device offers operations');
         assert.ok(entries.every((e) => e.name.trim()), 'every operation has a name');
         assert.ok(entries.some((e) => e.hint.trim()), 'operations carry their hints');
