@@ -18,6 +18,11 @@ AttributeList AttributeValue::ToAttributeList() const {
     return list ? *list : AttributeList();
 }
 
+bool AttributeValue::HasEmptyText() const {
+    if (const std::string* held = value_.Get<std::string>()) return held->empty();
+    return value_.ToString().empty();
+}
+
 unsigned short AttributeValue::HeldUInt16() const {
     const unsigned short* number = value_.Get<unsigned short>();
     return number ? *number : 0;

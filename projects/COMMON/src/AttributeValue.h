@@ -47,6 +47,8 @@ public:
 
     // Text of the held value.
     std::string ToString() const override { return value_.ToString(); }
+    // ToString() is empty; a held text is tested in place, without the copy ToString makes.
+    bool HasEmptyText() const;
     // The value's text equals text (a null pointer counts as the empty text).
     bool IsEqualTo(const char* text) const { return value_.ToString() == (text ? text : ""); }
     bool IsNotEqualTo(const char* text) const { return !IsEqualTo(text); }

@@ -263,19 +263,9 @@ void AttributeSubscriber::SetAttributes(const AttributeSource& attributes) {
         SetAttribute(it->first, it->second);
 }
 
-namespace {
-
-// The value's text is empty; a held text is tested in place, without the copy ToString makes.
-bool HasEmptyText(const AttributeValue& value) {
-    if (const std::string* held = value.Get<std::string>()) return held->empty();
-    return value.ToString().empty();
-}
-
-}  // namespace
-
 void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target,
                                                   const Attribute& attribute, bool alsoEmpty) {
-    if (!alsoEmpty && HasEmptyText(attribute.second)) return;
+    if (!alsoEmpty && attribute.second.HasEmptyText()) return;
     target.SetAttribute(attribute);
 }
 

@@ -52,8 +52,7 @@ inline void PublishBits(Schema::ArrayController& controller, std::uint64_t bits,
 // of attributes per device copies no text.
 inline void SetNamedUnlessEmpty(Core::AttributeSubscriber& target, const char* name,
                                 const Core::AttributeValue& value) {
-    const std::string* held = value.Get<std::string>();
-    if (held ? held->empty() : value.ToString().empty()) return;
+    if (value.HasEmptyText()) return;
     target.SetAttribute(Core::InternAttributeName(name), value);
 }
 
