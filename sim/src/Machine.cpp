@@ -197,7 +197,10 @@ std::optional<DiskRef> MachineState::ShownDiskAt(const std::string& path) {
 }
 
 std::vector<DiskRef> MachineState::Disks() {
-    std::vector<DiskRef> live = LiveDisks();
+    return ShownOf(LiveDisks());
+}
+
+std::vector<DiskRef> MachineState::ShownOf(const std::vector<DiskRef>& live) const {
     // By key, in live order: a machine of hundreds of disks is asked for them on every open.
     std::unordered_map<std::string, std::vector<std::size_t>> byKey;
     for (std::size_t i = 0; i < live.size(); ++i) byKey[live[i].key].push_back(i);

@@ -107,6 +107,8 @@ struct MachineState {
     void IndexShown();
     // The disks shown (since the last rescan) that still exist, by number.
     std::vector<DiskRef> Disks();
+    // Those of live (a LiveDisks listing) that are shown, in the order of Disks().
+    std::vector<DiskRef> ShownOf(const std::vector<DiskRef>& live) const;
     // A shown disk that still exists.
     std::optional<DiskRef> FindDisk(const std::string& key);
     DiskProfile ProfileOf(const DiskRef& d) const;

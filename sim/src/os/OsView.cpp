@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "COMMON/src/ByteOrder.h"
 #include "sim/src/MachineInternal.h"
@@ -122,7 +123,10 @@ std::size_t MachineState::AdapterOfPath(const std::string& path) const {
 
 void MachineState::Rescan() {
     shown.clear();
-    for (const DiskRef& d : LiveDisks()) {
+    // One listing of the disks serves the numbering and the device tree, and each adapter's
+    // node takes its own disks: a rescan costs the disks once, not once per adapter.
+    const std::vector<DiskRef> live = LiveDisks();
+    for (const DiskRef& d : live) {
         if (!diskNumbers.count(d.key)) diskNumbers[d.key] = nextDisk++;
         shown.push_back(d.key);
     }
@@ -132,7 +136,9 @@ void MachineState::Rescan() {
     IndexShown();
 
     configManager.Clear();
-    const std::vector<DiskRef> disks = Disks();
+    const std::vector<DiskRef> disks = ShownOf(live);
+    std::unordered_map<std::size_t, std::vector<const DiskRef*>> disksOf;
+    for (const DiskRef& d : disks) disksOf[d.adapter].push_back(&d);
     for (const AdapterRef& a : adapters) {
         const Platform::NodeSpec spec = AdapterNode(a);
         const Platform::DevNode node = configManager.AddNode(spec);
@@ -155,8 +161,10 @@ void MachineState::Rescan() {
             configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.path,
                                        spec.instanceId);
         }
-        for (const DiskRef& d : disks) {
-            if (d.adapter != a.index) continue;
+        const auto own = disksOf.find(a.index);
+        if (own == disksOf.end()) continue;
+        for (const DiskRef* of : own->second) {
+            const DiskRef& d = *of;
             const Platform::NodeSpec disk = DiskNode(*this, d);
             configManager.AddNode(disk, channels.empty() ? node
                                                          : channels.at(std::min<std::size_t>(
