@@ -49,11 +49,12 @@ std::string SweepFirst(const std::vector<std::string>& ids, std::size_t at = 0) 
     return ids.size() > at ? ids[at] : std::string("<none>");
 }
 
-// One write as a user makes it: `arm` is called just before the submission that sends the write
-// (earlier steps, such as a new array made in the dialogue, send nothing or are not swept).
+// One write as a user makes it: `open` finds the device and takes the dialogue up to the
+// submission that sends the write (earlier steps, such as a new array made in the dialogue, send
+// nothing or are not swept) and answers the values that submission carries.
 struct SweepWrite {
     const char* name;
-    std::function<std::string(PageClient&, const std::function<void()>& arm)> perform;
+    std::function<NameValues(PageClient&)> open;
     // The first controller can encrypt and is not set up yet.
     bool encryptionReady = false;
     // The first controller's spare is a free drive instead (its first array holds two logical
@@ -61,13 +62,12 @@ struct SweepWrite {
     bool spareFreed = false;
 };
 
-// Opens operation on device and submits values once armed.
+// Opens operation on device; the write submits values.
 SweepWrite SweepOnePage(const char* name, const char* operation,
                         std::function<std::string(PageClient&)> device, NameValues values) {
-    return {name, [=](PageClient& page, const std::function<void()>& arm) {
+    return {name, [=](PageClient& page) {
                 page.Open(operation, device(page));
-                arm();
-                return SweepSubmit(page, values);
+                return values;
             }};
 }
 
@@ -89,14 +89,12 @@ std::vector<SweepWrite> SweepWrites() {
         return SweepFirst(page.List("TypeUnassignedDrive", SweepFirst(page.Controllers(), 1)));
     };
     std::vector<SweepWrite> writes;
-    writes.push_back(
-        {"create array and logical drive", [=](PageClient& page, const std::function<void()>& arm) {
-             page.Open("OPERATION_WRITE_CREATE_ARRAY", ctl(1)(page));
-             page.Execute({{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", freeDrive(page)}});
-             arm();
-             return SweepSubmit(page, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                                       {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-         }});
+    writes.push_back({"create array and logical drive", [=](PageClient& page) {
+                          page.Open("OPERATION_WRITE_CREATE_ARRAY", ctl(1)(page));
+                          page.Execute({{"STR_MSG_SEL_PDRIVES_FOR_ARRAY", freeDrive(page)}});
+                          return NameValues{{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                            {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}};
+                      }});
     writes.push_back(SweepOnePage(
         "create logical drive", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array(0, 0),
         {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}}));
@@ -111,19 +109,17 @@ std::vector<SweepWrite> SweepWrites() {
         return SweepFirst(page.List("TypeUnassignedDrive", SweepFirst(page.Controllers(), 0)));
     };
     // The array's menus offer expansion on the data-drives page.
-    writes.push_back({"expand", [=](PageClient& page, const std::function<void()>& arm) {
+    writes.push_back({"expand", [=](PageClient& page) {
                           const std::string drive = firstFreeDrive(page);
                           page.Open("OPERATION_WRITE_MANAGE_DATA_DRIVES", array(0, 0)(page));
-                          arm();
-                          return SweepSubmit(page, {{"ATTR_NAME_TRANSFORMATION_TYPE",
-                                                     "ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY"},
-                                                    {"ATTR_NAME_UNIQUE_ID", drive}});
+                          return NameValues{{"ATTR_NAME_TRANSFORMATION_TYPE",
+                                             "ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY"},
+                                            {"ATTR_NAME_UNIQUE_ID", drive}};
                       }});
-    writes.push_back({"add spare", [=](PageClient& page, const std::function<void()>& arm) {
+    writes.push_back({"add spare", [=](PageClient& page) {
                           const std::string drive = firstFreeDrive(page);
                           page.Open("OPERATION_WRITE_MANAGE_SPARE_DRIVE", array(0, 0)(page));
-                          arm();
-                          return SweepSubmit(page, {{"ATTR_NAME_UNIQUE_ID", drive}});
+                          return NameValues{{"ATTR_NAME_UNIQUE_ID", drive}};
                       }});
     writes[writes.size() - 2].spareFreed = true;
     writes.back().spareFreed = true;
@@ -186,23 +182,22 @@ protected:
 TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
     const SweepWrite write = SweepWrites().at(GetParam());
     const std::string folder = simtest::SweepFolder(GetParam());
-    // The library starts once, in a fresh process, and the page lists the controllers there; the
-    // clean run and each trial run in a child forked from it, so that each meets the library and
-    // the machine as they were then, without starting it again.
+    // The library starts once, in a fresh process, where the page lists the controllers and
+    // takes the write's dialogue up to its submission; the clean run and each trial submit it in
+    // a child forked from there, so that each meets the library, the page and the machine as they
+    // were then, without starting or reading them again.
     kvt::test::InFreshProcess([&] {
         kvt_test::RegisterWriteModules();
         PageClient page;
         const std::vector<std::string> controllers = page.Controllers();
+        const NameValues values = write.open(page);
 
         // The clean run: the controller written to, the commands sent to it up to the last
         // state-changing one, and the state it leaves.
         kvt::test::InForkedProcess([&] {
-            std::vector<std::string> before;
-            std::uint64_t mark = 0;
-            const std::string reply = write.perform(page, [&] {
-                before = simtest::SweepMachineState(*machine_);
-                mark = machine_->Log().Mark();
-            });
+            const std::vector<std::string> before = simtest::SweepMachineState(*machine_);
+            const std::uint64_t mark = machine_->Log().Mark();
+            const std::string reply = SweepSubmit(page, values);
             ASSERT_TRUE(kvt_test::PageStatus(reply).rfind("Executed", 0) == 0 &&
                         kvt_test::PageStatus(reply) != "ExecutedWithError")
                 << reply;
@@ -220,11 +215,9 @@ TEST_P(WriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNamed) {
             const std::string file =
                 folder + "/trial-" + std::to_string(trial.index) + "-" + std::to_string(trial.kind);
             kvt::test::InForkedProcess([&] {
-                std::vector<std::string> before;
-                const std::string reply = write.perform(page, [&] {
-                    before = simtest::SweepMachineState(*machine_);
-                    machine_->Inject(fault);
-                });
+                const std::vector<std::string> before = simtest::SweepMachineState(*machine_);
+                machine_->Inject(fault);
+                const std::string reply = SweepSubmit(page, values);
                 machine_->ClearFaults();
                 const std::vector<std::string> after = simtest::SweepMachineState(*machine_);
                 const std::string status = kvt_test::PageStatus(reply);
