@@ -181,10 +181,11 @@ KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$
 stage
 
 # The launcher's and the whole-system tests once more against the kvt users get (its threads and
-# its signal handling differ from the sanitizer build's), beside the ThreadSanitizer tests.
+# its signal handling differ from the sanitizer build's), beside the ThreadSanitizer tests. The
+# screens are the same: the pictures the first run kept stay (KVT_E2E_SCREENS=0).
 await "release build"
 beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 \
-  KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
+  KVT_E2E_SCREENS=0 KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
   ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_(launcher|e2e_.*|bench_order)\$'"
 
 # The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer, then

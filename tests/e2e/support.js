@@ -232,8 +232,11 @@ async function startKvtAndChromium(t, options = {}) {
 }
 
 // The whole page kept as a picture in folder. JPEG: a full page taken as PNG costs Chromium and
-// node several times the seconds, and the pictures are for reading, not comparing.
+// node several times the seconds, and the pictures are for reading, not comparing. A full-page
+// picture is the largest cost of the walks; KVT_E2E_SCREENS=0 keeps none (CI's second run of the
+// same tests, against the release kvt, leaves the first run's pictures in place).
 async function keepScreen(page, folder, name) {
+    if (process.env.KVT_E2E_SCREENS === '0') return;
     fs.mkdirSync(folder, { recursive: true });
     const file = path.join(folder, name.replace(/[^A-Za-z0-9._-]+/g, '_') + '.jpg');
     await page.screenshot({ path: file, fullPage: true, type: 'jpeg', quality: 80 });

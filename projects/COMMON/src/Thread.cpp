@@ -1,5 +1,8 @@
 #include "COMMON/src/Thread.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -69,6 +72,16 @@ void ThreadGroup::JoinAll() {
 
 void ThreadGroup::Clear() {
     threads_.Clear();
+}
+
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 }  // namespace Common::Synchronization

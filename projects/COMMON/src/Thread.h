@@ -69,4 +69,8 @@ private:
     list<Thread*> threads_;
 };
 
+// The processors this process may run on (its affinity, which a pinned or confined run narrows
+// below the machine's count), at least one: what sizes a pool of threads that work side by side.
+unsigned UsableProcessors();
+
 }  // namespace Common::Synchronization

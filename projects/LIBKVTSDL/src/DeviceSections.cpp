@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
+#include "COMMON/src/Thread.h"
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportRun.h"
@@ -90,7 +91,7 @@ constexpr std::size_t kWaitingJobs = 16;
 constexpr unsigned kMostRenderThreads = 5;
 
 unsigned RenderThreadCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = Common::Synchronization::UsableProcessors();
     return cores <= 2 ? 1u : std::min(kMostRenderThreads, cores - 1);
 }
 }  // namespace

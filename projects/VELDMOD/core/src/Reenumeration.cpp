@@ -13,6 +13,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/TextHelpers.h"
+#include "COMMON/src/Thread.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -101,7 +102,7 @@ thread_local bool t_passHelper = false;
 
 // Asked once: every device with children asks whether they may go side by side.
 unsigned Processors() {
-    static const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+    static const unsigned processors = Common::Synchronization::UsableProcessors();
     return processors;
 }
 

@@ -8,6 +8,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Thread.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -456,7 +457,7 @@ TEST_F(Reenumeration, SiblingsThatReadBesideEachOtherGoSideBySideWithTheSameOutc
         ASSERT_EQ(1u + 4u + 12u + 1u, serial.eventsByDevice.size())
             << "root, 4 controllers, 12 drives, adapter";
         const PassOutcome sideBySide = RunPass(root_, everything);
-        if (std::thread::hardware_concurrency() > 1) {
+        if (Common::Synchronization::UsableProcessors() > 1) {
             EXPECT_LT(1u, sideBySide.threads) << "the controllers went to helper threads";
         }
         EXPECT_EQ(serial.results, sideBySide.results) << "results in the order of a run in turn";

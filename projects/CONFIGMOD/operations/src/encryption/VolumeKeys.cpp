@@ -16,6 +16,7 @@
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/EncryptionFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
+#include "CONFIGMOD/operations/src/transform/MirrorSupport.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
@@ -38,7 +39,6 @@ using EncryptionFrame::ChoiceClass;
 
 constexpr std::uint32_t kCryptoErasePermission = 0x40;
 constexpr std::uint32_t kVolatileKeyPermission = 0x800000;
-constexpr std::uint64_t kHiddenFromHost = 0x02;  // bBIOSDisableFlag bit 1
 
 bool VolumeKeyIsType(const VolumeKeyPtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
@@ -90,8 +90,9 @@ bool WriteHiddenFlag(Schema::LogicalDrive& drive, bool hide, Core::OperationRetu
     const auto& flag =
         StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag">();
     const std::uint64_t value = Schema::Field::Read(config.Bytes(), config.ByteSize(), flag);
+    const std::uint64_t hidden = kHiddenFromHost;
     Schema::Field::Write(config.Bytes(), config.ByteSize(), flag,
-                         hide ? (value | kHiddenFromHost) : (value & ~kHiddenFromHost));
+                         hide ? (value | hidden) : (value & ~hidden));
     EraseSet set(config, number);
     return ExecuteAndReport(set, &drive, result);
 }
