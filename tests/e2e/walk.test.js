@@ -2,7 +2,7 @@
 // reads it: the tree, each device's details at levels 0 and 3 with its status messages and
 // operations, activities, encryption, reports and settings. No screen may show a table key, and
 // every key the page met must have a text. Screenshots of each screen are kept in
-// KVT_E2E_ARTIFACTS (the build folder's e2e-artifacts/walk).
+// KVT_E2E_ARTIFACTS (the build folder's e2e-artifacts/walk), unless KVT_E2E_SCREENS=0.
 'use strict';
 
 const test = require('node:test');
