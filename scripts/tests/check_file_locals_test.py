@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-file-locals.py: the tree as it is passes; two files of one target that
 hold a file-local helper of one name fail, naming both, in a small fixture and for a helper
-planted in a copy of a real module; what is not file-local, or not in one target, passes."""
+planted in a copy of a real module, and so does a file-local constant or type a header of the
+target declares too; what is not file-local, or not in one target, passes."""
 
 import os
 import shutil
@@ -76,6 +77,22 @@ class Fixture(unittest.TestCase):
              "namespace {\nusing Basket = int;\nnamespace Names = Shop;\n}  // namespace\n", []),
             ("the tests are a target of their own", "tests/SecondTest.cpp",
              "namespace {\nint Price() { return 1; }\n}  // namespace\n", []),
+            ("a helper made by the file's own macro", "src/Second.cpp",
+             "namespace {\n#define SHOP_FIELD(function, value) int function() { return value; }"
+             "\n"
+             "SHOP_FIELD(Price, 3)\n#undef SHOP_FIELD\n}  // namespace\n", ["Price"]),
+            ("a header's constant meets a file-local one", "src/Shared.h",
+             "#pragma once\nnamespace Shop {\ninline constexpr int kShelves = 5;\n"
+             "}  // namespace Shop\n",
+             ["kShelves"]),
+            ("a header's type meets a file-local one", "src/Shared.h",
+             "#pragma once\nnamespace Shop {\nstruct Basket {\n    int size;\n};\n"
+             "}  // namespace Shop\n",
+             ["Basket"]),
+            ("a header's function overloads; its forward declarations declare nothing",
+             "src/Shared.h",
+             "#pragma once\nnamespace Shop {\nint Price(long count);\nclass Basket;\n"
+             "struct Till;\n}  // namespace Shop\n", []),
             ("a member or a text of the name", "src/Second.cpp",
              "namespace {\nstruct Till {\n    int Price() const;\n};\n"
              "const char* Name() { return \"int Price() {\"; }\n}  // namespace\n", []),

@@ -14,6 +14,7 @@
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/tests/ControllerReadFixture.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr char kPervan[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
+using controllertest::kPervan;
 constexpr char kPortell[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_001";
 
 // One controller with PERVAN_001's identity; `more` adds keys to it.

@@ -36,7 +36,7 @@ KVT_IDENTIFY_FIELD(SafeFullStripeSize, "dwMaximumSafeFullStripeSizeMB")
 KVT_IDENTIFY_FIELD(Raid01StripeSize, "wMaximumRAID01StripeSize")
 KVT_IDENTIFY_FIELD(Raid45StripeSize, "wMaximumRAID45StripeSize")
 KVT_IDENTIFY_FIELD(Raid6StripeSize, "wMaximumRAID6StripeSize")
-KVT_IDENTIFY_FIELD(FixedLength, "dwFixedStructureLength")
+KVT_IDENTIFY_FIELD(InfoFixedLength, "dwFixedStructureLength")
 KVT_IDENTIFY_FIELD(CompileStamp, "sFirmwareCompileTimeStamp")
 KVT_IDENTIFY_FIELD(OptionRomRevision, "sOptionRomFWRev")
 KVT_IDENTIFY_FIELD(OptionRomBuild, "wOptionRomFWBuild")
@@ -202,7 +202,7 @@ void PublishPathsAndRom(Schema::ArrayController& controller, const IdentifyData&
 
 // The firmware build, its tag and compile stamp (the stamp carries the tag).
 void PublishBuildAndStamp(Schema::ArrayController& controller, const IdentifyData& identify) {
-    const std::uint64_t fixedLength = FixedLength().Number(identify);
+    const std::uint64_t fixedLength = InfoFixedLength().Number(identify);
     controller.RemoveAttribute(ATTR_NAME_FIRMWARE_BUILD);
     std::string tag;
     if ((ExtraControllerFlags(identify) & kVersionIsTag) == 0) {
@@ -236,7 +236,7 @@ void PublishRevisions(Schema::ArrayController& controller, const IdentifyData& i
                                  : std::string(ATTR_VALUE_HARDWARE_REVISION_UNKNOWN)));
     PublishUnlessEmpty(controller, ATTR_NAME_INACTIVE_FIRMWARE_REVISION,
                        Core::AttributeValue(InactiveRevision().Text(identify)));
-    if (FixedLength().Number(identify) > PartNumber().offset) {
+    if (InfoFixedLength().Number(identify) > PartNumber().offset) {
         const std::string part = Common::Trim(PartNumber().Text(identify));
         if (!part.empty())
             PublishUnlessEmpty(controller, ATTR_NAME_FIRMWARE_PART_NUMBER,
