@@ -87,12 +87,13 @@ namespace {
 constexpr std::size_t kWaitingJobs = 16;
 // Threads that render: the rendering of a large machine's sections, with the decoding of its
 // drives, costs a few times the processor time of its reads; five threads keep it level with the
-// run's thread on a thousand drives (each one more also keeps an allocator arena of its own).
+// run's thread on a thousand drives (each one more also keeps an allocator arena of its own). One
+// per processor the run may use, so that every processor renders while the run's thread waits
+// for them.
 constexpr unsigned kMostRenderThreads = 5;
 
 unsigned RenderThreadCount() {
-    const unsigned cores = Common::Synchronization::UsableProcessors();
-    return cores <= 2 ? 1u : std::min(kMostRenderThreads, cores - 1);
+    return std::min(kMostRenderThreads, Common::Synchronization::UsableProcessors());
 }
 }  // namespace
 

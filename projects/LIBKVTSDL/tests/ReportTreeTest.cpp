@@ -185,7 +185,7 @@ TEST(SectionWorker, LinkPartsRunInOrderEachAfterItsRenderPart) {
 // A long render part holds up no other job's render part: the other threads go on rendering
 // while the finished jobs wait for their turn to link.
 TEST(SectionWorker, ALongRenderHoldsUpNoLaterRender) {
-    if (Common::Synchronization::UsableProcessors() <= 2) GTEST_SKIP() << "one render thread";
+    if (Common::Synchronization::UsableProcessors() < 2) GTEST_SKIP() << "one render thread";
     constexpr int kJobs = 12;
     std::mutex mutex;
     std::condition_variable lastRendered;
