@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -160,7 +161,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     }
 
     // "set" judges its settings itself: an unknown one gets its own message.
-    const std::string verb = commandWords_[0];
+    const std::string verb = std::as_const(commandWords_)[0];
     for (const std::string& word : commandWords_) {
         if (context.syntaxError) break;
         const std::size_t equals = word.find('=');
