@@ -278,4 +278,26 @@ void BM_SimulatorInquiryToADrive(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatorInquiryToADrive);
 
+// The two reads a controller reread sends for every logical drive, to the first one: its status
+// (opcode 12h) and its configuration (50h).
+void BM_SimulatorSenseLogicalDrive(benchmark::State& state) {
+    SmallMachine sim;
+    if (!sim.machine || !sim.error.empty()) return state.SkipWithError(sim.error.c_str());
+    const auto opcode = static_cast<std::uint8_t>(state.range(0));
+    const std::uint32_t length = opcode == 0x50 ? 1024 : 3584;
+    const std::uint8_t lun[8] = {};
+    const std::uint8_t cdb[10] = {0x26,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  opcode,
+                                  static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(length),
+                                  0};
+    RunPackets(state, sim, lun, cdb, sizeof cdb, length);
+}
+BENCHMARK(BM_SimulatorSenseLogicalDrive)->ArgName("opcode")->Arg(0x12)->Arg(0x50);
+
 }  // namespace

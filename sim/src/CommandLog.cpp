@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -76,6 +77,21 @@ std::string Hex(std::uint32_t v, int width = 2) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*Xh", width, v);
     return buf;
+}
+
+// Copies of the records after the mark that keep accepts, oldest first. Sequence numbers grow
+// along the log, so the first record after the mark is found by bisection, and a record is copied
+// only when it is kept: tests and benchmarks ask for a few writes among thousands of reads.
+template <class Keep>
+std::vector<CommandRecord> Select(const std::deque<CommandRecord>& records, std::uint64_t mark,
+                                  Keep keep) {
+    std::vector<CommandRecord> out;
+    const auto first = std::partition_point(
+        records.begin(), records.end(), [&](const CommandRecord& r) { return r.sequence <= mark; });
+    for (auto it = first; it != records.end(); ++it) {
+        if (keep(*it)) out.push_back(*it);
+    }
+    return out;
 }
 
 }  // namespace
@@ -244,11 +260,7 @@ std::vector<CommandRecord> CommandLog::Records() const {
 
 std::vector<CommandRecord> CommandLog::Since(std::uint64_t mark) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<CommandRecord> out;
-    for (const auto& r : records_) {
-        if (r.sequence > mark) out.push_back(r);
-    }
-    return out;
+    return Select(records_, mark, [](const CommandRecord&) { return true; });
 }
 
 std::uint64_t CommandLog::Mark() const {
@@ -257,19 +269,13 @@ std::uint64_t CommandLog::Mark() const {
 }
 
 std::vector<CommandRecord> CommandLog::StateChangesSince(std::uint64_t mark) const {
-    std::vector<CommandRecord> out;
-    for (auto& r : Since(mark)) {
-        if (r.ChangesState()) out.push_back(std::move(r));
-    }
-    return out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Select(records_, mark, [](const CommandRecord& r) { return r.ChangesState(); });
 }
 
 std::vector<CommandRecord> CommandLog::BmicSince(std::uint8_t opcode, std::uint64_t mark) const {
-    std::vector<CommandRecord> out;
-    for (auto& r : Since(mark)) {
-        if (r.bmicOpcode == opcode) out.push_back(std::move(r));
-    }
-    return out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Select(records_, mark, [&](const CommandRecord& r) { return r.bmicOpcode == opcode; });
 }
 
 void CommandLog::Clear() {

@@ -447,6 +447,10 @@ TEST(SimConfig, CommandLogKeepsTheLatestRecords) {
     };
     EXPECT_EQ(sequences(log.Records()), (std::vector<std::uint64_t>{3, 4, 5}));
     EXPECT_EQ(sequences(log.Since(3)), (std::vector<std::uint64_t>{4, 5}));
+    // A mark before the ring, at its end or beyond it.
+    EXPECT_EQ(sequences(log.Since(1)), (std::vector<std::uint64_t>{3, 4, 5}));
+    EXPECT_TRUE(log.Since(5).empty());
+    EXPECT_TRUE(log.Since(99).empty());
     EXPECT_EQ(log.Count(), 5u);
     EXPECT_EQ(log.Mark(), 5u);
     log.Complete(1, 5, 0, 0);  // dropped already: nothing to update
@@ -458,6 +462,16 @@ TEST(SimConfig, CommandLogKeepsTheLatestRecords) {
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(log.Add(sim::CommandRecord{}), 6u);
     EXPECT_EQ(log.Count(), 1u);
+    // The opcode filter keeps only the records after the mark that reached that opcode.
+    log.SetCapacity(8);
+    for (const std::uint8_t opcode : {0x11, 0x50, 0x11, 0x12, 0x11}) {
+        sim::CommandRecord record;
+        record.bmicOpcode = opcode;
+        log.Add(record);
+    }
+    EXPECT_EQ(sequences(log.BmicSince(0x11)), (std::vector<std::uint64_t>{7, 9, 11}));
+    EXPECT_EQ(sequences(log.BmicSince(0x11, 7)), (std::vector<std::uint64_t>{9, 11}));
+    EXPECT_TRUE(log.BmicSince(0x50, 8).empty());
 }
 
 // The platform's registry finds the simulator by its name alone: start-up needs no sim/ header.

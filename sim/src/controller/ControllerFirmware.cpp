@@ -73,6 +73,23 @@ void WriteDriveMap(Encoder& e, const Controller& c, const char* legacy, const ch
     for (const std::uint16_t d : drives) SetBit(bytes.data() + extendedAt, c.DriveMapBytes(), d);
 }
 
+// The part of a logical-drive configuration the controller states whatever was set: the data
+// and spare maps (the extended ones after the fixed part), the lengths and the drive limits.
+void WriteConfigurationShape(Encoder& e, const Controller& c,
+                             const std::vector<std::uint16_t>& dataDrives,
+                             const std::vector<std::uint16_t>& spareDrives) {
+    const std::size_t fixed = kFixedLogicalDriveConfig;
+    WriteDriveMap(e, c, "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
+                  "wOffsetToExtendedDriveAssignmentMap", fixed, dataDrives);
+    WriteDriveMap(e, c, "dwSpareAssignmentMap", "pbBigSpareAssignmentMap",
+                  "wOffsetToExtendedSpareAssignmentMap", fixed + c.DriveMapBytes(), spareDrives);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    e.Num("dwFixedStructureLength", fixed);
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
+          std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
+}
+
 }  // namespace
 
 void NoteEncodingFault() {
@@ -219,21 +236,12 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const Log
     e.Num("wDistributionBlocks", s.stripBlocks);
     e.Num("bKVTScratchPadConfigModMajorVer", s.configModMajorVersion);
     e.Num("bConfigurationFlags", s.configurationFlags);
-    const std::size_t fixed = kFixedLogicalDriveConfig;
-    WriteDriveMap(e, c, "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
-                  "wOffsetToExtendedDriveAssignmentMap", fixed, s.dataDrives);
-    WriteDriveMap(e, c, "dwSpareAssignmentMap", "pbBigSpareAssignmentMap",
-                  "wOffsetToExtendedSpareAssignmentMap", fixed + mapBytes, s.spareDrives);
+    WriteConfigurationShape(e, c, s.dataDrives, s.spareDrives);
     e.Num("dwDataOffset", s.dataOffset >= 0xFFFFFFFFull ? 0xFFFFFFFFull : s.dataOffset);
     e.Num("dwBlocksPerDrive", s.blocksPerDrive >= 0xFFFFFFFFull ? 0xFFFFFFFFull : s.blocksPerDrive);
     e.Num("dwBlocksOnVolume", Clamp32(s.blocks));
     e.Num("qwExtendedOffsetToData", s.dataOffset);
     e.Num("qwExtendedBlocksPerDrive", s.blocksPerDrive);
-    e.Num("dwTotalStructureLength", e.Bytes().size());
-    e.Num("dwFixedStructureLength", fixed);
-    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-    e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
-          std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
     return std::move(e.Bytes());
 }
 
@@ -548,16 +556,13 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
 std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
                                                         const LogicalDrive& ld) {
     // The fixed part as last set, with the controller's own length and limit fields, the maps of
-    // the drive sets and, beyond 128 drives, the extended maps after it.
-    LogicalDriveSpec spec;
-    spec.dataDrives = ld.geometry.dataDrives;
-    spec.spareDrives = ld.geometry.spareDrives;
-    std::vector<std::uint8_t> shape = BuildLogicalDriveConfig(c, spec);
-    std::vector<std::uint8_t> out = ld.config;
-    out.resize(kFixedLogicalDriveConfig, 0);
-    if (c.ExtendedDriveMaps()) {
-        out.insert(out.end(), shape.begin() + kFixedLogicalDriveConfig, shape.end());
-    }
+    // the drive sets and, beyond 128 drives, the extended maps after it: those fields as a
+    // configuration of the drive sets alone holds them.
+    Encoder e("LOGICAL_DRIVE_CONFIG", c.ExtendedDriveMaps() ? 2 * c.DriveMapBytes() : 0);
+    std::vector<std::uint8_t>& out = e.Bytes();
+    std::copy_n(ld.config.begin(),
+                std::min({ld.config.size(), out.size(), std::size_t{kFixedLogicalDriveConfig}}),
+                out.begin());
     // The fields' places, looked up once: every logical-drive read of a controller asks for them.
     static const std::vector<std::optional<StructureCatalogue::FieldInfo>> kShapeFields = [] {
         std::vector<std::optional<StructureCatalogue::FieldInfo>> fields;
@@ -571,18 +576,15 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
         return fields;
     }();
     for (const auto& info : kShapeFields) {
-        if (!info) {
+        if (!info || info->offset + info->size > out.size()) {
             ++g_encodingFaults;
             continue;
         }
-        std::copy_n(shape.begin() + static_cast<std::ptrdiff_t>(info->offset), info->size,
-                    out.begin() + static_cast<std::ptrdiff_t>(info->offset));
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(info->offset), info->size, 0);
     }
+    WriteConfigurationShape(e, c, ld.geometry.dataDrives, ld.geometry.spareDrives);
     // An SSD cache pairs a cache unit (bit 0) with its primary (bit 1), each naming the other.
-    StructureWriter w("LOGICAL_DRIVE_CONFIG", out.data(), out.size());
-    const auto set = [&](const char* field, std::uint64_t value) {
-        if (!w.SetFieldNumber(field, value)) ++g_encodingFaults;
-    };
+    const auto set = [&](const char* field, std::uint64_t value) { e.Num(field, value); };
     const SsdCacheUnit* unit = ld.ssdCache ? &*ld.ssdCache : nullptr;
     std::uint16_t other = 0;
     std::uint8_t bits = 0;
@@ -611,7 +613,7 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
         set("bLUCacheState", unit->state);
     }
     if (ld.driveTypeMix) set("bDriveTypeMixFlag", *ld.driveTypeMix);
-    return out;
+    return std::move(out);
 }
 
 std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller&, const LogicalDrive& ld) {

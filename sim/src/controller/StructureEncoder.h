@@ -61,7 +61,7 @@ public:
     }
     // Raw bytes into a field (at most its size), from `at` bytes into the field.
     void Raw(const char* field, const std::uint8_t* data, std::size_t count, std::size_t at = 0) {
-        const auto info = StructureCatalogue::FindField(name_, field);
+        const StructureCatalogue::FieldInfo* info = Writer().FieldEntry(field);
         if (!info || at > info->size || info->offset + info->size > bytes_.size()) {
             NoteEncodingFault();
             return;

@@ -126,13 +126,18 @@ void MachineState::Rescan() {
     // One listing of the disks serves the numbering and the device tree, and each adapter's
     // node takes its own disks: a rescan costs the disks once, not once per adapter.
     const std::vector<DiskRef> live = LiveDisks();
+    // Each key's number looked up once, then the keys sorted by it (equal numbers are equal keys).
+    std::vector<std::pair<std::uint32_t, const std::string*>> numbered;
+    numbered.reserve(live.size());
     for (const DiskRef& d : live) {
-        if (!diskNumbers.count(d.key)) diskNumbers[d.key] = nextDisk++;
-        shown.push_back(d.key);
+        const auto [at, added] = diskNumbers.try_emplace(d.key, nextDisk);
+        if (added) ++nextDisk;
+        numbered.emplace_back(at->second, &d.key);
     }
-    std::sort(shown.begin(), shown.end(), [&](const std::string& a, const std::string& b) {
-        return diskNumbers[a] < diskNumbers[b];
-    });
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    shown.reserve(numbered.size());
+    for (const auto& [number, key] : numbered) shown.push_back(*key);
     IndexShown();
 
     configManager.Clear();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 namespace StructureCatalogue {
 
@@ -26,6 +25,15 @@ std::string ElementTypeText(const std::string& type) {
 // Nesting deeper than this is a malformed catalogue (a structure containing itself).
 constexpr int kMaxNesting = 16;
 
+// Width of a numeric element type; 0 for anything else.
+std::uint8_t NumberWidth(std::string_view elementType) {
+    if (elementType == "BYTE") return 1;
+    if (elementType == "WORD") return 2;
+    if (elementType == "DWORD") return 4;
+    if (elementType == "QWORD") return 8;
+    return 0;
+}
+
 }  // namespace
 
 // The catalogue's contents live in snapshots: registration builds a new snapshot from the last
@@ -34,43 +42,106 @@ constexpr int kMaxNesting = 16;
 // snapshot cannot disappear under it. Structures are shared between snapshots and copied only
 // when a later registration changes them.
 struct Catalogue::Impl {
-    // Hash of texts that also finds a std::string key by a std::string_view.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
+    // Name -> position, the first position given a name kept. Every encoded reply and many reads
+    // look fields up by name, dozens per command, so the lookup is open addressing over a
+    // power-of-two table with a hash taken eight bytes at a time: no division and no chain to
+    // follow. The name is compared whole once the hash matches.
+    class NameIndex {
+    public:
+        static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+        std::size_t Find(std::string_view name) const {
+            if (slots_.empty()) return kNone;
+            const std::uint64_t hash = Hash(name);
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = slots_[i];
+                if (slot.position == kNone) return kNone;
+                if (slot.hash == hash && std::string_view(slot.name) == name) return slot.position;
+            }
         }
+        bool Contains(std::string_view name) const { return Find(name) != kNone; }
+        // False (nothing changes) when the name is present.
+        bool Add(std::string_view name, std::size_t position) {
+            if (Contains(name)) return false;
+            // At most half full, so a probe meets an empty slot soon.
+            if (2 * (count_ + 1) > slots_.size()) Grow();
+            Place(Slot{Hash(name), position, std::string(name)});
+            ++count_;
+            return true;
+        }
+
+    private:
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::size_t position = kNone;
+            std::string name;
+        };
+
+        static std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            return hash ^ (hash >> 32);
+        }
+        static std::uint64_t Hash(std::string_view name) {
+            std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+            std::size_t at = 0;
+            for (; at + 8 <= name.size(); at += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, name.data() + at, 8);
+                hash = Mix(hash, word);
+            }
+            if (at < name.size()) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, name.data() + at, name.size() - at);
+                hash = Mix(hash, word);
+            }
+            return Mix(hash, hash >> 29);
+        }
+        void Place(Slot slot) {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
+            while (slots_[i].position != kNone) i = (i + 1) & mask;
+            slots_[i] = std::move(slot);
+        }
+        void Grow() {
+            std::vector<Slot> old = std::move(slots_);
+            slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+            for (Slot& slot : old) {
+                if (slot.position != kNone) Place(std::move(slot));
+            }
+        }
+
+        std::vector<Slot> slots_;
+        std::size_t count_ = 0;
     };
-    template <class Value>
-    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
     struct Structure {
         std::string name;
         std::uint64_t size = 0;
         std::vector<FieldInfo> fields;
         // Field name -> its first field's position.
-        TextMap<std::size_t> byField;
+        NameIndex byField;
     };
 
     struct Snapshot {
         std::vector<std::shared_ptr<Structure>> structures;
         // Structure name -> position (the first structure of the name).
-        TextMap<std::size_t> byName;
+        NameIndex byName;
         std::size_t fieldCount = 0;
 
         const Structure* At(std::size_t index) const {
             return index < structures.size() ? structures[index].get() : nullptr;
         }
         const Structure* Named(std::string_view name) const {
-            const auto it = byName.find(name);
-            return it == byName.end() ? nullptr : structures[it->second].get();
+            const std::size_t at = byName.Find(name);
+            return at == NameIndex::kNone ? nullptr : structures[at].get();
         }
         // The structure of that name, to change in a snapshot not yet published: one that an
         // earlier snapshot shares is copied first.
         Structure* Changing(std::string_view name) {
-            const auto it = byName.find(name);
-            if (it == byName.end()) return nullptr;
-            std::shared_ptr<Structure>& held = structures[it->second];
+            const std::size_t at = byName.Find(name);
+            if (at == NameIndex::kNone) return nullptr;
+            std::shared_ptr<Structure>& held = structures[at];
             if (held.use_count() > 1) held = std::make_shared<Structure>(*held);
             return held.get();
         }
@@ -85,8 +156,7 @@ struct Catalogue::Impl {
         }
 
         bool Begin(std::string_view name) {
-            if (name.empty() || byName.find(name) != byName.end()) return false;
-            byName.emplace(std::string(name), structures.size());
+            if (name.empty() || !byName.Add(name, structures.size())) return false;
             auto structure = std::make_shared<Structure>();
             structure->name = std::string(name);
             structures.push_back(std::move(structure));
@@ -102,8 +172,9 @@ struct Catalogue::Impl {
             info.size = size;
             info.type = StoredTypeText(type);
             info.elementType = ElementTypeText(info.type);
+            info.numberWidth = NumberWidth(info.elementType);
             info.flags = flags;
-            target->byField.emplace(info.name, target->fields.size());
+            target->byField.Add(info.name, target->fields.size());
             target->fields.push_back(std::move(info));
             ++fieldCount;
             return true;
@@ -193,10 +264,9 @@ std::size_t Catalogue::FieldCount() const {
 }
 
 std::optional<std::size_t> Catalogue::FindStructure(std::string_view name) const {
-    const Impl::Snapshot& snapshot = impl_->Read();
-    const auto it = snapshot.byName.find(name);
-    if (it == snapshot.byName.end()) return std::nullopt;
-    return it->second;
+    const std::size_t at = impl_->Read().byName.Find(name);
+    if (at == Impl::NameIndex::kNone) return std::nullopt;
+    return at;
 }
 
 std::string Catalogue::StructureName(std::size_t index) const {
@@ -226,8 +296,8 @@ const std::vector<FieldInfo>* Catalogue::Fields(std::size_t index) const {
 const FieldInfo* Catalogue::FieldEntry(std::size_t index, std::string_view field) const {
     const Impl::Structure* structure = impl_->Read().At(index);
     if (structure == nullptr) return nullptr;
-    const auto it = structure->byField.find(field);
-    return it == structure->byField.end() ? nullptr : &structure->fields[it->second];
+    const std::size_t at = structure->byField.Find(field);
+    return at == Impl::NameIndex::kNone ? nullptr : &structure->fields[at];
 }
 
 std::optional<FieldInfo> Catalogue::Field(std::size_t index, std::string_view field) const {

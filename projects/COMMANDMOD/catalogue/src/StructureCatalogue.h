@@ -45,6 +45,8 @@ struct FieldInfo {
     std::uint64_t size = 0;   // the whole field; for an array the whole array
     std::string type;         // stored type text ("DWORD []", "PHYSICAL_PORT_INFO []", ...)
     std::string elementType;  // the type text without a trailing " []"
+    // Width of a BYTE, WORD, DWORD or QWORD element (elementType); 0 for any other type.
+    std::uint8_t numberWidth = 0;
     std::uint32_t flags = kFieldPlain;
     bool IsSecret() const { return (flags & kFieldSecret) != 0; }
 };

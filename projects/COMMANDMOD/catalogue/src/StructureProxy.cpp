@@ -9,19 +9,6 @@
 
 using StructureCatalogue::FieldInfo;
 
-namespace {
-
-// Width of a numeric element type; 0 for anything else.
-std::uint64_t NumberWidth(const std::string& elementType) {
-    if (elementType == "BYTE") return 1;
-    if (elementType == "WORD") return 2;
-    if (elementType == "DWORD") return 4;
-    if (elementType == "QWORD") return 8;
-    return 0;
-}
-
-}  // namespace
-
 StructureProxy::StructureProxy(std::string_view name) : StructureProxy(name, nullptr, 0) {}
 
 StructureProxy::StructureProxy(std::string_view name, const void* data, std::uint64_t length)
@@ -116,7 +103,7 @@ std::optional<std::uint64_t> StructureProxy::GetFieldNumber(std::string_view fie
     if (!index_) return std::nullopt;
     const FieldInfo* info = catalogue_->FieldEntry(*index_, field);
     if (!info || info->IsSecret() || info->type != info->elementType) return std::nullopt;
-    const std::uint64_t width = NumberWidth(info->type);
+    const std::uint64_t width = info->numberWidth;
     if (width == 0 || info->size != width || !InBuffer(info->offset, width)) return std::nullopt;
     return Common::ReadInteger({data_, length_}, info->offset, static_cast<unsigned>(width),
                                std::endian::little);
@@ -185,7 +172,7 @@ bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value
     if (!IsValid()) return false;
     const FieldInfo* info = GetCatalogue().FieldEntry(GetIndex(), field);
     if (!info) return false;
-    const std::uint64_t width = NumberWidth(info->elementType);
+    const std::uint64_t width = info->numberWidth;
     if (width == 0 || index >= info->size / width || !InBuffer(info->offset, info->size))
         return false;
     if (width < 8 && (value >> (8 * width)) != 0) return false;

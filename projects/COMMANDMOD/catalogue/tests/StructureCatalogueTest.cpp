@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
 
@@ -247,6 +249,55 @@ TEST_F(RegisteredCatalogue, SecondRegisterAllChangesNothing) {
     // Registering an already catalogued structure again is refused as well.
     EXPECT_FALSE(BeginStructure("IDENTIFY_CONTROLLER"));
     EXPECT_EQ(structures, Global().StructureCount());
+}
+
+// Every name of the whole catalogue finds its first holder, and names one byte off (longer,
+// shorter, last byte changed, over the eight-byte steps the names are hashed by) find nothing
+// unless the catalogue holds them too.
+TEST_F(RegisteredCatalogue, EveryNameFindsItsFirstHolderAndNearMissesNothing) {
+    const Catalogue& catalogue = Global();
+    std::set<std::string> structureNames;
+    for (std::size_t i = 0; i < catalogue.StructureCount(); ++i)
+        structureNames.insert(catalogue.StructureName(i));
+    const auto nearMisses = [](const std::string& name) {
+        std::vector<std::string> misses = {name + "x", name + std::string(1, '\0'),
+                                           name.substr(0, name.size() - 1)};
+        std::string changed = name;
+        changed.back() = static_cast<char>(changed.back() ^ 0x20);
+        misses.push_back(changed);
+        return misses;
+    };
+    for (std::size_t i = 0; i < catalogue.StructureCount(); ++i) {
+        const std::string name = catalogue.StructureName(i);
+        const auto found = catalogue.FindStructure(name);
+        ASSERT_TRUE(found) << name;
+        EXPECT_LE(*found, i) << name;
+        EXPECT_EQ(name, catalogue.StructureName(*found));
+        for (const std::string& miss : nearMisses(name)) {
+            if (!structureNames.count(miss)) {
+                EXPECT_FALSE(catalogue.FindStructure(miss)) << miss;
+            }
+        }
+        const std::vector<FieldInfo>* fields = catalogue.Fields(i);
+        ASSERT_NE(nullptr, fields);
+        std::set<std::string> fieldNames;
+        for (const FieldInfo& field : *fields) fieldNames.insert(field.name);
+        for (std::size_t f = 0; f < fields->size(); ++f) {
+            const FieldInfo& field = (*fields)[f];
+            const FieldInfo* entry = catalogue.FieldEntry(i, field.name);
+            ASSERT_NE(nullptr, entry) << name << "." << field.name;
+            // The first field of the name, wherever others of the name lie.
+            const auto first =
+                std::find_if(fields->begin(), fields->end(),
+                             [&](const FieldInfo& x) { return x.name == field.name; });
+            EXPECT_EQ(&*first, entry) << name << "." << field.name;
+            for (const std::string& miss : nearMisses(field.name)) {
+                if (!fieldNames.count(miss)) {
+                    EXPECT_EQ(nullptr, catalogue.FieldEntry(i, miss)) << name << "." << miss;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RegisteredCatalogue, CountsCoverFirstGroups) {
