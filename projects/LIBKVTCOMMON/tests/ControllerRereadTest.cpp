@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "ServicesTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -24,6 +26,7 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/Reenumeration.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -181,6 +184,85 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
             EXPECT_NE(first_, reread) << "the change shows";
             EXPECT_EQ(Refreshed(c.before, c.between, true), reread);
         }
+    });
+}
+
+// The quick configuration rereads the controller after each array it makes and takes what the
+// controller said of its other logical drives from the reread before. A data drive of the existing
+// logical drives fails at the first of those rereads: once the configuration is done, the
+// controller refreshed as a command refreshes it shows the failure as a tree read from nothing
+// does.
+TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenItsArrays) {
+    // Fails the drive when the controller is first reread, and counts the rereads.
+    class FailAtReread : public Core::DeviceEventSubscriber {
+    public:
+        explicit FailAtReread(sim::Machine& machine) : machine_(machine) {}
+        void ReceiveDeviceEvent(Ptr device) override {
+            if (!device ||
+                !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+                return;
+            if (rereads++ == 0)
+                machine_.Modify([](sim::Hardware& hw) { DriveAt(hw, "1I:1:2")->failed = true; });
+        }
+        int rereads = 0;
+
+    private:
+        sim::Machine& machine_;
+    };
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        const auto read = [] {
+            const Ptr root = Schema::ModRoot::Create();
+            root->CreateOperations();
+            KVTCOMMON::EnableLibraryCaches(root);
+            Core::Device::ReenumeratePredicate everything;
+            root->Reenumerate(everything);
+            return root;
+        };
+        const auto refreshed = [](const Ptr& controller) {
+            KVTCOMMON::ResetLibraryCaches(controller);
+            KVTCOMMON::DeferredReenumeratePredicate refresh;
+            controller->Reenumerate(refresh);
+            return SubtreeText(controller);
+        };
+        LoadConfig(SmallMachine());
+        // The spare taken off its array: two free drives, two arrays.
+        machine_->Modify([](sim::Hardware& hw) {
+            for (auto& controller : hw.controllers)
+                if (controller->id == "ctl1")
+                    for (auto& [number, ld] : controller->logicalDrives)
+                        ld.geometry.spareDrives.clear();
+        });
+        const Ptr root = read();
+        const Ptr controller = FirstController(root);
+        ASSERT_TRUE(controller);
+        const auto create = controller->GetOperation(OPERATION_WRITE_CREATE_ARRAY_AND_RAID0);
+        ASSERT_TRUE(create);
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        Core::DeviceList free;
+        finder.FindAll(free, Core::DeviceFinder::DIRECTION_DOWN);
+        ASSERT_EQ(2u, free.Size());
+        for (const Ptr& drive : free)
+            create->SetAttribute(
+                Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
+
+        const Common::shared_ptr<FailAtReread> failing(new FailAtReread(*machine_));
+        Core::GlobalDeviceEventPublisher->Subscribe(
+            Common::shared_ptr<Core::DeviceEventSubscriber>(failing));
+        const Core::OperationReturn result = controller->PerformOperation(create);
+        Core::GlobalDeviceEventPublisher->Unsubscribe(
+            Common::shared_ptr<Core::DeviceEventSubscriber>(failing));
+        ASSERT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+        EXPECT_LE(2, failing->rereads) << "a reread for each array's logical drive";
+
+        const std::string configured = refreshed(controller);
+        EXPECT_NE(std::string::npos, configured.find("LD:3")) << "the second array's drive";
+        const Ptr fresh = read();
+        EXPECT_EQ(refreshed(FirstController(fresh)), configured);
     });
 }
 

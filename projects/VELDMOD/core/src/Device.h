@@ -85,6 +85,10 @@ public:
         // Run this association operation of device (association pass).
         virtual bool ShouldAssociate(Common::shared_ptr<Device> device,
                                      const std::string& operationName);
+        // Leave device's associations as they are: neither cleared nor made again (its own
+        // association operations are not run, their filters still are for the refusals they
+        // record; those of other devices may still add to them).
+        virtual bool KeepsAssociations(Common::shared_ptr<Device> device);
         // Run this discovery operation of device (top-down pass).
         virtual bool ShouldReadChildren(Common::shared_ptr<Device> device,
                                         const std::string& operationName);

@@ -184,6 +184,9 @@ void PassChildren(const std::vector<Common::shared_ptr<Device>>& children,
 bool Device::ReenumeratePredicate::ShouldAssociate(Common::shared_ptr<Device>, const std::string&) {
     return true;
 }
+bool Device::ReenumeratePredicate::KeepsAssociations(Common::shared_ptr<Device>) {
+    return false;
+}
 bool Device::ReenumeratePredicate::ShouldReadChildren(Common::shared_ptr<Device>,
                                                       const std::string&) {
     return true;
@@ -295,7 +298,7 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
 void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
                                    ReenumeratePredicate& policy) {
     TreeLock lock(*this);
-    ClearAssociations();
+    if (!policy.KeepsAssociations(self)) ClearAssociations();
     if (!policy.VisitDevice(self, false)) return;
     for (const auto& child : ChildHandles()) child->ClearAssociationsPass(child, policy);
 }
@@ -369,6 +372,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                              OperationReturnList& results) {
     TreeLock lock(*this);
+    const bool keeps = policy.KeepsAssociations(self);
     for (const auto& prototype : Prototypes()) {
         if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
         if (!(prototype->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
@@ -377,7 +381,7 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         FilterReturn answer = ApplyFilter(*operation, self);
         if (answer.IsAvailable()) {
             KeepOwnOperation(prototype, operation);
-            results.PushBack(PerformOperation(operation));
+            if (!keeps) results.PushBack(PerformOperation(operation));
         } else {
             DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, answer);

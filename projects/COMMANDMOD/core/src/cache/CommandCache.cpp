@@ -7,9 +7,11 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -59,6 +61,16 @@ struct DeviceState {
     AddressList adapterChildren;
 };
 
+// The logical-drive answers a LogicalDriveReadScope keeps for its controller.
+struct HeldReads {
+    int scopes = 0;
+    // The thread served from them: the one that opened the first scope.
+    std::thread::id owner;
+    // As DeviceState's: an answer is kept only when no drop came between its send and its keeping.
+    std::uint64_t generation = 0;
+    std::map<std::uint64_t, Answer> answers;
+};
+
 // What an adapter's own queries answered (AdapterAnswerKeeper), for the fields it had before them.
 struct AdapterAnswer {
     DeviceAddress::Fields before;
@@ -78,6 +90,10 @@ struct Cache {
     std::map<std::string, std::vector<AdapterAnswer>, std::less<>> adapterAnswers;
     std::vector<std::string> presentPorts;
     std::uint64_t adapterGeneration = 1;
+    // The scopes' answers by controller path; scopes counts the live scopes of every controller,
+    // read without the mutex so that a send outside any scope takes no lock for them.
+    std::map<std::string, HeldReads, std::less<>> held;
+    std::atomic<int> scopes{0};
 
     void DropAdapterAnswers() {
         adapterAnswers.clear();
@@ -126,6 +142,17 @@ struct Cache {
     DeviceState* StillCaching(std::string_view key, std::uint64_t generation) {
         DeviceState* state = Caching(key);
         return state && state->generation == generation ? state : nullptr;
+    }
+    HeldReads* FindHeld(std::string_view key) {
+        auto it = held.find(key);
+        return it == held.end() ? nullptr : &it->second;
+    }
+    void DropHeld(HeldReads& reads) {
+        reads.answers.clear();
+        reads.generation = nextGeneration++;
+    }
+    void DropHeld(std::string_view key) {
+        if (HeldReads* reads = FindHeld(key)) DropHeld(*reads);
     }
     void Add(const std::string& key) {
         if (states.count(key)) return;
@@ -350,15 +377,94 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     return ok;
 }
 
+// The logical-drive reads a scope keeps: 50h configuration, 55h original configuration, 12h
+// status.
+bool IsHeldRead(const BMICRequest& request) {
+    return request.direction == kDirectionIn &&
+           (request.opcode == 0x50 || request.opcode == 0x55 || request.opcode == 0x12);
+}
+
+// What a write that is sent while a scope holds answers leaves of them (LogicalDriveReadScope).
+void DropHeldFor(Cache& cache, HeldReads& reads, const BMICRequest& request) {
+    switch (request.opcode) {
+        case 0xC0:  // cache configuration; unit 1 pairs SSD caches with their volumes
+            if (request.UnitByte() == 0) return;
+            break;
+        case 0x60:  // surface-analysis delay
+        case 0x63:  // controller parameters
+            return;
+        case 0x51:  // set configuration: deleting a drive may end its SSD-cache pair
+            if (StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">()
+                    .Number(request.buffer, request.length) == 0)
+                break;
+            [[fallthrough]];
+        case 0x57:    // label
+        case 0x30: {  // block write
+            // Keys order by unit first (BmicReads::Key): the drive's answers lie together.
+            const std::uint64_t first = std::uint64_t{request.unit} << 40;
+            reads.answers.erase(reads.answers.lower_bound(first),
+                                reads.answers.lower_bound(first + (std::uint64_t{1} << 40)));
+            reads.generation = cache.nextGeneration++;
+            return;
+        }
+        default:
+            break;
+    }
+    cache.DropHeld(reads);
+}
+
+// A BMIC send while some scope is alive: a write drops what it may change of its controller's
+// held answers, a held read of the scope's thread is served from them or kept after its send.
+bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
+                 bool doNotCache) {
+    Cache& cache = TheCache();
+    const std::string& key = address.ControllerPath();
+    std::uint64_t generation = 0;
+    std::uint64_t entryKey = 0;
+    {
+        std::lock_guard lock(cache.mutex);
+        HeldReads* reads = cache.FindHeld(key);
+        if (reads != nullptr && request.direction != kDirectionIn) {
+            DropHeldFor(cache, *reads, request);
+        } else if (reads != nullptr && !bypass && !request.secret && IsHeldRead(request) &&
+                   reads->owner == std::this_thread::get_id()) {
+            entryKey = BmicReads::Key(address, request);
+            auto it = reads->answers.find(entryKey);
+            if (it != reads->answers.end() &&
+                Serve(it->second, request, request.blockCount, BmicReads::kChecksBlockCount))
+                return true;
+            generation = reads->generation;
+        }
+    }
+    const std::uint32_t suppliedLength = request.length;
+    const std::uint32_t suppliedSense = request.senseLength;
+    const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache);
+    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
+    Answer answer = Capture(request, suppliedLength, suppliedSense);
+    answer.blockCount = request.blockCount;
+    std::lock_guard lock(cache.mutex);
+    HeldReads* reads = cache.FindHeld(key);
+    if (reads != nullptr && reads->generation == generation)
+        reads->answers[entryKey] = std::move(answer);
+    return ok;
+}
+
 }  // namespace
 
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
               bool doNotCache) {
+    if (TheCache().scopes.load(std::memory_order_relaxed) > 0)
+        return SendHolding(address, request, bypass, doNotCache);
     return SendThroughCache<BmicReads>(address, request, bypass, doNotCache);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
               bool doNotCache) {
+    Cache& cache = TheCache();
+    if (request.direction != kDirectionIn && cache.scopes.load(std::memory_order_relaxed) > 0) {
+        std::lock_guard lock(cache.mutex);
+        cache.DropHeld(address.ControllerPath());
+    }
     return SendThroughCache<ScsiReads>(address, request, bypass, doNotCache);
 }
 
@@ -642,6 +748,7 @@ void Clear(const std::string& path) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     const std::string key = KeyOf(path);
+    cache.DropHeld(key);
     DeviceState* state = cache.Find(key);
     if (state != nullptr && state->enabled) cache.Drop(key, *state);
 }
@@ -650,11 +757,31 @@ void Invalidate(const std::string& path) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     const std::string key = KeyOf(path);
+    cache.DropHeld(key);
     DeviceState* state = cache.Find(key);
     if (state != nullptr)
         cache.Drop(key, *state);
     else if (cache.adapterAnswers.erase(key) != 0)
         ++cache.adapterGeneration;
+}
+
+LogicalDriveReadScope::LogicalDriveReadScope(const std::string& path) : key_(KeyOf(path)) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    HeldReads& reads = cache.held[key_];
+    if (reads.scopes++ == 0) {
+        reads.owner = std::this_thread::get_id();
+        reads.generation = cache.nextGeneration++;
+    }
+    ++cache.scopes;
+}
+
+LogicalDriveReadScope::~LogicalDriveReadScope() {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const auto it = cache.held.find(key_);
+    if (it != cache.held.end() && --it->second.scopes == 0) cache.held.erase(it);
+    --cache.scopes;
 }
 
 }  // namespace CommandCache

@@ -102,9 +102,37 @@ bool HasDevice(const std::string& path);
 // The state holds at least one BMIC or SCSI answer.
 bool HasEntries(const std::string& path);
 // Drops the state's answers and discovery results (and the adapter's own answers) when it is
-// enabled.
+// enabled; the answers a LogicalDriveReadScope keeps for the controller in any case.
 void Clear(const std::string& path);
-// Drops the state's answers and discovery results and the adapter's own answers.
+// Drops the state's answers and discovery results, the adapter's own answers and the answers a
+// LogicalDriveReadScope keeps for the controller.
 void Invalidate(const std::string& path);
+
+// LogicalDriveReadScope: for a write that rereads its controller between steps that each change
+// only the logical drives they address (array after array of the quick configuration), so that
+// each reread sends the controller's sweeps over its logical drives only for the drives the last
+// step changed. While a scope of the controller is alive, its answers to the logical-drive reads
+// (50h configuration, 55h original configuration, 12h status) that the thread which opened the
+// first scope sends are kept, with the cache on or off, and a repeated read is served from them,
+// until a command may change what they say:
+//   - a write addressed to one logical drive (51h set configuration, 57h label, 30h block write)
+//     drops the answers about that drive; a 51h that deletes it (no assigned drives), which may
+//     end the SSD-cache pair it belongs to, drops them all;
+//   - the writes of controller-wide settings (C0h cache configuration of unit 0, 63h parameters,
+//     60h surface-analysis delay), which no logical-drive read reports, keep them;
+//   - any other BMIC or SCSI command to the controller that is not a read, from any thread, and
+//     Clear or Invalidate of the controller drop them all.
+// They go when the last scope of the controller ends. A change the firmware makes on its own
+// (a drive failing below a logical drive) shows in the first read after that.
+class LogicalDriveReadScope {
+public:
+    explicit LogicalDriveReadScope(const std::string& path);
+    ~LogicalDriveReadScope();
+    LogicalDriveReadScope(const LogicalDriveReadScope&) = delete;
+    LogicalDriveReadScope& operator=(const LogicalDriveReadScope&) = delete;
+
+private:
+    std::string key_;
+};
 
 }  // namespace CommandCache

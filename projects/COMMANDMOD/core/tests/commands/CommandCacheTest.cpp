@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -530,6 +531,84 @@ TEST_F(CommandCacheTest, ConcurrentReadsAndWrites) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(256u, controller.GetTransferSize(0x64));
+}
+
+// A logical-drive read scope keeps the answers about logical drives 1 and 2 (configuration and
+// status) with the cache off; each kind of command sent afterwards leaves some of them.
+TEST_F(CommandCacheTest, ALogicalDriveReadScopeKeepsWhatNoWriteSinceChanged) {
+    const auto readAll = [](const std::string& path) {
+        for (const std::uint16_t unit : {1, 2})
+            for (const std::uint8_t opcode : {0x50, 0x12}) {
+                RawBmic read(1024, opcode);
+                read.request.unit = unit;
+                EXPECT_TRUE(read.Send(path));
+            }
+        RawBmic identify(512, 0x11);  // a controller read: never kept
+        EXPECT_TRUE(identify.Send(path));
+    };
+    // The reads of readAll that reach the transport.
+    const auto sentBy = [&](const std::string& path) {
+        const std::size_t before = sys.Bmic().size();
+        readAll(path);
+        return sys.Bmic().size() - before;
+    };
+    enum Kept { kNone, kDrive1, kDrive2, kBoth };
+    struct Case {
+        const char* command;
+        std::function<void()> send;
+        Kept kept;
+    };
+    const auto bmicWrite = [](std::uint8_t opcode, std::uint16_t unit, std::uint8_t assigned) {
+        return [=] {
+            RawBmic write(1024, opcode, kDirectionOut);
+            write.request.unit = unit;
+            write.data[10] = assigned;  // wAssignedDrives of a configuration
+            EXPECT_TRUE(write.Send(kPath));
+        };
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, kBoth},
+        {"configuration of drive 1", bmicWrite(0x51, 1, 1), kDrive2},
+        {"label of drive 2", bmicWrite(0x57, 2, 0), kDrive1},
+        {"block write to drive 1", bmicWrite(0x30, 1, 0), kDrive2},
+        {"drive 1 deleted", bmicWrite(0x51, 1, 0), kNone},
+        {"cache configuration", bmicWrite(0xC0, 0, 0), kBoth},
+        {"SSD cache pairing", bmicWrite(0xC0, 1, 0), kNone},
+        {"controller parameters", bmicWrite(0x63, 0, 0), kBoth},
+        {"another write", bmicWrite(0x26, 1, 0), kNone},
+        {"a SCSI write to a drive",
+         [] {
+             RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
+             EXPECT_TRUE(write.Send(kDrivePath));
+         },
+         kNone},
+        {"a write to another controller",
+         [] {
+             RawBmic write(16, 0x26, kDirectionOut);
+             EXPECT_TRUE(write.Send(kOtherPath));
+         },
+         kBoth},
+        {"an invalidation", [] { CommandCache::Invalidate(kPath); }, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CommandCache::LogicalDriveReadScope scope(kPath);
+        EXPECT_EQ(5u, sentBy(kPath));
+        EXPECT_EQ(1u, sentBy(kPath)) << "all but the controller read kept";
+        c.send();
+        const std::size_t again = c.kept == kBoth ? 1 : c.kept == kNone ? 5 : 3;
+        EXPECT_EQ(again, sentBy(kPath));
+        EXPECT_EQ(5u, sentBy(kOtherPath)) << "a scope of another controller keeps nothing here";
+    }
+    EXPECT_EQ(5u, sentBy(kPath)) << "nothing kept after the scope";
+
+    // Only the thread that opened the scope is answered from it.
+    const CommandCache::LogicalDriveReadScope scope(kPath);
+    readAll(kPath);
+    std::size_t sent = 0;
+    std::thread([&] { sent = sentBy(kPath); }).join();
+    EXPECT_EQ(5u, sent);
+    EXPECT_EQ(1u, sentBy(kPath));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
@@ -18,8 +20,9 @@ namespace {
 // The logical reread between two arrays' logical drives: the controller, its array discovery and
 // its other children as the logical reread reads them, but below the arrays only those the last
 // step changed (the array that just received its logical drive) and the one the next step works
-// on; every other array keeps its subtree as the reread before left it (nothing since has changed
-// it), and no write operation is evaluated before a lookup asks for it.
+// on; every other array keeps its subtree and its associations as the reread before left them
+// (nothing since has changed them), and no write operation is evaluated before a lookup asks for
+// it.
 class QuickConfigurationRereadPredicate : public DeferredLogicalReenumeratePredicate {
 public:
     explicit QuickConfigurationRereadPredicate(std::set<std::string> arrays)
@@ -40,6 +43,9 @@ public:
     }
     bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override {
         return !Untouched(device) && LogicalReenumeratePredicate::ShouldMarkChildren(device);
+    }
+    bool KeepsAssociations(Common::shared_ptr<Core::Device> device) override {
+        return Untouched(device);
     }
 
 private:
@@ -114,6 +120,11 @@ void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> cont
 
 void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
                                                 Core::OperationReturn& result) {
+    // Each step writes only the logical drive it creates: each reread asks the controller afresh
+    // about that drive and takes what it says of the others from the reread before.
+    const auto* transport = dynamic_cast<const ConcreteBMICDevice*>(controller.Get());
+    const CommandCache::LogicalDriveReadScope unchanged(transport ? transport->GetDevicePath()
+                                                                  : std::string());
     std::string previous;
     for (const std::string& number : createdArrays_) {
         if (!result.IsSuccess()) break;

@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
@@ -155,20 +156,22 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     return true;
 }
 
+// The controller's arrays, marked for removal or not: its children of that type (arrays lie
+// nowhere else).
+std::vector<Schema::Array*> ArraysOf(Schema::ArrayController& controller) {
+    std::vector<Schema::Array*> arrays;
+    for (auto it = controller.ChildrenBegin(); it != controller.ChildrenEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+            if (auto* array = dynamic_cast<Schema::Array*>(it->Get())) arrays.push_back(array);
+    return arrays;
+}
+
 // Arrays below the controller (marked for removal or not) that have no logical drive and carry no
 // configuration-changed mark keep their drives, unless a found array shares their data drives.
-void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller, Findings& findings) {
-    const Common::shared_ptr<Core::Device> self = controller.GetSelf();
-    if (!self) return;
-    Core::DeletedDeviceFinder finder(self);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const auto& device : found) {
-        auto* array = dynamic_cast<Schema::Array*>(device.Get());
-        if (array == nullptr || !array->GetLogicalDriveMap().IsEmpty() ||
-            array->IsConfigurationChanged())
-            continue;
+void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
+                                    const std::vector<Schema::Array*>& arrays, Findings& findings) {
+    for (Schema::Array* array : arrays) {
+        if (!array->GetLogicalDriveMap().IsEmpty() || array->IsConfigurationChanged()) continue;
         ArrayInfo record(controller);
         record.data = PhysicalDriveMap::CopyFrom(array->GetDataDriveMap());
         record.spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
@@ -176,6 +179,31 @@ void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller, Finding
         record.acceleration = array->GetAccelerationMode();
         MergeArrayInfo(findings.arrays, record, true);
     }
+}
+
+// The array, still in the tree, already holds what the discovery found for array number `number`:
+// merging a new device built from it would change nothing (Schema::Array::UpdateFrom and the
+// attributes its constructor sets).
+bool Holds(Schema::Array& array, std::uint16_t number, ArrayInfo& info) {
+    if (array.GetArrayNumber() != number || array.IsConfigurationChanged() || !array.IsValid())
+        return false;
+    if (!array.GetLogicalDriveMap().SameBits(info.logicalDrives) ||
+        !array.GetDataDriveMap().SameBits(info.data) ||
+        !array.GetTransientDriveMap().SameBits(info.transient) ||
+        !array.GetSpareDriveMap().SameBits(info.spares) ||
+        !array.GetActiveSpareDriveMap().SameBits(info.activeSpares) ||
+        !array.GetFailedDriveMap().SameBits(info.failed))
+        return false;
+    if (array.GetSpareRebuildMode() != info.spareActivationMode ||
+        array.GetAccelerationMode() != info.acceleration ||
+        !(array.GetLogicalDevices() == info.records))
+        return false;
+    const char* mode = info.spareActivationMode == 0   ? ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED
+                       : info.spareActivationMode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
+                                                       : nullptr;
+    return array.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
+           array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, Common::UInt16ToString(number)) &&
+           (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, mode));
 }
 
 }  // namespace
@@ -202,7 +230,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
         if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, result)) ++found;
     if (!result.IsSuccess()) return result;
 
-    KeepArraysWithoutLogicalDrives(controller, findings);
+    const std::vector<Schema::Array*> arrays = ArraysOf(controller);
+    KeepArraysWithoutLogicalDrives(controller, arrays, findings);
 
     LogicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(controller));
     for (auto& [number, entry] : findings.byLogicalDrive) {
@@ -211,15 +240,20 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
             address != table.NumbersEnd() ? address->second : std::string(), number));
     }
 
+    // An array found as the tree holds it is left as it is; only the others are built and merged.
+    std::map<std::uint16_t, Schema::Array*> byNumber;
+    for (Schema::Array* array : arrays) byNumber.emplace(array->GetArrayNumber(), array);
     std::uint16_t arrayNumber = 0;
     const Schema::ArrayController::ArrayMatching matching(controller);
     for (ArrayInfo& info : findings.arrays.list) {
         info.transient.Remove(findings.allData);
         info.transient.Remove(findings.allSpares);
-        controller.ReceiveDevice(Common::shared_ptr<Core::Device>(
-            new Schema::Array(arrayNumber++, info.logicalDrives, info.data, info.transient,
-                              info.spares, info.activeSpares, info.failed, info.records,
-                              info.spareActivationMode, info.acceleration)));
+        const std::uint16_t number = arrayNumber++;
+        const auto known = byNumber.find(number);
+        if (known != byNumber.end() && Holds(*known->second, number, info)) continue;
+        controller.ReceiveDevice(Common::shared_ptr<Core::Device>(new Schema::Array(
+            number, info.logicalDrives, info.data, info.transient, info.spares, info.activeSpares,
+            info.failed, info.records, info.spareActivationMode, info.acceleration)));
     }
     return result;
 }

@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
@@ -49,22 +51,28 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
                   encryptedLds = 0, dataDrives = 0, cacheDrives = 0, spares = 0, unassigned = 0,
                   hbaMode = 0, encryptionDrives = 0;
     const Handle self = controller.GetSelf();
+    const Schema::DeviceHandleList logicalDrives = Schema::FindLogicalDrives(self);
+
+    // The devices above an encrypted logical drive: an array among them holds one. Taken from the
+    // one listing of the controller's logical drives, not a search below each array.
+    std::unordered_set<const Core::Device*> aboveEncrypted;
+    for (const Handle& ld : logicalDrives) {
+        if (!IsEncrypted(ld)) continue;
+        for (Handle up = ld->GetParent(); up && up.Get() != self.Get(); up = up->GetParent())
+            if (!aboveEncrypted.insert(up.Get()).second) break;
+    }
 
     for (const Handle& device : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_ARRAY)) {
         ++arrays;
         if (device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
             ++cacheArrays;
         auto* array = dynamic_cast<Schema::Array*>(device.Get());
-        if (!array) continue;
-        for (const Handle& ld : Schema::FindLogicalDrives(device)) {
-            if (!IsEncrypted(ld)) continue;
-            encryptionDrives = static_cast<std::uint16_t>(encryptionDrives +
-                                                          array->GetDataDriveMap().CountSetBits());
-            break;
-        }
+        if (!array || aboveEncrypted.count(device.Get()) == 0) continue;
+        encryptionDrives =
+            static_cast<std::uint16_t>(encryptionDrives + array->GetDataDriveMap().CountSetBits());
     }
 
-    for (const Handle& ld : Schema::FindLogicalDrives(self)) {
+    for (const Handle& ld : logicalDrives) {
         if (!ld->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE)) continue;
         const std::string type = ld->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_TYPE);
         if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
@@ -129,7 +137,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
                                     ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE) ||
         controller.GetAttributeString(ATTR_NAME_SSD_CACHING_VERSION) == "1")
         return;
-    for (const Handle& ld : Schema::FindLogicalDrives(self)) {
+    for (const Handle& ld : logicalDrives) {
         if (!ld->AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY,
                                  ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK))
             continue;
