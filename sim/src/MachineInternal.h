@@ -61,6 +61,16 @@ struct Node {
     int volume = -1;      // a volume node: its index in Hardware::volumes
 };
 
+// A disk's device node as a rescan built it, with the names it was built from: the next rescan
+// builds again only the nodes whose names changed.
+struct DiskNodeMemo {
+    std::string vendor, product, busType, unit;
+    std::size_t adapter = 0;
+    bool sata = false;
+    Platform::NodeSpec spec;
+    std::string interfacePath;
+};
+
 struct MachineState {
     // Held shared by a command to one adapter or its disks, which also holds that adapter's lock
     // (adapterMutexes), and by opens: commands to different adapters run side by side. Held
@@ -86,6 +96,7 @@ struct MachineState {
 
     // The operating system's view, rebuilt by Rescan.
     Platform::MemoryConfigManager configManager;
+    std::unordered_map<std::string, DiskNodeMemo> diskNodes;  // by disk key, as the last rescan
     Platform::MemoryVolumes volumes;
     Platform::MemoryFirmware firmware;
     Platform::SettingsRegistry registry;

@@ -751,6 +751,57 @@ TEST_F(SimDiscovery, RescanRemovesTheDiskOfADeletedLogicalDrive) {
     }
 }
 
+// A rescan builds each disk's node from what the hardware says now: a disk whose names changed
+// since the last rescan gets a node of its new names, the others keep theirs as they were.
+TEST_F(SimDiscovery, RescanNamesEachDiskAsTheHardwareDoesNow) {
+    Load(kDisks);
+    Platform::ConfigManager& nodes = *machine_->Services().configManager;
+    auto view = [&] {
+        std::vector<std::string> lines;
+        for (const Platform::DevNode node : nodes.AllNodes()) {
+            std::string line;
+            for (const auto property :
+                 {Platform::NodeProperty::InstanceId, Platform::NodeProperty::HardwareIds,
+                  Platform::NodeProperty::Service, Platform::NodeProperty::Description}) {
+                std::vector<std::string> values;
+                nodes.NodeStrings(node, property, values);
+                for (const std::string& v : values) line += v + "|";
+            }
+            Platform::DevNode parent = Platform::kNoDevNode;
+            std::vector<std::string> above;
+            if (nodes.Parent(node, parent))
+                nodes.NodeStrings(parent, Platform::NodeProperty::InstanceId, above);
+            lines.push_back(line + "<" + (above.empty() ? std::string() : above.front()));
+        }
+        for (const std::string& path : nodes.PresentInterfaces(Platform::InterfaceClass::Disk)) {
+            std::string id;
+            nodes.InterfaceInstanceId(path, id);
+            lines.push_back(path + "=" + id);
+        }
+        return lines;
+    };
+    const std::vector<std::string> before = view();
+    machine_->Rescan();
+    EXPECT_EQ(before, view()) << "an unchanged machine rescans to the same view";
+
+    machine_->Modify([](sim::Hardware& hw) {
+        hw.controllers[0]->vendor = "OTHER";
+        hw.controllers[0]->logicalDrives.erase(1);
+    });
+    machine_->Rescan();
+    const std::vector<std::string> after = view();
+    std::size_t disks = 0;
+    for (const std::string& line : after) {
+        if (line.find("DISK&VEN_") == std::string::npos || line.find("\\\\?\\") == 0) continue;
+        if (line.find("PROD_LOGICAL_VOLUME") == std::string::npos) continue;
+        ++disks;
+        EXPECT_NE(std::string::npos, line.find("DISK&VEN_OTHER&PROD_LOGICAL_VOLUME")) << line;
+        EXPECT_NE(std::string::npos, line.find("SCSI\\DiskOTHER_LOGICAL_VOLUME|")) << line;
+    }
+    EXPECT_EQ(2u, disks) << "the two logical drives left";
+    for (const std::string& line : after) EXPECT_EQ(std::string::npos, line.find("&ld1")) << line;
+}
+
 // ---- the system ROM's IPL table
 // ---------------------------------------------------------------------------
 

@@ -66,10 +66,12 @@ DiskProfile DriveProfile(Drive& d) {
     return p;
 }
 
+const char kLogicalVolumeProduct[] = "LOGICAL VOLUME";
+
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld) {
     DiskProfile p;
     p.vendor = c.vendor;
-    p.product = "LOGICAL VOLUME";
+    p.product = kLogicalVolumeProduct;
     p.revision = c.firmware;
     p.serial = HexText(ld.volumeId.data() + 8, 8);
     p.naa.assign(ld.volumeId.begin(), ld.volumeId.end());

@@ -22,6 +22,8 @@ namespace sim {
 DiskProfile DriveProfile(const Drive& d);
 // The same, taking microcode downloads into the drive's firmware image.
 DiskProfile DriveProfile(Drive& d);
+// A logical drive's INQUIRY product; its vendor is its controller's.
+extern const char kLogicalVolumeProduct[];
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld);
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns);
 // A namespace's globally unique identifier (NGUID); its last 8 bytes are its EUI-64, which the

@@ -96,17 +96,53 @@ Platform::NodeSpec AdapterNode(const AdapterRef& a) {
     return n;
 }
 
-Platform::NodeSpec DiskNode(MachineState& m, const DiskRef& d) {
-    const DiskProfile p = m.ProfileOf(d);
-    Platform::NodeSpec n;
-    const std::string vendor = p.sata ? "ATA" : p.vendor;
-    const std::string bus = d.busType == "ATA" ? "IDE" : "SCSI";
-    n.hardwareIds = {bus + "\\Disk" + vendor + "_" + Underscored(p.product), "GenDisk"};
-    n.instanceId = bus + "\\DISK&VEN_" + Underscored(vendor) + "&PROD_" + Underscored(p.product) +
-                   "\\5&" + OsHex(static_cast<unsigned>(d.adapter), 4) + "&0&" + d.unit;
-    n.service = "disk";
-    n.description = "Disk drive";
-    return n;
+// The names a disk's node is built from; a logical drive's without its whole profile.
+DiskNodeMemo DiskNames(const MachineState& m, const DiskRef& d) {
+    DiskNodeMemo names;
+    if (d.ld) {
+        names.vendor = m.adapters[d.adapter].controller->vendor;
+        names.product = kLogicalVolumeProduct;
+    } else {
+        DiskProfile p = m.ProfileOf(d);
+        names.vendor = std::move(p.vendor);
+        names.product = std::move(p.product);
+        names.sata = p.sata;
+    }
+    names.busType = d.busType;
+    names.unit = d.unit;
+    names.adapter = d.adapter;
+    return names;
+}
+
+bool SameNames(const DiskNodeMemo& a, const DiskNodeMemo& b) {
+    return a.adapter == b.adapter && a.sata == b.sata && a.vendor == b.vendor &&
+           a.product == b.product && a.busType == b.busType && a.unit == b.unit;
+}
+
+void BuildDiskNode(DiskNodeMemo& n, const std::string& key) {
+    const std::string vendor = n.sata ? "ATA" : n.vendor;
+    const std::string bus = n.busType == "ATA" ? "IDE" : "SCSI";
+    n.spec = Platform::NodeSpec();
+    n.spec.hardwareIds = {bus + "\\Disk" + vendor + "_" + Underscored(n.product), "GenDisk"};
+    n.spec.instanceId = bus + "\\DISK&VEN_" + Underscored(vendor) + "&PROD_" +
+                        Underscored(n.product) + "\\5&" +
+                        OsHex(static_cast<unsigned>(n.adapter), 4) + "&0&" + n.unit;
+    n.spec.service = "disk";
+    n.spec.description = "Disk drive";
+    n.interfacePath = "\\\\?\\sim#disk#" + key;
+}
+
+// The node of disk d: the one the last rescan (or this one) built when its names are the same.
+const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d,
+                             std::unordered_map<std::string, DiskNodeMemo>& built) {
+    DiskNodeMemo names = DiskNames(m, d);
+    const auto done = built.find(d.key);
+    if (done != built.end() && SameNames(done->second, names)) return done->second;
+    const auto before = m.diskNodes.find(d.key);
+    if (before != m.diskNodes.end() && SameNames(before->second, names))
+        return built[d.key] = std::move(before->second);
+    BuildDiskNode(names, d.key);
+    return built[d.key] = std::move(names);
 }
 
 }  // namespace
@@ -144,6 +180,8 @@ void MachineState::Rescan() {
     const std::vector<DiskRef> disks = ShownOf(live);
     std::unordered_map<std::size_t, std::vector<const DiskRef*>> disksOf;
     for (const DiskRef& d : disks) disksOf[d.adapter].push_back(&d);
+    std::unordered_map<std::string, DiskNodeMemo> built;
+    built.reserve(disks.size());
     for (const AdapterRef& a : adapters) {
         const Platform::NodeSpec spec = AdapterNode(a);
         const Platform::DevNode node = configManager.AddNode(spec);
@@ -170,14 +208,16 @@ void MachineState::Rescan() {
         if (own == disksOf.end()) continue;
         for (const DiskRef* of : own->second) {
             const DiskRef& d = *of;
-            const Platform::NodeSpec disk = DiskNode(*this, d);
-            configManager.AddNode(disk, channels.empty() ? node
-                                                         : channels.at(std::min<std::size_t>(
-                                                               d.channel, channels.size() - 1)));
-            configManager.AddInterface(Platform::InterfaceClass::Disk, "\\\\?\\sim#disk#" + d.key,
-                                       disk.instanceId);
+            const DiskNodeMemo& disk = DiskNode(*this, d, built);
+            configManager.AddNode(disk.spec, channels.empty()
+                                                 ? node
+                                                 : channels.at(std::min<std::size_t>(
+                                                       d.channel, channels.size() - 1)));
+            configManager.AddInterface(Platform::InterfaceClass::Disk, disk.interfacePath,
+                                       disk.spec.instanceId);
         }
     }
+    diskNodes = std::move(built);
 
     volumes.Clear();
     for (const Volume& v : hw->volumes) {

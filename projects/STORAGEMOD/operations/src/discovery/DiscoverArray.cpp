@@ -95,12 +95,18 @@ ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record
 
 // What the logical drives of the controller give, and the accumulated data and spare drives.
 struct Findings {
-    explicit Findings(const BMICDevice& controller) : allData(controller), allSpares(controller) {}
+    explicit Findings(Schema::ArrayController& controller)
+        : allData(controller),
+          allSpares(controller),
+          ioBypass(controller.AttributeEquals(ATTR_NAME_IO_BYPASS_SUPPORTED,
+                                              ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE)) {}
 
     Gathered arrays;
     std::map<std::uint16_t, ArrayInfoList::iterator> byLogicalDrive;
     LogicalDriveConfigDataDriveMap allData;
     LogicalDriveConfigSpareDriveMap allSpares;
+    // The controller's, read once for all its logical drives.
+    bool ioBypass;
 };
 
 // Reads logical drive k into findings; false when it is not a member of any array.
@@ -147,11 +153,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     record.failed = PhysicalDriveMap::CopyFrom(failed);
     record.spareActivationMode =
         !spares.IsEmpty() && (moreUnitFlags & kPredictiveSpareActivation) ? 1 : 0;
-    record.acceleration = controller.AttributeEquals(ATTR_NAME_IO_BYPASS_SUPPORTED,
-                                                     ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE) &&
-                                  (moreUnitFlags & kIoBypassAcceleration)
-                              ? 1
-                              : 0;
+    record.acceleration = findings.ioBypass && (moreUnitFlags & kIoBypassAcceleration) ? 1 : 0;
     findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, record, false);
     return true;
 }
