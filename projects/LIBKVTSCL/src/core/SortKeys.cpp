@@ -66,6 +66,17 @@ std::string TitleOf(const DeviceHandle& device, std::uint32_t pad, SortKeyTitles
     return title;
 }
 
+// A device's own padded title: the one kept for the sort when the device was its own group (an
+// unassigned drive is its own array), else made here and not kept (it is asked for once).
+std::string OwnTitleOf(const DeviceHandle& device, SortKeyTitles* titles) {
+    if (titles) {
+        const auto kept = titles->titles.find(device.Get());
+        if (kept != titles->titles.end() && !kept->second.second.empty())
+            return kept->second.second;
+    }
+    return GetDeviceTitle(device, kKeyPad);
+}
+
 }  // namespace
 
 DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset) {
@@ -127,7 +138,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
                    ? enclosure + " "
                    : "AAA " + enclosure + " ";
     }
-    std::string own = GetDeviceTitle(device, kKeyPad) + " ";
+    std::string own = OwnTitleOf(device, titles) + " ";
     if (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
         device->HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
         own = "z" + own;

@@ -19,10 +19,13 @@ std::string ChildIdText(Core::Device& device, const char* tag, const std::string
 }
 
 std::string AdapterIdPrefix(Core::Device& device, const char* tag) {
-    const std::string text(tag);
-    if (Common::shared_ptr<Core::Device> adapter = FindOwningAdapter(device.GetParent()))
-        return adapter->GetUniqueId() + text;
-    return !text.empty() && text[0] == ',' ? text.substr(1) : text;
+    // Every operation run of a drive asks for its id: the tag is appended in place, not copied.
+    if (Common::shared_ptr<Core::Device> adapter = FindOwningAdapter(device.GetParent())) {
+        std::string id = adapter->GetUniqueId();
+        id.append(tag);
+        return id;
+    }
+    return std::string(tag[0] == ',' ? tag + 1 : tag);
 }
 
 }  // namespace Schema

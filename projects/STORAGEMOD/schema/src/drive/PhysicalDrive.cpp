@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
@@ -61,8 +62,15 @@ void PhysicalDrive::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
 }
 
 std::string PhysicalDrive::GetIdText() {
-    return AdapterIdPrefix(*this, ",PD:") + GetAttributeString(ATTR_NAME_DEVICE_NUMBER) + "." +
-           Common::UInt8ToString(lunNumber_);
+    // Asked for by every operation run of the drive: one text, the number appended in place.
+    std::string id = AdapterIdPrefix(*this, ",PD:");
+    if (const Core::AttributeValue* number = FindAttribute(ATTR_NAME_DEVICE_NUMBER)) {
+        if (const std::string* held = number->Get<std::string>())
+            id.append(*held);
+        else
+            id.append(number->ToString());
+    }
+    return id.append(".").append(std::to_string(static_cast<unsigned>(lunNumber_)));
 }
 
 Core::OperationReturn PhysicalDrive::accept(Core::VisitorDevice& visitor) {
