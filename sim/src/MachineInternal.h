@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +71,15 @@ struct DiskNodeMemo {
     bool sata = false;
     Platform::NodeSpec spec;
     std::string interfacePath;
+    std::uint64_t rescan = 0;  // the last rescan that showed the disk (0: not built yet)
+};
+
+// What a rescan built the device tree from (beside the disks' nodes, DiskNodeMemo): the adapters'
+// nodes, their interface paths, and each shown disk's adapter, channel and key in tree order.
+struct TreeLayout {
+    std::vector<Platform::NodeSpec> adapters;
+    std::vector<std::string> paths;
+    std::vector<std::tuple<std::size_t, std::uint8_t, std::string>> disks;
 };
 
 struct MachineState {
@@ -97,6 +108,8 @@ struct MachineState {
     // The operating system's view, rebuilt by Rescan.
     Platform::MemoryConfigManager configManager;
     std::unordered_map<std::string, DiskNodeMemo> diskNodes;  // by disk key, as the last rescan
+    std::uint64_t rescans = 0;                                // rescans so far
+    std::unique_ptr<TreeLayout> tree;                         // the tree's, once built
     Platform::MemoryVolumes volumes;
     Platform::MemoryFirmware firmware;
     Platform::SettingsRegistry registry;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -512,6 +513,33 @@ constexpr char kDisks[] = R"({
               {"mount": ["G:\\"], "extents": [{"disk": "ctl&ld0", "startMib": 300, "mib": 50}]}]
 })";
 
+// The OS view of a machine's device tree: each node (instance id, hardware ids, service,
+// description, parent's instance id) in order, then each disk interface with its instance id.
+std::vector<std::string> TreeView(Platform::ConfigManager& nodes) {
+    std::vector<std::string> lines;
+    for (const Platform::DevNode node : nodes.AllNodes()) {
+        std::string line;
+        for (const auto property :
+             {Platform::NodeProperty::InstanceId, Platform::NodeProperty::HardwareIds,
+              Platform::NodeProperty::Service, Platform::NodeProperty::Description}) {
+            std::vector<std::string> values;
+            nodes.NodeStrings(node, property, values);
+            for (const std::string& v : values) line += v + "|";
+        }
+        Platform::DevNode parent = Platform::kNoDevNode;
+        std::vector<std::string> above;
+        if (nodes.Parent(node, parent))
+            nodes.NodeStrings(parent, Platform::NodeProperty::InstanceId, above);
+        lines.push_back(line + "<" + (above.empty() ? std::string() : above.front()));
+    }
+    for (const std::string& path : nodes.PresentInterfaces(Platform::InterfaceClass::Disk)) {
+        std::string id;
+        nodes.InterfaceInstanceId(path, id);
+        lines.push_back(path + "=" + id);
+    }
+    return lines;
+}
+
 TEST_F(SimDiscovery, DisksCapacitiesPartitionsAndMountPoints) {
     Load(kDisks);
     // Another tool left the second GPT entry of "data" empty: its end just before its start.
@@ -756,30 +784,7 @@ TEST_F(SimDiscovery, RescanRemovesTheDiskOfADeletedLogicalDrive) {
 TEST_F(SimDiscovery, RescanNamesEachDiskAsTheHardwareDoesNow) {
     Load(kDisks);
     Platform::ConfigManager& nodes = *machine_->Services().configManager;
-    auto view = [&] {
-        std::vector<std::string> lines;
-        for (const Platform::DevNode node : nodes.AllNodes()) {
-            std::string line;
-            for (const auto property :
-                 {Platform::NodeProperty::InstanceId, Platform::NodeProperty::HardwareIds,
-                  Platform::NodeProperty::Service, Platform::NodeProperty::Description}) {
-                std::vector<std::string> values;
-                nodes.NodeStrings(node, property, values);
-                for (const std::string& v : values) line += v + "|";
-            }
-            Platform::DevNode parent = Platform::kNoDevNode;
-            std::vector<std::string> above;
-            if (nodes.Parent(node, parent))
-                nodes.NodeStrings(parent, Platform::NodeProperty::InstanceId, above);
-            lines.push_back(line + "<" + (above.empty() ? std::string() : above.front()));
-        }
-        for (const std::string& path : nodes.PresentInterfaces(Platform::InterfaceClass::Disk)) {
-            std::string id;
-            nodes.InterfaceInstanceId(path, id);
-            lines.push_back(path + "=" + id);
-        }
-        return lines;
-    };
+    const auto view = [&] { return TreeView(nodes); };
     const std::vector<std::string> before = view();
     machine_->Rescan();
     EXPECT_EQ(before, view()) << "an unchanged machine rescans to the same view";
@@ -800,6 +805,46 @@ TEST_F(SimDiscovery, RescanNamesEachDiskAsTheHardwareDoesNow) {
     }
     EXPECT_EQ(2u, disks) << "the two logical drives left";
     for (const std::string& line : after) EXPECT_EQ(std::string::npos, line.find("&ld1")) << line;
+}
+
+// A rescan after rescans that left the tree as it was shows what a machine loaded with the changed
+// hardware shows: a change to an adapter's node alone, to the disks, or none.
+TEST_F(SimDiscovery, RescanAfterAKeptTreeShowsTheHardwareAsItIsNow) {
+    const std::string disks = kDisks;
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string json = disks;
+        const std::size_t at = json.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return json.replace(at, from.size(), to);
+    };
+    const std::string lastDrive =
+        R"(,
+      {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 5, "name": "raw"})";
+    struct Case {
+        const char* change;
+        std::function<void(sim::Hardware&)> modify;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"nothing", [](sim::Hardware&) {}, disks},
+        {"the controller's model",
+         [](sim::Hardware& hw) { hw.controllers[0]->model = "ZK RA-440"; },
+         replaced("ZK RA-420", "ZK RA-440")},
+        {"a logical drive deleted",
+         [](sim::Hardware& hw) { hw.controllers[0]->logicalDrives.erase(2); },
+         replaced(lastDrive, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Load(c.json);
+        const std::vector<std::string> expected = TreeView(*machine_->Services().configManager);
+        Load(kDisks);
+        machine_->Rescan();
+        machine_->Rescan();
+        machine_->Modify(c.modify);
+        machine_->Rescan();
+        EXPECT_EQ(expected, TreeView(*machine_->Services().configManager));
+    }
 }
 
 // ---- the system ROM's IPL table

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <unordered_map>
 
 #include "COMMON/src/ByteOrder.h"
@@ -132,17 +134,37 @@ void BuildDiskNode(DiskNodeMemo& n, const std::string& key) {
     n.interfacePath = "\\\\?\\sim#disk#" + key;
 }
 
-// The node of disk d: the one the last rescan (or this one) built when its names are the same.
-const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d,
-                             std::unordered_map<std::string, DiskNodeMemo>& built) {
+// The node of disk d: the one an earlier rescan (or this one) built when its names are the same,
+// kept in place; rescan stamps it as seen by this rescan, rebuilt is set when it is built anew.
+// A second disk of the key with other names this rescan gets a node of its own in aside.
+const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d, std::uint64_t rescan, bool& rebuilt,
+                             std::deque<DiskNodeMemo>& aside) {
     DiskNodeMemo names = DiskNames(m, d);
-    const auto done = built.find(d.key);
-    if (done != built.end() && SameNames(done->second, names)) return done->second;
-    const auto before = m.diskNodes.find(d.key);
-    if (before != m.diskNodes.end() && SameNames(before->second, names))
-        return built[d.key] = std::move(before->second);
-    BuildDiskNode(names, d.key);
-    return built[d.key] = std::move(names);
+    DiskNodeMemo& memo = m.diskNodes[d.key];
+    if (memo.rescan == rescan && !SameNames(memo, names)) {
+        BuildDiskNode(names, d.key);
+        rebuilt = true;
+        return aside.emplace_back(std::move(names));
+    }
+    if (memo.rescan == 0 || !SameNames(memo, names)) {
+        BuildDiskNode(names, d.key);
+        memo = std::move(names);
+        rebuilt = true;
+    }
+    memo.rescan = rescan;
+    return memo;
+}
+
+bool SameSpec(const Platform::NodeSpec& a, const Platform::NodeSpec& b) {
+    return a.instanceId == b.instanceId && a.hardwareIds == b.hardwareIds &&
+           a.service == b.service && a.location == b.location && a.description == b.description &&
+           a.driverVersion == b.driverVersion && a.uiNumber == b.uiNumber;
+}
+
+bool SameTreeLayout(const TreeLayout& a, const TreeLayout& b) {
+    return a.disks == b.disks && a.paths == b.paths &&
+           std::equal(a.adapters.begin(), a.adapters.end(), b.adapters.begin(), b.adapters.end(),
+                      SameSpec);
 }
 
 }  // namespace
@@ -158,10 +180,11 @@ std::size_t MachineState::AdapterOfPath(const std::string& path) const {
 }
 
 void MachineState::Rescan() {
-    shown.clear();
     // One listing of the disks serves the numbering and the device tree, and each adapter's
     // node takes its own disks: a rescan costs the disks once, not once per adapter.
     const std::vector<DiskRef> live = LiveDisks();
+    std::vector<std::string> before = std::move(shown);
+    shown.clear();
     // Each key's number looked up once, then the keys sorted by it (equal numbers are equal keys).
     std::vector<std::pair<std::uint32_t, const std::string*>> numbered;
     numbered.reserve(live.size());
@@ -174,50 +197,76 @@ void MachineState::Rescan() {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     shown.reserve(numbered.size());
     for (const auto& [number, key] : numbered) shown.push_back(*key);
-    IndexShown();
+    // The indexes follow from the keys and their numbers, which never change once given.
+    if (shown != before) IndexShown();
 
-    configManager.Clear();
     const std::vector<DiskRef> disks = ShownOf(live);
     std::unordered_map<std::size_t, std::vector<const DiskRef*>> disksOf;
     for (const DiskRef& d : disks) disksOf[d.adapter].push_back(&d);
-    std::unordered_map<std::string, DiskNodeMemo> built;
-    built.reserve(disks.size());
-    for (const AdapterRef& a : adapters) {
-        const Platform::NodeSpec spec = AdapterNode(a);
-        const Platform::DevNode node = configManager.AddNode(spec);
-        std::vector<Platform::DevNode> channels;
-        if (a.other && a.other->ideChannels) {
-            for (std::uint8_t c = 0; c < a.other->ideChannels; ++c) {
-                Platform::NodeSpec ch;
-                ch.instanceId = "PCIIDE\\IDECHANNEL\\4&5A1D" +
-                                OsHex(static_cast<unsigned>(a.index), 2) + "&0&" +
-                                std::to_string(c);
-                ch.hardwareIds = {"Internal_IDE_Channel"};
-                ch.service = "atapi";
-                ch.location = "Channel " + std::to_string(c);
-                ch.description = c == 0 ? "Primary IDE Channel" : "Secondary IDE Channel";
-                channels.push_back(configManager.AddNode(ch, node));
-                configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.channelPaths[c],
-                                           ch.instanceId);
-            }
-        } else {
-            configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.path,
-                                       spec.instanceId);
-        }
+    const std::uint64_t rescan = ++rescans;
+
+    // What the tree is made of: each adapter's node and interface paths, then its disks in order
+    // (key and channel) with their nodes. When all of it is what the tree was last built from,
+    // the tree is left as it is (the same nodes in the same order, with the same attributes).
+    TreeLayout layout;
+    bool rebuilt = false;
+    std::deque<DiskNodeMemo> aside;
+    std::vector<std::vector<std::pair<const DiskRef*, const DiskNodeMemo*>>> placed(
+        adapters.size());
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const AdapterRef& a = adapters[i];
+        layout.adapters.push_back(AdapterNode(a));
+        layout.paths.push_back(a.path);
+        if (a.other)
+            for (std::uint8_t c = 0; c < a.other->ideChannels; ++c)
+                layout.paths.push_back(a.channelPaths[c]);
+        layout.paths.emplace_back();  // ends the adapter's paths
         const auto own = disksOf.find(a.index);
         if (own == disksOf.end()) continue;
-        for (const DiskRef* of : own->second) {
-            const DiskRef& d = *of;
-            const DiskNodeMemo& disk = DiskNode(*this, d, built);
-            configManager.AddNode(disk.spec, channels.empty()
-                                                 ? node
-                                                 : channels.at(std::min<std::size_t>(
-                                                       d.channel, channels.size() - 1)));
-            configManager.AddInterface(Platform::InterfaceClass::Disk, disk.interfacePath,
-                                       disk.spec.instanceId);
+        for (const DiskRef* d : own->second) {
+            placed[i].emplace_back(d, &DiskNode(*this, *d, rescan, rebuilt, aside));
+            layout.disks.emplace_back(i, d->channel, d->key);
         }
     }
-    diskNodes = std::move(built);
+    if (rebuilt || !tree || !SameTreeLayout(*tree, layout)) {
+        configManager.Clear();
+        for (std::size_t i = 0; i < adapters.size(); ++i) {
+            const AdapterRef& a = adapters[i];
+            const Platform::NodeSpec& spec = layout.adapters[i];
+            const Platform::DevNode node = configManager.AddNode(spec);
+            std::vector<Platform::DevNode> channels;
+            if (a.other && a.other->ideChannels) {
+                for (std::uint8_t c = 0; c < a.other->ideChannels; ++c) {
+                    Platform::NodeSpec ch;
+                    ch.instanceId = "PCIIDE\\IDECHANNEL\\4&5A1D" +
+                                    OsHex(static_cast<unsigned>(a.index), 2) + "&0&" +
+                                    std::to_string(c);
+                    ch.hardwareIds = {"Internal_IDE_Channel"};
+                    ch.service = "atapi";
+                    ch.location = "Channel " + std::to_string(c);
+                    ch.description = c == 0 ? "Primary IDE Channel" : "Secondary IDE Channel";
+                    channels.push_back(configManager.AddNode(ch, node));
+                    configManager.AddInterface(Platform::InterfaceClass::StoragePort,
+                                               a.channelPaths[c], ch.instanceId);
+                }
+            } else {
+                configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.path,
+                                           spec.instanceId);
+            }
+            for (const auto& [d, disk] : placed[i]) {
+                configManager.AddNode(disk->spec, channels.empty()
+                                                      ? node
+                                                      : channels.at(std::min<std::size_t>(
+                                                            d->channel, channels.size() - 1)));
+                configManager.AddInterface(Platform::InterfaceClass::Disk, disk->interfacePath,
+                                           disk->spec.instanceId);
+            }
+        }
+        tree = std::make_unique<TreeLayout>(std::move(layout));
+    }
+    // Only the disks this rescan showed keep their nodes.
+    for (auto it = diskNodes.begin(); it != diskNodes.end();)
+        it = it->second.rescan == rescan ? std::next(it) : diskNodes.erase(it);
 
     volumes.Clear();
     for (const Volume& v : hw->volumes) {

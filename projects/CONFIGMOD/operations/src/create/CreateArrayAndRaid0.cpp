@@ -1,7 +1,9 @@
 // OPERATION_WRITE_CREATE_ARRAY_AND_RAID0: each chosen drive an array of its own holding one logical
 // drive with the creation defaults (RAID 0 on one drive).
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
@@ -12,6 +14,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
 
@@ -49,13 +52,26 @@ public:
     }
 
 private:
-    // An array not named, or a logical drive below one.
+    // An array not named, or a logical drive below one. Every pass asks it of every device: the
+    // type is looked up once by its key, and the named numbers (one or two) are compared in place.
     bool Untouched(const Common::shared_ptr<Core::Device>& device) const {
         if (!device) return false;
-        if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            return Untouched(device->GetParent());
-        return device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
-               arrays_.count(device->GetAttributeString(ATTR_NAME_ARRAY_NUMBER)) == 0;
+        static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+        const Core::AttributeValue* type = device->FindAttribute(ATTR_NAME_TYPE, typeKey);
+        if (type == nullptr) return false;
+        if (Is(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return Untouched(device->GetParent());
+        if (!Is(*type, ATTR_VALUE_TYPE_ARRAY)) return false;
+        static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
+        const Core::AttributeValue* held = device->FindAttribute(ATTR_NAME_ARRAY_NUMBER, numberKey);
+        // An array without a number has the empty one.
+        for (const std::string& number : arrays_)
+            if (held ? Is(*held, number) : number.empty()) return false;
+        return true;
+    }
+    // As AttributeSource::AttributeEquals compares.
+    static bool Is(const Core::AttributeValue& value, std::string_view text) {
+        if (const std::string* held = value.Get<std::string>()) return *held == text;
+        return value.ToString() == text;
     }
 
     std::set<std::string> arrays_;
@@ -125,6 +141,10 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
     const auto* transport = dynamic_cast<const ConcreteBMICDevice*>(controller.Get());
     const CommandCache::LogicalDriveReadScope unchanged(transport ? transport->GetDevicePath()
                                                                   : std::string());
+    // The listings of the tree by type that each step's reread, checks and creation make are
+    // made again only when a device of their type joined since: most steps add a logical drive
+    // and leave the drives, ports and boxes as they were.
+    const Core::TypeSnapshotScope listings;
     std::string previous;
     for (const std::string& number : createdArrays_) {
         if (!result.IsSuccess()) break;
