@@ -230,6 +230,7 @@ void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
     }
     const std::vector<StructureCatalogue::FieldInfo>* fields = view.FieldEntries();
     if (fields == nullptr) return;
+    node->ReserveLeaves(fields->size());
     const std::size_t structures = view.Catalogue().StructureCount();
     const std::size_t formatterCount = view.Formatters().Count();
     // Whether the exclusion list names members of this structure: asked when the first field
