@@ -566,12 +566,18 @@ struct ArchiveWriter {
 using LaterEntries = std::vector<std::pair<std::string, std::string>>;
 
 // The device tree's text dump (it reenumerates the whole tree) and the storage adapter table,
-// deflated as they come.
+// deflated as they come on a thread of their own: the dump is the run's last work, which its
+// deflating would otherwise lengthen alone.
 std::unique_ptr<EntryDeflater> TreeDump(const ReportDeviceHandle& root) {
     auto dump = std::make_unique<EntryDeflater>();
-    if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get())) modRoot->WriteTreeText(*dump);
-    dump->WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
-    WriteAdapterTable(*dump);
+    {
+        DeflatingPipe pipe(*dump);
+        if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get()))
+            modRoot->WriteTreeText(pipe);
+        pipe.WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
+        WriteAdapterTable(pipe);
+        pipe.Close();
+    }
     dump->Finish();
     return dump;
 }

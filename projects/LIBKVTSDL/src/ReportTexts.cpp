@@ -3,9 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
-#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/ReportFormatters.h"
@@ -487,18 +485,10 @@ constexpr ValueTextRow kValueTextRows[] = {
 struct ReportTextTables {
     Common::map<std::string, std::string> elementNames;
     Common::map<std::string, std::string> valueTexts;
-    // The same rows hashed, for the lookups of every rendered field: the ordered tables' keys
+    // The element rows hashed, for the lookups of every rendered field: the ordered table's keys
     // share long prefixes ("ATTR_NAME_..."), which each comparison of a tree walk reads again.
+    // (The value texts are looked up by name first: ValueTextRule.)
     std::unordered_map<std::string, std::string> elementNameIndex;
-    std::unordered_map<std::string, std::string> valueTextIndex;
-    // Every beginning of a value text key (the empty one too), as views of the ordered table's
-    // keys: a name that begins none has no row whatever its value, and most names a report
-    // shows (a field's value, size or type) begin none, so their values need not be joined to
-    // the name and hashed.
-    std::unordered_set<std::string_view> valueTextKeyStarts;
-    bool BeginsAValueTextKey(const std::string& name) const {
-        return valueTextKeyStarts.contains(name);
-    }
 };
 
 ReportTextTables& TheReportTextTables() {
@@ -552,12 +542,6 @@ void FillReportTextTables() {
             tables.valueTexts[std::string(row.name) + row.value] = row.text;
         for (auto it = tables.elementNames.Begin(); it != tables.elementNames.End(); ++it)
             tables.elementNameIndex.emplace(it->first, it->second);
-        for (auto it = tables.valueTexts.Begin(); it != tables.valueTexts.End(); ++it) {
-            tables.valueTextIndex.emplace(it->first, it->second);
-            const std::string_view key = it->first;
-            for (std::size_t length = 0; length <= key.size(); ++length)
-                tables.valueTextKeyStarts.insert(key.substr(0, length));
-        }
     });
 }
 
@@ -592,19 +576,22 @@ std::string NameWords(const std::string& value, bool structure) {
 
 }  // namespace
 
-std::string ValueText(const std::string& name, const std::string& value,
-                      const std::string& context) {
+ValueTextRule::ValueTextRule(const std::string& name) : names_(name == ATTR_NAME_NAME) {
     FillReportTextTables();
-    const ReportTextTables& tables = TheReportTextTables();
-    if (tables.BeginsAValueTextKey(name)) {
-        // The table is keyed by name and value joined; the joined key is built in a buffer the
-        // thread keeps.
-        thread_local std::string joined;
-        joined.assign(name).append(value);
-        const auto it = tables.valueTextIndex.find(joined);
-        if (it != tables.valueTextIndex.end()) return it->second;
+    // The rows whose joined key begins with the name: a value is one of them exactly when the
+    // name and the value joined are that key.
+    const auto& rows = TheReportTextTables().valueTexts;
+    for (auto it = rows.Std().lower_bound(name);
+         it != rows.Std().end() && it->first.compare(0, name.size(), name) == 0; ++it)
+        texts_.emplace(it->first.substr(name.size()), it->second);
+}
+
+std::string ValueTextRule::Text(const std::string& value, const std::string& context) const {
+    if (!texts_.empty()) {
+        const auto it = texts_.find(value);
+        if (it != texts_.end()) return it->second;
     }
-    if (name == ATTR_NAME_NAME) {
+    if (names_) {
         // The catalogue's few thousand names come again for every device: their words are kept.
         const bool structure = context == ATTR_NAME_STRUCTURE;
         thread_local std::unordered_map<std::string, std::string> words[2];
@@ -618,6 +605,19 @@ std::string ValueText(const std::string& name, const std::string& value,
     std::size_t end = 0;
     while (end < value.size() && value[end] >= 32 && value[end] <= 126) ++end;
     return value.substr(0, end);
+}
+
+const ValueTextRule& ValueTextRuleOf(const std::string& name) {
+    // A report asks for a few dozen names some hundred thousand times each.
+    thread_local std::unordered_map<std::string, ValueTextRule> rules;
+    const auto found = rules.find(name);
+    if (found != rules.end()) return found->second;
+    return rules.emplace(name, ValueTextRule(name)).first->second;
+}
+
+std::string ValueText(const std::string& name, const std::string& value,
+                      const std::string& context) {
+    return ValueTextRuleOf(name).Text(value, context);
 }
 
 namespace {

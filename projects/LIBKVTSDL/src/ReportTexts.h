@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -35,6 +36,20 @@ std::string ElementName(const std::string& name);
 // first character outside printable ASCII.
 std::string ValueText(const std::string& name, const std::string& value,
                       const std::string& context);
+// What ValueText does for one name, worked out once: the table's rows for the name by the value
+// they stand for, and whether values are names. Text(value, context) == ValueText(name, value,
+// context). A renderer keeps the rule of a key it meets for every field.
+class ValueTextRule {
+public:
+    explicit ValueTextRule(const std::string& name);
+    std::string Text(const std::string& value, const std::string& context) const;
+
+private:
+    bool names_ = false;
+    std::unordered_map<std::string, std::string> texts_;
+};
+// The rule of name, made once per thread.
+const ValueTextRule& ValueTextRuleOf(const std::string& name);
 // The label and display text of a meta value: attribute's value holds a (name, value) pair.
 std::string AttributeLabel(const Core::Attribute& attribute);
 std::string AttributeValueText(const Core::Attribute& attribute,

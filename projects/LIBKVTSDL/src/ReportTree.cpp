@@ -60,6 +60,7 @@ public:
             index = static_cast<std::uint32_t>(texts_.size());
             if (index >= kSlots) return kFull;
             texts_.emplace_back(text);
+            prefixes_[index].store(PrefixOf(text), std::memory_order_relaxed);
             slots_[index].store(&texts_.back(), std::memory_order_release);
             byText_.emplace(texts_.back(), index);
         }
@@ -73,13 +74,34 @@ public:
         static const std::string* const none = new std::string();
         return text != nullptr ? *text : *none;
     }
+    // Whether the text of a sorts before that of b. Most names differ in their first eight
+    // bytes, which each slot keeps as one number ordered as the texts are.
+    bool Before(std::uint32_t a, std::uint32_t b) const {
+        if (a == b) return false;
+        const std::uint64_t pa = a < kSlots ? prefixes_[a].load(std::memory_order_acquire) : 0;
+        const std::uint64_t pb = b < kSlots ? prefixes_[b].load(std::memory_order_acquire) : 0;
+        if (pa != pb) return pa < pb;
+        return Text(a) < Text(b);
+    }
 
 private:
+    // The first eight bytes big-endian, zero-padded: a shorter text that is a prefix of a longer
+    // one gets the smaller or an equal number, and equal numbers leave the order to the texts.
+    static std::uint64_t PrefixOf(std::string_view text) {
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+        return prefix;
+    }
+
     std::mutex mutex_;
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, std::uint32_t> byText_;
     std::unique_ptr<std::atomic<const std::string*>[]> slots_ {
         new std::atomic<const std::string*>[ kSlots ]()
+    };
+    std::unique_ptr<std::atomic<std::uint64_t>[]> prefixes_ {
+        new std::atomic<std::uint64_t>[ kSlots ]()
     };
 };
 
@@ -213,7 +235,7 @@ void PackAttribute(PackedAttribute& entry, std::uint32_t key, std::string_view v
 }
 
 bool ReportNameBefore(std::uint32_t a, std::uint32_t b) {
-    return a != b && ReportNameTable().Text(a) < ReportNameTable().Text(b);
+    return ReportNameTable().Before(a, b);
 }
 
 void Property::Pack(const PackedEntry* entries, std::size_t count) {
@@ -271,15 +293,17 @@ void Property::SetAttribute(std::string_view key, std::string_view value) {
 }
 
 void Property::SetAttributes(const AttributeBuilder& attributes) {
-    // The held entries and the new ones merged by key text; a new value replaces a held one.
-    std::vector<PackedEntry> entries;
+    // The held entries and the new ones merged by key text; a new value replaces a held one. The
+    // list is the thread's, kept from node to node (Pack does not come back here).
+    thread_local std::vector<PackedEntry> entries;
+    entries.clear();
     UnpackEntries(attributes_.get(), [&](std::uint32_t key, std::string_view value) {
         entries.push_back(PackedEntry{key, value});
     });
+    const ReportNames& names = ReportNameTable();
     for (const AttributeBuilder::Entry& added : attributes.Entries()) {
-        const std::string& name = ReportNameTable().Text(added.key);
         auto place = entries.begin();
-        while (place != entries.end() && ReportNameTable().Text(place->key) < name) ++place;
+        while (place != entries.end() && names.Before(place->key, added.key)) ++place;
         if (place != entries.end() && place->key == added.key)
             place->value = added.value;
         else

@@ -64,8 +64,16 @@ const Core::AttributeMap& MapOf(const RenderNode& composite) {
 }
 
 std::string TextOf(const Core::AttributeMap& map, const char* key) {
-    const auto it = map.Find(key);
+    const auto it = map.FindKey(std::string_view(key));
     return it != map.End() ? it->second.ToString() : std::string();
+}
+
+// Whether TextOf(map, key) would be text, tested without a copy of the held text.
+bool MapTextIs(const Core::AttributeMap& map, const char* key, std::string_view text) {
+    const auto it = map.FindKey(std::string_view(key));
+    if (it == map.End()) return text.empty();
+    if (const std::string* held = it->second.Get<std::string>()) return *held == text;
+    return it->second.ToString() == text;
 }
 
 std::string NameOf(const RenderNode& composite) {
@@ -73,6 +81,9 @@ std::string NameOf(const RenderNode& composite) {
 }
 
 using Leaf = Core::AttributeComposite::Leaf;
+
+// Whether the name a leaf stands for is text (see SharedFieldOf).
+bool LeafNameIs(const Leaf& leaf, std::string_view text);
 
 // A child as the renderer reads it: a node, or a leaf of its parent whose node was never made
 // (the members of a decoded structure), read in place without making it.
@@ -88,6 +99,11 @@ struct ChildRef {
         return TextOf(MapOf(leaf->shared), key);
     }
     std::string Name() const { return Text(ATTR_NAME_NAME); }
+    // Whether Name() would be text, without a copy.
+    bool NameIs(std::string_view text) const {
+        return leaf != nullptr ? LeafNameIs(*leaf, text)
+                               : MapTextIs(MapOf(*node), ATTR_NAME_NAME, text);
+    }
 };
 
 // The children of composite in order; no leaf's node is made.
@@ -127,29 +143,80 @@ bool IsSubTableKind(const std::string& kind) {
     return kind == ATTR_NAME_INDEX || kind == ATTR_NAME_BIT_POSITION;
 }
 
-// The interned element name (ElementName) of an attribute key or node kind, remembered by the
-// thread: a report asks for the same few dozen some hundred thousand times.
-std::uint32_t ElementKey(const std::string& key) {
-    thread_local std::unordered_map<std::string, std::uint32_t> known;
-    const auto found = known.find(key);
-    if (found != known.end()) return found->second;
-    return known.emplace(key, InternReportName(ElementName(key))).first->second;
+// Looked up by view: the keys come as C strings as often as texts.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+        return std::hash<std::string_view>()(key);
+    }
+};
+
+// What the renderers take from an attribute key or node kind: its interned element name
+// (ElementName) and its value texts, remembered by the thread: a report asks for the same few
+// dozen some hundred thousand times.
+// The keys a node's entries are told apart by (see MakeNodeFrom).
+enum class KeyRole { kOther, kStatus, kType, kMetaValue, kOffset, kAssociation, kName };
+
+struct KeyFacts {
+    std::uint32_t element = 0;
+    const ValueTextRule* texts = nullptr;
+    KeyRole role = KeyRole::kOther;
+};
+
+KeyRole RoleOf(const std::string& key) {
+    if (key == ATTR_NAME_STATUS) return KeyRole::kStatus;
+    if (key == ATTR_NAME_TYPE) return KeyRole::kType;
+    if (key == ATTR_NAME_META_VALUE) return KeyRole::kMetaValue;
+    if (key == ATTR_NAME_OFFSET) return KeyRole::kOffset;
+    if (key == ATTR_NAME_ASSOCIATION) return KeyRole::kAssociation;
+    if (key == ATTR_NAME_NAME) return KeyRole::kName;
+    return KeyRole::kOther;
 }
 
-PropertyHandle NewNode(const std::string& kind) {
+const KeyFacts& FactsOf(std::string_view key) {
+    thread_local std::unordered_map<std::string, KeyFacts, KeyHash, std::equal_to<>> known;
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    const std::string text(key);
+    return known
+        .emplace(text, KeyFacts{InternReportName(ElementName(text)), &ValueTextRuleOf(text),
+                                RoleOf(text)})
+        .first->second;
+}
+
+std::uint32_t ElementKey(std::string_view key) {
+    return FactsOf(key).element;
+}
+
+// The value texts of a name.
+const ValueTextRule& NameTexts() {
+    thread_local const ValueTextRule* const rule = &ValueTextRuleOf(ATTR_NAME_NAME);
+    return *rule;
+}
+
+PropertyHandle NewNode(std::string_view kind) {
     return MakeReportNode(ElementKey(kind));
 }
 
-// A "MetaProperty" sub-member: id, size (the value's characters unless given), type, value.
+// A "MetaProperty" sub-member: id, size (the value's characters unless given), type, value. A
+// bit field's table makes a few of these for every bit: the entries are packed straight in key
+// order, the constant one once.
 void AdoptSubMember(const PropertyHandle& parent, const std::string& id, const std::string& value,
                     const std::string& size = std::string()) {
-    const PropertyHandle member = NewNode(ATTR_NAME_MEMBER);
-    AttributeBuilder attributes;
-    attributes.Set("id", id);
-    attributes.Set("size", size.empty() ? std::to_string(value.size()) : size);
-    attributes.Set("type", "char []");
-    attributes.Set("value", value);
-    member->SetAttributes(attributes);
+    static const std::uint32_t memberName = InternReportName(ElementName(ATTR_NAME_MEMBER));
+    static const std::uint32_t idKey = InternReportName("id");
+    static const std::uint32_t sizeKey = InternReportName("size");
+    static const std::uint32_t valueKey = InternReportName("value");
+    static const PackedAttribute* const type =
+        new PackedAttribute(PackAttribute(InternReportName("type"), "char []"));
+    thread_local PackedAttribute idEntry, sizeEntry, valueEntry;
+    PackAttribute(idEntry, idKey, id);
+    PackAttribute(sizeEntry, sizeKey, size.empty() ? std::to_string(value.size()) : size);
+    PackAttribute(valueEntry, valueKey, value);
+    // "id" < "size" < "type" < "value" (ReportNameBefore).
+    const PackedAttribute* const entries[] = {&idEntry, &sizeEntry, type, &valueEntry};
+    const PropertyHandle member = MakeReportNode(memberName);
+    member->SetPackedAttributes(entries, 4);
     parent->AdoptChild(member);
 }
 
@@ -185,30 +252,42 @@ namespace {
 // A parentless node of kind with the attributes the entries give (see MakePropertyNode).
 template <class Entries>
 PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entries& entries) {
+    static const std::uint32_t idKey = InternReportName("id");
     const PropertyHandle node = NewNode(kind);
     std::string offset;
     std::string memberName;
     AttributeBuilder attributes;
     ForEachEntry(entries, [&](const std::string& key, const std::string& text,
                               const Core::AttributeValue* value) {
-        if (key == ATTR_NAME_STATUS) {
-            attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
-        } else if (key == ATTR_NAME_TYPE && topLevel) {
-            attributes.Set("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
-        } else if (key == ATTR_NAME_META_VALUE) {
-            attributes.Set(
-                "metaValue",
-                AttributeValueText(
-                    Core::Attribute(key, value != nullptr ? *value : Core::AttributeValue(text)),
-                    CurrentReportDevice()));
-        } else if (key == ATTR_NAME_OFFSET) {
-            offset = text;
-        } else if (key == ATTR_NAME_ASSOCIATION) {
-        } else if (key == ATTR_NAME_NAME) {
-            attributes.Set("id", ValueText(ATTR_NAME_NAME, text, kind));
-            memberName = text;
-        } else {
-            attributes.Set(ElementKey(key), ValueText(key, text, kind));
+        const KeyFacts& facts = FactsOf(key);
+        const KeyRole role =
+            facts.role == KeyRole::kType && !topLevel ? KeyRole::kOther : facts.role;
+        switch (role) {
+            case KeyRole::kStatus:
+                attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
+                break;
+            case KeyRole::kType:
+                attributes.Set("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
+                break;
+            case KeyRole::kMetaValue:
+                attributes.Set("metaValue",
+                               AttributeValueText(
+                                   Core::Attribute(
+                                       key, value != nullptr ? *value : Core::AttributeValue(text)),
+                                   CurrentReportDevice()));
+                break;
+            case KeyRole::kOffset:
+                offset = text;
+                break;
+            case KeyRole::kAssociation:
+                break;
+            case KeyRole::kName:
+                attributes.Set(idKey, NameTexts().Text(text, kind));
+                memberName = text;
+                break;
+            case KeyRole::kOther:
+                attributes.Set(facts.element, facts.texts->Text(text, kind));
+                break;
         }
     });
     if (!memberName.empty() && attributes.Get("metaValue").empty()) {
@@ -242,8 +321,41 @@ struct SharedMemberEntries {
     // The element of the leaf's own key, for the key last seen.
     const char* ownKey = nullptr;
     std::uint32_t ownElement = 0;
+    const ValueTextRule* ownTexts = nullptr;
     bool ownUsable = false;
+    // For that key, the node's entries in key order: the shared ones but the one the leaf's own
+    // replaces, with a slot (null) for the leaf's own and one for its meta value. Not made when
+    // a shared entry is a meta value (ordered is false: the entries are sorted leaf by leaf).
+    std::vector<const PackedAttribute*> order;
+    std::size_t ownSlot = 0, metaSlot = 0;
+    bool ordered = false;
 };
+
+std::uint32_t MetaValueElement() {
+    static const std::uint32_t key = InternReportName("metaValue");
+    return key;
+}
+
+void OrderSharedEntries(SharedMemberEntries& entries) {
+    const std::uint32_t metaKey = MetaValueElement();
+    entries.order.clear();
+    entries.ordered = false;
+    std::vector<std::pair<std::uint32_t, const PackedAttribute*>> keyed;
+    for (const PackedAttribute& entry : entries.packed) {
+        if (entry.key == metaKey) return;
+        if (entry.key != entries.ownElement) keyed.emplace_back(entry.key, &entry);
+    }
+    keyed.emplace_back(entries.ownElement, nullptr);
+    keyed.emplace_back(metaKey, nullptr);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return ReportNameBefore(a.first, b.first); });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (keyed[i].second == nullptr)
+            (keyed[i].first == metaKey ? entries.metaSlot : entries.ownSlot) = i;
+        entries.order.push_back(keyed[i].second);
+    }
+    entries.ordered = true;
+}
 
 bool IsEntryKeyOfItsOwn(const std::string& key) {
     return key == ATTR_NAME_STATUS || key == ATTR_NAME_TYPE || key == ATTR_NAME_META_VALUE ||
@@ -287,25 +399,49 @@ SharedMemberEntries MakeSharedMemberEntries(const std::string& kind,
 }
 
 // The shared entries of a member leaf, or null when its node is made the general way.
-const SharedMemberEntries* SharedEntriesOf(const Leaf& leaf) {
+// The shared entries of a member leaf as the thread worked them out, or null for a leaf of
+// another kind or without a shared map.
+SharedMemberEntries* SharedFieldOf(const Leaf& leaf) {
     static const std::string* const memberKind = new std::string(ATTR_NAME_MEMBER);
     const Core::AttributeMap* map = leaf.shared.Get<Core::AttributeMap>();
     if (map == nullptr || *leaf.kind != *memberKind) return nullptr;
     thread_local std::unordered_map<const Core::AttributeMap*, SharedMemberEntries> known;
+    // A leaf is asked about a few times in a row (its name, then its node).
+    thread_local const Core::AttributeMap* lastMap = nullptr;
+    thread_local SharedMemberEntries* last = nullptr;
+    if (map == lastMap) return last;
     auto found = known.find(map);
     if (found == known.end()) {
         // A thread renders a few thousand fields; past that the table starts again.
         if (known.size() > 65536) known.clear();
         found = known.emplace(map, MakeSharedMemberEntries(*leaf.kind, leaf.shared)).first;
     }
-    SharedMemberEntries& entries = found->second;
+    lastMap = map;
+    last = &found->second;
+    return last;
+}
+
+bool LeafNameIs(const Leaf& leaf, std::string_view text) {
+    // The name is the shared map's unless the leaf's own entry is the name.
+    if (std::strcmp(leaf.key, ATTR_NAME_NAME) != 0)
+        if (const SharedMemberEntries* shared = SharedFieldOf(leaf))
+            return shared->memberName == text;
+    return ChildRef{nullptr, &leaf}.Text(ATTR_NAME_NAME) == text;
+}
+
+const SharedMemberEntries* SharedEntriesOf(const Leaf& leaf) {
+    SharedMemberEntries* found = SharedFieldOf(leaf);
+    if (found == nullptr) return nullptr;
+    SharedMemberEntries& entries = *found;
     if (!entries.usable) return nullptr;
     if (entries.ownKey != leaf.key) {
         const std::string key(leaf.key);
         const std::string element = ElementName(key);
         entries.ownKey = leaf.key;
         entries.ownElement = InternReportName(element);
+        entries.ownTexts = &ValueTextRuleOf(key);
         entries.ownUsable = !IsEntryKeyOfItsOwn(key) && element != "metaValue";
+        if (entries.ownUsable) OrderSharedEntries(entries);
     }
     return entries.ownUsable ? &entries : nullptr;
 }
@@ -319,9 +455,9 @@ std::vector<const PackedAttribute*>& LeafEntryOrder() {
 // the leaf's own value.
 PropertyHandle MakeMemberLeafNode(const Leaf& leaf, const SharedMemberEntries& shared) {
     static const std::uint32_t valueKey = InternReportName("value");
-    static const std::uint32_t metaValueKey = InternReportName("metaValue");
+    const std::uint32_t metaValueKey = MetaValueElement();
     thread_local PackedAttribute own, meta;
-    const std::string ownText = ValueText(leaf.key, leaf.text, *leaf.kind);
+    const std::string ownText = shared.ownTexts->Text(leaf.text, *leaf.kind);
     PackAttribute(own, shared.ownElement, ownText);
     std::string metaText;
     if (shared.mayFormat)
@@ -333,13 +469,25 @@ PropertyHandle MakeMemberLeafNode(const Leaf& leaf, const SharedMemberEntries& s
     // in key order.
     std::vector<const PackedAttribute*>& order = LeafEntryOrder();
     order.clear();
-    for (const PackedAttribute& entry : shared.packed)
-        if (entry.key != own.key) order.push_back(&entry);
-    order.push_back(&own);
-    if (!metaText.empty()) order.push_back(&meta);
-    std::sort(order.begin(), order.end(), [](const PackedAttribute* a, const PackedAttribute* b) {
-        return ReportNameBefore(a->key, b->key);
-    });
+    if (shared.ordered) {
+        for (std::size_t i = 0; i < shared.order.size(); ++i) {
+            if (i == shared.ownSlot)
+                order.push_back(&own);
+            else if (i != shared.metaSlot)
+                order.push_back(shared.order[i]);
+            else if (!metaText.empty())
+                order.push_back(&meta);
+        }
+    } else {
+        for (const PackedAttribute& entry : shared.packed)
+            if (entry.key != own.key) order.push_back(&entry);
+        order.push_back(&own);
+        if (!metaText.empty()) order.push_back(&meta);
+        std::sort(order.begin(), order.end(),
+                  [](const PackedAttribute* a, const PackedAttribute* b) {
+                      return ReportNameBefore(a->key, b->key);
+                  });
+    }
     const PropertyHandle node = MakeReportNode(shared.nodeName);
     node->SetPackedAttributes(order.data(), order.size());
     return node;
@@ -395,8 +543,8 @@ void RenderLeaf(const Leaf& leaf, const PropertyHandle& parent) {
             *leaf.kind, Core::AttributeValue(Core::AttributeComposite::LeafMap(leaf)));
         return CReportGenerator::RenderDiagnosticNode(made, parent);
     }
-    const std::string name = ChildRef{nullptr, &leaf}.Name();
-    if (name == "bBuffer" || name == "bNVRAMRawHexDump")
+    const ChildRef child{nullptr, &leaf};
+    if (child.NameIs("bBuffer") || child.NameIs("bNVRAMRawHexDump"))
         return RenderRawBufferFrom(*leaf.kind, leaf, parent);
     parent->AdoptChild(MakeLeafNode(leaf));
 }
@@ -477,8 +625,8 @@ void CReportGenerator::RenderGeneric(const DiagnosticNode& composite,
         const ChildRef& child = children[i];
         if (IsSubTableKind(child.Kind())) continue;
         // The sense code is shown before its qualifier.
-        if (i + 1 < children.size() && child.Name() == "bQualifier" &&
-            children[i + 1].Name() == "bSenseCode") {
+        if (i + 1 < children.size() && child.NameIs("bQualifier") &&
+            children[i + 1].NameIs("bSenseCode")) {
             RenderGenericChild(children[i + 1], node);
             RenderGenericChild(child, node);
             ++i;
@@ -597,10 +745,11 @@ void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,
             statusSeen = true;
         }
     }
-    if (!statusSeen)
-        AdoptSubMember(
-            instance, "Status",
-            ValueText(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_INFORMATIONAL", std::string()), "13");
+    if (!statusSeen) {
+        static const std::string* const informational = new std::string(
+            ValueText(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_INFORMATIONAL", std::string()));
+        AdoptSubMember(instance, "Status", *informational, "13");
+    }
 }
 
 void CReportGenerator::RenderBitFieldMember(const DiagnosticNode& member,

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/ReportFormatters.h"
+#include "LIBKVTSDL/src/ReportTexts.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
@@ -21,6 +24,34 @@
 namespace {
 
 using namespace KVTSDL_PRIVATE;
+
+// A value's display text, as ValueText and a name's kept rule give it alike.
+TEST(ReportTexts, ValueTexts) {
+    const std::string zeros = "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00";
+    const struct {
+        std::string name, value, context, text;
+    } cases[] = {
+        {"ATTR_NAME_CACHE_DISABLE_CODE",
+         "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_UNKNOWN_OR_DEPRECATED", "",
+         "The cache state disable status is unknown or deprecated."},
+        // The table is keyed by name and value joined.
+        {"ATTR_NAME_CACHE_DISABLE_COD",
+         "EATTR_VALUE_CACHE_STATE_DISABLE_CODE_UNKNOWN_OR_DEPRECATED", "",
+         "The cache state disable status is unknown or deprecated."},
+        {"ATTR_NAME_CACHE_DISABLE_CODE", "ATTR_VALUE_UNLISTED", "", "ATTR_VALUE_UNLISTED"},
+        {ATTR_NAME_NAME, "bSenseCode", ATTR_NAME_MEMBER, "ASC"},
+        {ATTR_NAME_NAME, "wBlockSize", ATTR_NAME_MEMBER, "Block Size"},
+        {ATTR_NAME_VALUE, "0xAB 0xCD", "", "0xab 0xcd"},
+        {ATTR_NAME_VALUE, zeros, "", "All Zeroes (12 x [0x00])"},
+        {ATTR_NAME_VALUE, "abc\1def", "", "abc"},
+        {"", "plain", "", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.value);
+        EXPECT_EQ(c.text, ValueText(c.name, c.value, c.context));
+        EXPECT_EQ(c.text, ValueTextRuleOf(c.name).Text(c.value, c.context));
+    }
+}
 
 TEST(ReportFormatters, ByteSizes) {
     struct Case {

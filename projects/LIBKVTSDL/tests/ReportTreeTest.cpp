@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,40 @@ TEST(ReportTree, PackedAttributesKeepEveryValueWhole) {
     EXPECT_EQ(gathered.Get("k6"), "");
     EXPECT_EQ(gathered.Get("absent"), "");
     EXPECT_EQ(one.GetName(), "MetaProperty");
+}
+
+// Keys order as their texts (bytes unsigned, a prefix first), also where they agree in their first
+// eight bytes, are prefixes of one another or hold bytes past 0x7F or zero bytes.
+TEST(ReportTree, KeysOrderAsTheirTexts) {
+    const std::string keys[] = {"metaValue",
+                                "metaValu",
+                                "metaValueX",
+                                "abcdefgh",
+                                "abcdefghA",
+                                "abcdefghB",
+                                "abcdefg",
+                                "A",
+                                "statusLevel",
+                                "\x80key",
+                                "\x7fkey",
+                                std::string("ab\0c", 4),
+                                std::string("ab\0", 3),
+                                "ab",
+                                "abcdefghAB"};
+    for (const std::string& a : keys)
+        for (const std::string& b : keys) {
+            SCOPED_TRACE(a + " / " + b);
+            EXPECT_EQ(ReportNameBefore(InternReportName(a), InternReportName(b)), a < b);
+        }
+    PropertyComposite node("MetaProperty");
+    AttributeBuilder gathered;
+    for (const std::string& key : keys) gathered.Set(key, key);
+    node.SetAttributes(gathered);
+    std::vector<std::string> sorted(std::begin(keys), std::end(keys));
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> held;
+    for (const auto& [key, value] : node.Attributes()) held.push_back(key);
+    EXPECT_EQ(sorted, held);
 }
 
 TEST(ReportTree, ValueTextAndReplaceAll) {

@@ -45,7 +45,11 @@ AttributeMap AttributeComposite::LeafMap(const Leaf& leaf) {
 Common::shared_ptr<AttributeComposite> AttributeComposite::ExpandLeaf(std::size_t index) {
     Leaf& leaf = leaves_[index];
     if (!leaf.node) {
-        leaf.node = std::make_shared<AttributeComposite>(*leaf.kind, AttributeValue(LeafMap(leaf)));
+        // The node's map is filled where the node holds it: a map given to the node would be
+        // copied once more.
+        leaf.node =
+            std::make_shared<AttributeComposite>(*leaf.kind, AttributeValue(AttributeMap()));
+        *leaf.node->second.GetValue().Get<AttributeMap>() = LeafMap(leaf);
         leaf.shared = AttributeValue();
         leaf.text.clear();
     }

@@ -86,6 +86,11 @@ public:
     // Appends a leaf (see above): the child (*kind, the map shared holds + (key, text)).
     void ReceiveLeaf(const std::string* kind, const AttributeValue& shared, const char* key,
                      std::string text);
+    // Room for count more children before the leaves' list grows (a decoder knows how many
+    // members its structure has at most).
+    void ReserveLeaves(std::size_t count) {
+        leaves_.reserve((leaves_.empty() ? children_.Size() : leaves_.size()) + count);
+    }
 
     // Children in insertion order (the leaves' nodes made first).
     AttributeCompositeList::iterator ChildrenBegin() { return Nodes().Begin(); }

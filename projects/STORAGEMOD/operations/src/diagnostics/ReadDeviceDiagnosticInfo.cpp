@@ -122,16 +122,21 @@ private:
 void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
                 const char* structureName, const ReadDeviceDiagnosticInfo::Node& node);
 
+// The attribute map a node holds, to fill in place (null when the node holds something else).
+Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
+    return node ? node->second.GetValue().Get<Core::AttributeMap>() : nullptr;
+}
+
 // The instances of a nested-structure field under its member node.
 void DecodeNestedField(Exclusions& exclusions, const DiagnosticStructureView& view,
                        const std::string& field, const ReadDeviceDiagnosticInfo::Node& member) {
     const std::uint64_t count = view.GetElementCount(field);
     for (std::uint64_t i = 0; i < count; ++i) {
         const DiagnosticStructureView element = view.Element(field, i);
-        Core::AttributeMap instanceMap;
-        instanceMap[ATTR_NAME_OFFSET] = Core::AttributeValue(i * element.GetSize());
+        // The offset goes into the map the node holds (a map given to the node is copied).
         const ReadDeviceDiagnosticInfo::Node instance = ReadDeviceDiagnosticInfo::AddNode(
-            member, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, instanceMap);
+            member, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, Core::AttributeMap());
+        (*HeldMap(instance))[ATTR_NAME_OFFSET] = Core::AttributeValue(i * element.GetSize());
         // The exclusions name the element structure, not the enclosing one.
         DecodeView(exclusions, element, element.GetName().c_str(), instance);
     }
@@ -193,11 +198,6 @@ const FieldPlan& PlanOf(const DiagnosticStructureView& view,
     return plan;
 }
 
-// The attribute map a node holds, to fill in place (null when the node holds something else).
-Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
-    return node ? node->second.GetValue().Get<Core::AttributeMap>() : nullptr;
-}
-
 // A member-structure node of the field: its map a copy of the field's template.
 ReadDeviceDiagnosticInfo::Node AddDecodedMemberNode(const ReadDeviceDiagnosticInfo::Node& parent,
                                                     const std::string& kind,
@@ -230,6 +230,7 @@ void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
     }
     const std::vector<StructureCatalogue::FieldInfo>* fields = view.FieldEntries();
     if (fields == nullptr) return;
+    node->ReserveLeaves(fields->size());
     const std::size_t structures = view.Catalogue().StructureCount();
     const std::size_t formatterCount = view.Formatters().Count();
     // Whether the exclusion list names members of this structure: asked when the first field
