@@ -1,9 +1,10 @@
 // Writes made from the operation pages by clicking and typing as a user, on the default simulated
 // machine (its first controller refusing its first logical-drive configuration write once, moving
 // logical drives, its RAID 1 array holding two more logical drives, RAID 1 and RAID 0; the second
-// controller with two more unassigned drives; both controllers' transformations done at once):
-// each checks the simulated machine afterwards (its command log, and the devices read again over
-// HTTP) and the tree, without a reload of the page.
+// controller with four more unassigned drives, refusing its fourth logical-drive configuration
+// write; both controllers' transformations done at once): each checks the simulated machine
+// afterwards (its command log, and the devices read again over HTTP) and the tree, without a
+// reload of the page.
 'use strict';
 
 const test = require('node:test');
@@ -128,8 +129,10 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         // Fast enough that a change is over before the reread that follows it.
         first.transformBlocksPerSecond = 1e15;
         second.transformBlocksPerSecond = 1e15;
-        // Unassigned drives for the quick configuration: three of the same kind.
-        second.drives.push(...[3, 4].map((bay) => ({ at: 'CN1:1:' + bay, kind: 'sata-hdd', gb: 2000, rpm: 7200, model: 'ZK SATA7K 2T', serial: 'ZKH1G700000' + bay })));
+        // Unassigned drives of one kind for the quick configuration, the fourth of its
+        // configuration writes refused (the second array of the second run: the first sends two).
+        second.drives.push(...[3, 4, 5, 6].map((bay) => ({ at: 'CN1:1:' + bay, kind: 'sata-hdd', gb: 2000, rpm: 7200, model: 'ZK SATA7K 2T', serial: 'ZKH1G700000' + bay })));
+        config.faults.push({ controller: 'ctl2', bmic: '0x51', writesOnly: true, action: 'reject', after: 3, times: 1 });
     });
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const page = await ops.openPage(browser, kvt);
@@ -391,6 +394,33 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         assert.deepEqual(await treeArrays(page, SECOND), (await listed(page, 'TypeLogicalArray', SECOND)).sort());
         assert.ok(await ops.notReloaded(page));
         await ops.checkScreen(page, 'quick-configuration');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+    });
+
+    await t.test('the quick configuration with its second logical drive refused: the page says what was made, the other drive is free again', async () => {
+        const arrays = await listed(page, 'TypeLogicalArray', SECOND);
+        const from = kvt.simLines().length;
+        const { chosen } = await submitQuickConfiguration(page, SECOND, 2);
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
+        assert.deepEqual(await noteTexts(page), ['The operation failed for an unknown reason. The operation stopped halfway. Done: 1 array(s) with a RAID 0 logical drive created. Not done: 1 drive(s) left unassigned.'], 'the failure, and what stays');
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation was not done.');
+        const refusals = kvt.simLines().slice(from).filter((l) => / fault /.test(l));
+        assert.equal(refusals.length, 1, refusals.join('\n'));
+        assert.match(refusals[0], / ctl2 .* BMIC 27h op 51h .* fault reject/, 'the controller refused the second configuration write');
+
+        const made = await newArrays(page, SECOND, arrays);
+        assert.equal(made.length, 1, 'the array that received its logical drive stays, no other: ' + made.map((a) => a.id).join(' '));
+        assert.deepEqual(writesWithTargets(kvt, from), logicalDriveWrites('ctl2', unitOf(made[0].logical[0])), 'the first logical drive made, nothing after the refusal');
+        assert.deepEqual(made[0].levels, ['ATTR_VALUE_RAID_0']);
+        assert.deepEqual(made[0].drives, [chosen[0]], 'the first drive ticked holds it');
+        assert.ok((await listed(page, 'TypeUnassignedDrive', SECOND)).includes(chosen[1]), 'the other drive is unassigned again');
+
+        assert.deepEqual(await treeArrays(page, SECOND), arrays.concat([made[0].id]).sort(), 'the tree shows the array made, no other');
+        assert.equal(await roleOf(page, chosen[0]), 'data');
+        assert.equal(await roleOf(page, chosen[1]), 'unassigned', 'the tree shows the other drive unassigned');
+        assert.ok(await ops.notReloaded(page));
+        await ops.checkScreen(page, 'quick-configuration-refused');
         await page.click('#operation-page button[data-action="Dismiss"]');
         await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
     });
