@@ -1,9 +1,10 @@
 // Writes made from the operation pages by clicking and typing as a user, on the default simulated
 // machine (its first controller refusing its first logical-drive configuration write once, moving
-// logical drives, its RAID 1 array holding two more logical drives, RAID 1 and RAID 0; both
-// controllers' transformations done at once): each
-// checks the simulated machine afterwards (its command log, and the devices read again over HTTP)
-// and the tree, without a reload of the page.
+// logical drives, its RAID 1 array holding two more logical drives, RAID 1 and RAID 0; the second
+// controller with four more unassigned drives, refusing its fourth logical-drive configuration
+// write; both controllers' transformations done at once): each checks the simulated machine
+// afterwards (its command log, and the devices read again over HTTP) and the tree, without a
+// reload of the page.
 'use strict';
 
 const test = require('node:test');
@@ -17,6 +18,97 @@ const CTL = 'AC:3134319683';
 const SPARE = CTL + ',PD:3.0';
 const ARCHIVE = CTL + ',A:3';
 const ARCHIVE_DRIVES = ['PD:8.0', 'PD:9.0', 'PD:10.0', 'PD:11.0'].map((d) => CTL + ',' + d);
+const SECOND = 'AC:3732954344';
+const QUICK = 'OPERATION_WRITE_CREATE_ARRAY_AND_RAID0';
+const QUICK_DRIVES = 'STR_MSG_SEL_PDRIVES_FOR_ARRAY_AND_RAID0';
+
+// The devices of a kind below a device, as the server lists them now.
+async function listed(page, type, parent) {
+    return (await ops.pageCommand(page, 'EnumerateDevices', [type, parent])).RequestResult || [];
+}
+
+// The drives of each array of a controller, by the server's grouping of its assigned drives.
+async function drivesByArray(page, controller) {
+    const ids = await listed(page, 'TypeAssignedDrive', controller);
+    const lists = (await ops.pageCommand(page, 'GetDeviceSortLists', ['TypeAssignedDrive', controller])).RequestResult;
+    const byArray = lists.FILTER_VALUES[0].GROUPS.find((g) => g.NAME === 'Array');
+    const drives = {};
+    for (const value of byArray ? byArray.GROUP_VALUES : []) drives[value.NAME] = value.SORT_LISTS[0].SORTLIST.map((k) => ids[k]);
+    return drives;
+}
+
+// Each array of the controller not among those before: its drives and logical drives as the server
+// lists them, the RAID level of each logical drive read afresh.
+async function newArrays(page, controller, before) {
+    const members = await drivesByArray(page, controller);
+    const arrays = [];
+    for (const id of (await listed(page, 'TypeLogicalArray', controller)).filter((a) => !before.includes(a))) {
+        const levels = [];
+        const logical = await listed(page, 'TypeLogicalDrive', id);
+        for (const drive of logical) {
+            const rows = await ops.detailRows(page, drive);
+            levels.push(Object.entries(rows).find(([key]) => key.endsWith(' / ATTR_NAME_RAID'))[1]);
+        }
+        arrays.push({ id, drives: members[id] || [], logical, levels });
+    }
+    return arrays;
+}
+
+// The write commands since a line count, as "adapter op XXh unit N", refused ones left out.
+function writesWithTargets(kvt, from) {
+    return kvt
+        .simLines()
+        .slice(from)
+        .filter((line) => / BMIC 27h /.test(line) && !/ fault /.test(line))
+        .map((line) => line.split(' ')[1] + ' op ' + line.match(/ op ([0-9A-F]{2}h)/)[1] + ' unit ' + line.match(/ unit (\d+)/)[1]);
+}
+
+// What the controller is sent for each logical drive made: its configuration, its cache, its
+// label and its first block's signature; the cache setting is the controller's own (unit 0).
+function logicalDriveWrites(adapter, unit) {
+    return [`${adapter} op 51h unit ${unit}`, `${adapter} op C0h unit 0`, `${adapter} op 57h unit ${unit}`, `${adapter} op 30h unit ${unit}`];
+}
+
+function unitOf(logicalDrive) {
+    return Number(logicalDrive.match(/,LD:(\d+)$/)[1]);
+}
+
+// The arrays of a controller the page's tree lists.
+async function treeArrays(page, controller) {
+    const ids = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device));
+    return ids.filter((id) => id.startsWith(controller + ',A:')).sort();
+}
+
+// Opens the quick configuration of a controller, checks its drive list starts as the server's page
+// says (no drive ticked: the server names none), ticks the first count drives offered and submits
+// it, answering the confirmation the server asks for. Returns the drives offered and those ticked.
+async function submitQuickConfiguration(page, controller, count) {
+    const [reply] = await Promise.all([
+        page.waitForResponse((r) => new URL(r.url()).pathname === '/GetOperationDetails.json'),
+        ops.openOperation(page, controller, QUICK),
+    ]);
+    const served = (await reply.json()).RequestResult.Controls.find((c) => c.Name === QUICK_DRIVES);
+    const attributes = served.OperationAttributes || {};
+    const named = [attributes.CURRENT_VALUE, attributes.DEFAULT_VALUE].flatMap((v) => (v ? v.split('|') : [])).filter((v) => served.Values.includes(v));
+    assert.deepEqual(named, [], 'the server names no drive as chosen');
+    const list = ops.control(QUICK_DRIVES);
+    assert.equal(await page.getAttribute(list, 'data-widget'), 'drive-checklist');
+    const boxes = await page.$$eval(`${list} input[type="checkbox"]`, (inputs) => inputs.map((i) => ({ id: i.value, checked: i.checked })));
+    assert.deepEqual(boxes.filter((b) => b.checked).map((b) => b.id), named, 'the list starts at the server\'s value');
+    assert.equal(await page.getAttribute(list, 'data-value'), '');
+    const offered = boxes.map((b) => b.id);
+    const chosen = offered.slice(0, count);
+    for (const id of chosen) await page.check(`${list} input[value="${id}"]`);
+    assert.equal(await page.getAttribute(list, 'data-value'), chosen.join('|'));
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'confirm');
+    const asked = await page.$$eval('#operation-page .note', (n) => n.map((x) => x.innerText.trim()));
+    assert.ok(asked.includes(`A new array with one RAID 0 logical drive will be created on each of the ${chosen.length} selected drives.`), asked.join(' / '));
+    const refreshed = await ops.refreshCount(page);
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    await ops.waitForResult(page, refreshed);
+    return { offered, chosen };
+}
 
 function roleOf(page, id) {
     return page.$eval(`#tree li:has(> button[data-device="${id}"])`, (li) => li.dataset.role || '');
@@ -37,6 +129,10 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         // Fast enough that a change is over before the reread that follows it.
         first.transformBlocksPerSecond = 1e15;
         second.transformBlocksPerSecond = 1e15;
+        // Unassigned drives of one kind for the quick configuration, the fourth of its
+        // configuration writes refused (the second array of the second run: the first sends two).
+        second.drives.push(...[3, 4, 5, 6].map((bay) => ({ at: 'CN1:1:' + bay, kind: 'sata-hdd', gb: 2000, rpm: 7200, model: 'ZK SATA7K 2T', serial: 'ZKH1G700000' + bay })));
+        config.faults.push({ controller: 'ctl2', bmic: '0x51', writesOnly: true, action: 'reject', after: 3, times: 1 });
     });
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const page = await ops.openPage(browser, kvt);
@@ -265,6 +361,68 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         for (const id of ARCHIVE_DRIVES) assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) button[data-device="${id}"]`), id + ' below the new array');
         assert.ok(await ops.notReloaded(page));
         await ops.checkScreen(page, 'created');
+    });
+
+    await t.test('the quick configuration on two of the unassigned drives: an array with a RAID 0 logical drive on each, on that controller only', async () => {
+        const unassigned = await listed(page, 'TypeUnassignedDrive', SECOND);
+        const arrays = await listed(page, 'TypeLogicalArray', SECOND);
+        const from = kvt.simLines().length;
+        const { offered, chosen } = await submitQuickConfiguration(page, SECOND, 2);
+        assert.ok(offered.length >= 3, 'three unassigned drives offered: ' + offered.join(' '));
+        assert.deepEqual(offered.filter((id) => !unassigned.includes(id)), [], 'only unassigned drives offered');
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithMessage');
+        assert.deepEqual(await noteTexts(page), ['2 arrays with a RAID 0 logical drive each were created.']);
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'Done.');
+
+        const made = await newArrays(page, SECOND, arrays);
+        const units = made.map((a) => unitOf(a.logical[0])).sort((a, b) => a - b);
+        assert.deepEqual(writesWithTargets(kvt, from), units.flatMap((unit) => logicalDriveWrites('ctl2', unit)), 'each new logical drive written once, on the chosen controller only');
+        assert.deepEqual(made.map((a) => a.drives).sort(), chosen.map((id) => [id]).sort(), 'an array of its own for each ticked drive');
+        for (const array of made) assert.deepEqual(array.levels, ['ATTR_VALUE_RAID_0'], array.id + ' holds one RAID 0 logical drive');
+        const left = offered.filter((id) => !chosen.includes(id));
+        assert.deepEqual(left.filter((id) => !unassigned.includes(id)), []);
+        assert.deepEqual((await listed(page, 'TypeUnassignedDrive', SECOND)).filter((id) => offered.includes(id)), left, 'the drives left unticked are still unassigned');
+
+        for (const array of made) {
+            assert.ok(await page.$(ops.treeButton(array.id)), array.id + ' in the tree');
+            const below = `#tree li:has(> button[data-device="${array.id}"])`;
+            assert.ok(await page.$(`${below} button[data-device="${array.drives[0]}"]`), array.drives[0] + ' below its array in the tree');
+            assert.equal(await roleOf(page, array.drives[0]), 'data');
+            assert.ok(await page.$(`${below} button[data-device="${array.logical[0]}"]`), array.logical[0] + ' below its array in the tree');
+        }
+        for (const id of left) assert.equal(await roleOf(page, id), 'unassigned', id);
+        assert.deepEqual(await treeArrays(page, SECOND), (await listed(page, 'TypeLogicalArray', SECOND)).sort());
+        assert.ok(await ops.notReloaded(page));
+        await ops.checkScreen(page, 'quick-configuration');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+    });
+
+    await t.test('the quick configuration with its second logical drive refused: the page says what was made, the other drive is free again', async () => {
+        const arrays = await listed(page, 'TypeLogicalArray', SECOND);
+        const from = kvt.simLines().length;
+        const { chosen } = await submitQuickConfiguration(page, SECOND, 2);
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
+        assert.deepEqual(await noteTexts(page), ['The operation failed for an unknown reason. The operation stopped halfway. Done: 1 array(s) with a RAID 0 logical drive created. Not done: 1 drive(s) left unassigned.'], 'the failure, and what stays');
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation was not done.');
+        const refusals = kvt.simLines().slice(from).filter((l) => / fault /.test(l));
+        assert.equal(refusals.length, 1, refusals.join('\n'));
+        assert.match(refusals[0], / ctl2 .* BMIC 27h op 51h .* fault reject/, 'the controller refused the second configuration write');
+
+        const made = await newArrays(page, SECOND, arrays);
+        assert.equal(made.length, 1, 'the array that received its logical drive stays, no other: ' + made.map((a) => a.id).join(' '));
+        assert.deepEqual(writesWithTargets(kvt, from), logicalDriveWrites('ctl2', unitOf(made[0].logical[0])), 'the first logical drive made, nothing after the refusal');
+        assert.deepEqual(made[0].levels, ['ATTR_VALUE_RAID_0']);
+        assert.deepEqual(made[0].drives, [chosen[0]], 'the first drive ticked holds it');
+        assert.ok((await listed(page, 'TypeUnassignedDrive', SECOND)).includes(chosen[1]), 'the other drive is unassigned again');
+
+        assert.deepEqual(await treeArrays(page, SECOND), arrays.concat([made[0].id]).sort(), 'the tree shows the array made, no other');
+        assert.equal(await roleOf(page, chosen[0]), 'data');
+        assert.equal(await roleOf(page, chosen[1]), 'unassigned', 'the tree shows the other drive unassigned');
+        assert.ok(await ops.notReloaded(page));
+        await ops.checkScreen(page, 'quick-configuration-refused');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
     });
 
     await t.test('every key met has a text', async () => {

@@ -26,6 +26,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace {
@@ -483,6 +484,48 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysWithRaid0Each) {
                 EXPECT_EQ(ld.geometry.dataDrives.size(), 1u) << n;
             }
         });
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRefusedHalfWayNameWhatStaysAndLeaveNoEmptyArray) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        std::vector<std::string> drives;
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (drives.size() < 3) drives.push_back(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        ASSERT_EQ(drives.size(), 3u);
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArrayAndR0());
+        for (const std::string& id : drives)
+            create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+        // The first array receives its logical drive, the second's is refused, the third's is
+        // never asked for.
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).OnStateChanges().After(1).Times(1));
+        const Core::OperationReturn result = controller_->PerformOperation(create);
+        machine_->ClearFaults();
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(Core::PartlyDoneLine(result),
+                  "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_ARRAYS_AND_RAID0_CREATED|1]|"
+                  "[STR_PARTLY_DONE_ARRAYS_AND_RAID0_NOT_CREATED|2]");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2}));
+
+        // A logical reread keeps an empty array it finds in the tree: the operation's own tree
+        // must be right already.
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        std::vector<std::string> arrays;
+        for (const auto& array : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+            arrays.push_back(array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER) + ":" +
+                             std::to_string(Schema::FindLogicalDrives(array).Size()));
+        EXPECT_EQ(arrays, (std::vector<std::string>{"0:2", "1:1"}))
+            << "the old array and the one that received its logical drive, no other";
+        const char* roles[] = {ATTR_VALUE_DRIVE_TYPE_DATA, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED,
+                               ATTR_VALUE_DRIVE_TYPE_UNASSIGNED};
+        for (std::size_t k = 0; k < drives.size(); ++k) {
+            const Core::DeviceList found = Find(ATTR_NAME_UNIQUE_ID, drives[k]);
+            ASSERT_EQ(found.Size(), 1u) << drives[k];
+            EXPECT_EQ((*found.Begin())->GetAttributeString(ATTR_NAME_DRIVE_TYPE), roles[k])
+                << drives[k];
+        }
     });
 }
 

@@ -11,9 +11,11 @@
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
@@ -103,7 +105,12 @@ Common::shared_ptr<Core::Capability> WriteCreateArrayAndR0::GetCapability(
 Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     createdArrays_.clear();
+    createdDrives_.clear();
+    arraysBefore_.clear();
+    logicalDrivesMade_ = 0;
     const Common::shared_ptr<Core::Device> controller = device.GetSelf();
+    for (const auto& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
+        arraysBefore_.insert(array.Get());
     std::vector<std::string> ids;
     for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
         if (it->first == ACTION_ABSOLUTE && it->second.first == ATTR_NAME_UNIQUE_ID)
@@ -114,6 +121,16 @@ Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& devi
             CreateOneArray(controller, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), result);
     }
     if (result.IsSuccess()) CreateLogicalDrives(controller, result);
+    if (!result.IsSuccess()) {
+        TakeBackEmptyArrays(controller);
+        // What stays on the controller is told with the failure.
+        if (logicalDrivesMade_ > 0)
+            Core::MarkPartlyDone(
+                result,
+                "STR_PARTLY_DONE_ARRAYS_AND_RAID0_CREATED|" + std::to_string(logicalDrivesMade_),
+                "STR_PARTLY_DONE_ARRAYS_AND_RAID0_NOT_CREATED|" +
+                    std::to_string(ids.size() - logicalDrivesMade_));
+    }
     result.SetAttribute(ATTR_NAME_ARRAYS_CREATED_COUNT,
                         Core::AttributeValue(std::to_string(createdArrays_.size())));
     return result;
@@ -130,8 +147,10 @@ void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> cont
     }
     create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(driveId));
     result = controller->PerformOperation(create);
-    if (result.IsSuccess())
+    if (result.IsSuccess()) {
         createdArrays_.push_back(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+        createdDrives_.push_back(driveId);
+    }
 }
 
 void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
@@ -155,11 +174,46 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
         previous = number;
         const auto array =
             FirstBelow(controller, ATTR_NAME_ARRAY_NUMBER, number, ATTR_VALUE_TYPE_ARRAY);
-        if (!array || !array->HasOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)) continue;
-        const auto create = array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
-        if (!create) continue;
+        // An array the reread lost, or one that cannot take its logical drive, fails the run:
+        // it would be left without one.
+        const auto create = array && array->HasOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)
+                                ? array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)
+                                : Common::shared_ptr<Core::DeviceOperation>();
+        if (!create) {
+            result =
+                Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+            break;
+        }
         create->ApplyCapabilityDefaults(array);
         result = array->PerformOperation(create);
+        if (result.IsSuccess()) ++logicalDrivesMade_;
+    }
+}
+
+void WriteCreateArrayAndR0::TakeBackEmptyArrays(Common::shared_ptr<Core::Device> controller) {
+    // The controller never learned of an array of this run still without its logical drive: it
+    // leaves the tree and its drive is unassigned again, whatever reread follows (a logical one
+    // keeps an empty array it finds in the tree). The rereads between the steps may have
+    // numbered the arrays again: they are known by not being there before.
+    std::vector<Common::shared_ptr<Core::Device>> empty;
+    for (const auto& found : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+        auto* array = dynamic_cast<Schema::Array*>(found.Get());
+        if (array && arraysBefore_.count(found.Get()) == 0 &&
+            array->GetLogicalDriveMap().IsEmpty() && Schema::FindLogicalDrives(found).Empty())
+            empty.push_back(found);
+    }
+    for (const auto& found : empty) {
+        auto* array = static_cast<Schema::Array*>(found.Get());
+        for (const std::string& id : createdDrives_) {
+            const auto drive = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id);
+            if (drive && drive->HasAttribute(ATTR_NAME_DEVICE_NUMBER) &&
+                array->GetDataDriveMap().IsBitSet(
+                    Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER))))
+                drive->SetAttribute(ATTR_NAME_DRIVE_TYPE,
+                                    Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        }
+        array->MarkConfigurationChanged();
+        if (const auto parent = found->GetParent()) parent->RemoveDevice(found);
     }
 }
 

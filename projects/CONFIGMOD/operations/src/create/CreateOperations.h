@@ -11,6 +11,7 @@
 // registry's creators.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
@@ -196,15 +197,22 @@ public:
     using Core::DeviceOperation::visit;
     // One array per chosen drive (the controller's OPERATION_WRITE_CREATE_ARRAY), then one logical
     // drive with the capability's defaults on each; ATTR_NAME_ARRAYS_CREATED_COUNT on the result.
+    // A failure takes its arrays still without a logical drive out of the tree (their drives
+    // unassigned again) and is marked partly done when some arrays received theirs.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 
     void CreateOneArray(Common::shared_ptr<Core::Device> controller, const std::string& driveId,
                         Core::OperationReturn& result);
     void CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
                              Core::OperationReturn& result);
+    void TakeBackEmptyArrays(Common::shared_ptr<Core::Device> controller);
 
 private:
     std::vector<std::string> createdArrays_;
+    // The drives of the arrays made, and the arrays there were before the run.
+    std::vector<std::string> createdDrives_;
+    std::set<const Core::Device*> arraysBefore_;
+    std::size_t logicalDrivesMade_ = 0;
 };
 
 class WriteCreateArrayClone : public Schema::VisitorArrayController,
