@@ -3,7 +3,7 @@
 #   release  optimised, no tests
 #   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer (the tests AddressSanitizer
 #            alone, see KVT_TEST_COMPILE_OPTIONS in CMakeLists.txt), tests (the CI build)
-#   tsan     Debug (-O1, the libraries -Og) with ThreadSanitizer, tests
+#   tsan     Debug (-Og) with ThreadSanitizer, tests
 # scripts/build.sh KIND [--configure-only] [cmake --build options, e.g. --target T -j 4]
 # KVT_UNITY=ON compiles each target in unity batches: much faster from clean (CI sets it, see
 # scripts/test.sh), slower to rebuild after a one-file edit, hence off by default.
@@ -23,9 +23,9 @@ case "$kind" in
                  -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF)
            werror=ON ;;
   # ThreadSanitizer's checks make code built without optimisation several times slower; -O1 runs
-  # the threaded tests three times as fast. The libraries at -Og, as in the asan build: a quarter
-  # less build time for tests an eighth slower.
-  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DKVT_LIBRARY_OPTIONS=-Og
+  # the threaded tests three times as fast. -Og, libraries and tests alike, compiles in a quarter
+  # less time than -O1 for tests an eighth slower.
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -Og" -DKVT_LIBRARY_OPTIONS=-Og
                  -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac

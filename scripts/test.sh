@@ -154,12 +154,24 @@ bash "$root/scripts/setup.sh"
 # The cheap checks first: a misformatted file, an upward include, a key without an English text,
 # a header a file uses without including it or two file-local helpers of one name in a target
 # fails before the build.
+# They run side by side; each one's output is shown once all have ended.
 stage "checks"
-bash "$root/scripts/format.sh" --check
-python3 "$root/scripts/check-layers.py"
-python3 "$root/scripts/check-keys.py"
-python3 "$root/scripts/check-includes.py"
-python3 "$root/scripts/check-file-locals.py"
+checks=("bash scripts/format.sh --check" "python3 scripts/check-layers.py"
+  "python3 scripts/check-keys.py" "python3 scripts/check-includes.py"
+  "python3 scripts/check-file-locals.py")
+checks_dir=$(mktemp -d)
+check_pids=()
+for i in "${!checks[@]}"; do
+  (cd "$root" && eval "${checks[$i]}") > "$checks_dir/$i.log" 2>&1 &
+  check_pids+=($!)
+done
+checks_failed=0
+for i in "${!check_pids[@]}"; do
+  wait "${check_pids[$i]}" || { checks_failed=1; echo "test.sh: ${checks[$i]} failed" >&2; }
+  cat "$checks_dir/$i.log" >&2
+done
+rm -rf "$checks_dir"
+[ "$checks_failed" = 0 ] || exit 1
 
 # Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
 export KVT_UNITY=ON KVT_WERROR=ON
