@@ -505,18 +505,25 @@ bool IsUpperLetter(char c) {
 bool IsDigitChar(char c) {
     return c >= '0' && c <= '9';
 }
-// The program keeps the "C" locale, where only A to Z have lower-case letters.
-std::string LowerText(std::string text) {
-    for (char& c : text)
+// text in lower case, into out (its room used again). The program keeps the "C" locale, where
+// only A to Z have lower-case letters.
+void LowerInto(const std::string& text, std::string& out) {
+    out.assign(text);
+    for (char& c : out)
         if (IsUpperLetter(c)) c = static_cast<char>(c - 'A' + 'a');
-    return text;
+}
+
+std::string LowerText(const std::string& text) {
+    std::string lower;
+    LowerInto(text, lower);
+    return lower;
 }
 
 // A dump of whole "0x.." elements joined by one separator: the summary of one repeated zero
-// element, else the text in lower case. Only characters inside the text are read.
-std::string HexDumpText(const std::string& text) {
+// element, else the text in lower case, into out. Only characters inside the text are read.
+void HexDumpTextInto(const std::string& text, std::string& out) {
     const std::size_t second = text.size() > 40 ? text.find("0x", 2) : std::string::npos;
-    if (second == std::string::npos || second < 3) return LowerText(text);
+    if (second == std::string::npos || second < 3) return LowerInto(text, out);
     const std::size_t stride = second;
     const std::size_t digits = second - 3;
     const std::string first = text.substr(2, digits);
@@ -527,8 +534,8 @@ std::string HexDumpText(const std::string& text) {
         if (text.compare(at, digits, first) != 0 || text.size() - at < digits) same = false;
     }
     const bool zeros = !first.empty() && first.find_first_not_of('0') == std::string::npos;
-    if (!same || !zeros) return LowerText(text);
-    return "All Zeroes (" + std::to_string(count) + " x [0x" + LowerText(first) + "])";
+    if (!same || !zeros) return LowerInto(text, out);
+    out = "All Zeroes (" + std::to_string(count) + " x [0x" + LowerText(first) + "])";
 }
 
 }  // namespace
@@ -587,24 +594,37 @@ ValueTextRule::ValueTextRule(const std::string& name) : names_(name == ATTR_NAME
 }
 
 std::string ValueTextRule::Text(const std::string& value, const std::string& context) const {
+    std::string text;
+    TextInto(value, context, text);
+    return text;
+}
+
+void ValueTextRule::TextInto(const std::string& value, const std::string& context,
+                             std::string& out) const {
     if (!texts_.empty()) {
         const auto it = texts_.find(value);
-        if (it != texts_.end()) return it->second;
+        if (it != texts_.end()) {
+            out.assign(it->second);
+            return;
+        }
     }
     if (names_) {
         // The catalogue's few thousand names come again for every device: their words are kept.
         const bool structure = context == ATTR_NAME_STRUCTURE;
         thread_local std::unordered_map<std::string, std::string> words[2];
         auto& known = words[structure ? 1 : 0];
-        const auto found = known.find(value);
-        if (found != known.end()) return found->second;
-        if (known.size() > 65536) known.clear();
-        return known.emplace(value, NameWords(value, structure)).first->second;
+        auto found = known.find(value);
+        if (found == known.end()) {
+            if (known.size() > 65536) known.clear();
+            found = known.emplace(value, NameWords(value, structure)).first;
+        }
+        out.assign(found->second);
+        return;
     }
-    if (value.size() > 2 && value.compare(0, 2, "0x") == 0) return HexDumpText(value);
+    if (value.size() > 2 && value.compare(0, 2, "0x") == 0) return HexDumpTextInto(value, out);
     std::size_t end = 0;
     while (end < value.size() && value[end] >= 32 && value[end] <= 126) ++end;
-    return value.substr(0, end);
+    out.assign(value, 0, end);
 }
 
 const ValueTextRule& ValueTextRuleOf(const std::string& name) {

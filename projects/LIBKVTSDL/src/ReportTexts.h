@@ -43,6 +43,8 @@ class ValueTextRule {
 public:
     explicit ValueTextRule(const std::string& name);
     std::string Text(const std::string& value, const std::string& context) const;
+    // The same into out (its room used again): the renderers make one for every field.
+    void TextInto(const std::string& value, const std::string& context, std::string& out) const;
 
 private:
     bool names_ = false;

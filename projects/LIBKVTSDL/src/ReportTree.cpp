@@ -332,6 +332,12 @@ std::string_view AttributeBuilder::Get(std::string_view key) const {
     return std::string_view();
 }
 
+std::string_view AttributeBuilder::Get(std::uint32_t key) const {
+    for (const Entry& entry : entries_)
+        if (entry.key == key) return entry.value;
+    return std::string_view();
+}
+
 std::uint32_t InternReportName(std::string_view name) {
     return ReportNameTable().Index(name);
 }

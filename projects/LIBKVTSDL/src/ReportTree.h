@@ -54,6 +54,9 @@ public:
     void Set(std::uint32_t key, std::string value);
     // The value gathered under key; empty when none is.
     std::string_view Get(std::string_view key) const;
+    std::string_view Get(std::uint32_t key) const;
+    // Room for that many entries.
+    void Reserve(std::size_t count) { entries_.reserve(count); }
 
     struct Entry {
         std::uint32_t key;

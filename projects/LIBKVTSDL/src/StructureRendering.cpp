@@ -76,8 +76,14 @@ bool MapTextIs(const Core::AttributeMap& map, const char* key, std::string_view 
     return it->second.ToString() == text;
 }
 
-std::string NameOf(const RenderNode& composite) {
-    return TextOf(MapOf(composite), ATTR_NAME_NAME);
+// The text TextOf(map, key) gives, read in place when the entry holds a text (else converted
+// into spare).
+std::string_view TextViewOf(const Core::AttributeMap& map, const char* key, std::string& spare) {
+    const auto it = map.FindKey(std::string_view(key));
+    if (it == map.End()) return std::string_view();
+    if (const std::string* held = it->second.Get<std::string>()) return *held;
+    spare = it->second.ToString();
+    return spare;
 }
 
 using Leaf = Core::AttributeComposite::Leaf;
@@ -124,12 +130,38 @@ std::vector<ChildRef> ChildRefs(const RenderNode& composite) {
     return refs;
 }
 
+// Whether test(child) holds for some child of composite, in order, without a list of them made
+// (and no leaf's node made).
+template <class Test>
+bool AnyChildRef(const RenderNode& composite, Test&& test) {
+    const std::size_t leaves = composite->LeafCount();
+    if (leaves > 0) {
+        for (std::size_t i = 0; i < leaves; ++i) {
+            const Leaf& leaf = composite->LeafAt(i);
+            if (test(leaf.node ? ChildRef{&leaf.node, nullptr} : ChildRef{nullptr, &leaf}))
+                return true;
+        }
+        return false;
+    }
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
+        if (test(ChildRef{&*it, nullptr})) return true;
+    return false;
+}
+
 // Calls visit(key, text, value) for each entry a child holds, in key order; value is null for a
 // leaf's own entry (its text is all it holds).
+// A held text is passed as it is held; only other values are converted (into one buffer).
 template <class Visit>
 void ForEachEntry(const Core::AttributeMap& map, Visit&& visit) {
-    for (auto it = map.Begin(); it != map.End(); ++it)
-        visit(it->first, it->second.ToString(), &it->second);
+    std::string converted;
+    for (auto it = map.Begin(); it != map.End(); ++it) {
+        if (const std::string* held = it->second.Get<std::string>()) {
+            visit(it->first, *held, &it->second);
+            continue;
+        }
+        converted = it->second.ToString();
+        visit(it->first, converted, &it->second);
+    }
 }
 
 template <class Visit>
@@ -249,14 +281,24 @@ CReportGenerator::DeviceHandle CReportGenerator::GetCurrentDevice() {
 
 namespace {
 
+std::uint32_t MetaValueElement() {
+    static const std::uint32_t key = InternReportName("metaValue");
+    return key;
+}
+
 // A parentless node of kind with the attributes the entries give (see MakePropertyNode).
 template <class Entries>
 PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entries& entries) {
     static const std::uint32_t idKey = InternReportName("id");
+    static const std::uint32_t statusKey = InternReportName("statusLevel");
+    static const std::uint32_t deviceTypeKey = InternReportName("deviceType");
+    static const std::uint32_t valueKey = InternReportName("value");
+    const std::uint32_t metaKey = MetaValueElement();
     const PropertyHandle node = NewNode(kind);
     std::string offset;
     std::string memberName;
     AttributeBuilder attributes;
+    attributes.Reserve(8);
     ForEachEntry(entries, [&](const std::string& key, const std::string& text,
                               const Core::AttributeValue* value) {
         const KeyFacts& facts = FactsOf(key);
@@ -264,13 +306,13 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
             facts.role == KeyRole::kType && !topLevel ? KeyRole::kOther : facts.role;
         switch (role) {
             case KeyRole::kStatus:
-                attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
+                attributes.Set(statusKey, ValueText(ATTR_NAME_STATUS, text, std::string()));
                 break;
             case KeyRole::kType:
-                attributes.Set("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
+                attributes.Set(deviceTypeKey, ValueText(ATTR_NAME_TYPE, text, std::string()));
                 break;
             case KeyRole::kMetaValue:
-                attributes.Set("metaValue",
+                attributes.Set(metaKey,
                                AttributeValueText(
                                    Core::Attribute(
                                        key, value != nullptr ? *value : Core::AttributeValue(text)),
@@ -290,13 +332,13 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
                 break;
         }
     });
-    if (!memberName.empty() && attributes.Get("metaValue").empty()) {
+    if (!memberName.empty() && attributes.Get(metaKey).empty()) {
         std::string meta =
-            FormatMemberValue(memberName, std::string(attributes.Get("value")), offset);
-        if (!meta.empty()) attributes.Set("metaValue", std::move(meta));
+            FormatMemberValue(memberName, std::string(attributes.Get(valueKey)), offset);
+        if (!meta.empty()) attributes.Set(metaKey, std::move(meta));
     }
     if (kind == ATTR_NAME_ERROR)
-        attributes.Set("statusLevel", ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
+        attributes.Set(statusKey, ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
     node->SetAttributes(attributes);
     return node;
 }
@@ -330,11 +372,6 @@ struct SharedMemberEntries {
     std::size_t ownSlot = 0, metaSlot = 0;
     bool ordered = false;
 };
-
-std::uint32_t MetaValueElement() {
-    static const std::uint32_t key = InternReportName("metaValue");
-    return key;
-}
 
 void OrderSharedEntries(SharedMemberEntries& entries) {
     const std::uint32_t metaKey = MetaValueElement();
@@ -457,7 +494,8 @@ PropertyHandle MakeMemberLeafNode(const Leaf& leaf, const SharedMemberEntries& s
     static const std::uint32_t valueKey = InternReportName("value");
     const std::uint32_t metaValueKey = MetaValueElement();
     thread_local PackedAttribute own, meta;
-    const std::string ownText = shared.ownTexts->Text(leaf.text, *leaf.kind);
+    thread_local std::string ownText;
+    shared.ownTexts->TextInto(leaf.text, *leaf.kind, ownText);
     PackAttribute(own, shared.ownElement, ownText);
     std::string metaText;
     if (shared.mayFormat)
@@ -570,14 +608,18 @@ PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composit
 
 void CReportGenerator::RenderEachChild(const DiagnosticNode& composite,
                                        const PropertyHandle& parent) {
-    for (const ChildRef& child : ChildRefs(composite)) RenderChild(child, parent);
+    AnyChildRef(composite, [&parent](const ChildRef& child) {
+        RenderChild(child, parent);
+        return false;
+    });
 }
 
 void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
                                             const PropertyHandle& parent) {
     if (!composite || !parent) return;
     const std::string& kind = composite->GetName();
-    const std::string name = NameOf(composite);
+    std::string spare;
+    const std::string_view name = TextViewOf(MapOf(composite), ATTR_NAME_NAME, spare);
     const bool hasChildren = composite->ChildCount() > 0;
     if (kind == ATTR_NAME_STRUCTURE) {
         if (hasChildren && IsErrorStructure(composite)) return RenderGeneric(composite, parent);
@@ -585,7 +627,7 @@ void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
             name == "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG")
             return RenderDriveErrorLog(composite, parent);
         if (name == "SURFACE_STATUS") {
-            if (parent->GetAttribute("deviceType") == "ArrayController")
+            if (parent->AttributeView("deviceType") == "ArrayController")
                 RenderGeneric(composite, parent);
             return;
         }
@@ -687,22 +729,27 @@ void CReportGenerator::RenderFlattenedStructure(const DiagnosticNode& composite,
 }
 
 bool IsErrorStructure(const CReportGenerator::DiagnosticNode& composite) {
-    return composite && composite->GetName() == ATTR_NAME_STRUCTURE &&
-           composite->ChildCount() > 0 && ChildRefs(composite).front().Kind() == ATTR_NAME_ERROR;
+    if (!composite || composite->GetName() != ATTR_NAME_STRUCTURE || composite->ChildCount() == 0)
+        return false;
+    // The first child only.
+    bool error = false;
+    AnyChildRef(composite, [&error](const ChildRef& child) {
+        error = child.Kind() == ATTR_NAME_ERROR;
+        return true;
+    });
+    return error;
 }
 
 bool HasBitPositions(const CReportGenerator::DiagnosticNode& composite) {
-    for (const ChildRef& child : ChildRefs(composite))
-        if (child.Kind() == ATTR_NAME_BIT_POSITION) return true;
-    return false;
+    return AnyChildRef(
+        composite, [](const ChildRef& child) { return child.Kind() == ATTR_NAME_BIT_POSITION; });
 }
 
 bool HasIndexedBitFields(const CReportGenerator::DiagnosticNode& composite) {
-    for (const ChildRef& child : ChildRefs(composite))
-        if (child.Kind() == ATTR_NAME_INDEX && child.node != nullptr &&
-            HasBitPositions(*child.node))
-            return true;
-    return false;
+    return AnyChildRef(composite, [](const ChildRef& child) {
+        return child.Kind() == ATTR_NAME_INDEX && child.node != nullptr &&
+               HasBitPositions(*child.node);
+    });
 }
 
 PropertyHandle MakeMemberStructureNode(const CReportGenerator::DiagnosticNode& member) {

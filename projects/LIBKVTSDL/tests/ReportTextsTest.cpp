@@ -25,7 +25,8 @@ namespace {
 
 using namespace KVTSDL_PRIVATE;
 
-// A value's display text, as ValueText and a name's kept rule give it alike.
+// A value's display text, as ValueText and a name's kept rule give it alike, also into a buffer
+// that still holds the previous case's text.
 TEST(ReportTexts, ValueTexts) {
     const std::string zeros = "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00";
     const struct {
@@ -46,10 +47,13 @@ TEST(ReportTexts, ValueTexts) {
         {ATTR_NAME_VALUE, "abc\1def", "", "abc"},
         {"", "plain", "", "plain"},
     };
+    std::string reused = "a longer text than any case gives, left from before";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " " + c.value);
         EXPECT_EQ(c.text, ValueText(c.name, c.value, c.context));
         EXPECT_EQ(c.text, ValueTextRuleOf(c.name).Text(c.value, c.context));
+        ValueTextRuleOf(c.name).TextInto(c.value, c.context, reused);
+        EXPECT_EQ(c.text, reused);
     }
 }
 

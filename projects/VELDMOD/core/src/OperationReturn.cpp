@@ -4,10 +4,29 @@
 
 namespace Core {
 
-OperationReturn::OperationReturn() : OperationReturn(std::string(ATTR_VALUE_STATUS_SUCCESS)) {}
+namespace {
+
+// Made once: an operation makes some thousands of results, most of them successes (the value is
+// shared by its copies, which never write it).
+const std::string& StatusName() {
+    static const std::string* const name = new std::string(ATTR_NAME_STATUS);
+    return *name;
+}
+
+const AttributeValue& SuccessStatus() {
+    static const AttributeValue* const success =
+        new AttributeValue(std::string(ATTR_VALUE_STATUS_SUCCESS));
+    return *success;
+}
+
+}  // namespace
+
+OperationReturn::OperationReturn() {
+    SetAttribute(StatusName(), SuccessStatus());
+}
 
 OperationReturn::OperationReturn(const std::string& status) {
-    SetAttribute(ATTR_NAME_STATUS, AttributeValue(status));
+    SetAttribute(StatusName(), AttributeValue(status));
 }
 
 OperationReturn OperationReturn::Failure(const char* reason) {

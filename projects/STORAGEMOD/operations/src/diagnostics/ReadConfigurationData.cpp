@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -110,7 +111,7 @@ void AddConfigMember(const ConfigNode& parent, const char* type, std::uint64_t s
     map[ATTR_NAME_SIZE] = Core::AttributeValue(size);
     map[ATTR_NAME_NAME] = name;
     map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, map);
+    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, std::move(map));
 }
 
 Core::AttributeValue NameOf(const char* name) {
@@ -221,7 +222,7 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
     Core::AttributeMap createdMap;
     createdMap[ATTR_NAME_NAME].Assign("CREATED_BY_DATA");
     const ConfigNode created =
-        ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, createdMap);
+        ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, std::move(createdMap));
     for (const auto& [number, creator] : creators)
         AddConfigMember(created, "char []", kCreationIdBytes,
                         Core::AttributeValue("DeviceNumber " + std::to_string(number) +
@@ -233,7 +234,7 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
         Core::AttributeMap dataMap;
         dataMap[ATTR_NAME_NAME].Assign("CONFIGURATION_DATA");
         const ConfigNode data =
-            ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, dataMap);
+            ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, std::move(dataMap));
         std::vector<std::uint8_t> numberBytes;
         for (const unsigned short number : numbers) {
             numberBytes.push_back(static_cast<std::uint8_t>(number & 0xFF));
@@ -249,7 +250,7 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
             index[ATTR_NAME_VALUE].Assign(number);
             index[ATTR_NAME_ASSOCIATION] =
                 Core::AttributeValue(ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(number));
-            ReadDeviceDiagnosticInfo::AddNode(numbersNode, ATTR_NAME_INDEX, index);
+            ReadDeviceDiagnosticInfo::AddNode(numbersNode, ATTR_NAME_INDEX, std::move(index));
         }
         if (record.size() > 20) {
             for (const RecordSignature& signature : kRecordSignatures) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
@@ -462,7 +463,21 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const N
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& parent,
                                                                  const char* kind,
                                                                  const Core::AttributeMap& value) {
-    const Node node(std::make_shared<Core::AttributeComposite>(kind, Core::AttributeValue(value)));
+    // The kind's text is copied once into the node (a text made of it first would be one more).
+    const Node node(std::make_shared<Core::AttributeComposite>());
+    node->first = kind;
+    node->second = Core::AttributeValue(value);
+    if (parent) parent->ReceiveComposite(node);
+    return node;
+}
+
+ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& parent,
+                                                                 const char* kind,
+                                                                 Core::AttributeMap&& value) {
+    const Node node(std::make_shared<Core::AttributeComposite>());
+    node->first = kind;
+    node->second = Core::AttributeValue(Core::AttributeMap());
+    *HeldMap(node) = std::move(value);
     if (parent) parent->ReceiveComposite(node);
     return node;
 }
@@ -471,7 +486,7 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddStructureNode(const 
                                                                           const char* name) {
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(name);
-    return AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    return AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
 }
 
 void ReadDeviceDiagnosticInfo::AddTextMember(const Node& parent, const char* name,
@@ -481,7 +496,7 @@ void ReadDeviceDiagnosticInfo::AddTextMember(const Node& parent, const char* nam
     map[ATTR_NAME_SIZE] = Core::AttributeValue(static_cast<std::uint64_t>(value.size()));
     map[ATTR_NAME_NAME].Assign(name);
     map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    AddNode(parent, ATTR_NAME_MEMBER, map);
+    AddNode(parent, ATTR_NAME_MEMBER, std::move(map));
 }
 
 bool ReadDeviceDiagnosticInfo::IsBitSet(const unsigned char* map, std::uint64_t bit) {

@@ -191,6 +191,8 @@ public:
     static Node FindChildByName(const Node& parent, const std::string& name);
     // Attaches a new node (kind, value map) to parent and answers it.
     static Node AddNode(const Node& parent, const char* kind, const Core::AttributeMap& value);
+    // The same with the map moved where the node holds it (a decoder's map is not copied).
+    static Node AddNode(const Node& parent, const char* kind, Core::AttributeMap&& value);
     // A structure node {ATTR_NAME_NAME: name} attached to parent; name must outlive the tree.
     static Node AddStructureNode(const Node& parent, const char* name);
     // A hand-built text member {TYPE "char []", SIZE characters (64-bit), NAME, VALUE}.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
@@ -29,7 +30,7 @@ inline void AddDriveBit(const Node& member, std::uint64_t n) {
     bit[ATTR_NAME_VALUE].Assign(static_cast<unsigned short>(n));
     bit[ATTR_NAME_ASSOCIATION] = Core::AttributeValue(
         ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(static_cast<unsigned short>(n)));
-    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, bit);
+    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, std::move(bit));
 }
 
 // Drive bit entries for every set bit of a 16-byte map (drives 0 to 127), in ascending order.
@@ -70,7 +71,8 @@ bool AddExtendedMapMember(const Node& structure, const char* name, const BMICDev
         Core::AttributeValue(present ? ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(
                                            map.GetBytes(), map.GetSize())
                                      : std::string());
-    const Node entry = ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, member);
+    const Node entry =
+        ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, std::move(member));
     if (present)
         for (std::uint64_t n = 0; n < map.BitCapacity(); ++n)
             if (map.IsBitSet(n)) AddDriveBit(entry, n);

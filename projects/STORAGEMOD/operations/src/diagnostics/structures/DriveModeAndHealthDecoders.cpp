@@ -2,6 +2,7 @@
 // controller), laid out in the diagnostic data tree.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
@@ -27,7 +28,7 @@ void AddModeSenseMember(const ReadDeviceDiagnosticInfo::Node& parent, const char
     map[ATTR_NAME_SIZE].Assign(size);
     map[ATTR_NAME_NAME].Assign(name);
     map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, map);
+    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, std::move(map));
 }
 
 }  // namespace
@@ -43,18 +44,19 @@ void ReadDeviceDiagnosticInfo::DecodeModeSense10(SCSIDevice& drive, Node parent)
     }
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kModeSenseStructure));
-    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
     const std::string header = command.GetHeader();
     AddModeSenseMember(structure, "BYTE []", 0, "bHeader",
                        FormatNumber<unsigned char>(header.data(), header.size()));
     Core::AttributeMap pagesMap;
     pagesMap[ATTR_NAME_TYPE].Assign("MODE_SENSE_PAGE []");
     pagesMap[ATTR_NAME_NAME].Assign("ModePage");
-    const Node pages = AddNode(structure, ATTR_NAME_MEMBER_STRUCTURE, pagesMap);
+    const Node pages = AddNode(structure, ATTR_NAME_MEMBER_STRUCTURE, std::move(pagesMap));
     for (auto it = command.PagesBegin(); it != command.PagesEnd(); ++it) {
         Core::AttributeMap instanceMap;
         instanceMap[ATTR_NAME_OFFSET].Assign(std::uint64_t{0});
-        const Node instance = AddNode(pages, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, instanceMap);
+        const Node instance =
+            AddNode(pages, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, std::move(instanceMap));
         const unsigned char code = it->first;
         AddModeSenseMember(instance, "BYTE", 1, "bPageNumber", FormatByte(&code));
         AddModeSenseMember(instance, "BYTE []", 0, "bPageData",
@@ -75,7 +77,7 @@ void ReadDeviceDiagnosticInfo::DecodeNVMeLogPage(Core::Device& drive, Node paren
     }
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kNvmeLogStructure));
-    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
     DecodeStructureAside(kNvmeLogStructure, command.GetBytes(), command.GetBufferSize(), structure,
                          drive.GetSelf());
 }

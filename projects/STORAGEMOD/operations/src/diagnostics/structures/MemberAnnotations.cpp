@@ -1,5 +1,7 @@
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 
+#include <utility>
+
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -17,18 +19,28 @@ Core::AttributeValue MetaPair(const char* metaName, const Core::AttributeValue& 
     return Core::AttributeValue(Core::Attribute(std::string(metaName), value));
 }
 
+namespace {
+
+// The member's map to change in place (a shared one becomes the member's own first); a member
+// holding something else is given an empty map.
+Core::AttributeMap& MemberMapToChange(const Node& member) {
+    if (Core::AttributeMap* held = member->second.GetValue().Get<Core::AttributeMap>())
+        return *held;
+    member->second.Assign(Core::AttributeMap());
+    return *member->second.GetValue().Get<Core::AttributeMap>();
+}
+
+}  // namespace
+
 void SetMemberMeta(const Node& member, const char* metaName, const Core::AttributeValue& value,
                    const char* status) {
-    Core::AttributeMap map = member->GetValue().ToAttributeMap();
+    Core::AttributeMap& map = MemberMapToChange(member);
     map[ATTR_NAME_META_VALUE] = MetaPair(metaName, value);
     if (status != nullptr) map[ATTR_NAME_STATUS].Assign(status);
-    member->second.Assign(map);
 }
 
 void SetMemberStatus(const Node& member, const char* status) {
-    Core::AttributeMap map = member->GetValue().ToAttributeMap();
-    map[ATTR_NAME_STATUS].Assign(status);
-    member->second.Assign(map);
+    MemberMapToChange(member)[ATTR_NAME_STATUS].Assign(status);
 }
 
 void AddBitMeaning(const Node& member, std::uint8_t bit, const char* metaName,
@@ -37,7 +49,7 @@ void AddBitMeaning(const Node& member, std::uint8_t bit, const char* metaName,
     map[ATTR_NAME_VALUE].Assign(static_cast<unsigned char>(bit));
     map[ATTR_NAME_META_VALUE] = MetaPair(metaName, Core::AttributeValue(text));
     if (status != nullptr) map[ATTR_NAME_STATUS].Assign(status);
-    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, map);
+    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, std::move(map));
 }
 
 void AddUnknownBit(const Node& member, std::uint8_t bit) {
@@ -48,7 +60,7 @@ void AddUnknownBit(const Node& member, std::uint8_t bit) {
     map[ATTR_NAME_META_VALUE] =
         MetaPair("ATTR_NAME_FLAG", Core::AttributeValue(std::string("ATTR_VALUE_FLAG_UNKNOWN")));
     map[ATTR_NAME_STATUS].Assign(static_cast<const char*>(kUnknownStatus));
-    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, map);
+    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, std::move(map));
 }
 
 void AddIndexEntry(const Node& member, std::uint16_t index, const char* key,
@@ -56,7 +68,7 @@ void AddIndexEntry(const Node& member, std::uint16_t index, const char* key,
     Core::AttributeMap map;
     map[ATTR_NAME_VALUE].Assign(static_cast<unsigned short>(index));
     map[key] = value;
-    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_INDEX, map);
+    ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_INDEX, std::move(map));
 }
 
 void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
@@ -105,7 +117,8 @@ std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* 
     map[ATTR_NAME_OFFSET] = offset;
     map[ATTR_NAME_NAME].Assign(name);
     map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    const Node node = ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, map);
+    const Node node =
+        ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, std::move(map));
     if (member != nullptr) *member = node;
     return elements;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
@@ -87,7 +88,7 @@ SbpNode AddSbpMember(const SbpNode& structure, const char* name, const Core::Att
     map[ATTR_NAME_NAME].Assign(name);
     map[ATTR_NAME_VALUE] =
         Core::AttributeValue(ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(bytes, count));
-    return ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, map);
+    return ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, std::move(map));
 }
 
 // True when [offset, offset + length) lies in a reply of size bytes.
@@ -214,11 +215,11 @@ void SbpAnnotator::Modules() const {
     Core::AttributeMap fanCount;
     fanCount[ATTR_NAME_VALUE].Assign(static_cast<unsigned char>(0));
     fanCount[ATTR_NAME_META_VALUE] = MetaPair("ATTR_NAME_FAN_MODULE_COUNT", fans);
-    ReadDeviceDiagnosticInfo::AddNode(counts, ATTR_NAME_INDEX, fanCount);
+    ReadDeviceDiagnosticInfo::AddNode(counts, ATTR_NAME_INDEX, std::move(fanCount));
     Core::AttributeMap supplyCount;
     supplyCount[ATTR_NAME_VALUE].Assign(static_cast<unsigned char>(1));
     supplyCount[ATTR_NAME_META_VALUE] = MetaPair("ATTR_NAME_POWER_SUPPLY_MODULE_COUNT", supplies);
-    ReadDeviceDiagnosticInfo::AddNode(counts, ATTR_NAME_INDEX, supplyCount);
+    ReadDeviceDiagnosticInfo::AddNode(counts, ATTR_NAME_INDEX, std::move(supplyCount));
 
     const std::uint64_t fanAt = block + kSbpModuleHeader;
     if (!SbpInside(fanAt, fans, reply_.size())) return;
@@ -259,7 +260,7 @@ void SbpAnnotator::ExtendedMap(const char* name, std::uint64_t offsetField,
         map[ATTR_NAME_VALUE].Assign(number);
         map[ATTR_NAME_ASSOCIATION] =
             Core::AttributeValue(ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(number));
-        ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, map);
+        ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, std::move(map));
     }
 }
 
@@ -285,7 +286,7 @@ void ReadDeviceDiagnosticInfo::DecodeSenseBusParameters(BMICDevice& transport, N
     const DeviceHandle self = device != nullptr ? device->GetSelf() : DeviceHandle();
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kSbpStructure));
-    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
     DecodeStructure(kSbpStructure, command.GetBytes(), command.GetBufferSize(), structure, self);
 
     const SbpAnnotator annotate(structure, {command.GetBytes(), command.GetBufferSize()});

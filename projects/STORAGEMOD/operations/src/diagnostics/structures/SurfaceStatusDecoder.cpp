@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -120,7 +121,7 @@ struct SurfaceDevices {
                 break;
             }
         }
-        ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_INDEX, map);
+        ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_INDEX, std::move(map));
     }
 };
 
@@ -145,7 +146,7 @@ void ReadDeviceDiagnosticInfo::DecodeSurfaceStatus(BMICDevice& transport, Node p
     const SurfaceBytes bytes(command.GetBytes(), command.GetBufferSize());
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(kSurfaceStructure);
-    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
     DecodeStructure(kSurfaceStructure, bytes.data(), bytes.size(), structure, devices.self);
     const auto field = [&](const char* member) {
         return StructureCatalogue::ReadField(

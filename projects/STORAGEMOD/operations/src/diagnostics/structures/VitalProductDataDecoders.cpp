@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
@@ -36,7 +37,7 @@ void AddVpdMember(const VpdNode& parent, const char* type, std::uint8_t size, co
     map[ATTR_NAME_SIZE].Assign(size);
     map[ATTR_NAME_NAME].Assign(name);
     map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, map);
+    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, std::move(map));
 }
 
 std::string VpdHexGroups(const std::string& bytes) {
@@ -65,7 +66,7 @@ std::string VpdPrintable(const std::string& bytes) {
 VpdNode AddVpdStructure(const VpdNode& parent, const char* name) {
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(name);
-    return ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    return ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
 }
 
 }  // namespace
@@ -96,12 +97,13 @@ void ReadDeviceDiagnosticInfo::DecodeVPDPage83(SCSIDevice& transport, Node paren
     Core::AttributeMap entriesMap;
     entriesMap[ATTR_NAME_TYPE] = Core::AttributeValue(std::string("DEVICE_IDENTIFICATION []"));
     entriesMap[ATTR_NAME_NAME].Assign("Device Identification Entries");
-    const Node entries = AddNode(structure, ATTR_NAME_MEMBER_STRUCTURE, entriesMap);
+    const Node entries = AddNode(structure, ATTR_NAME_MEMBER_STRUCTURE, std::move(entriesMap));
     for (auto it = command.DesignatorsBegin(); it != command.DesignatorsEnd(); ++it) {
         const VPDPage83::Designator& d = *it;
         Core::AttributeMap instanceMap;
         instanceMap[ATTR_NAME_OFFSET] = Core::AttributeValue(std::uint64_t{0});
-        const Node instance = AddNode(entries, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, instanceMap);
+        const Node instance =
+            AddNode(entries, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, std::move(instanceMap));
         const bool protocolApplies = d.piv == 1 && (d.association == 1 || d.association == 2);
         static constexpr char kHex[] = "0123456789ABCDEF";
         const std::string lengthText =

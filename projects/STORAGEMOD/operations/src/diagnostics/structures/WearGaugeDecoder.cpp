@@ -2,6 +2,7 @@
 // built from the attributes the drive's own read set; no command is sent.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -63,7 +64,7 @@ void AddWearMember(const WearNode& structure, const char* name, const std::strin
     map[ATTR_NAME_SIZE] = Core::AttributeValue(std::uint64_t{value.size()});
     map[ATTR_NAME_NAME].Assign(name);
     map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, map);
+    ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, std::move(map));
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ void AddWearMember(const WearNode& structure, const char* name, const std::strin
 void ReadDeviceDiagnosticInfo::DecodeWearGauge(Core::Device& drive, Node parent) {
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign("ORVEX_WEAR_GAUGE");
-    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, map);
+    const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
     if (drive.HasAttribute(ATTR_NAME_STATUS))
         AddWearMember(structure, "Status",
                       WearWord(drive.GetAttributeString(ATTR_NAME_STATUS), ATTR_NAME_STATUS));
