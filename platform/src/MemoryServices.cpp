@@ -56,6 +56,39 @@ void MemoryConfigManager::Clear() {
     instancesIndexed_ = false;
 }
 
+void MemoryConfigManager::KeepFirst(std::size_t nodes, std::size_t interfaces) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes = std::min(nodes, nodes_.size());
+    interfaces = std::min(interfaces, interfaces_.size());
+    ++generation_;
+    nodes_.resize(nodes);
+    interfaces_.resize(interfaces);
+    // A kept node's parent and children were added before it and after it: only children past
+    // the kept ones go. Every handle takes the new generation, as adding them again would give.
+    const auto again = [this](DevNode handle) {
+        return ((generation_ & 0x7FF) << kIndexBits) | (handle & kIndexMask);
+    };
+    const auto kept = [nodes](DevNode handle) { return (handle & kIndexMask) <= nodes; };
+    for (Node& n : nodes_) {
+        if (n.parent != kNoDevNode) n.parent = again(n.parent);
+        std::erase_if(n.children, [&](DevNode c) { return !kept(c); });
+        for (DevNode& c : n.children) c = again(c);
+    }
+    std::erase_if(topLevel_, [&](DevNode c) { return !kept(c); });
+    for (DevNode& c : topLevel_) c = again(c);
+    // The first index of a name stays when it is kept; a later one is found again when added.
+    std::erase_if(interfaceByLowerPath_,
+                  [interfaces](const auto& e) { return e.second >= interfaces; });
+    std::erase_if(nodeByLowerId_, [nodes](const auto& e) { return e.second >= nodes; });
+    interfaceByLowerInstance_.clear();
+    instancesIndexed_ = false;
+}
+
+DevNode MemoryConfigManager::NodeAt(std::size_t index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(index + 1);
+}
+
 const MemoryConfigManager::Node* MemoryConfigManager::Find(DevNode node) const {
     const std::uint32_t index = node & kIndexMask;
     if (index == 0 || index > nodes_.size() || (node >> kIndexBits) != (generation_ & 0x7FF))

@@ -2,7 +2,8 @@
 // simulator builds its device tree, volumes, ROM image and driver files with these):
 //  - MemoryConfigManager: nodes added with their properties under a parent, interfaces added
 //    by class with the instance identifier of their node; AllNodes lists the nodes in the order
-//    added; Clear() starts over (nodes handed out before are then unknown).
+//    added; Clear() starts over (nodes handed out before are then unknown), KeepFirst(n, i) starts
+//    over from the first n nodes and i interfaces as if they were added again.
 //  - MemoryVolumes: volume names with mount points, or a scripted error for a volume.
 //  - MemoryFirmware: firmware tables by provider and identifier.
 //  - MemoryFiles: a driver directory and version resources by path.
@@ -46,6 +47,11 @@ public:
                       std::optional<std::string> instanceId);
     // Forgets every node and interface.
     void Clear();
+    // Clear, then the first `nodes` nodes and `interfaces` interfaces added again in their order
+    // with what they held (without copying them): their handles change as after Clear.
+    void KeepFirst(std::size_t nodes, std::size_t interfaces);
+    // The handle of the node added index-th (from 0) since the tree was last started over.
+    DevNode NodeAt(std::size_t index) const;
 
     std::vector<std::string> PresentInterfaces(InterfaceClass cls) override;
     bool InterfaceInstanceId(const std::string& interfacePath, std::string& instanceId) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -69,6 +70,108 @@ TEST(MemoryConfigManager, InterfaceOfAnInstanceIsTheScansFirstMatch) {
                     << "seed " << seed << ", step " << step << ", " << id;
                 EXPECT_EQ(scanned, found) << "seed " << seed << ", step " << step << ", " << id;
             }
+        }
+    }
+}
+
+// Everything a configuration answers, each node by its place and its parent's and children's.
+std::vector<std::string> ConfigView(MemoryConfigManager& config,
+                                    const std::vector<std::string>& ids,
+                                    const std::vector<std::string>& paths) {
+    std::vector<std::string> lines;
+    const std::vector<DevNode> all = config.AllNodes();
+    const auto place = [&](DevNode node) {
+        const auto at = std::find(all.begin(), all.end(), node);
+        return at == all.end() ? std::string("?") : std::to_string(at - all.begin());
+    };
+    for (const DevNode node : all) {
+        std::vector<std::string> id;
+        config.NodeStrings(node, NodeProperty::InstanceId, id);
+        std::string line = place(node) + " " + (id.empty() ? "" : id.front());
+        DevNode other = kNoDevNode;
+        if (config.Parent(node, other)) line += " parent " + place(other);
+        if (config.FirstChild(node, other)) line += " first " + place(other);
+        if (config.NextSibling(node, other)) line += " next " + place(other);
+        lines.push_back(line);
+    }
+    for (const std::string& id : ids) {
+        DevNode node = kNoDevNode;
+        lines.push_back("locate " + id + " " + (config.LocateNode(id, node) ? place(node) : "-"));
+        for (const auto cls : {InterfaceClass::Disk, InterfaceClass::StoragePort}) {
+            std::string path = "-";
+            config.FindInterfaceOfInstance(cls, id, path);
+            lines.push_back("interface of " + id + " " + path);
+        }
+    }
+    for (const auto cls : {InterfaceClass::Disk, InterfaceClass::StoragePort})
+        for (const std::string& path : config.PresentInterfaces(cls)) lines.push_back(path);
+    for (const std::string& path : paths) {
+        std::string id = "-";
+        config.InterfaceInstanceId(path, id);
+        lines.push_back("id of " + path + " " + id);
+    }
+    return lines;
+}
+
+// Nodes under random parents and interfaces, with ids and paths that repeat (the first of a name
+// is the one found), kept in part: what stays, with what is added after, answers as the same
+// additions made again after Clear; handles of before resolve no more.
+TEST(MemoryConfigManager, KeepingTheFirstNodesAnswersAsAddingThemAgain) {
+    struct Step {
+        bool node;
+        NodeSpec spec;
+        std::size_t parent;  // a node's place + 1, 0: top level
+        InterfaceClass cls;
+        std::string path;
+    };
+    const std::vector<std::string> ids = {"id0", "ID1", "id2", "id3", "nope"};
+    const std::vector<std::string> paths = {"p0", "P1", "p2", "nope"};
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<Step> steps;
+        std::size_t nodes = 0;
+        for (int i = 0; i < 40; ++i) {
+            Step step;
+            step.node = random() % 2 == 0;
+            step.spec.instanceId = ids[random() % 4];
+            step.parent = nodes == 0 ? 0 : random() % (nodes + 1);
+            step.cls = random() % 2 ? InterfaceClass::Disk : InterfaceClass::StoragePort;
+            step.path = paths[random() % 3];
+            nodes += step.node ? 1 : 0;
+            steps.push_back(step);
+        }
+        const auto add = [&](MemoryConfigManager& config, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Step& step = steps[i];
+                if (step.node)
+                    config.AddNode(step.spec,
+                                   step.parent == 0 ? kNoDevNode : config.NodeAt(step.parent - 1));
+                else
+                    config.AddInterface(step.cls, step.path, step.spec.instanceId);
+            }
+        };
+        const std::size_t keep = random() % (steps.size() + 1);
+        std::size_t keptNodes = 0, keptInterfaces = 0;
+        for (std::size_t i = 0; i < keep; ++i) (steps[i].node ? keptNodes : keptInterfaces) += 1;
+
+        MemoryConfigManager expected;
+        expected.AddNode(NodeSpec{"old", {}, {}, {}, {}, {}, {}});
+        expected.Clear();
+        add(expected, 0, steps.size());
+
+        MemoryConfigManager config;
+        add(config, 0, steps.size());
+        // The search index made before the change must not answer after it.
+        std::string ignored;
+        config.FindInterfaceOfInstance(InterfaceClass::Disk, "id0", ignored);
+        const std::vector<DevNode> before = config.AllNodes();
+        config.KeepFirst(keptNodes, keptInterfaces);
+        add(config, keep, steps.size());
+        EXPECT_EQ(ConfigView(expected, ids, paths), ConfigView(config, ids, paths))
+            << "seed " << seed << ", kept " << keep;
+        std::vector<std::string> strings;
+        if (!before.empty()) {
+            EXPECT_FALSE(config.NodeStrings(before.front(), NodeProperty::InstanceId, strings));
         }
     }
 }

@@ -80,6 +80,8 @@ struct TreeLayout {
     std::vector<Platform::NodeSpec> adapters;
     std::vector<std::string> paths;
     std::vector<std::tuple<std::size_t, std::uint8_t, std::string>> disks;
+    // A disk of a key shown twice took a node of its own (not its key's DiskNodeMemo).
+    bool aside = false;
 };
 
 struct MachineState {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -845,6 +846,43 @@ TEST_F(SimDiscovery, RescanAfterAKeptTreeShowsTheHardwareAsItIsNow) {
         machine_->Rescan();
         EXPECT_EQ(expected, TreeView(*machine_->Services().configManager));
     }
+}
+
+// A rescan that finds disks joined, or joined back, in the middle of the tree (a controller's new
+// logical drive comes before the NVMe adapter's node and disk) after rescans of the tree without
+// them, shows what a machine loaded with that hardware shows.
+TEST_F(SimDiscovery, RescanAfterDisksJoinedShowsWhatAFreshTreeShows) {
+    Load(kDisks);
+    const std::vector<std::string> full = TreeView(*machine_->Services().configManager);
+    std::map<std::uint16_t, sim::LogicalDrive> aside;
+    const auto move = [&](std::map<std::uint16_t, sim::LogicalDrive>& from,
+                          std::map<std::uint16_t, sim::LogicalDrive>& to,
+                          std::uint16_t number) { to.insert(from.extract(number)); };
+    machine_->Modify([&](sim::Hardware& hw) {
+        move(hw.controllers[0]->logicalDrives, aside, 2);
+        move(hw.controllers[0]->logicalDrives, aside, 1);
+    });
+    machine_->Rescan();
+    const std::vector<std::string> one = TreeView(*machine_->Services().configManager);
+    ASSERT_EQ(full.size(), one.size() + 4) << "two disks fewer: their nodes and interfaces";
+    machine_->Modify([&](sim::Hardware& hw) { move(aside, hw.controllers[0]->logicalDrives, 1); });
+    machine_->Rescan();
+    machine_->Modify([&](sim::Hardware& hw) { move(aside, hw.controllers[0]->logicalDrives, 2); });
+    machine_->Rescan();
+    EXPECT_EQ(full, TreeView(*machine_->Services().configManager));
+    // Both back at once after both left.
+    machine_->Modify([&](sim::Hardware& hw) {
+        move(hw.controllers[0]->logicalDrives, aside, 1);
+        move(hw.controllers[0]->logicalDrives, aside, 2);
+    });
+    machine_->Rescan();
+    EXPECT_EQ(one, TreeView(*machine_->Services().configManager));
+    machine_->Modify([&](sim::Hardware& hw) {
+        move(aside, hw.controllers[0]->logicalDrives, 1);
+        move(aside, hw.controllers[0]->logicalDrives, 2);
+    });
+    machine_->Rescan();
+    EXPECT_EQ(full, TreeView(*machine_->Services().configManager));
 }
 
 // ---- the system ROM's IPL table

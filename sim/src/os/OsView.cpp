@@ -135,21 +135,22 @@ void BuildDiskNode(DiskNodeMemo& n, const std::string& key) {
 }
 
 // The node of disk d: the one an earlier rescan (or this one) built when its names are the same,
-// kept in place; rescan stamps it as seen by this rescan, rebuilt is set when it is built anew.
+// kept in place; rescan stamps it as seen by this rescan, built is set when it is built anew.
 // A second disk of the key with other names this rescan gets a node of its own in aside.
-const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d, std::uint64_t rescan, bool& rebuilt,
+const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d, std::uint64_t rescan, bool& built,
                              std::deque<DiskNodeMemo>& aside) {
     DiskNodeMemo names = DiskNames(m, d);
     DiskNodeMemo& memo = m.diskNodes[d.key];
+    built = false;
     if (memo.rescan == rescan && !SameNames(memo, names)) {
         BuildDiskNode(names, d.key);
-        rebuilt = true;
+        built = true;
         return aside.emplace_back(std::move(names));
     }
     if (memo.rescan == 0 || !SameNames(memo, names)) {
         BuildDiskNode(names, d.key);
         memo = std::move(names);
-        rebuilt = true;
+        built = true;
     }
     memo.rescan = rescan;
     return memo;
@@ -161,10 +162,47 @@ bool SameSpec(const Platform::NodeSpec& a, const Platform::NodeSpec& b) {
            a.driverVersion == b.driverVersion && a.uiNumber == b.uiNumber;
 }
 
+bool SameAdapters(const TreeLayout& a, const TreeLayout& b) {
+    return a.paths == b.paths && std::equal(a.adapters.begin(), a.adapters.end(),
+                                            b.adapters.begin(), b.adapters.end(), SameSpec);
+}
+
 bool SameTreeLayout(const TreeLayout& a, const TreeLayout& b) {
-    return a.disks == b.disks && a.paths == b.paths &&
-           std::equal(a.adapters.begin(), a.adapters.end(), b.adapters.begin(), b.adapters.end(),
-                      SameSpec);
+    return a.disks == b.disks && SameAdapters(a, b);
+}
+
+// How much of the device tree built from was stays as a rebuild from now would make it again, in
+// the order the rebuild adds them: nodes, interfaces, and the steps (node or interface additions)
+// they take. The adapters must be the same; the disks then stay up to the first one that is not
+// where it was or whose node was built anew (fresh), or to the end when the only change is disks
+// added after the last one kept. A tree with nodes aside keeps nothing.
+struct KeptPart {
+    std::size_t nodes = 0, interfaces = 0, steps = 0;
+};
+KeptPart KeptOf(const MachineState& m, const TreeLayout& was, const TreeLayout& now,
+                const std::vector<bool>& fresh) {
+    KeptPart kept;
+    if (was.aside || now.aside || !SameAdapters(was, now)) return kept;
+    std::size_t old = 0, disk = 0;
+    for (std::size_t i = 0; i < m.adapters.size(); ++i) {
+        const AdapterRef& a = m.adapters[i];
+        const std::size_t channels = a.other ? a.other->ideChannels : 0;
+        // The adapter's node, its channels' nodes and interfaces, or its own interface.
+        const std::size_t nodes = 1 + channels, interfaces = channels ? channels : 1;
+        kept.nodes += nodes;
+        kept.interfaces += interfaces;
+        kept.steps += nodes + interfaces;
+        for (; disk < now.disks.size() && std::get<0>(now.disks[disk]) == i; ++disk, ++old) {
+            if (old >= was.disks.size() || was.disks[old] != now.disks[disk] || fresh[disk])
+                return kept;
+            ++kept.nodes;
+            ++kept.interfaces;
+            kept.steps += 2;
+        }
+        // A disk the tree had here that is no longer shown ends what stays.
+        if (old < was.disks.size() && std::get<0>(was.disks[old]) == i) return kept;
+    }
+    return kept;
 }
 
 }  // namespace
@@ -211,6 +249,7 @@ void MachineState::Rescan() {
     TreeLayout layout;
     bool rebuilt = false;
     std::deque<DiskNodeMemo> aside;
+    std::vector<bool> fresh;  // by layout.disks: the disk's node was built by this rescan
     std::vector<std::vector<std::pair<const DiskRef*, const DiskNodeMemo*>>> placed(
         adapters.size());
     for (std::size_t i = 0; i < adapters.size(); ++i) {
@@ -224,16 +263,33 @@ void MachineState::Rescan() {
         const auto own = disksOf.find(a.index);
         if (own == disksOf.end()) continue;
         for (const DiskRef* d : own->second) {
-            placed[i].emplace_back(d, &DiskNode(*this, *d, rescan, rebuilt, aside));
+            bool built = false;
+            placed[i].emplace_back(d, &DiskNode(*this, *d, rescan, built, aside));
             layout.disks.emplace_back(i, d->channel, d->key);
+            fresh.push_back(built);
+            rebuilt = rebuilt || built;
         }
     }
+    layout.aside = !aside.empty();
     if (rebuilt || !tree || !SameTreeLayout(*tree, layout)) {
-        configManager.Clear();
+        // What the tree was built from up to the first change stays as it is (a logical drive's
+        // new disk comes after its controller's others): the rebuild adds only what follows.
+        const KeptPart kept = tree ? KeptOf(*this, *tree, layout, fresh) : KeptPart();
+        configManager.KeepFirst(kept.nodes, kept.interfaces);
+        std::size_t step = 0, nodeIndex = 0;
+        const auto addNode = [&](const Platform::NodeSpec& spec, Platform::DevNode parent) {
+            const std::size_t at = nodeIndex++;
+            return step++ < kept.steps ? configManager.NodeAt(at)
+                                       : configManager.AddNode(spec, parent);
+        };
+        const auto addInterface = [&](Platform::InterfaceClass cls, const std::string& path,
+                                      const std::string& instanceId) {
+            if (step++ >= kept.steps) configManager.AddInterface(cls, path, instanceId);
+        };
         for (std::size_t i = 0; i < adapters.size(); ++i) {
             const AdapterRef& a = adapters[i];
             const Platform::NodeSpec& spec = layout.adapters[i];
-            const Platform::DevNode node = configManager.AddNode(spec);
+            const Platform::DevNode node = addNode(spec, Platform::kNoDevNode);
             std::vector<Platform::DevNode> channels;
             if (a.other && a.other->ideChannels) {
                 for (std::uint8_t c = 0; c < a.other->ideChannels; ++c) {
@@ -245,21 +301,19 @@ void MachineState::Rescan() {
                     ch.service = "atapi";
                     ch.location = "Channel " + std::to_string(c);
                     ch.description = c == 0 ? "Primary IDE Channel" : "Secondary IDE Channel";
-                    channels.push_back(configManager.AddNode(ch, node));
-                    configManager.AddInterface(Platform::InterfaceClass::StoragePort,
-                                               a.channelPaths[c], ch.instanceId);
+                    channels.push_back(addNode(ch, node));
+                    addInterface(Platform::InterfaceClass::StoragePort, a.channelPaths[c],
+                                 ch.instanceId);
                 }
             } else {
-                configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.path,
-                                           spec.instanceId);
+                addInterface(Platform::InterfaceClass::StoragePort, a.path, spec.instanceId);
             }
             for (const auto& [d, disk] : placed[i]) {
-                configManager.AddNode(disk->spec, channels.empty()
-                                                      ? node
-                                                      : channels.at(std::min<std::size_t>(
-                                                            d->channel, channels.size() - 1)));
-                configManager.AddInterface(Platform::InterfaceClass::Disk, disk->interfacePath,
-                                           disk->spec.instanceId);
+                addNode(disk->spec, channels.empty() ? node
+                                                     : channels.at(std::min<std::size_t>(
+                                                           d->channel, channels.size() - 1)));
+                addInterface(Platform::InterfaceClass::Disk, disk->interfacePath,
+                             disk->spec.instanceId);
             }
         }
         tree = std::make_unique<TreeLayout>(std::move(layout));

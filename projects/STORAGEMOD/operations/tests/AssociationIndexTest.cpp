@@ -27,6 +27,7 @@
 #include "STORAGEMOD/schema/src/volume/RemoteVolume.h"
 #include "STORAGEMOD/schema/src/volume/StorageVolume.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
 
@@ -146,6 +147,30 @@ protected:
         }
     }
 
+    // Between two passes: drives leave the tree (every third, by seed), and either a drive joins
+    // or only a volume does, so that the drives' list found before stands with drives gone.
+    void Change(unsigned seed) {
+        std::mt19937 random(seed * 7919u);
+        std::vector<Ptr> drives;
+        for (auto it = controller_->ChildrenBegin(); it != controller_->ChildrenEnd(); ++it)
+            if ((*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+                drives.push_back(*it);
+        for (const Ptr& drive : drives)
+            if (random() % 3 == 0) controller_->RemoveDevice(drive);
+        if (seed % 2 == 0) {
+            Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), 41, 1, 0));
+            controller_->ReceiveDevice(drive);
+            drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+            drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, "41");
+            drive->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "PD41");
+            drive->SetAttributeFromString(ATTR_NAME_PORT, "1I");
+        } else {
+            Ptr volume(new Schema::StorageVolume("joined", "joined", "", "", ""));
+            controller_->ReceiveDevice(volume);
+            volume->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "A");
+        }
+    }
+
     // The links after one association pass, and the commands it sent.
     std::vector<std::string> Pass(std::string& commands) {
         machine_->Log().Clear();
@@ -178,6 +203,32 @@ TEST_F(AssociationIndex, RandomTreesGetTheSameLinksAndCommandsAsTheWalks) {
     }
     // The trees are not all empty of links.
     EXPECT_GT(linked, 100u);
+}
+
+// Under a scope of lists by type that outlives the passes (as the quick configuration holds over
+// its rereads), a pass after the tree changed links what a pass walking the changed tree links:
+// no drive that left, every drive that joined.
+TEST_F(AssociationIndex, ListsKeptAcrossPassesFollowTheTreesChanges) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Core::AssociationIndexScope::UseIndexes(false);
+        Build(seed);
+        Change(seed);
+        std::string walkedCommands;
+        const std::vector<std::string> walked = Pass(walkedCommands);
+        Core::AssociationIndexScope::UseIndexes(true);
+        Build(seed);
+        std::string keptCommands;
+        std::vector<std::string> kept;
+        {
+            const Core::TypeSnapshotScope lists;
+            Pass(keptCommands);
+            Change(seed);
+            kept = Pass(keptCommands);
+        }
+        ASSERT_EQ(walked, kept);
+        ASSERT_EQ(walkedCommands, keptCommands);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Core {
 
@@ -186,17 +187,29 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
     auto& lists = scope->GetIndex().lists;
     std::shared_ptr<AssociationCandidates>& entry = lists[{root.Get(), partnerType}];
     if (!entry) {
-        // One walk serves every partner type of the root.
-        AssociationTypeWalk& walk = scope->GetIndex().walks[root.Get()];
-        if (!walk.root) {
-            walk.root = root;
-            const Common::shared_ptr<Device::TreeMutex> mutex = root->GetTreeMutex();
-            Common::Synchronization::ScopedMutexLock<Device::TreeMutex> lock(*mutex);
-            ListDevicesByType(root, true, walk.byType);
-        }
         entry = std::make_shared<AssociationCandidates>();
-        if (const auto typed = walk.byType.find(partnerType); typed != walk.byType.end())
-            entry->devices = typed->second;
+        if (TypeSnapshot::IsKept()) {
+            // The reenumeration's lists by type, which outlive this pass while no device of the
+            // type joins (a reread between two steps that each add a logical drive walks the
+            // tree for the drives, ports and boxes once, not in every pass): what they hold
+            // that IsReachedFrom accepts is what a walk skipping deleted devices finds, in its
+            // order.
+            const auto list = TypeSnapshot::Of(root, partnerType);
+            entry->devices.reserve(list->size());
+            for (const Common::shared_ptr<Device>& device : *list)
+                if (TypeSnapshot::IsReachedFrom(*device, *root)) entry->devices.push_back(device);
+        } else {
+            // One walk serves every partner type of the root.
+            AssociationTypeWalk& walk = scope->GetIndex().walks[root.Get()];
+            if (!walk.root) {
+                walk.root = root;
+                const Common::shared_ptr<Device::TreeMutex> mutex = root->GetTreeMutex();
+                Common::Synchronization::ScopedMutexLock<Device::TreeMutex> lock(*mutex);
+                ListDevicesByType(root, true, walk.byType);
+            }
+            if (const auto typed = walk.byType.find(partnerType); typed != walk.byType.end())
+                entry->devices = typed->second;
+        }
     }
     // Held: a predicate may run a reenumeration of its own, whose scope empties this index.
     const std::shared_ptr<AssociationCandidates> candidates = entry;

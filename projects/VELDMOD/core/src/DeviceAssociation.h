@@ -19,7 +19,8 @@
 // its association pass, where the tree keeps its shape), the searches of that thread find the
 // candidates of a root and type once and reuse the list, and a predicate that offers keys
 // (SourceKeys, CandidateKey) is handed only the candidates whose key the source names, still in
-// the finder's order. Without a scope every search walks the tree, as it always did.
+// the finder's order; under a TypeSnapshotScope too, the candidates are taken from its lists by
+// type. Without a scope every search walks the tree, as it always did.
 //
 // Thread-safety: no locks; associations are built during reenumeration under its lock, and are
 // read under the tree mutex of the device that holds them.

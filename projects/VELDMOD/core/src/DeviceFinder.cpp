@@ -223,6 +223,10 @@ TypeSnapshotScope::~TypeSnapshotScope() {
     g_typeSnapshots = nullptr;
 }
 
+bool TypeSnapshot::IsKept() {
+    return g_typeSnapshots != nullptr;
+}
+
 std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_ptr<Device>& start,
                                                            const std::string& type) {
     if (!start) return std::make_shared<const List>();

@@ -54,6 +54,8 @@ public:
                                           const std::string& type);
     // device is still at or below start, it and every device between them not marked deleted.
     static bool IsReachedFrom(Device& device, Device& start);
+    // A scope is alive on the thread: Of keeps its lists (and walks as ListDevicesByType does).
+    static bool IsKept();
     // Counts device joining a tree, with the devices below it (Device::ReceiveDevice).
     static void CountInsertion(Device& device);
     // How many times a device joined a tree, on any thread: a list of devices found earlier

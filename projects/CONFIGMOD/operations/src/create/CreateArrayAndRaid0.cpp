@@ -33,42 +33,82 @@ public:
     explicit QuickConfigurationRereadPredicate(std::set<std::string> arrays)
         : arrays_(std::move(arrays)) {}
 
+    // LogicalReenumeratePredicate's answers, with the untouched arrays and logical drives left
+    // out, from one look at the device's type: every pass asks them of every device it reaches.
     bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
                             const std::string& operationName) override {
-        return !Untouched(device) &&
-               LogicalReenumeratePredicate::ShouldReadChildren(device, operationName);
+        switch (KindOf(device)) {
+            case Kind::Controller:
+                return operationName == OPERATION_DISCOVER_ARRAYS;
+            case Kind::Array:
+            case Kind::LogicalDrive:
+                return true;
+            default:
+                return false;
+        }
     }
     bool ShouldReadDevice(Common::shared_ptr<Core::Device> device,
                           const std::string& operationName) override {
-        return !Untouched(device) &&
+        return !IsUntouched(KindOf(device)) &&
                LogicalReenumeratePredicate::ShouldReadDevice(device, operationName);
     }
-    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool fullPass) override {
-        return !Untouched(device) && LogicalReenumeratePredicate::VisitDevice(device, fullPass);
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override {
+        const Kind kind = KindOf(device);
+        return kind == Kind::Controller || kind == Kind::Array || kind == Kind::LogicalDrive;
     }
     bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override {
-        return !Untouched(device) && LogicalReenumeratePredicate::ShouldMarkChildren(device);
+        const Kind kind = KindOf(device);
+        return kind == Kind::Array || kind == Kind::LogicalDrive;
     }
     bool KeepsAssociations(Common::shared_ptr<Core::Device> device) override {
-        return Untouched(device);
+        return IsUntouched(KindOf(device));
     }
 
 private:
-    // An array not named, or a logical drive below one. Every pass asks it of every device: the
-    // type is looked up once by its key, and the named numbers (one or two) are compared in place.
+    // Untouched: an array not named, or a logical drive below one.
+    enum class Kind {
+        Other,
+        Controller,
+        Array,
+        LogicalDrive,
+        UntouchedArray,
+        UntouchedLogicalDrive
+    };
+    static bool IsUntouched(Kind kind) {
+        return kind == Kind::UntouchedArray || kind == Kind::UntouchedLogicalDrive;
+    }
+
+    // The type is looked up once by its key, and the named numbers (one or two) are compared in
+    // place.
+    Kind KindOf(const Common::shared_ptr<Core::Device>& device) const {
+        if (!device) return Kind::Other;
+        static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+        const Core::AttributeValue* type = device->FindAttribute(ATTR_NAME_TYPE, typeKey);
+        if (type == nullptr) return Kind::Other;
+        if (Is(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            return Untouched(device->GetParent()) ? Kind::UntouchedLogicalDrive
+                                                  : Kind::LogicalDrive;
+        if (Is(*type, ATTR_VALUE_TYPE_ARRAY))
+            return NamedArray(*device) ? Kind::Array : Kind::UntouchedArray;
+        if (Is(*type, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return Kind::Controller;
+        return Kind::Other;
+    }
+    // An array not named, or a logical drive below one.
     bool Untouched(const Common::shared_ptr<Core::Device>& device) const {
         if (!device) return false;
         static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
         const Core::AttributeValue* type = device->FindAttribute(ATTR_NAME_TYPE, typeKey);
         if (type == nullptr) return false;
         if (Is(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return Untouched(device->GetParent());
-        if (!Is(*type, ATTR_VALUE_TYPE_ARRAY)) return false;
+        return Is(*type, ATTR_VALUE_TYPE_ARRAY) && !NamedArray(*device);
+    }
+    bool NamedArray(const Core::Device& array) const {
         static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
-        const Core::AttributeValue* held = device->FindAttribute(ATTR_NAME_ARRAY_NUMBER, numberKey);
+        const Core::AttributeValue* held = array.FindAttribute(ATTR_NAME_ARRAY_NUMBER, numberKey);
         // An array without a number has the empty one.
         for (const std::string& number : arrays_)
-            if (held ? Is(*held, number) : number.empty()) return false;
-        return true;
+            if (held ? Is(*held, number) : number.empty()) return true;
+        return false;
     }
     // As AttributeSource::AttributeEquals compares.
     static bool Is(const Core::AttributeValue& value, std::string_view text) {

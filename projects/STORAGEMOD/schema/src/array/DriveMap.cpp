@@ -32,9 +32,22 @@ void DriveMap::Reset() {
 std::uint64_t DriveMap::CountSetBits() const {
     std::uint64_t count = 0;
     const std::uint8_t* bytes = bitmap_.Get();
-    for (std::uint64_t i = 0; i < size_ && i < bitmap_.ByteSize(); ++i)
-        count += std::popcount(bytes[i]);
+    const std::uint64_t size = std::min<std::uint64_t>(size_, bitmap_.ByteSize());
+    // Eight bytes at a time: the maps of a large controller are hundreds of bytes long.
+    std::uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        count += static_cast<std::uint64_t>(std::popcount(word));
+    }
+    for (; i < size; ++i) count += static_cast<std::uint64_t>(std::popcount(bytes[i]));
     return count;
+}
+
+bool DriveMap::IsEmpty() const {
+    const std::uint8_t* bytes = bitmap_.Get();
+    const std::uint64_t size = std::min<std::uint64_t>(size_, bitmap_.ByteSize());
+    return std::all_of(bytes, bytes + size, [](std::uint8_t byte) { return byte == 0; });
 }
 
 bool DriveMap::IsBitSet(std::uint64_t index) const {

@@ -63,8 +63,8 @@ public:
     // Sets / clears one drive; an index at or beyond the capacity is ignored.
     void SetBit(std::uint64_t index);
     void ClearBit(std::uint64_t index);
-    // No bit set.
-    bool IsEmpty() const { return CountSetBits() == 0; }
+    // No bit set among the first size x 8 (the first set byte ends the look).
+    bool IsEmpty() const;
 
     // Copies size bytes from the map's place in the structure (bytes, length bytes long); false
     // (map all zero) when the offset field or the map lies outside the structure.

@@ -100,14 +100,29 @@ DeviceHandleList FindPhysicalDrives(DeviceHandle root) {
     return FindDevicesOfType(root, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
 }
 
-DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
-    // Filters and reads ask this once per device; inside a reenumeration the walk is made once
-    // per root and type (Core::TypeSnapshot), and what left the tree since is dropped here.
-    DeviceHandleList found;
-    if (!root) return found;
+namespace {
+
+// Filters and reads ask this once per device; inside a reenumeration the walk is made once per
+// root and type (Core::TypeSnapshot), and what left the tree since is dropped here.
+template <class Take>
+void EachDeviceOfType(const DeviceHandle& root, const char* type, Take take) {
+    if (!root) return;
     const auto list = Core::TypeSnapshot::Of(root, type);
     for (const auto& device : *list)
-        if (Core::TypeSnapshot::IsReachedFrom(*device, *root)) found.PushBack(device);
+        if (Core::TypeSnapshot::IsReachedFrom(*device, *root)) take(device);
+}
+
+}  // namespace
+
+DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
+    DeviceHandleList found;
+    EachDeviceOfType(root, type, [&](const DeviceHandle& device) { found.PushBack(device); });
+    return found;
+}
+
+std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type) {
+    std::vector<DeviceHandle> found;
+    EachDeviceOfType(root, type, [&](const DeviceHandle& device) { found.push_back(device); });
     return found;
 }
 

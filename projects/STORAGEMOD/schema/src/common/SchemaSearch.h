@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -51,6 +52,8 @@ DeviceHandleList FindLogicalDrives(DeviceHandle root);
 DeviceHandleList FindPhysicalDrives(DeviceHandle root);
 // The devices at or below root whose ATTR_NAME_TYPE is type (an ATTR_VALUE_TYPE_* text).
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type);
+// The same as a vector: for a caller that walks them several times or only reads them.
+std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type);
 // The ports (ATTR_VALUE_TYPE_PORT) at or below root.
 DeviceHandleList FindPorts(DeviceHandle root);
 // The device is an array of ATTR_VALUE_ARRAY_TYPE_CACHE (an SSD cache's array); false for none.

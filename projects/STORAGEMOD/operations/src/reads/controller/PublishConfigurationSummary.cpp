@@ -1,4 +1,7 @@
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -16,6 +19,16 @@ using Handle = Common::shared_ptr<Core::Device>;
 void Count(Schema::ArrayController& controller, const char* name, std::uint16_t count) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         controller, Core::Attribute(name, Core::AttributeValue(Common::UInt16ToString(count))));
+}
+
+// The attribute's text as GetAttributeString gives it, read in place when the value holds one
+// (made, else, holds the text): the counts below ask it of every drive.
+std::string_view TextOf(const Core::Device& device, const char* name, std::string& made) {
+    const Core::AttributeValue* value = device.FindAttribute(name);
+    if (value == nullptr) return {};
+    if (const std::string* held = value->Get<std::string>()) return *held;
+    made = value->ToString();
+    return made;
 }
 
 bool IsEncrypted(const Handle& ld) {
@@ -51,7 +64,8 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
                   encryptedLds = 0, dataDrives = 0, cacheDrives = 0, spares = 0, unassigned = 0,
                   hbaMode = 0, encryptionDrives = 0;
     const Handle self = controller.GetSelf();
-    const Schema::DeviceHandleList logicalDrives = Schema::FindLogicalDrives(self);
+    const std::vector<Handle> logicalDrives =
+        Schema::DevicesOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 
     // The devices above an encrypted logical drive: an array among them holds one. Taken from the
     // one listing of the controller's logical drives, not a search below each array.
@@ -62,7 +76,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
             if (!aboveEncrypted.insert(up.Get()).second) break;
     }
 
-    for (const Handle& device : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_ARRAY)) {
+    for (const Handle& device : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_ARRAY)) {
         ++arrays;
         if (device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
             ++cacheArrays;
@@ -74,7 +88,8 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
 
     for (const Handle& ld : logicalDrives) {
         if (!ld->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE)) continue;
-        const std::string type = ld->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_TYPE);
+        std::string made;
+        const std::string_view type = TextOf(*ld, ATTR_NAME_LOGICAL_DRIVE_TYPE, made);
         if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
             ++dataLds;
             if (IsEncrypted(ld)) ++encryptedLds;
@@ -99,8 +114,9 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
             Core::Attribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR,
                             Core::AttributeValue(ATTR_VALUE_CACHE_ARRAY_COUNT_ERROR_TRUE)));
 
-    for (const Handle& drive : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        const std::string type = drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE);
+    for (const Handle& drive : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        std::string made;
+        const std::string_view type = TextOf(*drive, ATTR_NAME_DRIVE_TYPE, made);
         const bool exposed = drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
                                                     ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
         if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
