@@ -69,6 +69,7 @@ bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candida
 
 constexpr char kDriveMapIndexKey[] = "drive map index";
 constexpr char kVolumeIdentifierKey[] = "volume unique identifier";
+constexpr char kPortTextKey[] = "port text";
 
 // A physical drive's key for the array and group predicates: its drive map index.
 bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
@@ -270,6 +271,27 @@ bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& ca
     }
     return candidate->HasAttribute(ATTR_NAME_PORT) &&
            SameAttributeText(*port, ATTR_NAME_PORT_NAME, *candidate, ATTR_NAME_PORT);
+}
+
+bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string& partnerType,
+                                     std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    if (mixedMode_ != 0) return false;
+    if (port)
+        keys.push_back(std::hash<std::string>()(port->GetAttributeString(ATTR_NAME_PORT_NAME)));
+    return true;
+}
+
+bool PortDevicePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    if (!candidate || !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+        !candidate->HasAttribute(ATTR_NAME_PORT))
+        return false;
+    key = std::hash<std::string>()(candidate->GetAttributeString(ATTR_NAME_PORT));
+    return true;
+}
+
+const char* PortDevicePredicate::KeyKind() const {
+    return kPortTextKey;
 }
 
 bool StorageEnclosurePortPredicate::Match(const DeviceHandle& enclosure, const DeviceHandle& port) {
