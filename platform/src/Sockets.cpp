@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -91,7 +92,14 @@ bool ListenOn(int socket, int backlog) {
 int AcceptConnection(int socket) {
     for (;;) {
         const int s = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (s >= 0) return s;
+        if (s >= 0) {
+            // A reply goes out in pieces corked with MSG_MORE and ends with a send without it;
+            // with Nagle's rule that last short piece waits for the peer's delayed
+            // acknowledgement (40 ms on Linux). Not a TCP socket: the option is refused, harmless.
+            const int on = 1;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return s;
+        }
         if (errno != EINTR) return Failed(InvalidSocket);
     }
 }

@@ -33,7 +33,8 @@ bool BindIPv4(int socket, std::uint32_t address, std::uint16_t port);
 // The address and port the socket is bound to.
 bool GetBoundIPv4(int socket, std::uint32_t& address, std::uint16_t& port);
 bool ListenOn(int socket, int backlog);
-// The accepted connection, or InvalidSocket.
+// The accepted connection (TCP_NODELAY set: a reply's last piece never waits for an
+// acknowledgement), or InvalidSocket.
 int AcceptConnection(int socket);
 // A connected TCP socket to host:port, or InvalidSocket. With numericOnly the host must be a
 // dotted address (no name resolution); otherwise names are resolved too. Every address found is

@@ -1,6 +1,8 @@
 // Sends of two parts in one call and receives that never wait, on a connected socket pair.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -92,6 +94,30 @@ TEST(SocketReceives, NowTakesWhatHasArrivedAndNeverWaits) {
     CloseSocket(a);
     EXPECT_EQ(ReceiveBytesNow(b, buffer, sizeof buffer), 0);  // the peer's end
     CloseSocket(b);
+}
+
+// A reply's last short piece must not wait for the client's delayed acknowledgement: accepted
+// connections go without Nagle's rule.
+TEST(SocketAccepts, TheAcceptedConnectionSendsWithoutDelay) {
+    const int listener = CreateTcpSocket();
+    ASSERT_NE(listener, InvalidSocket);
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    ASSERT_TRUE(ParseIPv4("127.0.0.1", address));
+    ASSERT_TRUE(BindIPv4(listener, address, 0));
+    ASSERT_TRUE(ListenOn(listener, 1));
+    ASSERT_TRUE(GetBoundIPv4(listener, address, port));
+    const int client = ConnectTcp("127.0.0.1", port, true);
+    ASSERT_NE(client, InvalidSocket);
+    const int accepted = AcceptConnection(listener);
+    ASSERT_NE(accepted, InvalidSocket);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
+    CloseSocket(accepted);
+    CloseSocket(client);
+    CloseSocket(listener);
 }
 
 }  // namespace

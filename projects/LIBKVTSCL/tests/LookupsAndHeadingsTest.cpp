@@ -1,5 +1,5 @@
 // Device lookups and headings on small trees: the location order, drive and enclosure finding,
-// related devices, the number texts and every kind of heading.
+// related devices, the number texts, every kind of heading and the devices of a type.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,14 @@
 
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
 
@@ -354,3 +356,32 @@ TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
 }
 
 }  // namespace
+
+// Inside a type snapshot scope (show config collects its lists in one) the devices of a type are
+// the tree's as it stands at each call: a drive removed and one added between two calls are
+// neither kept nor missed, and the data, transient and other drives keep their order.
+TEST(LookupsAndHeadings, DevicesOfTypeFollowTheTreeInsideASnapshotScope) {
+    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"}},
+                                        kvt_test::KeptRoot());
+    const Ptr array = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}}, controller);
+    const Attributes unassigned = {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}};
+    const Ptr data = Drive("1I", "1", "1", {}, controller);
+    Associate(data, "ASSOCIATION_DATA_DRIVE", {array});
+    const Ptr first = Drive("1I", "1", "2", unassigned, controller);
+    const Ptr second = Drive("1I", "1", "3", unassigned, controller);
+    const auto drives = [&] {
+        DeviceVector found;
+        CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", found);
+        std::string titles;
+        for (const Ptr& drive : found)
+            titles += (titles.empty() ? "" : ", ") + GetDeviceTitle(drive, 0);
+        return titles;
+    };
+    const Core::TypeSnapshotScope scope;
+    EXPECT_EQ(drives(), "physicaldrive 1I:1:2, physicaldrive 1I:1:3, physicaldrive 1I:1:1");
+    controller->RemoveDevice(first);
+    Drive("1I", "1", "4", unassigned, controller);
+    EXPECT_EQ(drives(), "physicaldrive 1I:1:3, physicaldrive 1I:1:4, physicaldrive 1I:1:1");
+}

@@ -12,7 +12,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -20,13 +20,21 @@ namespace {
 
 using DeviceHandle = Common::shared_ptr<Core::Device>;
 
+// The devices of type at or below root with the association (when one is named), in the order a
+// search down the tree finds them. Under a Core::TypeSnapshotScope one walk of the tree serves
+// every type and every call until a device joins it.
 Core::DeviceList FindBelow(const DeviceHandle& root, const std::string& type,
                            const char* association = nullptr) {
-    Core::DeviceFinder finder(root);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    if (association != nullptr) finder.AddAssociationName(association);
     Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    if (!root) return found;
+    const std::shared_ptr<const Core::TypeSnapshot::List> listed =
+        Core::TypeSnapshot::Of(root, type);
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    for (const DeviceHandle& device : *listed)
+        if (device && Core::TypeSnapshot::IsReachedFrom(*device, *root) &&
+            (association == nullptr || device->HasAssociation(association)))
+            found.PushBack(device);
     return found;
 }
 

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
 
@@ -225,11 +226,16 @@ void StorageCLI::ShowConfig(bool detail) {
         printer_.PrintLine(std::string());
 
         KVTSCL_PRIVATE::DeviceVector rest;
-        for (const char* type :
-             {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
-              "ATTR_VALUE_TYPE_REMOTE_VOLUME", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
-              "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_SEP", "ATTR_VALUE_TYPE_TAPE_DRIVE"})
-            KVTSCL_PRIVATE::CollectDevicesOfType(controller, type, rest);
+        {
+            // The seven lists come from one walk of the controller (and one more after an
+            // on-demand discovery that added devices).
+            const Core::TypeSnapshotScope snapshots;
+            for (const char* type :
+                 {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
+                  "ATTR_VALUE_TYPE_REMOTE_VOLUME", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+                  "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_SEP", "ATTR_VALUE_TYPE_TAPE_DRIVE"})
+                KVTSCL_PRIVATE::CollectDevicesOfType(controller, type, rest);
+        }
         context.SortDevices(rest, viewPhysical);
         KVTSCL_PRIVATE::ClearSparePlacements();
         printer_.PrintLine(std::string());

@@ -285,21 +285,50 @@ bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {
     }
 }
 
-void ListDevicesByType(const Common::shared_ptr<Device>& start, bool skipDeleted,
-                       DevicesByType& lists) {
+namespace {
+
+// The lists of one walk, and the list of each held type text met so far by its address: a type is
+// a value key, held as the one shared text of that key (SharedValueText), so the devices of a
+// type (thousands of drives) find their list by comparing an address, not the text.
+struct TypeWalk {
+    DevicesByType& lists;
+    std::vector<std::pair<const std::string*, std::vector<Common::shared_ptr<Device>>*>> byText;
+};
+
+void ListByType(const Common::shared_ptr<Device>& start, bool skipDeleted, TypeWalk& walk) {
     if (!start || (skipDeleted && !start->IsValid())) return;
     if (const AttributeValue* value = start->FindAttribute(ATTR_NAME_TYPE)) {
         const std::string* held = value->Get<std::string>();
-        const std::string made = held ? std::string() : value->ToString();
-        const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
-        auto list = lists.find(text);
-        if (list == lists.end())
-            list =
-                lists.emplace(std::string(text), std::vector<Common::shared_ptr<Device>>()).first;
-        list->second.push_back(start);
+        std::vector<Common::shared_ptr<Device>>* list = nullptr;
+        if (held)
+            for (const auto& [text, known] : walk.byText)
+                if (text == held) {
+                    list = known;
+                    break;
+                }
+        if (!list) {
+            const std::string made = held ? std::string() : value->ToString();
+            const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+            auto found = walk.lists.find(text);
+            if (found == walk.lists.end())
+                found =
+                    walk.lists.emplace(std::string(text), std::vector<Common::shared_ptr<Device>>())
+                        .first;
+            list = &found->second;
+            if (held) walk.byText.emplace_back(held, list);
+        }
+        list->push_back(start);
     }
     for (auto child = start->ChildrenBegin(); child != start->ChildrenEnd(); ++child)
-        ListDevicesByType(*child, skipDeleted, lists);
+        ListByType(*child, skipDeleted, walk);
+}
+
+}  // namespace
+
+void ListDevicesByType(const Common::shared_ptr<Device>& start, bool skipDeleted,
+                       DevicesByType& lists) {
+    TypeWalk walk{lists, {}};
+    ListByType(start, skipDeleted, walk);
 }
 
 }  // namespace Core

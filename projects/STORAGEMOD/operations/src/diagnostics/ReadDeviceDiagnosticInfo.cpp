@@ -272,9 +272,7 @@ class ReadDeviceDiagnosticInfoFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         if (!device) return Core::FilterReturn();
-        Core::DeviceFinder finder(device);
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-        if (!finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) return Core::FilterReturn();
+        if (!Schema::FindArrayControllerAbove(device)) return Core::FilterReturn();
         FilterOFAStatus activation(1);
         return activation.Apply(device);
     }

@@ -31,6 +31,18 @@ std::uint16_t AssociationNumber(const Core::Device& device, const char* name) {
     return Common::ParseUInt16Value(device.GetAttributeString(name));
 }
 
+// The two entries' texts are equal (an absent entry reads as the empty text); two held texts are
+// compared in place: a predicate runs for every pair of source and candidate.
+bool SameAttributeText(const Core::Device& a, const char* nameA, const Core::Device& b,
+                       const char* nameB) {
+    const Core::AttributeValue* valueA = a.FindAttribute(nameA);
+    const Core::AttributeValue* valueB = b.FindAttribute(nameB);
+    const std::string* textA = valueA ? valueA->Get<std::string>() : nullptr;
+    const std::string* textB = valueB ? valueB->Get<std::string>() : nullptr;
+    if (textA && textB) return *textA == *textB;
+    return a.GetAttributeString(nameA) == b.GetAttributeString(nameB);
+}
+
 template <class Group>
 bool GroupHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate) {
     const auto* group = dynamic_cast<const Group*>(visited.Get());
@@ -57,6 +69,7 @@ bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candida
 
 constexpr char kDriveMapIndexKey[] = "drive map index";
 constexpr char kVolumeIdentifierKey[] = "volume unique identifier";
+constexpr char kPortTextKey[] = "port text";
 
 // A physical drive's key for the array and group predicates: its drive map index.
 bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
@@ -143,8 +156,8 @@ bool DriveMatchesVolume(const Core::Device& volume, const Core::Device& drive,
 
 bool ArrayControllerUnassignedDrivePredicate::Match(const DeviceHandle&,
                                                     const DeviceHandle& candidate) {
-    return candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
-           candidate->GetAttributeString(ATTR_NAME_DRIVE_TYPE) == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+    return candidate &&
+           candidate->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 }
 
 bool DataDrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
@@ -219,11 +232,10 @@ bool MADrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& ca
         for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
             if (!(*d)->HasAttribute(name)) return false;
     }
-    if (visited->GetAttributeString(ATTR_NAME_UNIQUE_ID) ==
-        candidate->GetAttributeString(ATTR_NAME_UNIQUE_ID))
+    if (SameAttributeText(*visited, ATTR_NAME_UNIQUE_ID, *candidate, ATTR_NAME_UNIQUE_ID))
         return false;
     for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
-        if (visited->GetAttributeString(name) != candidate->GetAttributeString(name)) return false;
+        if (!SameAttributeText(*visited, name, *candidate, name)) return false;
     return true;
 }
 
@@ -238,12 +250,12 @@ PortDevicePredicate::PortDevicePredicate(const std::string& associationName, std
 
 bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& candidate) {
     if (!port || !candidate ||
-        candidate->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
+        !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return false;
-    const Core::AttributeValue number = port->GetAttribute(ATTR_NAME_PORT_CONNECTION_NUMBER);
-    const std::uint8_t* held = number.Get<std::uint8_t>();
-    const std::uint8_t connection = held ? *held : 0;
     if (mixedMode_ != 0) {
+        const Core::AttributeValue* number = port->FindAttribute(ATTR_NAME_PORT_CONNECTION_NUMBER);
+        const std::uint8_t* held = number ? number->Get<std::uint8_t>() : nullptr;
+        const std::uint8_t connection = held ? *held : 0;
         auto* controller = dynamic_cast<Schema::ArrayController*>(controller_.Get());
         if (controller == nullptr) return false;
         PhysicalDriveIdentify identify;
@@ -258,8 +270,28 @@ bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& ca
         return false;
     }
     return candidate->HasAttribute(ATTR_NAME_PORT) &&
-           port->GetAttributeString(ATTR_NAME_PORT_NAME) ==
-               candidate->GetAttributeString(ATTR_NAME_PORT);
+           SameAttributeText(*port, ATTR_NAME_PORT_NAME, *candidate, ATTR_NAME_PORT);
+}
+
+bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string& partnerType,
+                                     std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    if (mixedMode_ != 0) return false;
+    if (port)
+        keys.push_back(std::hash<std::string>()(port->GetAttributeString(ATTR_NAME_PORT_NAME)));
+    return true;
+}
+
+bool PortDevicePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    if (!candidate || !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+        !candidate->HasAttribute(ATTR_NAME_PORT))
+        return false;
+    key = std::hash<std::string>()(candidate->GetAttributeString(ATTR_NAME_PORT));
+    return true;
+}
+
+const char* PortDevicePredicate::KeyKind() const {
+    return kPortTextKey;
 }
 
 bool StorageEnclosurePortPredicate::Match(const DeviceHandle& enclosure, const DeviceHandle& port) {

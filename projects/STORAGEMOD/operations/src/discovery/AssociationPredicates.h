@@ -89,6 +89,12 @@ public:
     PortDevicePredicate(const std::string& associationName, std::uint32_t flags,
                         DeviceHandle controller);
     bool Match(const DeviceHandle& port, const DeviceHandle& candidate) override;
+    // Without mixed mode a drive matches by its port text: each port is offered the drives of
+    // its name only. In mixed mode every drive is tried (the connector bytes decide).
+    bool SourceKeys(const DeviceHandle& port, const std::string& partnerType,
+                    std::vector<std::uint64_t>& keys) override;
+    bool CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) override;
+    const char* KeyKind() const override;
 
 private:
     DeviceHandle controller_;

@@ -3,7 +3,6 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
@@ -149,9 +148,7 @@ Core::FilterReturn ControllerOrBoxFilter(const Common::shared_ptr<Core::Device>&
                                          bool adapterEnclosures) {
     Core::FilterReturn answer;
     if (!device) return answer;
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    if (const auto controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) {
+    if (const auto controller = Schema::FindArrayControllerAbove(device)) {
         FilterOFAStatus activation(1);
         answer = activation.Apply(controller);
     }
@@ -186,13 +183,7 @@ Core::FilterReturn DiscoverPortsFilter::Apply(Common::shared_ptr<Core::Device> d
 
 Core::FilterReturn WriteDiscoverPhyFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    Common::shared_ptr<Core::Device> controller;
-    if (device) {
-        Core::DeviceFinder finder(device);
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-        controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
-    }
-    if (!controller)
+    if (!Schema::FindArrayControllerAbove(device))
         MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, kNoControllerComment);
     return answer;
 }

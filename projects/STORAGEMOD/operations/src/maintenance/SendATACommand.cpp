@@ -40,10 +40,9 @@ Core::FilterReturn SendATACommandFilter::Apply(Common::shared_ptr<Core::Device> 
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_AN_ATA_DEVICE);
         return answer;
     }
-    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
-    if ((type != ATTR_VALUE_TYPE_PHYSICAL_DRIVE &&
-         type != ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) ||
-        device->GetAttributeString(ATTR_NAME_PROTOCOL) != ATTR_VALUE_PROTOCOL_SATA)
+    if ((!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+         !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE)) ||
+        !device->AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SATA))
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     return answer;
 }

@@ -55,6 +55,10 @@ DeviceHandle FindOwningController(DeviceHandle device) {
         device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
 }
 
+DeviceHandle FindArrayControllerAbove(DeviceHandle device) {
+    return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER});
+}
+
 DeviceHandle FindOwningAdapter(DeviceHandle device) {
     return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA,
                                       ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});

@@ -31,6 +31,8 @@ using DeviceHandleList = Common::list<Common::shared_ptr<Core::Device>>;
 
 // Nearest array controller at or above device; a failed array controller as fallback.
 DeviceHandle FindOwningController(DeviceHandle device);
+// Nearest array controller at or above device, never a failed one; null when there is none.
+DeviceHandle FindArrayControllerAbove(DeviceHandle device);
 // Nearest array controller, else host bus adapter, else failed array controller, at or above
 // device.
 DeviceHandle FindOwningAdapter(DeviceHandle device);
