@@ -148,7 +148,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await ops.pressAndWait(page, 'button[data-action="Execute"]');
         assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
         assert.deepEqual(await noteTexts(page), ['The operation failed for an unknown reason.']);
-        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation was not done.');
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation failed.');
         assert.deepEqual(ops.writesSince(kvt, from), [], 'the refused write changed nothing');
         assert.ok(kvt.simLines().slice(from).some((l) => / op 51h .* fault reject/.test(l)), 'the controller was asked');
         assert.equal(await roleOf(page, SPARE), 'spare', 'the tree still shows the spare');
@@ -404,7 +404,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         const { chosen } = await submitQuickConfiguration(page, SECOND, 2);
         assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
         assert.deepEqual(await noteTexts(page), ['The operation failed for an unknown reason. The operation stopped halfway. Done: 1 array(s) with a RAID 0 logical drive created. Not done: 1 drive(s) left unassigned.'], 'the failure, and what stays');
-        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation was not done.');
+        assert.equal(await page.textContent('#operation-page .operation-status'), 'The operation failed.');
         const refusals = kvt.simLines().slice(from).filter((l) => / fault /.test(l));
         assert.equal(refusals.length, 1, refusals.join('\n'));
         assert.match(refusals[0], / ctl2 .* BMIC 27h op 51h .* fault reject/, 'the controller refused the second configuration write');

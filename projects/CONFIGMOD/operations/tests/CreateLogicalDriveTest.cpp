@@ -506,6 +506,7 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRefusedHalfWayNameWhatStaysAnd
         EXPECT_EQ(Core::PartlyDoneLine(result),
                   "STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_ARRAYS_AND_RAID0_CREATED|1]|"
                   "[STR_PARTLY_DONE_ARRAYS_AND_RAID0_NOT_CREATED|2]");
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "1");
         EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2}));
 
         // A logical reread keeps an empty array it finds in the tree: the operation's own tree
@@ -733,7 +734,8 @@ TEST_F(CreateFirstLogicalDrive, OneDriveArraysStopAtAMultiActuatorDrive) {
         const Core::OperationReturn result = controller_->PerformOperation(create);
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
                   ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_MULTI_ACTUATOR);
-        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "1");
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "0")
+            << "the array made before the refusal was taken back";
         EXPECT_TRUE(Volumes().empty()) << "no logical drive after a refused array";
     });
 }

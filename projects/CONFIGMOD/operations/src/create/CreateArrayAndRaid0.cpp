@@ -171,8 +171,9 @@ Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& devi
                 "STR_PARTLY_DONE_ARRAYS_AND_RAID0_NOT_CREATED|" +
                     std::to_string(ids.size() - logicalDrivesMade_));
     }
+    // The arrays that stay: each holds its logical drive (a failure took back the others).
     result.SetAttribute(ATTR_NAME_ARRAYS_CREATED_COUNT,
-                        Core::AttributeValue(std::to_string(createdArrays_.size())));
+                        Core::AttributeValue(std::to_string(logicalDrivesMade_)));
     return result;
 }
 
