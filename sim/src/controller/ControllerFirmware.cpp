@@ -507,12 +507,15 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("dwEncryptionStatus", EncryptionStatusBits(c));
 
     // Present, external and non-disk maps.
+    // Each drive's port is compared with the external ones only (few or none, and the drives many).
     std::vector<std::uint16_t> present, external, nonDisk;
+    std::vector<const std::string*> externalPorts;
+    for (const Port& p : c.ports)
+        if (p.external) externalPorts.push_back(&p.name);
     for (const auto& d : c.drives) {
         present.push_back(d->index);
-        for (const Port& p : c.ports) {
-            if (p.name == d->port && p.external) external.push_back(d->index);
-        }
+        for (const std::string* name : externalPorts)
+            if (*name == d->port) external.push_back(d->index);
     }
     for (const Enclosure& enc : c.enclosures) {
         for (std::uint16_t k = 0; enc.sep && k < enc.sepCount; ++k)

@@ -44,17 +44,12 @@ bool Supercap(const Controller& c) {
     return c.cacheMib != 0 && c.cacheBackup == "supercap";
 }
 
-// A drive map of the drives a predicate selects: the 32-drive word, the 16-byte map and, beyond
+// A drive map of the drives picked (by index): the 32-drive word, the 16-byte map and, beyond
 // 128 drives, an extended map appended after the structure.
-template <typename Pick>
-void WriteDriveMapOf(Encoder& e, const Controller& c, const char* word, const char* big,
-                     const char* offset, Pick pick, const std::vector<std::uint16_t>& more = {}) {
+void WriteBoxDriveMap(Encoder& e, const Controller& c, const char* word, const char* big,
+                      const char* offset, const std::vector<std::uint16_t>& picked) {
     std::uint32_t w = 0;
     std::uint8_t map[16] = {};
-    std::vector<std::uint16_t> picked;
-    for (const auto& d : c.drives)
-        if (pick(*d)) picked.push_back(d->index);
-    picked.insert(picked.end(), more.begin(), more.end());
     for (const std::uint16_t index : picked) {
         if (index < 32) w |= 1u << index;
         SetBit(map, sizeof map, index);
@@ -476,18 +471,21 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
         for (std::uint16_t k = 0; k < x.sepCount; ++k)
             e.Num("wSEPDeviceNumbers", x.sepIndex + k, k);
     }
-    auto inBox = [&](const Drive& d) { return x.Holds(d.port, d.box, d.bay); };
-    WriteDriveMapOf(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",
-                    "wOffsetToExtendedInstalledDriveMap", inBox);
+    // The box's drives, picked once for the three maps.
+    std::vector<std::uint16_t> inBox;
+    for (const auto& d : c.drives)
+        if (x.Holds(d->port, d->box, d->bay)) inBox.push_back(d->index);
+    WriteBoxDriveMap(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",
+                     "wOffsetToExtendedInstalledDriveMap", inBox);
     // The bus map also holds the box's tape drives.
-    std::vector<std::uint16_t> tapes;
+    std::vector<std::uint16_t> onBus = inBox;
     for (const ReportedDevice& d : c.devices)
         if (d.kind == ReportedDevice::Kind::Tape && !d.masked &&
             (x.Holds(d.port, d.box, d.bay) ||
              (d.bay == 0xFF && x.bayOffset == 0 && d.port == x.port && d.box == x.box)))
-            tapes.push_back(d.index);
-    WriteDriveMapOf(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", inBox, tapes);
-    WriteDriveMapOf(e, c, nullptr, "pbBigBoxMap", "wOffsetToExtendedBoxMap", inBox);
+            onBus.push_back(d.index);
+    WriteBoxDriveMap(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", onBus);
+    WriteBoxDriveMap(e, c, nullptr, "pbBigBoxMap", "wOffsetToExtendedBoxMap", inBox);
     EncodePaths(e, paths, x.activePath, true);
     std::uint8_t connectors = 0;
     for (std::size_t k = 0; k < paths.size() && k < 8; ++k)

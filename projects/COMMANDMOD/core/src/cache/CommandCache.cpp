@@ -231,20 +231,28 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     return packed;
 }
 
-// Writes the first length bytes of the answer (at most its whole length) to out.
+// Writes the first length bytes of the answer (at most its whole length) to out. Kept blocks lie
+// one after the other in the packed data: each run of kept blocks is one copy, each run of zero
+// blocks one fill.
 void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length) {
     const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
     const char* stored = answer.data.data() + (blocks + 7) / 8;
-    for (std::size_t block = 0; block * kAnswerBlock < length; ++block) {
+    const auto kept = [&answer](std::size_t block) {
+        return (answer.data[block / 8] & (1 << (block % 8))) != 0;
+    };
+    for (std::size_t block = 0; block * kAnswerBlock < length;) {
+        const bool copy = kept(block);
+        std::size_t end = block + 1;
+        while (end * kAnswerBlock < length && kept(end) == copy) ++end;
         const std::size_t at = block * kAnswerBlock;
-        const std::size_t whole = std::min<std::size_t>(answer.length - at, kAnswerBlock);
-        const std::size_t wanted = std::min(length - at, whole);
-        if (answer.data[block / 8] & (1 << (block % 8))) {
+        const std::size_t wanted = std::min(length, end * kAnswerBlock) - at;
+        if (copy) {
             std::memcpy(out + at, stored, wanted);
-            stored += whole;
+            stored += std::min<std::size_t>(answer.length, end * kAnswerBlock) - at;
         } else {
             std::memset(out + at, 0, wanted);
         }
+        block = end;
     }
 }
 

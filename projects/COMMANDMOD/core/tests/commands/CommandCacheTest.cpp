@@ -167,6 +167,8 @@ TEST_F(CommandCacheTest, AnswersKeptWithoutTheirZeroBlocksComeBackByteForByte) {
         {"a shorter read ending inside a field", pattern(2048, {{0, 700}, {1900, 2000}}), 600},
         {"a shorter read ending in a zero block", pattern(2048, {{0, 700}, {1900, 2000}}), 1030},
         {"a shorter read ending past a field", pattern(2048, {{0, 700}, {1900, 2000}}), 1950},
+        {"a shorter read ending inside a later run of fields",
+         pattern(2048, {{100, 200}, {700, 1400}, {1500, 1600}}), 1000},
     };
     std::uint8_t parameter = 0;
     for (const Case& c : cases) {

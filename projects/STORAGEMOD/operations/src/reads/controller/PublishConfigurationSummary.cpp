@@ -38,9 +38,9 @@ bool IsEncrypted(const Handle& ld) {
 
 // A data drive serves a cache array when one of the arrays it is associated with is one.
 bool ServesCacheArray(Core::Device& drive) {
-    if (!drive.HasAssociation(ASSOCIATION_DATA_DRIVE)) return false;
-    const Common::shared_ptr<Core::DeviceAssociation> association =
-        drive.GetAssociation(ASSOCIATION_DATA_DRIVE);
+    static const std::string name(ASSOCIATION_DATA_DRIVE);
+    if (!drive.HasAssociation(name)) return false;
+    const Common::shared_ptr<Core::DeviceAssociation> association = drive.GetAssociation(name);
     if (!association) return false;
     for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
         if (*it && (*it)->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
@@ -68,10 +68,14 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
         Schema::DevicesOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 
     // The devices above an encrypted logical drive: an array among them holds one. Taken from the
-    // one listing of the controller's logical drives, not a search below each array.
+    // one listing of the controller's logical drives, not a search below each array. Each drive's
+    // encryption is asked once, for the counts below too.
+    std::vector<bool> encrypted(logicalDrives.size());
     std::unordered_set<const Core::Device*> aboveEncrypted;
-    for (const Handle& ld : logicalDrives) {
-        if (!IsEncrypted(ld)) continue;
+    for (std::size_t i = 0; i < logicalDrives.size(); ++i) {
+        const Handle& ld = logicalDrives[i];
+        encrypted[i] = IsEncrypted(ld);
+        if (!encrypted[i]) continue;
         for (Handle up = ld->GetParent(); up && up.Get() != self.Get(); up = up->GetParent())
             if (!aboveEncrypted.insert(up.Get()).second) break;
     }
@@ -86,13 +90,14 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
             static_cast<std::uint16_t>(encryptionDrives + array->GetDataDriveMap().CountSetBits());
     }
 
-    for (const Handle& ld : logicalDrives) {
+    for (std::size_t i = 0; i < logicalDrives.size(); ++i) {
+        const Handle& ld = logicalDrives[i];
         if (!ld->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE)) continue;
         std::string made;
         const std::string_view type = TextOf(*ld, ATTR_NAME_LOGICAL_DRIVE_TYPE, made);
         if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
             ++dataLds;
-            if (IsEncrypted(ld)) ++encryptedLds;
+            if (encrypted[i]) ++encryptedLds;
         } else if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) {
             ++cacheLds;
         }
@@ -117,8 +122,11 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
     for (const Handle& drive : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         std::string made;
         const std::string_view type = TextOf(*drive, ATTR_NAME_DRIVE_TYPE, made);
-        const bool exposed = drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
-                                                    ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+        // Asked only of the types it counts for.
+        const auto exposed = [&drive] {
+            return drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
+                                          ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+        };
         if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
             if (ServesCacheArray(*drive))
                 ++cacheDrives;
@@ -129,10 +137,10 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
         } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE) {
             ++hbaMode;
         } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING) {
-            if (exposed) ++hbaMode;
+            if (exposed()) ++hbaMode;
         } else if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) {
             ++unassigned;
-            if (exposed) ++hbaMode;
+            if (exposed()) ++hbaMode;
         }
     }
     Count(controller, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT, dataDrives);
