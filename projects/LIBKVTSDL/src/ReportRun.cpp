@@ -203,7 +203,12 @@ int CReportGenerator::CountDevicesBelow(const DeviceHandle& device,
     if (!device) return 0;
     // Read under the tree mutex: a request may be reenumerating this tree meanwhile.
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
-    const std::string type = TypeOf(device);
+    // The type read in place: the reenumeration's progress counts the whole tree again after each
+    // change of its shape.
+    const Core::AttributeValue* held = device->FindAttribute(ATTR_NAME_TYPE);
+    const std::string* heldType = held != nullptr ? held->Get<std::string>() : nullptr;
+    const std::string copied = heldType != nullptr ? std::string() : TypeOf(device);
+    const std::string& type = heldType != nullptr ? *heldType : copied;
     int counted = IsReportType(type) ? 1 : 0;
     bool descend = true;
     // Top-level controllers and HBAs count only when selected (an HBA beside a selected

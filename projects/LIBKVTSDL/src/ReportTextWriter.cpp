@@ -70,16 +70,19 @@ void WriteStructureTable(Common::OutputStream& stream, const Property& node,
         stream.WriteText(kCRLF);
         return;
     }
+    static const ReportKey idKey("id");
     Common::vector<std::string> columns;
     Common::map<std::string, std::size_t> widths;
+    std::string text;
     for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row)
         for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell) {
-            const std::string id = (*cell)->GetAttribute("id");
+            const std::string id((*cell)->AttributeView(idKey));
             if (widths.Find(id) == widths.end()) {
                 columns.PushBack(id);
                 widths[id] = id.size();
             }
-            widths[id] = std::max(widths[id], GetValueText(**cell).size());
+            GetValueText(**cell, text);
+            widths[id] = std::max(widths[id], text.size());
         }
     for (const std::string& id : columns) stream.WriteString(Padded(id, widths[id]) + " ");
     stream.WriteText(kCRLF).WriteString(lead);
@@ -88,14 +91,13 @@ void WriteStructureTable(Common::OutputStream& stream, const Property& node,
     for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row) {
         stream.WriteString(lead);
         for (const std::string& id : columns) {
-            std::string text;
-            bool found = false;
+            // The row's last cell of the column shows.
+            const Property* shown = nullptr;
             for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell)
-                if ((*cell)->GetAttribute("id") == id) {
-                    text = GetValueText(**cell);
-                    found = true;
-                }
-            stream.WriteString(found ? Padded(text, widths[id]) + " " : Spaces(widths[id] + 1));
+                if ((*cell)->AttributeView(idKey) == id) shown = cell->Get();
+            if (shown != nullptr) GetValueText(*shown, text);
+            stream.WriteString(shown != nullptr ? Padded(text, widths[id]) + " "
+                                                : Spaces(widths[id] + 1));
         }
         stream.WriteText(kCRLF);
     }

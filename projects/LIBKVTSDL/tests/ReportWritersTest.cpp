@@ -164,6 +164,23 @@ TEST(TextWriter, FieldColumnsAndWrapping) {
     EXPECT_EQ(words, ReplaceAll(ReplaceAll(out, "\r\n" + std::string(40, ' '), " "), "", ""));
 }
 
+// A structure's table has one column per cell id in the order first met, as wide as its widest
+// cell; a row shows its last cell of a column and blanks for a column it lacks.
+TEST(TextWriter, StructureTableRowsShowTheirLastCellOfEachColumn) {
+    const PropertyHandle table = Node("MetaPropertyStructure", {{"id", "T"}});
+    const PropertyHandle first = Add(table, Node("Row"));
+    Add(first, Node("Cell", {{"id", "A"}, {"value", "x"}}));
+    Add(first, Node("Cell", {{"id", "A"}, {"value", "longer"}}));
+    const PropertyHandle second = Add(table, Node("Row"));
+    Add(second, Node("Cell", {{"id", "B"}, {"value", "y"}}));
+    Common::OutputStreamToBuffer out;
+    WriteTextProperty(out, *table, 1);
+    const std::string lead(40, ' ');
+    EXPECT_EQ("   T" + std::string(36, ' ') + "A      B \r\n" + lead + "------ - \r\n" + lead +
+                  "longer   \r\n" + lead + "       y \r\n\r\n",
+              out.GetString());
+}
+
 TEST(TextWriter, UnbreakableAndNarrowWindowsWriteTheRest) {
     const std::string solid(300, 'x');
     Common::OutputStreamToBuffer unbroken;

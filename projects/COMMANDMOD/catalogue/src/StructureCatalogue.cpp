@@ -175,6 +175,7 @@ struct Catalogue::Impl {
             info.numberWidth = NumberWidth(info.elementType);
             info.flags = flags;
             target->byField.Add(info.name, target->fields.size());
+            info.firstOfName = target->byField.Find(info.name);
             target->fields.push_back(std::move(info));
             ++fieldCount;
             return true;

@@ -48,6 +48,10 @@ struct FieldInfo {
     // Width of a BYTE, WORD, DWORD or QWORD element (elementType); 0 for any other type.
     std::uint8_t numberWidth = 0;
     std::uint32_t flags = kFieldPlain;
+    // The position in its structure of the first field of this name, the one every by-name lookup
+    // finds (its own position unless an earlier field has the name), so that a walk of the fields
+    // needs no lookup.
+    std::size_t firstOfName = 0;
     bool IsSecret() const { return (flags & kFieldSecret) != 0; }
 };
 

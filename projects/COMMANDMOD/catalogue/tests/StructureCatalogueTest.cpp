@@ -291,6 +291,8 @@ TEST_F(RegisteredCatalogue, EveryNameFindsItsFirstHolderAndNearMissesNothing) {
                 std::find_if(fields->begin(), fields->end(),
                              [&](const FieldInfo& x) { return x.name == field.name; });
             EXPECT_EQ(&*first, entry) << name << "." << field.name;
+            ASSERT_LT(field.firstOfName, fields->size()) << name << "." << field.name;
+            EXPECT_EQ(entry, &(*fields)[field.firstOfName]) << name << "." << field.name;
             for (const std::string& miss : nearMisses(field.name)) {
                 if (!fieldNames.count(miss)) {
                     EXPECT_EQ(nullptr, catalogue.FieldEntry(i, miss)) << name << "." << miss;

@@ -217,6 +217,54 @@ TEST_F(DiagnosticStructureDecoding, ElementArraysGiveOneInstancePerWholeElementA
     EXPECT_EQ("0x28 0x29", DiagKey(members[1], ATTR_NAME_VALUE));
 }
 
+// The decodes of one structure for many drives hold alike maps (a nested field's member and its
+// instances) in common: a change made to one decoded tree shows in no other, earlier or later.
+TEST_F(DiagnosticStructureDecoding, AChangeToOneDecodedTreeShowsInNoOther) {
+    StructureCatalogue::Catalogue catalogue;
+    catalogue.BeginStructure("ELEMENT");
+    catalogue.AddField("ELEMENT", "dwFirst", 0, 4, "DWORD");
+    catalogue.EndStructure("ELEMENT", 4);
+    catalogue.BeginStructure("HOLDER");
+    catalogue.AddField("HOLDER", "sElements", 0, 8, "ELEMENT []");
+    catalogue.EndStructure("HOLDER", 8);
+    ReadDeviceDiagnosticInfo::RegisterFormatters();
+    const std::vector<unsigned char> bytes(8, 0x11);
+    const auto decode = [&] {
+        ReadDeviceDiagnosticInfo operation;
+        const DiagNode node = DiagStructureNode("HOLDER");
+        operation.DecodeStructure(catalogue, GlobalTypeProxyRegistry(), "HOLDER", bytes.data(),
+                                  bytes.size(), node, DiagHandle());
+        return node;
+    };
+    // What a reader that changes a node's map does: the non-const access.
+    const auto change = [](const DiagNode& node, const char* key) {
+        Core::AttributeMap* map = node->second.GetValue().Get<Core::AttributeMap>();
+        ASSERT_NE(nullptr, map);
+        (*map)[key] = Core::AttributeValue(std::string("changed"));
+    };
+    const DiagNode first = decode();
+    const DiagNode second = decode();
+    ASSERT_EQ(1u, first->ChildCount());
+    const DiagNode member = DiagChildren(first)[0];
+    ASSERT_EQ(2u, member->ChildCount());
+    change(member, ATTR_NAME_SIZE);
+    change(DiagChildren(member)[1], ATTR_NAME_OFFSET);
+    EXPECT_EQ("changed", DiagKey(member, ATTR_NAME_SIZE));
+    EXPECT_EQ("changed", DiagKey(DiagChildren(member)[1], ATTR_NAME_OFFSET));
+
+    for (const DiagNode& other : {second, decode()}) {
+        ASSERT_EQ(1u, other->ChildCount());
+        const DiagNode otherMember = DiagChildren(other)[0];
+        EXPECT_EQ("8", DiagKey(otherMember, ATTR_NAME_SIZE));
+        const std::vector<DiagNode> instances = DiagChildren(otherMember);
+        ASSERT_EQ(2u, instances.size());
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(std::to_string(4 * i), DiagKey(instances[i], ATTR_NAME_OFFSET));
+            EXPECT_EQ("4", DiagKey(instances[i], ATTR_NAME_SIZE));
+        }
+    }
+}
+
 // What a decode learns of a field holds only while the catalogue and the formatters stay as they
 // were: a formatter or a structure registered later changes the next decode of the same field.
 TEST_F(DiagnosticStructureDecoding, LaterFormattersAndStructuresChangeTheNextDecode) {

@@ -128,21 +128,6 @@ Core::AttributeMap* HeldMap(const ReadDeviceDiagnosticInfo::Node& node) {
     return node ? node->second.GetValue().Get<Core::AttributeMap>() : nullptr;
 }
 
-// The instances of a nested-structure field under its member node.
-void DecodeNestedField(Exclusions& exclusions, const DiagnosticStructureView& view,
-                       const std::string& field, const ReadDeviceDiagnosticInfo::Node& member) {
-    const std::uint64_t count = view.GetElementCount(field);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const DiagnosticStructureView element = view.Element(field, i);
-        // The offset goes into the map the node holds (a map given to the node is copied).
-        const ReadDeviceDiagnosticInfo::Node instance = ReadDeviceDiagnosticInfo::AddNode(
-            member, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, Core::AttributeMap());
-        (*HeldMap(instance))[ATTR_NAME_OFFSET] = Core::AttributeValue(i * element.GetSize());
-        // The exclusions name the element structure, not the enclosing one.
-        DecodeView(exclusions, element, element.GetName().c_str(), instance);
-    }
-}
-
 // What DecodeView needs of a field that depends on the field alone: made once per field on each
 // thread, and made again when the catalogue or the formatter registry gained entries (either
 // may change the answers) or the field at that address is another one.
@@ -161,16 +146,91 @@ struct FieldPlan {
     Common::shared_ptr<TypeProxy> formatter;
     bool reserved = false;
     // The map entries every member of the field holds alike ({TYPE, SIZE, OFFSET, NAME}, sharing
-    // what they hold): a member's map starts as a copy of it; a value member's leaf shares it.
+    // what they hold): a member-structure node and a value member's leaf share it.
     Core::AttributeMap memberTemplate;
     Core::AttributeValue memberShared;
+    // For a nested-structure field, the maps of its instances ({OFFSET, SIZE}) by position, made
+    // as instances are first decoded, for elements of instanceSize bytes: the instances of every
+    // drive share them.
+    std::vector<Core::AttributeValue> instances;
+    std::uint64_t instanceSize = 0;
 };
 
-const FieldPlan& PlanOf(const DiagnosticStructureView& view,
-                        const StructureCatalogue::FieldInfo& field, std::size_t structures,
-                        std::size_t formatterCount) {
-    thread_local std::unordered_map<const StructureCatalogue::FieldInfo*, FieldPlan> plans;
-    FieldPlan& plan = plans[&field];
+// The map of the instance at index of a nested-structure field whose elements are elementSize
+// bytes: {OFFSET: index * elementSize, SIZE: elementSize}, shared.
+const Core::AttributeValue& InstanceMap(FieldPlan& plan, std::uint64_t index,
+                                        std::uint64_t elementSize) {
+    if (plan.instanceSize != elementSize) {
+        plan.instances.clear();
+        plan.instanceSize = elementSize;
+    }
+    while (plan.instances.size() <= index) {
+        Core::AttributeMap map;
+        map[ATTR_NAME_OFFSET] = Core::AttributeValue(plan.instances.size() * elementSize);
+        map[ATTR_NAME_SIZE] = Core::AttributeValue(elementSize);
+        plan.instances.emplace_back(map);
+    }
+    return plan.instances[index];
+}
+
+// Whether the node holds a map whose SIZE is size, read without making a shared map its own.
+bool HoldsSize(const ReadDeviceDiagnosticInfo::Node& node, std::uint64_t size) {
+    const Core::AttributeValue& value = node->second;
+    const Core::AttributeMap* map = value.Get<Core::AttributeMap>();
+    if (map == nullptr) return false;
+    const auto found = map->Find(ATTR_NAME_SIZE);
+    if (found == map->End()) return false;
+    const std::uint64_t* held = found->second.Get<std::uint64_t>();
+    return held != nullptr && *held == size;
+}
+
+const std::string& MemberStructureInstanceKindText() {
+    static const std::string* const kind = new std::string(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE);
+    return *kind;
+}
+
+// The instances of a nested-structure field under its member node.
+void DecodeNestedField(Exclusions& exclusions, const DiagnosticStructureView& view,
+                       const std::string& field, FieldPlan& plan,
+                       const ReadDeviceDiagnosticInfo::Node& member) {
+    const std::uint64_t count = view.GetElementCount(field);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const DiagnosticStructureView element = view.Element(field, i);
+        // The node shares the map of the instance's position, where DecodeView finds its size;
+        // an element DecodeView does not decode has its offset alone.
+        ReadDeviceDiagnosticInfo::Node instance;
+        if (element.IsValid()) {
+            instance = ReadDeviceDiagnosticInfo::Node(std::make_shared<Core::AttributeComposite>(
+                MemberStructureInstanceKindText(), InstanceMap(plan, i, element.GetSize())));
+            member->ReceiveComposite(instance);
+        } else {
+            instance = ReadDeviceDiagnosticInfo::AddNode(
+                member, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, Core::AttributeMap());
+            (*HeldMap(instance))[ATTR_NAME_OFFSET] = Core::AttributeValue(i * element.GetSize());
+        }
+        // The exclusions name the element structure, not the enclosing one.
+        DecodeView(exclusions, element, element.GetName().c_str(), instance);
+    }
+}
+
+// The plans of a structure's fields, by field position, kept per field list (one lookup per
+// structure decoded, not one per field).
+using FieldPlans = std::vector<FieldPlan>;
+
+FieldPlans& PlansOf(const std::vector<StructureCatalogue::FieldInfo>& fields) {
+    thread_local std::unordered_map<const std::vector<StructureCatalogue::FieldInfo>*, FieldPlans>
+        plans;
+    FieldPlans& held = plans[&fields];
+    if (held.size() < fields.size()) held.resize(fields.size());
+    return held;
+}
+
+// The plan of the field at position in fields (PlansOf(fields) given as plans).
+FieldPlan& PlanOf(const DiagnosticStructureView& view, FieldPlans& plans,
+                  const std::vector<StructureCatalogue::FieldInfo>& fields, std::size_t position,
+                  std::size_t structures, std::size_t formatterCount) {
+    const StructureCatalogue::FieldInfo& field = fields[position];
+    FieldPlan& plan = plans[position];
     if (plan.catalogue == &view.Catalogue() && plan.formatters == &view.Formatters() &&
         plan.structures == structures && plan.formatterCount == formatterCount &&
         plan.nameText == field.name.c_str() && plan.size == field.size &&
@@ -199,12 +259,13 @@ const FieldPlan& PlanOf(const DiagnosticStructureView& view,
     return plan;
 }
 
-// A member-structure node of the field: its map a copy of the field's template.
+// A member-structure node of the field: it shares the field's template map (a change to the
+// node's map would make it the node's own first).
 ReadDeviceDiagnosticInfo::Node AddDecodedMemberNode(const ReadDeviceDiagnosticInfo::Node& parent,
                                                     const std::string& kind,
                                                     const FieldPlan& plan) {
-    const ReadDeviceDiagnosticInfo::Node member(std::make_shared<Core::AttributeComposite>(
-        kind, Core::AttributeValue(plan.memberTemplate)));
+    const ReadDeviceDiagnosticInfo::Node member(
+        std::make_shared<Core::AttributeComposite>(kind, plan.memberShared));
     parent->ReceiveComposite(member);
     return member;
 }
@@ -222,7 +283,9 @@ const std::string& MemberStructureKindText() {
 void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
                 const char* structureName, const ReadDeviceDiagnosticInfo::Node& node) {
     if (!view.IsValid() || !node) return;
-    if (Core::AttributeMap* held = HeldMap(node)) {
+    if (HoldsSize(node, view.GetSize())) {
+        // A shared instance map that has it already.
+    } else if (Core::AttributeMap* held = HeldMap(node)) {
         (*held)[ATTR_NAME_SIZE] = Core::AttributeValue(view.GetSize());
     } else {
         Core::AttributeMap sized = node->second.ToAttributeMap();
@@ -238,12 +301,14 @@ void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
     // reaches the question (the list is built then, as a by-field question would build it), and
     // only then is each field looked for in it.
     enum class Listed { kNotAsked, kNone, kSome } listed = Listed::kNotAsked;
-    // One lookup per field: every by-name question about a field answers for the first field of
-    // its name.
+    FieldPlans& plans = PlansOf(*fields);
+    // Every by-name question about a field answers for the first field of its name, which the
+    // catalogue notes with each field.
     for (const StructureCatalogue::FieldInfo& field : *fields) {
-        const StructureCatalogue::FieldInfo* entry = view.FieldEntry(field.name);
-        if (entry == nullptr) continue;
-        const FieldPlan& plan = PlanOf(view, *entry, structures, formatterCount);
+        const std::size_t first = field.firstOfName;
+        if (first >= fields->size()) continue;
+        const StructureCatalogue::FieldInfo* entry = &(*fields)[first];
+        FieldPlan& plan = PlanOf(view, plans, *fields, first, structures, formatterCount);
         if (!plan.described) continue;
         // Only what arrived wholly is shown; a secret never is.
         if (!view.IsPresent(entry)) continue;
@@ -257,7 +322,7 @@ void DecodeView(Exclusions& exclusions, const DiagnosticStructureView& view,
         if (plan.isStructure) {
             const ReadDeviceDiagnosticInfo::Node member =
                 AddDecodedMemberNode(node, MemberStructureKindText(), plan);
-            DecodeNestedField(exclusions, view, field.name, member);
+            DecodeNestedField(exclusions, view, field.name, plan, member);
             continue;
         }
         // A value member is a leaf of the structure: its node is made only when a reader asks.
