@@ -179,11 +179,13 @@ public:
     void ClearAttributes();
 
     // Entries in name order (it->first the name, it->second the value).
-    const_iterator AttributesBegin() const { return attributes_.begin(); }
+    const_iterator AttributesBegin() const;
     const_iterator AttributesEnd() const { return attributes_.end(); }
     // The entries as a map (a copy; the values share their held values).
     AttributeMap GetAttributes() const;
-    std::size_t AttributeCount() const { return attributes_.size(); }
+    std::size_t AttributeCount() const;
+    // The same entries and values as other.
+    bool SameAttributes(const AttributeSource& other) const;
 
 protected:
     void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
@@ -198,6 +200,48 @@ private:
     Entries::const_iterator Find(std::string_view name, std::uint64_t key) const;
 
     Entries attributes_;
+};
+
+// What one thread's work read of the devices around it, for a caller that keeps what the work
+// produced and must know what else that depended on. While a log is open on a thread it keeps each
+// named lookup (FindAttribute and everything built on it) on a Core::Device other than the
+// excluded source: the device, the name and the value found or its absence, once per device and
+// name. A write to such a device or a walk over all its entries makes the log incomplete. Lookups
+// on sources that are no device (results, arguments, the work's own records) are not kept.
+//
+// Thread-safety: a log belongs to the thread that opened it; a log opened while another is open
+// makes the outer one incomplete (it does not see the lookups made meanwhile).
+class AttributeReadLog {
+public:
+    struct Read {
+        const AttributeSource* source;
+        const std::string* name;  // interned
+        std::uint64_t key;        // AttributeNameKey(*name)
+        bool present;
+        AttributeValue value;
+    };
+
+    // Opens on this thread until destroyed; excluded is the source the work produces.
+    explicit AttributeReadLog(const AttributeSource* excluded);
+    ~AttributeReadLog();
+    AttributeReadLog(const AttributeReadLog&) = delete;
+    AttributeReadLog& operator=(const AttributeReadLog&) = delete;
+
+    const std::vector<Read>& Reads() const { return reads_; }
+    bool Complete() const { return complete_; }
+
+    // Hooks of AttributeSource: a lookup (found is null when absent), a change or a walk.
+    static void NoteLookup(const AttributeSource& source, std::string_view name,
+                           const AttributeValue* found);
+    static void NoteWhole(const AttributeSource& source);
+
+private:
+    bool Kept(const AttributeSource& source) const;
+
+    const AttributeSource* excluded_;
+    AttributeReadLog* outer_;
+    std::vector<Read> reads_;
+    bool complete_ = true;
 };
 
 }  // namespace Core
