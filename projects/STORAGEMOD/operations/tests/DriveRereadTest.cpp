@@ -120,7 +120,7 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
         EXPECT_TRUE(fresh == reread)
             << "first difference (fresh / reread) " << FirstDifference(fresh, reread);
         if (change.apply) {
-            EXPECT_NE(before, reread) << "the change shows nowhere";
+            EXPECT_TRUE(before != reread) << "the change shows nowhere";
         }
     }
 }
