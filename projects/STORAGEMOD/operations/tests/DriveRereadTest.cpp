@@ -14,6 +14,7 @@
 
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
@@ -78,7 +79,10 @@ struct Change {
 class DriveReread : public simtest::SimCommandTest {
 protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
+    // As the command line reads before each command: what the drives decoded is kept, and the
+    // dump's read after the change may take it.
     static void Read(const Ptr& root) {
+        const Core::DecodedReadsKept kept;
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
     }

@@ -324,7 +324,7 @@ void AttributeSource::SetNamedAttribute(const std::string& name, const Attribute
 }
 
 void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
-    if (t_readLog) [[unlikely]]
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
     const std::uint64_t key = AttributeNameKey(name);
     auto at = LowerBound(name, key);
@@ -344,7 +344,7 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {
-    if (t_readLog) [[unlikely]]
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
     const auto at = Find(name, AttributeNameKey(name));
     if (at == attributes_.end()) return 0;
@@ -360,21 +360,9 @@ const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
                                                      std::uint64_t key) const {
     const auto at = Find(name, key);
     const AttributeValue* found = at != attributes_.end() ? &at->second : nullptr;
-    if (t_readLog) [[unlikely]]
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteLookup(*this, name, found);
     return found;
-}
-
-AttributeSource::const_iterator AttributeSource::AttributesBegin() const {
-    if (t_readLog) [[unlikely]]
-        AttributeReadLog::NoteWhole(*this);
-    return attributes_.begin();
-}
-
-std::size_t AttributeSource::AttributeCount() const {
-    if (t_readLog) [[unlikely]]
-        AttributeReadLog::NoteWhole(*this);
-    return attributes_.size();
 }
 
 bool AttributeSource::SameAttributes(const AttributeSource& other) const {
@@ -388,7 +376,7 @@ bool AttributeSource::SameAttributes(const AttributeSource& other) const {
 }
 
 AttributeMap AttributeSource::GetAttributes() const {
-    if (t_readLog) [[unlikely]]
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
     AttributeMap map;
     for (const AttributeEntry& entry : attributes_)
@@ -462,20 +450,38 @@ bool AttributeSource::AttributeListContains(std::string_view name, const std::st
 }
 
 void AttributeSource::ClearAttributes() {
-    if (t_readLog) [[unlikely]]
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
     attributes_.clear();
 }
 
 // ---- AttributeReadLog ----
 
+namespace {
+thread_local int t_decodedReadsKept = 0;
+}  // namespace
+
+DecodedReadsKept::DecodedReadsKept() {
+    ++t_decodedReadsKept;
+}
+DecodedReadsKept::~DecodedReadsKept() {
+    --t_decodedReadsKept;
+}
+bool DecodedReadsKept::Open() {
+    return t_decodedReadsKept > 0;
+}
+
+std::atomic<int> AttributeReadLog::open_{0};
+
 AttributeReadLog::AttributeReadLog(const AttributeSource* excluded)
     : excluded_(excluded), outer_(t_readLog) {
     if (outer_) outer_->complete_ = false;
     t_readLog = this;
+    open_.fetch_add(1, std::memory_order_relaxed);
 }
 
 AttributeReadLog::~AttributeReadLog() {
+    open_.fetch_sub(1, std::memory_order_relaxed);
     t_readLog = outer_;
 }
 
@@ -485,6 +491,7 @@ bool AttributeReadLog::Kept(const AttributeSource& source) const {
 
 void AttributeReadLog::NoteLookup(const AttributeSource& source, std::string_view name,
                                   const AttributeValue* found) {
+    if (!t_readLog) return;
     AttributeReadLog& log = *t_readLog;
     if (!log.complete_ || !log.Kept(source)) return;
     const std::string& interned = InternAttributeName(name);
@@ -495,6 +502,7 @@ void AttributeReadLog::NoteLookup(const AttributeSource& source, std::string_vie
 }
 
 void AttributeReadLog::NoteWhole(const AttributeSource& source) {
+    if (!t_readLog) return;
     AttributeReadLog& log = *t_readLog;
     if (log.Kept(source)) log.complete_ = false;
 }

@@ -21,6 +21,7 @@
 // races with it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -179,11 +180,11 @@ public:
     void ClearAttributes();
 
     // Entries in name order (it->first the name, it->second the value).
-    const_iterator AttributesBegin() const;
+    inline const_iterator AttributesBegin() const;
     const_iterator AttributesEnd() const { return attributes_.end(); }
     // The entries as a map (a copy; the values share their held values).
     AttributeMap GetAttributes() const;
-    std::size_t AttributeCount() const;
+    inline std::size_t AttributeCount() const;
     // The same entries and values as other.
     bool SameAttributes(const AttributeSource& other) const;
 
@@ -200,6 +201,21 @@ private:
     Entries::const_iterator Find(std::string_view name, std::uint64_t key) const;
 
     Entries attributes_;
+};
+
+// Open on a thread while it runs a reread that comes again soon (the command line's refresh before
+// each command): a read that can keep what it decoded, for the next read to take when nothing
+// changed, keeps it only then. A read done once (start-up, a report run) would pay for the copies
+// and the memory and gain nothing; what is kept already serves any later read.
+class DecodedReadsKept {
+public:
+    DecodedReadsKept();
+    ~DecodedReadsKept();
+    DecodedReadsKept(const DecodedReadsKept&) = delete;
+    DecodedReadsKept& operator=(const DecodedReadsKept&) = delete;
+
+    // Whether one is open on this thread.
+    static bool Open();
 };
 
 // What one thread's work read of the devices around it, for a caller that keeps what the work
@@ -230,7 +246,12 @@ public:
     const std::vector<Read>& Reads() const { return reads_; }
     bool Complete() const { return complete_; }
 
-    // Hooks of AttributeSource: a lookup (found is null when absent), a change or a walk.
+    // Whether a log may be open on this thread: any open on any thread. A lookup while none is
+    // open anywhere costs one load, not a look at this thread's log.
+    static bool AnyOpen() { return open_.load(std::memory_order_relaxed) != 0; }
+
+    // Hooks of AttributeSource: a lookup (found is null when absent), a change or a walk; nothing
+    // when no log is open on this thread.
     static void NoteLookup(const AttributeSource& source, std::string_view name,
                            const AttributeValue* found);
     static void NoteWhole(const AttributeSource& source);
@@ -238,10 +259,24 @@ public:
 private:
     bool Kept(const AttributeSource& source) const;
 
+    static std::atomic<int> open_;
+
     const AttributeSource* excluded_;
     AttributeReadLog* outer_;
     std::vector<Read> reads_;
     bool complete_ = true;
 };
+
+inline AttributeSource::const_iterator AttributeSource::AttributesBegin() const {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
+    return attributes_.begin();
+}
+
+inline std::size_t AttributeSource::AttributeCount() const {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
+    return attributes_.size();
+}
 
 }  // namespace Core

@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/DebugLog.h"
-
-#include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/RISReader.h"
 #include "STORAGEMOD/operations/src/maintenance/Sanitize.h"
@@ -19,6 +18,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
@@ -492,6 +492,12 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
             return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
         }
     }
+    // Decoding kept for a later read only where rereads come again soon.
+    if (!Core::DecodedReadsKept::Open() && fetched.empty()) {
+        RemoveRereadAttributes(device);
+        Decode(device, c);
+        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    }
     auto now = std::make_shared<DecodedDrive>();
     TakeInputs(*now, device, parent, c.arrayController);
     bool complete = false;
@@ -504,7 +510,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         complete = log.Complete();
         now->reads = log.Reads();
     }
-    if (mayKeep && complete && now->journal.fit && ReadsAround(*now) && SameDrive(*now, device) &&
+    if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
+        ReadsAround(*now) && SameDrive(*now, device) &&
         SameAround(*now, parent, c.arrayController)) {
         now->after = device;
         kept = now;
