@@ -22,6 +22,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -94,6 +95,8 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
     KVTCOMMON::DeferredReenumeratePredicate everything;
     const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     bool answered = true;
+    // Every command refreshes again: the drives' reads keep what they decoded for the next one.
+    const Core::DecodedReadsKept kept;
     for (const Core::OperationReturn& result : device->Reenumerate(everything))
         answered = answered &&
                    (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);

@@ -14,6 +14,7 @@
 
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Core {
 
@@ -188,6 +189,8 @@ std::size_t PlaceSlot(std::uint64_t key, std::size_t size) {
                                     (64 - kPlaceSlotBits));
 }
 
+thread_local AttributeReadLog* t_readLog = nullptr;
+
 }  // namespace
 
 std::uint64_t AttributeNameKey(std::string_view name) noexcept {
@@ -321,6 +324,8 @@ void AttributeSource::SetNamedAttribute(const std::string& name, const Attribute
 }
 
 void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
     const std::uint64_t key = AttributeNameKey(name);
     auto at = LowerBound(name, key);
     const AttributeValue& value = StoredAttributeValue(given);
@@ -339,6 +344,8 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
     const auto at = Find(name, AttributeNameKey(name));
     if (at == attributes_.end()) return 0;
     attributes_.erase(at);
@@ -352,10 +359,25 @@ const AttributeValue* AttributeSource::FindAttribute(std::string_view name) cons
 const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
                                                      std::uint64_t key) const {
     const auto at = Find(name, key);
-    return at != attributes_.end() ? &at->second : nullptr;
+    const AttributeValue* found = at != attributes_.end() ? &at->second : nullptr;
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteLookup(*this, name, found);
+    return found;
+}
+
+bool AttributeSource::SameAttributes(const AttributeSource& other) const {
+    if (attributes_.size() != other.attributes_.size()) return false;
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        const AttributeEntry& a = attributes_[i];
+        const AttributeEntry& b = other.attributes_[i];
+        if (&a.first != &b.first || !a.second.Equals(b.second)) return false;
+    }
+    return true;
 }
 
 AttributeMap AttributeSource::GetAttributes() const {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
     AttributeMap map;
     for (const AttributeEntry& entry : attributes_)
         map.Std().emplace_hint(map.End(), entry.first, entry.second);
@@ -428,7 +450,61 @@ bool AttributeSource::AttributeListContains(std::string_view name, const std::st
 }
 
 void AttributeSource::ClearAttributes() {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
     attributes_.clear();
+}
+
+// ---- AttributeReadLog ----
+
+namespace {
+thread_local int t_decodedReadsKept = 0;
+}  // namespace
+
+DecodedReadsKept::DecodedReadsKept() {
+    ++t_decodedReadsKept;
+}
+DecodedReadsKept::~DecodedReadsKept() {
+    --t_decodedReadsKept;
+}
+bool DecodedReadsKept::Open() {
+    return t_decodedReadsKept > 0;
+}
+
+std::atomic<int> AttributeReadLog::open_{0};
+
+AttributeReadLog::AttributeReadLog(const AttributeSource* excluded)
+    : excluded_(excluded), outer_(t_readLog) {
+    if (outer_) outer_->complete_ = false;
+    t_readLog = this;
+    open_.fetch_add(1, std::memory_order_relaxed);
+}
+
+AttributeReadLog::~AttributeReadLog() {
+    open_.fetch_sub(1, std::memory_order_relaxed);
+    t_readLog = outer_;
+}
+
+bool AttributeReadLog::Kept(const AttributeSource& source) const {
+    return &source != excluded_ && dynamic_cast<const Device*>(&source) != nullptr;
+}
+
+void AttributeReadLog::NoteLookup(const AttributeSource& source, std::string_view name,
+                                  const AttributeValue* found) {
+    if (!t_readLog) return;
+    AttributeReadLog& log = *t_readLog;
+    if (!log.complete_ || !log.Kept(source)) return;
+    const std::string& interned = InternAttributeName(name);
+    for (const Read& read : log.reads_)
+        if (read.source == &source && read.name == &interned) return;
+    log.reads_.push_back(Read{&source, &interned, AttributeNameKey(interned), found != nullptr,
+                              found ? *found : AttributeValue()});
+}
+
+void AttributeReadLog::NoteWhole(const AttributeSource& source) {
+    if (!t_readLog) return;
+    AttributeReadLog& log = *t_readLog;
+    if (log.Kept(source)) log.complete_ = false;
 }
 
 }  // namespace Core

@@ -21,6 +21,7 @@
 // races with it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -179,11 +180,13 @@ public:
     void ClearAttributes();
 
     // Entries in name order (it->first the name, it->second the value).
-    const_iterator AttributesBegin() const { return attributes_.begin(); }
+    inline const_iterator AttributesBegin() const;
     const_iterator AttributesEnd() const { return attributes_.end(); }
     // The entries as a map (a copy; the values share their held values).
     AttributeMap GetAttributes() const;
-    std::size_t AttributeCount() const { return attributes_.size(); }
+    inline std::size_t AttributeCount() const;
+    // The same entries and values as other.
+    bool SameAttributes(const AttributeSource& other) const;
 
 protected:
     void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
@@ -199,5 +202,81 @@ private:
 
     Entries attributes_;
 };
+
+// Open on a thread while it runs a reread that comes again soon (the command line's refresh before
+// each command): a read that can keep what it decoded, for the next read to take when nothing
+// changed, keeps it only then. A read done once (start-up, a report run) would pay for the copies
+// and the memory and gain nothing; what is kept already serves any later read.
+class DecodedReadsKept {
+public:
+    DecodedReadsKept();
+    ~DecodedReadsKept();
+    DecodedReadsKept(const DecodedReadsKept&) = delete;
+    DecodedReadsKept& operator=(const DecodedReadsKept&) = delete;
+
+    // Whether one is open on this thread.
+    static bool Open();
+};
+
+// What one thread's work read of the devices around it, for a caller that keeps what the work
+// produced and must know what else that depended on. While a log is open on a thread it keeps each
+// named lookup (FindAttribute and everything built on it) on a Core::Device other than the
+// excluded source: the device, the name and the value found or its absence, once per device and
+// name. A write to such a device or a walk over all its entries makes the log incomplete. Lookups
+// on sources that are no device (results, arguments, the work's own records) are not kept.
+//
+// Thread-safety: a log belongs to the thread that opened it; a log opened while another is open
+// makes the outer one incomplete (it does not see the lookups made meanwhile).
+class AttributeReadLog {
+public:
+    struct Read {
+        const AttributeSource* source;
+        const std::string* name;  // interned
+        std::uint64_t key;        // AttributeNameKey(*name)
+        bool present;
+        AttributeValue value;
+    };
+
+    // Opens on this thread until destroyed; excluded is the source the work produces.
+    explicit AttributeReadLog(const AttributeSource* excluded);
+    ~AttributeReadLog();
+    AttributeReadLog(const AttributeReadLog&) = delete;
+    AttributeReadLog& operator=(const AttributeReadLog&) = delete;
+
+    const std::vector<Read>& Reads() const { return reads_; }
+    bool Complete() const { return complete_; }
+
+    // Whether a log may be open on this thread: any open on any thread. A lookup while none is
+    // open anywhere costs one load, not a look at this thread's log.
+    static bool AnyOpen() { return open_.load(std::memory_order_relaxed) != 0; }
+
+    // Hooks of AttributeSource: a lookup (found is null when absent), a change or a walk; nothing
+    // when no log is open on this thread.
+    static void NoteLookup(const AttributeSource& source, std::string_view name,
+                           const AttributeValue* found);
+    static void NoteWhole(const AttributeSource& source);
+
+private:
+    bool Kept(const AttributeSource& source) const;
+
+    static std::atomic<int> open_;
+
+    const AttributeSource* excluded_;
+    AttributeReadLog* outer_;
+    std::vector<Read> reads_;
+    bool complete_ = true;
+};
+
+inline AttributeSource::const_iterator AttributeSource::AttributesBegin() const {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
+    return attributes_.begin();
+}
+
+inline std::size_t AttributeSource::AttributeCount() const {
+    if (AttributeReadLog::AnyOpen()) [[unlikely]]
+        AttributeReadLog::NoteWhole(*this);
+    return attributes_.size();
+}
 
 }  // namespace Core

@@ -101,6 +101,11 @@ void Device::ClearAttributes() {
     NoteTreeChange();
 }
 
+void Device::ReplaceAttributes(const AttributeSource& attributes) {
+    AttributeSource::operator=(attributes);
+    NoteTreeChange();
+}
+
 bool Device::IsValid() {
     TreeLock lock(*this);
     return !deleted_;

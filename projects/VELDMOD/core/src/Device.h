@@ -200,6 +200,8 @@ public:
     void SetAttribute(const Attribute& attribute) override;
     int RemoveAttribute(const std::string& name) override;
     void ClearAttributes();
+    // Takes the entries of attributes in place of its own.
+    void ReplaceAttributes(const AttributeSource& attributes);
 
     // Takes a discovered device: merged into the child that is the same device (false), else
     // added as a new child (AddChild's answer) with this node's mutex, parent and unique id.

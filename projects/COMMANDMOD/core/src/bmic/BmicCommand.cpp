@@ -1,5 +1,6 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommand.h"
 
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/DebugLog.h"
 #include "platform/src/Clock.h"
@@ -108,6 +109,8 @@ bool BmicCommand::Execute(BMICDevice& sender) {
             !BmicRetryBudget::Draw(kRetryPauseMilliseconds))
             break;
         ++retries;
+        // Sent again after a pause: a journal resending these back to back would not repeat it.
+        SendJournal::MarkUnfit();
         Common::DebugLog::PrintfDefault("BMIC COMMAND RETRY");
         Platform::Services::GetClock().SleepMilliseconds(kRetryPauseMilliseconds);
     }

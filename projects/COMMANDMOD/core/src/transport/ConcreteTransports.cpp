@@ -8,6 +8,7 @@
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/smp/SMPCommand.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
@@ -80,8 +81,8 @@ bool ConcreteBMICDevice::SendBmic(BmicCommand& command) {
     auto& request = *command.GetRequest();
     return Timed(
                [&] {
-                   return CommandCache::SendBmic(address_, request, command.GetBypassCache(),
-                                                 command.GetDoNotCache());
+                   return SendJournal::SendBmic(address_, request, command.GetBypassCache(),
+                                                command.GetDoNotCache());
                },
                [&](const std::string& seconds) {
                    Common::DebugLog::Printf(Common::DebugLog::CategoryCommandTiming,
@@ -110,8 +111,8 @@ bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
     auto& request = *command.GetRequest();
     return Timed(
                [&] {
-                   return CommandCache::SendScsi(address_, request, command.GetBypassCache(),
-                                                 command.GetDoNotCache());
+                   return SendJournal::SendScsi(address_, request, command.GetBypassCache(),
+                                                command.GetDoNotCache());
                },
                [&](const std::string& seconds) {
                    Common::DebugLog::PrintfDefault(
@@ -122,14 +123,17 @@ bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
 }
 
 bool ConcreteSCSIDevice::RescanBus() {
+    SendJournal::MarkUnfit();
     return CommandCache::RescanBus(address_.Text());
 }
 
 bool ConcreteSCSIDevice::IsExpanderAddress() {
+    SendJournal::MarkUnfit();
     return GetSysModTransport().IsExpanderAddress(address_.Text());
 }
 
 bool ConcreteSCSIDevice::SendSmp(SMPCommand& command) {
+    SendJournal::MarkUnfit();
     auto& request = *command.GetRequest();
     return Timed([&] { return CommandCache::SendSmp(address_, request); },
                  [&](const std::string& seconds) {
@@ -139,6 +143,7 @@ bool ConcreteSCSIDevice::SendSmp(SMPCommand& command) {
 }
 
 bool ConcreteSCSIDevice::MiniportControl(std::uint8_t code) {
+    SendJournal::MarkUnfit();
     return GetSysModTransport().MiniportControl(address_.Text(), code);
 }
 
@@ -148,6 +153,7 @@ ConcreteLogicalIODevice::ConcreteLogicalIODevice(const std::string& path) : addr
 ConcreteLogicalIODevice::~ConcreteLogicalIODevice() = default;
 
 bool ConcreteLogicalIODevice::Transfer(LogicalIOCommand& command) {
+    SendJournal::MarkUnfit();
     auto& request = *command.GetRequest();
     return Timed([&] { return CommandCache::SendLogicalIO(address_, request); },
                  DefaultLine("Logical IO Command took %s seconds")) &&
@@ -160,8 +166,8 @@ ConcreteATADevice::~ConcreteATADevice() = default;
 bool ConcreteATADevice::SendAta(ATACommand& command) {
     return Timed(
         [&] {
-            return CommandCache::SendAta(address_, *command.GetRequest(), command.GetBypassCache(),
-                                         command.GetDoNotCache());
+            return SendJournal::SendAta(address_, *command.GetRequest(), command.GetBypassCache(),
+                                        command.GetDoNotCache());
         },
         DefaultLine("ATA Command took %s seconds"));
 }
@@ -170,6 +176,7 @@ ConcreteCSMIDevice::ConcreteCSMIDevice(const std::string& path) : address_(path)
 ConcreteCSMIDevice::~ConcreteCSMIDevice() = default;
 
 bool ConcreteCSMIDevice::SendCsmi(CSMICommand& command) {
+    SendJournal::MarkUnfit();
     return Timed([&] { return CommandCache::SendCsmi(address_, *command.GetRequest()); },
                  DefaultLine("CSMI Command took %s seconds"));
 }
@@ -178,6 +185,6 @@ ConcreteNVMEDevice::ConcreteNVMEDevice(const std::string& path) : address_(path)
 ConcreteNVMEDevice::~ConcreteNVMEDevice() = default;
 
 bool ConcreteNVMEDevice::SendNvme(NVMECommand& command) {
-    return Timed([&] { return CommandCache::SendNvme(address_, *command.GetRequest()); },
+    return Timed([&] { return SendJournal::SendNvme(address_, *command.GetRequest()); },
                  DefaultLine("NVME Command took %s seconds"));
 }

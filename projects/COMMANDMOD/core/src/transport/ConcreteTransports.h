@@ -6,9 +6,10 @@
 // bypass-cache and do-not-cache flags for BMIC, SCSI and ATA commands; a command marked secret
 // travels with both flags set. Bus rescan, the expander test and the miniport control go straight
 // to the operating-system interface (a bus rescan through the cache, which forgets what it may
-// change). While the command-timing switch is on, every send writes its duration to the debug log
-// ("BMIC Opcode 0x%02X took %s seconds" in category 16, the others in category 1); while it is off
-// the clock is not read.
+// change). The BMIC, SCSI, ATA and NVMe sends are kept in the thread's open send journal
+// (SendJournal.h); the others make it unfit. While the command-timing switch is on, every send
+// writes its duration to the debug log ("BMIC Opcode 0x%02X took %s seconds" in category 16, the
+// others in category 1); while it is off the clock is not read.
 //
 // ConcreteBMICDevice also keeps the controller's drive maxima and the per-opcode transfer sizes
 // that sense commands learn (opcode -> bytes the controller returns); copying the device copies

@@ -1,6 +1,13 @@
 #include "STORAGEMOD/operations/src/reads/ReadPhysicalDriveInfo.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/RISReader.h"
 #include "STORAGEMOD/operations/src/maintenance/Sanitize.h"
@@ -11,6 +18,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
@@ -320,32 +328,84 @@ void PublishDriveBootTarget(PhysicalDriveReadContext& c) {
         Set(c.drive, ATTR_NAME_BOOT_TARGET, Core::AttributeValue(ATTR_VALUE_BOOT_TARGET_TRUE));
 }
 
-}  // namespace
+// What one read of a drive decoded, and all it was decoded from: the drive as discovery left it,
+// the devices above it and the controller, the attributes of theirs the decoding looked up, the
+// switches it consults and the commands it sent with their answers. When a later read finds the
+// same inputs and the commands, sent again, answer byte for byte as before, decoding again would
+// give the same attributes: they are taken from here instead.
+struct DecodedDrive {
+    Core::AttributeSource before;
+    std::uint32_t deviceNumber = 0;
+    std::uint32_t driveMapIndex = 0;
+    std::uint32_t driveType = 0;
+    std::uint8_t lun = 0;
+    bool flag = false;
+    std::vector<const Core::Device*> around;
+    std::array<bool, 3> switches{};
+    std::vector<Core::AttributeReadLog::Read> reads;
+    SendJournal::Journal journal;
+    Core::AttributeSource after;
+};
 
-ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : Core::DeviceOperation(7) {}
+std::array<bool, 3> Switches() {
+    return {WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo.load(),
+            WriteSetCapabilityMask::SanitizeSupport.load(),
+            WriteSetCapabilityMask::DirectAccessSanitizeSupport.load()};
+}
 
-ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
+void TakeInputs(DecodedDrive& d, const Schema::PhysicalDrive& drive, const Handle& parent,
+                const Handle& arrayController) {
+    d.before = drive;
+    d.deviceNumber = drive.GetDeviceNumber();
+    d.driveMapIndex = drive.GetDriveMapIndex();
+    d.driveType = drive.GetDriveType();
+    d.lun = drive.GetLunNumber();
+    d.flag = drive.GetFlag();
+    for (Handle at = parent; at; at = at->GetParent()) d.around.push_back(at.Get());
+    d.around.push_back(arrayController.Get());
+    d.switches = Switches();
+}
 
-Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device) {
-    for (const char* name :
-         {ATTR_NAME_ERASE_STATUS, ATTR_NAME_ERASE_PATTERN, ATTR_NAME_ERASE_PERCENT_COMPLETE,
-          ATTR_NAME_SANITIZE_ESTIMATED_TIME, ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME,
-          ATTR_NAME_QBX_SUPPORT, ATTR_NAME_CURRENT_TEMPERATURE, ATTR_NAME_TEMPERATURE_THRESHOLD,
-          ATTR_NAME_MAXIMUM_TEMPERATURE, ATTR_NAME_BOOT_TARGET})
-        device.RemoveAttribute(name);
+bool SameDrive(const DecodedDrive& d, const Schema::PhysicalDrive& drive) {
+    return d.deviceNumber == drive.GetDeviceNumber() &&
+           d.driveMapIndex == drive.GetDriveMapIndex() && d.driveType == drive.GetDriveType() &&
+           d.lun == drive.GetLunNumber() && d.flag == drive.GetFlag();
+}
 
-    PhysicalDriveReadContext c(device);
-    c.self = device.GetSelf();
-    const Handle parent = device.GetParent();
-    c.adapter = Schema::FindOwningAdapter(parent);
-    c.controller = Schema::FindOwningController(parent);
-    // Every step reads the controller's attributes and sends through it: a drive outside one
-    // cannot be read.
-    if (!c.adapter || !c.controller) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    Core::DeviceFinder finder(c.adapter);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+bool SameAround(const DecodedDrive& d, const Handle& parent, const Handle& arrayController) {
+    std::size_t at = 0;
+    for (Handle up = parent; up; up = up->GetParent())
+        if (at == d.around.size() || d.around[at++] != up.Get()) return false;
+    return at + 1 == d.around.size() && d.around[at] == arrayController.Get();
+}
 
+// Every lookup went to a device around the drive: those a later read can look up again.
+bool ReadsAround(const DecodedDrive& d) {
+    for (const auto& read : d.reads)
+        if (std::none_of(d.around.begin(), d.around.end(), [&](const Core::Device* device) {
+                return static_cast<const Core::AttributeSource*>(device) == read.source;
+            }))
+            return false;
+    return true;
+}
+
+// The inputs of the decoding kept in last hold for the drive now.
+bool SameInputs(const DecodedDrive& last, const Schema::PhysicalDrive& drive, const Handle& parent,
+                const Handle& arrayController) {
+    if (!SameDrive(last, drive) || last.switches != Switches() ||
+        !SameAround(last, parent, arrayController) || !drive.SameAttributes(last.before))
+        return false;
+    // The sources are devices of around, alive and the same as then.
+    for (const auto& read : last.reads) {
+        const Core::AttributeValue* value = read.source->FindAttribute(*read.name, read.key);
+        if ((value != nullptr) != read.present || (value && !value->Equals(read.value)))
+            return false;
+    }
+    return true;
+}
+
+// The decoding: every step of the read, on inputs found by the caller.
+void Decode(Schema::PhysicalDrive& device, PhysicalDriveReadContext& c) {
     // Discovery gives a multi-actuator unit the drive's index: a device number of 500 and more is
     // an ordinary drive on a controller of that many drives.
     c.driveIndex = static_cast<std::uint16_t>(device.GetDriveMapIndex());
@@ -386,6 +446,76 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     Steps::SelfEncryptingDrive(c);
     Steps::UnsupportedReasons(c);
     device.SetAttributeFromString(ATTR_NAME_ARRAY_DRIVE, DriveTypeKey(c.self));
+}
+
+void RemoveRereadAttributes(Schema::PhysicalDrive& device) {
+    for (const char* name :
+         {ATTR_NAME_ERASE_STATUS, ATTR_NAME_ERASE_PATTERN, ATTR_NAME_ERASE_PERCENT_COMPLETE,
+          ATTR_NAME_SANITIZE_ESTIMATED_TIME, ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME,
+          ATTR_NAME_QBX_SUPPORT, ATTR_NAME_CURRENT_TEMPERATURE, ATTR_NAME_TEMPERATURE_THRESHOLD,
+          ATTR_NAME_MAXIMUM_TEMPERATURE, ATTR_NAME_BOOT_TARGET})
+        device.RemoveAttribute(name);
+}
+
+}  // namespace
+
+ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : Core::DeviceOperation(7) {}
+
+ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
+
+Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device) {
+    std::shared_ptr<const void>& kept = device.DecodedRead();
+    const auto last = std::static_pointer_cast<const DecodedDrive>(kept);
+    kept.reset();
+    PhysicalDriveReadContext c(device);
+    c.self = device.GetSelf();
+    const Handle parent = device.GetParent();
+    c.adapter = Schema::FindOwningAdapter(parent);
+    c.controller = Schema::FindOwningController(parent);
+    // Every step reads the controller's attributes and sends through it: a drive outside one
+    // cannot be read.
+    if (!c.adapter || !c.controller) {
+        RemoveRereadAttributes(device);
+        return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    }
+    Core::DeviceFinder finder(c.adapter);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+
+    // With the debug log on, decoding writes lines a reuse would not.
+    const bool mayKeep = !Common::DebugLog::IsActive();
+    SendJournal::Entries fetched;
+    if (mayKeep && last && SameInputs(*last, device, parent, c.arrayController)) {
+        if (SendJournal::Resend(last->journal, fetched)) {
+            device.ReplaceAttributes(last->after);
+            kept = last;
+            return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+        }
+    }
+    // Decoding kept for a later read only where rereads come again soon.
+    if (!Core::DecodedReadsKept::Open() && fetched.empty()) {
+        RemoveRereadAttributes(device);
+        Decode(device, c);
+        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    }
+    auto now = std::make_shared<DecodedDrive>();
+    TakeInputs(*now, device, parent, c.arrayController);
+    bool complete = false;
+    {
+        // The commands fetched above are handed out again, not sent a second time.
+        SendJournal::Recording recording(now->journal, std::move(fetched));
+        Core::AttributeReadLog log(&device);
+        RemoveRereadAttributes(device);
+        Decode(device, c);
+        complete = log.Complete();
+        now->reads = log.Reads();
+    }
+    if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
+        ReadsAround(*now) && SameDrive(*now, device) &&
+        SameAround(*now, parent, c.arrayController)) {
+        now->after = device;
+        kept = now;
+    }
     return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
 }
 

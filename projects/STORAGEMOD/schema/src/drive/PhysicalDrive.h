@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
@@ -93,6 +94,9 @@ public:
     void SetFlag(bool flag) { flag_ = flag; }
     // The address both transports use.
     const std::string& GetAddress() const { return ConcreteSCSIDevice::GetDevicePath(); }
+    // What the drive's last read decoded, kept by that read for the next one (its own record,
+    // opaque here; empty at construction and in copies). Under the tree mutex.
+    std::shared_ptr<const void>& DecodedRead() { return decodedRead_; }
 
     // A physical drive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
@@ -106,6 +110,7 @@ public:
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:
+    std::shared_ptr<const void> decodedRead_;
     bool flag_ = false;
     std::uint32_t deviceNumber_;
     std::uint32_t driveMapIndex_;

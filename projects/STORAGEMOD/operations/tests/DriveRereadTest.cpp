@@ -1,0 +1,132 @@
+// A controller read again after its drives changed: the tree a reread leaves must be the tree a
+// first read of the changed machine gives, whatever the reread kept of the reads before it (a
+// drive whose answers did not change is not decoded again). Each row changes one thing on a
+// machine read twice already, then compares the reread tree with a fresh one, and checks that the
+// change shows at all (so the row tests something).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
+#include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "sim/src/controller/ControllerFirmware.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+// Two boxes of drives; a mirror on the first two; 1I:1:4 holds more than 2 TiB, so its size
+// depends on what the controller says of large drives.
+std::string RereadMachine() {
+    return R"({"controllers": [)" +
+           discoverytest::PervanController(
+               "ctl", 2,
+               R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}],
+               "enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
+                              {"port": "1I", "box": 2, "bays": 8, "sep": false}],
+               "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                          {"at": "1I:1:3", "gb": 300, "kind": "sas-ssd"},
+                          {"at": "1I:1:4", "gb": 3000}, {"at": "1I:2:1", "gb": 600},
+                          {"at": "1I:2:2", "gb": 600, "kind": "sata-hdd"}],
+               "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}])") +
+           "]}";
+}
+
+sim::Drive& DriveAt(sim::Hardware& hw, const std::string& location) {
+    for (const auto& drive : hw.controllers.at(0)->drives)
+        if (drive->location == location) return *drive;
+    throw std::runtime_error("no drive at " + location);
+}
+
+// The dump (it reads the tree again first) without what differs between two roots of one machine:
+// the time it was taken and the roots' own ids.
+std::string Dump(const Ptr& root) {
+    const std::string text = static_cast<Schema::ModRoot&>(*root).GetTreeText();
+    return std::regex_replace(std::regex_replace(text, std::regex("Date captured: [^\n]*"), ""),
+                              std::regex("MR:[0-9]+"), "MR:n");
+}
+
+// The first line where two dumps part, with the line before it.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream left(a), right(b);
+    std::string x, y, previous;
+    while (true) {
+        const bool more = static_cast<bool>(std::getline(left, x));
+        const bool moreToo = static_cast<bool>(std::getline(right, y));
+        if (!more && !moreToo) return "none";
+        if (!more || !moreToo || x != y)
+            return "after \"" + previous + "\": \"" + (more ? x : "(end)") + "\" / \"" +
+                   (moreToo ? y : "(end)") + "\"";
+        previous = x;
+    }
+}
+
+struct Change {
+    const char* name;
+    std::function<void(sim::Hardware&)> apply;
+};
+
+class DriveReread : public simtest::SimCommandTest {
+protected:
+    static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
+    // As the command line reads before each command: what the drives decoded is kept, and the
+    // dump's read after the change may take it.
+    static void Read(const Ptr& root) {
+        const Core::DecodedReadsKept kept;
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+    }
+};
+
+TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGives) {
+    const Change changes[] = {
+        {"nothing", nullptr},
+        {"a data drive fails", [](sim::Hardware& hw) { DriveAt(hw, "1I:1:1").failed = true; }},
+        {"a drive warms up", [](sim::Hardware& hw) { DriveAt(hw, "1I:1:3").temperature = 47; }},
+        {"a drive takes new firmware",
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:2:1").firmware = "ZK9Z"; }},
+        {"a drive predicts its failure",
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:2:2").predictiveFailure = true; }},
+        {"free drives join an array",
+         [](sim::Hardware& hw) {
+             sim::Controller& c = *hw.controllers.at(0);
+             std::string why;
+             ASSERT_NE(
+                 nullptr,
+                 sim::PlaceLogicalDrive(
+                     c, 1, "1", {DriveAt(hw, "1I:2:1").index, DriveAt(hw, "1I:2:2").index}, why))
+                 << why;
+         }},
+        // Nothing the drive answers changes, only what its controller says it supports.
+        {"the controller stops reading large drives",
+         [](sim::Hardware& hw) { hw.controllers.at(0)->largeDrives = false; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        LoadConfig(RereadMachine());
+        const Ptr root = Schema::ModRoot::Create();
+        Read(root);
+        Read(root);
+        const std::string before = Dump(root);
+        if (change.apply) machine_->Modify(change.apply);
+        const std::string reread = Dump(root);
+        const std::string fresh = Dump(Schema::ModRoot::Create());
+        EXPECT_TRUE(fresh == reread)
+            << "first difference (fresh / reread) " << FirstDifference(fresh, reread);
+        if (change.apply) {
+            EXPECT_TRUE(before != reread) << "the change shows nowhere";
+        }
+    }
+}
+
+}  // namespace
