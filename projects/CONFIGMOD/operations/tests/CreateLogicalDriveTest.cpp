@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
@@ -22,6 +25,7 @@
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -530,6 +534,106 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRefusedHalfWayNameWhatStaysAnd
     });
 }
 
+// Two arrays of the user's with free space and volume 1 deleted: array 0 (bays 1-2) holds volume
+// 0, array 1 (bay 3) volume 2; bays 4-6 are free. A new volume takes number 1, so the arrays are
+// numbered again by their first volume after each step.
+constexpr char kGappedMachine[] = R"({"name": "create-gapped", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD02",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 6}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:5", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:6", "kind": "sas-hdd", "gb": 600}
+  ],
+  "logicalDrives": [
+    {"number": 0, "raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 10},
+    {"number": 2, "raid": "0", "drives": ["CN0:1:3"], "gb": 10}]}]})";
+
+TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysBesideArraysNumberedAgainAfterEachStep) {
+    configtest::InFreshProcess([&] {
+        Begin(kGappedMachine);
+        using Layout =
+            std::tuple<std::vector<std::uint16_t>, std::uint64_t, std::uint64_t, std::uint8_t>;
+        const auto volumes = [&] {
+            std::map<std::uint16_t, Layout> out;
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                for (const auto& [n, ld] : hw.controllers[0]->logicalDrives)
+                    out[n] = Layout(ld.geometry.dataDrives, ld.geometry.blocks,
+                                    ld.geometry.dataOffset, ld.geometry.faultTolerance);
+            });
+            return out;
+        };
+        const std::map<std::uint16_t, Layout> before = volumes();
+        ASSERT_EQ(before.size(), 2u);
+        std::map<std::string, std::uint16_t> unassigned;  // unique id -> device number
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArrayAndR0());
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+            unassigned[drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)] =
+                Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
+            create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        }
+        ASSERT_EQ(unassigned.size(), 3u);
+        const Core::OperationReturn result = controller_->PerformOperation(create);
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "3");
+
+        // On the controller: the user's volumes as they were, and one RAID 0 volume on each
+        // free drive (numbers 1, 3 and 4).
+        const std::map<std::uint16_t, Layout> after = volumes();
+        for (const auto& [n, layout] : before) {
+            ASSERT_EQ(after.count(n), 1u) << n;
+            EXPECT_EQ(after.at(n), layout) << n;
+        }
+        std::set<std::uint16_t> taken;
+        for (const auto& [n, layout] : after) {
+            if (before.count(n) != 0) continue;
+            const auto& [drives, blocks, offset, tolerance] = layout;
+            ASSERT_EQ(drives.size(), 1u) << n;
+            EXPECT_EQ(tolerance, 0u) << n;
+            EXPECT_TRUE(taken.insert(drives.front()).second)
+                << "volume " << n << " shares its drive";
+        }
+        std::set<std::uint16_t> wanted;
+        for (const auto& [id, number] : unassigned) wanted.insert(number);
+        EXPECT_EQ(taken, wanted);
+
+        // The rereads between the steps read every array they numbered again: each label
+        // follows its array's number.
+        for (const auto& array : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
+            const std::string number = array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER);
+            EXPECT_EQ(array->GetAttributeString(ATTR_NAME_ARRAY_LABEL),
+                      std::string(1, static_cast<char>('A' + std::stoi(number))))
+                << number;
+        }
+
+        // A fresh tree says the same: each free drive is the one data drive of an array holding
+        // one volume; the user's arrays keep their drives and volumes.
+        Reenumerate();
+        for (const auto& [id, number] : unassigned) {
+            const Core::DeviceList drive = Find(ATTR_NAME_UNIQUE_ID, id);
+            ASSERT_EQ(drive.Size(), 1u) << id;
+            EXPECT_EQ(drive.Front()->GetAttributeString(ATTR_NAME_DRIVE_TYPE),
+                      ATTR_VALUE_DRIVE_TYPE_DATA);
+        }
+        std::vector<std::string> arrays;
+        for (const auto& found : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
+            auto& array = static_cast<Schema::Array&>(*found);
+            std::string line = found->GetAttributeString(ATTR_NAME_ARRAY_NUMBER) + ":";
+            for (std::uint16_t d = 0; d < 16; ++d)
+                if (array.GetDataDriveMap().IsBitSet(d)) line += " d" + std::to_string(d);
+            for (const auto& ld : Schema::FindLogicalDrives(found))
+                line += " ld" + ld->GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
+            arrays.push_back(line);
+        }
+        std::sort(arrays.begin(), arrays.end());
+        EXPECT_EQ(arrays, (std::vector<std::string>{"0: d0 d1 ld0", "1: d3 ld1", "2: d2 ld2",
+                                                    "3: d4 ld3", "4: d5 ld4"}));
+    });
+}
 TEST_F(CreateLogicalDriveOnMachine, AVolumeWhoseLaterStepFailsIsTakenBackOrNamed) {
     configtest::InFreshProcess([&] {
         Begin();

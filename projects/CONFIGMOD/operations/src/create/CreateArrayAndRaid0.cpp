@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
@@ -24,14 +26,22 @@ namespace {
 
 // The logical reread between two arrays' logical drives: the controller, its array discovery and
 // its other children as the logical reread reads them, but below the arrays only those the last
-// step changed (the array that just received its logical drive) and the one the next step works
-// on; every other array keeps its subtree and its associations as the reread before left them
-// (nothing since has changed them), and no write operation is evaluated before a lookup asks for
-// it.
+// step changed (the array that just received its logical drive), the one the next step works on
+// and any the discovery numbered again; every other array keeps its subtree and its associations
+// as the reread before left them (nothing since has changed them), and no write operation is
+// evaluated before a lookup asks for it. The discovery numbers the arrays in the order of their
+// first logical drive: a new one taking a free number below a user's array moves both, so the
+// arrays of the run are named by their drive (its device number), which no reread changes.
 class QuickConfigurationRereadPredicate : public DeferredLogicalReenumeratePredicate {
 public:
-    explicit QuickConfigurationRereadPredicate(std::set<std::string> arrays)
-        : arrays_(std::move(arrays)) {}
+    QuickConfigurationRereadPredicate(const Common::shared_ptr<Core::Device>& controller,
+                                      std::vector<std::uint16_t> drives)
+        : drives_(std::move(drives)),
+          arrays_(Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+        for (const auto& found : arrays_)
+            if (const auto* array = dynamic_cast<const Schema::Array*>(found.Get()))
+                numbers_.emplace(found.Get(), array->GetArrayNumber());
+    }
 
     // LogicalReenumeratePredicate's answers, with the untouched arrays and logical drives left
     // out, from one look at the device's type: every pass asks them of every device it reaches.
@@ -78,8 +88,7 @@ private:
         return kind == Kind::UntouchedArray || kind == Kind::UntouchedLogicalDrive;
     }
 
-    // The type is looked up once by its key, and the named numbers (one or two) are compared in
-    // place.
+    // The type is looked up once by its key.
     Kind KindOf(const Common::shared_ptr<Core::Device>& device) const {
         if (!device) return Kind::Other;
         static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
@@ -102,12 +111,16 @@ private:
         if (Is(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return Untouched(device->GetParent());
         return Is(*type, ATTR_VALUE_TYPE_ARRAY) && !NamedArray(*device);
     }
-    bool NamedArray(const Core::Device& array) const {
-        static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
-        const Core::AttributeValue* held = array.FindAttribute(ATTR_NAME_ARRAY_NUMBER, numberKey);
-        // An array without a number has the empty one.
-        for (const std::string& number : arrays_)
-            if (held ? Is(*held, number) : number.empty()) return true;
+    // Named: it holds a named drive, or it is new or numbered again since the pass began (its
+    // label and everything else read from its number would be stale).
+    bool NamedArray(Core::Device& device) const {
+        auto* array = dynamic_cast<Schema::Array*>(&device);
+        if (array == nullptr) return true;
+        const auto before = numbers_.find(&device);
+        if (before == numbers_.end() || before->second != array->GetArrayNumber()) return true;
+        const PhysicalDriveMap& data = array->GetDataDriveMap();
+        for (const std::uint16_t drive : drives_)
+            if (data.IsBitSet(drive)) return true;
         return false;
     }
     // As AttributeSource::AttributeEquals compares.
@@ -116,8 +129,25 @@ private:
         return value.ToString() == text;
     }
 
-    std::set<std::string> arrays_;
+    std::vector<std::uint16_t> drives_;
+    // The arrays before the pass (held, so that no new one takes an old one's address) and their
+    // numbers.
+    std::vector<Common::shared_ptr<Core::Device>> arrays_;
+    std::unordered_map<const Core::Device*, std::uint16_t> numbers_;
 };
+
+// The array of this run made on the drive with that device number: the one array not there
+// before that holds it.
+Common::shared_ptr<Core::Device> ArrayOnDrive(const Common::shared_ptr<Core::Device>& controller,
+                                              std::uint16_t drive,
+                                              const std::set<const Core::Device*>& before) {
+    for (const auto& found : Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+        auto* array = dynamic_cast<Schema::Array*>(found.Get());
+        if (array && before.count(found.Get()) == 0 && array->GetDataDriveMap().IsBitSet(drive))
+            return found;
+    }
+    return Common::shared_ptr<Core::Device>();
+}
 
 }  // namespace
 
@@ -144,8 +174,8 @@ Common::shared_ptr<Core::Capability> WriteCreateArrayAndR0::GetCapability(
 
 Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    createdArrays_.clear();
     createdDrives_.clear();
+    createdDriveNumbers_.clear();
     arraysBefore_.clear();
     logicalDrivesMade_ = 0;
     const Common::shared_ptr<Core::Device> controller = device.GetSelf();
@@ -158,7 +188,7 @@ Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& devi
     for (const std::string& id : ids) {
         if (!result.IsSuccess()) break;
         if (const auto drive = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id))
-            CreateOneArray(controller, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), result);
+            CreateOneArray(controller, drive, result);
     }
     if (result.IsSuccess()) CreateLogicalDrives(controller, result);
     if (!result.IsSuccess()) {
@@ -178,7 +208,7 @@ Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& devi
 }
 
 void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> controller,
-                                           const std::string& driveId,
+                                           const Common::shared_ptr<Core::Device>& drive,
                                            Core::OperationReturn& result) {
     const Common::shared_ptr<Core::DeviceOperation> create =
         controller->GetOperation(OPERATION_WRITE_CREATE_ARRAY);
@@ -186,11 +216,14 @@ void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> cont
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         return;
     }
+    const std::string driveId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(driveId));
     result = controller->PerformOperation(create);
+    // The array took the drive: it has a device number.
     if (result.IsSuccess()) {
-        createdArrays_.push_back(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
         createdDrives_.push_back(driveId);
+        createdDriveNumbers_.push_back(
+            Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER)));
     }
 }
 
@@ -205,16 +238,13 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
     // made again only when a device of their type joined since: most steps add a logical drive
     // and leave the drives, ports and boxes as they were.
     const Core::TypeSnapshotScope listings;
-    std::string previous;
-    for (const std::string& number : createdArrays_) {
-        if (!result.IsSuccess()) break;
-        QuickConfigurationRereadPredicate logical(previous.empty()
-                                                      ? std::set<std::string>{number}
-                                                      : std::set<std::string>{previous, number});
+    for (std::size_t k = 0; k < createdDriveNumbers_.size() && result.IsSuccess(); ++k) {
+        const std::uint16_t drive = createdDriveNumbers_[k];
+        QuickConfigurationRereadPredicate logical(
+            controller, k == 0 ? std::vector<std::uint16_t>{drive}
+                               : std::vector<std::uint16_t>{createdDriveNumbers_[k - 1], drive});
         controller->Reenumerate(logical);
-        previous = number;
-        const auto array =
-            FirstBelow(controller, ATTR_NAME_ARRAY_NUMBER, number, ATTR_VALUE_TYPE_ARRAY);
+        const auto array = ArrayOnDrive(controller, drive, arraysBefore_);
         // An array the reread lost, or one that cannot take its logical drive, fails the run:
         // it would be left without one.
         const auto create = array && array->HasOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)

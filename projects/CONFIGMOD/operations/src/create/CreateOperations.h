@@ -201,16 +201,18 @@ public:
     // unassigned again) and is marked partly done when some arrays received theirs.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 
-    void CreateOneArray(Common::shared_ptr<Core::Device> controller, const std::string& driveId,
+    void CreateOneArray(Common::shared_ptr<Core::Device> controller,
+                        const Common::shared_ptr<Core::Device>& drive,
                         Core::OperationReturn& result);
     void CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
                              Core::OperationReturn& result);
     void TakeBackEmptyArrays(Common::shared_ptr<Core::Device> controller);
 
 private:
-    std::vector<std::string> createdArrays_;
-    // The drives of the arrays made, and the arrays there were before the run.
+    // The drives of the arrays made (unique id, device number), and the arrays there were
+    // before the run. An array is found by its drive: the rereads may number the arrays again.
     std::vector<std::string> createdDrives_;
+    std::vector<std::uint16_t> createdDriveNumbers_;
     std::set<const Core::Device*> arraysBefore_;
     std::size_t logicalDrivesMade_ = 0;
 };
