@@ -9,7 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -41,6 +44,7 @@ using kvt_test::FindBelow;
 constexpr char kOfficer[] = "Officer#Pass1234";
 constexpr char kWrong[] = "Wrong#Guess1234";
 constexpr char kCachingMachine[] = "projects/CONFIGMOD/operations/tests/configs/ssd-caching.json";
+constexpr char kGappedMachine[] = "projects/CONFIGMOD/operations/tests/configs/create-gapped.json";
 
 // Run on the command's first target after its resolution, before the create handler (a test
 // changes the tree there as the controller would report it).
@@ -251,6 +255,44 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
                 g_treeChange = nullptr;
             });
         }
+    });
+}
+
+// One RAID 0 array per free drive beside the user's arrays, whose numbers move: logical drive 1 is
+// missing, so the first new logical drive takes it and the controller numbers its arrays again by
+// their first logical drive after each step. The user's logical drives keep their drives and
+// sizes, each free drive holds one RAID 0 logical drive of its own, and show config lists the
+// arrays by their new numbers and labels.
+TEST(CreateCommandsOverHttp, RaidZeroArrayPerDriveBesideArraysNumberedAgain) {
+    kvt::test::InFreshProcess([&] {
+        using Volumes =
+            std::map<std::uint16_t, std::pair<std::vector<std::uint16_t>, std::uint64_t>>;
+        kvt_test::ConsoleOverHttp console(kGappedMachine);
+        const auto volumes = [&] {
+            Volumes out;
+            console.Machine().Inspect([&](const sim::Hardware& hw) {
+                for (const auto& c : hw.controllers)
+                    if (c->slot == 3)
+                        for (const auto& [n, ld] : c->logicalDrives)
+                            out[n] = {ld.geometry.dataDrives, ld.geometry.blocks};
+            });
+            return out;
+        };
+        const Volumes before = volumes();
+        ASSERT_EQ(before.size(), 2u);
+        EXPECT_EQ(console.Type("ctrl slot=3 create type=arrayr0 drives=allunassigned forced"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 show config"), 0);
+        console.ExpectTranscript("create-arrayr0-numbered-again");
+        const Volumes after = volumes();
+        ASSERT_EQ(after.size(), 5u);
+        for (const auto& [n, volume] : before) EXPECT_EQ(after.at(n), volume) << n;
+        std::set<std::uint16_t> drives;
+        for (const auto& [n, volume] : after) {
+            if (before.count(n) != 0) continue;
+            ASSERT_EQ(volume.first.size(), 1u) << n;
+            EXPECT_TRUE(drives.insert(volume.first.front()).second) << n;
+        }
+        EXPECT_EQ(drives, (std::set<std::uint16_t>{3, 4, 5}));
     });
 }
 

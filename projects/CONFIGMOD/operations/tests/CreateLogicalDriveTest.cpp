@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -537,23 +539,15 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRefusedHalfWayNameWhatStaysAnd
 // Two arrays of the user's with free space and volume 1 deleted: array 0 (bays 1-2) holds volume
 // 0, array 1 (bay 3) volume 2; bays 4-6 are free. A new volume takes number 1, so the arrays are
 // numbered again by their first volume after each step.
-constexpr char kGappedMachine[] = R"({"name": "create-gapped", "controllers": [{"id": "ctl",
-  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD02",
-  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
-  "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
-  "enclosures": [{"port": "CN0", "box": 1, "bays": 6}],
-  "drives": [
-    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600},
-    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600},
-    {"at": "CN0:1:5", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:6", "kind": "sas-hdd", "gb": 600}
-  ],
-  "logicalDrives": [
-    {"number": 0, "raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 10},
-    {"number": 2, "raid": "0", "drives": ["CN0:1:3"], "gb": 10}]}]})";
+std::string GappedMachine() {
+    std::ifstream in(std::string(KVT_ROOT_DIR) +
+                     "/projects/CONFIGMOD/operations/tests/configs/create-gapped.json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysBesideArraysNumberedAgainAfterEachStep) {
     configtest::InFreshProcess([&] {
-        Begin(kGappedMachine);
+        Begin(GappedMachine());
         using Layout =
             std::tuple<std::vector<std::uint16_t>, std::uint64_t, std::uint64_t, std::uint8_t>;
         const auto volumes = [&] {
