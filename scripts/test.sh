@@ -51,8 +51,9 @@ record() {
 stage() {
   local now cpu
   now=$(date +%s)
+  reap_beside
   times > "$times_file"
-  cpu=$(times_seconds "$times_file")
+  cpu=$(($(times_seconds "$times_file") - beside_reaped))
   [ -z "$stage_name" ] || record "$stage_name" $((now - stage_start)) $((cpu - stage_cpu_start))
   stage_name=${1:-}
   stage_start=$now
@@ -92,9 +93,27 @@ beside() {
       mv "$beside_dir/$1.part" "$beside_dir/$1.done"
       shift 2
     done
+    group="$beside_dir/group-${#beside_groups[@]}"
+    times > "$group.times"
+    times_seconds "$group.times" > "$group.part"
+    mv "$group.part" "$group.total"
   ) &
   beside_groups+=($!)
   set +m
+}
+# What ran beside is this shell's child: once a group has ended, `times` counts all its processor
+# time, in whichever stage the shell reaped it. `stage` takes it off again: it waits for every group
+# that has written its total (so that it is surely counted) and sums those totals.
+beside_waited=()
+beside_reaped=0
+reap_beside() {
+  local i
+  for i in "${!beside_groups[@]}"; do
+    [ -e "$beside_dir/group-$i.total" ] && [ -z "${beside_waited[$i]:-}" ] || continue
+    wait "${beside_groups[$i]}" 2>/dev/null || true
+    beside_waited[$i]=1
+    beside_reaped=$((beside_reaped + $(cat "$beside_dir/group-$i.total")))
+  done
 }
 await() {
   local name=$1 code seconds cpu group alive
