@@ -9,6 +9,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const path = require('node:path');
 const support = require('./support');
 const ops = require('./operations');
 
@@ -428,4 +429,64 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
     await t.test('every key met has a text', async () => {
         assert.deepEqual(await ops.missingTexts(page), []);
     });
+});
+
+// A controller numbers its arrays in the order of their first logical drive, and a new logical drive
+// takes the lowest free number: on a machine with logical drives 0 and 2 on two arrays, the quick
+// configuration's first logical drive (1) moves the user's second array from number 1 to 2 at the
+// next reread. Every step must still find the array it made, and the page must show every array
+// under its new number.
+test('the quick configuration beside arrays the controller numbers again', { timeout: 600000 }, async (t) => {
+    const folder = support.tempFolder('writes-gapped');
+    const machine = path.join(__dirname, '..', '..', 'projects', 'CONFIGMOD', 'operations', 'tests', 'configs', 'create-gapped.json');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+    const controller = await page.getAttribute('#tree button[data-type="TypeQuorvexController"]', 'data-device');
+    // The user's logical drives by their drives, before and after.
+    const usersDrives = async () => {
+        const members = await drivesByArray(page, controller);
+        const held = {};
+        for (const array of await listed(page, 'TypeLogicalArray', controller))
+            for (const drive of await listed(page, 'TypeLogicalDrive', array)) held[unitOf(drive)] = (members[array] || []).slice().sort();
+        return held;
+    };
+    const before = await usersDrives();
+    assert.deepEqual(Object.keys(before), ['0', '2'], 'logical drives 0 and 2 before the run');
+    const arrays = await listed(page, 'TypeLogicalArray', controller);
+    const from = kvt.simLines().length;
+
+    const { offered, chosen } = await submitQuickConfiguration(page, controller, 3);
+    assert.equal(offered.length, 3, 'the three unassigned drives offered: ' + offered.join(' '));
+    assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithMessage');
+    assert.deepEqual(await noteTexts(page), ['3 arrays with a RAID 0 logical drive each were created.']);
+
+    // The simulated controller: logical drives 1, 3 and 4 written once each, nothing else.
+    assert.deepEqual(writesWithTargets(kvt, from), [1, 3, 4].flatMap((unit) => logicalDriveWrites('ctl', unit)));
+    // Read afresh: the user's logical drives keep their drives; each ticked drive holds one new
+    // RAID 0 logical drive in an array of its own.
+    const after = await usersDrives();
+    assert.deepEqual([after[0], after[2]], [before[0], before[2]], 'the user\'s logical drives keep their drives');
+    const made = Object.entries(after).filter(([unit]) => !['0', '2'].includes(unit));
+    assert.deepEqual(made.map(([, drives]) => drives).sort(), chosen.map((id) => [id]).sort(), 'an array of its own for each ticked drive');
+    assert.deepEqual(await listed(page, 'TypeUnassignedDrive', controller), []);
+    const current = await listed(page, 'TypeLogicalArray', controller);
+    assert.equal(current.length, arrays.length + 3);
+    for (const array of current)
+        for (const drive of await listed(page, 'TypeLogicalDrive', array)) {
+            const rows = await ops.detailRows(page, drive);
+            const level = Object.entries(rows).find(([key]) => key.endsWith(' / ATTR_NAME_RAID'))[1];
+            assert.equal(level, unitOf(drive) === 0 ? 'ATTR_VALUE_RAID_1' : 'ATTR_VALUE_RAID_0', drive);
+        }
+
+    // The tree: every array the server lists, each named by its number, each drive below its array.
+    assert.deepEqual(await treeArrays(page, controller), current.slice().sort());
+    for (const array of current) {
+        const letter = String.fromCharCode(65 + Number(array.match(/,A:(\d+)$/)[1]));
+        const text = await page.textContent(ops.treeButton(array));
+        assert.match(text, new RegExp('\\b' + letter + '\\b'), array + ' is named ' + letter + ': ' + text);
+    }
+    for (const id of chosen) assert.equal(await roleOf(page, id), 'data', id);
+    assert.ok(await ops.notReloaded(page));
+    assert.deepEqual(await ops.missingTexts(page), []);
 });
