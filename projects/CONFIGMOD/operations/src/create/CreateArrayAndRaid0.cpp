@@ -1,10 +1,10 @@
 // OPERATION_WRITE_CREATE_ARRAY_AND_RAID0: each chosen drive an array of its own holding one logical
 // drive with the creation defaults (RAID 0 on one drive).
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
@@ -38,9 +38,12 @@ public:
                                       std::vector<std::uint16_t> drives)
         : drives_(std::move(drives)),
           arrays_(Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+        before_.reserve(arrays_.size());
         for (const auto& found : arrays_)
-            if (const auto* array = dynamic_cast<const Schema::Array*>(found.Get()))
-                numbers_.emplace(found.Get(), array->GetArrayNumber());
+            if (auto* array = dynamic_cast<Schema::Array*>(found.Get()))
+                before_.push_back(Before{found.Get(), array, array->GetArrayNumber()});
+        std::sort(before_.begin(), before_.end(),
+                  [](const Before& a, const Before& b) { return a.device < b.device; });
     }
 
     // LogicalReenumeratePredicate's answers, with the untouched arrays and logical drives left
@@ -112,13 +115,17 @@ private:
         return Is(*type, ATTR_VALUE_TYPE_ARRAY) && !NamedArray(*device);
     }
     // Named: it holds a named drive, or it is new or numbered again since the pass began (its
-    // label and everything else read from its number would be stale).
-    bool NamedArray(Core::Device& device) const {
-        auto* array = dynamic_cast<Schema::Array*>(&device);
-        if (array == nullptr) return true;
-        const auto before = numbers_.find(&device);
-        if (before == numbers_.end() || before->second != array->GetArrayNumber()) return true;
-        const PhysicalDriveMap& data = array->GetDataDriveMap();
+    // label and everything else read from its number would be stale). Every pass asks it of
+    // every array several times: the arrays before are found by address in a sorted list that
+    // holds them as arrays already.
+    bool NamedArray(const Core::Device& device) const {
+        const auto before = std::lower_bound(
+            before_.begin(), before_.end(), &device,
+            [](const Before& entry, const Core::Device* key) { return entry.device < key; });
+        if (before == before_.end() || before->device != &device) return true;
+        Schema::Array& array = *before->array;
+        if (array.GetArrayNumber() != before->number) return true;
+        const PhysicalDriveMap& data = array.GetDataDriveMap();
         for (const std::uint16_t drive : drives_)
             if (data.IsBitSet(drive)) return true;
         return false;
@@ -130,10 +137,15 @@ private:
     }
 
     std::vector<std::uint16_t> drives_;
-    // The arrays before the pass (held, so that no new one takes an old one's address) and their
-    // numbers.
+    // The arrays before the pass (held, so that no new one takes an old one's address) and, by
+    // address, their numbers then.
+    struct Before {
+        const Core::Device* device;
+        Schema::Array* array;
+        std::uint16_t number;
+    };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
-    std::unordered_map<const Core::Device*, std::uint16_t> numbers_;
+    std::vector<Before> before_;
 };
 
 // The array of this run made on the drive with that device number: the one array not there
