@@ -338,7 +338,11 @@ std::string& AttributeBuilder::Slot(std::uint32_t index) {
             entries_[i].value.clear();
             return entries_[i].value;
         }
-    if (used_ == entries_.size()) entries_.emplace_back();
+    if (used_ == entries_.size()) {
+        // A node has a handful of attributes: room for them at the first.
+        if (entries_.empty()) entries_.reserve(8);
+        entries_.emplace_back();
+    }
     Entry& entry = entries_[used_++];
     entry.key = index;
     entry.value.clear();
