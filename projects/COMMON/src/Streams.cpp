@@ -11,16 +11,6 @@
 
 namespace Common {
 
-OutputStream& OutputStream::WriteText(const char* text) {
-    if (text != nullptr) Write(text, std::strlen(text));
-    return *this;
-}
-
-OutputStream& OutputStream::WriteString(const std::string& text) {
-    Write(text.data(), text.size());
-    return *this;
-}
-
 namespace {
 
 // The descriptor of path opened for writing, or -1 with the reason in error. Logs and dumps carry

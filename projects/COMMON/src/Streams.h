@@ -21,10 +21,17 @@ public:
     virtual ~OutputStream() = default;
     // Writes length bytes of data.
     virtual void Write(const char* data, const std::uint64_t& length) = 0;
-    // Writes a C string without its terminator (nothing for null).
-    OutputStream& WriteText(const char* text);
+    // Writes a C string without its terminator (nothing for null). Inline, so that a literal's
+    // length is known where it is written (the report writers write millions of them).
+    OutputStream& WriteText(const char* text) {
+        if (text != nullptr) Write(text, std::char_traits<char>::length(text));
+        return *this;
+    }
     // Writes the string's bytes.
-    OutputStream& WriteString(const std::string& text);
+    OutputStream& WriteString(const std::string& text) {
+        Write(text.data(), text.size());
+        return *this;
+    }
 };
 
 class OutputStreamToFile : public OutputStream {

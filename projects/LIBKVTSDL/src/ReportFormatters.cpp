@@ -25,8 +25,9 @@ namespace {
 constexpr char kBusAttribute[] = "ATTR_NAME_BUS";
 constexpr char kHBAPortAttribute[] = "ATTR_NAME_HBA_PORT";
 
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
+// Compared as views: a length that differs settles it without reading the texts.
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (const std::string_view candidate : names)
         if (name == candidate) return true;
     return false;
 }
@@ -41,82 +42,86 @@ std::string Enumerated(const std::string& value,
     return fallback;
 }
 
-const std::initializer_list<const char*> kPlainCounters = {"bBackedOutWriteDrives",
-                                                           "bBayCount",
-                                                           "bBoxIndex",
-                                                           "bBussesForICL",
-                                                           "bCacheBatteryCount",
-                                                           "bConfiguredLogicalDrives",
-                                                           "bControllerSlotNumber",
-                                                           "bDrivesPerBus",
-                                                           "bEnclosureCount",
-                                                           "bEntrySize",
-                                                           "bExpanderCount",
-                                                           "bExternalPortCount",
-                                                           "bFibreChipCount",
-                                                           "bInternalPortCount",
-                                                           "bMaxCoalesceCommands",
-                                                           "bMaxErrorLogEntries",
-                                                           "bMemorySizeShiftFactor",
-                                                           "bMinimumRequestsForImplicitPathChange",
-                                                           "bPCISlot",
-                                                           "bPhysicalBay",
-                                                           "bPhysicalBox",
-                                                           "bSCSIBus",
-                                                           "bSCSIChipCount",
-                                                           "bSCSIID",
-                                                           "bSCSIInitiatorID",
-                                                           "bSCSILUN",
-                                                           "bSCSITargetID",
-                                                           "bSEPCount",
-                                                           "bSnapshotRISCounter",
-                                                           "dwErrorsLogged",
-                                                           "dwFixedStructureLength",
-                                                           "dwHotPlugCount",
-                                                           "dwIRQDeglitchCount",
-                                                           "dwInitiatorCount",
-                                                           "dwInterruptCount",
-                                                           "dwMaximumBlocks",
-                                                           "dwTotalStructureLength",
-                                                           "wAlarmCount",
-                                                           "wBadTargetCount",
-                                                           "wBatteryCount",
-                                                           "wBusFaults",
-                                                           "wDriveRebuildCount",
-                                                           "wEntryCount",
-                                                           "wExtendedLogicalUnitCount",
-                                                           "wFailedBatteries",
-                                                           "wMaxDriverRequests",
-                                                           "wMaximumLogicalDevicesSupported",
-                                                           "wMaximumPhysicalDevicesSupported",
-                                                           "wMaximumPhysicalDrivesPerLogicalUnit",
-                                                           "wPHYCount",
-                                                           "wParityReadErrors",
-                                                           "wParityWriteErrors",
-                                                           "wSeekCount",
-                                                           "wSpinRetries",
-                                                           "wTotalNumberOfBackups",
-                                                           "bGBProcessorVersionMajor",
-                                                           "bGBProcessorVersionMinor",
-                                                           "sBoardConfigurationHash",
-                                                           "wExtendedPCISlot"};
+const std::initializer_list<std::string_view> kPlainCounters = {
+    "bBackedOutWriteDrives",
+    "bBayCount",
+    "bBoxIndex",
+    "bBussesForICL",
+    "bCacheBatteryCount",
+    "bConfiguredLogicalDrives",
+    "bControllerSlotNumber",
+    "bDrivesPerBus",
+    "bEnclosureCount",
+    "bEntrySize",
+    "bExpanderCount",
+    "bExternalPortCount",
+    "bFibreChipCount",
+    "bInternalPortCount",
+    "bMaxCoalesceCommands",
+    "bMaxErrorLogEntries",
+    "bMemorySizeShiftFactor",
+    "bMinimumRequestsForImplicitPathChange",
+    "bPCISlot",
+    "bPhysicalBay",
+    "bPhysicalBox",
+    "bSCSIBus",
+    "bSCSIChipCount",
+    "bSCSIID",
+    "bSCSIInitiatorID",
+    "bSCSILUN",
+    "bSCSITargetID",
+    "bSEPCount",
+    "bSnapshotRISCounter",
+    "dwErrorsLogged",
+    "dwFixedStructureLength",
+    "dwHotPlugCount",
+    "dwIRQDeglitchCount",
+    "dwInitiatorCount",
+    "dwInterruptCount",
+    "dwMaximumBlocks",
+    "dwTotalStructureLength",
+    "wAlarmCount",
+    "wBadTargetCount",
+    "wBatteryCount",
+    "wBusFaults",
+    "wDriveRebuildCount",
+    "wEntryCount",
+    "wExtendedLogicalUnitCount",
+    "wFailedBatteries",
+    "wMaxDriverRequests",
+    "wMaximumLogicalDevicesSupported",
+    "wMaximumPhysicalDevicesSupported",
+    "wMaximumPhysicalDrivesPerLogicalUnit",
+    "wPHYCount",
+    "wParityReadErrors",
+    "wParityWriteErrors",
+    "wSeekCount",
+    "wSpinRetries",
+    "wTotalNumberOfBackups",
+    "bGBProcessorVersionMajor",
+    "bGBProcessorVersionMinor",
+    "sBoardConfigurationHash",
+    "wExtendedPCISlot"};
 
-const std::initializer_list<const char*> kMegabyteSizes = {"wDaughterboardSizeInMB",
-                                                           "dwMaximumSafeFullStripeSizeMB"};
-const std::initializer_list<const char*> kTenthsOfSeconds = {"wSurfaceDelay", "dwDuration",
-                                                             "dwElapsed"};
-const std::initializer_list<const char*> kMilliseconds = {"dwLastBackupTime", "dwLastRestoreTime"};
-const std::initializer_list<const char*> kPercents = {
+const std::initializer_list<std::string_view> kMegabyteSizes = {"wDaughterboardSizeInMB",
+                                                                "dwMaximumSafeFullStripeSizeMB"};
+const std::initializer_list<std::string_view> kTenthsOfSeconds = {"wSurfaceDelay", "dwDuration",
+                                                                  "dwElapsed"};
+const std::initializer_list<std::string_view> kMilliseconds = {"dwLastBackupTime",
+                                                               "dwLastRestoreTime"};
+const std::initializer_list<std::string_view> kPercents = {
     "bPercentWriteCache", "bPercentReadCache", "bDefaultPercentReadCache",
     "bDefaultPercentWriteCache", "bInitializationPercentageComplete"};
-const std::initializer_list<const char*> kAddresses = {"bSASAddress", "bWWID", "bWWIDNumber"};
-const std::initializer_list<const char*> kConnectionModes = {"bConnectionMode", "bConnectorMode"};
-const std::initializer_list<const char*> kPhyRates = {"bHighRateLimitDefault", "bConnPhyRateLimit"};
-const std::initializer_list<const char*> kPCIeRates = {
+const std::initializer_list<std::string_view> kAddresses = {"bSASAddress", "bWWID", "bWWIDNumber"};
+const std::initializer_list<std::string_view> kConnectionModes = {"bConnectionMode",
+                                                                  "bConnectorMode"};
+const std::initializer_list<std::string_view> kPhyRates = {"bHighRateLimitDefault",
+                                                           "bConnPhyRateLimit"};
+const std::initializer_list<std::string_view> kPCIeRates = {
     "bInternalPCIeRateLimitDefault", "bExternalPCIeRateLimitDefault",
     "bCurrentConnPCIePhyRateLimit", "bPendingConnPCIePhyRateLimit"};
 // The names FormatMemberValue compares one by one.
-const std::initializer_list<const char*> kSingleNames = {
+const std::initializer_list<std::string_view> kSingleNames = {
     "wBlockSize",        "dwTotalBlocks",
     "dwRISSize",         "dwExpansionMemorySize",
     "bLUCacheVersion",   "wTimerRemaining",
@@ -132,7 +137,7 @@ bool MayFormatMemberValue(const std::string& name) {
         for (const auto& list :
              {kMegabyteSizes, kTenthsOfSeconds, kMilliseconds, kPercents, kPlainCounters,
               kAddresses, kConnectionModes, kPhyRates, kPCIeRates, kSingleNames})
-            for (const char* entry : list) all->insert(entry);
+            for (const std::string_view entry : list) all->insert(entry);
         return all;
     }();
     return names->contains(name) || name.starts_with("dwOffsetTo") || name.starts_with("wOffsetTo");
@@ -207,32 +212,32 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
                               const std::string& offset) {
     // Each name compared below is in one of the lists MayFormatMemberValue reads.
     if (!MayFormatMemberValue(name)) return std::string();
+    const std::string_view id = name;
     const std::string decimal = HexToDecimalText(value);
     const std::uint64_t number = ParseHexText(value);
-    if (name == "wBlockSize") return decimal + " Bytes Per Block";
-    if (name == "dwTotalBlocks") return std::string();
-    if (name == "dwRISSize") return FormatByteSize(number * 512, false, 0);
-    if (name == "dwExpansionMemorySize") return FormatByteSize(number * 1024, false, 0);
-    if (IsOneOf(name, kMegabyteSizes)) return FormatByteSize(number * 1048576, false, 0);
-    if (name == "bLUCacheVersion")
+    if (id == "wBlockSize") return decimal + " Bytes Per Block";
+    if (id == "dwTotalBlocks") return std::string();
+    if (id == "dwRISSize") return FormatByteSize(number * 512, false, 0);
+    if (id == "dwExpansionMemorySize") return FormatByteSize(number * 1024, false, 0);
+    if (IsOneOf(id, kMegabyteSizes)) return FormatByteSize(number * 1048576, false, 0);
+    if (id == "bLUCacheVersion")
         return Enumerated(value, {{1, "Write-thru only"}, {2, "Write-thru and Write-back"}},
                           "Unknown");
-    if (IsOneOf(name, kTenthsOfSeconds) || (name == "wTimerRemaining" && offset == "98"))
+    if (IsOneOf(id, kTenthsOfSeconds) || (id == "wTimerRemaining" && offset == "98"))
         return std::to_string(number / 10) + " second(s)";
-    if (IsOneOf(name, kMilliseconds)) return decimal + " millisecond(s)";
-    if (name == "wMNPDelay" || (name == "wTimerRemaining" && offset == "2"))
+    if (IsOneOf(id, kMilliseconds)) return decimal + " millisecond(s)";
+    if (id == "wMNPDelay" || (id == "wTimerRemaining" && offset == "2"))
         return decimal + " minute(s)";
-    if (name == "dwMaxCoalesceDelay") return decimal + " microseconds";
-    if (IsOneOf(name, kPercents)) return decimal + "%";
+    if (id == "dwMaxCoalesceDelay") return decimal + " microseconds";
+    if (IsOneOf(id, kPercents)) return decimal + "%";
     if (name.starts_with("dwOffsetTo") || name.starts_with("wOffsetTo") ||
-        IsOneOf(name, kPlainCounters))
+        IsOneOf(id, kPlainCounters))
         return decimal;
-    if (IsOneOf(name, kAddresses) || (name == "bPortName" && offset == "36"))
-        return AddressText(value);
-    if (IsOneOf(name, kConnectionModes))
+    if (IsOneOf(id, kAddresses) || (id == "bPortName" && offset == "36")) return AddressText(value);
+    if (IsOneOf(id, kConnectionModes))
         return Enumerated(value, {{0, "RAID"}, {1, "HBA"}, {2, "Mixed"}}, "Unknown");
-    if (name == "dwBigBlockCacheLineBypassLimit") return BypassLimitText(value);
-    if (name == "bBackupPowerStatus")
+    if (id == "dwBigBlockCacheLineBypassLimit") return BypassLimitText(value);
+    if (id == "bBackupPowerStatus")
         return Enumerated(value,
                           {{0, "Uninitialized"},
                            {1, "Disconnected"},
@@ -243,7 +248,7 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
                            {6, "Charge Timeout"},
                            {7, "Failure"}},
                           "Unknown");
-    if (IsOneOf(name, kPhyRates))
+    if (IsOneOf(id, kPhyRates))
         return Enumerated(value,
                           {{0, "Unknown"},
                            {8, "1.5 Gbps"},
@@ -252,7 +257,7 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
                            {11, "12 Gbps"},
                            {12, "24 Gbps"}},
                           "Invalid");
-    if (IsOneOf(name, kPCIeRates))
+    if (IsOneOf(id, kPCIeRates))
         return Enumerated(value, {{0, "Unknown"}, {3, "Gen 3"}, {4, "Gen 4"}, {5, "Gen 5"}},
                           "Invalid");
     return std::string();

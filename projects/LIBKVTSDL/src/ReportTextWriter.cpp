@@ -1,6 +1,9 @@
 // The plain text report (and its SSD wear gauge variant). Other code reads this layout back:
 // fields put their values at column 40, sections are titled by their device path.
 
+#include <string_view>
+#include <vector>
+
 #include "COMMON/src/DebugLog.h"
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "LIBKVTSDL/src/ReportWriters.h"
@@ -15,12 +18,14 @@ constexpr std::size_t kLineWidth = 160;
 // A window narrower than this leaves no room for a break; the rest goes out unbroken.
 constexpr std::size_t kNarrowestWindow = 3;
 
-std::string Spaces(std::size_t count) {
-    return std::string(count, ' ');
+void WriteView(Common::OutputStream& stream, std::string_view text) {
+    stream.Write(text.data(), text.size());
 }
 
-std::string Padded(const std::string& text, std::size_t width) {
-    return text + Spaces(width > text.size() ? width - text.size() : 0);
+// text, then blanks up to width and one more: a table cell.
+void WritePaddedCell(Common::OutputStream& stream, std::string_view text, std::size_t width) {
+    WriteView(stream, text);
+    WriteBlanks(stream, (width > text.size() ? width - text.size() : 0) + 1);
 }
 
 bool IsTextDevice(const Property& node) {
@@ -53,19 +58,20 @@ void WriteErrorTable(Common::OutputStream& stream, const Property& errors) {
         widths[2] = std::max(widths[2], (*it)->GetAttribute("message").size());
     }
     const char* names[3] = {"Device", "Severity", "Error"};
-    for (int i = 0; i < 3; ++i) stream.WriteString(Padded(names[i], widths[i]) + " ");
+    for (int i = 0; i < 3; ++i) WritePaddedCell(stream, names[i], widths[i]);
     stream.WriteText(kCRLF);
     for (const std::size_t width : widths) stream.WriteString(std::string(width, '-') + " ");
     stream.WriteText(kCRLF);
     for (auto it = errors.ChildrenBegin(); it != errors.ChildrenEnd(); ++it) {
-        stream.WriteString(Padded((*it)->GetAttribute("marketingName"), widths[0]) + " ");
-        stream.WriteString(Padded((*it)->GetAttribute("severity"), widths[1]) + " ");
-        stream.WriteString((*it)->GetAttribute("message")).WriteText(kCRLF);
+        WritePaddedCell(stream, (*it)->AttributeView("marketingName"), widths[0]);
+        WritePaddedCell(stream, (*it)->AttributeView("severity"), widths[1]);
+        WriteView(stream, (*it)->AttributeView("message"));
+        stream.WriteText(kCRLF);
     }
 }
 
-void WriteStructureTable(Common::OutputStream& stream, const Property& node,
-                         const std::string& lead) {
+// The rows of node as a table, every line after the first starting with lead blanks.
+void WriteStructureTable(Common::OutputStream& stream, const Property& node, std::size_t lead) {
     if (!node.HasChildren()) {
         stream.WriteText(kCRLF);
         return;
@@ -84,20 +90,24 @@ void WriteStructureTable(Common::OutputStream& stream, const Property& node,
             GetValueText(**cell, text);
             widths[id] = std::max(widths[id], text.size());
         }
-    for (const std::string& id : columns) stream.WriteString(Padded(id, widths[id]) + " ");
-    stream.WriteText(kCRLF).WriteString(lead);
+    for (const std::string& id : columns) WritePaddedCell(stream, id, widths[id]);
+    stream.WriteText(kCRLF);
+    WriteBlanks(stream, lead);
     for (const std::string& id : columns) stream.WriteString(std::string(widths[id], '-') + " ");
     stream.WriteText(kCRLF);
     for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row) {
-        stream.WriteString(lead);
+        WriteBlanks(stream, lead);
         for (const std::string& id : columns) {
             // The row's last cell of the column shows.
             const Property* shown = nullptr;
             for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell)
                 if ((*cell)->AttributeView(idKey) == id) shown = cell->Get();
-            if (shown != nullptr) GetValueText(*shown, text);
-            stream.WriteString(shown != nullptr ? Padded(text, widths[id]) + " "
-                                                : Spaces(widths[id] + 1));
+            if (shown != nullptr) {
+                GetValueText(*shown, text);
+                WritePaddedCell(stream, text, widths[id]);
+            } else {
+                WriteBlanks(stream, widths[id] + 1);
+            }
         }
         stream.WriteText(kCRLF);
     }
@@ -128,14 +138,15 @@ void WriteField(Common::OutputStream& stream, const Property& node, int depth) {
         stream.WriteText(kCRLF);
         WriteBlanks(stream, column);
     }
-    WriteStructureTable(stream, node, Spaces(column));
+    WriteStructureTable(stream, node, column);
 }
 
 void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bool ssdWear) {
     const std::string& name = node.GetName();
     const PropertyWriter self = ssdWear ? WriteSSDWearTextProperty : WriteTextProperty;
     if (name == "MetaStructure") {
-        const std::string id = node.GetAttribute("id");
+        static const ReportKey idKey("id");
+        const std::string_view id = node.AttributeView(idKey);
         if (ssdWear && id != "SSD Wear Gauge" && id != "Physical Drive Info") {
             LogUnknown(node);
             return;
@@ -174,28 +185,37 @@ void WriteWrappedText(Common::OutputStream& stream, const std::string& text,
         const std::size_t space = text.rfind(' ', start + window - 1);
         // A window without a usable break: the value goes on unbroken from here.
         if (space == std::string::npos || space < start + 2) break;
-        if (!firstLine) stream.WriteString(Spaces(startColumn));
-        stream.WriteString(text.substr(start, space - start)).WriteString(lineEnd);
+        if (!firstLine) WriteBlanks(stream, startColumn);
+        stream.Write(text.data() + start, space - start);
+        stream.WriteString(lineEnd);
         firstLine = false;
         start = space + 1;
     }
-    if (!firstLine) stream.WriteString(Spaces(startColumn));
-    stream.WriteString(text.substr(start));
+    if (!firstLine) WriteBlanks(stream, startColumn);
+    stream.Write(text.data() + start, text.size() - start);
 }
 
 std::string BuildTextPath(const Property& node, const std::string& text,
                           const std::string& separator) {
-    std::string title = text;
-    if (title.empty()) {
-        title = node.GetAttribute("id");
-        const std::string variation = node.GetAttribute("variation");
-        if (!variation.empty()) title += " (" + variation + ")";
-    } else if (!node.GetAttribute("marketingName").empty()) {
-        title = node.GetAttribute("marketingName") + separator + title;
-    }
+    static const ReportKey idKey("id"), variationKey("variation"), nameKey("marketingName");
+    // The ancestors' names, nearest first; the title starts with the farthest.
+    thread_local std::vector<std::string_view> names;
+    names.clear();
     for (const Property* at = node.Parent(); at; at = at->Parent()) {
-        const std::string name = at->GetAttribute("marketingName");
-        if (!name.empty()) title = name + separator + title;
+        const std::string_view name = at->AttributeView(nameKey);
+        if (!name.empty()) names.push_back(name);
+    }
+    std::string title;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        title.append(*name).append(separator);
+    if (text.empty()) {
+        title.append(node.AttributeView(idKey));
+        const std::string_view variation = node.AttributeView(variationKey);
+        if (!variation.empty()) title.append(" (").append(variation).append(")");
+    } else {
+        const std::string_view name = node.AttributeView(nameKey);
+        if (!name.empty()) title.append(name).append(separator);
+        title.append(text);
     }
     return title;
 }

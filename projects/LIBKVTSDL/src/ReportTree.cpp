@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace KVTSDL_PRIVATE {
@@ -238,9 +240,14 @@ bool ReportNameBefore(std::uint32_t a, std::uint32_t b) {
     return ReportNameTable().Before(a, b);
 }
 
-void Property::Pack(const PackedEntry* entries, std::size_t count) {
-    // Built in a buffer the thread keeps, then copied to a block of its size.
+// The buffer a thread makes blocks in before they are copied to their place.
+std::string& PackingBuffer() {
     thread_local std::string packed;
+    return packed;
+}
+
+std::string_view Property::Pack(const PackedEntry* entries, std::size_t count) {
+    std::string& packed = PackingBuffer();
     packed.clear();
     std::size_t bytes = 5;
     for (std::size_t i = 0; i < count; ++i) bytes += 10 + entries[i].value.size();
@@ -248,25 +255,25 @@ void Property::Pack(const PackedEntry* entries, std::size_t count) {
     WriteNumber(packed, static_cast<std::uint32_t>(count));
     for (std::size_t i = 0; i < count; ++i)
         AppendPackedEntry(packed, entries[i].key, entries[i].value);
-    std::unique_ptr<unsigned char[]> block(new unsigned char[packed.size()]);
-    std::memcpy(block.get(), packed.data(), packed.size());
-    attributes_ = std::move(block);
+    return packed;
+}
+
+std::string_view Property::Concatenate(const PackedAttribute* const* entries, std::size_t count) {
+    std::string& packed = PackingBuffer();
+    packed.clear();
+    WriteNumber(packed, static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) packed.append(entries[i]->bytes);
+    return packed;
+}
+
+void Property::OwnBlock(std::string_view bytes) {
+    auto* block = new unsigned char[bytes.size()];
+    std::memcpy(block, bytes.data(), bytes.size());
+    attributes_.Own(block);
 }
 
 void Property::SetPackedAttributes(const PackedAttribute* const* entries, std::size_t count) {
-    std::string head;
-    WriteNumber(head, static_cast<std::uint32_t>(count));
-    std::size_t size = head.size();
-    for (std::size_t i = 0; i < count; ++i) size += entries[i]->bytes.size();
-    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
-    unsigned char* at = block.get();
-    std::memcpy(at, head.data(), head.size());
-    at += head.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(at, entries[i]->bytes.data(), entries[i]->bytes.size());
-        at += entries[i]->bytes.size();
-    }
-    attributes_ = std::move(block);
+    OwnBlock(Concatenate(entries, count));
 }
 
 namespace {
@@ -293,6 +300,10 @@ void Property::SetAttribute(std::string_view key, std::string_view value) {
 }
 
 void Property::SetAttributes(const AttributeBuilder& attributes) {
+    OwnBlock(Merge(attributes));
+}
+
+std::string_view Property::Merge(const AttributeBuilder& attributes) const {
     // The held entries and the new ones merged by key text; a new value replaces a held one. The
     // list is the thread's, kept from node to node (Pack does not come back here).
     thread_local std::vector<PackedEntry> entries;
@@ -310,7 +321,7 @@ void Property::SetAttributes(const AttributeBuilder& attributes) {
             entries.insert(place, PackedEntry{added.key, added.value});
     }
     // The views point into the old block and the builder, both alive until the new block is made.
-    Pack(entries.data(), entries.size());
+    return Pack(entries.data(), entries.size());
 }
 
 void AttributeBuilder::Set(std::string_view key, std::string value) {
@@ -318,22 +329,34 @@ void AttributeBuilder::Set(std::string_view key, std::string value) {
 }
 
 void AttributeBuilder::Set(std::uint32_t index, std::string value) {
-    for (Entry& entry : entries_)
-        if (entry.key == index) {
-            entry.value = std::move(value);
-            return;
+    Slot(index) = std::move(value);
+}
+
+std::string& AttributeBuilder::Slot(std::uint32_t index) {
+    for (std::size_t i = 0; i < used_; ++i)
+        if (entries_[i].key == index) {
+            entries_[i].value.clear();
+            return entries_[i].value;
         }
-    entries_.push_back(Entry{index, std::move(value)});
+    if (used_ == entries_.size()) {
+        // A node has a handful of attributes: room for them at the first.
+        if (entries_.empty()) entries_.reserve(8);
+        entries_.emplace_back();
+    }
+    Entry& entry = entries_[used_++];
+    entry.key = index;
+    entry.value.clear();
+    return entry.value;
 }
 
 std::string_view AttributeBuilder::Get(std::string_view key) const {
-    for (const Entry& entry : entries_)
+    for (const Entry& entry : Entries())
         if (ReportNameTable().Text(entry.key) == key) return entry.value;
     return std::string_view();
 }
 
 std::string_view AttributeBuilder::Get(std::uint32_t key) const {
-    for (const Entry& entry : entries_)
+    for (const Entry& entry : Entries())
         if (entry.key == key) return entry.value;
     return std::string_view();
 }
@@ -362,6 +385,65 @@ PropertyHandle MakeReportNode(std::string_view name) {
 
 PropertyHandle MakeReportNode(std::uint32_t name) {
     return PropertyHandle(std::make_shared<PropertyComposite>(name));
+}
+
+namespace {
+
+// Room asked for behind the next node a thread makes, and where it was given.
+struct NodeTail {
+    std::size_t bytes = 0;
+    unsigned char* at = nullptr;
+};
+
+NodeTail& NextNodeTail() {
+    thread_local NodeTail tail;
+    return tail;
+}
+
+// Allocates a node with its count and the tail the thread asked for behind them (at an even
+// address, as a borrowed block must be).
+template <class T>
+struct TailAllocator {
+    using value_type = T;
+    TailAllocator() = default;
+    template <class U>
+    TailAllocator(const TailAllocator<U>&) {}  // NOLINT(google-explicit-constructor): rebinding
+    T* allocate(std::size_t n) {
+        constexpr std::size_t kAlign = alignof(std::max_align_t);
+        const std::size_t head = (n * sizeof(T) + kAlign - 1) / kAlign * kAlign;
+        NodeTail& tail = NextNodeTail();
+        auto* bytes = static_cast<unsigned char*>(::operator new(head + tail.bytes));
+        tail.at = bytes + head;
+        return reinterpret_cast<T*>(bytes);
+    }
+    void deallocate(T* p, std::size_t) { ::operator delete(p); }
+    template <class U>
+    bool operator==(const TailAllocator<U>&) const {
+        return true;
+    }
+};
+
+}  // namespace
+
+PropertyHandle MakeReportNode(std::uint32_t name, std::string_view block) {
+    NodeTail& tail = NextNodeTail();
+    tail.bytes = block.size();
+    auto node = std::allocate_shared<PropertyComposite>(TailAllocator<PropertyComposite>(), name);
+    unsigned char* at = tail.at;
+    tail.bytes = 0;
+    std::memcpy(at, block.data(), block.size());
+    node->attributes_.Borrow(at);
+    return PropertyHandle(std::move(node));
+}
+
+PropertyHandle MakeReportNode(std::uint32_t name, const PackedAttribute* const* entries,
+                              std::size_t count) {
+    return MakeReportNode(name, Property::Concatenate(entries, count));
+}
+
+PropertyHandle MakeReportNode(std::uint32_t name, const AttributeBuilder& attributes) {
+    static const PropertyComposite* const none = new PropertyComposite(std::uint32_t{0});
+    return MakeReportNode(name, none->Merge(attributes));
 }
 
 PropertyComposite::~PropertyComposite() = default;

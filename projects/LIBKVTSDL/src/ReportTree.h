@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,20 +53,27 @@ public:
     void Set(std::string_view key, std::string value);
     // The same under an interned key (InternReportName).
     void Set(std::uint32_t key, std::string value);
+    // The value under key, emptied, to be written in place (a builder kept from node to node
+    // keeps the room of its texts).
+    std::string& Slot(std::uint32_t key);
     // The value gathered under key; empty when none is.
     std::string_view Get(std::string_view key) const;
     std::string_view Get(std::uint32_t key) const;
     // Room for that many entries.
     void Reserve(std::size_t count) { entries_.reserve(count); }
+    // No entries; their room stays for the next node's.
+    void Clear() { used_ = 0; }
 
     struct Entry {
         std::uint32_t key;
         std::string value;
     };
-    const std::vector<Entry>& Entries() const { return entries_; }
+    std::span<const Entry> Entries() const { return {entries_.data(), used_}; }
 
 private:
+    // The entries in use come first; the rest are kept for their room.
     std::vector<Entry> entries_;
+    std::size_t used_ = 0;
 };
 
 // An attribute key interned once, so that the writers' many lookups compare indexes, not texts.
@@ -138,18 +146,59 @@ public:
     virtual void ReserveChildren(std::size_t) {}
 
 private:
+    friend PropertyHandle MakeReportNode(std::uint32_t name, std::string_view block);
+    friend PropertyHandle MakeReportNode(std::uint32_t name, const PackedAttribute* const* entries,
+                                         std::size_t count);
+    friend PropertyHandle MakeReportNode(std::uint32_t name, const AttributeBuilder& attributes);
     static const PropertyList& Empty();
     struct PackedEntry {
         std::uint32_t key;
         std::string_view value;
     };
-    // Makes the block anew from entries in key order.
-    void Pack(const PackedEntry* entries, std::size_t count);
+    // The block of entries in key order, in a buffer the thread keeps (valid until its next
+    // call).
+    static std::string_view Pack(const PackedEntry* entries, std::size_t count);
+    // The block of the held entries merged with the builder's, as SetAttributes makes it.
+    std::string_view Merge(const AttributeBuilder& attributes) const;
+    // The block of the packed entries, as SetPackedAttributes takes them.
+    static std::string_view Concatenate(const PackedAttribute* const* entries, std::size_t count);
+    // A block of its own made from bytes.
+    void OwnBlock(std::string_view bytes);
+
+    // A node's attribute block: one of its own (new[]), or one in the node's allocation
+    // (MakeReportNode with attributes), which the lowest bit marks.
+    class Block {
+    public:
+        Block() = default;
+        ~Block() { Reset(); }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        const unsigned char* get() const {
+            return reinterpret_cast<const unsigned char*>(bits_ & ~std::uintptr_t{1});
+        }
+        explicit operator bool() const { return bits_ != 0; }
+        void Own(unsigned char* block) {
+            Reset();
+            bits_ = reinterpret_cast<std::uintptr_t>(block);
+        }
+        // block is even and outlives this.
+        void Borrow(const unsigned char* block) {
+            Reset();
+            bits_ = reinterpret_cast<std::uintptr_t>(block) | 1;
+        }
+
+    private:
+        void Reset() {
+            if ((bits_ & 1) == 0) delete[] reinterpret_cast<unsigned char*>(bits_);
+            bits_ = 0;
+        }
+        std::uintptr_t bits_ = 0;
+    };
 
     const std::string* name_;
     Property* parent_ = nullptr;
     // count, then per attribute: key index and value length (LEB128), value bytes.
-    std::unique_ptr<unsigned char[]> attributes_;
+    Block attributes_;
 };
 
 // The interned name of an index, and the index of a name (ReportTree.cpp keeps the table).
@@ -198,6 +247,13 @@ void Property::ForEachAttribute(Visit&& visit) const {
 // interned name.
 PropertyHandle MakeReportNode(std::string_view name);
 PropertyHandle MakeReportNode(std::uint32_t name);
+// The same with its attributes, held in that allocation too: the entries as SetPackedAttributes
+// takes them, or the builder's.
+PropertyHandle MakeReportNode(std::uint32_t name, const PackedAttribute* const* entries,
+                              std::size_t count);
+PropertyHandle MakeReportNode(std::uint32_t name, const AttributeBuilder& attributes);
+// A new composite node whose block is bytes (Property's layout), in the node's allocation.
+PropertyHandle MakeReportNode(std::uint32_t name, std::string_view block);
 
 class PropertyComposite : public Property {
 public:

@@ -10,7 +10,9 @@ namespace KVTSDL_PRIVATE {
 
 namespace {
 
-constexpr char kXmlLineEnd[] = "\r\n";
+using namespace std::string_view_literals;
+
+constexpr std::string_view kXmlLineEnd = "\r\n"sv;
 constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
 
 // An attribute value made safe for a double-quoted XML attribute: the markup characters as
@@ -124,11 +126,11 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
     thread_local std::string tag;
     const std::size_t indent = static_cast<std::size_t>(depth) * 3;
     const std::string& name = GetName();
-    tag.assign(indent, ' ').append("<").append(name);
+    tag.assign(indent, ' ').append("<"sv).append(name);
     const bool structure = name == "MetaStructure";
     ForEachAttribute([&](const std::string& key, std::string_view stored) {
         if (structure && key == "variation") return;
-        tag.append(" ").append(key).append("=\"");
+        tag.append(" "sv).append(key).append("=\""sv);
         if (structure && key == "id" && !AttributeView("variation").empty()) {
             std::string value(stored);
             value += " (" + GetAttribute("variation") + ")";
@@ -136,18 +138,18 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
         } else {
             AppendXMLAttributeValue(tag, stored);
         }
-        tag.append("\"");
+        tag.push_back('"');
     });
     if (!HasChildren()) {
-        tag.append("/>").append(kXmlLineEnd);
+        tag.append("/>"sv).append(kXmlLineEnd);
         stream.WriteString(tag);
         return;
     }
-    tag.append(">").append(kXmlLineEnd);
+    tag.append(">"sv).append(kXmlLineEnd);
     stream.WriteString(tag);
     for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
         (*child)->Write(stream, kFormatXML, false, depth + 1);
-    tag.assign(indent, ' ').append("</").append(name).append(">").append(kXmlLineEnd);
+    tag.assign(indent, ' ').append("</"sv).append(name).append(">"sv).append(kXmlLineEnd);
     stream.WriteString(tag);
 }
 

@@ -247,9 +247,7 @@ void AdoptSubMember(const PropertyHandle& parent, const std::string& id, const s
     PackAttribute(valueEntry, valueKey, value);
     // "id" < "size" < "type" < "value" (ReportNameBefore).
     const PackedAttribute* const entries[] = {&idEntry, &sizeEntry, type, &valueEntry};
-    const PropertyHandle member = MakeReportNode(memberName);
-    member->SetPackedAttributes(entries, 4);
-    parent->AdoptChild(member);
+    parent->AdoptChild(MakeReportNode(memberName, entries, 4));
 }
 
 // The leading integer of a text: blanks skipped, an optional sign, decimal digits (none: 0).
@@ -294,11 +292,14 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
     static const std::uint32_t deviceTypeKey = InternReportName("deviceType");
     static const std::uint32_t valueKey = InternReportName("value");
     const std::uint32_t metaKey = MetaValueElement();
-    const PropertyHandle node = NewNode(kind);
-    std::string offset;
-    std::string memberName;
-    AttributeBuilder attributes;
-    attributes.Reserve(8);
+    // Kept by the thread from node to node, with the room of their texts (nothing below makes
+    // another node meanwhile).
+    thread_local std::string offset;
+    thread_local std::string memberName;
+    thread_local AttributeBuilder attributes;
+    offset.clear();
+    memberName.clear();
+    attributes.Clear();
     ForEachEntry(entries, [&](const std::string& key, const std::string& text,
                               const Core::AttributeValue* value) {
         const KeyFacts& facts = FactsOf(key);
@@ -324,23 +325,23 @@ PropertyHandle MakeNodeFrom(const std::string& kind, bool topLevel, const Entrie
             case KeyRole::kAssociation:
                 break;
             case KeyRole::kName:
-                attributes.Set(idKey, NameTexts().Text(text, kind));
+                NameTexts().TextInto(text, kind, attributes.Slot(idKey));
                 memberName = text;
                 break;
             case KeyRole::kOther:
-                attributes.Set(facts.element, facts.texts->Text(text, kind));
+                facts.texts->TextInto(text, kind, attributes.Slot(facts.element));
                 break;
         }
     });
-    if (!memberName.empty() && attributes.Get(metaKey).empty()) {
+    if (!memberName.empty() && attributes.Get(metaKey).empty() &&
+        MayFormatMemberValue(memberName)) {
         std::string meta =
             FormatMemberValue(memberName, std::string(attributes.Get(valueKey)), offset);
         if (!meta.empty()) attributes.Set(metaKey, std::move(meta));
     }
     if (kind == ATTR_NAME_ERROR)
         attributes.Set(statusKey, ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
-    node->SetAttributes(attributes);
-    return node;
+    return MakeReportNode(ElementKey(kind), attributes);
 }
 
 // What the node of a member leaf takes from the entries it shares with the other members of its
@@ -526,9 +527,7 @@ PropertyHandle MakeMemberLeafNode(const Leaf& leaf, const SharedMemberEntries& s
                       return ReportNameBefore(a->key, b->key);
                   });
     }
-    const PropertyHandle node = MakeReportNode(shared.nodeName);
-    node->SetPackedAttributes(order.data(), order.size());
-    return node;
+    return MakeReportNode(shared.nodeName, order.data(), order.size());
 }
 
 PropertyHandle MakeLeafNode(const Leaf& leaf) {
@@ -546,7 +545,6 @@ PropertyHandle MakeNodeFrom(const ChildRef& child) {
 template <class Entries>
 void RenderRawBufferFrom(const std::string& kind, const Entries& entries,
                          const PropertyHandle& parent) {
-    const PropertyHandle node = NewNode(kind);
     AttributeBuilder attributes;
     ForEachEntry(
         entries, [&](const std::string& key, const std::string& held, const Core::AttributeValue*) {
@@ -569,8 +567,7 @@ void RenderRawBufferFrom(const std::string& kind, const Entries& entries,
             }
             attributes.Set(ElementKey(key), text);
         });
-    node->SetAttributes(attributes);
-    parent->AdoptChild(node);
+    parent->AdoptChild(MakeReportNode(ElementKey(kind), attributes));
 }
 
 // A leaf as RenderDiagnosticNode renders the node it stands for.
@@ -662,20 +659,27 @@ void CReportGenerator::RenderGeneric(const DiagnosticNode& composite,
     const PropertyHandle node = MakePropertyNode(composite, false);
     // A node takes at most its composite's children: room for them at once.
     node->ReserveChildren(composite->ChildCount());
-    const std::vector<ChildRef> children = ChildRefs(composite);
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const ChildRef& child = children[i];
-        if (IsSubTableKind(child.Kind())) continue;
-        // The sense code is shown before its qualifier.
-        if (i + 1 < children.size() && child.NameIs("bQualifier") &&
-            children[i + 1].NameIs("bSenseCode")) {
-            RenderGenericChild(children[i + 1], node);
-            RenderGenericChild(child, node);
-            ++i;
-            continue;
+    // The sense code is shown before its qualifier: a qualifier waits for the child after it.
+    ChildRef qualifier;
+    AnyChildRef(composite, [&](const ChildRef& child) {
+        if (qualifier.node != nullptr || qualifier.leaf != nullptr) {
+            const ChildRef waiting = qualifier;
+            qualifier = ChildRef();
+            if (child.NameIs("bSenseCode")) {
+                RenderGenericChild(child, node);
+                RenderGenericChild(waiting, node);
+                return false;
+            }
+            RenderChild(waiting, node);
         }
-        RenderChild(child, node);
-    }
+        if (IsSubTableKind(child.Kind())) return false;
+        if (child.NameIs("bQualifier"))
+            qualifier = child;
+        else
+            RenderChild(child, node);
+        return false;
+    });
+    if (qualifier.node != nullptr || qualifier.leaf != nullptr) RenderChild(qualifier, node);
     parent->AdoptChild(node);
 }
 
@@ -756,14 +760,12 @@ PropertyHandle MakeMemberStructureNode(const CReportGenerator::DiagnosticNode& m
     const Core::AttributeMap& map = MapOf(member);
     const std::string name = TextOf(map, ATTR_NAME_NAME);
     const std::string value = TextOf(map, ATTR_NAME_VALUE);
-    const PropertyHandle node = NewNode(ATTR_NAME_MEMBER_STRUCTURE);
     AttributeBuilder attributes;
     attributes.Set("id", ValueText(ATTR_NAME_NAME, name, std::string()));
     attributes.Set("size", ValueText(ATTR_NAME_NAME, std::to_string(value.size()), std::string()));
     attributes.Set("type", "char []");
     attributes.Set("value", ValueText(ATTR_NAME_VALUE, value, std::string()));
-    node->SetAttributes(attributes);
-    return node;
+    return MakeReportNode(ElementKey(ATTR_NAME_MEMBER_STRUCTURE), attributes);
 }
 
 void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,

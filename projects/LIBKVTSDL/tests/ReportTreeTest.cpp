@@ -81,6 +81,42 @@ TEST(ReportTree, PackedAttributesKeepEveryValueWhole) {
     EXPECT_EQ(one.GetName(), "MetaProperty");
 }
 
+// A node made with its attributes (held in the node's own allocation) reads as one given them
+// afterwards and takes later changes; a builder used again after Clear holds only its new entries.
+TEST(ReportTree, NodesMadeWithTheirAttributes) {
+    const std::string longValue(200, 'w');
+    AttributeBuilder gathered;
+    gathered.Set("stale", "from the node before");
+    gathered.Set("value", std::string(300, 'v'));
+    gathered.Clear();
+    gathered.Set("value", "1");
+    gathered.Slot(InternReportName("id")) = "name";
+    gathered.Set("value", longValue);
+    PropertyComposite given("MetaProperty");
+    given.SetAttributes(gathered);
+    ASSERT_EQ(given.Attributes().size(), 2u);
+
+    const std::uint32_t kind = InternReportName("MetaProperty");
+    const PropertyHandle made = MakeReportNode(kind, gathered);
+    EXPECT_EQ(made->GetName(), "MetaProperty");
+    EXPECT_EQ(made->Attributes(), given.Attributes());
+    const PackedAttribute id = PackAttribute(InternReportName("id"), "name");
+    const PackedAttribute value = PackAttribute(InternReportName("value"), longValue);
+    const PackedAttribute* const entries[] = {&id, &value};
+    const PropertyHandle packed = MakeReportNode(kind, entries, 2);
+    EXPECT_EQ(packed->Attributes(), given.Attributes());
+
+    made->SetAttribute("value", "2");
+    made->SetAttribute("extra", std::string(100, 'x'));
+    EXPECT_EQ(made->AttributeView("value"), "2");
+    EXPECT_EQ(made->AttributeView("id"), "name");
+    EXPECT_EQ(made->AttributeView("extra"), std::string(100, 'x'));
+    const PropertyHandle parent = MakeReportNode("Device");
+    EXPECT_TRUE(parent->AdoptChild(packed));
+    EXPECT_EQ(parent.Get(), packed->Parent());
+    EXPECT_EQ(packed->AttributeView("value"), longValue);
+}
+
 // Keys order as their texts (bytes unsigned, a prefix first), also where they agree in their first
 // eight bytes, are prefixes of one another or hold bytes past 0x7F or zero bytes.
 TEST(ReportTree, KeysOrderAsTheirTexts) {

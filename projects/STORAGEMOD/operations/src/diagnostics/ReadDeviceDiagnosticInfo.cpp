@@ -545,6 +545,11 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& par
     return node;
 }
 
+void ReadDeviceDiagnosticInfo::AddMemberLeaf(const Node& parent, const Core::AttributeValue& shared,
+                                             std::string value) {
+    if (parent) parent->ReceiveLeaf(&MemberKindText(), shared, ATTR_NAME_VALUE, std::move(value));
+}
+
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddStructureNode(const Node& parent,
                                                                           const char* name) {
     Core::AttributeMap map;

@@ -53,9 +53,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "COMMANDMOD/catalogue/src/TypeProxy.h"
@@ -195,6 +197,21 @@ public:
     static Node AddNode(const Node& parent, const char* kind, Core::AttributeMap&& value);
     // A structure node {ATTR_NAME_NAME: name} attached to parent; name must outlive the tree.
     static Node AddStructureNode(const Node& parent, const char* name);
+    // A value member {the entries shared holds, VALUE: value} attached to parent as a leaf (its
+    // node made only when a reader asks); shared holds an attribute map without VALUE.
+    static void AddMemberLeaf(const Node& parent, const Core::AttributeValue& shared,
+                              std::string value);
+    // The entries a hand-built member shares with the same member of every drive (all but its
+    // VALUE): make()'s map, made on the thread's first call for key and kept. key names the
+    // member by its type, size and name, the texts literals (told apart by address).
+    using MemberKey = std::tuple<const char*, unsigned char, const char*>;
+    template <class Make>
+    static const Core::AttributeValue& SharedMemberEntries(const MemberKey& key, Make&& make) {
+        thread_local std::map<MemberKey, Core::AttributeValue> known;
+        auto found = known.find(key);
+        if (found == known.end()) found = known.emplace(key, Core::AttributeValue(make())).first;
+        return found->second;
+    }
     // A hand-built text member {TYPE "char []", SIZE characters (64-bit), NAME, VALUE}.
     static void AddTextMember(const Node& parent, const char* name, const std::string& value);
 

@@ -20,15 +20,19 @@ constexpr char kNvmeLogStructure[] = "NVME_LOG_PAGE";
 // Bits 16-23 of the AAh parameter: the health log page.
 constexpr std::uint8_t kNvmeHealthLogSelector = 1;
 
-// A member built by the decoder itself: {TYPE, SIZE, NAME, VALUE}, no offset.
+// A member built by the decoder itself: {TYPE, SIZE, NAME, VALUE}, no offset; type and name are
+// literals.
 void AddModeSenseMember(const ReadDeviceDiagnosticInfo::Node& parent, const char* type,
                         unsigned char size, const char* name, const std::string& value) {
-    Core::AttributeMap map;
-    map[ATTR_NAME_TYPE].Assign(type);
-    map[ATTR_NAME_SIZE].Assign(size);
-    map[ATTR_NAME_NAME].Assign(name);
-    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, std::move(map));
+    const Core::AttributeValue& shared =
+        ReadDeviceDiagnosticInfo::SharedMemberEntries({type, size, name}, [&] {
+            Core::AttributeMap map;
+            map[ATTR_NAME_TYPE].Assign(type);
+            map[ATTR_NAME_SIZE].Assign(size);
+            map[ATTR_NAME_NAME].Assign(name);
+            return map;
+        });
+    ReadDeviceDiagnosticInfo::AddMemberLeaf(parent, shared, value);
 }
 
 }  // namespace

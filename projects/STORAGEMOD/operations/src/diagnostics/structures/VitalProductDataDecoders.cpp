@@ -30,14 +30,18 @@ const char* VpdText(const char* const (&table)[N], std::uint8_t value) {
     return table[std::min<std::size_t>(value, N - 1)];
 }
 
+// A member {TYPE, SIZE, NAME, VALUE}; type and name are literals.
 void AddVpdMember(const VpdNode& parent, const char* type, std::uint8_t size, const char* name,
                   const std::string& value) {
-    Core::AttributeMap map;
-    map[ATTR_NAME_TYPE] = Core::AttributeValue(std::string(type));
-    map[ATTR_NAME_SIZE].Assign(size);
-    map[ATTR_NAME_NAME].Assign(name);
-    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, std::move(map));
+    const Core::AttributeValue& shared =
+        ReadDeviceDiagnosticInfo::SharedMemberEntries({type, size, name}, [&] {
+            Core::AttributeMap map;
+            map[ATTR_NAME_TYPE] = Core::AttributeValue(std::string(type));
+            map[ATTR_NAME_SIZE].Assign(size);
+            map[ATTR_NAME_NAME].Assign(name);
+            return map;
+        });
+    ReadDeviceDiagnosticInfo::AddMemberLeaf(parent, shared, value);
 }
 
 std::string VpdHexGroups(const std::string& bytes) {
