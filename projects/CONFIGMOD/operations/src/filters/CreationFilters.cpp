@@ -53,33 +53,40 @@ bool IsUnusableSed(const Core::Device& drive) {
                                   ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED));
 }
 
-// Unassigned drives below the adapter a new array could use.
-std::size_t CandidateDriveCount(const DevicePtr& adapter, const Core::Device& controller,
-                                bool bootConnector) {
-    Core::DeviceFinder finder(adapter);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
-                        Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
-    finder.AddAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_OK));
-    if (controller.IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
-        finder.AddAttribute(
-            ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR,
-            Core::AttributeValue(bootConnector ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
-                                               : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE));
-    Core::DeviceList drives;
-    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+// Whether device or one below it, leaving out what is marked deleted with its subtree (as a
+// search down the tree does), is a drive candidate accepts; stops at the first.
+template <class Candidate>
+bool AnyDriveBelow(const DevicePtr& device, const Candidate& candidate) {
+    if (!device || !device->IsValid()) return false;
+    if (candidate(*device)) return true;
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        if (AnyDriveBelow(*child, candidate)) return true;
+    return false;
+}
+
+// Whether an unassigned drive below the adapter could go into a new array. The filter asks only
+// whether one is there: the search ends at the first, not after every drive of the controller.
+bool HasCandidateDrive(const DevicePtr& adapter, const Core::Device& controller,
+                       bool bootConnector) {
+    const bool bootKnown = controller.IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED);
+    const char* const onBoot = bootConnector ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
+                                             : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE;
     // Drives in predictive failure would be rebuilt onto a spare at once while predictive spare
     // rebuild is on, so they count only while it is off.
-    if (!adapter->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                  ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
-        finder.AddAttribute(ATTR_NAME_STATUS,
-                            Core::AttributeValue(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE));
-        finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
-    }
-    std::size_t count = 0;
-    for (auto it = drives.Begin(); it != drives.End(); ++it)
-        if (*it && !IsUnusableSed(**it)) ++count;
-    return count;
+    const bool predictiveCounts = !adapter->AttributeEquals(
+        ATTR_NAME_PREDICTIVE_SPARE_REBUILD, ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const auto candidate = [&](const Core::Device& drive) {
+        return drive.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+               drive.AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+               (!bootKnown || drive.AttributeEquals(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR, onBoot)) &&
+               (drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
+                (predictiveCounts &&
+                 drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE))) &&
+               !IsUnusableSed(drive);
+    };
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = adapter->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    return AnyDriveBelow(adapter, candidate);
 }
 
 bool ManagedSedWaitsOnMasterKey(const Core::Device& controller, const Core::Device& array) {
@@ -127,7 +134,7 @@ Core::FilterReturn FilterCreateArray::Apply(Common::shared_ptr<Core::Device> dev
         else if (Schema::FindLogicalDrives(adapter).Size() >= maximum)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     }
-    if (answer.IsAvailable() && CandidateDriveCount(adapter, *controller, bootConnector) == 0)
+    if (answer.IsAvailable() && !HasCandidateDrive(adapter, *controller, bootConnector))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE);
     if (answer.IsAvailable() && ConfigLockedOut(*device))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);

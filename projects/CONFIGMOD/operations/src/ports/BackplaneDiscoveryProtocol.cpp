@@ -84,16 +84,25 @@ const char* WidthSupport(std::uint8_t width) {
 
 // ---- the enclosures behind a port
 
-bool PortHasBackplane(const DevicePtr& controller, std::uint8_t n, bool ubm) {
-    if (!controller) return false;
-    for (const auto& port : Schema::FindPorts(controller)) {
+// The controller's ports and storage enclosures, found once for every port a question asks about.
+struct PortsAndEnclosures {
+    Schema::DeviceHandleList ports, enclosures;
+};
+
+PortsAndEnclosures FindPortsAndEnclosures(const DevicePtr& controller) {
+    if (!controller) return {};
+    return {Schema::FindPorts(controller),
+            Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)};
+}
+
+bool PortHasBackplane(const PortsAndEnclosures& found, std::uint8_t n, bool ubm) {
+    for (const auto& port : found.ports) {
         if (!port) continue;
         const auto number =
             ParseArgumentNumber(port->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER));
         if (!number || static_cast<std::uint8_t>(*number) != n) continue;
         const std::string name = port->GetAttributeString(ATTR_NAME_PORT_NAME);
-        for (const auto& enclosure :
-             Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
+        for (const auto& enclosure : found.enclosures) {
             if (!enclosure || !enclosure->AttributeEquals(ATTR_NAME_PORT, name)) continue;
             const std::string type =
                 enclosure->GetAttributeString(ATTR_NAME_SEP_REPORTED_BACKPLANE_TYPE);
@@ -115,16 +124,16 @@ std::uint8_t CommonAllowedProtocols(Schema::ArrayController& controller, int& co
     const auto& pages = sense.GetBuffer();
     const std::uint8_t* page = ::FindFeaturePage(pages.Bytes(), pages.ByteSize(), 0x0E, 7);
     std::uint8_t mask = 0xFF;
-    const DevicePtr self = controller.GetSelf();
     if (page) {
-        for (const auto& port : Schema::FindPorts(self)) {
+        const PortsAndEnclosures found = FindPortsAndEnclosures(controller.GetSelf());
+        for (const auto& port : found.ports) {
             if (!port || !port->HasAttribute(ATTR_NAME_PORT_CONNECTION_NUMBER)) continue;
             const auto n = static_cast<std::uint8_t>(
                 ParseArgumentNumber(port->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER))
                     .value_or(0));
             std::uint8_t allowed = n < PortSettings::kConnectorSlots ? page[4 + n] : 0;
-            const bool ubm = PortHasBackplane(self, n, true);
-            if (ubm || PortHasBackplane(self, n, false))
+            const bool ubm = PortHasBackplane(found, n, true);
+            if (ubm || PortHasBackplane(found, n, false))
                 allowed &= static_cast<std::uint8_t>(~0x04);
             if (ubm) allowed &= static_cast<std::uint8_t>(~0x80);
             mask &= allowed;
@@ -240,7 +249,7 @@ Common::shared_ptr<Core::Capability> PortCapability(Core::Device& port) {
     const DevicePtr controller = Schema::FindOwningController(port.GetSelf());
     const auto conn = static_cast<std::uint8_t>(
         ParseArgumentNumber(port.GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER)).value_or(0));
-    const bool ubmAttached = PortHasBackplane(controller, conn, true);
+    const bool ubmAttached = PortHasBackplane(FindPortsAndEnclosures(controller), conn, true);
     const bool ubmFound =
         port.AttributeEquals(ATTR_NAME_BP_FOUND_CONNECTOR_PROTOCOL,
                              ATTR_VALUE_BP_FOUND_CONNECTOR_PROTOCOL_I2C_VANTOR_UBM_BACKPLANE) ||
