@@ -275,6 +275,11 @@ std::string Catalogue::StructureName(std::size_t index) const {
     return structure == nullptr ? std::string() : structure->name;
 }
 
+const std::string* Catalogue::StructureNameEntry(std::size_t index) const {
+    const Impl::Structure* structure = impl_->Read().At(index);
+    return structure == nullptr ? nullptr : &structure->name;
+}
+
 std::uint64_t Catalogue::StructureSize(std::size_t index) const {
     const Impl::Structure* structure = impl_->Read().At(index);
     return structure == nullptr ? 0 : structure->size;

@@ -84,6 +84,8 @@ public:
     std::optional<std::size_t> FindStructure(std::string_view name) const;
     // Name of the structure at `index`; empty when out of range.
     std::string StructureName(std::size_t index) const;
+    // The same without a copy: valid as long as the catalogue; null when out of range.
+    const std::string* StructureNameEntry(std::size_t index) const;
     // Total size of the structure at `index`; 0 when out of range.
     std::uint64_t StructureSize(std::size_t index) const;
     // Field names of the structure at `index`, in registration (offset) order.

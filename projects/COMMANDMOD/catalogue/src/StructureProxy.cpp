@@ -17,10 +17,18 @@ StructureProxy::StructureProxy(std::string_view name, const void* data, std::uin
 StructureProxy::StructureProxy(const StructureCatalogue::Catalogue& catalogue,
                                const TypeProxyRegistry& formatters, std::string_view name,
                                const void* data, std::uint64_t length)
+    : StructureProxy(catalogue, formatters, catalogue.FindStructure(name), data, length) {
+    if (catalogueName_ == nullptr) name_ = std::string(name);
+}
+
+StructureProxy::StructureProxy(const StructureCatalogue::Catalogue& catalogue,
+                               const TypeProxyRegistry& formatters,
+                               std::optional<std::size_t> index, const void* data,
+                               std::uint64_t length)
     : catalogue_(&catalogue),
       formatters_(&formatters),
-      name_(name),
-      index_(catalogue.FindStructure(name)),
+      catalogueName_(index ? catalogue.StructureNameEntry(*index) : nullptr),
+      index_(catalogueName_ != nullptr ? index : std::nullopt),
       data_(static_cast<const unsigned char*>(data)),
       length_(data == nullptr ? 0 : length) {}
 
@@ -119,8 +127,9 @@ std::uint64_t StructureProxy::GetElementCount(std::string_view field) const {
     return elementSize == 0 ? 0 : info->size / elementSize;
 }
 
-bool StructureProxy::LocateElement(std::string_view field, std::uint64_t index, std::string& type,
-                                   std::uint64_t& start, std::uint64_t& length) const {
+bool StructureProxy::LocateElement(std::string_view field, std::uint64_t index,
+                                   std::size_t& structure, std::uint64_t& start,
+                                   std::uint64_t& length) const {
     if (!index_) return false;
     const FieldInfo* info = catalogue_->FieldEntry(*index_, field);
     if (!info) return false;
@@ -128,22 +137,22 @@ bool StructureProxy::LocateElement(std::string_view field, std::uint64_t index, 
     if (!nested) return false;
     const std::uint64_t elementSize = catalogue_->StructureSize(*nested);
     if (elementSize == 0 || index >= info->size / elementSize) return false;
-    type = info->elementType;
+    structure = *nested;
     start = info->offset + index * elementSize;  // within the field: no wrap
     length = (data_ == nullptr || start >= length_) ? 0 : std::min(elementSize, length_ - start);
     return true;
 }
 
 StructureProxy StructureProxy::GetElement(std::string_view field, std::uint64_t index) const {
-    std::string type;
+    std::size_t structure = 0;
     std::uint64_t start = 0;
     std::uint64_t length = 0;
-    if (!LocateElement(field, index, type, start, length)) {
+    if (!LocateElement(field, index, structure, start, length)) {
         // An unnamed view is never valid.
         return StructureProxy(*catalogue_, *formatters_, std::string_view(), nullptr, 0);
     }
-    return StructureProxy(*catalogue_, *formatters_, type, length == 0 ? nullptr : data_ + start,
-                          length);
+    return StructureProxy(*catalogue_, *formatters_, structure,
+                          length == 0 ? nullptr : data_ + start, length);
 }
 
 StructureWriter::StructureWriter(std::string_view name, void* data, std::uint64_t length)
@@ -156,14 +165,20 @@ StructureWriter::StructureWriter(const StructureCatalogue::Catalogue& catalogue,
     : StructureProxy(catalogue, formatters, name, data, length),
       writable_(static_cast<unsigned char*>(data)) {}
 
+StructureWriter::StructureWriter(const StructureCatalogue::Catalogue& catalogue,
+                                 const TypeProxyRegistry& formatters, std::size_t index, void* data,
+                                 std::uint64_t length)
+    : StructureProxy(catalogue, formatters, index, data, length),
+      writable_(static_cast<unsigned char*>(data)) {}
+
 StructureWriter StructureWriter::GetElementWriter(std::string_view field, std::uint64_t index) {
-    std::string type;
+    std::size_t structure = 0;
     std::uint64_t start = 0;
     std::uint64_t length = 0;
-    if (!LocateElement(field, index, type, start, length)) {
+    if (!LocateElement(field, index, structure, start, length)) {
         return StructureWriter(GetCatalogue(), GetFormatters(), std::string_view(), nullptr, 0);
     }
-    return StructureWriter(GetCatalogue(), GetFormatters(), type,
+    return StructureWriter(GetCatalogue(), GetFormatters(), structure,
                            length == 0 ? nullptr : writable_ + start, length);
 }
 

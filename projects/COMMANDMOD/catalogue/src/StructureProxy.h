@@ -1,7 +1,8 @@
 // A view of one catalogued firmware structure over a caller's buffer, field by field.
 //
 // The view selects the structure by name and remembers the buffer and its real length; it owns
-// nothing, so the buffer must outlive it. A name the catalogue does not know gives a view that is
+// nothing, so the buffer must outlive it (the name of a catalogued structure is the catalogue's
+// own, not a copy). A name the catalogue does not know gives a view that is
 // not valid: size 0, no fields, every text empty. Reads are bounded by the length given: a field
 // that does not lie wholly inside the buffer is not present and reads as empty text (never a
 // partial value). Fields flagged secret, and nested-structure fields whose structure holds a
@@ -51,7 +52,9 @@ public:
     // The structure's registration position; only meaningful when valid.
     std::uint64_t GetIndex() const { return index_.value_or(0); }
     // The name the view was opened with.
-    const std::string& GetName() const { return name_; }
+    const std::string& GetName() const {
+        return catalogueName_ != nullptr ? *catalogueName_ : name_;
+    }
     // The structure's total size; 0 when not valid.
     std::uint64_t GetSize() const;
     // The buffer length the view reads within.
@@ -90,20 +93,29 @@ public:
     StructureProxy GetElement(std::string_view field, std::uint64_t index) const;
 
 protected:
+    // A view on the structure at a position the catalogue gave (FindStructure); not valid for
+    // none.
+    StructureProxy(const StructureCatalogue::Catalogue& catalogue,
+                   const TypeProxyRegistry& formatters, std::optional<std::size_t> index,
+                   const void* data, std::uint64_t length);
+
     const StructureCatalogue::Catalogue& GetCatalogue() const { return *catalogue_; }
     const TypeProxyRegistry& GetFormatters() const { return *formatters_; }
     const unsigned char* Data() const { return data_; }
     // Whether [offset, offset + size) lies inside the buffer.
     bool InBuffer(std::uint64_t offset, std::uint64_t size) const;
-    // Element `index` of a nested-structure field: its structure name, its start in this buffer and
-    // the bytes of it the buffer holds. False when the field is not nested or the index is out of
-    // range.
-    bool LocateElement(std::string_view field, std::uint64_t index, std::string& type,
+    // Element `index` of a nested-structure field: its structure's position in the catalogue, its
+    // start in this buffer and the bytes of it the buffer holds. False when the field is not
+    // nested or the index is out of range.
+    bool LocateElement(std::string_view field, std::uint64_t index, std::size_t& structure,
                        std::uint64_t& start, std::uint64_t& length) const;
 
 private:
     const StructureCatalogue::Catalogue* catalogue_;
     const TypeProxyRegistry* formatters_;
+    // The catalogue's name of the structure; null when not valid, name_ then holding the name
+    // the view was opened with.
+    const std::string* catalogueName_ = nullptr;
     std::string name_;
     std::optional<std::size_t> index_;
     const unsigned char* data_;
@@ -132,5 +144,9 @@ public:
     bool SetFieldText(std::string_view field, const std::string& text);
 
 private:
+    StructureWriter(const StructureCatalogue::Catalogue& catalogue,
+                    const TypeProxyRegistry& formatters, std::size_t index, void* data,
+                    std::uint64_t length);
+
     unsigned char* writable_;
 };

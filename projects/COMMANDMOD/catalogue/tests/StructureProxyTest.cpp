@@ -193,6 +193,34 @@ TEST_F(StructureProxyTest, UncataloguedNameHasNotFoundState) {
     EXPECT_FALSE(StructureProxy("identify_controller").IsValid());
 }
 
+// A view's name outlives the text it was opened with, its copies and later registrations in
+// its catalogue (a catalogued name is the catalogue's own; ASan checks the reads).
+TEST_F(StructureProxyTest, NameOutlivesTheOpeningTextAndLaterRegistrations) {
+    StructureCatalogue::Catalogue catalogue;
+    ASSERT_TRUE(catalogue.BeginStructure("A_STRUCTURE_NAMED_BEYOND_SHORT_TEXT"));
+    ASSERT_TRUE(catalogue.EndStructure("A_STRUCTURE_NAMED_BEYOND_SHORT_TEXT", 4));
+    auto opened = [&catalogue](const char* name) {
+        std::string text(name);
+        StructureProxy view(catalogue, GlobalTypeProxyRegistry(), text, nullptr, 0);
+        text.assign(text.size(), 'x');
+        return view;
+    };
+    const StructureProxy known = opened("A_STRUCTURE_NAMED_BEYOND_SHORT_TEXT");
+    const StructureProxy unknown = opened("NOT_CATALOGUED_AND_LONGER_THAN_SHORT_TEXT");
+    // Each of these publishes a new copy of the catalogue, the structure copied as it changes.
+    ASSERT_TRUE(
+        catalogue.AddField("A_STRUCTURE_NAMED_BEYOND_SHORT_TEXT", "dwValue", 0, 4, "QV_DWORD"));
+    ASSERT_TRUE(catalogue.BeginStructure("ANOTHER_STRUCTURE"));
+    const StructureProxy copies[] = {known, unknown};
+    EXPECT_TRUE(known.IsValid());
+    EXPECT_EQ("A_STRUCTURE_NAMED_BEYOND_SHORT_TEXT", known.GetName());
+    EXPECT_EQ("A_STRUCTURE_NAMED_BEYOND_SHORT_TEXT", copies[0].GetName());
+    EXPECT_FALSE(unknown.IsValid());
+    EXPECT_EQ("NOT_CATALOGUED_AND_LONGER_THAN_SHORT_TEXT", unknown.GetName());
+    EXPECT_EQ("NOT_CATALOGUED_AND_LONGER_THAN_SHORT_TEXT", copies[1].GetName());
+    EXPECT_EQ("", StructureProxy(catalogue, GlobalTypeProxyRegistry(), "", nullptr, 0).GetName());
+}
+
 // A 1024-byte structure over a 512-byte heap block: reads stay inside the block (ASan checks).
 TEST_F(StructureProxyTest, ReadsStayWithinTheBufferLength) {
     auto holder = std::make_unique<unsigned char[]>(512);

@@ -70,13 +70,13 @@ public:
     const StructureCatalogue::Catalogue& Catalogue() const { return GetCatalogue(); }
     const TypeProxyRegistry& Formatters() const { return GetFormatters(); }
     DiagnosticStructureView Element(const std::string& field, std::uint64_t index) const {
-        std::string type;
+        std::size_t structure = 0;
         std::uint64_t start = 0;
         std::uint64_t length = 0;
-        if (!LocateElement(field, index, type, start, length) || length == 0)
+        if (!LocateElement(field, index, structure, start, length) || length == 0)
             return DiagnosticStructureView(GetCatalogue(), GetFormatters(), std::string_view(),
                                            nullptr, 0);
-        return DiagnosticStructureView(GetCatalogue(), GetFormatters(), type, Data() + start,
+        return DiagnosticStructureView(GetCatalogue(), GetFormatters(), structure, Data() + start,
                                        length);
     }
 };
