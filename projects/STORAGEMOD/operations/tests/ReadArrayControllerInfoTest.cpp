@@ -243,6 +243,35 @@ TEST_F(ControllerRead, ALogicalDriveOfANewerConfigurationModuleStopsThePass) {
     }
 }
 
+TEST_F(ControllerRead, AnImproperlyConnectedLogicalDriveOfAnyNumberMarksTheController) {
+    // Logical drives 0 and 5 (numbers 1-4 unused), each healthy or improperly connected.
+    struct Case {
+        const char* first;
+        const char* fifth;
+        bool abnormal;
+        std::size_t statusReads;  // every number up to the first abnormal one, else all 32
+    };
+    const Case cases[] = {
+        {"", "", false, 32},
+        {"", R"(, "status": "improperly-connected")", true, 6},
+        {R"(, "status": "improperly-connected")", "", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.fifth);
+        Start(std::string(R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+                 "logicalDrives": [{"number": 0, "raid": "0", "drives": ["1I:1:1"], "gb": 10)") +
+              c.first + R"(}, {"number": 5, "raid": "0", "drives": ["1I:1:2"], "gb": 10)" +
+              c.fifth + "}]");
+        EXPECT_TRUE(Read().IsSuccess());
+        EXPECT_EQ(c.abnormal,
+                  Controller().HasAttribute(ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE));
+        const auto reads = machine_->Log().BmicSince(0x12, mark_);
+        ASSERT_EQ(c.statusReads, reads.size());
+        for (std::size_t number = 0; number < reads.size(); ++number)
+            EXPECT_EQ(number, reads[number].bmicUnit);
+    }
+}
+
 TEST_F(ControllerRead, APortellControllerWithoutPagesTakesTheRequeryCommandFromFirmware450) {
     for (const char* firmware : {"4.49", "4.50", "10.0", "beta"}) {
         SCOPED_TRACE(firmware);

@@ -274,6 +274,8 @@ protected:
                         const std::uint16_t& logicalDrive, std::uint32_t blockCount)
         : Base(data, direction, blockCount), logicalDrive_(logicalDrive) {}
 
+    void SetLogicalDriveNumber(std::uint16_t logicalDrive) { logicalDrive_ = logicalDrive; }
+
 private:
     std::uint16_t logicalDrive_;
 };
@@ -369,6 +371,13 @@ public:
         : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionIn, logicalDrive,
                                      blockCount) {}
     ~SenseLogicalDriveCommand() override = default;
+    // Points the read at another logical drive, its buffer zero-filled as a new command's is (a
+    // reply shorter than the last leaves none of the last one's bytes), so one command reads a run
+    // of logical drives without a buffer for each.
+    void SetLogicalDrive(std::uint16_t logicalDrive) {
+        this->SetLogicalDriveNumber(logicalDrive);
+        std::memset(this->GetBytes(), 0, static_cast<std::size_t>(this->GetBufferSize()));
+    }
     void Complete() override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
     }

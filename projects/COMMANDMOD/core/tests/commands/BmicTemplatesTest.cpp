@@ -174,6 +174,23 @@ TEST_F(BmicTemplatesTest, SelfSizingLogicalDriveReadProbesOnlyOnLargeControllers
     EXPECT_EQ(7u, sys.Bmic()[1].unit);
 }
 
+TEST_F(BmicTemplatesTest, AReadPointedAtAnotherLogicalDriveKeepsNothingOfTheLastReply) {
+    SenseLogicalDriveCommand<LdConfigTrait> read(3);
+    sys.Push(Answer::Data(Bytes(1024, 0xAB)));
+    ASSERT_TRUE(read.Execute(controller));
+    // The next drive's reply fills only its first bytes: the rest reads as a new command's would.
+    read.SetLogicalDrive(9);
+    sys.Push(Answer::Data(Bytes(16, 0x01)));
+    ASSERT_TRUE(read.Execute(controller));
+    ASSERT_EQ(2u, sys.Bmic().size());
+    EXPECT_EQ(3u, sys.Bmic()[0].unit);
+    EXPECT_EQ(9u, sys.Bmic()[1].unit);
+    EXPECT_EQ(9u, read.GetLogicalDrive());
+    const std::uint8_t* bytes = read.GetBytes();
+    EXPECT_EQ(0x01, bytes[15]);
+    EXPECT_EQ(Bytes(1024 - 16, 0), Bytes(bytes + 16, bytes + 1024));
+}
+
 TEST_F(BmicTemplatesTest, PhysicalDriveAddressing) {
     SensePhysicalDriveCommand<DriveTrait, 0> plain(0x0102);
     ASSERT_TRUE(plain.Execute(controller));

@@ -236,8 +236,10 @@ void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
     bool abnormal = false;
     if (logicalDrives > 0) {
         const std::uint16_t most = Bmic(controller).GetMaxLogicalDrives();
+        // One command reads every number (the status reply is 3.5 KB).
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(0);
         for (std::uint16_t number = 0; number < most && !abnormal; ++number) {
-            SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(number);
+            command.SetLogicalDrive(number);
             if (!command.Execute(Bmic(controller))) continue;
             const std::uint64_t status = UnitStatus().Number(command.GetBuffer());
             abnormal = status == kWrongDriveReplaced || status == kDriveImproperlyConnected;
@@ -254,8 +256,9 @@ bool CheckLogicalDriveConfigModVersions(Schema::ArrayController& controller,
     const std::uint16_t most = Bmic(controller).GetMaxLogicalDrives();
     std::uint16_t seen = 0;
     bool newer = false;
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> command(0);
     for (std::uint16_t number = 0; number < most && seen < logicalDrives && !newer; ++number) {
-        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> command(number);
+        command.SetLogicalDrive(number);
         if (!command.Execute(Bmic(controller))) continue;
         if (AssignedDrives().Number(command.GetBuffer()) == 0) continue;
         ++seen;
