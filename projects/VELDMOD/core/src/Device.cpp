@@ -212,6 +212,21 @@ void Device::AdoptMutex(Device& device, const Common::shared_ptr<TreeMutex>& mut
         if (*it && (*it)->shareParentMutex_) AdoptMutex(**it, mutex);
 }
 
+// A child that kept nothing (UpdateFrom cleared it, as a drive does) takes the reported entries
+// as one copy; else each reported entry is set unless the child holds an equal value already, so
+// a device seen again with the same attributes costs lookups, not value copies.
+void Device::TakeReportedAttributes(const Device& reported) {
+    const AttributeSource& entries = reported;
+    if (AttributeCount() == 0) {
+        ReplaceAttributes(entries);
+        return;
+    }
+    for (auto it = entries.AttributesBegin(); it != entries.AttributesEnd(); ++it) {
+        const AttributeValue* held = FindAttribute(it->first);
+        if (held == nullptr || !held->Equals(it->second)) SetAttribute(it->first, it->second);
+    }
+}
+
 bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
     TreeLock lock(*this);
     if (!device) return false;
@@ -223,9 +238,12 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         TreeLock childLock(child);
         child.deleted_ = false;
         child.UpdateFrom(device);
-        child.SetAttributes(static_cast<const AttributeSource&>(*device));
-        child.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
-                           AttributeValue(child.GetUniqueId()));
+        child.TakeReportedAttributes(*device);
+        const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
+        std::string id = child.GetUniqueId();
+        const AttributeValue* held = child.FindAttribute(name);
+        const std::string* heldId = held ? held->Get<std::string>() : nullptr;
+        if (heldId == nullptr || *heldId != id) child.SetAttribute(name, AttributeValue(id));
         ChildUpdated(child);
         NoteTreeChange();
         return false;

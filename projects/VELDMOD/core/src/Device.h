@@ -180,6 +180,9 @@ public:
     // Called on the parent after child took over what a rediscovered device reported (its
     // attributes may have changed); nothing here.
     virtual void ChildUpdated(Device& child);
+    // What ReceiveDevice merges into a child seen again: reported's attributes, as SetAttributes
+    // would set them.
+    void TakeReportedAttributes(const Device& reported);
     // The reenumeration itself (called by Reenumerate with the tree mutex held).
     virtual OperationReturnList pReenumerateImpl(ReenumeratePredicate& policy);
     // The device class's id text.

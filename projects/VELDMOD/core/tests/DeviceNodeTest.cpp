@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,48 @@ TEST(DeviceNode, ReceivingTheSameDeviceAgainMergesAttributesIntoTheExistingChild
     EXPECT_EQ("3", first->GetAttributeString("ATTR_NAME_B")) << "replaced";
     EXPECT_EQ("4", first->GetAttributeString("ATTR_NAME_C")) << "added";
     EXPECT_FALSE(again->HasParent());
+}
+
+// Clears what its reads published when it is found again, as the storage drives do.
+class ClearingDrive : public StubDrive {
+public:
+    using StubDrive::StubDrive;
+    void UpdateFrom(shared_ptr<Device>) override { ClearAttributes(); }
+};
+
+TEST(DeviceNode, AMergeTakesEveryReportedValueWithItsTypeAndAClearedChildEndsAsReported) {
+    shared_ptr<Device> root = Schema::ModRoot::Create();
+    shared_ptr<Device> kept = NewDrive("d1");
+    kept->SetAttribute("ATTR_NAME_SAME", AttributeValue("x"));
+    kept->SetAttribute("ATTR_NAME_TYPED", AttributeValue("5"));
+    kept->SetAttribute("ATTR_NAME_LIST", AttributeValue(Core::AttributeList{AttributeValue("a")}));
+    root->ReceiveDevice(kept);
+    shared_ptr<Device> again = NewDrive("d1");
+    again->SetAttribute("ATTR_NAME_SAME", AttributeValue("x"));
+    // Equal text, other type: the reported number replaces the text.
+    again->SetAttribute("ATTR_NAME_TYPED", AttributeValue(static_cast<std::uint8_t>(5)));
+    again->SetAttribute("ATTR_NAME_LIST", AttributeValue(Core::AttributeList{AttributeValue("a"),
+                                                                             AttributeValue("b")}));
+    root->ReceiveDevice(again);
+    EXPECT_EQ("x", kept->GetAttributeString("ATTR_NAME_SAME"));
+    const AttributeValue* typed = kept->FindAttribute("ATTR_NAME_TYPED");
+    ASSERT_NE(nullptr, typed);
+    EXPECT_TRUE(typed->Equals(AttributeValue(static_cast<std::uint8_t>(5))));
+    EXPECT_TRUE(
+        kept->FindAttribute("ATTR_NAME_LIST")->Equals(*again->FindAttribute("ATTR_NAME_LIST")));
+
+    shared_ptr<Device> cleared(new ClearingDrive("d2"));
+    cleared->SetAttribute("ATTR_NAME_READ", AttributeValue("from a read"));
+    root->ReceiveDevice(cleared);
+    shared_ptr<Device> reported(new ClearingDrive("d2"));
+    reported->SetAttribute("ATTR_NAME_FOUND", AttributeValue("by discovery"));
+    shared_ptr<Device> expected(new ClearingDrive("d2"));
+    expected->SetAttribute("ATTR_NAME_FOUND", AttributeValue("by discovery"));
+    expected->SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(std::string("PD:d2")));
+    root->ReceiveDevice(reported);
+    EXPECT_TRUE(cleared->SameAttributes(*expected));
+    EXPECT_FALSE(cleared->HasAttribute("ATTR_NAME_READ"));
+    EXPECT_TRUE(reported->HasAttribute("ATTR_NAME_FOUND")) << "the reported device is left whole";
 }
 
 TEST(DeviceNode, RemovingAChildMarksItsSubtreeDetachesItAndFreesAssociatedDevices) {

@@ -96,11 +96,9 @@ std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
     if (asReported_) {
         // Copies of reported kinds equal them until AddByIndex: the kept index still holds.
         if (!known_->numbers) {
-            List all;
-            for (const auto& [kind, list] : known_->devices)
-                all.InsertRange(all.End(), list.Begin(), list.End());
+            // Kind after kind, as the joined list holds them, without copying the addresses twice.
             known_->numbers = std::make_unique<Numbers>();
-            IndexNumbers(all, *known_->numbers);
+            for (const auto& [kind, list] : known_->devices) IndexNumbers(list, *known_->numbers);
         }
         numbers = known_->numbers.get();
     } else if (numbers_.Empty()) {
