@@ -130,6 +130,7 @@ await() {
   record "$name (beside)" "$seconds" "$cpu"
   if [ "$code" != 0 ]; then
     tail -n 200 "$beside_dir/$name.log" >&2
+    [ "$name" != "release tests" ] || python3 "$root/scripts/failed-tests.py" "$root/build/asan" >&2
     echo "test.sh: $name failed ($code); its output: $beside_dir/$name.log" >&2
     exit 1
   fi
@@ -208,7 +209,11 @@ beside \
 
 # setup.sh installed what the whole-system tests use: a test that would skip fails instead.
 stage "asan tests"
-KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" || {
+  code=$?
+  python3 "$root/scripts/failed-tests.py" "$root/build/asan" >&2
+  exit "$code"
+}
 stage
 
 # The launcher's and the whole-system tests once more against the kvt users get (its threads and

@@ -401,8 +401,10 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
         Start();
         KVTSDL::SelectControllers("SDLClassZORReport");
         std::atomic<bool> hold{true};
+        std::atomic<bool> atStep{false};
         std::atomic<int> completions{0};
-        KVTSDL_PRIVATE::SetControllerStepHook([&hold] {
+        KVTSDL_PRIVATE::SetControllerStepHook([&hold, &atStep] {
+            atStep = true;
             while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
         ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1, [&completions] { ++completions; }));
@@ -411,7 +413,11 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
         // A second threaded start is dropped; its completion never runs.
         EXPECT_FALSE(KVTSDL::StartDiagnosticReport(1, [&completions] { completions += 100; }));
         // A selection, a listing or an error report asked meanwhile reads the tree as it is: the
-        // run reads attributes without the tree's mutex, so nothing else may reenumerate it.
+        // run reads attributes without the tree's mutex, so nothing else may reenumerate it. The
+        // run's own reenumeration sends commands until it reaches the controller's step.
+        for (int i = 0; i < 2000 && !atStep; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(atStep);
         const std::uint64_t mark = machine_->Log().Mark();
         EXPECT_TRUE(KVTSDL::SelectControllers("SDLClassZORReport"));
         const Common::vector<std::string> listed = KVTSDL::ListControllers("SDLClassAllDevices");
