@@ -267,7 +267,8 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
                 Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             break;
         }
-        create->ApplyCapabilityDefaults(array);
+        // The creation takes the array's defaults itself, from the tree it checks the request
+        // against: nothing here is asked of it.
         result = array->PerformOperation(create);
         if (result.IsSuccess()) ++logicalDrivesMade_;
     }
