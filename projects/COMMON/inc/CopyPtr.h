@@ -44,6 +44,18 @@ public:
     }
     // Same as assignment.
     copy_ptr& Assign(const copy_ptr& other) { return *this = other; }
+    // Exchanges the two buffers (forms and sizes with them): nothing is allocated or copied.
+    void Swap(copy_ptr& other) noexcept {
+        T* const data = data_;
+        data_ = other.data_;
+        other.data_ = data;
+        const bool isArray = isArray_;
+        isArray_ = other.isArray_;
+        other.isArray_ = isArray;
+        const std::uint64_t byteSize = byteSize_;
+        byteSize_ = other.byteSize_;
+        other.byteSize_ = byteSize;
+    }
     ~copy_ptr() { Release(); }
 
     // The element (also the first byte of a byte array).

@@ -52,6 +52,25 @@ TEST(CopyPtrTest, AssignmentTakesTheSourceForm) {
     EXPECT_EQ(bytes.Bytes()[1], 9);
 }
 
+TEST(CopyPtrTest, SwapExchangesBuffersFormsAndSizes) {
+    Common::copy_ptr<Structure512> element;
+    element->bytes[3] = 7;
+    Common::copy_ptr<Structure512> array(4096);
+    array.Bytes()[4095] = 9;
+    const Structure512* elementData = element.Get();
+    const Structure512* arrayData = array.Get();
+    element.Swap(array);
+    EXPECT_EQ(element.Get(), arrayData);
+    EXPECT_TRUE(element.IsArray());
+    EXPECT_EQ(element.ByteSize(), 4096u);
+    EXPECT_EQ(element.Bytes()[4095], 9);
+    EXPECT_EQ(array.Get(), elementData);
+    EXPECT_FALSE(array.IsArray());
+    EXPECT_EQ(array.ByteSize(), 512u);
+    EXPECT_EQ(array->bytes[3], 7);
+    // Each is released in the form it now has (ASan checks the pairing).
+}
+
 TEST(CopyPtrTest, ByteArraySmallerThanTheStructure) {
     Common::copy_ptr<Structure512> small(16);
     EXPECT_TRUE(AllBytesAre(small.Bytes(), 16, 0));

@@ -21,6 +21,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -215,6 +216,39 @@ TEST_F(ArrayDiscovery, LogicalDrivesInRapidParityInitialisationCountOnlyWhereSup
         scope_.reset();
         machine_.reset();
     }
+}
+
+// Where rereads come again soon each logical drive's decoding is kept: the next pass sends the
+// same commands and takes it only when their answers and the controller's inputs are the same.
+TEST_F(ArrayDiscovery, KeptDecodingsServeOnlyTheSameAnswersAndInputs) {
+    const Core::DecodedReadsKept kept;
+    Start(Mirror(1, 2) + ", " + Mirror(3, 4, R"("status": "rpi-queued")") + ", " + Mirror(5, 6));
+    const std::vector<std::string> first{"A0 ld{0} d{0,1}", "A1 ld{2} d{4,5}"};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(Run().IsSuccess());
+        EXPECT_EQ(first, Shapes());
+        EXPECT_EQ(64u, Units(0x50).size());
+        EXPECT_EQ(64u, Units(0x12).size());
+    }
+
+    // An input no answer shows: logical drive 1 counts now.
+    Controller().SetAttributeFromString(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                                        ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+    ASSERT_TRUE(Run().IsSuccess());
+    EXPECT_EQ((std::vector<std::string>{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{4,5}"}),
+              Shapes());
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Units(0x50));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Units(0x12));
+
+    // One answer changed: logical drive 2 moved; the others are taken as kept.
+    Place(2, "1", {5, 6});
+    ASSERT_TRUE(Run().IsSuccess());
+    EXPECT_EQ((std::vector<std::string>{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{5,6}"}),
+              Shapes());
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Units(0x50));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Units(0x12));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
 }
 
 TEST_F(ArrayDiscovery, AnExtendedCountIsReadUntilThatManyAreFoundOrTheLastNumber) {

@@ -38,6 +38,10 @@ void DeviceFinder::AddAssociationName(const std::string& associationName) {
     associationNames_.PushBack(associationName);
 }
 
+void DeviceFinder::AddTest(std::function<bool(const Device&)> test) {
+    tests_.push_back(std::move(test));
+}
+
 bool DeviceFinder::Matches(const Common::shared_ptr<Device>& device) {
     if (!device) return false;
     // The criteria's texts are made once per search, not once per device.
@@ -53,6 +57,8 @@ bool DeviceFinder::Matches(const Common::shared_ptr<Device>& device) {
         if (!device->HasOperation(name)) return false;
     for (const std::string& name : associationNames_)
         if (!device->HasAssociation(name)) return false;
+    for (const auto& test : tests_)
+        if (!test(*device)) return false;
     return true;
 }
 

@@ -4,9 +4,9 @@
 // then its parent, up to the root) or DIRECTION_DOWN (the device, then its descendants depth first,
 // each device before its children); any other direction examines the start device alone. A device
 // matches when it carries every criterion attribute with an equal text (one value per name; adding
-// a name again replaces it), offers every required operation and holds every required
-// association. Devices marked deleted, and everything reached through them, are invisible;
-// Core::DeletedDeviceFinder's FindAll sees them too.
+// a name again replaces it), offers every required operation, holds every required association
+// and passes every added test. Devices marked deleted, and everything reached through them, are
+// invisible; Core::DeletedDeviceFinder's FindAll sees them too.
 //
 // Thread-safety: a search holds the start device's tree mutex, so the tree cannot change under it.
 // A finder object belongs to one thread.
@@ -42,6 +42,9 @@ public:
     void AddOperationName(const std::string& operationName);
     // The device must hold an association of that name.
     void AddAssociationName(const std::string& associationName);
+    // The device must pass test, asked after every other criterion (for what no exact attribute
+    // value says: one of several values, a flag that must be off).
+    void AddTest(std::function<bool(const Device&)> test);
 
     // The first matching device in search order; empty when none.
     Common::shared_ptr<Device> FindFirst(std::int32_t direction);
@@ -67,6 +70,7 @@ private:
     std::vector<std::string> criterionTexts_;
     Common::list<std::string> operationNames_;
     Common::list<std::string> associationNames_;
+    std::vector<std::function<bool(const Device&)>> tests_;
 };
 
 // A finder whose FindAll also lists devices marked deleted (FindFirst stays the base's).

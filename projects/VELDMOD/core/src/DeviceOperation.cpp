@@ -192,8 +192,12 @@ private:
 std::int32_t DeviceOperation::ApplyCapabilityDefaults(Common::shared_ptr<Device> device) {
     Common::shared_ptr<Capability> capability = GetCapability(device);
     if (!capability) return 0;
+    return ApplyCapabilityDefaults(*capability);
+}
+
+std::int32_t DeviceOperation::ApplyCapabilityDefaults(const Capability& capability) {
     DefaultsApplier applier(*this);
-    applier.Apply(*capability);
+    applier.Apply(capability);
     return applier.Result();
 }
 

@@ -122,6 +122,9 @@ public:
     // absolute parameter had neither value nor default, 2 some given value is not an allowed
     // instance (2 wins over 1).
     std::int32_t ApplyCapabilityDefaults(Common::shared_ptr<Device> device);
+    // As above, from a capability tree the caller already built (so that one tree serves both
+    // the defaults and the caller's own checks).
+    std::int32_t ApplyCapabilityDefaults(const Capability& capability);
 
     // Shares (does not copy) the context handle.
     void SetReenumerateContext(Common::shared_ptr<ReenumerateContext> context);

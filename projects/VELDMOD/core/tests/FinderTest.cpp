@@ -155,6 +155,26 @@ TEST_F(DeviceFinders, DirectionsAndCriteria) {
     }
 }
 
+TEST_F(DeviceFinders, TestsNarrowTheMatchesAfterTheOtherCriteria) {
+    const auto notKey = [](const char* key) {
+        return [key](const Device& device) {
+            return device.GetAttributeString(stubtree::ATTR_NAME_STUB_KEY) != key;
+        };
+    };
+    DeviceFinder drives(root_);
+    drives.AddAttribute(ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    drives.AddTest(notKey("c0d0"));
+    Core::DeviceList found;
+    drives.FindAll(found, DeviceFinder::DIRECTION_DOWN);
+    EXPECT_EQ((Strings{"c0d1", "c1d0"}), Keys(found));
+    EXPECT_EQ("c0d1", Keys(Core::DeviceList{drives.FindFirst(DeviceFinder::DIRECTION_DOWN)})[0]);
+
+    // Every test must hold.
+    drives.AddTest(notKey("c0d1"));
+    drives.AddTest(notKey("c1d0"));
+    EXPECT_FALSE(drives.FindFirst(DeviceFinder::DIRECTION_DOWN));
+}
+
 TEST_F(DeviceFinders, ADeletedDeviceHidesItsSubtreeFromAllButTheDeletedFinder) {
     shared_ptr<Device> controller = stubtree::FindKey(root_, "c1");
     shared_ptr<Device> marked = stubtree::FindKey(root_, "c1d0");

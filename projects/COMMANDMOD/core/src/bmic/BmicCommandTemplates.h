@@ -101,9 +101,12 @@ protected:
     void SetDirection(std::uint32_t direction) { direction_ = direction; }
     void SetBlockCount(std::uint32_t blockCount) { blockCount_ = blockCount; }
 
-    // Replaces the buffer by a zero-filled one of size bytes when it is smaller.
+    // Replaces the buffer by a zero-filled one of size bytes when it is smaller (taken over, not
+    // copied).
     void GrowBuffer(std::uint32_t size) {
-        if (buffer_.ByteSize() < size) buffer_ = Buffer(std::uint64_t{size});
+        if (buffer_.ByteSize() >= size) return;
+        Buffer grown(std::uint64_t{size});
+        buffer_.Swap(grown);
     }
     // Points the request at the buffer.
     void AttachBuffer() {

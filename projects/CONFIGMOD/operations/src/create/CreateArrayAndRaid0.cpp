@@ -16,6 +16,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
@@ -250,6 +251,9 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
     // made again only when a device of their type joined since: most steps add a logical drive
     // and leave the drives, ports and boxes as they were.
     const Core::TypeSnapshotScope listings;
+    // Every step rereads the controller: what a reread decoded serves the next where the answers
+    // it was decoded from are the same.
+    const Core::DecodedReadsKept decodings;
     for (std::size_t k = 0; k < createdDriveNumbers_.size() && result.IsSuccess(); ++k) {
         const std::uint16_t drive = createdDriveNumbers_[k];
         QuickConfigurationRereadPredicate logical(
@@ -267,7 +271,8 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
                 Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             break;
         }
-        create->ApplyCapabilityDefaults(array);
+        // The creation takes the array's defaults itself, from the tree it checks the request
+        // against: nothing here is asked of it.
         result = array->PerformOperation(create);
         if (result.IsSuccess()) ++logicalDrivesMade_;
     }

@@ -572,7 +572,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
 
     // The request against what the array offers: a level, stripe or geometry outside the tree
     // would be written as the controller's leftovers. What the request leaves out takes the
-    // tree's defaults, as the pages show them.
+    // tree's defaults, as the pages show them. The array's tree is built once for both: nothing
+    // between the two uses changes what it is built from. A caching volume takes its defaults
+    // from its own tree.
+    NewLdCap tree;
     if (result.IsSuccess()) {
         // A size given in blocks keeps the tree's KiB default from overriding it.
         const bool blocksOnly =
@@ -580,7 +583,11 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         // So does a stripe given in blocks (a clone repeats the source volume's).
         const bool stripeBlocksOnly =
             HasAttribute(ATTR_NAME_STRIPE_SIZE) && !HasAttribute(ATTR_NAME_STRIPE_SIZE_KB);
-        ApplyCapabilityDefaults(array.GetSelf());
+        tree = WriteCreateLogicalDrive::GetCapability(array.GetSelf());
+        if (dynamic_cast<WriteCreateCachingLogicalDrive*>(this) != nullptr)
+            ApplyCapabilityDefaults(array.GetSelf());
+        else if (tree)
+            ApplyCapabilityDefaults(*tree);
         const auto dropDefault = [this](const char* name) {
             for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
                 if (it->second.first == name) {
@@ -595,7 +602,6 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     if (result.IsSuccess()) {
         // The array's own layouts, for a cache volume too: its caching tree names the data volume
         // first, and its sizes are checked when the cache is made.
-        const NewLdCap tree = WriteCreateLogicalDrive::GetCapability(array.GetSelf());
         const NewLdCap level = tree ? tree->FindInstance(ATTR_NAME_RAID, raid) : NewLdCap();
         if (!level) {
             result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_RAID);

@@ -53,17 +53,6 @@ bool IsUnusableSed(const Core::Device& drive) {
                                   ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED));
 }
 
-// Whether device or one below it, leaving out what is marked deleted with its subtree (as a
-// search down the tree does), is a drive candidate accepts; stops at the first.
-template <class Candidate>
-bool AnyDriveBelow(const DevicePtr& device, const Candidate& candidate) {
-    if (!device || !device->IsValid()) return false;
-    if (candidate(*device)) return true;
-    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
-        if (AnyDriveBelow(*child, candidate)) return true;
-    return false;
-}
-
 // Whether an unassigned drive below the adapter could go into a new array. The filter asks only
 // whether one is there: the search ends at the first, not after every drive of the controller.
 bool HasCandidateDrive(const DevicePtr& adapter, const Core::Device& controller,
@@ -75,18 +64,19 @@ bool HasCandidateDrive(const DevicePtr& adapter, const Core::Device& controller,
     // rebuild is on, so they count only while it is off.
     const bool predictiveCounts = !adapter->AttributeEquals(
         ATTR_NAME_PREDICTIVE_SPARE_REBUILD, ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    const auto candidate = [&](const Core::Device& drive) {
-        return drive.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-               drive.AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-               (!bootKnown || drive.AttributeEquals(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR, onBoot)) &&
-               (drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
+    Core::DeviceFinder finder(adapter);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                        Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+    if (bootKnown)
+        finder.AddAttribute(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR, Core::AttributeValue(onBoot));
+    finder.AddTest([predictiveCounts](const Core::Device& drive) {
+        return (drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
                 (predictiveCounts &&
                  drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE))) &&
                !IsUnusableSed(drive);
-    };
-    const Common::shared_ptr<Core::Device::TreeMutex> mutex = adapter->GetTreeMutex();
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    return AnyDriveBelow(adapter, candidate);
+    });
+    return static_cast<bool>(finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN));
 }
 
 bool ManagedSedWaitsOnMasterKey(const Core::Device& controller, const Core::Device& array) {

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -17,6 +20,7 @@
 #include "STORAGEMOD/schema/src/array/DriveHolders.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
@@ -109,52 +113,126 @@ struct Findings {
     bool ioBypass;
 };
 
-// Reads logical drive k into findings; false when it is not a member of any array.
-bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Findings& findings,
-                      Core::OperationReturn& result) {
+// What one logical drive's reads decoded, and what they were decoded with: the controller's
+// limits and attributes the decoding consults and the commands it sent with their answers. When a
+// later discovery finds the same and the commands, sent again, answer byte for byte as before,
+// decoding again would give the same record: it is taken from here instead. Most steps of a
+// configuration change one logical drive; the others' decodings serve every discovery after.
+struct DecodedLogicalDrive {
+    explicit DecodedLogicalDrive(Schema::ArrayController& controller)
+        : maxLogicalDrives(controller.GetMaxLogicalDrives()),
+          maxPhysicalDrives(controller.GetMaxPhysicalDrives()),
+          data(controller),
+          spares(controller),
+          record(controller) {}
+
+    std::uint16_t maxLogicalDrives;
+    std::uint16_t maxPhysicalDrives;
+    bool rapidParityInitialization = false;
+    bool ioBypass = false;
+    SendJournal::Journal journal;
+    // A member of an array: record holds it, data and spares (active ones too) its share of the
+    // controller's data and spare drives.
+    bool member = false;
+    LogicalDriveConfigDataDriveMap data;
+    LogicalDriveConfigSpareDriveMap spares;
+    ArrayInfo record;
+};
+// By logical drive number.
+using DecodedLogicalDrives = std::vector<std::shared_ptr<const DecodedLogicalDrive>>;
+
+bool RapidParityInitializationSupported(Schema::ArrayController& controller) {
+    return controller.AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                                      ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+}
+
+bool SameDecodingInputs(const DecodedLogicalDrive& d, Schema::ArrayController& controller,
+                        const Findings& findings) {
+    return d.maxLogicalDrives == controller.GetMaxLogicalDrives() &&
+           d.maxPhysicalDrives == controller.GetMaxPhysicalDrives() &&
+           d.ioBypass == findings.ioBypass &&
+           d.rapidParityInitialization == RapidParityInitializationSupported(controller);
+}
+
+// Decodes logical drive k into d (member false when it is not a member of any array); false when
+// a command failed (result tells).
+bool DecodeLogicalDrive(Schema::ArrayController& controller, std::uint16_t k,
+                        DecodedLogicalDrive& d, Core::OperationReturn& result) {
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(k);
     if (!ExecuteAndReport(config, &controller, result)) return false;
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(k);
     if (!ExecuteAndReport(status, &controller, result)) return false;
 
     const std::uint64_t unitStatus = kUnitStatus().Number(status.GetBuffer());
-    if ((unitStatus == kRpiInProgress || unitStatus == kRpiQueued) &&
-        !controller.AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                                    ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
-        return false;
+    if ((unitStatus == kRpiInProgress || unitStatus == kRpiQueued) && !d.rapidParityInitialization)
+        return true;
     const auto& configuration = config.GetBuffer();
-    if (kAssignedDrives().Number(configuration) == 0) return false;
+    if (kAssignedDrives().Number(configuration) == 0) return true;
 
-    const LogicalDriveConfigDataDriveMap data(controller, configuration);
-    const LogicalDriveConfigSpareDriveMap spares(controller, configuration);
+    d.data = LogicalDriveConfigDataDriveMap(controller, configuration);
+    d.spares = LogicalDriveConfigSpareDriveMap(controller, configuration);
     LogicalDriveStatusActiveSpareMap activeSpares(controller);
     activeSpares.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
     LogicalDriveStatusFailedDriveMap failed(controller);
     failed.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
-    findings.allData.Or(data);
-    findings.allSpares.Or(spares);
-    findings.allSpares.Or(activeSpares);
 
     LogicalDriveConfigDataDriveMap transient(controller);
+    bool read = true;
     if (kArrayConfigurationFlags().Number(configuration) & kTransformationUnderWay) {
         SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(k);
-        if (ExecuteAndReport(original, &controller, result))
-            transient.Or(LogicalDriveConfigDataDriveMap(controller, original.GetBuffer()));
+        read = ExecuteAndReport(original, &controller, result);
+        if (read) transient.Or(LogicalDriveConfigDataDriveMap(controller, original.GetBuffer()));
     }
-    transient.Remove(data);
+    transient.Remove(d.data);
 
     const std::uint64_t moreUnitFlags = kMoreUnitFlags().Number(configuration);
-    ArrayInfo record(controller);
+    ArrayInfo& record = d.record;
     record.logicalDrives.SetBit(k);
-    record.data = PhysicalDriveMap::CopyFrom(data);
+    record.data = PhysicalDriveMap::CopyFrom(d.data);
     record.transient = PhysicalDriveMap::CopyFrom(transient);
-    record.spares = PhysicalDriveMap::CopyFrom(spares);
+    record.spares = PhysicalDriveMap::CopyFrom(d.spares);
     record.activeSpares = PhysicalDriveMap::CopyFrom(activeSpares);
     record.failed = PhysicalDriveMap::CopyFrom(failed);
     record.spareActivationMode =
-        !spares.IsEmpty() && (moreUnitFlags & kPredictiveSpareActivation) ? 1 : 0;
-    record.acceleration = findings.ioBypass && (moreUnitFlags & kIoBypassAcceleration) ? 1 : 0;
-    findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, record, false);
+        !d.spares.IsEmpty() && (moreUnitFlags & kPredictiveSpareActivation) ? 1 : 0;
+    record.acceleration = d.ioBypass && (moreUnitFlags & kIoBypassAcceleration) ? 1 : 0;
+    d.spares.Or(activeSpares);
+    d.member = true;
+    return read;
+}
+
+// Reads logical drive k into findings, from last (the decoding kept for it) when its inputs and
+// answers are the same; kept gets the decoding the next discovery may take. False when it is not
+// a member of any array or a command failed.
+bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Findings& findings,
+                      const std::shared_ptr<const DecodedLogicalDrive>& last,
+                      std::shared_ptr<const DecodedLogicalDrive>& kept,
+                      Core::OperationReturn& result) {
+    std::shared_ptr<const DecodedLogicalDrive> decoded = last;
+    bool keep = true;
+    SendJournal::Entries fetched;
+    if (!last || !SameDecodingInputs(*last, controller, findings) ||
+        !SendJournal::Resend(last->journal, fetched)) {
+        auto now = std::make_shared<DecodedLogicalDrive>(controller);
+        now->rapidParityInitialization = RapidParityInitializationSupported(controller);
+        now->ioBypass = findings.ioBypass;
+        const Core::OperationReturn before = result;
+        bool read = false;
+        {
+            // The commands fetched above are handed out again, not sent a second time.
+            SendJournal::Recording recording(now->journal, std::move(fetched));
+            read = DecodeLogicalDrive(controller, k, *now, result);
+        }
+        if (!read) return false;
+        // Only a decoding whose commands all went as they should is taken again.
+        keep = now->journal.fit && result.SameAttributes(before);
+        decoded = std::move(now);
+    }
+    if (keep) kept = decoded;
+    if (!decoded->member) return false;
+    findings.allData.Or(decoded->data);
+    findings.allSpares.Or(decoded->spares);
+    findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, decoded->record, false);
     return true;
 }
 
@@ -226,10 +304,31 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     if (!ExecuteAndReport(identify, &controller, result)) return result;
     const std::uint16_t configured = ConfiguredLogicalDriveCount(identify.GetBuffer());
 
+    // The decodings of the last discovery, and those this one keeps for the next (only where
+    // rereads come again soon; with the debug log on, decoding writes lines a reuse would not).
+    std::shared_ptr<const void>& slot = controller.DecodedLogicalDrives();
+    const auto last = std::static_pointer_cast<const DecodedLogicalDrives>(slot);
+    slot.reset();
+    const bool mayKeep = Core::DecodedReadsKept::Open() && !Common::DebugLog::IsActive();
+    auto now = std::make_shared<DecodedLogicalDrives>();
+    const DecodedLogicalDrives none;
+    const DecodedLogicalDrives& before = last && mayKeep ? *last : none;
+
     std::uint16_t found = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();
-    for (std::uint32_t k = 0; k < maximum && found < configured && result.IsSuccess(); ++k)
-        if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, result)) ++found;
+    for (std::uint32_t k = 0; k < maximum && found < configured && result.IsSuccess(); ++k) {
+        std::shared_ptr<const DecodedLogicalDrive> kept;
+        const std::shared_ptr<const DecodedLogicalDrive> lastOne =
+            k < before.size() ? before[k] : nullptr;
+        if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, lastOne, kept,
+                             result))
+            ++found;
+        if (mayKeep && kept) {
+            if (now->size() <= k) now->resize(k + 1);
+            (*now)[k] = std::move(kept);
+        }
+    }
+    if (mayKeep) slot = std::move(now);
     if (!result.IsSuccess()) return result;
 
     const std::vector<Schema::Array*> arrays = ArraysOf(controller);

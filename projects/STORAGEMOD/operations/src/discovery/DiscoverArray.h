@@ -18,6 +18,10 @@
 // drive first, kept ones after; the controller's receive merges it with an existing array it
 // matches. Every command goes through ExecuteAndReport: the first failure stops the pass, adds no
 // array and answers failed (the reenumeration then keeps the arrays of the previous pass).
+// While Core::DecodedReadsKept is open the pass keeps on the controller what it decoded of each
+// logical drive with the commands it sent (SendJournal); the next pass sends those commands again
+// and takes the decoding when every answer, the controller's limits and the two attributes above
+// are the same, so a step that changed one logical drive decodes that one only.
 //
 // Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration,
 // after the controller information read. Its filter is DiscoverArrayFilter. It serves
