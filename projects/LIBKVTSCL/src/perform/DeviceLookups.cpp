@@ -54,6 +54,14 @@ bool IsRelatedTriple(const std::string& deviceType, const std::string& relatedTy
 }
 
 DevicePtr FindFirstOfType(const DevicePtr& root, const char* type) {
+    if (!root) return root;
+    {
+        // The search's first step, under the tree mutex as the search takes it, without a finder:
+        // the callers mostly ask a device of the type.
+        const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        if (root->IsValid() && root->AttributeEquals(kTypeName, type)) return root;
+    }
     Core::DeviceFinder finder(root);
     finder.AddAttribute(kTypeName, Core::AttributeValue(type));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);

@@ -15,23 +15,33 @@ namespace Core {
 // Holds a share of the mutex for as long as it is locked, so a handle replaced meanwhile cannot
 // free it under the lock. A mutex lent to this thread (Common::Synchronization::MutexLoan) is
 // neither locked nor shared: its lender holds both, and helpers side by side would otherwise all
-// count shares of one mutex.
+// count shares of one mutex. Nor is a mutex this thread's innermost locking TreeLock already holds:
+// that lock keeps it locked and shared until after this one ends (locks end in reverse order), and
+// a reread takes such nested locks on every device it touches, thousands a line.
 class Device::TreeLock {
 public:
     explicit TreeLock(const Device& device) : mutex_(device.mutex_.Get()) {
-        if (Common::Synchronization::MutexLoan::Covers(mutex_)) return;
+        if (mutex_ == t_innermost || Common::Synchronization::MutexLoan::Covers(mutex_)) return;
         share_ = device.mutex_;
         mutex_->Lock();
+        outer_ = t_innermost;
+        t_innermost = mutex_;
     }
     ~TreeLock() {
-        if (share_) mutex_->Unlock();
+        if (!share_) return;
+        t_innermost = outer_;
+        mutex_->Unlock();
     }
     TreeLock(const TreeLock&) = delete;
     TreeLock& operator=(const TreeLock&) = delete;
 
 private:
+    // The mutex of this thread's innermost TreeLock that locked one; null when none.
+    static inline thread_local const TreeMutex* t_innermost = nullptr;
+
     TreeMutex* mutex_;
     Common::shared_ptr<TreeMutex> share_;
+    const TreeMutex* outer_ = nullptr;
 };
 
 namespace Internal {

@@ -1,6 +1,8 @@
 // One thread reenumerates while others perform operations and dump the tree. Meant to run under
 // ThreadSanitizer as well (scripts/test.sh runs the TreeConcurrency tests in a TSan build).
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,23 @@ public:
         return results.Empty() ? Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE) : results.Back();
     }
 };
+
+// An operation that runs a probe on the drive it is performed on.
+class ProbeOperation : public DeviceOperation, public stubtree::StubVisitor<stubtree::DriveKind> {
+public:
+    explicit ProbeOperation(std::function<void()> probe)
+        : DeviceOperation(0), probe_(std::move(probe)) {}
+    const char* GetName() const override { return "OPERATION_TEST_PROBE"; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Core::OperationReturn visit(stubtree::StubDrive&) override {
+        probe_();
+        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    }
+
+private:
+    std::function<void()> probe_;
+};
+
 constexpr int kReenumerations = 25;
 
 class TreeConcurrency : public ::testing::Test {
@@ -129,6 +148,27 @@ TEST_F(TreeConcurrency, PerformedOperationsNeverInterleaveWithAReenumeration) {
     }
     EXPECT_EQ(kReenumerations, begins);
     EXPECT_GT(writes, 0);
+}
+
+// A reenumeration locks the tree again at every device inside its own lock; once it is over, the
+// thread's next operation locks the tree afresh and so waits for another thread that holds it.
+TEST_F(TreeConcurrency, AnOperationAfterAReenumerationWaitsForAnotherHolderOfTheTree) {
+    Device::ReenumeratePredicate everything;
+    root_->Reenumerate(everything);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        Lock tree(*root_->GetTreeMutex());
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        released = true;
+    });
+    while (!holding) std::this_thread::yield();
+    bool ranAfterRelease = false;
+    drives_.Front()->PerformOperation(
+        shared_ptr<DeviceOperation>(new ProbeOperation([&] { ranAfterRelease = released; })));
+    holder.join();
+    EXPECT_TRUE(ranAfterRelease) << "the operation ran while another thread held the tree";
 }
 
 TEST_F(TreeConcurrency, TheTextDumpReadsAStillTree) {

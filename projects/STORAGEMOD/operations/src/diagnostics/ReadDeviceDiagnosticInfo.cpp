@@ -337,9 +337,11 @@ class ReadDeviceDiagnosticInfoFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         if (!device) return Core::FilterReturn();
-        if (!Schema::FindArrayControllerAbove(device)) return Core::FilterReturn();
-        FilterOFAStatus activation(1);
-        return activation.Apply(device);
+        // An array controller above is also the owning controller the activation check reads.
+        const Common::shared_ptr<Core::Device> controller =
+            Schema::FindArrayControllerAbove(device);
+        if (!controller) return Core::FilterReturn();
+        return FilterOFAStatus(1).ApplyToController(controller);
     }
 };
 

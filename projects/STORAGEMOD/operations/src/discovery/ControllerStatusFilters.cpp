@@ -55,8 +55,12 @@ Core::FilterReturn FilterControllerStatusNoEncryptionLockoutCheck::Apply(
 }
 
 Core::FilterReturn FilterOFAStatus::Apply(Common::shared_ptr<Core::Device> device) {
+    return ApplyToController(Schema::FindOwningController(device));
+}
+
+Core::FilterReturn FilterOFAStatus::ApplyToController(
+    const Common::shared_ptr<Core::Device>& controller) const {
     Core::FilterReturn answer;
-    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
     if (!controller || !controller->HasAttribute(ATTR_NAME_OFA_STATUS)) return answer;
     const std::string state = controller->GetAttributeString(ATTR_NAME_OFA_STATUS);
     if (IsOfaIdle(state)) return answer;

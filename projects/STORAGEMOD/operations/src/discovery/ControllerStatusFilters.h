@@ -51,6 +51,9 @@ public:
     explicit FilterOFAStatus(std::int32_t blockWhenPendingValue = 0)
         : blockWhenPending(blockWhenPendingValue) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+    // The same answer given the device's owning controller (null: none), for a caller that found
+    // it already: the upward walk is not made twice.
+    Core::FilterReturn ApplyToController(const Common::shared_ptr<Core::Device>& controller) const;
 
     // Non-zero: an activation that is only pending blocks as well.
     std::int32_t blockWhenPending;

@@ -478,9 +478,15 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         RemoveRereadAttributes(device);
         return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
-    Core::DeviceFinder finder(c.adapter);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    // The adapter is mostly the array controller itself: the search's first step, without a finder.
+    if (c.adapter->IsValid() &&
+        c.adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        c.arrayController = c.adapter;
+    } else {
+        Core::DeviceFinder finder(c.adapter);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    }
 
     // With the debug log on, decoding writes lines a reuse would not.
     const bool mayKeep = !Common::DebugLog::IsActive();

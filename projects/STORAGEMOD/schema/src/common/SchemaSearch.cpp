@@ -42,7 +42,8 @@ DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<const 
                 ++rank;
             }
         }
-        if (foundRank == 0 || !at->HasParent()) break;
+        if (foundRank == 0) break;
+        // Empty without a parent: no separate HasParent step, which locks once more.
         at = at->GetParent();
     }
     return found;
