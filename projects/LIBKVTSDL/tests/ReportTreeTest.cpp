@@ -151,6 +151,32 @@ TEST(ReportTree, KeysOrderAsTheirTexts) {
     EXPECT_EQ(sorted, held);
 }
 
+// The two-key read answers what two single reads do: held and interned values ("type" and "id"
+// intern theirs), keys on either side of entries it steps over, a key absent, both keys alike.
+TEST(ReportTree, TwoKeysReadAsOneKeyEach) {
+    PropertyComposite node("MetaProperty");
+    AttributeBuilder gathered;
+    gathered.Set("id", "Drive Status");
+    gathered.Set("metaValue", std::string(300, 'm'));
+    gathered.Set("size", "4");
+    gathered.Set("type", "unsigned char");
+    gathered.Set("value", "0x01");
+    node.SetAttributes(gathered);
+    const char* const keys[] = {"id", "metaValue", "size", "type", "value", "absent"};
+    for (const char* first : keys)
+        for (const char* second : keys) {
+            SCOPED_TRACE(std::string(first) + " / " + second);
+            std::string_view firstValue = "stale", secondValue = "stale";
+            node.AttributeViews(ReportKey(first), firstValue, ReportKey(second), secondValue);
+            EXPECT_EQ(node.AttributeView(first), firstValue);
+            EXPECT_EQ(node.AttributeView(second), secondValue);
+        }
+    const PropertyComposite bare("MetaProperty");
+    std::string_view firstValue = "stale", secondValue = "stale";
+    bare.AttributeViews(ReportKey("value"), firstValue, ReportKey("id"), secondValue);
+    EXPECT_TRUE(firstValue.empty() && secondValue.empty());
+}
+
 TEST(ReportTree, ValueTextAndReplaceAll) {
     PropertyComposite node("MetaProperty");
     node.SetAttribute("metaValue", "Enabled");
