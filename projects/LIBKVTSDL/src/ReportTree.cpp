@@ -223,6 +223,9 @@ void Property::AttributeViews(const ReportKey& first, std::string_view& firstVal
 
 ReportKey::ReportKey(std::string_view name) : index(InternReportName(name)) {}
 
+ReportName::ReportName(std::string_view text)
+    : text_(&ReportNameTable().Text(ReportNameTable().Index(text))), matches_(*text_ == text) {}
+
 namespace {
 
 // The keys whose values are interned: a field's label, type and size, which repeat for every

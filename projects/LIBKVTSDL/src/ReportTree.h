@@ -208,6 +208,19 @@ private:
     Block attributes_;
 };
 
+// A node name the writers test every node against, interned once: a node holds its name as the
+// table's own text, so the test compares two addresses instead of two texts. (A name the full
+// table could not take never matches.)
+class ReportName {
+public:
+    explicit ReportName(std::string_view text);
+    bool Names(const Property& node) const { return matches_ && &node.GetName() == text_; }
+
+private:
+    const std::string* text_;
+    bool matches_;
+};
+
 // The interned name of an index, and the index of a name (ReportTree.cpp keeps the table).
 const std::string& InternedReportName(std::uint32_t index);
 std::uint32_t InternReportName(std::string_view name);

@@ -149,7 +149,8 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
     const std::size_t indent = static_cast<std::size_t>(depth) * 3;
     const std::string& name = GetName();
     tag.assign(indent, ' ').append("<"sv).append(name);
-    const bool structure = name == "MetaStructure";
+    static const ReportName metaStructure("MetaStructure");
+    const bool structure = metaStructure.Names(*this);
     ForEachAttributeKey([&](std::uint32_t key, std::string_view stored) {
         if (structure && InternedReportName(key) == "variation") return;
         tag.append(XMLAttributeOpening(key));

@@ -177,6 +177,18 @@ TEST(ReportTree, TwoKeysReadAsOneKeyEach) {
     EXPECT_TRUE(firstValue.empty() && secondValue.empty());
 }
 
+// A name matches the nodes of that name however they were named, and no other (a prefix, a
+// longer name, the empty name).
+TEST(ReportTree, NamesMatchTheirNodesOnly) {
+    const ReportName metaProperty("MetaProperty");
+    EXPECT_TRUE(metaProperty.Names(PropertyComposite("MetaProperty")));
+    EXPECT_TRUE(metaProperty.Names(*MakeReportNode(InternReportName("MetaProperty"))));
+    for (const char* other : {"MetaPropertyStructure", "MetaPropert", "metaProperty", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(metaProperty.Names(PropertyComposite(other)));
+    }
+}
+
 TEST(ReportTree, ValueTextAndReplaceAll) {
     PropertyComposite node("MetaProperty");
     node.SetAttribute("metaValue", "Enabled");
