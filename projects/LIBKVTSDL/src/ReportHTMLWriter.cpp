@@ -184,8 +184,9 @@ void WriteHTMLDeviceLinks(const Property& node, Common::OutputStream& stream) {
 
 void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
     const HTMLKeys& keys = Keys();
-    const std::string& name = node.GetName();
-    if (name == "Device") {
+    static const ReportName device("Device"), errors("Errors"), metaStructure("MetaStructure"),
+        metaProperty("MetaProperty"), metaPropertyStructure("MetaPropertyStructure");
+    if (device.Names(node)) {
         stream.WriteText("<table id=\"");
         WriteAttr(stream, node, keys.id);
         stream.WriteText(
@@ -231,7 +232,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it)
             WriteHTMLProperty(stream, **it);
         stream.WriteText("</table>");
-    } else if (name == "Errors") {
+    } else if (errors.Names(node)) {
         bool first = true;
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
             if ((*it)->GetName() != "Message") continue;
@@ -246,7 +247,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
             stream.WriteText("<tr><td nowrap>").WriteString(MessageCells(**it));
             stream.WriteText("</td></tr>");
         }
-    } else if (name == "MetaStructure") {
+    } else if (metaStructure.Names(node)) {
         stream.WriteText("<tr class=\"captionRow\" id=\"");
         WriteAttr(stream, node, keys.id);
         stream.WriteText("\"><th colspan=\"3\">");
@@ -255,7 +256,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
         stream.WriteText("</th></tr>\r\n");
         for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it)
             WriteHTMLProperty(stream, **it);
-    } else if (name == "MetaProperty") {
+    } else if (metaProperty.Names(node)) {
         // The field's row, the report's most frequent, is made in one buffer and written whole.
         thread_local std::string value, row;
         const bool alternate = AlternateRow().exchange(!AlternateRow().load());
@@ -274,7 +275,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
         }
         row.append("</td></tr>");
         stream.WriteString(row);
-    } else if (name == "MetaPropertyStructure") {
+    } else if (metaPropertyStructure.Names(node)) {
         WriteRowStart(stream);
         stream.WriteText("<td>");
         WriteAttr(stream, node, keys.id);

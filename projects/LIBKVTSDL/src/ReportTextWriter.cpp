@@ -128,7 +128,8 @@ void WriteField(Common::OutputStream& stream, const Property& node, int depth) {
     // Held by the thread for every field (a field's value is written before another's is made).
     thread_local std::string value;
     GetValueText(node, value);
-    if (node.GetName() == "MetaProperty") {
+    static const ReportName metaProperty("MetaProperty");
+    if (metaProperty.Names(node)) {
         WriteWrappedText(stream, value, lineEnd, column);
         stream.WriteText(kCRLF);
         return;
@@ -142,9 +143,11 @@ void WriteField(Common::OutputStream& stream, const Property& node, int depth) {
 }
 
 void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bool ssdWear) {
-    const std::string& name = node.GetName();
+    static const ReportName metaStructure("MetaStructure"), errors("Errors"),
+        metaProperty("MetaProperty"), metaPropertyStructure("MetaPropertyStructure"),
+        device("Device");
     const PropertyWriter self = ssdWear ? WriteSSDWearTextProperty : WriteTextProperty;
-    if (name == "MetaStructure") {
+    if (metaStructure.Names(node)) {
         static const ReportKey idKey("id");
         const std::string_view id = node.AttributeView(idKey);
         if (ssdWear && id != "SSD Wear Gauge" && id != "Physical Drive Info") {
@@ -153,13 +156,13 @@ void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bo
         }
         WriteTextSectionTitle(stream, BuildTextPath(node, std::string(), " : "));
         WriteChildren(stream, node, depth + 1, self);
-    } else if (name == "Errors" && !ssdWear) {
+    } else if (errors.Names(node) && !ssdWear) {
         if (!node.HasChildren()) return;
         WriteTextSectionTitle(stream, BuildTextPath(node, "Device Error Report", " : "));
         WriteErrorTable(stream, node);
-    } else if (name == "MetaProperty" || name == "MetaPropertyStructure") {
+    } else if (metaProperty.Names(node) || metaPropertyStructure.Names(node)) {
         WriteField(stream, node, depth);
-    } else if (name == "Device") {
+    } else if (device.Names(node)) {
         WriteChildren(stream, node, depth, self);
     } else {
         LogUnknown(node);

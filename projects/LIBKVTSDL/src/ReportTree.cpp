@@ -188,7 +188,43 @@ std::string_view Property::AttributeView(const ReportKey& key) const {
                            [&key](std::uint32_t index) { return index == key.index; });
 }
 
+void Property::AttributeViews(const ReportKey& first, std::string_view& firstValue,
+                              const ReportKey& second, std::string_view& secondValue) const {
+    firstValue = secondValue = std::string_view();
+    const unsigned char* at = attributes_.get();
+    if (at == nullptr) return;
+    const std::uint32_t count = PackedAttributes::ReadNumber(at);
+    bool firstFound = false, secondFound = false;
+    for (std::uint32_t i = 0; i < count && !(firstFound && secondFound); ++i) {
+        const std::uint32_t head = PackedAttributes::ReadNumber(at);
+        const bool interned = (head & 1) != 0;
+        const std::uint32_t key = head >> 1;
+        // An interned value (length = its index) or the held bytes.
+        const std::uint32_t number = PackedAttributes::ReadNumber(at);
+        const auto* held = reinterpret_cast<const char*>(at);
+        if (!interned) at += number;
+        // The first entry of a key answers, as AttributeView reads it; only the values taken
+        // are resolved.
+        const bool isFirst = !firstFound && key == first.index;
+        const bool isSecond = !secondFound && key == second.index;
+        if (!isFirst && !isSecond) continue;
+        const std::string_view value = interned ? std::string_view(InternedReportName(number))
+                                                : std::string_view(held, number);
+        if (isFirst) {
+            firstValue = value;
+            firstFound = true;
+        }
+        if (isSecond) {
+            secondValue = value;
+            secondFound = true;
+        }
+    }
+}
+
 ReportKey::ReportKey(std::string_view name) : index(InternReportName(name)) {}
+
+ReportName::ReportName(std::string_view text)
+    : text_(&ReportNameTable().Text(ReportNameTable().Index(text))), matches_(*text_ == text) {}
 
 namespace {
 
@@ -515,12 +551,12 @@ std::string GetValueText(const Property& node) {
 void GetValueText(const Property& node, std::string& out) {
     static const ReportKey value("value"), metaValue("metaValue");
     out.clear();
-    const std::string_view held = node.AttributeView(value);
+    std::string_view held, meta;
+    node.AttributeViews(value, held, metaValue, meta);
     if (held.empty()) {
         out = "empty";
         return;
     }
-    const std::string_view meta = node.AttributeView(metaValue);
     if (!meta.empty()) out.append(meta).append(" (");
     out.append(held);
     if (!meta.empty()) out.append(")");

@@ -128,6 +128,10 @@ public:
     // The same without a copy: valid until the node's attributes next change.
     std::string_view AttributeView(std::string_view key) const;
     std::string_view AttributeView(const ReportKey& key) const;
+    // The values under two keys, read in one pass over the attributes (each empty when absent):
+    // the writers ask for a value and its meaning at every field.
+    void AttributeViews(const ReportKey& first, std::string_view& firstValue,
+                        const ReportKey& second, std::string_view& secondValue) const;
     void SetAttribute(std::string_view key, std::string_view value);
     // Every attribute of the builder, in one step.
     void SetAttributes(const AttributeBuilder& attributes);
@@ -140,6 +144,9 @@ public:
     // std::string_view), without copies.
     template <class Visit>
     void ForEachAttribute(Visit&& visit) const;
+    // The same with the key as its interned index (a std::uint32_t, see InternedReportName).
+    template <class Visit>
+    void ForEachAttributeKey(Visit&& visit) const;
     // AddChild, then the child's parent link when it was taken.
     bool AdoptChild(const PropertyHandle& child);
     // Room for that many children (a composite; a plain property takes none).
@@ -201,6 +208,19 @@ private:
     Block attributes_;
 };
 
+// A node name the writers test every node against, interned once: a node holds its name as the
+// table's own text, so the test compares two addresses instead of two texts. (A name the full
+// table could not take never matches.)
+class ReportName {
+public:
+    explicit ReportName(std::string_view text);
+    bool Names(const Property& node) const { return matches_ && &node.GetName() == text_; }
+
+private:
+    const std::string* text_;
+    bool matches_;
+};
+
 // The interned name of an index, and the index of a name (ReportTree.cpp keeps the table).
 const std::string& InternedReportName(std::uint32_t index);
 std::uint32_t InternReportName(std::string_view name);
@@ -232,15 +252,22 @@ inline std::uint32_t ReadEntry(const unsigned char*& at, std::string_view& value
 }  // namespace PackedAttributes
 
 template <class Visit>
-void Property::ForEachAttribute(Visit&& visit) const {
+void Property::ForEachAttributeKey(Visit&& visit) const {
     if (!attributes_) return;
     const unsigned char* at = attributes_.get();
     const std::uint32_t count = PackedAttributes::ReadNumber(at);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string_view value;
         const std::uint32_t key = PackedAttributes::ReadEntry(at, value);
-        visit(InternedReportName(key), value);
+        visit(key, value);
     }
+}
+
+template <class Visit>
+void Property::ForEachAttribute(Visit&& visit) const {
+    ForEachAttributeKey([&visit](std::uint32_t key, std::string_view value) {
+        visit(InternedReportName(key), value);
+    });
 }
 
 // A new composite node (one allocation for the node and its count), named by a text or by an

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/StringTables.h"
 #include "LIBKVTSDL/src/ReportTree.h"
@@ -58,12 +59,22 @@ std::string EscapeXMLAttribute(std::string_view text) {
     return out;
 }
 
+// The bytes EscapeXMLAttribute may change, marked in a table: the scan runs over every value of
+// the report, and one lookup per byte costs less than the six tests it stands for.
+struct XMLAttributeEscapes {
+    bool marked[256] = {};
+    constexpr XMLAttributeEscapes() {
+        for (int c = 0; c < 256; ++c) marked[c] = c < 0x20 || c > 0x7E;
+        for (const char c : {'&', '<', '>', '"'}) marked[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr XMLAttributeEscapes kXMLAttributeEscapes;
+
 // EscapeXMLAttribute(text) appended to out: text as it is when it holds nothing to escape
 // (printable ASCII without markup characters, as nearly every report value is).
 void AppendXMLAttributeValue(std::string& out, std::string_view text) {
     for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c > 0x7E || ch == '&' || ch == '<' || ch == '>' || ch == '"') {
+        if (kXMLAttributeEscapes.marked[static_cast<unsigned char>(ch)]) {
             out += EscapeXMLAttribute(text);
             return;
         }
@@ -118,6 +129,17 @@ PropertyComposite* AsComposite(const PropertyHandle& node) {
     return dynamic_cast<PropertyComposite*>(node.Get());
 }
 
+// " key=\"" as a tag names the attribute under that interned key, made once per thread: every
+// field's tag names the same few dozen keys, and one append costs less than the three it stands
+// for.
+const std::string& XMLAttributeOpening(std::uint32_t key) {
+    thread_local std::vector<std::string> openings;
+    if (key >= openings.size()) openings.resize(static_cast<std::size_t>(key) + 1);
+    std::string& opening = openings[key];
+    if (opening.empty()) opening.append(" "sv).append(InternedReportName(key)).append("=\""sv);
+    return opening;
+}
+
 }  // namespace
 
 void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
@@ -127,11 +149,12 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
     const std::size_t indent = static_cast<std::size_t>(depth) * 3;
     const std::string& name = GetName();
     tag.assign(indent, ' ').append("<"sv).append(name);
-    const bool structure = name == "MetaStructure";
-    ForEachAttribute([&](const std::string& key, std::string_view stored) {
-        if (structure && key == "variation") return;
-        tag.append(" "sv).append(key).append("=\""sv);
-        if (structure && key == "id" && !AttributeView("variation").empty()) {
+    static const ReportName metaStructure("MetaStructure");
+    const bool structure = metaStructure.Names(*this);
+    ForEachAttributeKey([&](std::uint32_t key, std::string_view stored) {
+        if (structure && InternedReportName(key) == "variation") return;
+        tag.append(XMLAttributeOpening(key));
+        if (structure && InternedReportName(key) == "id" && !AttributeView("variation").empty()) {
             std::string value(stored);
             value += " (" + GetAttribute("variation") + ")";
             AppendXMLAttributeValue(tag, value);

@@ -151,6 +151,44 @@ TEST(ReportTree, KeysOrderAsTheirTexts) {
     EXPECT_EQ(sorted, held);
 }
 
+// The two-key read answers what two single reads do: held and interned values ("type" and "id"
+// intern theirs), keys on either side of entries it steps over, a key absent, both keys alike.
+TEST(ReportTree, TwoKeysReadAsOneKeyEach) {
+    PropertyComposite node("MetaProperty");
+    AttributeBuilder gathered;
+    gathered.Set("id", "Drive Status");
+    gathered.Set("metaValue", std::string(300, 'm'));
+    gathered.Set("size", "4");
+    gathered.Set("type", "unsigned char");
+    gathered.Set("value", "0x01");
+    node.SetAttributes(gathered);
+    const char* const keys[] = {"id", "metaValue", "size", "type", "value", "absent"};
+    for (const char* first : keys)
+        for (const char* second : keys) {
+            SCOPED_TRACE(std::string(first) + " / " + second);
+            std::string_view firstValue = "stale", secondValue = "stale";
+            node.AttributeViews(ReportKey(first), firstValue, ReportKey(second), secondValue);
+            EXPECT_EQ(node.AttributeView(first), firstValue);
+            EXPECT_EQ(node.AttributeView(second), secondValue);
+        }
+    const PropertyComposite bare("MetaProperty");
+    std::string_view firstValue = "stale", secondValue = "stale";
+    bare.AttributeViews(ReportKey("value"), firstValue, ReportKey("id"), secondValue);
+    EXPECT_TRUE(firstValue.empty() && secondValue.empty());
+}
+
+// A name matches the nodes of that name however they were named, and no other (a prefix, a
+// longer name, the empty name).
+TEST(ReportTree, NamesMatchTheirNodesOnly) {
+    const ReportName metaProperty("MetaProperty");
+    EXPECT_TRUE(metaProperty.Names(PropertyComposite("MetaProperty")));
+    EXPECT_TRUE(metaProperty.Names(*MakeReportNode(InternReportName("MetaProperty"))));
+    for (const char* other : {"MetaPropertyStructure", "MetaPropert", "metaProperty", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(metaProperty.Names(PropertyComposite(other)));
+    }
+}
+
 TEST(ReportTree, ValueTextAndReplaceAll) {
     PropertyComposite node("MetaProperty");
     node.SetAttribute("metaValue", "Enabled");

@@ -34,9 +34,18 @@ struct EscapedCharacters {
         for (const char c : {'&', '<', '>', '"', '\'', '/', '%', '|'})
             marked[static_cast<unsigned char>(c)] = true;
     }
+    // Eight bytes to a test: nearly every text holds nothing to escape, and one branch per eight
+    // bytes costs less than one per byte; the bytes of the eight that hit are then tested alone.
     std::size_t Next(std::string_view text, std::size_t from) const {
-        for (std::size_t at = from; at < text.size(); ++at)
-            if (marked[static_cast<unsigned char>(text[at])]) return at;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t at = from;
+        for (; at + 8 <= text.size(); at += 8)
+            if ((marked[bytes[at]] | marked[bytes[at + 1]] | marked[bytes[at + 2]] |
+                 marked[bytes[at + 3]] | marked[bytes[at + 4]] | marked[bytes[at + 5]] |
+                 marked[bytes[at + 6]] | marked[bytes[at + 7]]) != 0)
+                break;
+        for (; at < text.size(); ++at)
+            if (marked[bytes[at]]) return at;
         return std::string_view::npos;
     }
 };

@@ -133,4 +133,31 @@ TEST(TreeText, DisplayTexts) {
     EXPECT_EQ("a&amp;b&lt;c&gt;d&quot;e&#x27;f&#x2F;g&#x25;h&#x7C;i&amp;amp;", text);
 }
 
+// The scan steps eight bytes at a time: texts shorter and longer than a step, appended after text
+// already in the buffer, with nothing to escape, one character at every place, and one more at
+// the last place.
+TEST(TreeText, EscapesAtEveryPlaceAroundTheScansStep) {
+    const auto escaped = [](const std::string& text) {
+        std::string out = "kept";
+        TreeText::AppendEscapedXml(out, text);
+        return out;
+    };
+    for (std::size_t length = 1; length <= 19; ++length) {
+        const std::string plain(length, 'x');
+        EXPECT_EQ("kept" + plain, escaped(plain));
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(std::to_string(length) + " / " + std::to_string(at));
+            std::string one = plain;
+            one[at] = '<';
+            EXPECT_EQ("kept" + plain.substr(0, at) + "&lt;" + plain.substr(at + 1), escaped(one));
+            if (at + 1 == length) continue;
+            std::string two = one;
+            two[length - 1] = '|';
+            EXPECT_EQ("kept" + plain.substr(0, at) + "&lt;" +
+                          plain.substr(at + 1, length - at - 2) + "&#x7C;",
+                      escaped(two));
+        }
+    }
+}
+
 }  // namespace

@@ -216,6 +216,19 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
 // costs one byte per 512 bytes of answer.
 constexpr std::size_t kAnswerBlock = 64;
 
+// Whether the bytes [first, last) are all 0, tested eight at a time: every answer kept is tested
+// byte by byte otherwise, and most of the bytes are in blocks that hold a field.
+bool AllZero(const std::uint8_t* first, const std::uint8_t* last) {
+    std::uint64_t any = 0;
+    for (; last - first >= 8; first += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, first, sizeof word);
+        any |= word;
+    }
+    for (; first != last; ++first) any |= *first;
+    return any == 0;
+}
+
 std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
     const std::size_t mapBytes = (blocks + 7) / 8;
@@ -223,7 +236,7 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::uint8_t* first = bytes + block * kAnswerBlock;
         const std::uint8_t* last = bytes + std::min(length, (block + 1) * kAnswerBlock);
-        if (std::all_of(first, last, [](std::uint8_t byte) { return byte == 0; })) continue;
+        if (AllZero(first, last)) continue;
         packed[block / 8] = static_cast<char>(packed[block / 8] | (1 << (block % 8)));
         packed.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
     }

@@ -164,6 +164,8 @@ TEST_F(CommandCacheTest, AnswersKeptWithoutTheirZeroBlocksComeBackByteForByte) {
          3072},
         {"no zero block", pattern(512, {{0, 512}}), 512},
         {"a short last block", pattern(1000, {{10, 20}, {990, 1000}}), 1000},
+        {"one byte in a last block of three", pattern(1027, {{1026, 1027}}), 1027},
+        {"one byte in mid-word of a block", pattern(256, {{131, 132}}), 256},
         {"a shorter read ending inside a field", pattern(2048, {{0, 700}, {1900, 2000}}), 600},
         {"a shorter read ending in a zero block", pattern(2048, {{0, 700}, {1900, 2000}}), 1030},
         {"a shorter read ending past a field", pattern(2048, {{0, 700}, {1900, 2000}}), 1950},
