@@ -380,6 +380,7 @@ public:
     void SetLogicalDrive(std::uint16_t logicalDrive) {
         this->SetLogicalDriveNumber(logicalDrive);
         std::memset(this->GetBytes(), 0, static_cast<std::size_t>(this->GetBufferSize()));
+        this->request_.bufferZero = true;
     }
     void Complete() override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());

@@ -246,8 +246,8 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
 
 // Writes the first length bytes of the answer (at most its whole length) to out. Kept blocks lie
 // one after the other in the packed data: each run of kept blocks is one copy, each run of zero
-// blocks one fill.
-void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length) {
+// blocks one fill, none when out holds only zeros already.
+void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length, bool zeroed) {
     const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
     const char* stored = answer.data.data() + (blocks + 7) / 8;
     const auto kept = [&answer](std::size_t block) {
@@ -262,33 +262,71 @@ void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t lengt
         if (copy) {
             std::memcpy(out + at, stored, wanted);
             stored += std::min<std::size_t>(answer.length, end * kAnswerBlock) - at;
-        } else {
+        } else if (!zeroed) {
             std::memset(out + at, 0, wanted);
         }
         block = end;
     }
 }
 
-// Serves a hit into the request; false when the stored answer does not fit it.
+// Whether the first length bytes of the answer (at most its whole length) are bytes, walked as
+// UnpackAnswerData writes them.
+bool SameAnswerData(const Answer& answer, const std::uint8_t* bytes, std::size_t length) {
+    const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
+    const char* stored = answer.data.data() + (blocks + 7) / 8;
+    for (std::size_t block = 0; block * kAnswerBlock < length; ++block) {
+        const std::size_t at = block * kAnswerBlock;
+        const std::size_t wanted = std::min(length, at + kAnswerBlock) - at;
+        if ((answer.data[block / 8] & (1 << (block % 8))) == 0) {
+            if (!AllZero(bytes + at, bytes + at + wanted)) return false;
+            continue;
+        }
+        if (std::memcmp(stored, bytes + at, wanted) != 0) return false;
+        stored += std::min<std::size_t>(answer.length, at + kAnswerBlock) - at;
+    }
+    return true;
+}
+
+// Whether serving the answer would write expected's bytes to the request's buffers.
+template <class Request>
+bool SameAnswer(const Answer& answer, const Request& request, const Expected& expected) {
+    if (request.length &&
+        (expected.data == nullptr || !SameAnswerData(answer, expected.data, request.length)))
+        return false;
+    if (request.senseLength == 0) return true;
+    if (expected.sense == nullptr) return false;
+    // Served whole, the sense is the one kept, zeros after it; served shorter, all zeros.
+    const std::size_t kept = answer.length == request.length ? answer.sense.size() : 0;
+    return std::memcmp(expected.sense, answer.sense.data(), kept) == 0 &&
+           AllZero(expected.sense + kept, expected.sense + request.senseLength);
+}
+
+// Serves a hit into the request; false when the stored answer does not fit it. With expected, the
+// buffers are written only when the answer differs from it.
 template <class Request>
 bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
-           bool checkBlockCount) {
+           bool checkBlockCount, Expected* expected, bool zeroed) {
     if (answer.length < request.length) return false;
     if (answer.senseLength != request.senseLength) return false;
     if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
     if (request.length && request.buffer == nullptr) return false;
     if (request.senseLength && request.sense == nullptr) return false;
-    if (request.length) UnpackAnswerData(answer, request.buffer, request.length);
-    if (answer.length == request.length) {
-        if (request.senseLength) {
+    if (expected && SameAnswer(answer, request, *expected)) {
+        expected->same = true;
+    } else {
+        if (request.length) UnpackAnswerData(answer, request.buffer, request.length, zeroed);
+        if (answer.length == request.length && request.senseLength) {
             std::memcpy(request.sense, answer.sense.data(), answer.sense.size());
             std::memset(request.sense + answer.sense.size(), 0,
                         request.senseLength - answer.sense.size());
+        } else if (request.senseLength) {
+            std::memset(request.sense, 0, request.senseLength);
         }
+    }
+    if (answer.length == request.length) {
         request.scsiStatus = answer.scsiStatus;
         request.commandStatus = answer.commandStatus;
     } else {
-        if (request.senseLength) std::memset(request.sense, 0, request.senseLength);
         request.scsiStatus = 0;
         request.commandStatus = 3;  // data overrun: the stored answer is longer than asked for
     }
@@ -298,20 +336,24 @@ bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCou
 // The answer as the request holds it after the send. The data is bounded by the buffer the caller
 // supplied; the sense is kept at the size the caller supplied, so answers from paths that report
 // fewer sense bytes still match the next request.
+// With expected the same, the buffers were left as they were: the answer is expected's bytes.
 template <class Request>
 Answer Capture(const Request& request, std::uint32_t suppliedLength,
-               std::uint32_t suppliedSenseLength) {
+               std::uint32_t suppliedSenseLength, const Expected* expected = nullptr) {
+    const bool same = expected && expected->same;
+    const std::uint8_t* data = same ? expected->data : request.buffer;
+    const std::uint8_t* sense = same ? expected->sense : request.sense;
     Answer answer;
     const std::uint32_t length = std::min(request.length, suppliedLength);
-    if (request.buffer && length) {
-        answer.data = PackAnswerData(request.buffer, length);
+    if (data && length) {
+        answer.data = PackAnswerData(data, length);
         answer.length = length;
     }
     answer.senseLength = suppliedSenseLength;
     std::size_t senseLength = std::min(request.senseLength, suppliedSenseLength);
-    if (!request.sense) senseLength = 0;
-    while (senseLength > 0 && request.sense[senseLength - 1] == 0) --senseLength;
-    if (senseLength) answer.sense.assign(reinterpret_cast<const char*>(request.sense), senseLength);
+    if (!sense) senseLength = 0;
+    while (senseLength > 0 && sense[senseLength - 1] == 0) --senseLength;
+    if (senseLength) answer.sense.assign(reinterpret_cast<const char*>(sense), senseLength);
     answer.scsiStatus = request.scsiStatus;
     answer.commandStatus = request.commandStatus;
     return answer;
@@ -357,13 +399,28 @@ struct ScsiReads {
 // The one send path of BMIC and SCSI requests: with the cache off, straight down (no key, no
 // lock); otherwise a write drops the controller's state, a read is served from it when it holds
 // the answer, and a read sent on is stored when it succeeded and the state is still current.
+// With expected, a hit is compared before it is written (Serve), and the buffers, which hold
+// anything, are cleared before a send below.
+template <class Reads>
+bool SendBelow(const DeviceAddress::Parsed& address, typename Reads::Request& request,
+               const Expected* expected) {
+    if (expected) {
+        if (request.buffer && request.length) std::memset(request.buffer, 0, request.length);
+        if (request.sense && request.senseLength)
+            std::memset(request.sense, 0, request.senseLength);
+    }
+    return Reads::Send(address, request);
+}
+
 template <class Reads>
 bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Request& request,
-                      bool bypass, bool doNotCache) {
+                      bool bypass, bool doNotCache, Expected* expected = nullptr,
+                      bool zeroed = false) {
     // What a reenumeration keeps for its pass holds only while nothing but reads is sent.
     if (request.direction != kDirectionIn) Core::PassMemo::Forget();
     Cache& cache = TheCache();
-    if (!cache.enabled.load(std::memory_order_relaxed)) return Reads::Send(address, request);
+    if (!cache.enabled.load(std::memory_order_relaxed))
+        return SendBelow<Reads>(address, request, expected);
     if (Reads::IsSecret(request)) bypass = doNotCache = true;
     const std::string& key = address.ControllerPath();
     std::uint64_t generation = 0;
@@ -379,15 +436,15 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
             entryKey = Reads::Key(address, request);
             auto& entries = Reads::Entries(*state);
             auto it = entries.find(entryKey);
-            if (it != entries.end() &&
-                Serve(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount))
+            if (it != entries.end() && Serve(it->second, request, Reads::BlockCount(request),
+                                             Reads::kChecksBlockCount, expected, zeroed))
                 return true;
             generation = state->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok = Reads::Send(address, request);
+    const bool ok = SendBelow<Reads>(address, request, expected);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
     Answer answer = Capture(request, suppliedLength, suppliedSense);
@@ -437,7 +494,7 @@ void DropHeldFor(Cache& cache, HeldReads& reads, const BMICRequest& request) {
 // A BMIC send while some scope is alive: a write drops what it may change of its controller's
 // held answers, a held read of the scope's thread is served from them or kept after its send.
 bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
-                 bool doNotCache) {
+                 bool doNotCache, Expected* expected, bool zeroed) {
     Cache& cache = TheCache();
     const std::string& key = address.ControllerPath();
     std::uint64_t generation = 0;
@@ -451,17 +508,18 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
                    reads->owner == std::this_thread::get_id()) {
             entryKey = BmicReads::Key(address, request);
             auto it = reads->answers.find(entryKey);
-            if (it != reads->answers.end() &&
-                Serve(it->second, request, request.blockCount, BmicReads::kChecksBlockCount))
+            if (it != reads->answers.end() && Serve(it->second, request, request.blockCount,
+                                                    BmicReads::kChecksBlockCount, expected, zeroed))
                 return true;
             generation = reads->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache);
+    const bool ok =
+        SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected, zeroed);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
-    Answer answer = Capture(request, suppliedLength, suppliedSense);
+    Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
     answer.blockCount = request.blockCount;
     std::lock_guard lock(cache.mutex);
     HeldReads* reads = cache.FindHeld(key);
@@ -473,20 +531,33 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
 }  // namespace
 
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
-              bool doNotCache) {
+              bool doNotCache, Expected* expected) {
+    // Whatever this send does, the buffer may hold more than zeros after it.
+    const bool zeroed = request.bufferZero && expected == nullptr;
+    request.bufferZero = false;
     if (TheCache().scopes.load(std::memory_order_relaxed) > 0)
-        return SendHolding(address, request, bypass, doNotCache);
-    return SendThroughCache<BmicReads>(address, request, bypass, doNotCache);
+        return SendHolding(address, request, bypass, doNotCache, expected, zeroed);
+    return SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected, zeroed);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
-              bool doNotCache) {
+              bool doNotCache, Expected* expected) {
     Cache& cache = TheCache();
     if (request.direction != kDirectionIn && cache.scopes.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(cache.mutex);
         cache.DropHeld(address.ControllerPath());
     }
-    return SendThroughCache<ScsiReads>(address, request, bypass, doNotCache);
+    return SendThroughCache<ScsiReads>(address, request, bypass, doNotCache, expected);
+}
+
+bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
+              bool doNotCache) {
+    return SendBmic(address, request, bypass, doNotCache, nullptr);
+}
+
+bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
+              bool doNotCache) {
+    return SendScsi(address, request, bypass, doNotCache, nullptr);
 }
 
 bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool doNotCache) {

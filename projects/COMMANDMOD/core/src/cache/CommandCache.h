@@ -49,6 +49,25 @@ bool SendScsi(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::SCSIRequest& request, bool bypass, bool doNotCache);
 bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request,
               bool bypass, bool doNotCache);
+// A read sent again to learn whether its answer changed (SendJournal::Resend): its buffers hold
+// anything beforehand; data and sense are the bytes they held after the send before (the
+// request's length and sense length of each).
+struct Expected {
+    const std::uint8_t* data = nullptr;
+    const std::uint8_t* sense = nullptr;
+    // Set by the send when the answer came from memory equal to data and sense: the buffers were
+    // then left as they were, unwritten.
+    bool same = false;
+};
+// The sends above for such a read: an answer from memory is compared with expected before it is
+// written, and the buffers are cleared before a send below (a device may write fewer bytes than
+// asked), so they end as the sends above would leave buffers that were zero.
+bool SendBmic(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache,
+              Expected* expected);
+bool SendScsi(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::SCSIRequest& request, bool bypass, bool doNotCache,
+              Expected* expected);
 bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request,
               bool bypass, bool doNotCache);
 // Straight through (the ATA flags are accepted and not used).

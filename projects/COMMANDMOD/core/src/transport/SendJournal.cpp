@@ -119,6 +119,24 @@ bool Send(const DeviceAddress::Parsed& a, Cmd::NVMERequest& r, bool, bool) {
     return CommandCache::SendNvme(a, r);
 }
 
+// A read sent again, its buffers holding anything: BMIC and SCSI reads go through the cache's
+// comparing send (CommandCache::Expected); the others are cleared here first and sent.
+bool SendAgain(const DeviceAddress::Parsed& a, Cmd::BMICRequest& r, bool bypass, bool doNotCache,
+               CommandCache::Expected& expected) {
+    return CommandCache::SendBmic(a, r, bypass, doNotCache, &expected);
+}
+bool SendAgain(const DeviceAddress::Parsed& a, Cmd::SCSIRequest& r, bool bypass, bool doNotCache,
+               CommandCache::Expected& expected) {
+    return CommandCache::SendScsi(a, r, bypass, doNotCache, &expected);
+}
+template <class R>
+bool SendAgain(const DeviceAddress::Parsed& a, R& r, bool bypass, bool doNotCache,
+               CommandCache::Expected&) {
+    for (const Region& region : RegionsOf(r))
+        if (region.data) std::memset(region.data, 0, region.size);
+    return Send(a, r, bypass, doNotCache);
+}
+
 thread_local Recording* t_open = nullptr;
 
 }  // namespace
@@ -175,6 +193,14 @@ struct Access {
         e.question.append(e.sentData.begin(), e.sentData.end());
     }
 
+    // The answer's result and fields, as Answer puts them first.
+    template <class R>
+    static void PutHead(std::string& answer, const R& r, bool result) {
+        answer.clear();
+        Put(answer, result);
+        PutFields(answer, r);
+    }
+
     template <class R>
     static void Answer(Entry& e, const R& r, const Regions& regions, bool result) {
         e.result = result;
@@ -182,9 +208,7 @@ struct Access {
         Point(cleared, Regions{});
         PointCdb(cleared, nullptr);
         e.answered = cleared;
-        e.answer.clear();
-        Put(e.answer, result);
-        PutFields(e.answer, r);
+        PutHead(e.answer, r, result);
         for (std::size_t i = 0; i < regions.size(); ++i) {
             e.regionAt[i] = e.answer.size();
             if (e.capacity[i] != 0)
@@ -242,10 +266,17 @@ struct Access {
         thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
         thread_local Entry scratch;
         R request = std::get<R>(kept.asked);
+        if constexpr (requires { request.bufferZero; }) request.bufferZero = false;
+        // A read's buffers are not cleared here: the send clears them, or leaves them when its
+        // answer comes from memory equal to the kept one (nothing then needs the bytes).
+        const bool read = request.direction == Cmd::kDirectionIn;
         Regions regions;
         for (std::size_t i = 0; i < buffers.size(); ++i) {
             if (kept.capacity[i] == 0) continue;
-            buffers[i].assign(kept.capacity[i], 0);
+            if (read)
+                buffers[i].resize(std::max<std::size_t>(buffers[i].size(), kept.capacity[i]));
+            else
+                buffers[i].assign(kept.capacity[i], 0);
             regions[i] = Region{buffers[i].data(), kept.capacity[i]};
         }
         if (!kept.sentData.empty() && kept.capacity[0] != 0)
@@ -253,10 +284,29 @@ struct Access {
                         std::min<std::size_t>(kept.sentData.size(), kept.capacity[0]));
         Point(request, regions);
         PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
-        const bool result = Send(kept.address, request, kept.bypass, kept.doNotCache);
-        scratch.capacity = kept.capacity;
-        Answer(scratch, request, regions, result);
-        if (scratch.answer == kept.answer) return true;
+        CommandCache::Expected expected;
+        const auto keptBytes = [&kept](std::size_t i) {
+            return kept.capacity[i] == 0 ? nullptr
+                                         : reinterpret_cast<const std::uint8_t*>(
+                                               kept.answer.data() + kept.regionAt[i]);
+        };
+        expected.data = keptBytes(0);
+        expected.sense = keptBytes(1);
+        const bool result =
+            read ? SendAgain(kept.address, request, kept.bypass, kept.doNotCache, expected)
+                 : Send(kept.address, request, kept.bypass, kept.doNotCache);
+        if (expected.same) {
+            // The buffers hold the kept bytes, unwritten: only the result and fields can differ.
+            PutHead(scratch.answer, request, result);
+            if (kept.answer.compare(0, kept.regionAt[0], scratch.answer) == 0) return true;
+            for (std::size_t i = 0; i < regions.size(); ++i)
+                if (kept.capacity[i] != 0)
+                    std::memcpy(regions[i].data, keptBytes(i), kept.capacity[i]);
+        } else {
+            scratch.capacity = kept.capacity;
+            Answer(scratch, request, regions, result);
+            if (scratch.answer == kept.answer) return true;
+        }
         fresh = std::make_shared<Entry>(kept);
         Answer(*fresh, request, regions, result);
         return false;

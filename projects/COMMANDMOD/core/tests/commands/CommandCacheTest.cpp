@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "CommandTestSupport.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
@@ -613,6 +615,160 @@ TEST_F(CommandCacheTest, ALogicalDriveReadScopeKeepsWhatNoWriteSinceChanged) {
     std::thread([&] { sent = sentBy(kPath); }).join();
     EXPECT_EQ(5u, sent);
     EXPECT_EQ(1u, sentBy(kPath));
+}
+
+TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
+    EnableCacheFor(kPath);
+    const DeviceAddress::Parsed address(kPath);
+    // A status read of logical drive 1 through the journal's send, into a buffer of 0x55.
+    const auto read = [&](std::uint32_t length, Bytes* data = nullptr,
+                          std::uint16_t* status = nullptr) {
+        RawBmic r(length, 0x12);
+        r.request.unit = 1;
+        std::fill(r.data.begin(), r.data.end(), 0x55);
+        std::fill(r.sense.begin(), r.sense.end(), 0x55);
+        EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
+        if (data) *data = r.data;
+        if (status) *status = r.request.commandStatus;
+    };
+    Bytes wide(512, 0);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint8_t>(i % 200 + 1);
+    Bytes sparse(512, 0);
+    sparse[300] = 9;
+    struct Case {
+        const char* source;
+        std::uint32_t length;
+        Bytes before;  // what the journal's send answered
+        // Makes the resend answer otherwise; returns the scope it needs alive, if any.
+        std::function<std::unique_ptr<CommandCache::LogicalDriveReadScope>()> change;
+        Bytes after;  // the resend's answer, as a send into a cleared buffer receives it
+        std::uint16_t status;
+        std::size_t sends;  // of the resend
+    };
+    const auto keep = [&](Bytes answer, bool scoped) {
+        return [&, answer, scoped] {
+            CommandCache::Invalidate(kPath);
+            std::unique_ptr<CommandCache::LogicalDriveReadScope> scope;
+            if (scoped) {
+                CommandCache::SetEnabled(false);
+                scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
+            }
+            sys.Push(Answer::Data(answer));
+            RawBmic r(512, 0x12);
+            r.request.unit = 1;
+            EXPECT_TRUE(r.Send(kPath));
+            return scope;
+        };
+    };
+    const Case cases[] = {
+        {"the device, writing fewer bytes than asked", 512, wide,
+         [&] {
+             CommandCache::Invalidate(kPath);
+             sys.Push(Answer::Data({1, 2, 3, 4}));
+             return std::unique_ptr<CommandCache::LogicalDriveReadScope>();
+         },
+         [] {
+             Bytes b(512, 0);
+             b[0] = 1, b[1] = 2, b[2] = 3, b[3] = 4;
+             return b;
+         }(),
+         0, 1},
+        {"the cache, mostly zero blocks", 512, wide, keep(sparse, false), sparse, 0, 0},
+        {"a scope's answers, mostly zero blocks", 512, wide, keep(sparse, true), sparse, 0, 0},
+        {"the cache, the same bytes of a longer answer", 256,
+         Bytes(wide.begin(), wide.begin() + 256), keep(wide, false),
+         Bytes(wide.begin(), wide.begin() + 256), 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EnableCacheFor(kPath);
+        CommandCache::Invalidate(kPath);
+        SendJournal::Journal journal;
+        sys.Push(Answer::Data(c.before));
+        {
+            SendJournal::Recording recording(journal);
+            read(c.length);
+        }
+        // A resend that the device answers with 0xEE everywhere leaves the resends' buffers full
+        // of it.
+        SendJournal::Journal dirty;
+        {
+            SendJournal::Recording recording(dirty);
+            RawBmic r(512, 0x26);
+            EXPECT_TRUE(SendJournal::SendBmic(address, r.request, true, true));
+        }
+        Answer everywhere = Answer::Data(Bytes(512, 0xEE));
+        everywhere.sense = Bytes(32, 0xEE);
+        sys.Push(everywhere);
+        SendJournal::Entries ignored;
+        EXPECT_FALSE(SendJournal::Resend(dirty, ignored));
+
+        const auto scope = c.change();
+        const std::size_t sent = sys.Bmic().size();
+        SendJournal::Entries fetched;
+        EXPECT_FALSE(SendJournal::Resend(journal, fetched));
+        // The fetched answer handed out as decoding afresh gets it, without a send.
+        SendJournal::Journal again;
+        Bytes data;
+        std::uint16_t status = 0;
+        {
+            SendJournal::Recording recording(again, fetched);
+            read(c.length, &data, &status);
+        }
+        EXPECT_EQ(c.after, data);
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(sent + c.sends, sys.Bmic().size()) << "the resend only";
+        EXPECT_TRUE(SendJournal::Resend(again, ignored)) << "unchanged since";
+    }
+}
+
+TEST_F(CommandCacheTest, ALogicalDriveSweepKeepsNoByteOfTheDriveBefore) {
+    // One command reads drive after drive; an answer from memory writes only its bytes other than
+    // zero into the buffer the command cleared, so every other path must leave it written in full.
+    struct StatusTrait : BmicTrait<0x12, 512> {};
+    ConcreteBMICDevice controller(kPath, 32, 128);
+    Bytes wide(512, 0);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint8_t>(i % 200 + 1);
+    Bytes sparse(512, 0);
+    sparse[300] = 9;
+    // Sent by a command of its own, so that memory holds the answer.
+    const auto keep = [&](std::uint16_t unit, const Bytes& answer) {
+        sys.Push(Answer::Data(answer));
+        SenseLogicalDriveCommand<StatusTrait> read(unit);
+        EXPECT_TRUE(read.Execute(controller));
+    };
+    SenseLogicalDriveCommand<StatusTrait> command(0);
+    const auto bytes = [&] { return Bytes(command.GetBytes(), command.GetBytes() + 512); };
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "a scope's answers" : "the cache");
+        EnableCacheFor(kPath);
+        CommandCache::Invalidate(kPath);
+        std::unique_ptr<CommandCache::LogicalDriveReadScope> scope;
+        if (scoped) {
+            CommandCache::SetEnabled(false);
+            scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
+        }
+        keep(1, wide);
+        keep(2, sparse);
+        const std::size_t sent = sys.Bmic().size();
+        command.SetLogicalDrive(1);
+        ASSERT_TRUE(command.Execute(controller));
+        EXPECT_EQ(wide, bytes());
+        command.SetLogicalDrive(2);
+        ASSERT_TRUE(command.Execute(controller));
+        EXPECT_EQ(sparse, bytes());
+        EXPECT_EQ(sent, sys.Bmic().size());
+
+        // Sent again without a fresh clearing: the device's answer, then memory's, written whole.
+        command.SetLogicalDrive(1);
+        CommandCache::Invalidate(kPath);
+        sys.Push(Answer::Data(wide));
+        ASSERT_TRUE(command.Execute(controller));
+        CommandCache::Invalidate(kPath);
+        keep(1, sparse);
+        ASSERT_TRUE(command.Execute(controller));
+        EXPECT_EQ(sparse, bytes());
+    }
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ struct BMICRequest {
     std::uint32_t senseLength = 0;
     std::uint32_t blockCount = 0;  // when not 0 the CDB transfer length counts blocks
     bool secret = false;
+    // in: the buffer holds only zeros, so an answer from memory need write only its other bytes;
+    // the command cache clears it on every send (a send may leave the buffer written).
+    bool bufferZero = false;
 
     std::uint8_t UnitByte() const { return static_cast<std::uint8_t>(unit & 0xFF); }
     std::uint8_t IndexByte() const { return static_cast<std::uint8_t>(unit >> 8); }
