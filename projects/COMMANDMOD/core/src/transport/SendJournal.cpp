@@ -246,6 +246,8 @@ struct Access {
                 std::holds_alternative<R>(served->answered)) {
                 ++open->nextServed_;
                 Serve(*served, request);
+                // The buffer now holds this answer: a send after it (a retry) finds it written.
+                if constexpr (requires { request.bufferZero; }) request.bufferZero = false;
                 open->journal_.entries.push_back(served);
                 return served->result;
             }
