@@ -254,6 +254,14 @@ TEST_F(ShowOperation, OneLineEntries) {
          "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS SMR-HM HDD, 300 GB, OK)\n"},
         {"box and bay only", ShownDrive(controller, "3", unassigned, {{"ATTR_NAME_PORT", ""}}),
          "      physicaldrive 1:3 (box 1:bay 3, SAS HDD, 300 GB, OK)\n"},
+        {"SCSI bus and target",
+         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                       {"ATTR_NAME_SCSI_BUS", "0"},
+                       {"ATTR_NAME_SCSI_ID", "3"},
+                       {"ATTR_NAME_TOTAL_BLOCKS", "143374744"},
+                       {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
+                      controller),
+         "      physicaldrive 0:3   (port 0:id 3 , 73 GB, OK)\n"},
     };
     for (const Case& c : cases) {
         // An empty text stands for an attribute the drive lacks.
@@ -265,6 +273,31 @@ TEST_F(ShowOperation, OneLineEntries) {
         show.ShowPhysicalDrive(c.drive, false, true);
         EXPECT_EQ(Output(), c.entry) << c.what;
     }
+}
+
+TEST_F(ShowOperation, ControllerHeadingFollowsTheDrivesBetweenControllers) {
+    const Ptr first = ShownController();
+    const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
+                                        {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
+                                        {"ATTR_NAME_SLOT", "5"}});
+    const Ptr enclosure = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", "box"}},
+        first);
+    const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
+    CShowOp show = Show();
+    // Two drives in one enclosure, a drive of another controller between them.
+    for (const Ptr& drive :
+         {ShownDrive(enclosure, "1", unassigned), ShownDrive(enclosure, "2", unassigned),
+          ShownDrive(second, "3", unassigned), ShownDrive(enclosure, "4", unassigned)})
+        show.ShowPhysicalDrive(drive, false, true);
+    EXPECT_EQ(Output(),
+              "ZK RA-840 in slot 3\n"
+              "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n"
+              "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS HDD, 300 GB, OK)\n"
+              "ZK RA-840 in slot 5\n"
+              "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS HDD, 300 GB, OK)\n"
+              "ZK RA-840 in slot 3\n"
+              "      physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS HDD, 300 GB, OK)\n");
 }
 
 TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {

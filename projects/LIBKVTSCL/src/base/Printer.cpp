@@ -1,5 +1,7 @@
 #include "LIBKVTSCL/src/base/Printer.h"
 
+#include <string_view>
+
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/CompilerQuirks.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -40,13 +42,19 @@ void CLIPrinter::PrintLine(const std::string& text, std::int32_t width) const {
 
 void CLIPrinter::PrintIndentedLines(const std::string& items, const std::string& prefix,
                                     const std::string& suffix, std::int32_t width) const {
-    if (items.empty() || !enabled_) return;
-    // Each item ends with a separator, the last one's implied.
-    const std::string separator = Common::StringList::Separator;
+    if (items.empty() || !enabled_ || stream_ == nullptr) return;
+    // Each item ends with a separator, the last one's implied. One line buffer for all of them.
+    const std::string_view separator = Common::StringList::Separator;
+    std::string line;
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = items.find(separator, start);
         if (end == std::string::npos) end = items.size();
-        Print(prefix + items.substr(start, end - start) + suffix, width);
+        line.assign(prefix);
+        line.append(items, start, end - start);
+        line += suffix;
+        if (static_cast<std::int64_t>(width) > static_cast<std::int64_t>(line.size()))
+            line.append(static_cast<std::size_t>(width) - line.size(), ' ');
+        stream_->WriteString(line);
         start = end + separator.size();
     }
 }

@@ -24,6 +24,12 @@ std::string TextOf(const DevicePtr& device, const char* name) {
     return device->GetAttributeString(name);
 }
 
+// The text of a held value, as GetAttributeString gives it.
+std::string ValueText(const Core::AttributeValue& value) {
+    if (const std::string* held = value.Get<std::string>()) return *held;
+    return value.ToString();
+}
+
 // The enclosure's name as the headings give it: behind indent, its marketing name, else its
 // product id, else the catalogue's "Storage Enclosure"; an internal one is the "Internal Drive
 // Cage" unless it has a model name and a serial number.
@@ -91,18 +97,20 @@ std::string GetPhysicalDriveTitle(Common::shared_ptr<Core::Device> device, std::
     std::string title;
     if (withPrefix) {
         title = "physicaldrive ";
-        const std::string recording =
-            TextOf(device, "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT");
-        if (device->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
-            recording != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
-            title = AttributeKeyToCLIWord(device, recording) + " ";
+        if (const Core::AttributeValue* recording =
+                device->FindAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")) {
+            const std::string text = ValueText(*recording);
+            if (text != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
+                title = AttributeKeyToCLIWord(device, text) + " ";
+        }
     }
-    if (device->HasAttribute("ATTR_NAME_PORT"))
-        title += ZeroPad(TextOf(device, "ATTR_NAME_PORT"), width) + ":";
-    if (device->HasAttribute("ATTR_NAME_BOX"))
-        title += ZeroPad(TextOf(device, "ATTR_NAME_BOX"), width) + ":";
-    if (device->HasAttribute("ATTR_NAME_BAY"))
-        title += ZeroPad(TextOf(device, "ATTR_NAME_BAY"), width);
+    // One lookup per part: the title is made for every drive a sort or a listing meets.
+    if (const Core::AttributeValue* port = device->FindAttribute("ATTR_NAME_PORT"))
+        title += ZeroPad(ValueText(*port), width) + ":";
+    if (const Core::AttributeValue* box = device->FindAttribute("ATTR_NAME_BOX"))
+        title += ZeroPad(ValueText(*box), width) + ":";
+    if (const Core::AttributeValue* bay = device->FindAttribute("ATTR_NAME_BAY"))
+        title += ZeroPad(ValueText(*bay), width);
     if (device->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") &&
         device->HasAttribute("ATTR_NAME_LUN_NUMBER") &&
         Common::StringToUInt16(TextOf(device, "ATTR_NAME_LUN_NUMBER")) != 0)
@@ -186,9 +194,10 @@ std::string GetPortTitle(Common::shared_ptr<Core::Device> device) {
 
 std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width) {
     if (!device) return std::string();
-    const std::string type = TextOf(device, "ATTR_NAME_TYPE");
+    const Core::AttributeValue* typeValue = device->FindAttribute("ATTR_NAME_TYPE");
+    if (!typeValue) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
+    const std::string type = ValueText(*typeValue);
     std::string title;
-    if (!device->HasAttribute("ATTR_NAME_TYPE")) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
         title = GetControllerDisplayName(device);
     else if (type == "ATTR_VALUE_TYPE_ARRAY")
@@ -206,9 +215,11 @@ std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_
     return title.empty() ? TextOf(device, "ATTR_NAME_UNIQUE_ID") : title;
 }
 
-std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
+std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& device,
                                       const std::string& name) {
-    if (!device || !device->HasAttribute(name)) return std::string();
+    if (!device) return std::string();
+    const Core::AttributeValue* value = device->FindAttribute(name);
+    if (!value) return std::string();
     std::string text;
     if (name == "ATTR_NAME_TOTAL_BLOCKS") {
         const std::uint64_t blocks =
@@ -218,9 +229,11 @@ std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
                 ? Common::ParseUInt64Value(TextOf(device, "ATTR_NAME_BLOCK_SIZE"))
                 : 512;
         text = KVTSAL::FormatDecimalCapacity(SaturatedProduct(blocks, blockSize));
+    } else if (const std::string* held = value->Get<std::string>()) {
+        // The display text does not depend on the device's type.
+        text = FormatAttributeValue(name, *held, std::string());
     } else {
-        text = FormatAttributeValue(name, device->GetAttributeString(name),
-                                    TextOf(device, "ATTR_NAME_TYPE"));
+        text = FormatAttributeValue(name, value->ToString(), std::string());
     }
     return Common::Trim(text);
 }

@@ -51,7 +51,7 @@ std::string GetEnclosureBoxTitle(Common::shared_ptr<Core::Device> device);
 std::string GetSepTitle(Common::shared_ptr<Core::Device> device);
 std::string GetPortTitle(Common::shared_ptr<Core::Device> device);
 std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width);
-std::string FormatAttributeForDisplay(Common::shared_ptr<Core::Device> device,
+std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& device,
                                       const std::string& name);
 
 }  // namespace KVTSCL_PRIVATE

@@ -74,7 +74,7 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
                                 bool printControllerHeading) {
     if (!device) return;
     if (printControllerHeading && !ssdInfo)
-        showPrinter.Print(NewControllerHeading(KVTSCL_PRIVATE::GetControllerDisplayName(device)));
+        showPrinter.Print(NewControllerHeading(DriveControllerName(device)));
     if (configView && !pdBlankLineDone) {
         showPrinter.PrintLine(std::string());
         pdBlankLineDone = true;
@@ -100,10 +100,32 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
             std::string(), 79));
 }
 
+const std::string& CShowOp::DriveControllerName(const Common::shared_ptr<Core::Device>& drive) {
+    // A device that is no controller has the owning controller of its parent.
+    const Common::shared_ptr<Core::Device> parent =
+        drive->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !drive->HasParent()
+            ? Common::shared_ptr<Core::Device>()
+            : drive->GetParent();
+    if (!parent) {
+        namedParent = parent;
+        namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(drive);
+    } else if (parent != namedParent) {
+        namedParent = parent;
+        namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(parent);
+    }
+    return namedParentController;
+}
+
 void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const {
-    const auto piece = [&](const char* name, const std::string& label, const std::string& suffix,
+    using KVTSCL_PRIVATE::FormatAttributeForDisplay;
+    // Port, box and bay each print twice (address and parenthesis): formatted once.
+    const auto part = [&](const std::string& text, const char* label, const char* suffix,
+                          std::int32_t width) {
+        if (!text.empty()) showPrinter.PrintIndentedLines(text, label, suffix, width);
+    };
+    const auto piece = [&](const char* name, const char* label, const char* suffix,
                            std::int32_t width) {
-        PrintAttributeLine(drive, name, label, suffix, 0, width);
+        part(FormatAttributeForDisplay(drive, name), label, suffix, width);
     };
     std::string lun;
     const bool multiActuator = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE");
@@ -112,25 +134,30 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
             KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
 
     if (KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
+        const std::string port = FormatAttributeForDisplay(drive, "ATTR_NAME_PORT");
+        const std::string box = FormatAttributeForDisplay(drive, "ATTR_NAME_BOX");
+        const std::string bay = FormatAttributeForDisplay(drive, "ATTR_NAME_BAY");
         showPrinter.Print("      physicaldrive ");
-        piece("ATTR_NAME_PORT", "", ":", 0);
-        piece("ATTR_NAME_BOX", "", ":", 0);
-        piece("ATTR_NAME_BAY", "", "", 0);
+        part(port, "", ":", 0);
+        part(box, "", ":", 0);
+        part(bay, "", "", 0);
         if (multiActuator) showPrinter.Print(":" + lun);
         if (drive->HasAttribute("ATTR_NAME_PORT")) {
-            piece("ATTR_NAME_PORT", " (port ", "", 0);
-            piece("ATTR_NAME_BOX", ":box ", "", 6);
-            piece("ATTR_NAME_BAY", ":bay ", "", 6);
+            part(port, " (port ", "", 0);
+            part(box, ":box ", "", 6);
+            part(bay, ":bay ", "", 6);
             if (multiActuator) showPrinter.Print(":lun " + lun);
         } else {
-            piece("ATTR_NAME_BOX", " (box ", "", 0);
-            piece("ATTR_NAME_BAY", ":bay ", "", 6);
+            part(box, " (box ", "", 0);
+            part(bay, ":bay ", "", 6);
         }
     } else {
-        PrintAttributeLine(drive, "ATTR_NAME_SCSI_BUS", "   physicaldrive ", ":", 1, 0);
-        piece("ATTR_NAME_SCSI_ID", "", "", 3);
-        piece("ATTR_NAME_SCSI_BUS", " (port ", "", 0);
-        piece("ATTR_NAME_SCSI_ID", ":id ", "", 6);
+        const std::string bus = FormatAttributeForDisplay(drive, "ATTR_NAME_SCSI_BUS");
+        const std::string id = FormatAttributeForDisplay(drive, "ATTR_NAME_SCSI_ID");
+        part(bus, "      physicaldrive ", ":", 0);
+        part(id, "", "", 3);
+        part(bus, " (port ", "", 0);
+        part(id, ":id ", "", 6);
     }
 
     if (drive->AttributeEquals("ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"))

@@ -166,6 +166,12 @@ public:
     bool backplaneView = false;
 
 private:
+    Common::shared_ptr<Core::Device> namedParent;
+    std::string namedParentController;
+
+    // The controller heading text of a drive: GetControllerDisplayName, kept for the drive's
+    // parent while the next drives share it (a run of drives shares an enclosure or a port).
+    const std::string& DriveControllerName(const Common::shared_ptr<Core::Device>& drive);
     void ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const;
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
