@@ -501,15 +501,16 @@ std::pair<std::size_t, std::uint64_t> Device::OwnOperationBit(const DeviceOperat
 
 std::size_t Device::FindOwnOperation(const DeviceOperation* prototype) {
     // The passes ask in registry order, the order the objects were kept in: the search starts
-    // where the last one ended, so a pass finds each kept object at once. A prototype with its
-    // bit clear is kept nowhere: no search.
+    // at the last one found, which a pass asks for again at once (OperationObject, then
+    // KeepOwnOperation), and finds the next in one step. A prototype with its bit clear is kept
+    // nowhere: no search.
     const std::size_t count = ownOperations_.size();
     const auto [word, mask] = OwnOperationBit(prototype);
     if ((ownBits_[word] & mask) == 0) return count;
     for (std::size_t step = 0; step < count; ++step) {
         const std::size_t index = (ownCursor_ + step) % count;
         if (ownOperations_[index].first.Get() == prototype) {
-            ownCursor_ = index + 1;
+            ownCursor_ = index;
             return index;
         }
     }
