@@ -11,9 +11,11 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "FakeAdapter.h"
+#include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/controller/Sensor.h"
 #include "STORAGEMOD/schema/src/controller/Tasks.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/drive/TapeDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 #include "STORAGEMOD/schema/src/enclosure/UBMBackplane.h"
@@ -118,6 +120,32 @@ TEST(SchemaDeviceIdentity, EachClassPublishesItsTypeAcceptsOnlyItsVisitorAndClon
             }
         }
     }
+}
+
+// A kept parent id serves only the children of that parent, inside its scope: a drive whose
+// number changes afterwards gives its PHYs the new id.
+TEST(SchemaDeviceIdentity, AKeptParentIdServesOnlyThatParentsChildrenWhileOpen) {
+    auto root = Schema::ModRoot::Create();
+    auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
+    Ptr drives[] = {Make<Schema::PhysicalDrive>("path", 3, 0, 0),
+                    Make<Schema::PhysicalDrive>("path", 4, 0, 0)};
+    Ptr phys[] = {Make<Schema::Phy>(0), Make<Schema::Phy>(1)};
+    for (int i = 0; i < 2; ++i) {
+        controller->ReceiveDevice(drives[i]);
+        drives[i]->ReceiveDevice(phys[i]);
+    }
+    {
+        const Schema::ParentIdKept outer(*drives[0]);
+        EXPECT_EQ("AC:1,PD:3.0,PY:0", phys[0]->GetIdText());
+        {
+            const Schema::ParentIdKept inner(*drives[1]);
+            EXPECT_EQ("AC:1,PD:4.0,PY:1", phys[1]->GetIdText());
+            EXPECT_EQ("AC:1,PD:3.0,PY:0", phys[0]->GetIdText()) << "not the inner scope's parent";
+        }
+        EXPECT_EQ("AC:1,PD:4.0,PY:1", phys[1]->GetIdText());
+    }
+    drives[0]->SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(std::string("7")));
+    EXPECT_EQ("AC:1,PD:7.0,PY:0", phys[0]->GetIdText());
 }
 
 TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {

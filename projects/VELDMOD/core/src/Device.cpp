@@ -76,6 +76,7 @@ Device::~Device() {
     unavailable_.Clear();
     operations_.Clear();
     ownOperations_.clear();
+    ownBits_ = {};
 }
 
 // ---- node state ----
@@ -491,14 +492,25 @@ Device::PrototypeRange Device::Prototypes() {
     return registry ? PrototypeRange{registry->begin(), registry->end()} : PrototypeRange{};
 }
 
+std::pair<std::size_t, std::uint64_t> Device::OwnOperationBit(const DeviceOperation* prototype) {
+    const std::uint64_t mixed =
+        (reinterpret_cast<std::uintptr_t>(prototype) >> 4) * 0x9E3779B97F4A7C15ULL;
+    const unsigned bit = static_cast<unsigned>(mixed >> 56);
+    return {bit >> 6, std::uint64_t{1} << (bit & 63)};
+}
+
 std::size_t Device::FindOwnOperation(const DeviceOperation* prototype) {
     // The passes ask in registry order, the order the objects were kept in: the search starts
-    // where the last one ended, so a pass finds each kept object at once.
+    // at the last one found, which a pass asks for again at once (OperationObject, then
+    // KeepOwnOperation), and finds the next in one step. A prototype with its bit clear is kept
+    // nowhere: no search.
     const std::size_t count = ownOperations_.size();
+    const auto [word, mask] = OwnOperationBit(prototype);
+    if ((ownBits_[word] & mask) == 0) return count;
     for (std::size_t step = 0; step < count; ++step) {
         const std::size_t index = (ownCursor_ + step) % count;
         if (ownOperations_[index].first.Get() == prototype) {
-            ownCursor_ = index + 1;
+            ownCursor_ = index;
             return index;
         }
     }
@@ -522,6 +534,8 @@ void Device::KeepOwnOperation(const Common::shared_ptr<DeviceOperation>& prototy
         return;
     }
     ownOperations_.emplace_back(prototype, object);
+    const auto [word, mask] = OwnOperationBit(prototype.Get());
+    ownBits_[word] |= mask;
 }
 
 void Device::DropOwnOperation(const DeviceOperation* prototype) {
@@ -529,6 +543,12 @@ void Device::DropOwnOperation(const DeviceOperation* prototype) {
     if (index == ownOperations_.size()) return;
     ownOperations_.erase(ownOperations_.begin() + static_cast<std::ptrdiff_t>(index));
     ownCursor_ = index;
+    // Another kept prototype may share the bit.
+    ownBits_ = {};
+    for (const auto& kept : ownOperations_) {
+        const auto [word, mask] = OwnOperationBit(kept.first.Get());
+        ownBits_[word] |= mask;
+    }
 }
 
 void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer) {

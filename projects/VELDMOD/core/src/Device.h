@@ -48,6 +48,7 @@
 // process-wide state it keeps. Results keep the order a run in turn gives.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -278,6 +279,8 @@ private:
     void DropOwnOperation(const DeviceOperation* prototype);
     // Index of the kept object of prototype; ownOperations_.size() when none.
     std::size_t FindOwnOperation(const DeviceOperation* prototype);
+    // The word and bit of prototype in ownBits_.
+    static std::pair<std::size_t, std::uint64_t> OwnOperationBit(const DeviceOperation* prototype);
     // The first record of that operation, shared; empty when none.
     Common::shared_ptr<const AttributeSource> FindUnavailableRecord(
         const std::string& operationName) const;
@@ -318,6 +321,9 @@ private:
     OwnOperations ownOperations_;
     // Where FindOwnOperation starts its next search.
     std::size_t ownCursor_ = 0;
+    // One bit per kept prototype (OwnOperationBit), set while it may be kept: a prototype whose
+    // bit is clear is kept by no entry, which the passes ask for every refused operation.
+    std::array<std::uint64_t, 4> ownBits_{};
 };
 
 // The first element of [first, last) about which device's IsSameDevice answers true, else last.

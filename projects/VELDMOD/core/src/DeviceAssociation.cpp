@@ -49,15 +49,12 @@ void FindCandidates(const Common::shared_ptr<Device>& root, const std::string& p
     finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
 }
 
-// The positions in candidates that predicate preselects for source, ascending; false when it
-// does not narrow.
-bool PreselectedCandidates(AssociationCandidates& candidates,
-                           const Common::shared_ptr<Device>& source,
+// The positions in candidates that predicate preselects for keys (a source's, not empty),
+// ascending.
+void PreselectedCandidates(AssociationCandidates& candidates,
                            DeviceAssociationOperation::AssociationPredicate& predicate,
-                           const std::string& partnerType, std::vector<std::size_t>& positions) {
-    std::vector<std::uint64_t> keys;
-    if (!predicate.SourceKeys(source, partnerType, keys)) return false;
-    if (keys.empty()) return true;
+                           const std::vector<std::uint64_t>& keys,
+                           std::vector<std::size_t>& positions) {
     const std::string kind = predicate.KeyKind();
     auto byKey = candidates.keyed.find(kind);
     if (byKey == candidates.keyed.end()) {
@@ -76,7 +73,6 @@ bool PreselectedCandidates(AssociationCandidates& candidates,
     }
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    return true;
 }
 
 }  // namespace
@@ -184,6 +180,11 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
         for (const Common::shared_ptr<Device>& candidate : candidates) offer(candidate);
         return links;
     }
+    // A source that names no key has no partner: no list to find (most drives, for the
+    // multi-actuator search).
+    std::vector<std::uint64_t> keys;
+    const bool narrows = predicate.SourceKeys(source, partnerType, keys);
+    if (narrows && keys.empty()) return links;
     auto& lists = scope->GetIndex().lists;
     std::shared_ptr<AssociationCandidates>& entry = lists[{root.Get(), partnerType}];
     if (!entry) {
@@ -213,8 +214,9 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
     }
     // Held: a predicate may run a reenumeration of its own, whose scope empties this index.
     const std::shared_ptr<AssociationCandidates> candidates = entry;
-    std::vector<std::size_t> positions;
-    if (PreselectedCandidates(*candidates, source, predicate, partnerType, positions)) {
+    if (narrows) {
+        std::vector<std::size_t> positions;
+        PreselectedCandidates(*candidates, predicate, keys, positions);
         for (const std::size_t i : positions) offer(candidates->devices[i]);
     } else {
         for (const Common::shared_ptr<Device>& candidate : candidates->devices) offer(candidate);

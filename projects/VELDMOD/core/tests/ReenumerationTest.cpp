@@ -143,6 +143,26 @@ TEST_F(Reenumeration, DevicesHaveTheirOwnOperationObjects) {
         << "a device keeps its objects across reenumerations";
 }
 
+// Dropping the object of a refused operation must leave the device's other objects found.
+TEST_F(Reenumeration, AnOperationRefusedAndLetInAgainLeavesTheOtherObjectsKept) {
+    ReenumerateAll();
+    const Core::DeviceOperation* write = Key("c0d0")->GetOperation(kWriteDrive).Get();
+    ASSERT_NE(nullptr, write);
+    for (const std::string refused : {kReadDrive, "", kReadDrive, ""}) {
+        SCOPED_TRACE("refused: " + refused);
+        Hardware::Get().SetChildren(
+            "c0", {Spec{"drive",
+                        "c0d0",
+                        {{ATTR_NAME_SLOT, AttributeValue("c0d0")},
+                         {stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}},
+                   stubtree::DriveSpec("c0d1")});
+        ReenumerateAll();
+        shared_ptr<Device> drive = Key("c0d0");
+        EXPECT_EQ(refused.empty(), drive->HasOperation(kReadDrive));
+        EXPECT_EQ(write, drive->GetOperation(kWriteDrive).Get());
+    }
+}
+
 TEST_F(Reenumeration, AChildNoLongerReportedLeavesWithItsSubtreeAndOthersKeepTheirIdentity) {
     Hardware::Get().SetChildren("c0d1", {});
     ReenumerateAll();

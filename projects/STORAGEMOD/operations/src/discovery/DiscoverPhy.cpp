@@ -7,6 +7,7 @@
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/drive/TapeDrive.h"
@@ -67,6 +68,8 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
     // The count is the device's word: only the PHYs the reply's arrays hold are read.
     const std::uint64_t count =
         std::min(ReplyNumber(identify, PhyStatusField<"wPHYCount">()), types.size);
+    // Each PHY's id begins with the device's, which receiving them leaves as it is.
+    const Schema::ParentIdKept parentId(device);
     for (std::uint64_t p = 0; p < count; ++p) {
         auto* phy = new Schema::Phy(static_cast<std::uint16_t>(p));
         const Common::shared_ptr<Core::Device> handle(phy);

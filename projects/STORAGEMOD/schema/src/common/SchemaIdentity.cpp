@@ -12,10 +12,34 @@ std::string KeyedIdText(Core::Device& device, const char* code, const std::strin
     return id.append(code).append(":").append(key);
 }
 
+namespace {
+thread_local ParentIdKept* t_parentIdKept = nullptr;
+}  // namespace
+
+ParentIdKept::ParentIdKept(Core::Device& parent) : parent_(parent), previous_(t_parentIdKept) {
+    t_parentIdKept = this;
+}
+
+ParentIdKept::~ParentIdKept() {
+    t_parentIdKept = previous_;
+}
+
+const std::string* ParentIdKept::Of(const Core::Device& device) {
+    ParentIdKept* kept = t_parentIdKept;
+    if (kept == nullptr || &kept->parent_ != &device) return nullptr;
+    if (!kept->made_) {
+        kept->id_ = kept->parent_.GetUniqueId();
+        kept->made_ = true;
+    }
+    return &kept->id_;
+}
+
 std::string ChildIdText(Core::Device& device, const char* tag, const std::string& key) {
     Common::shared_ptr<Core::Device> parent = device.GetParent();
     if (!parent) return "xxx";
-    return parent->GetUniqueId().append(",").append(tag).append(":").append(key);
+    const std::string* kept = ParentIdKept::Of(*parent);
+    std::string id = kept ? *kept : parent->GetUniqueId();
+    return id.append(",").append(tag).append(":").append(key);
 }
 
 std::string AdapterIdPrefix(Core::Device& device, const char* tag) {

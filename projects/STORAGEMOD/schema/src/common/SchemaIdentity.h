@@ -28,4 +28,26 @@ std::string ChildIdText(Core::Device& device, const char* tag, const std::string
 // without its leading comma ("PD:"), so the text stays well formed.
 std::string AdapterIdPrefix(Core::Device& device, const char* tag);
 
+// While one is open on a thread, ChildIdText of a child of parent takes the parent's unique id
+// made at its first use there, not made again for each child. A discovery that hands one device
+// many children opens it around them: receiving them changes nothing the parent's id is made of.
+// Scopes nest; the innermost one serves.
+class ParentIdKept {
+public:
+    explicit ParentIdKept(Core::Device& parent);
+    ~ParentIdKept();
+    ParentIdKept(const ParentIdKept&) = delete;
+    ParentIdKept& operator=(const ParentIdKept&) = delete;
+
+    // The parent's unique id when device is the parent of this thread's innermost scope; null
+    // otherwise.
+    static const std::string* Of(const Core::Device& device);
+
+private:
+    Core::Device& parent_;
+    std::string id_;
+    bool made_ = false;
+    ParentIdKept* previous_;
+};
+
 }  // namespace Schema
