@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "COMMON/src/Checksums.h"
 #include "COMMON/src/Streams.h"
 
 namespace Common::Compression {
@@ -167,15 +168,13 @@ namespace {
 // how the input is cut).
 constexpr std::size_t kDeflaterBatch = 256 * 1024;
 
-// Adds bytes to their CRC-32 and Adler-32, in pieces a 32-bit count can take.
+// Writes at least this long go to deflate as they come; shorter ones are gathered first.
+constexpr std::size_t kDeflaterDirect = 16 * 1024;
+
+// Adds bytes to their CRC-32 and Adler-32.
 void Sum(const char* data, std::uint64_t length, std::uint32_t& crc, std::uint32_t& adler) {
-    const auto* bytes = reinterpret_cast<const Bytef*>(data);
-    for (std::uint64_t done = 0; done < length;) {
-        const uInt piece = static_cast<uInt>(std::min<std::uint64_t>(1u << 30, length - done));
-        crc = static_cast<std::uint32_t>(crc32(crc, bytes + done, piece));
-        adler = static_cast<std::uint32_t>(adler32(adler, bytes + done, piece));
-        done += piece;
-    }
+    crc = Crc32(crc, data, static_cast<std::size_t>(length));
+    adler = Adler32(adler, data, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -185,8 +184,8 @@ EntryDeflater::EntryDeflater() : stream_(std::make_unique<Stream>()) {
     ok_ = deflateInit2(&stream_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
                        Z_DEFAULT_STRATEGY) == Z_OK;
     stream_->open = ok_;
-    crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-    adler_ = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+    crc_ = Crc32Start();
+    adler_ = Adler32Start();
     pending_.reserve(kDeflaterBatch);
 }
 
@@ -200,11 +199,13 @@ void EntryDeflater::Write(const char* data, const std::uint64_t& length) {
 }
 
 void EntryDeflater::Take(const char* data, std::uint64_t length) {
-    if (pending_.size() + length > kDeflaterBatch && !pending_.empty()) {
+    // A long write is not copied: deflate copies it into its window anyway.
+    if ((pending_.size() + length > kDeflaterBatch || length >= kDeflaterDirect) &&
+        !pending_.empty()) {
         Deflate(pending_.data(), pending_.size(), Z_NO_FLUSH);
         pending_.clear();
     }
-    if (length >= kDeflaterBatch)
+    if (length >= kDeflaterDirect)
         Deflate(data, length, Z_NO_FLUSH);
     else
         pending_.append(data, static_cast<std::size_t>(length));
@@ -284,26 +285,29 @@ struct ChunkedDeflater::Stream {
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
         z_.avail_in = static_cast<uInt>(input.size());
         // The bound and a flush's few bytes are room enough as a rule; a pass that fills the
-        // output may have more to give.
-        output.resize(static_cast<std::size_t>(deflateBound(&z_, z_.avail_in)) + 64);
+        // output may have more to give. The room is the stream's, made once: the chunk keeps
+        // only the deflated bytes.
+        const std::size_t room = static_cast<std::size_t>(deflateBound(&z_, z_.avail_in)) + 64;
+        if (room_.size() < room) room_.resize(room);
         std::size_t have = 0;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
-            z_.next_out = reinterpret_cast<Bytef*>(output.data() + have);
-            z_.avail_out = static_cast<uInt>(output.size() - have);
+            z_.next_out = reinterpret_cast<Bytef*>(room_.data() + have);
+            z_.avail_out = static_cast<uInt>(room_.size() - have);
             const int rc = deflate(&z_, flush);
             if (rc == Z_STREAM_ERROR) return false;
-            have = output.size() - z_.avail_out;
+            have = room_.size() - z_.avail_out;
             if (last ? rc == Z_STREAM_END : z_.avail_out != 0) break;
-            output.resize(output.size() * 2);
+            room_.resize(room_.size() * 2);
         }
-        output.resize(have);
+        output.assign(room_.data(), have);
         text = z_.data_type == Z_TEXT;
         return true;
     }
 
     z_stream z_{};
     bool ok_ = false;
+    std::string room_;
 };
 
 struct ChunkedDeflater::Chunk {
@@ -318,8 +322,8 @@ struct ChunkedDeflater::Chunk {
     bool done = false;
 
     void Deflate(Stream& stream) {
-        crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-        adler = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+        crc = Crc32Start();
+        adler = Adler32Start();
         Sum(input.data(), input.size(), crc, adler);
         ok = stream.Deflate(dictionary, input, last, output, text);
     }
@@ -355,8 +359,8 @@ ChunkedDeflater::ChunkedDeflater(unsigned threads, std::size_t chunk)
     : chunk_(std::max<std::size_t>(chunk, 1)),
       keep_(2 * std::max(threads, 1u)),
       shared_(std::make_unique<Shared>()) {
-    crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-    adler_ = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+    crc_ = Crc32Start();
+    adler_ = Adler32Start();
     for (unsigned t = 0; t < threads; ++t) {
         try {
             shared_->threads.emplace_back([shared = shared_.get()] { shared->Work(); });

@@ -151,13 +151,11 @@ TEST_F(ZipTest, EntriesDeflatedAsideAreTheBytesAddFileWrites) {
     struct Case {
         const char* name;
         std::string data;
-        std::size_t piece;  // the size of the writes; 0: one write
+        std::size_t piece;  // the size of the writes; 0: one write; 1000 + n: short and long
     };
-    const Case cases[] = {{"empty.txt", "", 0},
-                          {"small.txt", "abc", 1},
-                          {"report.xml", repetitive, 7},
-                          {"report.htm", repetitive, 0},
-                          {"noise.bin", noisy, 65537}};
+    const Case cases[] = {{"empty.txt", "", 0},          {"small.txt", "abc", 1},
+                          {"report.xml", repetitive, 7}, {"report.htm", repetitive, 0},
+                          {"noise.bin", noisy, 65537},   {"mixed.txt", repetitive, 1005}};
     const std::time_t when = LocalTime(2024, 5, 6, 7, 8, 10);
     _ZipInMemoryFile plain, aside;
     auto plainZip = plain.OpenArchive();
@@ -167,8 +165,13 @@ TEST_F(ZipTest, EntriesDeflatedAsideAreTheBytesAddFileWrites) {
         EXPECT_TRUE(plain.AddFile(plainZip, c.name, &when, c.data));
         Common::Compression::EntryDeflater entry;
         const std::size_t piece = c.piece == 0 ? std::max<std::size_t>(c.data.size(), 1) : c.piece;
-        for (std::size_t at = 0; at < c.data.size(); at += piece)
-            entry.Write(c.data.data() + at, std::min(piece, c.data.size() - at));
+        // Short writes that are gathered between long ones that go to deflate as they come.
+        const std::size_t mixed[] = {c.piece % 1000, 20000, 3, 70000, 16 * 1024, 1};
+        std::size_t turn = 0;
+        for (std::size_t at = 0, take = 0; at < c.data.size(); at += take) {
+            take = c.piece > 1000 ? mixed[turn++ % std::size(mixed)] : piece;
+            entry.Write(c.data.data() + at, std::min(take, c.data.size() - at));
+        }
         EXPECT_TRUE(entry.Finish());
         EXPECT_EQ(entry.Length(), c.data.size());
         EXPECT_EQ(entry.Adler32(),
@@ -187,6 +190,7 @@ TEST_F(ZipTest, EntriesDeflatedAsideAreTheBytesAddFileWrites) {
     const std::vector<Entry> entries = ReadArchive(Save(aside));
     ASSERT_EQ(entries.size(), std::size(cases));
     EXPECT_EQ(entries[4].content, noisy);
+    EXPECT_EQ(entries[5].content, repetitive);
 }
 
 // Inflates a raw deflate stream that must end exactly at its last byte; "<invalid>" otherwise.
@@ -232,7 +236,13 @@ TEST_F(ZipTest, ChunksDeflatedSideBySideInflateToTheBytesWritten) {
         std::string data;
         std::size_t piece;  // the size of the writes; 0: one write
         unsigned threads;   // 0: deflated on the writer's thread
+        std::size_t chunk = kChunk;
     };
+    // Chunks longer than deflate's window: each is primed with the window's bytes only.
+    constexpr std::size_t kLong = 64 * 1024, kWindow = 32 * 1024;
+    std::string longText;
+    for (int i = 0; longText.size() < 3 * kLong; ++i)
+        longText += "<tr><td>" + std::to_string(i * 104729 % 100000) + "</td></tr>\n";
     const Case cases[] = {
         {"empty", "", 0, 2},
         {"one", "x", 0, 2},
@@ -246,13 +256,15 @@ TEST_F(ZipTest, ChunksDeflatedSideBySideInflateToTheBytesWritten) {
         {"chunks, no thread", text, 777, 0},
         {"incompressible", noise(5 * kChunk + 17), 5000, 2},
         {"repeated", repeated, 0, 2},
+        {"long chunks, a window's tail", longText.substr(0, 2 * kLong + kWindow), 3000, 2, kLong},
+        {"long chunks, window+1", longText.substr(0, kLong + kWindow + 1), 0, 2, kLong},
     };
     const std::time_t when = LocalTime(2024, 5, 6, 7, 8, 10);
     _ZipInMemoryFile archive;
     auto zip = archive.OpenArchive();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Common::Compression::ChunkedDeflater entry(c.threads, kChunk);
+        Common::Compression::ChunkedDeflater entry(c.threads, c.chunk);
         const std::size_t piece = c.piece == 0 ? std::max<std::size_t>(c.data.size(), 1) : c.piece;
         for (std::size_t at = 0; at < c.data.size(); at += piece)
             entry.Write(c.data.data() + at, std::min(piece, c.data.size() - at));

@@ -1,8 +1,6 @@
 // The report archive: the report files of a run, the controllers' logs, the device-tree dump and
 // the checksum file, written into the run helper's in-memory zip.
 
-#include <zlib.h>
-
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/Checksums.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "LIBKVTSDL/src/WearGaugeViewerPage.h"
@@ -215,9 +214,9 @@ std::string ChecksumLine(const std::string& name, std::uint64_t length, std::uin
 }  // namespace
 
 std::string MakeChecksumLine(const std::string& name, const std::string& data) {
-    uLong sum = adler32(0L, Z_NULL, 0);
-    sum = adler32(sum, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-    return ChecksumLine(name, data.size(), static_cast<std::uint32_t>(sum));
+    const std::uint32_t sum =
+        Common::Compression::Adler32(Common::Compression::Adler32Start(), data.data(), data.size());
+    return ChecksumLine(name, data.size(), sum);
 }
 
 std::string FormatPersistentEventLog(const std::string& records) {
@@ -321,65 +320,80 @@ void WriteAdapterTable(Common::OutputStream& stream) {
 
 // ---- the archive of a run
 
+ArchiveTextStream::ArchiveTextStream(Common::OutputStream& out, std::string prefix,
+                                     std::string from, std::string to)
+    : out_(out), prefix_(std::move(prefix)), from_(std::move(from)), to_(std::move(to)) {}
+
+void ArchiveTextStream::Write(const char* data, const std::uint64_t& length) {
+    const char* end = data + length;
+    for (const char* at = data; at < end;) {
+        const char* zero = static_cast<const char*>(std::memchr(at, '\0', end - at));
+        const char* stop = zero ? zero : end;
+        if (stop > at) Pass(std::string_view(at, static_cast<std::size_t>(stop - at)));
+        at = zero ? zero + 1 : end;
+    }
+}
+
+void ArchiveTextStream::Finish() {
+    if (!held_.empty()) out_.Write(held_.data(), held_.size());
+    held_.clear();
+}
+
+void ArchiveTextStream::Pass(std::string_view text) {
+    if (!started_) {
+        started_ = true;
+        if (!prefix_.empty()) out_.Write(prefix_.data(), prefix_.size());
+    }
+    if (from_.empty()) {
+        out_.Write(text.data(), text.size());
+        return;
+    }
+    // The held bytes (fewer than the phrase's) join the text only where a phrase could begin
+    // among them: the text itself is searched where it lies, not copied.
+    std::size_t start = 0;
+    if (!held_.empty()) {
+        if (text.size() < from_.size() - 1) {
+            held_.append(text);
+            Replace(held_, true);
+            return;
+        }
+        const std::size_t held = held_.size();
+        held_.append(text.substr(0, from_.size() - 1));
+        const std::size_t at = held_.find(from_);
+        if (at != std::string::npos && at < held) {
+            out_.Write(held_.data(), at);
+            out_.Write(to_.data(), to_.size());
+            start = at + from_.size() - held;
+        } else {
+            out_.Write(held_.data(), held);
+        }
+        held_.clear();
+    }
+    Replace(text.substr(start), false);
+}
+
+void ArchiveTextStream::Replace(std::string_view text, bool isHeld) {
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from_); at != std::string_view::npos;
+         at = text.find(from_, start)) {
+        out_.Write(text.data() + start, at - start);
+        out_.Write(to_.data(), to_.size());
+        start = at + from_.size();
+    }
+    // What could still begin the phrase waits for the next bytes.
+    const std::size_t keep = std::min(text.size() - start, from_.size() - 1);
+    out_.Write(text.data() + start, text.size() - start - keep);
+    if (isHeld)
+        held_.erase(0, held_.size() - keep);
+    else
+        held_.assign(text.substr(text.size() - keep));
+}
+
 namespace {
 
 using Common::Compression::ChunkedDeflater;
 using Common::Compression::DeflatedEntry;
 using Common::Compression::EntryDeflater;
-
-// Passes a report's bytes on as its copy in the archive has them: without the zero bytes a device
-// field brought in, with a text before the first byte that remains (the XML declaration), and
-// with every occurrence of a phrase replaced, left to right (the viewer page's save note).
-class ArchiveTextStream : public Common::OutputStream {
-public:
-    ArchiveTextStream(Common::OutputStream& out, std::string prefix, std::string from,
-                      std::string to)
-        : out_(out), prefix_(std::move(prefix)), from_(std::move(from)), to_(std::move(to)) {}
-
-    void Write(const char* data, const std::uint64_t& length) override {
-        const char* end = data + length;
-        for (const char* at = data; at < end;) {
-            const char* zero = static_cast<const char*>(std::memchr(at, '\0', end - at));
-            const char* stop = zero ? zero : end;
-            if (stop > at) Pass(std::string_view(at, static_cast<std::size_t>(stop - at)));
-            at = zero ? zero + 1 : end;
-        }
-    }
-    // Writes what a possible phrase held back.
-    void Finish() {
-        if (!held_.empty()) out_.Write(held_.data(), held_.size());
-        held_.clear();
-    }
-
-private:
-    void Pass(std::string_view text) {
-        if (!started_) {
-            started_ = true;
-            if (!prefix_.empty()) out_.Write(prefix_.data(), prefix_.size());
-        }
-        if (from_.empty()) {
-            out_.Write(text.data(), text.size());
-            return;
-        }
-        held_.append(text);
-        std::size_t start = 0;
-        for (std::size_t at = held_.find(from_); at != std::string::npos;
-             at = held_.find(from_, start)) {
-            out_.Write(held_.data() + start, at - start);
-            out_.Write(to_.data(), to_.size());
-            start = at + from_.size();
-        }
-        // What could still begin the phrase waits for the next bytes.
-        const std::size_t keep = std::min(held_.size() - start, from_.size() - 1);
-        out_.Write(held_.data() + start, held_.size() - start - keep);
-        held_.erase(0, held_.size() - keep);
-    }
-
-    Common::OutputStream& out_;
-    std::string prefix_, from_, to_;
-    std::string held_;
-    bool started_ = false;
-};
 
 // Gathers a writer's many short writes into batches before they reach the archive's text filter
 // and the deflater: the filter's scans and the calls between the streams then run once per batch
@@ -421,29 +435,48 @@ private:
     std::size_t used_ = 0;
 };
 
-// Hands the bytes written to it to an entry's deflater on a thread of its own, in batches, so
-// that a report file is written and deflated side by side (the deflated bytes do not depend on how
-// the input is cut). Without a thread the bytes go to the deflater at once.
+// Hands the bytes written to it on to a stream (an entry's deflater, or the archive's text filter
+// before one) on a thread of its own, in batches, so that a report file is written and deflated
+// side by side (the deflated bytes do not depend on how the input is cut). The writer's many
+// short writes are copies into room the batch has. Without a thread the bytes go on at once.
 class DeflatingPipe : public Common::OutputStream {
 public:
-    explicit DeflatingPipe(EntryDeflater& entry) : entry_(entry) {
+    explicit DeflatingPipe(Common::OutputStream& target) : target_(target) {
+        Renew();
         try {
             thread_ = std::thread([this] { Drain(); });
-        } catch (const std::system_error&) {}
+        } catch (const std::system_error&) {
+            room_ = 0;
+        }
     }
     ~DeflatingPipe() override { Close(); }
     DeflatingPipe(const DeflatingPipe&) = delete;
     DeflatingPipe& operator=(const DeflatingPipe&) = delete;
 
+    // A writer makes some millions of these calls: the usual one is a copy into room there is.
     void Write(const char* data, const std::uint64_t& length) override {
-        if (!thread_.joinable()) return entry_.Write(data, length);
-        batch_.append(data, static_cast<std::size_t>(length));
-        if (batch_.size() >= kBatch) Hand();
+        if (length < room_) {
+            std::memcpy(at_, data, static_cast<std::size_t>(length));
+            at_ += length;
+            room_ -= static_cast<std::size_t>(length);
+            return;
+        }
+        if (!thread_.joinable()) return target_.Write(data, length);
+        // The batch is filled and handed on, as often as the write fills one.
+        for (std::uint64_t done = 0; done < length;) {
+            const auto take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(room_, length - done));
+            std::memcpy(at_, data + done, take);
+            at_ += take;
+            room_ -= take;
+            done += take;
+            if (room_ == 0) Hand();
+        }
     }
-    // Hands on what is left and waits until the deflater has taken everything.
+    // Hands on what is left and waits until the stream has taken everything.
     void Close() {
         if (!thread_.joinable()) return;
-        if (!batch_.empty()) Hand();
+        if (room_ != kBatch) Hand();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_ = true;
@@ -454,45 +487,50 @@ public:
 
 private:
     static constexpr std::size_t kBatch = 64 * 1024;
-    // Batches that may wait for the deflater.
+    // Batches that may wait for the stream.
     static constexpr std::size_t kWaiting = 2;
 
-    void Hand() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        emptied_.wait(lock, [this] { return full_.size() < kWaiting; });
-        full_.push_back(std::move(batch_));
-        // A batch the deflater is done with is filled again: no block changes thread.
+    // A batch the stream is done with is filled again: no block changes thread.
+    void Renew() {
         if (!spare_.empty()) {
             batch_ = std::move(spare_.back());
             spare_.pop_back();
         } else {
-            batch_ = std::string();
+            batch_ = std::string(kBatch, '\0');
         }
-        batch_.clear();
+        at_ = batch_.data();
+        room_ = kBatch;
+    }
+    void Hand() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        emptied_.wait(lock, [this] { return full_.size() < kWaiting; });
+        full_.emplace_back(std::move(batch_), kBatch - room_);
+        Renew();
         lock.unlock();
         filled_.notify_one();
-        batch_.reserve(kBatch);
     }
     void Drain() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             filled_.wait(lock, [this] { return done_ || !full_.empty(); });
             if (full_.empty()) return;
-            std::string batch = std::move(full_.front());
+            auto [batch, used] = std::move(full_.front());
             full_.pop_front();
             lock.unlock();
             emptied_.notify_one();
-            entry_.Write(batch.data(), batch.size());
+            target_.Write(batch.data(), used);
             lock.lock();
             spare_.push_back(std::move(batch));
         }
     }
 
-    EntryDeflater& entry_;
-    std::string batch_;
+    Common::OutputStream& target_;
+    std::string batch_;  // kBatch bytes, those before at_ written
+    char* at_ = nullptr;
+    std::size_t room_ = 0;  // none without a thread
     std::mutex mutex_;
     std::condition_variable filled_, emptied_;
-    std::deque<std::string> full_;
+    std::deque<std::pair<std::string, std::size_t>> full_;
     std::vector<std::string> spare_;
     bool done_ = false;
     std::thread thread_;
@@ -501,42 +539,50 @@ private:
 // A report file written and deflated on a thread of its own, while the run goes on.
 using PendingEntry = std::future<std::unique_ptr<DeflatedEntry>>;
 
-// Chunked: the file is deflated in chunks on two threads beside its writer (the largest file,
-// whose deflating would otherwise end the run alone); its deflated bytes then differ from
-// AddFile's, its plain bytes are the same.
-PendingEntry DeflateAside(std::function<void(Common::OutputStream&)> write, bool chunked = false) {
-    auto work = [write = std::move(write), chunked]() -> std::unique_ptr<DeflatedEntry> {
-        if (chunked) {
-            auto entry = std::make_unique<ChunkedDeflater>();
-            write(*entry);
-            entry->Finish();
-            return entry;
-        }
-        auto entry = std::make_unique<EntryDeflater>();
-        {
-            DeflatingPipe pipe(*entry);
-            write(pipe);
-            pipe.Close();
-        }
-        entry->Finish();
-        return entry;
-    };
+PendingEntry DeflateAside(const std::function<std::unique_ptr<DeflatedEntry>()>& make) {
     try {
-        return std::async(std::launch::async, work);
+        return std::async(std::launch::async, make);
     } catch (const std::system_error&) {
         // No thread to be had: the file is made when it is added.
-        return std::async(std::launch::deferred, std::move(work));
+        return std::async(std::launch::deferred, make);
     }
 }
 
-// One format of the current tree as GetOutput gives it.
+// One format of the current tree as GetOutput gives it. The archive's text filter takes the
+// writer's bytes in the pipe's batches, on the deflating thread.
 PendingEntry DeflateOutput(int format) {
-    return DeflateAside([format](Common::OutputStream& out) {
-        ArchiveTextStream text(out, format == kFormatXML ? kXMLDeclaration : "", "", "");
-        BatchingStream batches(text);
-        CReportGenerator::WriteOutput(format, batches);
-        batches.Flush();
-        text.Finish();
+    return DeflateAside([format]() -> std::unique_ptr<DeflatedEntry> {
+        auto entry = std::make_unique<EntryDeflater>();
+        {
+            ArchiveTextStream text(*entry, format == kFormatXML ? kXMLDeclaration : "", "", "");
+            DeflatingPipe pipe(text);
+            CReportGenerator::WriteOutput(format, pipe);
+            pipe.Close();
+            text.Finish();
+        }
+        entry->Finish();
+        return entry;
+    });
+}
+
+// The viewer page with the HTML report, deflated in chunks on two threads beside its writer (the
+// largest file, whose deflating would otherwise end the run alone); its deflated bytes then differ
+// from AddFile's, its plain bytes are the same.
+PendingEntry DeflatePage() {
+    return DeflateAside([]() -> std::unique_ptr<DeflatedEntry> {
+        auto entry = std::make_unique<ChunkedDeflater>();
+        const std::string_view head = ViewerHead(), tail = ViewerTail();
+        entry->Write(head.data(), head.size());
+        {
+            ArchiveTextStream report(*entry, "", kSavePhrase, kSavePhraseInArchive);
+            BatchingStream batches(report);
+            CReportGenerator::WriteOutput(kFormatHTML, batches);
+            batches.Flush();
+            report.Finish();
+        }
+        entry->Write(tail.data(), tail.size());
+        entry->Finish();
+        return entry;
     });
 }
 
@@ -641,18 +687,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     LaterEntries later;
     std::unique_ptr<EntryDeflater> dump;
     if (!run.ssdWear) {
-        PendingEntry page = DeflateAside(
-            [](Common::OutputStream& out) {
-                const std::string_view head = ViewerHead(), tail = ViewerTail();
-                out.Write(head.data(), head.size());
-                ArchiveTextStream report(out, "", kSavePhrase, kSavePhraseInArchive);
-                BatchingStream batches(report);
-                CReportGenerator::WriteOutput(kFormatHTML, batches);
-                batches.Flush();
-                report.Finish();
-                out.Write(tail.data(), tail.size());
-            },
-            true);
+        PendingEntry page = DeflatePage();
         PendingEntry text = DeflateOutput(kFormatText);
         PendingEntry xml = DeflateOutput(kFormatXML);
         for (const std::string& id : SplitSelection(run.selection)) {

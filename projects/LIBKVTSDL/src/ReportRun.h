@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -173,6 +174,31 @@ std::string SafeFileNamePart(const std::string& text);
 std::string BuildViewerPage(const std::string& htmlReport);
 // The storage adapter table of the operating system's discovery.
 void WriteAdapterTable(Common::OutputStream& stream);
+
+// Passes a report's bytes on as its copy in the archive has them: without the zero bytes a device
+// field brought in, with a text before the first byte that remains (the XML declaration), and
+// with every occurrence of a phrase replaced, left to right (the viewer page's save note), however
+// the writes cut the bytes.
+class ArchiveTextStream : public Common::OutputStream {
+public:
+    ArchiveTextStream(Common::OutputStream& out, std::string prefix, std::string from,
+                      std::string to);
+
+    void Write(const char* data, const std::uint64_t& length) override;
+    // Writes what a possible phrase held back.
+    void Finish();
+
+private:
+    void Pass(std::string_view text);
+    // Writes text with every phrase replaced, but for a last part that could begin one, which it
+    // holds; text is either the held bytes themselves or comes after none.
+    void Replace(std::string_view text, bool isHeld);
+
+    Common::OutputStream& out_;
+    std::string prefix_, from_, to_;
+    std::string held_;  // fewer bytes than the phrase's
+    bool started_ = false;
+};
 
 // Controller logs.
 inline constexpr char kReadDebugLogOperation[] = "OPERATION_READ_DEBUG_LOG";

@@ -161,6 +161,46 @@ TEST(ReportArchivePieces, ChecksumEventLineAndSafeNames) {
     EXPECT_TRUE(Engine::IsSelected("POA1,POA10", "POA10"));
 }
 
+// The archive's copy of a report replaces its phrase and drops zero bytes however the writes cut
+// the bytes: a phrase split at every point between two writes, written a byte at a time, phrases
+// back to back, a phrase's start that does not go on, a phrase at either end.
+TEST(ReportArchivePieces, ArchiveTextReplacesPhrasesAcrossWrites) {
+    const std::string from = "by clicking", to = "in the file";
+    const std::string texts[] = {
+        "see by clicking below",
+        "by clicking",
+        "by clickinby clicking!",
+        "by by clicking by clickingby clicking",
+        std::string("a\0by cl\0icking\0", 15),
+        "no phrase at all, only by clic",
+        "by clicking" + std::string(40, 'x') + "by clicking",
+    };
+    for (const std::string& text : texts) {
+        std::string plain;
+        for (const char c : text)
+            if (c != '\0') plain += c;
+        const std::string expected = "<?>" + Engine::ReplaceAll(plain, from, to);
+        // 0: one write; n: the first write n bytes long; 100 + n: writes of n bytes.
+        for (std::size_t cut = 0; cut < 100 + 4; ++cut) {
+            if (cut > text.size() && cut < 100) continue;
+            SCOPED_TRACE(testing::Message() << "\"" << text << "\" cut " << cut);
+            Common::OutputStreamToBuffer out;
+            Engine::ArchiveTextStream stream(out, "<?>", from, to);
+            if (cut < 100) {
+                const std::size_t first = cut == 0 ? text.size() : cut;
+                stream.Write(text.data(), first);
+                stream.Write(text.data() + first, text.size() - first);
+            } else {
+                const std::size_t piece = cut - 99;
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    stream.Write(text.data() + at, std::min(piece, text.size() - at));
+            }
+            stream.Finish();
+            EXPECT_EQ(expected, out.GetString());
+        }
+    }
+}
+
 TEST(ReportWorkload, FiguresFromTheDrivesCounters) {
     Core::AttributeSource drive;
     drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS,

@@ -198,9 +198,9 @@ void Append(std::string& out, const Parts&... parts) {
     (out.append(parts), ...);
 }
 
-// The display value of an attribute; a list shows its elements' display values joined by ", ".
-std::string DisplayValue(const std::string& name, const Core::AttributeValue& value) {
-    const NameTexts& texts = TextsOfName(name);
+// The display value of an attribute of those name texts; a list shows its elements' display
+// values joined by ", ".
+std::string DisplayValue(const NameTexts& texts, const Core::AttributeValue& value) {
     if (const Core::AttributeList* list = value.Get<Core::AttributeList>()) {
         std::string joined;
         bool first = true;
@@ -224,6 +224,18 @@ std::string LocalTimeText() {
     return text;
 }
 
+// OperationDisplayName and AssociationDisplayName as a dump asks for them: the same few dozen
+// names for every device, so each thread keeps them (an entry never moves).
+const std::string& KnownDisplayName(const std::string& name, bool association) {
+    thread_local std::unordered_map<std::string, std::string> known[2];
+    auto& names = known[association ? 1 : 0];
+    const auto found = names.find(name);
+    if (found != names.end()) return found->second;
+    return names
+        .emplace(name, association ? AssociationDisplayName(name) : OperationDisplayName(name))
+        .first->second;
+}
+
 void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device,
                              const std::string& label) {
     if (device->OperationsBegin() != device->OperationsEnd()) {
@@ -234,7 +246,7 @@ void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device,
             names.push_back((*it)->GetNameText());
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            Append(out, "\t\t", OperationDisplayName(name), "\n");
+            Append(out, "\t\t", KnownDisplayName(name, false), "\n");
             shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name);
             shared_ptr<Core::Capability> capability =
                 operation ? operation->GetCapability(device) : shared_ptr<Core::Capability>();
@@ -249,7 +261,7 @@ void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device,
              it != device->UnavailableOperationsEnd(); ++it) {
             const Core::AttributeSource& record = **it;
             Append(out, "\t\t",
-                   OperationDisplayName(record.GetAttributeString(ATTR_NAME_OPERATION_NAME)),
+                   KnownDisplayName(record.GetAttributeString(ATTR_NAME_OPERATION_NAME), false),
                    " :\t",
                    AttributeDisplay(ATTR_NAME_UNAVAILABLE_REASON,
                                     record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON))
@@ -277,9 +289,10 @@ void AppendDeviceSection(std::string& out, Common::OutputStream* stream,
                          const shared_ptr<Device>& device, const std::string& name,
                          const std::string& slot, const std::string& kind) {
     if (device->AttributeCount() > 0) {
-        for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            Append(out, "\t", TextsOfName(it->first).title, " : ",
-                   DisplayValue(it->first, it->second), "\n");
+        for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it) {
+            const NameTexts& texts = TextsOfName(it->first);
+            Append(out, "\t", texts.title, " : ", DisplayValue(texts, it->second), "\n");
+        }
         out.append("\n");
         std::string label;
         Append(label, name, " ", slot, " ", kind, " Device: ");
@@ -288,7 +301,7 @@ void AppendDeviceSection(std::string& out, Common::OutputStream* stream,
         if (device->AssociationsBegin() != device->AssociationsEnd()) {
             Append(out, "\tDevice Associations\n\t", Repeat('-', 38), "\n");
             for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
-                Append(out, "\t\t", AssociationDisplayName((*it)->GetName()), "\n");
+                Append(out, "\t\t", KnownDisplayName((*it)->GetName(), true), "\n");
                 for (auto partner = (*it)->DevicesBegin(); partner != (*it)->DevicesEnd();
                      ++partner)
                     Append(out, "\t\t\t", (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID),
