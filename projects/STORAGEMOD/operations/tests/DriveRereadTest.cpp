@@ -11,11 +11,18 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
@@ -120,6 +127,85 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
         const std::string before = Dump(root);
         if (change.apply) machine_->Modify(change.apply);
         const std::string reread = Dump(root);
+        const std::string fresh = Dump(Schema::ModRoot::Create());
+        EXPECT_TRUE(fresh == reread)
+            << "first difference (fresh / reread) " << FirstDifference(fresh, reread);
+        if (change.apply) {
+            EXPECT_TRUE(before != reread) << "the change shows nowhere";
+        }
+    }
+}
+
+// The same with the drives' PHYs found as the command line finds them: a drive whose PHY words did
+// not change keeps its PHY nodes as they are, which must be what receiving them again gives.
+using DrivePhysReread = DriveReread;
+
+// The drives' PHY discovery enabled while it lives; the drives' list is left as registration
+// made it for the other tests.
+struct DrivePhysFound {
+    DrivePhysFound() {
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                                           OPERATION_DISCOVER_PHYS);
+    }
+    ~DrivePhysFound() { DeviceOperationRegistry<Schema::PhysicalDrive>::PrototypeList().PopBack(); }
+};
+
+// The dump with its read run as the command line's: it may take what the reads before kept.
+std::string KeptDump(const Ptr& root) {
+    const Core::DecodedReadsKept kept;
+    return Dump(root);
+}
+
+// The PHY nodes of the drive whose device number is number.
+std::vector<Ptr> PhysOf(const Ptr& root, const std::string& number) {
+    std::vector<Ptr> phys;
+    std::function<void(const Ptr&)> walk = [&](const Ptr& device) {
+        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
+            const Ptr& child = *it;
+            if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHY) &&
+                device->AttributeEquals(ATTR_NAME_DEVICE_NUMBER, number))
+                phys.push_back(child);
+            walk(child);
+        }
+    };
+    walk(root);
+    return phys;
+}
+
+TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
+    struct TreeChange {
+        const char* name;
+        std::function<void(sim::Hardware&)> apply;
+        // A change made to the tree itself between the reads (what another pass could leave).
+        std::function<void(const Ptr&)> touch;
+    };
+    const TreeChange changes[] = {
+        {"nothing", nullptr, nullptr},
+        // Two PHYs at the SAS rate become one at the SATA rate.
+        {"a SAS drive is replaced by a SATA one",
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:2:1").kind = sim::DriveKind::SataHdd; }, nullptr},
+        {"a SATA drive is replaced by a SAS one",
+         [](sim::Hardware& hw) { DriveAt(hw, "1I:2:2").kind = sim::DriveKind::SasSsd; }, nullptr},
+        {"a PHY node's link state is overwritten", nullptr,
+         [](const Ptr& root) {
+             const std::vector<Ptr> phys = PhysOf(root, "0");
+             ASSERT_FALSE(phys.empty());
+             phys.front()->SetAttribute(
+                 ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED));
+         }},
+    };
+    const DrivePhysFound phys;
+    for (const TreeChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        LoadConfig(RereadMachine());
+        const Ptr root = Schema::ModRoot::Create();
+        Read(root);
+        Read(root);
+        ASSERT_FALSE(PhysOf(root, "0").empty()) << "the drives' PHYs are not found";
+        const std::string before = KeptDump(root);
+        if (change.apply) machine_->Modify(change.apply);
+        if (change.touch) change.touch(root);
+        const std::string reread = KeptDump(root);
         const std::string fresh = Dump(Schema::ModRoot::Create());
         EXPECT_TRUE(fresh == reread)
             << "first difference (fresh / reread) " << FirstDifference(fresh, reread);

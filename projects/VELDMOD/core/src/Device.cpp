@@ -259,6 +259,16 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
     return added;
 }
 
+bool Device::KeepRefoundChild(Device& child) {
+    TreeLock lock(*this);
+    if (FindChildEntry(&child) == ChildrenEnd()) return false;
+    TreeLock childLock(child);
+    child.deleted_ = false;
+    ChildUpdated(child);
+    NoteTreeChange();
+    return true;
+}
+
 DeviceList::iterator Device::RemoveDevice(Common::shared_ptr<Device> child) {
     TreeLock lock(*this);
     // Another node's device is left alone.

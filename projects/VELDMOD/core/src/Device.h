@@ -184,6 +184,10 @@ public:
     // What ReceiveDevice merges into a child seen again: reported's attributes, as SetAttributes
     // would set them.
     void TakeReportedAttributes(const Device& reported);
+    // What ReceiveDevice does to a known child reported again, for a discovery that knows the
+    // report would change nothing the child holds (attributes and id alike): it stays, unmarked.
+    // False, and nothing done, when child is not this node's child.
+    bool KeepRefoundChild(Device& child);
     // The reenumeration itself (called by Reenumerate with the tree mutex held).
     virtual OperationReturnList pReenumerateImpl(ReenumeratePredicate& policy);
     // The device class's id text.

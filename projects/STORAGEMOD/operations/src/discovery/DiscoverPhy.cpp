@@ -1,8 +1,11 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverPhy.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "COMMON/src/DebugLog.h"
 #include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -14,6 +17,7 @@
 #include "STORAGEMOD/schema/src/enclosure/Expander.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/link/Phy.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 
 namespace Operations {
 
@@ -25,6 +29,97 @@ constexpr std::uint8_t kNvmeDevice = 9;
 template <StructureCatalogue::FieldName F>
 const StructureCatalogue::FieldPlace& PhyStatusField() {
     return StructureCatalogue::CatalogueField<"PHYSICAL_DRIVE_STATUS", F>();
+}
+
+// What the PHYs are made of: the reply's words for them, nothing else.
+struct PhyReport {
+    struct Entry {
+        std::uint8_t type = 0;
+        std::uint8_t negotiated = 0;
+        std::uint8_t physical = 0;
+        std::uint8_t maximum = 0;
+        std::uint16_t attachedIndex = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    bool pcie = false;
+    std::vector<Entry> phys;
+    bool operator==(const PhyReport&) const = default;
+};
+
+PhyReport ReadPhyReport(const PhysicalDriveIdentify& identify) {
+    PhyReport report;
+    report.pcie = ReplyNumber(identify, PhyStatusField<"bDeviceType">()) == kNvmeDevice;
+    const auto& types = PhyStatusField<"bPHYConnectedDeviceType">();
+    // The count is the device's word: only the PHYs the reply's arrays hold are read.
+    const std::uint64_t count =
+        std::min(ReplyNumber(identify, PhyStatusField<"wPHYCount">()), types.size);
+    report.phys.resize(count);
+    for (std::uint64_t p = 0; p < count; ++p) {
+        PhyReport::Entry& entry = report.phys[p];
+        entry.type = static_cast<std::uint8_t>(ReplyNumber(identify, types.Element(p)));
+        if (entry.type == kNothingAttached) continue;
+        const auto rate = [&](const StructureCatalogue::FieldPlace& field) {
+            return static_cast<std::uint8_t>(ReplyNumber(identify, field.Element(p)));
+        };
+        entry.negotiated = rate(PhyStatusField<"bNegotiatedLogicalLinkRate">());
+        entry.physical = rate(PhyStatusField<"bNegotiatedPhysicalLinkRate">());
+        entry.maximum = rate(PhyStatusField<"bMaxLinkRate">());
+        entry.attachedIndex = static_cast<std::uint16_t>(
+            ReplyNumber(identify, PhyStatusField<"wPHYToAttachedDeviceIndex">().Element(p, 2)));
+    }
+    return report;
+}
+
+// A drive's last PHY discovery: what the reply said, the drive's id then (each PHY's id begins
+// with it), and the PHY children it left with their attributes. When the reply says the same
+// again, the drive's id is the same and each of those children is still there holding just what
+// it held then, receiving new PHYs would change nothing but the marks of the children: the
+// children are kept as they are instead.
+struct FoundPhys {
+    PhyReport report;
+    std::string parentId;
+    std::vector<const Core::Device*> phys;
+    std::vector<Core::AttributeSource> after;
+};
+
+// The child of device that is this object; null when it is none.
+Core::Device* ChildObject(Core::Device& device, const Core::Device* object) {
+    for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
+        if (it->Get() == object) return it->Get();
+    return nullptr;
+}
+
+bool KeepFound(const FoundPhys& last, Core::Device& device, const PhyReport& report) {
+    if (!(last.report == report) || last.phys.size() != report.phys.size() ||
+        device.GetUniqueId() != last.parentId)
+        return false;
+    std::vector<Core::Device*> children(last.phys.size());
+    for (std::size_t p = 0; p < last.phys.size(); ++p) {
+        children[p] = ChildObject(device, last.phys[p]);
+        if (!children[p] || !children[p]->SameAttributes(last.after[p])) return false;
+    }
+    for (Core::Device* child : children)
+        if (!device.KeepRefoundChild(*child)) return false;
+    return true;
+}
+
+// The record of a discovery that received the PHYs of received (in order): the children they
+// became are those of the same PHY number. Null when one is missing.
+std::shared_ptr<const FoundPhys> TakeFound(
+    Core::Device& device, const PhyReport& report,
+    const std::vector<Common::shared_ptr<Core::Device>>& received) {
+    auto found = std::make_shared<FoundPhys>();
+    found->report = report;
+    found->parentId = device.GetUniqueId();
+    for (const Common::shared_ptr<Core::Device>& handle : received) {
+        Core::Device* child = nullptr;
+        for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd() && !child; ++it)
+            if (*it && (*it)->IsValid() && handle->IsSameDevice(**it)) child = it->Get();
+        if (!child) return nullptr;
+        found->phys.push_back(child);
+        found->after.push_back(*child);
+    }
+    return found;
 }
 
 }  // namespace
@@ -42,7 +137,8 @@ Core::OperationReturn DiscoverPhy::visit(Schema::Expander& device) {
 }
 
 Core::OperationReturn DiscoverPhy::visit(Schema::PhysicalDrive& device) {
-    return DiscoverPhysOf(device, static_cast<std::uint16_t>(device.GetDriveMapIndex()));
+    return DiscoverPhysOf(device, static_cast<std::uint16_t>(device.GetDriveMapIndex()),
+                          &device.FoundPhys());
 }
 
 Core::OperationReturn DiscoverPhy::visit(Schema::SEP& device) {
@@ -53,50 +149,57 @@ Core::OperationReturn DiscoverPhy::visit(Schema::TapeDrive& device) {
     return DiscoverPhysOf(device, device.GetDeviceNumber());
 }
 
-Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uint16_t index) {
+Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uint16_t index,
+                                                  std::shared_ptr<const void>* kept) {
     Core::OperationReturn result;
     auto* transport = dynamic_cast<BMICDevice*>(&device);
     if (transport == nullptr) return result;
+    std::shared_ptr<const FoundPhys> last;
+    if (kept) {
+        last = std::static_pointer_cast<const FoundPhys>(*kept);
+        kept->reset();
+    }
     const auto parent = device.GetParent();
     PhysicalDriveIdentify identify;
     if (!ReadPhysicalDriveIdentify(result, Schema::FindOwningController(parent), *transport, index,
                                    identify, 0)
              .IsSuccess())
         return result;
-    const bool pcie = ReplyNumber(identify, PhyStatusField<"bDeviceType">()) == kNvmeDevice;
-    const auto& types = PhyStatusField<"bPHYConnectedDeviceType">();
-    // The count is the device's word: only the PHYs the reply's arrays hold are read.
-    const std::uint64_t count =
-        std::min(ReplyNumber(identify, PhyStatusField<"wPHYCount">()), types.size);
+    const PhyReport report = ReadPhyReport(identify);
+    // With the debug log on, making the PHYs writes lines a reuse would not. A record is made
+    // only where rereads come again soon; one made serves any later discovery.
+    const bool mayReuse = kept && !Common::DebugLog::IsActive();
+    const bool mayKeep = mayReuse && Core::DecodedReadsKept::Open();
+    if (mayReuse && last && KeepFound(*last, device, report)) {
+        *kept = last;
+        return result;
+    }
     // Each PHY's id begins with the device's, which receiving them leaves as it is.
     const Schema::ParentIdKept parentId(device);
-    for (std::uint64_t p = 0; p < count; ++p) {
+    std::vector<Common::shared_ptr<Core::Device>> received;
+    received.reserve(report.phys.size());
+    for (std::size_t p = 0; p < report.phys.size(); ++p) {
+        const PhyReport::Entry& entry = report.phys[p];
         auto* phy = new Schema::Phy(static_cast<std::uint16_t>(p));
         const Common::shared_ptr<Core::Device> handle(phy);
-        const auto type = static_cast<std::uint8_t>(ReplyNumber(identify, types.Element(p)));
-        if (type == kNothingAttached) {
+        if (entry.type == kNothingAttached) {
             SetUnlessEmpty(*phy, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED);
         } else {
-            auto rate = [&](const StructureCatalogue::FieldPlace& field) {
-                return static_cast<std::uint8_t>(ReplyNumber(identify, field.Element(p)));
-            };
             SetUnlessEmpty(*phy, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
-            SetUnlessEmpty(
-                *phy, ATTR_NAME_NEGOTIATED_LINK_RATE,
-                NegotiatedLinkRateText(rate(PhyStatusField<"bNegotiatedLogicalLinkRate">()), pcie));
+            SetUnlessEmpty(*phy, ATTR_NAME_NEGOTIATED_LINK_RATE,
+                           NegotiatedLinkRateText(entry.negotiated, report.pcie));
             SetUnlessEmpty(*phy, ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE,
-                           NegotiatedPhysicalLinkRateText(
-                               rate(PhyStatusField<"bNegotiatedPhysicalLinkRate">()), pcie));
+                           NegotiatedPhysicalLinkRateText(entry.physical, report.pcie));
             SetUnlessEmpty(*phy, ATTR_NAME_MAXIMUM_LINK_RATE,
-                           MaximumLinkRateText(rate(PhyStatusField<"bMaxLinkRate">()), pcie));
-            phy->SetAttribute(ATTR_NAME_ATTACHED_DEVICE_TYPE, Core::AttributeValue(type));
-            phy->SetAttribute(
-                ATTR_NAME_ATTACHED_BMIC_INDEX,
-                Core::AttributeValue(static_cast<std::uint16_t>(ReplyNumber(
-                    identify, PhyStatusField<"wPHYToAttachedDeviceIndex">().Element(p, 2)))));
+                           MaximumLinkRateText(entry.maximum, report.pcie));
+            phy->SetAttribute(ATTR_NAME_ATTACHED_DEVICE_TYPE, Core::AttributeValue(entry.type));
+            phy->SetAttribute(ATTR_NAME_ATTACHED_BMIC_INDEX,
+                              Core::AttributeValue(entry.attachedIndex));
         }
         device.ReceiveDevice(handle);
+        if (mayKeep) received.push_back(handle);
     }
+    if (mayKeep) *kept = TakeFound(device, report, received);
     return result;
 }
 

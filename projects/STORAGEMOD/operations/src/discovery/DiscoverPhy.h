@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -43,8 +44,12 @@ public:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 
 private:
-    // The PHYs of device, which the controller knows by index.
-    Core::OperationReturn DiscoverPhysOf(Core::Device& device, std::uint16_t index);
+    // The PHYs of device, which the controller knows by index. With kept (a drive's record of its
+    // last discovery), the PHY children are kept as they are when nothing they are made of changed
+    // (see FoundPhys in the source); with the debug log off, and the record made again only while
+    // Core::DecodedReadsKept is open.
+    Core::OperationReturn DiscoverPhysOf(Core::Device& device, std::uint16_t index,
+                                         std::shared_ptr<const void>* kept = nullptr);
 };
 
 }  // namespace Operations

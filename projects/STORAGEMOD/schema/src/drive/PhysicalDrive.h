@@ -97,6 +97,8 @@ public:
     // What the drive's last read decoded, kept by that read for the next one (its own record,
     // opaque here; empty at construction and in copies). Under the tree mutex.
     std::shared_ptr<const void>& DecodedRead() { return decodedRead_; }
+    // What the drive's last PHY discovery found, kept the same way for the next one.
+    std::shared_ptr<const void>& FoundPhys() { return foundPhys_; }
 
     // A physical drive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
@@ -111,6 +113,7 @@ public:
 
 private:
     std::shared_ptr<const void> decodedRead_;
+    std::shared_ptr<const void> foundPhys_;
     bool flag_ = false;
     std::uint32_t deviceNumber_;
     std::uint32_t driveMapIndex_;
