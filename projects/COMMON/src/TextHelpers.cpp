@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "COMMON/src/ByteOrder.h"
@@ -105,44 +106,47 @@ void ParseDouble(double& out, const std::string& text) {
 
 // ---- numbers to text ----
 
+// Integers in decimal as "%d" / "%u" print them, without a format pass (attribute values and
+// addresses are made of them all the time).
+
 std::string Int32ToDecimal(const int& value) {
-    return Format("%d", value);
+    return std::to_string(value);
 }
 std::string Int32ToString(int value) {
-    return Format("%d", value);
+    return std::to_string(value);
 }
 std::string UInt8ToString(unsigned char value) {
-    return Format("%u", static_cast<unsigned int>(value));
+    return std::to_string(static_cast<unsigned int>(value));
 }
 std::string UInt16ToString(unsigned short value) {
-    return Format("%u", static_cast<unsigned int>(value));
+    return std::to_string(static_cast<unsigned int>(value));
 }
 std::string UInt32ToString(unsigned int value) {
-    return Format("%u", value);
+    return std::to_string(value);
 }
 std::string UInt32ToDecimal(const unsigned int& value) {
-    return Format("%u", value);
+    return std::to_string(value);
 }
 std::string ULongToString(const unsigned int& value) {
-    return Format("%u", value);
+    return std::to_string(value);
 }
 std::string ULongToDecimal(const unsigned int& value) {
-    return Format("%u", value);
+    return std::to_string(value);
 }
 std::string UInt64ToString(std::uint64_t value) {
-    return Format("%" PRIu64, value);
+    return std::to_string(value);
 }
 std::string UInt64ToDecimal(const std::uint64_t& value) {
-    return Format("%" PRIu64, value);
+    return std::to_string(value);
 }
 std::string UInt64ToDecimalText(std::uint64_t value) {
-    return Format("%" PRIu64, value);
+    return std::to_string(value);
 }
 std::string FormatUInt64(std::uint64_t value) {
-    return Format("%" PRIu64, value);
+    return std::to_string(value);
 }
 std::string AddressToDecimal(std::uint64_t value) {
-    return Format("%" PRIu64, value);
+    return std::to_string(value);
 }
 std::string AddressToDecimal(const void* pointer) {
     return Format("%" PRIu64,

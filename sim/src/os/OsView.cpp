@@ -223,22 +223,35 @@ void MachineState::Rescan() {
     const std::vector<DiskRef> live = LiveDisks();
     std::vector<std::string> before = std::move(shown);
     shown.clear();
-    // Each key's number looked up once, then the keys sorted by it (equal numbers are equal keys).
-    std::vector<std::pair<std::uint32_t, const std::string*>> numbered;
+    // Each key's number looked up once, then the disks sorted by it (equal numbers are equal
+    // keys).
+    std::vector<std::pair<std::uint32_t, std::size_t>> numbered;
     numbered.reserve(live.size());
-    for (const DiskRef& d : live) {
-        const auto [at, added] = diskNumbers.try_emplace(d.key, nextDisk);
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const auto [at, added] = diskNumbers.try_emplace(live[i].key, nextDisk);
         if (added) ++nextDisk;
-        numbered.emplace_back(at->second, &d.key);
+        numbered.emplace_back(at->second, i);
     }
     std::sort(numbered.begin(), numbered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     shown.reserve(numbered.size());
-    for (const auto& [number, key] : numbered) shown.push_back(*key);
+    bool distinct = true;
+    for (std::size_t i = 0; i < numbered.size(); ++i) {
+        shown.push_back(live[numbered[i].second].key);
+        if (i != 0 && numbered[i].first == numbered[i - 1].first) distinct = false;
+    }
     // The indexes follow from the keys and their numbers, which never change once given.
     if (shown != before) IndexShown();
 
-    const std::vector<DiskRef> disks = ShownOf(live);
+    // The shown disks: with every key once, the live disks in the order just sorted, which is
+    // what ShownOf gives without its lookup by key.
+    std::vector<DiskRef> disks;
+    if (distinct) {
+        disks.reserve(numbered.size());
+        for (const auto& [number, at] : numbered) disks.push_back(live[at]);
+    } else {
+        disks = ShownOf(live);
+    }
     std::unordered_map<std::size_t, std::vector<const DiskRef*>> disksOf;
     for (const DiskRef& d : disks) disksOf[d.adapter].push_back(&d);
     const std::uint64_t rescan = ++rescans;

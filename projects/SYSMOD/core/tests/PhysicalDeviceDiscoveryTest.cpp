@@ -170,6 +170,62 @@ TEST_F(ReportTest, LogicalReportOfASisControllerAndDuplicateNumbers) {
     DeviceAddress::Split(local.Find(1)->second, f);
     EXPECT_EQ("28292A2B2C2D2E2F3031323334353637", f[DeviceAddress::kUniqueId]);  // the later entry
     EXPECT_EQ("CISS:0100004000000000", f[DeviceAddress::kTarget]);
+    // Each entry's own fields, after an entry of the other kind.
+    EXPECT_EQ("LOCAL_LOGICAL_DEVICE", f[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("1", f[DeviceAddress::kDeviceNumber]);
+    DeviceAddress::Split(*external.begin(), f);
+    EXPECT_EQ("EXTERNAL_LOGICAL_DEVICE", f[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("2", f[DeviceAddress::kDeviceNumber]);
+    EXPECT_EQ("CISS:0200004001000000", f[DeviceAddress::kTarget]);
+}
+
+// A listing after another answers each entry as it is now: a changed entry gets its new address,
+// an entry of another controller that controller's, while an unchanged entry keeps its address.
+TEST_F(ReportTest, LogicalReportListedAgainFollowsTheEntriesAndTheController) {
+    const auto report = [](std::uint8_t idByte) {
+        Bytes out(8, 0);
+        for (const std::uint16_t number : {std::uint16_t{0}, std::uint16_t{1}}) {
+            Bytes row(24, 0);
+            Common::PutLe16(row, 0, number);
+            for (int i = 8; i < 24; ++i) row[i] = static_cast<std::uint8_t>(number ? idByte : i);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        Common::PutBe32(out, 0, 48);
+        return out;
+    };
+    const auto list = [&](const std::string& controller, std::uint8_t idByte) {
+        io.Push(Answer(report(idByte)));
+        io.Push(Answer(report(idByte)));
+        Common::list<std::string> external;
+        Disc::LocalLogicalDeviceMap local;
+        EXPECT_EQ(2u, Disc::DiscoverLogicalDevices(controller, external, local));
+        return local;
+    };
+    const auto field = [](const Disc::LocalLogicalDeviceMap& local, std::uint16_t number,
+                          std::size_t index) {
+        Fields f;
+        const auto found = local.Find(number);
+        if (found != local.End()) DeviceAddress::Split(found->second, f);
+        return f[index];
+    };
+    const Disc::LocalLogicalDeviceMap first = list(Controller(), 0x11);
+    const Disc::LocalLogicalDeviceMap second = list(Controller(), 0x22);
+    ASSERT_EQ(2u, first.Size());
+    ASSERT_EQ(2u, second.Size());
+    EXPECT_EQ(first.Find(0)->second, second.Find(0)->second);
+    EXPECT_EQ("11111111111111111111111111111111", field(first, 1, DeviceAddress::kUniqueId));
+    EXPECT_EQ("22222222222222222222222222222222", field(second, 1, DeviceAddress::kUniqueId));
+    const std::string otherController =
+        sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL2"},
+                                 {DeviceAddress::kNodePath, "\\\\?\\ctl2"},
+                                 {DeviceAddress::kProtocol, "0"},
+                                 {DeviceAddress::kTarget, "CISS:0000000000000000"},
+                                 {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    const Disc::LocalLogicalDeviceMap other = list(otherController, 0x22);
+    ASSERT_EQ(2u, other.Size());
+    EXPECT_EQ("PCI\\CTL2", field(other, 0, DeviceAddress::kControllerPath));
+    EXPECT_EQ("PCI\\CTL2", field(other, 1, DeviceAddress::kControllerPath));
+    EXPECT_EQ("PCI\\CTL", field(list(Controller(), 0x22), 1, DeviceAddress::kControllerPath));
 }
 
 TEST(PhysicalDeviceAddressForIndex, OnlyForRaidControllers) {

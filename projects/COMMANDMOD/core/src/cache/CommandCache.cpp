@@ -244,10 +244,12 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     return packed;
 }
 
-// Writes the first length bytes of the answer (at most its whole length) to out. Kept blocks lie
-// one after the other in the packed data: each run of kept blocks is one copy, each run of zero
-// blocks one fill, none when out holds only zeros already.
-void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length, bool zeroed) {
+// Walks the first length bytes of the answer (at most its whole length) run by run: each run of
+// kept blocks or of zero blocks is visited once, as visit(kept, at, wanted, stored) with the run's
+// offset, its bytes within length and, for a kept run, its stored bytes. Kept blocks lie one
+// after the other in the packed data. False as soon as a visit answers false.
+template <class Visit>
+bool WalkAnswerRuns(const Answer& answer, std::size_t length, Visit visit) {
     const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
     const char* stored = answer.data.data() + (blocks + 7) / 8;
     const auto kept = [&answer](std::size_t block) {
@@ -259,32 +261,36 @@ void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t lengt
         while (end * kAnswerBlock < length && kept(end) == copy) ++end;
         const std::size_t at = block * kAnswerBlock;
         const std::size_t wanted = std::min(length, end * kAnswerBlock) - at;
-        if (copy) {
-            std::memcpy(out + at, stored, wanted);
-            stored += std::min<std::size_t>(answer.length, end * kAnswerBlock) - at;
-        } else if (!zeroed) {
-            std::memset(out + at, 0, wanted);
-        }
+        if (!visit(copy, at, wanted, stored)) return false;
+        if (copy) stored += std::min<std::size_t>(answer.length, end * kAnswerBlock) - at;
         block = end;
     }
+    return true;
+}
+
+// Writes the first length bytes of the answer (at most its whole length) to out: each run of
+// kept blocks is one copy, each run of zero blocks one fill, none when out holds only zeros
+// already.
+void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length, bool zeroed) {
+    WalkAnswerRuns(answer, length,
+                   [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
+                       if (kept)
+                           std::memcpy(out + at, stored, wanted);
+                       else if (!zeroed)
+                           std::memset(out + at, 0, wanted);
+                       return true;
+                   });
 }
 
 // Whether the first length bytes of the answer (at most its whole length) are bytes, walked as
-// UnpackAnswerData writes them.
+// UnpackAnswerData writes them: one comparison per run (a logical-drive sweep compares every
+// drive's answers at every reread).
 bool SameAnswerData(const Answer& answer, const std::uint8_t* bytes, std::size_t length) {
-    const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
-    const char* stored = answer.data.data() + (blocks + 7) / 8;
-    for (std::size_t block = 0; block * kAnswerBlock < length; ++block) {
-        const std::size_t at = block * kAnswerBlock;
-        const std::size_t wanted = std::min(length, at + kAnswerBlock) - at;
-        if ((answer.data[block / 8] & (1 << (block % 8))) == 0) {
-            if (!AllZero(bytes + at, bytes + at + wanted)) return false;
-            continue;
-        }
-        if (std::memcmp(stored, bytes + at, wanted) != 0) return false;
-        stored += std::min<std::size_t>(answer.length, at + kAnswerBlock) - at;
-    }
-    return true;
+    return WalkAnswerRuns(answer, length,
+                          [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
+                              return kept ? std::memcmp(stored, bytes + at, wanted) == 0
+                                          : AllZero(bytes + at, bytes + at + wanted);
+                          });
 }
 
 // Whether serving the answer would write expected's bytes to the request's buffers.

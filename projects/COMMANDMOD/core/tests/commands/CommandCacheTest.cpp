@@ -722,6 +722,59 @@ TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
     }
 }
 
+// A resend whose answer comes from memory is the same only when every byte is: a change at the
+// edges of a run of kept blocks, inside a lone one, in a run of zero blocks or in the short last
+// block is found.
+TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
+    EnableCacheFor(kPath);
+    const DeviceAddress::Parsed address(kPath);
+    // 500 bytes in 64-byte blocks: blocks 0-1 and 4 hold fields, 2-3 and 5-6 are zero, the last
+    // one (480-499) holds a field.
+    Bytes base(500, 0);
+    const std::size_t fields[] = {0, 70, 127, 260, 490};
+    for (const std::size_t at : fields) base[at] = static_cast<std::uint8_t>(at);
+    base[0] = 0xA0;
+    const auto with = [&base](std::size_t at, std::uint8_t value) {
+        Bytes b = base;
+        b[at] = value;
+        return b;
+    };
+    const struct {
+        const char* change;
+        Bytes after;
+        bool same;
+    } cases[] = {
+        {"none", base, true},
+        {"a run's first byte", with(0, 0xA1), false},
+        {"a run's last byte", with(127, 1), false},
+        {"a byte of a zero block after a run", with(128, 1), false},
+        {"the last byte of a run of zero blocks", with(255, 1), false},
+        {"a lone kept block's byte", with(300, 7), false},
+        {"a kept block cleared", with(260, 0), false},
+        {"the short last block's last byte", with(499, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CommandCache::Invalidate(kPath);
+        sys.Push(Answer::Data(base));
+        SendJournal::Journal journal;
+        {
+            SendJournal::Recording recording(journal);
+            RawBmic r(500, 0x12);
+            EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
+        }
+        // The cache now holds the changed answer.
+        CommandCache::Invalidate(kPath);
+        sys.Push(Answer::Data(c.after));
+        RawBmic stored(500, 0x12);
+        EXPECT_TRUE(stored.Send(kPath));
+        const std::size_t sent = sys.Bmic().size();
+        SendJournal::Entries fetched;
+        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+        EXPECT_EQ(sent, sys.Bmic().size()) << "answered from memory";
+    }
+}
+
 TEST_F(CommandCacheTest, ALogicalDriveSweepKeepsNoByteOfTheDriveBefore) {
     // One command reads drive after drive; an answer from memory writes only its bytes other than
     // zero into the buffer the command cleared, so every other path must leave it written in full.

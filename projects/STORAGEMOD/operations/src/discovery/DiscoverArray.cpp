@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
@@ -72,13 +73,27 @@ struct Gathered {
     Schema::DriveHolders dataDrives;
 };
 
-// The entry that now stands for record: the first entry sharing a data drive with it (merged
-// into it unless keepApart), else a copy of record appended.
-ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record, bool keepApart) {
-    for (const std::size_t holder : arrays.dataDrives.Sharing(record.data)) {
+// The first entry sharing a data drive with data, with its holder; the end when there is none.
+std::pair<ArrayInfoList::iterator, std::size_t> SharingEntry(Gathered& arrays,
+                                                             const DriveMap& data) {
+    for (const std::size_t holder : arrays.dataDrives.Sharing(data)) {
         const ArrayInfoList::iterator entry = arrays.byHolder[holder];
-        if (!SharesDrive(entry->data, record.data)) continue;
-        if (keepApart) return entry;
+        if (SharesDrive(entry->data, data)) return {entry, holder};
+    }
+    return {arrays.list.end(), 0};
+}
+
+// Indexes the data drives of the entry just appended.
+void HoldArrayInfo(Gathered& arrays, ArrayInfoList::iterator entry) {
+    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->data);
+    arrays.byHolder.push_back(entry);
+}
+
+// The entry that now stands for record: the first entry sharing a data drive with it (merged
+// into it), else a copy of record appended.
+ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record) {
+    if (const auto [entry, holder] = SharingEntry(arrays, record.data);
+        entry != arrays.list.end()) {
         entry->logicalDrives.Or(record.logicalDrives);
         entry->data.Or(record.data);
         entry->transient.Or(record.transient);
@@ -92,8 +107,7 @@ ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record
     }
     arrays.list.push_back(record);
     const ArrayInfoList::iterator entry = std::prev(arrays.list.end());
-    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->data);
-    arrays.byHolder.push_back(entry);
+    HoldArrayInfo(arrays, entry);
     return entry;
 }
 
@@ -232,7 +246,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     if (!decoded->member) return false;
     findings.allData.Or(decoded->data);
     findings.allSpares.Or(decoded->spares);
-    findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, decoded->record, false);
+    findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, decoded->record);
     return true;
 }
 
@@ -250,14 +264,18 @@ std::vector<Schema::Array*> ArraysOf(Schema::ArrayController& controller) {
 // configuration-changed mark keep their drives, unless a found array shares their data drives.
 void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
                                     const std::vector<Schema::Array*>& arrays, Findings& findings) {
+    // Built in place: every pass keeps each array still waiting for its logical drive.
     for (Schema::Array* array : arrays) {
         if (!array->GetLogicalDriveMap().IsEmpty() || array->IsConfigurationChanged()) continue;
-        ArrayInfo record(controller);
-        record.data = PhysicalDriveMap::CopyFrom(array->GetDataDriveMap());
-        record.spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
-        record.spareActivationMode = record.spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
-        record.acceleration = array->GetAccelerationMode();
-        MergeArrayInfo(findings.arrays, record, true);
+        const PhysicalDriveMap& data = array->GetDataDriveMap();
+        if (SharingEntry(findings.arrays, data).first != findings.arrays.list.end()) continue;
+        findings.arrays.list.emplace_back(controller);
+        const ArrayInfoList::iterator record = std::prev(findings.arrays.list.end());
+        record->data = PhysicalDriveMap::CopyFrom(data);
+        record->spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
+        record->spareActivationMode = record->spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
+        record->acceleration = array->GetAccelerationMode();
+        HoldArrayInfo(findings.arrays, record);
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
@@ -33,10 +32,10 @@ public:
 private:
     void Release(std::size_t holder);
 
-    // Per drive, its holders in rising order.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> holders_;
-    // Per holder, its drives.
-    std::unordered_map<std::size_t, std::vector<std::uint64_t>> drives_;
+    // Indexed by drive number, its holders in rising order; by holder number, its drives (both
+    // numbers are dense: drives below a map's capacity, holders counted by their owner).
+    std::vector<std::vector<std::size_t>> holders_;
+    std::vector<std::vector<std::uint64_t>> drives_;
 };
 
 }  // namespace Schema

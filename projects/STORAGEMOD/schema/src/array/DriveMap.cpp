@@ -19,6 +19,8 @@ static_assert(
 
 DriveMap::DriveMap() : bitmap_(std::uint64_t{0}) {}
 
+DriveMap::DriveMap(std::uint64_t size) : bitmap_(size), size_(size) {}
+
 DriveMap::~DriveMap() = default;
 
 std::uint64_t DriveMap::BitCapacity() const {
@@ -143,14 +145,18 @@ void DriveMap::Remove(const DriveMap& other) {
 
 bool DriveMap::SameBits(const DriveMap& other) const {
     if (size_ != other.size_) return false;
-    // Byte by byte (arrays are told apart by this once per pair of arrays); a byte past a
-    // bitmap's end reads as clear, as IsBitSet has it.
-    const auto byteAt = [](const DriveMap& map, std::uint64_t i) -> std::uint8_t {
-        return i < map.bitmap_.ByteSize() ? map.bitmap_.Get()[i] : 0;
-    };
-    for (std::uint64_t i = 0; i < size_; ++i)
-        if (byteAt(*this, i) != byteAt(other, i)) return false;
-    return true;
+    // Arrays are told apart by this once per pair of arrays: the bytes both bitmaps hold at once,
+    // then the rest of the longer one against clear bits (a byte past a bitmap's end reads as
+    // clear, as IsBitSet has it).
+    const std::uint64_t mine = std::min(size_, bitmap_.ByteSize());
+    const std::uint64_t theirs = std::min(size_, other.bitmap_.ByteSize());
+    const std::uint64_t both = std::min(mine, theirs);
+    if (both != 0 &&
+        std::memcmp(bitmap_.Get(), other.bitmap_.Get(), static_cast<std::size_t>(both)) != 0)
+        return false;
+    const std::uint8_t* rest = mine > theirs ? bitmap_.Get() : other.bitmap_.Get();
+    const std::uint64_t end = std::max(mine, theirs);
+    return std::all_of(rest + both, rest + end, [](std::uint8_t byte) { return byte == 0; });
 }
 
 bool DriveMap::KeepsBitsAnd(const DriveMap& other) const {
@@ -191,27 +197,19 @@ void DriveMap::FitBytes() {
 PhysicalDriveMap::PhysicalDriveMap(const BMICDevice& controller)
     : PhysicalDriveMap(controller.GetMaxPhysicalDrives()) {}
 
-PhysicalDriveMap::PhysicalDriveMap(std::uint16_t maxPhysicalDrives) {
-    SetLayout(0, PhysicalMapBytes(maxPhysicalDrives), 1, 0);
-    Reset();
-}
+PhysicalDriveMap::PhysicalDriveMap(std::uint16_t maxPhysicalDrives)
+    : DriveMap(PhysicalMapBytes(maxPhysicalDrives)) {}
 
 PhysicalDriveMap PhysicalDriveMap::CopyFrom(const DriveMap& other) {
-    PhysicalDriveMap map;
-    map.CopyMapFrom(other);
-    return map;
+    return PhysicalDriveMap(other);
 }
 
 LogicalDriveMap::LogicalDriveMap(const BMICDevice& controller)
     : LogicalDriveMap(controller.GetMaxLogicalDrives()) {}
 
-LogicalDriveMap::LogicalDriveMap(std::uint16_t maxLogicalDrives) {
-    SetLayout(0, LogicalMapBytes(maxLogicalDrives), 1, 0);
-    Reset();
-}
+LogicalDriveMap::LogicalDriveMap(std::uint16_t maxLogicalDrives)
+    : DriveMap(LogicalMapBytes(maxLogicalDrives)) {}
 
 LogicalDriveMap LogicalDriveMap::CopyFrom(const DriveMap& other) {
-    LogicalDriveMap map;
-    map.CopyMapFrom(other);
-    return map;
+    return LogicalDriveMap(other);
 }

@@ -95,6 +95,8 @@ public:
     static std::uint64_t LogicalMapBytes(std::uint16_t maxLogicalDrives);
 
 protected:
+    // size zero bytes at location 0, word-copy flag 1, indirect width 0 (one allocation).
+    explicit DriveMap(std::uint64_t size);
     // Sets the place and the size (the bytes are left as they are).
     void SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_t wordCopy,
                    std::uint8_t indirectWidth);
@@ -132,6 +134,9 @@ public:
     explicit PhysicalDriveMap(std::uint16_t maxPhysicalDrives);
     // A plain map with other's bytes, place, size and flags.
     static PhysicalDriveMap CopyFrom(const DriveMap& other);
+
+private:
+    explicit PhysicalDriveMap(const DriveMap& other) : DriveMap(other) {}
 };
 
 class LogicalDriveMap : public DriveMap {
@@ -142,6 +147,9 @@ public:
     explicit LogicalDriveMap(std::uint16_t maxLogicalDrives);
     // A plain map with other's bytes, place, size and flags.
     static LogicalDriveMap CopyFrom(const DriveMap& other);
+
+private:
+    explicit LogicalDriveMap(const DriveMap& other) : DriveMap(other) {}
 };
 
 // A map field of firmware structure S. The places of the structure's fields are the catalogue's

@@ -1,5 +1,6 @@
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "COMMON/src/DebugLog.h"
@@ -14,14 +15,17 @@ namespace {
 
 const char kSeparator[] = "\r\n";
 
-std::string WithoutLineBreaks(const std::string& text) {
-    if (text.find_first_of("\r\n") == std::string::npos) return text;
-    std::string clean;
-    clean.reserve(text.size());
-    for (char c : text) {
-        if (c != '\r' && c != '\n') clean += c;
+// Appends text without its CR and LF characters.
+void AppendWithoutLineBreaks(std::string& out, const std::string& text) {
+    // One pass over the characters (find_first_of looks each one up in the set).
+    const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), lineBreak)) {
+        out += text;
+        return;
     }
-    return clean;
+    for (char c : text) {
+        if (!lineBreak(c)) out += c;
+    }
 }
 
 // Field `index` of an address without splitting the others (missing: empty), as Split gives it.
@@ -69,10 +73,14 @@ bool HasPrefix(std::string_view field, const char* prefix) {
 }
 
 std::string Join(const Fields& fields) {
+    // Sized once: the discoveries join an address for every device they list.
+    std::size_t size = 2 * (kFieldCount - 1);
+    for (const std::string& field : fields) size += field.size();
     std::string address;
+    address.reserve(size);
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         if (i != 0) address += kSeparator;
-        address += WithoutLineBreaks(fields[i]);
+        AppendWithoutLineBreaks(address, fields[i]);
     }
     return address;
 }

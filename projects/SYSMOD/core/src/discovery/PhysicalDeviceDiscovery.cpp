@@ -1,7 +1,10 @@
 #include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
@@ -409,6 +412,19 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
     return count;
 }
 
+namespace {
+
+// The addresses this thread's last listing of logical devices joined, by the entry they came
+// from: a controller's logical devices are listed again after every step of a configuration
+// change, and an address follows from the controller's address and the entry's bytes alone.
+struct JoinedEntries {
+    std::string controller;
+    std::map<std::array<std::uint8_t, kEntrySize>, std::string> byEntry;
+};
+thread_local JoinedEntries t_joinedEntries;
+
+}  // namespace
+
 unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std::string>& external,
                                 LocalLogicalDeviceMap& local) {
     external.Clear();
@@ -420,30 +436,48 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
     std::uint32_t entries = 0;
     if (!ReadReport(controller, opcode, 0x01, data, entries)) return 0;
     const bool reversed = c[DeviceAddress::kPciSubsystemIds] == kReversedVolumeIdSubsystem;
+    // The fields every entry shares are set once; each entry sets the four of its own.
+    Fields f = ChildOf(c);
+    f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
+    f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
+    JoinedEntries& last = t_joinedEntries;
+    JoinedEntries joined;
+    joined.controller = controller;
+    const bool sameController = last.controller == controller;
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::size_t at = 8 + std::size_t{i} * kEntrySize;
         const std::uint8_t* e = data.data() + at;
         const std::uint16_t number = Common::GetLe16(data, at);
         const bool isExternal = e[4] == 1;
-        std::uint8_t id[16];
-        std::memcpy(id, e + 8, 16);
-        if (isExternal && reversed) {
-            for (int g = 0; g < 16; g += 4) std::reverse(id + g, id + g + 4);
+        std::array<std::uint8_t, kEntrySize> key;
+        std::memcpy(key.data(), e, kEntrySize);
+        auto [address, added] = joined.byEntry.try_emplace(key);
+        if (added) {
+            const auto before = sameController ? last.byEntry.find(key) : last.byEntry.end();
+            if (before != last.byEntry.end()) {
+                address->second = before->second;
+            } else {
+                std::uint8_t id[16];
+                std::memcpy(id, e + 8, 16);
+                if (isExternal && reversed) {
+                    for (int g = 0; g < 16; g += 4) std::reverse(id + g, id + g + 4);
+                }
+                f[DeviceAddress::kUniqueId] = Hex(id, 16);
+                f[DeviceAddress::kDeviceNumber] = std::to_string(number);
+                f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
+                f[DeviceAddress::kNodeKind] =
+                    isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
+                address->second = DeviceAddress::Join(f);
+            }
         }
-        Fields f = ChildOf(c);
-        f[DeviceAddress::kUniqueId] = Hex(id, 16);
-        f[DeviceAddress::kDeviceNumber] = std::to_string(number);
-        f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
-        f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
-        f[DeviceAddress::kNodeKind] =
-            isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
-        f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
         if (isExternal) {
-            external.PushBack(DeviceAddress::Join(f));
+            external.PushBack(address->second);
         } else {
-            local[number] = DeviceAddress::Join(f);
+            local[number] = address->second;
         }
     }
+    // Only this listing's entries are kept: what the controller no longer reports is dropped.
+    last = std::move(joined);
     return entries;
 }
 
