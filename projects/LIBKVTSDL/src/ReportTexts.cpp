@@ -1,7 +1,10 @@
 #include "LIBKVTSDL/src/ReportTexts.h"
 
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -507,16 +510,60 @@ bool IsDigitChar(char c) {
 }
 // text in lower case, into out (its room used again). The program keeps the "C" locale, where
 // only A to Z have lower-case letters.
-void LowerInto(const std::string& text, std::string& out) {
-    out.assign(text);
-    for (char& c : out)
-        if (IsUpperLetter(c)) c = static_cast<char>(c - 'A' + 'a');
+// Eight bytes a step (the report's long hexadecimal dumps pass here): a byte's high bit marks what
+// is tested of it, each byte apart (no sum carries past its byte).
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+
+std::uint64_t Load8(const char* at) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
 }
 
-std::string LowerText(const std::string& text) {
-    std::string lower;
-    LowerInto(text, lower);
-    return lower;
+// The high bit of each byte of bytes that is A to Z.
+std::uint64_t UpperLetters(std::uint64_t bytes) {
+    const std::uint64_t low = bytes & ~kHighBits;
+    const std::uint64_t fromA = low + (0x80 - 'A') * kEachByte;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEachByte;
+    return (fromA ^ pastZ) & ~bytes & kHighBits;
+}
+
+// The high bit of each byte of bytes outside printable ASCII (32 to 126).
+std::uint64_t Unprintables(std::uint64_t bytes) {
+    const std::uint64_t low = bytes & ~kHighBits;
+    const std::uint64_t fromBlank = low + (0x80 - ' ') * kEachByte;
+    const std::uint64_t pastTilde = low + (0x80 - '~' - 1) * kEachByte;
+    return (~fromBlank | pastTilde | bytes) & kHighBits;
+}
+
+void LowerInto(const std::string& text, std::string& out) {
+    out.resize(text.size());
+    const char* from = text.data();
+    char* to = out.data();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t bytes = Load8(from + i);
+        const std::uint64_t lower = bytes | UpperLetters(bytes) >> 2;  // 0x80 >> 2 == 'a' - 'A'
+        std::memcpy(to + i, &lower, sizeof lower);
+    }
+    for (; i < text.size(); ++i)
+        to[i] = IsUpperLetter(from[i]) ? static_cast<char>(from[i] - 'A' + 'a') : from[i];
+}
+
+// The length of text's first run of printable ASCII.
+std::size_t PrintablePrefix(const std::string& text) {
+    std::size_t end = 0;
+    for (; end + 8 <= text.size(); end += 8) {
+        const std::uint64_t marked = Unprintables(Load8(text.data() + end));
+        if (marked == 0) continue;
+        // The lowest marked byte is the first one in the text (bytes are loaded little-endian).
+        if constexpr (std::endian::native == std::endian::little)
+            return end + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+        break;
+    }
+    while (end < text.size() && text[end] >= 32 && text[end] <= 126) ++end;
+    return end;
 }
 
 // A dump of whole "0x.." elements joined by one separator: the summary of one repeated zero
@@ -526,16 +573,20 @@ void HexDumpTextInto(const std::string& text, std::string& out) {
     if (second == std::string::npos || second < 3) return LowerInto(text, out);
     const std::size_t stride = second;
     const std::size_t digits = second - 3;
-    const std::string first = text.substr(2, digits);
+    // Only a dump whose every element has the first one's digits, all zeros, is summarised: the
+    // first element is tested before the others are read.
+    const auto allZeros = [&text](std::size_t at, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (text[at + i] != '0') return false;
+        return true;
+    };
+    if (digits == 0 || !allZeros(2, digits)) return LowerInto(text, out);
     std::size_t count = 0;
-    bool same = true;
     for (std::size_t at = 2; at < text.size(); at += stride) {
         ++count;
-        if (text.compare(at, digits, first) != 0 || text.size() - at < digits) same = false;
+        if (text.size() - at < digits || !allZeros(at, digits)) return LowerInto(text, out);
     }
-    const bool zeros = !first.empty() && first.find_first_not_of('0') == std::string::npos;
-    if (!same || !zeros) return LowerInto(text, out);
-    out = "All Zeroes (" + std::to_string(count) + " x [0x" + LowerText(first) + "])";
+    out = "All Zeroes (" + std::to_string(count) + " x [0x" + text.substr(2, digits) + "])";
 }
 
 }  // namespace
@@ -622,9 +673,7 @@ void ValueTextRule::TextInto(const std::string& value, const std::string& contex
         return;
     }
     if (value.size() > 2 && value.compare(0, 2, "0x") == 0) return HexDumpTextInto(value, out);
-    std::size_t end = 0;
-    while (end < value.size() && value[end] >= 32 && value[end] <= 126) ++end;
-    out.assign(value, 0, end);
+    out.assign(value, 0, PrintablePrefix(value));
 }
 
 const ValueTextRule& ValueTextRuleOf(const std::string& name) {

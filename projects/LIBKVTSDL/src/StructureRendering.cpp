@@ -2,8 +2,11 @@
 // records, drive error logs, raw buffers, flattened member structures and the members shown as
 // sub-tables (bit fields, indexed drive maps, port information) treated apart.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -148,6 +151,28 @@ bool AnyChildRef(const RenderNode& composite, Test&& test) {
     return false;
 }
 
+// The decimal text of a held integer of type T into out, as the value's ToString gives it; false
+// when the value holds another type.
+template <class T>
+bool IntegerTextInto(const Core::AttributeValue& value, std::string& out) {
+    const auto* held = value.Get<T>();
+    if (held == nullptr) return false;
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), *held);
+    out.assign(std::begin(digits), written.ptr);
+    return true;
+}
+
+// value's ToString() into out: the integers a decoder holds (sizes, offsets, counts) are written
+// without a formatted print each.
+void ValueTextInto(const Core::AttributeValue& value, std::string& out) {
+    if (IntegerTextInto<std::uint64_t>(value, out) || IntegerTextInto<unsigned int>(value, out) ||
+        IntegerTextInto<unsigned short>(value, out) || IntegerTextInto<unsigned char>(value, out) ||
+        IntegerTextInto<int>(value, out))
+        return;
+    out = value.ToString();
+}
+
 // Calls visit(key, text, value) for each entry a child holds, in key order; value is null for a
 // leaf's own entry (its text is all it holds).
 // A held text is passed as it is held; only other values are converted (into one buffer).
@@ -159,7 +184,7 @@ void ForEachEntry(const Core::AttributeMap& map, Visit&& visit) {
             visit(it->first, *held, &it->second);
             continue;
         }
-        converted = it->second.ToString();
+        ValueTextInto(it->second, converted);
         visit(it->first, converted, &it->second);
     }
 }

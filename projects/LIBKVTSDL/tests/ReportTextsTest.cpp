@@ -44,7 +44,25 @@ TEST(ReportTexts, ValueTexts) {
         {ATTR_NAME_NAME, "wBlockSize", ATTR_NAME_MEMBER, "Block Size"},
         {ATTR_NAME_VALUE, "0xAB 0xCD", "", "0xab 0xcd"},
         {ATTR_NAME_VALUE, zeros, "", "All Zeroes (12 x [0x00])"},
+        {ATTR_NAME_VALUE, "0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000", "",
+         "All Zeroes (7 x [0x0000])"},
+        // A long dump is summarised only when every element is the first one's zeros, the last
+        // one whole; else it is lower-cased, and only A to Z change.
+        {ATTR_NAME_VALUE, zeros + " 0x0A", "", zeros + " 0x0a"},
+        {ATTR_NAME_VALUE, "0x00 0x00 0x00 0x00 0x00 0x1F 0x00 0x00 0x00", "",
+         "0x00 0x00 0x00 0x00 0x00 0x1f 0x00 0x00 0x00"},
+        {ATTR_NAME_VALUE, zeros + " 0x0", "", zeros + " 0x0"},
+        {ATTR_NAME_VALUE, "0x1F 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00", "",
+         "0x1f 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00"},
+        {ATTR_NAME_VALUE, "0xAZ@[`{ 0x\xC1\xDAQ 0xAZ@[`{ 0x\xC1\xDAQ 0xAZ@[`{ 0x\xC1\xDAQ", "",
+         "0xaz@[`{ 0x\xC1\xDAq 0xaz@[`{ 0x\xC1\xDAq 0xaz@[`{ 0x\xC1\xDAq"},
         {ATTR_NAME_VALUE, "abc\1def", "", "abc"},
+        // Cut at the first byte outside printable ASCII, wherever it lies in a longer text.
+        {ATTR_NAME_VALUE, "printable text, then a unit\x1F separator", "",
+         "printable text, then a unit"},
+        {ATTR_NAME_VALUE, "exactly sixteen!\x7F", "", "exactly sixteen!"},
+        {ATTR_NAME_VALUE, "0123456789\xC3\xA9", "", "0123456789"},
+        {ATTR_NAME_VALUE, "~ ~ ~ ~ ~ ~ ~ ~ ~ !", "", "~ ~ ~ ~ ~ ~ ~ ~ ~ !"},
         {"", "plain", "", "plain"},
     };
     std::string reused = "a longer text than any case gives, left from before";

@@ -130,6 +130,38 @@ TEST(StructureRendering, AFailedCommandAndAStructureKeepTheirNamesAndVariation) 
     EXPECT_EQ("Critical", entry->GetAttribute("statusLevel"));
 }
 
+// A member's values held as numbers of each width (and a pointer to text) show as their texts.
+TEST(StructureRendering, HeldNumbersShowAsTheirDecimalTexts) {
+    struct Case {
+        Core::AttributeValue held;
+        std::string text;
+    };
+    Core::AttributeValue narrow, small, wide, negative, word;
+    narrow.Assign(static_cast<unsigned char>(255));
+    small.Assign(static_cast<unsigned short>(65535));
+    word.Assign(4294967295u);
+    negative.Assign(-2147483647 - 1);
+    wide.Assign(std::uint64_t{18446744073709551615u});
+    const Case cases[] = {
+        {narrow, "255"},
+        {small, "65535"},
+        {word, "4294967295"},
+        {negative, "-2147483648"},
+        {wide, "18446744073709551615"},
+        {Core::AttributeValue(std::uint64_t{0}), "0"},
+        {Core::AttributeValue("text"), "text"},
+    };
+    for (const Case& c : cases) {
+        Core::AttributeMap map;
+        map[ATTR_NAME_NAME] = Core::AttributeValue(std::string("dwCount"));
+        map[ATTR_NAME_VALUE] = c.held;
+        const PropertyHandle device = RenderStructure(DiagWith(ATTR_NAME_MEMBER, map));
+        ASSERT_EQ(1u, Kids(device).size()) << c.text;
+        EXPECT_EQ(c.text, Kids(device)[0]->GetAttribute("value"));
+        EXPECT_EQ(c.held.ToString(), c.text);
+    }
+}
+
 TEST(StructureRendering, SomeStructuresAreLeftOutAndTheSenseCodePrecedesItsQualifier) {
     const Composite surface = Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "SURFACE_STATUS"}});
     EXPECT_EQ(1u, Kids(RenderStructure(surface, "ArrayController")).size());
