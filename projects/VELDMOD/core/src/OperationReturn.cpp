@@ -1,5 +1,8 @@
 #include "VELDMOD/core/src/OperationReturn.h"
 
+#include <string>
+#include <string_view>
+
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace Core {
@@ -19,6 +22,13 @@ const AttributeValue& SuccessStatus() {
     return *success;
 }
 
+// A status is nearly always a value key: the process-wide value of its text is taken then, so a
+// result made per device and operation allocates no text of its own.
+AttributeValue StatusValue(std::string_view status) {
+    if (const AttributeValue* shared = SharedValueText(status)) return *shared;
+    return AttributeValue(std::string(status));
+}
+
 }  // namespace
 
 OperationReturn::OperationReturn() {
@@ -26,7 +36,11 @@ OperationReturn::OperationReturn() {
 }
 
 OperationReturn::OperationReturn(const std::string& status) {
-    SetAttribute(StatusName(), AttributeValue(status));
+    SetAttribute(StatusName(), StatusValue(status));
+}
+
+OperationReturn::OperationReturn(const char* status) {
+    SetAttribute(StatusName(), StatusValue(status ? status : ""));
 }
 
 OperationReturn OperationReturn::Failure(const char* reason) {

@@ -22,8 +22,8 @@ public:
     OperationReturn();
     // Status text as given (also when empty).
     explicit OperationReturn(const std::string& status);
-    explicit OperationReturn(const char* status)
-        : OperationReturn(std::string(status ? status : "")) {}
+    // A null status counts as the empty text.
+    explicit OperationReturn(const char* status);
     OperationReturn(const OperationReturn&) = default;
     OperationReturn& operator=(const OperationReturn&) = default;
     ~OperationReturn() override = default;

@@ -62,6 +62,9 @@ public:
     // The data buffer (its byte size is the transfer length; it may have grown past the trait's
     // size).
     const Buffer& GetBuffer() const { return buffer_; }
+    // Hands the buffer to into without a copy, for a caller done with the command: the two are
+    // exchanged, so the command holds into's buffer from then on.
+    void TakeBuffer(Buffer& into) { buffer_.Swap(into); }
     Structure* GetData() const { return buffer_.Get(); }
     std::uint8_t* GetBytes() const { return buffer_.Bytes(); }
     std::uint64_t GetBufferSize() const { return buffer_.ByteSize(); }

@@ -229,18 +229,37 @@ bool AllZero(const std::uint8_t* first, const std::uint8_t* last) {
     return any == 0;
 }
 
+// The map is made first and the kept bytes counted with it, so the text is allocated once at its
+// final size: appending block by block grew it through every power of two up to a few KiB and
+// trimmed it after, per answer kept.
 std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
     const std::size_t mapBytes = (blocks + 7) / 8;
-    std::string packed(mapBytes, '\0');
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const std::uint8_t* first = bytes + block * kAnswerBlock;
-        const std::uint8_t* last = bytes + std::min(length, (block + 1) * kAnswerBlock);
-        if (AllZero(first, last)) continue;
-        packed[block / 8] = static_cast<char>(packed[block / 8] | (1 << (block % 8)));
-        packed.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
+    // An answer of up to 64 KiB has at most 128 map bytes.
+    std::array<std::uint8_t, 128> map{};
+    std::vector<std::uint8_t> largeMap;
+    std::uint8_t* bits = map.data();
+    if (mapBytes > map.size()) {
+        largeMap.assign(mapBytes, 0);
+        bits = largeMap.data();
     }
-    packed.shrink_to_fit();
+    std::size_t keptBytes = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t at = block * kAnswerBlock;
+        const std::size_t size = std::min(length, at + kAnswerBlock) - at;
+        if (AllZero(bytes + at, bytes + at + size)) continue;
+        bits[block / 8] = static_cast<std::uint8_t>(bits[block / 8] | (1 << (block % 8)));
+        keptBytes += size;
+    }
+    std::string packed;
+    packed.reserve(mapBytes + keptBytes);
+    packed.append(reinterpret_cast<const char*>(bits), mapBytes);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        if ((bits[block / 8] & (1 << (block % 8))) == 0) continue;
+        const std::size_t at = block * kAnswerBlock;
+        packed.append(reinterpret_cast<const char*>(bytes + at),
+                      std::min(length, at + kAnswerBlock) - at);
+    }
     return packed;
 }
 

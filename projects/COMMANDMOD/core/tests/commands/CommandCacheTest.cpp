@@ -168,6 +168,7 @@ TEST_F(CommandCacheTest, AnswersKeptWithoutTheirZeroBlocksComeBackByteForByte) {
         {"a short last block", pattern(1000, {{10, 20}, {990, 1000}}), 1000},
         {"one byte in a last block of three", pattern(1027, {{1026, 1027}}), 1027},
         {"one byte in mid-word of a block", pattern(256, {{131, 132}}), 256},
+        {"a map longer than a 64 KiB answer's", pattern(66000, {{64, 65}, {65990, 66000}}), 66000},
         {"a shorter read ending inside a field", pattern(2048, {{0, 700}, {1900, 2000}}), 600},
         {"a shorter read ending in a zero block", pattern(2048, {{0, 700}, {1900, 2000}}), 1030},
         {"a shorter read ending past a field", pattern(2048, {{0, 700}, {1900, 2000}}), 1950},

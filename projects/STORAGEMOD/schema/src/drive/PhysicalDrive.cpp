@@ -109,7 +109,7 @@ Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result,
     result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> command(driveIndex, lun);
     ExecuteAndReport(command, &transport, result);
-    identify = command.GetBuffer();
+    command.TakeBuffer(identify);
     return result;
 }
 
