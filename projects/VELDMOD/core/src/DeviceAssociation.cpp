@@ -130,9 +130,10 @@ void DeviceAssociationOperation::Link(const std::string& name,
                                       const Common::shared_ptr<Device>& owner,
                                       const Common::shared_ptr<Device>& member) {
     if (!owner || !member) return;
-    if (owner->HasAssociation(name)) {
-        Common::shared_ptr<DeviceAssociation> association = owner->GetAssociation(name);
-        if (association && !association->ContainsDevice(member)) association->ReceiveDevice(member);
+    // One search of the owner's associations (HasAssociation is GetAssociation): every drive of a
+    // port or controller is linked on every reread.
+    if (const Common::shared_ptr<DeviceAssociation> association = owner->GetAssociation(name)) {
+        if (!association->ContainsDevice(member)) association->ReceiveDevice(member);
         return;
     }
     Common::shared_ptr<DeviceAssociation> association(new DeviceAssociation(name));

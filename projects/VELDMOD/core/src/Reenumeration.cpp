@@ -404,15 +404,18 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
             results);
     for (const auto& prototype : Prototypes()) {
         if (!prototype || prototype->GetKind() != DeviceOperation::KIND_READ) continue;
+        // Only a read this pass would run is looked at: the policy is asked first, as it refuses
+        // every read of most devices a step's reread reaches (each keeps the default context
+        // outside a run; an object and its prototype share class, action and name).
+        if (!(prototype->GetAction() & DeviceOperation::PASS_BOTTOM_UP) ||
+            !policy.ShouldReadDevice(self, prototype->GetNameText()))
+            continue;
         // A read the top-down pass refused has no object on the device: it is asked (and run,
         // when its filter lets it now) through a fresh one.
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         if (!ApplyFilter(*operation, self).IsAvailable()) continue;
-        if ((operation->GetAction() & DeviceOperation::PASS_BOTTOM_UP) &&
-            policy.ShouldReadDevice(self, operation->GetNameText())) {
-            operation->SetReenumerateContext(context);
-            results.PushBack(PerformOperation(operation));
-        }
+        operation->SetReenumerateContext(context);
+        results.PushBack(PerformOperation(operation));
         operation->SetReenumerateContext(DefaultReenumerateContext);
     }
 }

@@ -2,9 +2,15 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/tests/TestDevices.h"
 
 namespace {
 
@@ -227,6 +233,99 @@ TEST(DeviceOperationRegistration, CreatorsGiveEachCallerItsOwnOperation) {
     EXPECT_NE(a.Get(), prototype.Get());
     EXPECT_FALSE(DeviceOperationRegistration::CreateOperation("OPERATION_REG_NO_SUCH"));
     EXPECT_FALSE(DeviceOperationRegistration::CreateLike(shared_ptr<DeviceOperation>()));
+}
+
+// Devices of many classes read in turn, more classes than a thread keeps the registries of: each
+// device runs the reads of its own class and no other.
+// "operation@device type" of each run, in order.
+std::vector<std::string>& NumberedRuns() {
+    static std::vector<std::string> runs;
+    return runs;
+}
+
+template <int N>
+class NumberedRead : public DeviceOperation {
+public:
+    NumberedRead() : DeviceOperation(7) {}
+    const char* GetName() const override {
+        static const std::string name = "OPERATION_REG_NUMBERED_" + std::to_string(N);
+        return name.c_str();
+    }
+    int GetKind() const override { return KIND_READ; }
+    Core::OperationReturn visit(Core::Device& device) override {
+        NumberedRuns().push_back(std::string(GetName()) + "@" +
+                                 device.GetAttributeString(ATTR_NAME_TYPE));
+        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    }
+};
+
+// Bytes between the device and its registry, so that the classes lay their registries out at
+// different places.
+template <int N>
+struct Padding {
+    char bytes[N % 5 * 8 + 1] = {};
+};
+
+template <int N>
+class NumberedDevice : public testdevices::TestDevice,
+                       public Padding<N>,
+                       public DeviceOperationRegistry<NumberedDevice<N>> {
+public:
+    NumberedDevice() : TestDevice("ATTR_VALUE_TYPE_REG_NUMBERED_" + std::to_string(N)) {}
+    shared_ptr<Core::Device> Clone() override {
+        return shared_ptr<Core::Device>(new NumberedDevice(*this));
+    }
+    // The reads take the device as it is: no visitor of their own.
+    Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+};
+
+// A class without registry of its own.
+class PlainDevice : public testdevices::TestDevice {
+public:
+    PlainDevice() : TestDevice("ATTR_VALUE_TYPE_REG_PLAIN") {}
+    shared_ptr<Core::Device> Clone() override {
+        return shared_ptr<Core::Device>(new PlainDevice(*this));
+    }
+    Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+};
+
+// Reads the devices themselves: no discovery, the children stay.
+class ReadsOnly : public Core::Device::ReenumeratePredicate {
+public:
+    bool ShouldReadChildren(shared_ptr<Core::Device>, const std::string&) override { return false; }
+    bool ShouldMarkChildren(shared_ptr<Core::Device>) override { return false; }
+};
+
+template <int... N>
+void AddNumberedDevices(const shared_ptr<Core::Device>& root, std::integer_sequence<int, N...>) {
+    (DeviceOperationRegistry<NumberedDevice<N>>::PrototypeList().PushBack(
+         shared_ptr<DeviceOperation>(new NumberedRead<N>())),
+     ...);
+    // Twice over, interleaved, each after a device of a class without registry: each class is
+    // asked again after all the others.
+    for (int round = 0; round < 2; ++round)
+        ((root->ReceiveDevice(shared_ptr<Core::Device>(new PlainDevice())),
+          root->ReceiveDevice(shared_ptr<Core::Device>(new NumberedDevice<N>()))),
+         ...);
+}
+
+TEST(DeviceOperationRegistration, EachDeviceRunsTheOperationsOfItsOwnClass) {
+    const shared_ptr<Core::Device> root = Schema::ModRoot::Create();
+    constexpr int kClasses = 80;
+    AddNumberedDevices(root, std::make_integer_sequence<int, kClasses>());
+    for (int pass = 0; pass < 2; ++pass) {
+        NumberedRuns().clear();
+        ReadsOnly policy;
+        root->Reenumerate(policy);
+        std::vector<std::string> ran;
+        ran.swap(NumberedRuns());
+        std::vector<std::string> expected;
+        for (int round = 0; round < 2; ++round)
+            for (int n = 0; n < kClasses; ++n)
+                expected.push_back("OPERATION_REG_NUMBERED_" + std::to_string(n) +
+                                   "@ATTR_VALUE_TYPE_REG_NUMBERED_" + std::to_string(n));
+        EXPECT_EQ(expected, ran) << "pass " << pass;
+    }
 }
 
 }  // namespace

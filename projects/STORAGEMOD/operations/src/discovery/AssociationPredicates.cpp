@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
@@ -31,16 +33,25 @@ std::uint16_t AssociationNumber(const Core::Device& device, const char* name) {
     return Common::ParseUInt16Value(device.GetAttributeString(name));
 }
 
+// What GetAttributeString answers for an entry found (or not: the empty text).
+std::string EntryText(const Core::AttributeValue* value) {
+    if (value == nullptr) return std::string();
+    if (const std::string* held = value->Get<std::string>()) return *held;
+    return value->ToString();
+}
+
 // The two entries' texts are equal (an absent entry reads as the empty text); two held texts are
 // compared in place: a predicate runs for every pair of source and candidate.
-bool SameAttributeText(const Core::Device& a, const char* nameA, const Core::Device& b,
-                       const char* nameB) {
-    const Core::AttributeValue* valueA = a.FindAttribute(nameA);
-    const Core::AttributeValue* valueB = b.FindAttribute(nameB);
+bool SameEntryText(const Core::AttributeValue* valueA, const Core::AttributeValue* valueB) {
     const std::string* textA = valueA ? valueA->Get<std::string>() : nullptr;
     const std::string* textB = valueB ? valueB->Get<std::string>() : nullptr;
     if (textA && textB) return *textA == *textB;
-    return a.GetAttributeString(nameA) == b.GetAttributeString(nameB);
+    return EntryText(valueA) == EntryText(valueB);
+}
+
+bool SameAttributeText(const Core::Device& a, const char* nameA, const Core::Device& b,
+                       const char* nameB) {
+    return SameEntryText(a.FindAttribute(nameA), b.FindAttribute(nameB));
 }
 
 template <class Group>
@@ -269,8 +280,10 @@ bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& ca
             if (ReplyNumber(identify, connectors.Element(i)) == connection) return true;
         return false;
     }
-    return candidate->HasAttribute(ATTR_NAME_PORT) &&
-           SameAttributeText(*port, ATTR_NAME_PORT_NAME, *candidate, ATTR_NAME_PORT);
+    // The drive's port looked up once: every drive is offered to its port on every reread.
+    const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT);
+    return drivePort != nullptr &&
+           SameEntryText(port->FindAttribute(ATTR_NAME_PORT_NAME), drivePort);
 }
 
 bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string& partnerType,
@@ -283,10 +296,15 @@ bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string
 }
 
 bool PortDevicePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
-    if (!candidate || !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-        !candidate->HasAttribute(ATTR_NAME_PORT))
+    if (!candidate || !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return false;
-    key = std::hash<std::string>()(candidate->GetAttributeString(ATTR_NAME_PORT));
+    const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT);
+    if (drivePort == nullptr) return false;
+    // A held text is hashed in place (std::hash gives a text and its view the same value).
+    if (const std::string* held = drivePort->Get<std::string>())
+        key = std::hash<std::string_view>()(*held);
+    else
+        key = std::hash<std::string>()(drivePort->ToString());
     return true;
 }
 

@@ -111,13 +111,19 @@ ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record
     return entry;
 }
 
+bool RapidParityInitializationSupported(Schema::ArrayController& controller) {
+    return controller.AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                                      ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+}
+
 // What the logical drives of the controller give, and the accumulated data and spare drives.
 struct Findings {
     explicit Findings(Schema::ArrayController& controller)
         : allData(controller),
           allSpares(controller),
           ioBypass(controller.AttributeEquals(ATTR_NAME_IO_BYPASS_SUPPORTED,
-                                              ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE)) {}
+                                              ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE)),
+          rapidParityInitialization(RapidParityInitializationSupported(controller)) {}
 
     Gathered arrays;
     std::map<std::uint16_t, ArrayInfoList::iterator> byLogicalDrive;
@@ -125,6 +131,7 @@ struct Findings {
     LogicalDriveConfigSpareDriveMap allSpares;
     // The controller's, read once for all its logical drives.
     bool ioBypass;
+    bool rapidParityInitialization;
 };
 
 // What one logical drive's reads decoded, and what they were decoded with: the controller's
@@ -155,17 +162,12 @@ struct DecodedLogicalDrive {
 // By logical drive number.
 using DecodedLogicalDrives = std::vector<std::shared_ptr<const DecodedLogicalDrive>>;
 
-bool RapidParityInitializationSupported(Schema::ArrayController& controller) {
-    return controller.AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                                      ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
-}
-
 bool SameDecodingInputs(const DecodedLogicalDrive& d, Schema::ArrayController& controller,
                         const Findings& findings) {
     return d.maxLogicalDrives == controller.GetMaxLogicalDrives() &&
            d.maxPhysicalDrives == controller.GetMaxPhysicalDrives() &&
            d.ioBypass == findings.ioBypass &&
-           d.rapidParityInitialization == RapidParityInitializationSupported(controller);
+           d.rapidParityInitialization == findings.rapidParityInitialization;
 }
 
 // Decodes logical drive k into d (member false when it is not a member of any array); false when
@@ -228,7 +230,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     if (!last || !SameDecodingInputs(*last, controller, findings) ||
         !SendJournal::Resend(last->journal, fetched)) {
         auto now = std::make_shared<DecodedLogicalDrive>(controller);
-        now->rapidParityInitialization = RapidParityInitializationSupported(controller);
+        now->rapidParityInitialization = findings.rapidParityInitialization;
         now->ioBypass = findings.ioBypass;
         const Core::OperationReturn before = result;
         bool read = false;

@@ -59,13 +59,26 @@ bool DriveMap::IsBitSet(std::uint64_t index) const {
 
 std::uint64_t DriveMap::NextSetBit(std::uint64_t from) const {
     const std::uint64_t capacity = BitCapacity();
-    const std::uint64_t end = std::min(size_ * 8, bitmap_.ByteSize() * 8);
+    const std::uint64_t limit = std::min({size_ * 8, bitmap_.ByteSize() * 8, capacity});
+    if (from >= limit) return capacity;
     const std::uint8_t* bytes = bitmap_.Get();
-    for (std::uint64_t index = from; index < end && index < capacity;) {
-        const std::uint8_t rest = static_cast<std::uint8_t>(bytes[index / 8] >> (index % 8));
-        if (rest != 0) return index + static_cast<std::uint64_t>(std::countr_zero(rest));
-        index = (index / 8 + 1) * 8;
+    // The bytes from the one holding from up to the one holding the last bit below limit.
+    const std::uint64_t bytesEnd = (limit + 7) / 8;
+    std::uint64_t at = from / 8;
+    const auto rest = static_cast<std::uint8_t>(bytes[at] >> (from % 8));
+    if (rest != 0) return from + static_cast<std::uint64_t>(std::countr_zero(rest));
+    ++at;
+    // Eight bytes a step where the lowest address is the lowest byte of a word: a walk over a
+    // map of thousands of drives with few set finds each in a few steps.
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= bytesEnd; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            if (word != 0) return at * 8 + static_cast<std::uint64_t>(std::countr_zero(word));
+        }
     }
+    for (; at < bytesEnd; ++at)
+        if (bytes[at] != 0) return at * 8 + static_cast<std::uint64_t>(std::countr_zero(bytes[at]));
     return capacity;
 }
 
