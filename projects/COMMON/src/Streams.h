@@ -21,9 +21,10 @@ public:
     virtual ~OutputStream() = default;
     // Writes length bytes of data.
     virtual void Write(const char* data, const std::uint64_t& length) = 0;
-    // Writes a C string without its terminator (nothing for null). Inline, so that a literal's
-    // length is known where it is written (the report writers write millions of them).
-    OutputStream& WriteText(const char* text) {
+    // Writes a C string without its terminator (nothing for null). Always inline, so that a
+    // literal's length is known where it is written (the report writers write millions of them;
+    // a large unity batch would otherwise call it, and count each literal's length at run time).
+    [[gnu::always_inline]] OutputStream& WriteText(const char* text) {
         if (text != nullptr) Write(text, std::char_traits<char>::length(text));
         return *this;
     }

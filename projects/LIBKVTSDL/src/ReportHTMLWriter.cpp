@@ -18,6 +18,8 @@ namespace KVTSDL_PRIVATE {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr char kBreadcrumbSeparator[] = "&#160;&#8594;&#160;";
 constexpr char kSpacerRow[] = "<tr><td colspan=\"2\" height=\"15px;\"></td></tr>";
 constexpr char kLink[] = "<a class=\"reportLink\"";
@@ -260,10 +262,11 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
         // The field's row, the report's most frequent, is made in one buffer and written whole.
         thread_local std::string value, row;
         const bool alternate = AlternateRow().exchange(!AlternateRow().load());
-        row.assign(alternate ? "<tr class=\"altRowColor\">" : "<tr>").append("<td width=\"20%\">");
+        row.assign(alternate ? "<tr class=\"altRowColor\">"sv : "<tr>"sv)
+            .append("<td width=\"20%\">"sv);
         const std::string_view id = node.AttributeView(keys.id);
         TreeText::AppendEscapedXml(row, id);
-        row.append("</td><td width=\"80%\" colspan=\"2\">");
+        row.append("</td><td width=\"80%\" colspan=\"2\">"sv);
         if (id == "RIS Hex Dump") {
             row.append(
                 "Not displayed.  Note: The configuration metadata has been captured but it is "
@@ -273,7 +276,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
             GetValueText(node, value);
             TreeText::AppendEscapedXml(row, value);
         }
-        row.append("</td></tr>");
+        row.append("</td></tr>"sv);
         stream.WriteString(row);
     } else if (metaPropertyStructure.Names(node)) {
         WriteRowStart(stream);

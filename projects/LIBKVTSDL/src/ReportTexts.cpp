@@ -510,16 +510,10 @@ bool IsDigitChar(char c) {
 }
 // text in lower case, into out (its room used again). The program keeps the "C" locale, where
 // only A to Z have lower-case letters.
-// Eight bytes a step (the report's long hexadecimal dumps pass here): a byte's high bit marks what
-// is tested of it, each byte apart (no sum carries past its byte).
-constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
-
-std::uint64_t Load8(const char* at) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return bytes;
-}
+// Eight bytes a step (the report's long hexadecimal dumps pass here).
+using EightBytes::kEachByte;
+using EightBytes::kHighBits;
+using EightBytes::Unprintables;
 
 // The high bit of each byte of bytes that is A to Z.
 std::uint64_t UpperLetters(std::uint64_t bytes) {
@@ -529,21 +523,13 @@ std::uint64_t UpperLetters(std::uint64_t bytes) {
     return (fromA ^ pastZ) & ~bytes & kHighBits;
 }
 
-// The high bit of each byte of bytes outside printable ASCII (32 to 126).
-std::uint64_t Unprintables(std::uint64_t bytes) {
-    const std::uint64_t low = bytes & ~kHighBits;
-    const std::uint64_t fromBlank = low + (0x80 - ' ') * kEachByte;
-    const std::uint64_t pastTilde = low + (0x80 - '~' - 1) * kEachByte;
-    return (~fromBlank | pastTilde | bytes) & kHighBits;
-}
-
 void LowerInto(const std::string& text, std::string& out) {
     out.resize(text.size());
     const char* from = text.data();
     char* to = out.data();
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
-        const std::uint64_t bytes = Load8(from + i);
+        const std::uint64_t bytes = EightBytes::Load(from + i);
         const std::uint64_t lower = bytes | UpperLetters(bytes) >> 2;  // 0x80 >> 2 == 'a' - 'A'
         std::memcpy(to + i, &lower, sizeof lower);
     }
@@ -555,7 +541,7 @@ void LowerInto(const std::string& text, std::string& out) {
 std::size_t PrintablePrefix(const std::string& text) {
     std::size_t end = 0;
     for (; end + 8 <= text.size(); end += 8) {
-        const std::uint64_t marked = Unprintables(Load8(text.data() + end));
+        const std::uint64_t marked = Unprintables(EightBytes::Load(text.data() + end));
         if (marked == 0) continue;
         // The lowest marked byte is the first one in the text (bytes are loaded little-endian).
         if constexpr (std::endian::native == std::endian::little)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -65,6 +66,30 @@ struct MetaValueDevice {
 };
 MetaValueDevice MetaValueDeviceOf(const Common::shared_ptr<Core::Device>& device);
 std::string AttributeValueText(const Core::Attribute& attribute, const MetaValueDevice& device);
+
+// Eight bytes of a text tested a step (the report's long values pass these tests): a byte's high
+// bit marks what is tested of it, each byte apart (no sum carries past its byte).
+namespace EightBytes {
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+inline std::uint64_t Load(const char* at) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+// The high bit of each byte outside printable ASCII (32 to 126).
+inline std::uint64_t Unprintables(std::uint64_t bytes) {
+    const std::uint64_t low = bytes & ~kHighBits;
+    const std::uint64_t fromBlank = low + (0x80 - ' ') * kEachByte;
+    const std::uint64_t pastTilde = low + (0x80 - '~' - 1) * kEachByte;
+    return (~fromBlank | pastTilde | bytes) & kHighBits;
+}
+// The high bit of each byte equal to c.
+inline std::uint64_t Equal(std::uint64_t bytes, char c) {
+    const std::uint64_t diff = bytes ^ (static_cast<unsigned char>(c) * kEachByte);
+    return ~(((diff & ~kHighBits) + ~kHighBits) | diff) & kHighBits;
+}
+}  // namespace EightBytes
 
 // 'NOT_REDUNDANT' -> 'Not Redundant' (separator " "), 'NotRedundant' (separator "").
 std::string ConstantToWords(const std::string& text, const std::string& separator);

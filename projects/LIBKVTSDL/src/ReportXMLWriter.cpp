@@ -1,10 +1,14 @@
 // The XML and SSD wear gauge JSON renderings of the report tree.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "LIBKVTCOMMON/src/StringTables.h"
+#include "LIBKVTSDL/src/ReportTexts.h"
 #include "LIBKVTSDL/src/ReportTree.h"
 
 namespace KVTSDL_PRIVATE {
@@ -70,16 +74,61 @@ struct XMLAttributeEscapes {
 };
 constexpr XMLAttributeEscapes kXMLAttributeEscapes;
 
+// Whether text holds a byte EscapeXMLAttribute may change, eight bytes a step (the scan runs
+// over every value of the report).
+bool NeedsXMLAttributeEscape(std::string_view text) {
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        const std::uint64_t bytes = EightBytes::Load(at);
+        if ((EightBytes::Unprintables(bytes) | EightBytes::Equal(bytes, '&') |
+             EightBytes::Equal(bytes, '<') | EightBytes::Equal(bytes, '>') |
+             EightBytes::Equal(bytes, '"')) != 0)
+            return true;
+    }
+    for (; left > 0; ++at, --left)
+        if (kXMLAttributeEscapes.marked[static_cast<unsigned char>(*at)]) return true;
+    return false;
+}
+
+// A tag made in room the thread keeps: its pieces are copied in without a length check each (a
+// tag's room is made once for all of its pieces), and the tag is written in one piece.
+class TagText {
+public:
+    // Room for at least more bytes past those written.
+    void Reserve(std::size_t more) {
+        if (room_.size() - used_ < more) room_.resize(std::max(2 * room_.size(), used_ + more));
+    }
+    // Copies in text; Reserve made room for it.
+    void Put(std::string_view text) {
+        std::memcpy(room_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void Put(char c) { room_[used_++] = c; }
+    void PutBlanks(std::size_t count) {
+        std::memset(room_.data() + used_, ' ', count);
+        used_ += count;
+    }
+    // Copies in text, with room made for it.
+    void Append(std::string_view text) {
+        Reserve(text.size());
+        Put(text);
+    }
+    void Clear() { used_ = 0; }
+    void WriteTo(Common::OutputStream& stream) const { stream.Write(room_.data(), used_); }
+
+private:
+    std::string room_;
+    std::size_t used_ = 0;
+};
+
 // EscapeXMLAttribute(text) appended to out: text as it is when it holds nothing to escape
 // (printable ASCII without markup characters, as nearly every report value is).
-void AppendXMLAttributeValue(std::string& out, std::string_view text) {
-    for (const char ch : text) {
-        if (kXMLAttributeEscapes.marked[static_cast<unsigned char>(ch)]) {
-            out += EscapeXMLAttribute(text);
-            return;
-        }
-    }
-    out.append(text);
+void AppendXMLAttributeValue(TagText& out, std::string_view text) {
+    if (NeedsXMLAttributeEscape(text))
+        out.Append(EscapeXMLAttribute(text));
+    else
+        out.Append(text);
 }
 
 std::string JSONString(std::string_view text) {
@@ -143,17 +192,22 @@ const std::string& XMLAttributeOpening(std::uint32_t key) {
 }  // namespace
 
 void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
-    // Each tag is made in a buffer the thread keeps and written in one piece (the children's
-    // tags are made in it after this one's start tag has gone).
-    thread_local std::string tag;
+    // Each tag is made in room the thread keeps and written in one piece (the children's tags are
+    // made in it after this one's start tag has gone).
+    thread_local TagText tag;
     const std::size_t indent = static_cast<std::size_t>(depth) * 3;
     const std::string& name = GetName();
-    tag.assign(indent, ' ').append("<"sv).append(name);
+    tag.Clear();
+    tag.Reserve(indent + 1 + name.size());
+    tag.PutBlanks(indent);
+    tag.Put('<');
+    tag.Put(name);
     static const ReportName metaStructure("MetaStructure");
     const bool structure = metaStructure.Names(*this);
     ForEachAttributeKey([&](std::uint32_t key, std::string_view stored) {
         if (structure && InternedReportName(key) == "variation") return;
-        tag.append(XMLAttributeOpening(key));
+        const std::string& opening = XMLAttributeOpening(key);
+        tag.Append(opening);
         if (structure && InternedReportName(key) == "id" && !AttributeView("variation").empty()) {
             std::string value(stored);
             value += " (" + GetAttribute("variation") + ")";
@@ -161,19 +215,27 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
         } else {
             AppendXMLAttributeValue(tag, stored);
         }
-        tag.push_back('"');
+        tag.Append("\""sv);
     });
     if (!HasChildren()) {
-        tag.append("/>"sv).append(kXmlLineEnd);
-        stream.WriteString(tag);
+        tag.Append("/>"sv);
+        tag.Append(kXmlLineEnd);
+        tag.WriteTo(stream);
         return;
     }
-    tag.append(">"sv).append(kXmlLineEnd);
-    stream.WriteString(tag);
+    tag.Append(">"sv);
+    tag.Append(kXmlLineEnd);
+    tag.WriteTo(stream);
     for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
         (*child)->Write(stream, kFormatXML, false, depth + 1);
-    tag.assign(indent, ' ').append("</"sv).append(name).append(">"sv).append(kXmlLineEnd);
-    stream.WriteString(tag);
+    tag.Clear();
+    tag.Reserve(indent + 2 + name.size() + 1 + kXmlLineEnd.size());
+    tag.PutBlanks(indent);
+    tag.Put("</"sv);
+    tag.Put(name);
+    tag.Put('>');
+    tag.Put(kXmlLineEnd);
+    tag.WriteTo(stream);
 }
 
 void PropertyComposite::WriteJSONAttributes(Common::OutputStream& stream, int depth) {

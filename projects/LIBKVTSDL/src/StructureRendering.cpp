@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -196,7 +197,8 @@ void ForEachEntry(const Leaf& leaf, Visit&& visit) {
     visit(key, leaf.text, static_cast<const Core::AttributeValue*>(nullptr));
 }
 
-bool IsSubTableKind(const std::string& kind) {
+// Compared as views, length first: a renderer asks this of every child.
+bool IsSubTableKind(std::string_view kind) {
     return kind == ATTR_NAME_INDEX || kind == ATTR_NAME_BIT_POSITION;
 }
 
@@ -597,7 +599,7 @@ void RenderRawBufferFrom(const std::string& kind, const Entries& entries,
 
 // A leaf as RenderDiagnosticNode renders the node it stands for.
 void RenderLeaf(const Leaf& leaf, const PropertyHandle& parent) {
-    if (*leaf.kind != ATTR_NAME_MEMBER) {
+    if (std::string_view(*leaf.kind) != ATTR_NAME_MEMBER) {
         // Only members are kept as leaves by the decoders; another kind is rendered from its node.
         const RenderNode made = std::make_shared<Core::AttributeComposite>(
             *leaf.kind, Core::AttributeValue(Core::AttributeComposite::LeafMap(leaf)));
@@ -639,7 +641,8 @@ void CReportGenerator::RenderEachChild(const DiagnosticNode& composite,
 void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
                                             const PropertyHandle& parent) {
     if (!composite || !parent) return;
-    const std::string& kind = composite->GetName();
+    // A view: its tests against the kinds compare lengths first.
+    const std::string_view kind = composite->GetName();
     std::string spare;
     const std::string_view name = TextViewOf(MapOf(composite), ATTR_NAME_NAME, spare);
     const bool hasChildren = composite->ChildCount() > 0;

@@ -131,6 +131,23 @@ TEST(XmlWriter, ValuesStayWellFormed) {
         EXPECT_EQ("<P value=\"" + c.written + "\"/>\r\n",
                   Render(Node("P", {{"value", c.value}}), kFormatXML));
     }
+    // Values are scanned eight bytes a step: a character to escape is found at every place of a
+    // long value, in a step and in the bytes after the last one.
+    const std::pair<char, const char*> escapes[] = {
+        {'&', "&amp;"},          {'<', "&lt;"},   {'>', "&gt;"},
+        {'"', "&quot;"},         {'\n', "&#10;"}, {'\x1f', "\xEF\xBF\xBD"},
+        {'\xFF', "\xEF\xBF\xBD"}};
+    for (const auto& [character, escaped] : escapes) {
+        for (std::size_t at = 0; at < 19; ++at) {
+            std::string value(19, '%');
+            value[at] = character;
+            std::string written = value;
+            written.replace(at, 1, escaped);
+            SCOPED_TRACE(written);
+            EXPECT_EQ("<P value=\"" + written + "\"/>\r\n",
+                      Render(Node("P", {{"value", value}}), kFormatXML));
+        }
+    }
 }
 
 TEST(TextWriter, FieldColumnsAndWrapping) {

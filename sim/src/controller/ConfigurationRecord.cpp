@@ -1,9 +1,9 @@
 #include "sim/src/controller/ConfigurationRecord.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "COMMON/src/Checksums.h"
 
 namespace sim {
 
@@ -73,7 +73,10 @@ std::vector<std::uint8_t> BuildConfigurationRecord(const Controller& c, std::siz
     PutRecordBe(r, bytes - 2, 2, d.index);
     const std::size_t end = bytes - 2;
     PutRecordBe(r, 24, 4, end);
-    PutRecordBe(r, 4, 4, crc32(0L, r.data() + 8, static_cast<uInt>(end - 8)));
+    // The zip CRC-32, as zlib's crc32 gives it, of a record of some tens of KiB per drive.
+    PutRecordBe(
+        r, 4, 4,
+        Common::Compression::Crc32(Common::Compression::Crc32Start(), r.data() + 8, end - 8));
     return r;
 }
 

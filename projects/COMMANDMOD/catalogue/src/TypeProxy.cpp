@@ -36,28 +36,41 @@ bool ParseToken(const std::string& token, std::size_t width, std::uint64_t& valu
     return true;
 }
 
+// The two hexadecimal digits of every byte value, so that a byte is one two-byte copy.
+struct HexPairs {
+    char digits[256][2] = {};
+    constexpr HexPairs() {
+        for (int b = 0; b < 256; ++b) {
+            digits[b][0] = kHexDigits[b >> 4];
+            digits[b][1] = kHexDigits[b & 0x0F];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
 }  // namespace
 
 template <typename T, int N>
 void NumberArrayTypeProxy<T, N>::Write(const unsigned char* data, std::uint64_t size,
                                        std::string& text) const {
     constexpr std::size_t width = sizeof(T);
+    constexpr std::size_t token = 3 + 2 * width;  // " 0x" and the digits
     const std::uint64_t count = data == nullptr ? 0 : size / width;
-    // Built in place: a field's text is short, and formatting runs for every field of a dump.
+    // Written in place at its final size: formatting runs for every field of a dump, and most of
+    // a dump's bytes are elements of byte arrays.
     text.clear();
-    if (count != 0) text.reserve(static_cast<std::size_t>(count * (3 + 2 * width) - 1));
-    char token[3 + 2 * width] = {' ', '0', 'x'};
+    if (count == 0) return;
+    text.resize(static_cast<std::size_t>(count * token - 1));
+    char* out = text.data();
     for (std::uint64_t i = 0; i < count; ++i) {
-        const unsigned char* element = data + i * width;
-        // Little-endian in the buffer, most significant digit first in the text.
-        for (std::size_t b = 0; b < width; ++b) {
-            const unsigned char byte = element[width - 1 - b];
-            token[3 + 2 * b] = kHexDigits[byte >> 4];
-            token[3 + 2 * b + 1] = kHexDigits[byte & 0x0F];
-        }
         // The blank separates elements: the first one is written without it.
-        const std::size_t skip = i == 0 ? 1 : 0;
-        text.append(token + skip, sizeof(token) - skip);
+        if (i != 0) *out++ = ' ';
+        *out++ = '0';
+        *out++ = 'x';
+        // Little-endian in the buffer, most significant digit first in the text.
+        const unsigned char* element = data + i * width;
+        for (std::size_t b = 0; b < width; ++b, out += 2)
+            std::memcpy(out, kHexPairs.digits[element[width - 1 - b]], 2);
     }
 }
 

@@ -27,12 +27,12 @@ void AttributeComposite::ReceiveLeaf(const std::string* kind, const AttributeVal
         }
         children_.Clear();
     }
-    Leaf leaf;
+    // Filled where the list holds it: a decoder adds a leaf for every field it shows.
+    Leaf& leaf = leaves_.emplace_back();
     leaf.kind = kind;
     leaf.shared = shared;
     leaf.key = key;
     leaf.text = std::move(text);
-    leaves_.push_back(std::move(leaf));
 }
 
 AttributeMap AttributeComposite::LeafMap(const Leaf& leaf) {

@@ -83,17 +83,23 @@ public:
 
 using ExclusionList = Common::vector<ReadDeviceDiagnosticInfo::tBlackListType>;
 
+// The names are measured once and compared as views, length first: a listed structure's every
+// field is looked for in the list.
 bool ListNamesMembersOf(const ExclusionList& list, const char* structure) {
     if (structure == nullptr) return false;
+    const std::string_view structureName(structure);
     for (const ReadDeviceDiagnosticInfo::tBlackListType& entry : list)
-        if (entry.structure == structure) return true;
+        if (std::string_view(entry.structure) == structureName) return true;
     return false;
 }
 
 bool ListExcludes(const ExclusionList& list, const char* structure, const char* member) {
     if (structure == nullptr || member == nullptr) return false;
+    const std::string_view structureName(structure), memberName(member);
     for (const ReadDeviceDiagnosticInfo::tBlackListType& entry : list)
-        if (entry.structure == structure && entry.member == member) return true;
+        if (std::string_view(entry.member) == memberName &&
+            std::string_view(entry.structure) == structureName)
+            return true;
     return false;
 }
 
