@@ -26,12 +26,16 @@ endfunction()
 # KVT_TEST_COMPILE_OPTIONS (CMakeLists.txt). A sanitizer build links its test executables as
 # position-dependent: the tests that run in a fresh process (tests/support/FreshProcess.h)
 # re-execute their executable, hundreds of times a run, and the dynamic loader relocates a large
-# position-independent one anew each time, a third of such a start.
+# position-independent one anew each time, a third of such a start. Under AddressSanitizer each
+# test executable takes the runtime defaults of tests/support/SanitizerOptions.cpp.
 function(kvt_test_target target)
   target_compile_options(${target} PRIVATE ${KVT_TEST_COMPILE_OPTIONS})
   get_target_property(type ${target} TYPE)
   if(KVT_SANITIZE AND type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE -no-pie)
+  endif()
+  if(KVT_SANITIZE MATCHES "address" AND type STREQUAL "EXECUTABLE")
+    target_sources(${target} PRIVATE ${KVT_ROOT}/tests/support/SanitizerOptions.cpp)
   endif()
 endfunction()
 
