@@ -240,11 +240,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         child.deleted_ = false;
         child.UpdateFrom(device);
         child.TakeReportedAttributes(*device);
-        const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
-        std::string id = child.GetUniqueId();
-        const AttributeValue* held = child.FindAttribute(name);
-        const std::string* heldId = held ? held->Get<std::string>() : nullptr;
-        if (heldId == nullptr || *heldId != id) child.SetAttribute(name, AttributeValue(id));
+        child.TakeOwnUniqueId();
         ChildUpdated(child);
         NoteTreeChange();
         return false;
@@ -259,11 +255,32 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
     return added;
 }
 
+void Device::TakeOwnUniqueId() {
+    const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
+    std::string id = GetUniqueId();
+    const AttributeValue* held = FindAttribute(name);
+    const std::string* heldId = held ? held->Get<std::string>() : nullptr;
+    if (heldId == nullptr || *heldId != id) SetAttribute(name, AttributeValue(id));
+}
+
 bool Device::KeepRefoundChild(Device& child) {
     TreeLock lock(*this);
     if (FindChildEntry(&child) == ChildrenEnd()) return false;
     TreeLock childLock(child);
     child.deleted_ = false;
+    ChildUpdated(child);
+    NoteTreeChange();
+    return true;
+}
+
+bool Device::KeepRefoundChild(Device& child, const AttributeSource& merged) {
+    TreeLock lock(*this);
+    if (FindChildEntry(&child) == ChildrenEnd()) return false;
+    TreeLock childLock(child);
+    child.deleted_ = false;
+    // In place of the merge's emptying and copying in: the entries' storage is kept.
+    child.ReplaceAttributes(merged);
+    child.TakeOwnUniqueId();
     ChildUpdated(child);
     NoteTreeChange();
     return true;
