@@ -1,6 +1,8 @@
 #include "VELDMOD/core/src/Device.h"
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
@@ -260,7 +262,7 @@ void Device::TakeOwnUniqueId() {
     std::string id = GetUniqueId();
     const AttributeValue* held = FindAttribute(name);
     const std::string* heldId = held ? held->Get<std::string>() : nullptr;
-    if (heldId == nullptr || *heldId != id) SetAttribute(name, AttributeValue(id));
+    if (heldId == nullptr || *heldId != id) SetAttribute(name, AttributeValue(std::move(id)));
 }
 
 bool Device::KeepRefoundChild(Device& child) {
@@ -593,18 +595,24 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     int start = 0;
     Common::StartTimer(start);
     OperationReturn result{std::string(ATTR_VALUE_STATUS_DEVICE_DELETED)};
-    const std::string name = operation->GetNameText();
+    const char* const given = operation->GetName();
+    const std::string_view name = given ? given : "";
     if (!deleted_) {
         DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s",
-                         "Performing Operation: ", name.c_str());
+                         "Performing Operation: ", given ? given : "");
         result = operation->visit(*this);
     }
     operation->ClearAttributes();
-    // Every run of a reread passes here (thousands a line): the names are interned, not copied.
+    // Every run of a reread passes here (thousands a line): the names are interned, not copied,
+    // the id text is handed over and the operation's name is its shared value.
     if (std::string id = GetUniqueId(); !id.empty())
-        result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID), AttributeValue(id));
-    if (!name.empty())
-        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME), AttributeValue(name));
+        result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
+                            AttributeValue(std::move(id)));
+    if (!name.empty()) {
+        const AttributeValue* shared = SharedValueText(name);
+        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
+                            shared ? *shared : AttributeValue(std::string(name)));
+    }
     const bool timed = IsResultLoggingEnabled();
     if (timed)
         AttributeSubscriber::SetAttributeUnlessEmpty(
