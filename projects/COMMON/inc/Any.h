@@ -25,6 +25,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "COMMON/inc/SharedPtr.h"
 
@@ -167,6 +168,7 @@ public:
     class Value final : public ValueInterface {
     public:
         explicit Value(const T& v) : value(v) {}
+        explicit Value(T&& v) : value(std::move(v)) {}
         const std::type_info& Type() const override { return typeid(T); }
         ValueInterface* Clone() const override { return new Value(value); }
         std::string ToString() const override { return AnyTraits<T>::ToString(value); }
@@ -184,6 +186,8 @@ public:
     requires(!std::is_same_v<std::decay_t<T>, Any> && AnyHoldable<AnyHeldType<T>>)
         Any(const T& value)
         : held_(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value))) {}
+    // Holds text, taken over (a text made for the holder is not copied again).
+    explicit Any(std::string&& text) : held_(new Value<std::string>(std::move(text))) {}
 
     // Shares other's value.
     Any(const Any& other) noexcept : held_(Share(other.held_)) {}

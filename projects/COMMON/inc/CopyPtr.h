@@ -32,6 +32,14 @@ public:
 
     copy_ptr(const copy_ptr& other)
         : data_(CopyOf(other)), isArray_(other.isArray_), byteSize_(other.byteSize_) {}
+    // Takes from's buffer, form and size without a copy. from is left without a buffer (Get()
+    // null, ByteSize() 0): give it one again (Swap or assignment) before anything else reads it.
+    struct TakeOver {};
+    copy_ptr(TakeOver, copy_ptr& from) noexcept
+        : data_(from.data_), isArray_(from.isArray_), byteSize_(from.byteSize_) {
+        from.data_ = nullptr;
+        from.byteSize_ = 0;
+    }
     copy_ptr& operator=(const copy_ptr& other) {
         if (this != &other) {
             T* copy = CopyOf(other);  // may throw: nothing changed yet

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "COMMON/inc/Any.h"
 #include "COMMON/inc/Containers.h"
@@ -35,6 +36,8 @@ public:
     AttributeValue(const char* text)
         : value_(text ? Common::Any(std::string(text)) : Common::Any()) {}
     AttributeValue(const std::string& text) : value_(text) {}
+    // Holds text, taken over.
+    AttributeValue(std::string&& text) : value_(std::move(text)) {}
     // Holds a copy of any other value a Common::Any can hold (character buffers are copied as
     // text by the constructor above, never held as pointers).
     template <class T>

@@ -78,9 +78,22 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     }
 }
 
+// The dump with its read run as the command line's: it may take what the reads before kept.
+std::string KeptDump(const Ptr& root) {
+    const Core::DecodedReadsKept kept;
+    return Dump(root);
+}
+
 struct Change {
     const char* name;
     std::function<void(sim::Hardware&)> apply;
+};
+
+struct TreeChange {
+    const char* name;
+    std::function<void(sim::Hardware&)> apply;
+    // A change made to the tree itself between the reads (what another pass could leave).
+    std::function<void(const Ptr&)> touch;
 };
 
 class DriveReread : public simtest::SimCommandTest {
@@ -92,6 +105,31 @@ protected:
         const Core::DecodedReadsKept kept;
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
+    }
+    // Reads the machine's tree twice, makes the change and compares the reread (with what the
+    // reads kept) with a fresh tree's, and checks that a change of the machine shows. found
+    // checks the tree after the first two reads.
+    void ExpectRereadAsFresh(const std::string& machine, const TreeChange& change,
+                             const std::function<void(const Ptr&)>& found = nullptr) {
+        SCOPED_TRACE(change.name);
+        LoadConfig(machine);
+        const Ptr root = Schema::ModRoot::Create();
+        Read(root);
+        Read(root);
+        if (found) {
+            found(root);
+            if (HasFatalFailure()) return;
+        }
+        const std::string before = KeptDump(root);
+        if (change.apply) machine_->Modify(change.apply);
+        if (change.touch) change.touch(root);
+        const std::string reread = KeptDump(root);
+        const std::string fresh = Dump(Schema::ModRoot::Create());
+        EXPECT_TRUE(fresh == reread)
+            << "first difference (fresh / reread) " << FirstDifference(fresh, reread);
+        if (change.apply) {
+            EXPECT_TRUE(before != reread) << "the change shows nowhere";
+        }
     }
 };
 
@@ -136,6 +174,74 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
     }
 }
 
+// What discovery reports of each drive (its type, whether a spare is active) changing between
+// reads, or the drive's node changed in the tree: a drive found again with the report of its last
+// discovery takes what that discovery left it, which must be what merging the report gives.
+using DriveRefound = DriveReread;
+
+// A mirror on the first two drives with a spare, 1I:2:1; 1I:2:2 is free.
+std::string SpareMachine() {
+    return R"({"controllers": [)" +
+           discoverytest::PervanController(
+               "ctl", 2,
+               R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}],
+               "enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
+                              {"port": "1I", "box": 2, "bays": 8, "sep": false}],
+               "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                          {"at": "1I:2:1", "gb": 300}, {"at": "1I:2:2", "gb": 300}],
+               "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
+               "spares": [{"drive": "1I:2:1", "for": ["1I:1:1", "1I:1:2"]}])") +
+           "]}";
+}
+
+// The node of the drive whose device number is number; empty when none.
+Ptr DriveNode(const Ptr& device, const std::string& number) {
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
+        const Ptr& child = *it;
+        if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+            child->AttributeEquals(ATTR_NAME_DEVICE_NUMBER, number))
+            return child;
+        if (Ptr found = DriveNode(child, number)) return found;
+    }
+    return Ptr();
+}
+
+TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
+    const TreeChange changes[] = {
+        {"nothing", nullptr, nullptr},
+        // The spare keeps its type; only its active mark changes.
+        {"the spare takes over",
+         [](sim::Hardware& hw) {
+             sim::Controller& c = *hw.controllers.at(0);
+             c.logicalDrives.begin()->second.activeSpares = {DriveAt(hw, "1I:2:1").index};
+         },
+         nullptr},
+        {"the free drive joins an array",
+         [](sim::Hardware& hw) {
+             sim::Controller& c = *hw.controllers.at(0);
+             std::string why;
+             ASSERT_NE(nullptr,
+                       sim::PlaceLogicalDrive(c, 1, "0", {DriveAt(hw, "1I:2:2").index}, why))
+                 << why;
+         },
+         nullptr},
+        {"a drive's type is overwritten in the tree", nullptr,
+         [](const Ptr& root) {
+             const Ptr drive = DriveNode(root, "0");
+             ASSERT_TRUE(drive);
+             drive->SetAttribute(ATTR_NAME_DRIVE_TYPE,
+                                 Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_SPARE));
+         }},
+        {"a drive's id is overwritten in the tree", nullptr,
+         [](const Ptr& root) {
+             const Ptr drive = DriveNode(root, "1");
+             ASSERT_TRUE(drive);
+             drive->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(std::string("x")));
+         }},
+    };
+    for (const TreeChange& change : changes) ExpectRereadAsFresh(SpareMachine(), change);
+}
+
 // The same with the drives' PHYs found as the command line finds them: a drive whose PHY words did
 // not change keeps its PHY nodes as they are, which must be what receiving them again gives.
 using DrivePhysReread = DriveReread;
@@ -149,12 +255,6 @@ struct DrivePhysFound {
     }
     ~DrivePhysFound() { DeviceOperationRegistry<Schema::PhysicalDrive>::PrototypeList().PopBack(); }
 };
-
-// The dump with its read run as the command line's: it may take what the reads before kept.
-std::string KeptDump(const Ptr& root) {
-    const Core::DecodedReadsKept kept;
-    return Dump(root);
-}
 
 // The PHY nodes of the drive whose device number is number.
 std::vector<Ptr> PhysOf(const Ptr& root, const std::string& number) {
@@ -173,12 +273,6 @@ std::vector<Ptr> PhysOf(const Ptr& root, const std::string& number) {
 }
 
 TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
-    struct TreeChange {
-        const char* name;
-        std::function<void(sim::Hardware&)> apply;
-        // A change made to the tree itself between the reads (what another pass could leave).
-        std::function<void(const Ptr&)> touch;
-    };
     const TreeChange changes[] = {
         {"nothing", nullptr, nullptr},
         // Two PHYs at the SAS rate become one at the SATA rate.
@@ -195,24 +289,10 @@ TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
          }},
     };
     const DrivePhysFound phys;
-    for (const TreeChange& change : changes) {
-        SCOPED_TRACE(change.name);
-        LoadConfig(RereadMachine());
-        const Ptr root = Schema::ModRoot::Create();
-        Read(root);
-        Read(root);
-        ASSERT_FALSE(PhysOf(root, "0").empty()) << "the drives' PHYs are not found";
-        const std::string before = KeptDump(root);
-        if (change.apply) machine_->Modify(change.apply);
-        if (change.touch) change.touch(root);
-        const std::string reread = KeptDump(root);
-        const std::string fresh = Dump(Schema::ModRoot::Create());
-        EXPECT_TRUE(fresh == reread)
-            << "first difference (fresh / reread) " << FirstDifference(fresh, reread);
-        if (change.apply) {
-            EXPECT_TRUE(before != reread) << "the change shows nowhere";
-        }
-    }
+    for (const TreeChange& change : changes)
+        ExpectRereadAsFresh(RereadMachine(), change, [](const Ptr& root) {
+            ASSERT_FALSE(PhysOf(root, "0").empty()) << "the drives' PHYs are not found";
+        });
 }
 
 }  // namespace

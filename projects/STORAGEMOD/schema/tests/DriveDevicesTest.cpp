@@ -436,6 +436,34 @@ TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
     EXPECT_FALSE(detached.IsSuccess()) << "a cage outside the tree reaches no controller";
 }
 
+// A reply buffer handed back in (as a reader of drive after drive does) serves the next read as a
+// new one would: nothing of the last reply is left in it, also when the next read fails.
+TEST_F(DriveDevicesSim, IdentifyIntoTheLastReplysBufferReadsAsIntoANewOne) {
+    Ptr root = Schema::ModRoot::Create();
+    Ptr controller = Controller("ctl1", 32, 128);
+    root->ReceiveDevice(controller);
+    auto& transport = dynamic_cast<BMICDevice&>(*controller);
+    const auto read = [&](std::uint16_t index, PhysicalDriveIdentify& identify) {
+        Core::OperationReturn result;
+        ReadPhysicalDriveIdentify(result, controller, transport, index, identify, 0);
+        return result.IsSuccess();
+    };
+    const auto bytes = [](const PhysicalDriveIdentify& identify) {
+        return std::vector<std::uint8_t>(identify.Bytes(), identify.Bytes() + identify.ByteSize());
+    };
+    PhysicalDriveIdentify reused;
+    ASSERT_TRUE(read(IndexOf("ctl1", "1I:1:2"), reused)) << simtest::LogText(*machine_);
+    const std::vector<std::uint8_t> first = bytes(reused);
+    for (const std::uint16_t index : {IndexOf("ctl1", "1I:1:3"), std::uint16_t{77}}) {
+        SCOPED_TRACE(index);
+        PhysicalDriveIdentify fresh;
+        const bool answered = read(index, fresh);
+        EXPECT_EQ(answered, read(index, reused));
+        EXPECT_EQ(bytes(fresh), bytes(reused));
+        EXPECT_NE(first, bytes(reused));
+    }
+}
+
 TEST_F(DriveDevicesSim, DrivesAnswerOnTheirOwnTransports) {
     // A SATA SSD behind the controller: INQUIRY through its SCSI part, IDENTIFY DEVICE through its
     // ATA part.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
@@ -226,6 +228,63 @@ TEST_F(ReportTest, LogicalReportListedAgainFollowsTheEntriesAndTheController) {
     EXPECT_EQ("PCI\\CTL2", field(other, 0, DeviceAddress::kControllerPath));
     EXPECT_EQ("PCI\\CTL2", field(other, 1, DeviceAddress::kControllerPath));
     EXPECT_EQ("PCI\\CTL", field(list(Controller(), 0x22), 1, DeviceAddress::kControllerPath));
+}
+
+// Listed again after a first listing, the physical report gives the addresses a first listing
+// gives (on a thread that listed nothing before), whatever changed in between.
+TEST_F(ReportTest, PhysicalReportListedAgainGivesWhatAFirstListingGives) {
+    const auto list = [&](const std::string& controller, const std::vector<Entry>& entries,
+                          bool first) {
+        const Bytes report = Report(entries);
+        io.Push(Answer(report));
+        io.Push(Answer(report));
+        Disc::PhysicalDeviceResult result;
+        const auto run = [&] { Disc::DiscoverCISSPhysicalDevices(controller, result); };
+        if (first)
+            std::thread(run).join();
+        else
+            run();
+        std::vector<std::string> out;
+        for (const auto& [kind, addresses] : result)
+            for (const std::string& address : addresses)
+                out.push_back(std::to_string(kind) + " " + address);
+        return out;
+    };
+    const std::vector<Entry> before = {{{0, 0, 0, 0, 0, 0, 5, 1}, 1, 0},
+                                       {{0, 0, 0, 0, 0, 0, 6, 1}, 1, 0},
+                                       {{0, 0, 0, 0, 0, 0, 10, 1}, 5, 0}};
+    std::vector<Entry> moved = before;
+    moved[1].lun[6] = 7;  // drive 6 is drive 7 now
+    std::vector<Entry> tape = before;
+    tape[0].flags = 1;  // drive 5 answers as a tape drive
+    std::vector<Entry> sep = before;
+    sep[2].type = 6;  // the expander is a SEP
+    const std::string other =
+        sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL2"},
+                                 {DeviceAddress::kNodePath, "\\\\?\\ctl2"},
+                                 {DeviceAddress::kProtocol, "0"},
+                                 {DeviceAddress::kTarget, "CISS:0000000000000000"},
+                                 {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    struct Row {
+        const char* name;
+        std::string controller;
+        std::vector<Entry> entries;
+    };
+    const Row rows[] = {
+        {"nothing changed", Controller(), before},
+        {"a drive moved", Controller(), moved},
+        {"a drive is a tape", Controller(), tape},
+        {"an expander is a SEP", Controller(), sep},
+        {"another controller", other, before},
+        {"a drive left", Controller(), {before[0], before[2]}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        list(Controller(), before, false);
+        const std::vector<std::string> again = list(row.controller, row.entries, false);
+        EXPECT_EQ(list(row.controller, row.entries, true), again);
+        EXPECT_EQ(row.entries.size(), again.size());
+    }
 }
 
 TEST(PhysicalDeviceAddressForIndex, OnlyForRaidControllers) {

@@ -51,16 +51,26 @@ SharedTexts& SharedTextTable() {
 
 constexpr char kValueKeyPrefix[] = "ATTR_VALUE_";
 constexpr std::size_t kValueKeyPrefixSize = sizeof(kValueKeyPrefix) - 1;
+constexpr char kOperationNamePrefix[] = "OPERATION_";
+constexpr std::size_t kOperationNamePrefixSize = sizeof(kOperationNamePrefix) - 1;
 
-// Cheap first test of a value key: its length and prefix.
-bool MayBeSharableValueKey(std::string_view text) {
-    return text.size() > kValueKeyPrefixSize && text.size() <= 96 &&
-           std::memcmp(text.data(), kValueKeyPrefix, kValueKeyPrefixSize) == 0;
+// The length of the key's prefix (value key or operation name) when text has one and is short
+// enough to be a key; else 0. Cheap first test of a key.
+std::size_t SharableKeyPrefix(std::string_view text) {
+    if (text.size() > 96) return 0;
+    if (text.size() > kValueKeyPrefixSize &&
+        std::memcmp(text.data(), kValueKeyPrefix, kValueKeyPrefixSize) == 0)
+        return kValueKeyPrefixSize;
+    if (text.size() > kOperationNamePrefixSize &&
+        std::memcmp(text.data(), kOperationNamePrefix, kOperationNamePrefixSize) == 0)
+        return kOperationNamePrefixSize;
+    return 0;
 }
 
 bool IsSharableValueKey(std::string_view text) {
-    if (!MayBeSharableValueKey(text)) return false;
-    for (char c : text.substr(kValueKeyPrefixSize))
+    const std::size_t prefix = SharableKeyPrefix(text);
+    if (prefix == 0) return false;
+    for (char c : text.substr(prefix))
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     return true;
 }
@@ -214,7 +224,7 @@ std::uint64_t AttributeNameKey(std::string_view name) noexcept {
 }
 
 const AttributeValue* SharedValueText(std::string_view text) {
-    if (!MayBeSharableValueKey(text)) return nullptr;
+    if (SharableKeyPrefix(text) == 0) return nullptr;
     // Only value keys enter the memo, so a text found there is one.
     thread_local RecentAnswers<AttributeValue> recent;
     auto& slot = recent.SlotFor(text);

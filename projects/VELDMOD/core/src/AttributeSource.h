@@ -38,9 +38,10 @@ class AttributeSource;
 // the process ends. Thread-safe; a name seen before costs a lookup under a shared lock.
 const std::string& InternAttributeName(std::string_view name);
 
-// The process-wide value holding text when text is a value key (ATTR_VALUE_ followed by
-// capitals, digits and underscores, at most 96 characters: a bounded set the code names), so that
-// equal keys on thousands of devices hold one text; null for any other text. Thread-safe.
+// The process-wide value holding text when text is a value key or an operation name (ATTR_VALUE_
+// or OPERATION_ followed by capitals, digits and underscores, at most 96 characters: a bounded set
+// the code names), so that equal keys on thousands of devices and results hold one text; null for
+// any other text. Thread-safe.
 const AttributeValue* SharedValueText(std::string_view text);
 
 // The search key of an attribute name: a 64-bit number whose order agrees with the names'

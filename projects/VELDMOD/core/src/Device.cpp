@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <typeinfo>
+#include <utility>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
@@ -244,11 +246,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         child.deleted_ = false;
         child.UpdateFrom(device);
         child.TakeReportedAttributes(*device);
-        const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
-        std::string id = child.GetUniqueId();
-        const AttributeValue* held = child.FindAttribute(name);
-        const std::string* heldId = held ? held->Get<std::string>() : nullptr;
-        if (heldId == nullptr || *heldId != id) child.SetAttribute(name, AttributeValue(id));
+        child.TakeOwnUniqueId();
         ChildUpdated(child);
         NoteTreeChange();
         return false;
@@ -263,11 +261,32 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
     return added;
 }
 
+void Device::TakeOwnUniqueId() {
+    const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
+    std::string id = GetUniqueId();
+    const AttributeValue* held = FindAttribute(name);
+    const std::string* heldId = held ? held->Get<std::string>() : nullptr;
+    if (heldId == nullptr || *heldId != id) SetAttribute(name, AttributeValue(std::move(id)));
+}
+
 bool Device::KeepRefoundChild(Device& child) {
     TreeLock lock(*this);
     if (FindChildEntry(&child) == ChildrenEnd()) return false;
     TreeLock childLock(child);
     child.deleted_ = false;
+    ChildUpdated(child);
+    NoteTreeChange();
+    return true;
+}
+
+bool Device::KeepRefoundChild(Device& child, const AttributeSource& merged) {
+    TreeLock lock(*this);
+    if (FindChildEntry(&child) == ChildrenEnd()) return false;
+    TreeLock childLock(child);
+    child.deleted_ = false;
+    // In place of the merge's emptying and copying in: the entries' storage is kept.
+    child.ReplaceAttributes(merged);
+    child.TakeOwnUniqueId();
     ChildUpdated(child);
     NoteTreeChange();
     return true;
@@ -504,9 +523,9 @@ Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& oper
 namespace {
 
 // The registry of a device's class: every pass asks it of every device it reaches, and the
-// cross-cast walks the class hierarchy each time. Without virtual bases the registry lies at the
-// same distance from the Device part in every object of one class, so the cast is made once per
-// class and thread and its distance reused.
+// cross-cast walks the class hierarchy each time. In every object of one most-derived class the
+// registry lies at the same distance from the Device part, so the cast is made once per class and
+// thread and its distance reused.
 OperationRegistry* RegistryOf(Device& device) {
     struct Known {
         const std::type_info* type = nullptr;
@@ -609,18 +628,24 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     int start = 0;
     Common::StartTimer(start);
     OperationReturn result{std::string(ATTR_VALUE_STATUS_DEVICE_DELETED)};
-    const std::string name = operation->GetNameText();
+    const char* const given = operation->GetName();
+    const std::string_view name = given ? given : "";
     if (!deleted_) {
         DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s",
-                         "Performing Operation: ", name.c_str());
+                         "Performing Operation: ", given ? given : "");
         result = operation->visit(*this);
     }
     operation->ClearAttributes();
-    // Every run of a reread passes here (thousands a line): the names are interned, not copied.
+    // Every run of a reread passes here (thousands a line): the names are interned, not copied,
+    // the id text is handed over and the operation's name is its shared value.
     if (std::string id = GetUniqueId(); !id.empty())
-        result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID), AttributeValue(id));
-    if (!name.empty())
-        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME), AttributeValue(name));
+        result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
+                            AttributeValue(std::move(id)));
+    if (!name.empty()) {
+        const AttributeValue* shared = SharedValueText(name);
+        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
+                            shared ? *shared : AttributeValue(std::string(name)));
+    }
     const bool timed = IsResultLoggingEnabled();
     if (timed)
         AttributeSubscriber::SetAttributeUnlessEmpty(

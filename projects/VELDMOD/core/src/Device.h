@@ -188,6 +188,10 @@ public:
     // report would change nothing the child holds (attributes and id alike): it stays, unmarked.
     // False, and nothing done, when child is not this node's child.
     bool KeepRefoundChild(Device& child);
+    // The same for a discovery that knows what the merge of the report would leave child holding
+    // (merged: its attributes as an earlier merge of an equal report left them, id included):
+    // child takes merged and its id attribute as ReceiveDevice sets it, and stays, unmarked.
+    bool KeepRefoundChild(Device& child, const AttributeSource& merged);
     // The reenumeration itself (called by Reenumerate with the tree mutex held).
     virtual OperationReturnList pReenumerateImpl(ReenumeratePredicate& policy);
     // The device class's id text.
@@ -293,6 +297,8 @@ private:
     // Children handles, copied, so a pass may recurse while operations change the list.
     std::vector<Common::shared_ptr<Device>> ChildHandles();
     void AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer);
+    // Sets ATTR_NAME_UNIQUE_ID to the id text unless it holds that text already.
+    void TakeOwnUniqueId();
     void RunPendingWriteEvaluation();
 
     void ClearAssociationsPass(const Common::shared_ptr<Device>& self,

@@ -395,6 +395,11 @@ TEST(AttributeSource, ValueKeysShareOneTextAndOtherTextsDoNot) {
         {"ATTR_VALUE_" + std::string(85, 'X'), true},
         {"PWXKV0ABC123", false},
         {"STR_VALUE_OK", false},
+        {"OPERATION_READ_PHYSICAL_DRIVE_INFO", true},
+        {"OPERATION_", false},
+        {"OPERATION_read", false},
+        {"OPERATION_" + std::string(86, 'X'), true},
+        {"OPERATION_" + std::string(87, 'X'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -403,12 +408,13 @@ TEST(AttributeSource, ValueKeysShareOneTextAndOtherTextsDoNot) {
         first.SetAttribute("ATTR_NAME_STATUS", AttributeValue(c.text));
         second.SetAttributeFromString("ATTR_NAME_STATUS", c.text);
         second.SetAttribute("ATTR_NAME_OTHER", AttributeValue("before"));
-        second.SetAttribute("ATTR_NAME_OTHER", AttributeValue(c.text));
+        second.SetAttribute("ATTR_NAME_OTHER", AttributeValue(std::string(c.text)));
         const std::string* a = first.FindAttribute("ATTR_NAME_STATUS")->Get<std::string>();
         const std::string* b = second.FindAttribute("ATTR_NAME_STATUS")->Get<std::string>();
         const std::string* other = second.FindAttribute("ATTR_NAME_OTHER")->Get<std::string>();
         EXPECT_EQ(c.text, *a);
         EXPECT_EQ(c.text, *b);
+        EXPECT_EQ(c.text, *other);
         EXPECT_EQ(c.shared, a == b);
         EXPECT_EQ(c.shared, a == other) << "replacing a value shares it as well";
         EXPECT_EQ(c.shared, Core::SharedValueText(c.text) != nullptr);

@@ -100,6 +100,18 @@ protected:
         : buffer_(data), blockCount_(blockCount), direction_(direction) {
         SetSecret(IsSecretTrait<Trait>());
     }
+    // Zero-filled buffer of the trait's size, made of spare's when that is one of the form a new
+    // command makes (a byte array of the trait's size): a reader that reads again and again hands
+    // the last reply's buffer back in and takes it out again with TakeBuffer, so no read
+    // allocates one. spare is left without a buffer until then; another form is left as it is.
+    TraitCommand(Buffer& spare, std::uint32_t direction, std::uint32_t blockCount)
+        : buffer_(Fits(spare) ? Buffer(typename Buffer::TakeOver{}, spare)
+                              : Buffer(std::uint64_t{Trait::kSize})),
+          blockCount_(blockCount),
+          direction_(direction) {
+        if (spare.Get() == nullptr) std::memset(buffer_.Bytes(), 0, Trait::kSize);
+        SetSecret(IsSecretTrait<Trait>());
+    }
 
     void SetDirection(std::uint32_t direction) { direction_ = direction; }
     void SetBlockCount(std::uint32_t blockCount) { blockCount_ = blockCount; }
@@ -161,6 +173,11 @@ protected:
     Buffer buffer_;
     std::uint32_t blockCount_;
     std::uint32_t direction_;
+
+private:
+    static bool Fits(const Buffer& spare) {
+        return spare.Get() != nullptr && spare.IsArray() && spare.ByteSize() == Trait::kSize;
+    }
 };
 
 template <BmicTraitType Trait>
@@ -213,6 +230,10 @@ protected:
     ControllerCommand(const Buffer& data, std::uint32_t direction, std::uint32_t parameter,
                       std::uint8_t index, std::uint32_t blockCount)
         : Base(data, direction, blockCount), parameter_(parameter), index_(index) {}
+    // Read form on a spare buffer (TraitCommand's).
+    ControllerCommand(Buffer& spare, std::uint32_t direction, std::uint32_t parameter,
+                      std::uint8_t index, std::uint32_t blockCount)
+        : Base(spare, direction, blockCount), parameter_(parameter), index_(index) {}
 
     void SetParameter(std::uint32_t parameter) { parameter_ = parameter; }
     void SetIndex(std::uint8_t index) { index_ = index; }
@@ -298,6 +319,11 @@ public:
                                     std::uint32_t blockCount = 0)
         : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionIn, parameter, index,
                                    blockCount) {}
+    // The same on a spare buffer (see TraitCommand).
+    SenseControllerCommand(typename ControllerCommand<Trait>::Buffer& spare,
+                           std::uint32_t parameter, std::uint8_t index)
+        : ControllerCommand<Trait>(spare, Interface::SysMod::Command::kDirectionIn, parameter,
+                                   index, 0) {}
     ~SenseControllerCommand() override = default;
     void Complete() override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
@@ -350,6 +376,13 @@ public:
     SensePhysicalDriveCommand(const std::uint16_t& driveIndex,
                               std::uint8_t selector) requires(N == 1)
         : SenseControllerCommand<Trait>(BmicDetail::PhysicalDriveParameter(driveIndex, selector),
+                                        BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
+    // The same on a spare buffer (see TraitCommand).
+    SensePhysicalDriveCommand(const std::uint16_t& driveIndex, std::uint8_t selector,
+                              typename SenseControllerCommand<Trait>::Buffer& spare) requires(N ==
+                                                                                              1)
+        : SenseControllerCommand<Trait>(spare,
+                                        BmicDetail::PhysicalDriveParameter(driveIndex, selector),
                                         BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
     ~SensePhysicalDriveCommand() override = default;
 };

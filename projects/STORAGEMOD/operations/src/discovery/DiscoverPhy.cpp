@@ -160,7 +160,8 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         kept->reset();
     }
     const auto parent = device.GetParent();
-    PhysicalDriveIdentify identify;
+    // Of the form the read's command takes over: one buffer for the read, not two.
+    PhysicalDriveIdentify identify(std::uint64_t{sizeof(_PHYSICAL_DRIVE_STATUS)});
     if (!ReadPhysicalDriveIdentify(result, Schema::FindOwningController(parent), *transport, index,
                                    identify, 0)
              .IsSuccess())

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -19,6 +20,7 @@
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
@@ -160,6 +162,66 @@ bool PlacedHere(bool onCage, bool onController, const DriveMap& enclosure, std::
     return false;
 }
 
+// What decides the attributes a drive reported again is left with (besides its own number and id):
+// the merge empties it and copies the report's in (Schema::PhysicalDrive::UpdateFrom), and the
+// report holds its type code and LUN 0 and the two marks set below.
+enum class ActiveSpare : std::uint8_t { None, No, Yes };
+struct FoundInputs {
+    std::uint32_t driveType = PhysicalDriveType::Unassigned;
+    bool transient = false;
+    ActiveSpare spare = ActiveSpare::None;
+    bool operator==(const FoundInputs&) const = default;
+};
+
+// A drive's last discovery: the report's inputs and the attributes the drive held right after.
+struct FoundDrive {
+    FoundInputs inputs;
+    Core::AttributeSource merged;
+};
+
+// The visited device's physical drive children by device number, the first of each as
+// ReceiveDevice would find it.
+class DriveChildren {
+public:
+    explicit DriveChildren(Core::Device& visited) {
+        for (auto it = visited.ChildrenBegin(); it != visited.ChildrenEnd(); ++it)
+            if (auto* drive = dynamic_cast<Schema::PhysicalDrive*>(it->Get()))
+                byNumber_.try_emplace(drive->GetDeviceNumber(), drive);
+    }
+    Schema::PhysicalDrive* Find(std::uint32_t number) const {
+        const auto found = byNumber_.find(number);
+        return found == byNumber_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::uint32_t, Schema::PhysicalDrive*> byNumber_;
+};
+
+// A known drive reported again with the inputs of its last discovery takes what that merge left
+// it, without a report made and merged (which would give the same, as the inputs decide it); its
+// type code is the report's already. False, and nothing done, otherwise.
+bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive,
+                      const FoundInputs& inputs) {
+    const auto last = std::static_pointer_cast<const FoundDrive>(drive.FoundDrive());
+    if (!last || !(last->inputs == inputs) || drive.GetDriveType() != inputs.driveType)
+        return false;
+    return visited.KeepRefoundChild(drive, last->merged);
+}
+
+// Keeps on the drive a merge just made, where rereads come again soon; forgets an older one
+// elsewhere. A null drive is none known.
+void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs) {
+    if (drive == nullptr) return;
+    if (!Core::DecodedReadsKept::Open()) {
+        drive->FoundDrive().reset();
+        return;
+    }
+    auto found = std::make_shared<FoundDrive>();
+    found->inputs = inputs;
+    found->merged = *drive;
+    drive->FoundDrive() = std::move(found);
+}
+
 void Hand(Core::Device& visited, Schema::PhysicalDrive* drive) {
     visited.ReceiveDevice(Common::shared_ptr<Core::Device>(drive));
 }
@@ -228,6 +290,9 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                            : controller->IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED));
     if (controller == nullptr) return result;
     PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(*controller));
+    // One reply buffer for every drive's identify (see ReadPhysicalDriveIdentify).
+    PhysicalDriveIdentify identifyDrive;
+    const DriveChildren children(visited);
 
     for (std::uint64_t d = 0; d < maps.data.BitCapacity() && d <= 0xFFFF; ++d) {
         const bool inData = IsBitSet(maps.data, d), inArrayData = IsBitSet(maps.arrayData, d),
@@ -241,7 +306,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         if (!PlacedHere(onCage, onController, maps.enclosure, d)) continue;
         const auto index = static_cast<std::uint16_t>(d);
         Core::OperationReturn local;
-        PhysicalDriveIdentify identifyDrive;
         ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
         const auto luns = IdentifyField<"bMultiLUNDeviceLUNCount">(identifyDrive);
         const std::uint32_t number =
@@ -249,32 +313,38 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         std::string address = table.FindByNumber(index);
         if (address.empty()) table.AddByIndex(address, *controller, index, 0);
 
-        Schema::PhysicalDrive* drive = nullptr;
+        // What the report of the drive holds, beyond its number and LUN 0.
+        FoundInputs inputs;
         if (inData || inArrayData || inTransient) {
-            drive = new Schema::PhysicalDrive(
-                address, number,
-                inArrayData ? PhysicalDriveType::ArrayData : PhysicalDriveType::Data, 0);
-            if (inTransient)
-                drive->SetAttribute(ATTR_NAME_TRANSIENT_DATA_DRIVE,
-                                    Core::AttributeValue(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE));
+            inputs.driveType = inArrayData ? PhysicalDriveType::ArrayData : PhysicalDriveType::Data;
+            inputs.transient = inTransient;
         } else if (inSpare || inArraySpare) {
-            drive = new Schema::PhysicalDrive(
-                address, number,
-                inArraySpare ? PhysicalDriveType::ArraySpare : PhysicalDriveType::Spare, 0);
+            inputs.driveType =
+                inArraySpare ? PhysicalDriveType::ArraySpare : PhysicalDriveType::Spare;
+            inputs.spare = IsBitSet(maps.activeSpare, d) ? ActiveSpare::Yes : ActiveSpare::No;
+        } else {
+            inputs.driveType = hbaMode      ? PhysicalDriveType::HbaMode
+                               : hbaPending ? PhysicalDriveType::HbaModePending
+                                            : PhysicalDriveType::Unassigned;
+        }
+        Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
+        if (known && KeepRefoundDrive(visited, *known, inputs)) continue;
+
+        auto* drive = new Schema::PhysicalDrive(address, number, inputs.driveType, 0);
+        const Common::shared_ptr<Core::Device> handle(drive);
+        if (inputs.transient)
+            drive->SetAttribute(ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                                Core::AttributeValue(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE));
+        if (inputs.spare != ActiveSpare::None)
             drive->SetAttribute(ATTR_NAME_IS_ACTIVE_SPARE,
-                                Core::AttributeValue(IsBitSet(maps.activeSpare, d)
+                                Core::AttributeValue(inputs.spare == ActiveSpare::Yes
                                                          ? ATTR_VALUE_IS_ACTIVE_SPARE_TRUE
                                                          : ATTR_VALUE_IS_ACTIVE_SPARE_FALSE));
-        } else {
-            drive = new Schema::PhysicalDrive(address, number,
-                                              hbaMode      ? PhysicalDriveType::HbaMode
-                                              : hbaPending ? PhysicalDriveType::HbaModePending
-                                                           : PhysicalDriveType::Unassigned,
-                                              0);
-        }
         // A multi-actuator unit's device number is no bit of the drive maps: its index is.
         drive->SetDriveMapIndex(index);
-        Hand(visited, drive);
+        // A drive seen before takes the report over; else the report is the new child.
+        const bool added = visited.ReceiveDevice(handle);
+        if (luns < 2) KeepDriveMerge(known ? known : added ? drive : nullptr, inputs);
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);
@@ -284,8 +354,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
             const Common::shared_ptr<Core::Device> handle(more);
             visited.ReceiveDevice(handle);
             more->SetAttribute(ATTR_NAME_LUN_NUMBER, Core::AttributeValue(l));
-            PhysicalDriveIdentify dropped;
-            ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, dropped, l);
+            ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, l);
         }
     }
 
@@ -303,7 +372,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
             0x7F;
         if (peripheral != kDirectAccess && peripheral != kZonedBlock) continue;
         Core::OperationReturn local;
-        PhysicalDriveIdentify identifyDrive;
         ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
         if (IdentifyField<"wLogicalBlockSize">(identifyDrive) == 0) continue;
         Hand(visited,

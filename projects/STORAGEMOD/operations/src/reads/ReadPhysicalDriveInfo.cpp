@@ -413,7 +413,6 @@ void Decode(Schema::PhysicalDrive& device, PhysicalDriveReadContext& c) {
         c.controller->AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                                       ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 
-    c.identify = PhysicalDriveIdentify(std::uint64_t{3072});
     Core::OperationReturn identifyResult;
     ReadPhysicalDriveIdentify(identifyResult, c.controller, device, c.driveIndex, c.identify,
                               device.GetLunNumber());

@@ -107,7 +107,9 @@ Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result,
                                                  std::uint8_t lun) {
     (void)controller;  // held by the caller's handle for the duration of the send
     result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
-    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> command(driveIndex, lun);
+    // The caller's buffer serves the command when it is of the command's form (what an earlier
+    // read left there): a reader of many drives allocates none.
+    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> command(driveIndex, lun, identify);
     ExecuteAndReport(command, &transport, result);
     command.TakeBuffer(identify);
     return result;

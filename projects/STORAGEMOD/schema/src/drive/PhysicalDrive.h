@@ -99,6 +99,8 @@ public:
     std::shared_ptr<const void>& DecodedRead() { return decodedRead_; }
     // What the drive's last PHY discovery found, kept the same way for the next one.
     std::shared_ptr<const void>& FoundPhys() { return foundPhys_; }
+    // What the discovery that last found the drive merged into it, kept the same way.
+    std::shared_ptr<const void>& FoundDrive() { return foundDrive_; }
 
     // A physical drive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
@@ -114,6 +116,7 @@ public:
 private:
     std::shared_ptr<const void> decodedRead_;
     std::shared_ptr<const void> foundPhys_;
+    std::shared_ptr<const void> foundDrive_;
     bool flag_ = false;
     std::uint32_t deviceNumber_;
     std::uint32_t driveMapIndex_;
@@ -129,7 +132,9 @@ const char* PhysicalDriveTypeText(std::uint32_t driveType);
 // Sends Identify Physical Drive (15h) for the drive index and LUN through transport, which the
 // controller handle stands behind (held for the call). Sets result to success first; a failure is
 // recorded in result (ExecuteAndReport). identify takes the command's reply buffer, zero-filled
-// before the send, whether or not the command succeeded. Answers result.
+// before the send, whether or not the command succeeded; a buffer identify held of that form (a
+// byte array of the reply's size, as a read leaves it) is that buffer, so a caller reading drive
+// after drive into one identify allocates none. Answers result.
 Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result,
                                                  Common::shared_ptr<Core::Device> controller,
                                                  BMICDevice& transport, std::uint16_t driveIndex,

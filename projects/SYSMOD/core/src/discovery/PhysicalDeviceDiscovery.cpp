@@ -251,6 +251,28 @@ private:
 
 const char kReversedVolumeIdSubsystem[] = "C1A00E2E";
 
+namespace {
+
+// The addresses this thread's last listing of a kind joined, by the entry they came from: a
+// controller's devices are listed again before every command and after every step of a
+// configuration change, and an address follows from the controller's address and the entry's
+// bytes alone. One for the physical, one for the logical devices.
+struct JoinedEntries {
+    using Entry = std::array<std::uint8_t, kEntrySize>;
+    std::string controller;
+    std::map<Entry, std::string> byEntry;
+};
+thread_local JoinedEntries t_joinedEntries;
+thread_local JoinedEntries t_joinedPhysicalEntries;
+
+JoinedEntries::Entry EntryAt(const std::uint8_t* e) {
+    JoinedEntries::Entry key;
+    std::memcpy(key.data(), e, kEntrySize);
+    return key;
+}
+
+}  // namespace
+
 unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
                                          PhysicalDeviceResult& result, bool* answered) {
     result.Clear();
@@ -277,6 +299,10 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
     std::uint32_t entries = 0;
     if (!ReadReport(controller, 0xC3, 0x02, data, entries)) return 0;
     if (answered) *answered = true;
+    JoinedEntries& last = t_joinedPhysicalEntries;
+    JoinedEntries joined;
+    joined.controller = controller;
+    const bool sameController = last.controller == controller;
     unsigned count = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
@@ -306,15 +332,27 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
                 kind = type;
             }
         }
-        Fields f = ChildOf(c);
-        f[DeviceAddress::kDeviceNumber] = std::to_string(number);
-        f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
-        f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
-        f[DeviceAddress::kNodeKind] = nodeKind;
-        f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-        result[kind].PushBack(DeviceAddress::Join(f));
+        auto [address, added] = joined.byEntry.try_emplace(EntryAt(e));
+        if (added) {
+            const auto before =
+                sameController ? last.byEntry.find(address->first) : last.byEntry.end();
+            if (before != last.byEntry.end()) {
+                address->second = std::move(before->second);
+            } else {
+                Fields f = ChildOf(c);
+                f[DeviceAddress::kDeviceNumber] = std::to_string(number);
+                f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
+                f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
+                f[DeviceAddress::kNodeKind] = nodeKind;
+                f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
+                address->second = DeviceAddress::Join(f);
+            }
+        }
+        result[kind].PushBack(address->second);
         ++count;
     }
+    // Only this listing's entries are kept: what the controller no longer reports is dropped.
+    last = std::move(joined);
     return count;
 }
 
@@ -412,19 +450,6 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
     return count;
 }
 
-namespace {
-
-// The addresses this thread's last listing of logical devices joined, by the entry they came
-// from: a controller's logical devices are listed again after every step of a configuration
-// change, and an address follows from the controller's address and the entry's bytes alone.
-struct JoinedEntries {
-    std::string controller;
-    std::map<std::array<std::uint8_t, kEntrySize>, std::string> byEntry;
-};
-thread_local JoinedEntries t_joinedEntries;
-
-}  // namespace
-
 unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std::string>& external,
                                 LocalLogicalDeviceMap& local) {
     external.Clear();
@@ -449,8 +474,7 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
         const std::uint8_t* e = data.data() + at;
         const std::uint16_t number = Common::GetLe16(data, at);
         const bool isExternal = e[4] == 1;
-        std::array<std::uint8_t, kEntrySize> key;
-        std::memcpy(key.data(), e, kEntrySize);
+        const JoinedEntries::Entry key = EntryAt(e);
         auto [address, added] = joined.byEntry.try_emplace(key);
         if (added) {
             const auto before = sameController ? last.byEntry.find(key) : last.byEntry.end();
