@@ -438,7 +438,9 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     const std::string slot = device->GetAttributeString(ATTR_NAME_SLOT);
                     if (device->HasAttribute(ATTR_NAME_SLOT) && (slot == "0" || slot == "0b"))
                         node->SetAttribute("isEmbedded", "True");
-                    node->SetAttribute("marketingName", DeviceDisplayName(device));
+                    // Named once after the read: the configuration step below shows the same.
+                    const std::string displayName = DeviceDisplayName(device);
+                    node->SetAttribute("marketingName", displayName);
                     if (withPort && device->HasAttribute(ATTR_NAME_PORT))
                         node->SetAttribute(
                             "port",
@@ -466,7 +468,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
 
                     if (goOn &&
                         device->HasOperation(Operations::OPERATION_READ_CONFIGURATION_DATA)) {
-                        stepText = DeviceDisplayName(device) + " (Getting Configuration Metadata)";
+                        stepText = displayName + " (Getting Configuration Metadata)";
                         if (progress != nullptr) goOn = ReportState(reached);
                         const Core::OperationReturn configuration = device->PerformOperation(
                             device->GetOperation(Operations::OPERATION_READ_CONFIGURATION_DATA));

@@ -73,10 +73,14 @@ void AddIndexEntry(const Node& member, std::uint16_t index, const char* key,
 
 void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
                 const char* metaName, std::span<const BitMeaning> rows) {
-    const Node node = ReadDeviceDiagnosticInfo::FindChildByName(structure, member);
+    // The member is looked up (and a leaf made a node) only for a bit that is set: most flags
+    // words of a drive read clear.
+    Node node;
     for (const BitMeaning& row : rows)
-        if (row.bit < 64 && ((value >> row.bit) & 1u) != 0)
+        if (row.bit < 64 && ((value >> row.bit) & 1u) != 0) {
+            if (!node) node = ReadDeviceDiagnosticInfo::FindChildByName(structure, member);
             AddBitMeaning(node, row.bit, metaName, row.text, row.status);
+        }
 }
 
 std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* type,

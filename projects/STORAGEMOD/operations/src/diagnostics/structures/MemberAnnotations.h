@@ -50,7 +50,8 @@ struct BitMeaning {
     const char* text;
     const char* status = nullptr;
 };
-// One bit node per set bit that rows names, in row order, under member (looked up once).
+// One bit node per set bit that rows names, in row order, under member (looked up once, and
+// only when such a bit is set: a kept leaf stays one).
 void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
                 const char* metaName, std::span<const BitMeaning> rows);
 
