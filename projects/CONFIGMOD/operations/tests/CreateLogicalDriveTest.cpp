@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
@@ -20,6 +22,7 @@
 #include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/create/QuickConfigurationReread.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
@@ -628,6 +631,43 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysBesideArraysNumberedAgainAfter
                                                     "3: d4 ld3", "4: d5 ld4"}));
     });
 }
+// The reread between two steps answers a device's questions from its last look at it only while
+// nothing changed since: an array numbered again, or a device whose type changed, between two
+// questions is seen at the second.
+TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQuestions) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        auto& held = static_cast<Schema::Array&>(*array);
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"numbered again",
+             [&] {
+                 controller_->ReceiveDevice(Common::shared_ptr<Core::Device>(
+                     new Schema::Array(5, held.GetLogicalDriveMap(), held.GetDataDriveMap(),
+                                       held.GetTransientDriveMap(), held.GetSpareDriveMap(),
+                                       held.GetActiveSpareDriveMap(), held.GetFailedDriveMap(),
+                                       held.GetLogicalDevices(), held.GetSpareRebuildMode(),
+                                       held.GetAccelerationMode())));
+                 ASSERT_EQ(held.GetArrayNumber(), 5u);
+             }},
+            {"another type",
+             [&] {
+                 array->SetAttribute(ATTR_NAME_TYPE,
+                                     Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+             }},
+        };
+        for (const auto& [what, change] : changes) {
+            // Drive 7 lies in no array: the array is untouched and keeps its associations.
+            Operations::QuickConfigurationRereadPredicate reread(controller_, {7});
+            EXPECT_TRUE(reread.KeepsAssociations(array)) << what;
+            EXPECT_FALSE(reread.VisitDevice(array, true)) << what;
+            change();
+            EXPECT_FALSE(reread.KeepsAssociations(array)) << what;
+        }
+    });
+}
+
 TEST_F(CreateLogicalDriveOnMachine, AVolumeWhoseLaterStepFailsIsTakenBackOrNamed) {
     configtest::InFreshProcess([&] {
         Begin();

@@ -330,6 +330,8 @@ Recording::~Recording() {
 bool Resend(const Journal& journal, Entries& sent) {
     // These sends bypass the open journal: it cannot repeat them.
     MarkUnfit();
+    // One allocation for what comes back: every discovery resends each logical drive's journal.
+    sent.reserve(sent.size() + journal.entries.size());
     for (const auto& kept : journal.entries) {
         std::shared_ptr<Entry> fresh;
         bool same = false;

@@ -1,10 +1,8 @@
 // OPERATION_WRITE_CREATE_ARRAY_AND_RAID0: each chosen drive an array of its own holding one logical
 // drive with the creation defaults (RAID 0 on one drive).
-#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
@@ -12,6 +10,7 @@
 #include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/create/QuickConfigurationReread.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -24,130 +23,6 @@
 namespace Operations {
 
 namespace {
-
-// The logical reread between two arrays' logical drives: the controller, its array discovery and
-// its other children as the logical reread reads them, but below the arrays only those the last
-// step changed (the array that just received its logical drive), the one the next step works on
-// and any the discovery numbered again; every other array keeps its subtree and its associations
-// as the reread before left them (nothing since has changed them), and no write operation is
-// evaluated before a lookup asks for it. The discovery numbers the arrays in the order of their
-// first logical drive: a new one taking a free number below a user's array moves both, so the
-// arrays of the run are named by their drive (its device number), which no reread changes.
-class QuickConfigurationRereadPredicate : public DeferredLogicalReenumeratePredicate {
-public:
-    QuickConfigurationRereadPredicate(const Common::shared_ptr<Core::Device>& controller,
-                                      std::vector<std::uint16_t> drives)
-        : drives_(std::move(drives)),
-          arrays_(Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
-        before_.reserve(arrays_.size());
-        for (const auto& found : arrays_)
-            if (auto* array = dynamic_cast<Schema::Array*>(found.Get()))
-                before_.push_back(Before{found.Get(), array, array->GetArrayNumber()});
-        std::sort(before_.begin(), before_.end(),
-                  [](const Before& a, const Before& b) { return a.device < b.device; });
-    }
-
-    // LogicalReenumeratePredicate's answers, with the untouched arrays and logical drives left
-    // out, from one look at the device's type: every pass asks them of every device it reaches.
-    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
-                            const std::string& operationName) override {
-        switch (KindOf(device)) {
-            case Kind::Controller:
-                return operationName == OPERATION_DISCOVER_ARRAYS;
-            case Kind::Array:
-            case Kind::LogicalDrive:
-                return true;
-            default:
-                return false;
-        }
-    }
-    bool ShouldReadDevice(Common::shared_ptr<Core::Device> device,
-                          const std::string& operationName) override {
-        return !IsUntouched(KindOf(device)) &&
-               LogicalReenumeratePredicate::ShouldReadDevice(device, operationName);
-    }
-    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override {
-        const Kind kind = KindOf(device);
-        return kind == Kind::Controller || kind == Kind::Array || kind == Kind::LogicalDrive;
-    }
-    bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override {
-        const Kind kind = KindOf(device);
-        return kind == Kind::Array || kind == Kind::LogicalDrive;
-    }
-    bool KeepsAssociations(Common::shared_ptr<Core::Device> device) override {
-        return IsUntouched(KindOf(device));
-    }
-
-private:
-    // Untouched: an array not named, or a logical drive below one.
-    enum class Kind {
-        Other,
-        Controller,
-        Array,
-        LogicalDrive,
-        UntouchedArray,
-        UntouchedLogicalDrive
-    };
-    static bool IsUntouched(Kind kind) {
-        return kind == Kind::UntouchedArray || kind == Kind::UntouchedLogicalDrive;
-    }
-
-    // The type is looked up once by its key.
-    Kind KindOf(const Common::shared_ptr<Core::Device>& device) const {
-        if (!device) return Kind::Other;
-        static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
-        const Core::AttributeValue* type = device->FindAttribute(ATTR_NAME_TYPE, typeKey);
-        if (type == nullptr) return Kind::Other;
-        if (Is(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            return Untouched(device->GetParent()) ? Kind::UntouchedLogicalDrive
-                                                  : Kind::LogicalDrive;
-        if (Is(*type, ATTR_VALUE_TYPE_ARRAY))
-            return NamedArray(*device) ? Kind::Array : Kind::UntouchedArray;
-        if (Is(*type, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return Kind::Controller;
-        return Kind::Other;
-    }
-    // An array not named, or a logical drive below one.
-    bool Untouched(const Common::shared_ptr<Core::Device>& device) const {
-        if (!device) return false;
-        static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
-        const Core::AttributeValue* type = device->FindAttribute(ATTR_NAME_TYPE, typeKey);
-        if (type == nullptr) return false;
-        if (Is(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return Untouched(device->GetParent());
-        return Is(*type, ATTR_VALUE_TYPE_ARRAY) && !NamedArray(*device);
-    }
-    // Named: it holds a named drive, or it is new or numbered again since the pass began (its
-    // label and everything else read from its number would be stale). Every pass asks it of
-    // every array several times: the arrays before are found by address in a sorted list that
-    // holds them as arrays already.
-    bool NamedArray(const Core::Device& device) const {
-        const auto before = std::lower_bound(
-            before_.begin(), before_.end(), &device,
-            [](const Before& entry, const Core::Device* key) { return entry.device < key; });
-        if (before == before_.end() || before->device != &device) return true;
-        Schema::Array& array = *before->array;
-        if (array.GetArrayNumber() != before->number) return true;
-        const PhysicalDriveMap& data = array.GetDataDriveMap();
-        for (const std::uint16_t drive : drives_)
-            if (data.IsBitSet(drive)) return true;
-        return false;
-    }
-    // As AttributeSource::AttributeEquals compares.
-    static bool Is(const Core::AttributeValue& value, std::string_view text) {
-        if (const std::string* held = value.Get<std::string>()) return *held == text;
-        return value.ToString() == text;
-    }
-
-    std::vector<std::uint16_t> drives_;
-    // The arrays before the pass (held, so that no new one takes an old one's address) and, by
-    // address, their numbers then.
-    struct Before {
-        const Core::Device* device;
-        Schema::Array* array;
-        std::uint16_t number;
-    };
-    std::vector<Common::shared_ptr<Core::Device>> arrays_;
-    std::vector<Before> before_;
-};
 
 // The array of this run made on the drive with that device number: the one array not there
 // before that holds it.

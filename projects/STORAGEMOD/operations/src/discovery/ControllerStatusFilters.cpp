@@ -1,5 +1,8 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 
+#include <string>
+#include <string_view>
+
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
@@ -23,7 +26,7 @@ void MarkUnavailable(Core::FilterReturn& answer, const char* reason, const char*
 }
 
 // The states in which no activation runs.
-bool IsOfaIdle(const std::string& state) {
+bool IsOfaIdle(std::string_view state) {
     return state == ATTR_VALUE_OFA_STATUS_NOT_RUNNING ||
            state == ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED ||
            state == ATTR_VALUE_OFA_STATUS_NOT_ENABLED ||
@@ -61,8 +64,14 @@ Core::FilterReturn FilterOFAStatus::Apply(Common::shared_ptr<Core::Device> devic
 Core::FilterReturn FilterOFAStatus::ApplyToController(
     const Common::shared_ptr<Core::Device>& controller) const {
     Core::FilterReturn answer;
-    if (!controller || !controller->HasAttribute(ATTR_NAME_OFA_STATUS)) return answer;
-    const std::string state = controller->GetAttributeString(ATTR_NAME_OFA_STATUS);
+    if (!controller) return answer;
+    // One lookup, a held state compared in place: the filters of most operations of every device
+    // below a controller ask it on every reread.
+    const Core::AttributeValue* value = controller->FindAttribute(ATTR_NAME_OFA_STATUS);
+    if (value == nullptr) return answer;
+    const std::string* held = value->Get<std::string>();
+    const std::string made = held ? std::string() : value->ToString();
+    const std::string_view state = held ? std::string_view(*held) : std::string_view(made);
     if (IsOfaIdle(state)) return answer;
     if (state != ATTR_VALUE_OFA_STATUS_INITIATE_PENDING || blockWhenPending != 0)
         MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE, kOfaActiveComment);

@@ -1,0 +1,125 @@
+#include "CONFIGMOD/operations/src/create/QuickConfigurationReread.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
+
+namespace Operations {
+
+namespace {
+
+// As AttributeSource::AttributeEquals compares.
+bool IsKind(const Core::AttributeValue& value, std::string_view text) {
+    if (const std::string* held = value.Get<std::string>()) return *held == text;
+    return value.ToString() == text;
+}
+
+// The type is looked up once by its key.
+const Core::AttributeValue* TypeOf(const Core::Device& device) {
+    static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    return device.FindAttribute(ATTR_NAME_TYPE, typeKey);
+}
+
+}  // namespace
+
+QuickConfigurationRereadPredicate::QuickConfigurationRereadPredicate(
+    const Common::shared_ptr<Core::Device>& controller, std::vector<std::uint16_t> drives)
+    : drives_(std::move(drives)),
+      arrays_(Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+    before_.reserve(arrays_.size());
+    for (const auto& found : arrays_)
+        if (auto* array = dynamic_cast<Schema::Array*>(found.Get()))
+            before_.push_back(Before{found.Get(), array, array->GetArrayNumber()});
+    std::sort(before_.begin(), before_.end(),
+              [](const Before& a, const Before& b) { return a.device < b.device; });
+}
+
+bool QuickConfigurationRereadPredicate::ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                                                           const std::string& operationName) {
+    switch (KindOf(device)) {
+        case Kind::Controller:
+            return operationName == OPERATION_DISCOVER_ARRAYS;
+        case Kind::Array:
+        case Kind::LogicalDrive:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool QuickConfigurationRereadPredicate::ShouldReadDevice(Common::shared_ptr<Core::Device> device,
+                                                         const std::string& operationName) {
+    return !IsUntouched(KindOf(device)) &&
+           LogicalReenumeratePredicate::ShouldReadDevice(device, operationName);
+}
+
+bool QuickConfigurationRereadPredicate::VisitDevice(Common::shared_ptr<Core::Device> device, bool) {
+    const Kind kind = KindOf(device);
+    return kind == Kind::Controller || kind == Kind::Array || kind == Kind::LogicalDrive;
+}
+
+bool QuickConfigurationRereadPredicate::ShouldMarkChildren(
+    Common::shared_ptr<Core::Device> device) {
+    const Kind kind = KindOf(device);
+    return kind == Kind::Array || kind == Kind::LogicalDrive;
+}
+
+bool QuickConfigurationRereadPredicate::KeepsAssociations(Common::shared_ptr<Core::Device> device) {
+    return IsUntouched(KindOf(device));
+}
+
+QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindOf(
+    const Common::shared_ptr<Core::Device>& device) const {
+    if (!device) return Kind::Other;
+    const std::uint64_t generation = Core::TreeGeneration();
+    if (last_.device == device.Get() && last_.generation == generation) return last_.kind;
+    const Kind kind = FindKind(device);
+    last_ = Known{device.Get(), generation, kind};
+    return kind;
+}
+
+QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindKind(
+    const Common::shared_ptr<Core::Device>& device) const {
+    const Core::AttributeValue* type = TypeOf(*device);
+    if (type == nullptr) return Kind::Other;
+    if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        return Untouched(device->GetParent()) ? Kind::UntouchedLogicalDrive : Kind::LogicalDrive;
+    if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY))
+        return NamedArray(*device) ? Kind::Array : Kind::UntouchedArray;
+    if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return Kind::Controller;
+    return Kind::Other;
+}
+
+// An array not named, or a logical drive below one.
+bool QuickConfigurationRereadPredicate::Untouched(
+    const Common::shared_ptr<Core::Device>& device) const {
+    if (!device) return false;
+    const Core::AttributeValue* type = TypeOf(*device);
+    if (type == nullptr) return false;
+    if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return Untouched(device->GetParent());
+    return IsKind(*type, ATTR_VALUE_TYPE_ARRAY) && !NamedArray(*device);
+}
+
+// Named: it holds a named drive, or it is new or numbered again since the pass began (its label
+// and everything else read from its number would be stale). The arrays before are found by
+// address in a sorted list that holds them as arrays already.
+bool QuickConfigurationRereadPredicate::NamedArray(const Core::Device& device) const {
+    const auto before = std::lower_bound(
+        before_.begin(), before_.end(), &device,
+        [](const Before& entry, const Core::Device* key) { return entry.device < key; });
+    if (before == before_.end() || before->device != &device) return true;
+    Schema::Array& array = *before->array;
+    if (array.GetArrayNumber() != before->number) return true;
+    const PhysicalDriveMap& data = array.GetDataDriveMap();
+    for (const std::uint16_t drive : drives_)
+        if (data.IsBitSet(drive)) return true;
+    return false;
+}
+
+}  // namespace Operations

@@ -1,0 +1,87 @@
+// The logical reread between two arrays' logical drives of the quick configuration (one array and
+// one RAID 0 logical drive on each chosen drive): the controller, its array discovery and its
+// other children as the logical reread reads them, but below the arrays only those the last step
+// changed (the array that just received its logical drive), the one the next step works on and
+// any the discovery numbered again; every other array keeps its subtree and its associations as
+// the reread before left them (nothing since has changed them), and no write operation is
+// evaluated before a lookup asks for it. The discovery numbers the arrays in the order of their
+// first logical drive: a new one taking a free number below a user's array moves both, so the
+// arrays of the run are named by their drive (its device number), which no reread changes.
+//
+// Thread-safety: one reread at a time, under the controller's tree mutex (the passes do not run
+// its devices side by side).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace Schema {
+class Array;
+}
+
+namespace Operations {
+
+class QuickConfigurationRereadPredicate : public DeferredLogicalReenumeratePredicate {
+public:
+    // drives: the device numbers of the drives whose arrays are named.
+    QuickConfigurationRereadPredicate(const Common::shared_ptr<Core::Device>& controller,
+                                      std::vector<std::uint16_t> drives);
+
+    // LogicalReenumeratePredicate's answers, with the untouched arrays and logical drives left
+    // out, from one look at the device's type: every pass asks them of every device it reaches.
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override;
+    bool ShouldReadDevice(Common::shared_ptr<Core::Device> device,
+                          const std::string& operationName) override;
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override;
+    bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override;
+    bool KeepsAssociations(Common::shared_ptr<Core::Device> device) override;
+
+private:
+    // Untouched: an array not named, or a logical drive below one.
+    enum class Kind {
+        Other,
+        Controller,
+        Array,
+        LogicalDrive,
+        UntouchedArray,
+        UntouchedLogicalDrive
+    };
+    static bool IsUntouched(Kind kind) {
+        return kind == Kind::UntouchedArray || kind == Kind::UntouchedLogicalDrive;
+    }
+
+    // A pass asks a device's kind several times in a row (once per operation of its class): the
+    // last answer is kept with the tree generation it was found under, which any change of what
+    // it was read from (a type, a parent, an array's number or drives) advances.
+    Kind KindOf(const Common::shared_ptr<Core::Device>& device) const;
+    Kind FindKind(const Common::shared_ptr<Core::Device>& device) const;
+    bool Untouched(const Common::shared_ptr<Core::Device>& device) const;
+    bool NamedArray(const Core::Device& device) const;
+
+    std::vector<std::uint16_t> drives_;
+    // The arrays before the pass (held, so that no new one takes an old one's address) and, by
+    // address, their numbers then.
+    struct Before {
+        const Core::Device* device;
+        Schema::Array* array;
+        std::uint16_t number;
+    };
+    std::vector<Common::shared_ptr<Core::Device>> arrays_;
+    std::vector<Before> before_;
+    // The last device asked, its kind and the generation then. A device leaves the tree, and can
+    // free its address for another, only through a change that advances the generation.
+    struct Known {
+        const Core::Device* device = nullptr;
+        std::uint64_t generation = 0;
+        Kind kind = Kind::Other;
+    };
+    mutable Known last_;
+};
+
+}  // namespace Operations
