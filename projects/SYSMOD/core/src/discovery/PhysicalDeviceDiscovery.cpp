@@ -271,6 +271,36 @@ JoinedEntries::Entry EntryAt(const std::uint8_t* e) {
     return key;
 }
 
+// One listing's addresses: an entry the thread's last listing of the same controller held takes
+// the address joined then. Once done, however it ends, this listing is the last one: only its
+// entries are kept, so what the controller no longer reports is dropped.
+class ListingAddresses {
+public:
+    ListingAddresses(JoinedEntries& last, const std::string& controller)
+        : last_(last), sameController_(last.controller == controller) {
+        joined_.controller = controller;
+    }
+    ~ListingAddresses() { last_ = std::move(joined_); }
+    ListingAddresses(const ListingAddresses&) = delete;
+    ListingAddresses& operator=(const ListingAddresses&) = delete;
+
+    // The address of entry e, joined by join() when no earlier listing gave it.
+    template <typename Join>
+    const std::string& At(const std::uint8_t* e, Join&& join) {
+        const JoinedEntries::Entry key = EntryAt(e);
+        if (const auto held = joined_.byEntry.find(key); held != joined_.byEntry.end())
+            return held->second;
+        const auto before = sameController_ ? last_.byEntry.find(key) : last_.byEntry.end();
+        std::string address = before != last_.byEntry.end() ? std::move(before->second) : join();
+        return joined_.byEntry.emplace(key, std::move(address)).first->second;
+    }
+
+private:
+    JoinedEntries& last_;
+    const bool sameController_;
+    JoinedEntries joined_;
+};
+
 }  // namespace
 
 unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
@@ -299,10 +329,7 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
     std::uint32_t entries = 0;
     if (!ReadReport(controller, 0xC3, 0x02, data, entries)) return 0;
     if (answered) *answered = true;
-    JoinedEntries& last = t_joinedPhysicalEntries;
-    JoinedEntries joined;
-    joined.controller = controller;
-    const bool sameController = last.controller == controller;
+    ListingAddresses addresses(t_joinedPhysicalEntries, controller);
     unsigned count = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
@@ -332,27 +359,17 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
                 kind = type;
             }
         }
-        auto [address, added] = joined.byEntry.try_emplace(EntryAt(e));
-        if (added) {
-            const auto before =
-                sameController ? last.byEntry.find(address->first) : last.byEntry.end();
-            if (before != last.byEntry.end()) {
-                address->second = std::move(before->second);
-            } else {
-                Fields f = ChildOf(c);
-                f[DeviceAddress::kDeviceNumber] = std::to_string(number);
-                f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
-                f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
-                f[DeviceAddress::kNodeKind] = nodeKind;
-                f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-                address->second = DeviceAddress::Join(f);
-            }
-        }
-        result[kind].PushBack(address->second);
+        result[kind].PushBack(addresses.At(e, [&] {
+            Fields f = ChildOf(c);
+            f[DeviceAddress::kDeviceNumber] = std::to_string(number);
+            f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
+            f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
+            f[DeviceAddress::kNodeKind] = nodeKind;
+            f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
+            return DeviceAddress::Join(f);
+        }));
         ++count;
     }
-    // Only this listing's entries are kept: what the controller no longer reports is dropped.
-    last = std::move(joined);
     return count;
 }
 
@@ -465,43 +482,31 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
     Fields f = ChildOf(c);
     f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
     f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-    JoinedEntries& last = t_joinedEntries;
-    JoinedEntries joined;
-    joined.controller = controller;
-    const bool sameController = last.controller == controller;
+    ListingAddresses addresses(t_joinedEntries, controller);
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::size_t at = 8 + std::size_t{i} * kEntrySize;
         const std::uint8_t* e = data.data() + at;
         const std::uint16_t number = Common::GetLe16(data, at);
         const bool isExternal = e[4] == 1;
-        const JoinedEntries::Entry key = EntryAt(e);
-        auto [address, added] = joined.byEntry.try_emplace(key);
-        if (added) {
-            const auto before = sameController ? last.byEntry.find(key) : last.byEntry.end();
-            if (before != last.byEntry.end()) {
-                address->second = before->second;
-            } else {
-                std::uint8_t id[16];
-                std::memcpy(id, e + 8, 16);
-                if (isExternal && reversed) {
-                    for (int g = 0; g < 16; g += 4) std::reverse(id + g, id + g + 4);
-                }
-                f[DeviceAddress::kUniqueId] = Hex(id, 16);
-                f[DeviceAddress::kDeviceNumber] = std::to_string(number);
-                f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
-                f[DeviceAddress::kNodeKind] =
-                    isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
-                address->second = DeviceAddress::Join(f);
+        const std::string& address = addresses.At(e, [&] {
+            std::uint8_t id[16];
+            std::memcpy(id, e + 8, 16);
+            if (isExternal && reversed) {
+                for (int g = 0; g < 16; g += 4) std::reverse(id + g, id + g + 4);
             }
-        }
+            f[DeviceAddress::kUniqueId] = Hex(id, 16);
+            f[DeviceAddress::kDeviceNumber] = std::to_string(number);
+            f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
+            f[DeviceAddress::kNodeKind] =
+                isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
+            return DeviceAddress::Join(f);
+        });
         if (isExternal) {
-            external.PushBack(address->second);
+            external.PushBack(address);
         } else {
-            local[number] = address->second;
+            local[number] = address;
         }
     }
-    // Only this listing's entries are kept: what the controller no longer reports is dropped.
-    last = std::move(joined);
     return entries;
 }
 
