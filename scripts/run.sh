@@ -14,8 +14,8 @@ bash "$root/scripts/setup.sh"
 jobs=$(kvt_jobs)
 
 # A clean build compiles every file once, at about this many processor seconds a step (-O3, one
-# file a step; measured here with 2 and with 4 jobs). Later runs rebuild only what changed.
-seconds_per_step=3
+# file a step; measured here with 2 jobs). Later runs rebuild only what changed.
+seconds_per_step=2
 bash "$root/scripts/build.sh" release --configure-only
 if [ ! -e "$root/build/release/bin/kvt" ]; then
   steps=$(ninja -C "$root/build/release" -t commands kvt_launcher | wc -l)
