@@ -723,7 +723,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
             error = Platform::kErrorInvalidParameter;
             return false;
         }
-        std::memcpy(out, call.packet.data(), n);
+        // Written back in place, the bytes the request left as they came are there already (a
+        // read's reply fills a few hundred bytes of a 63 KiB packet).
+        std::memcpy(out, call.packet.data(),
+                    out == in ? std::min<std::size_t>(n, call.changedEnd) : n);
     }
     returned = n;
     return true;

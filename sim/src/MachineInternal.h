@@ -5,8 +5,10 @@
 // Thread-safety: everything here is used under MachineState::mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,6 +164,8 @@ struct Call {
     std::vector<std::uint8_t> packet;  // the input, edited in place into the output
     std::uint32_t error = 0;           // Windows error when the control fails
     std::uint32_t outLen = 0;          // the caller's output buffer size
+    // The packet's bytes from here on are as they came in (a transport that knows sets it).
+    std::size_t changedEnd = std::numeric_limits<std::size_t>::max();
 
     struct Begun {
         std::uint64_t sequence = 0;

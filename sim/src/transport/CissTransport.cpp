@@ -76,6 +76,7 @@ bool Ciss(Call& call) {
     Common::PutLe32(p, offsetof(L::CissPassThroughPacket, residualCount), residual);
     PutSense(&p[offsetof(L::CissPassThroughPacket, senseData)], L::kCissSenseSize, x.sense);
     CopyBytes(p.data() + L::kCissDataOffset, x.dataIn.data(), x.DataInCount());
+    call.changedEnd = L::kCissDataOffset + x.DataInCount();
     call.End(b, x);
     return true;
 }

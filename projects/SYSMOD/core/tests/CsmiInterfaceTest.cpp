@@ -157,18 +157,28 @@ TEST_F(CsmiTest, CissPacketLengthBecomesTheBytesMoved) {
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
     // residual count (offset 80) against an 8-byte buffer: what moved is the rest; a residual
-    // beyond the buffer leaves nothing.
+    // beyond the buffer leaves nothing. The buffer gets the bytes that moved and zeros after them,
+    // whatever it held before.
     const struct {
         std::uint32_t residual;
         std::uint32_t moved;
     } cases[] = {{0, 8}, {5, 3}, {8, 0}, {900, 0}};
+    const Bytes answer = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const auto& c : cases) {
-        io.Push(Reply().Set16(78, c.residual ? 2 : 0).Set32(80, c.residual));
-        std::uint8_t data[8] = {};
+        SCOPED_TRACE(c.residual);
+        io.Push(Reply()
+                    .Set(148, Bytes(answer.begin(), answer.begin() + c.moved))
+                    .Set16(78, c.residual ? 2 : 0)
+                    .Set32(80, c.residual));
+        std::uint8_t data[8];
+        std::memset(data, 0xEE, sizeof data);
         std::uint32_t length = sizeof data;
         ASSERT_TRUE(CissPassThrough(context, node, lun, kDirectionIn, cdb, 10, 0, data, length,
                                     nullptr, 0, scsiStatus, commandStatus));
-        EXPECT_EQ(c.moved, length) << c.residual;
+        EXPECT_EQ(c.moved, length);
+        Bytes expected(answer.begin(), answer.begin() + c.moved);
+        expected.resize(8, 0);
+        EXPECT_EQ(expected, Bytes(data, data + 8));
     }
 }
 

@@ -1,7 +1,11 @@
 #include "VELDMOD/core/src/AttributeComposite.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Core {
 
@@ -76,18 +80,76 @@ auto ReadChildName(const AttributeValue& held, const std::string& key, Read read
     return read(std::string_view(converted));
 }
 
+// The names' hashes of composites indexed lately on this thread whose children were all leaves,
+// with the shared entries they were read from: a decoder lays one structure out for many devices,
+// their leaves holding the same shared entries in the same order, so one reading of the names
+// serves every device. An entry is known by the value it holds; the copies kept here hold it, so
+// its address cannot pass to another value while it is remembered (and a holder that changes
+// its copy changes one of its own).
+struct LeafNames {
+    std::string key;
+    std::vector<AttributeValue> shared;
+    std::vector<std::size_t> hashes;
+};
+
+constexpr std::size_t kLeafNamesKept = 4;
+
+struct RecentLeafNames {
+    std::array<LeafNames, kLeafNamesKept> kept;
+    std::size_t next = 0;
+};
+
+RecentLeafNames& Recent() {
+    thread_local RecentLeafNames recent;
+    return recent;
+}
+
+bool SameEntries(const LeafNames& names, const char* key,
+                 const std::vector<AttributeComposite::Leaf>& leaves) {
+    if (names.shared.size() != leaves.size() || names.key != key) return false;
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        if (leaves[i].shared.Get<AttributeMap>() != names.shared[i].Get<AttributeMap>())
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::size_t AttributeComposite::FindLeafByName(const char* key, const std::string& name) const {
-    if (!names_.index || names_.index->key != key) {
-        names_.index = std::make_unique<NameIndex>();
-        names_.index->key = key;
-    }
-    NameIndex& index = *names_.index;
-    const std::hash<std::string_view> hash;
     const auto heldOf = [this](std::size_t i) -> const AttributeValue& {
         return leaves_[i].node ? leaves_[i].node->GetValue() : leaves_[i].shared;
     };
+    const std::hash<std::string_view> hash;
+    if (!names_.index || names_.index->key != key) {
+        names_.index = std::make_unique<NameIndex>();
+        names_.index->key = key;
+        const bool leavesOnly =
+            !leaves_.empty() && std::none_of(leaves_.begin(), leaves_.end(),
+                                             [](const Leaf& leaf) { return bool(leaf.node); });
+        if (leavesOnly) {
+            RecentLeafNames& recent = Recent();
+            const auto same = std::find_if(
+                recent.kept.begin(), recent.kept.end(),
+                [&](const LeafNames& names) { return SameEntries(names, key, leaves_); });
+            if (same != recent.kept.end()) {
+                names_.index->hashes = same->hashes;
+            } else {
+                LeafNames& names = recent.kept[recent.next];
+                recent.next = (recent.next + 1) % kLeafNamesKept;
+                names.key = key;
+                names.shared.clear();
+                names.hashes.clear();
+                for (std::size_t i = 0; i < leaves_.size(); ++i) {
+                    names.shared.push_back(leaves_[i].shared);
+                    names.hashes.push_back(
+                        ReadChildName(leaves_[i].shared, names.key,
+                                      [&hash](std::string_view text) { return hash(text); }));
+                }
+                names_.index->hashes = names.hashes;
+            }
+        }
+    }
+    NameIndex& index = *names_.index;
     index.hashes.reserve(leaves_.size());
     while (index.hashes.size() < leaves_.size())
         index.hashes.push_back(

@@ -527,30 +527,32 @@ TEST(AttributeComposite, LeavesReadAsNodesInOrder) {
     EXPECT_FALSE(shared.Contains("ATTR_NAME_VALUE")) << "the shared map is not changed";
 }
 
+// A member's shared entries: its name.
+AttributeValue Named(const char* name) {
+    Core::AttributeMap map;
+    map["ATTR_NAME_NAME"].Assign(name);
+    return AttributeValue(map);
+}
+
 // A search by name finds the first child of that name among leaves and nodes, also among children
 // added after an earlier search and after the leaf it found was made a node; a child without the
 // name reads as the empty name.
 TEST(AttributeComposite, FindLeafByNameSeesEveryChildInOrder) {
     static const std::string kKind = "MEMBER";
-    const auto named = [](const char* name) {
-        Core::AttributeMap map;
-        map["ATTR_NAME_NAME"].Assign(name);
-        return AttributeValue(map);
-    };
     Core::AttributeComposite parent("STRUCTURE", AttributeValue(Core::AttributeMap()));
-    parent.ReceiveLeaf(&kKind, named("bFirst"), "ATTR_NAME_VALUE", "0x01");
-    parent.ReceiveLeaf(&kKind, named("bSame"), "ATTR_NAME_VALUE", "0x02");
-    parent.ReceiveLeaf(&kKind, named("bSame"), "ATTR_NAME_VALUE", "0x03");
+    parent.ReceiveLeaf(&kKind, Named("bFirst"), "ATTR_NAME_VALUE", "0x01");
+    parent.ReceiveLeaf(&kKind, Named("bSame"), "ATTR_NAME_VALUE", "0x02");
+    parent.ReceiveLeaf(&kKind, Named("bSame"), "ATTR_NAME_VALUE", "0x03");
     EXPECT_EQ(1u, parent.FindLeafByName("ATTR_NAME_NAME", "bSame")) << "the first of two";
     EXPECT_EQ(3u, parent.FindLeafByName("ATTR_NAME_NAME", "bLater")) << "none yet";
     EXPECT_EQ(3u, parent.FindLeafByName("ATTR_NAME_NAME", "")) << "every child has a name";
 
     parent.ExpandLeaf(1);
     parent.ReceiveComposite(Common::shared_ptr<Core::AttributeComposite>(
-        new Core::AttributeComposite("NODE", named("bLater"))));
+        new Core::AttributeComposite("NODE", Named("bLater"))));
     parent.ReceiveComposite(Common::shared_ptr<Core::AttributeComposite>(
         new Core::AttributeComposite("PLAIN", AttributeValue("text"))));
-    parent.ReceiveLeaf(&kKind, named("bLast"), "ATTR_NAME_VALUE", "0x04");
+    parent.ReceiveLeaf(&kKind, Named("bLast"), "ATTR_NAME_VALUE", "0x04");
     const struct {
         const char* name;
         std::size_t found;
@@ -559,6 +561,29 @@ TEST(AttributeComposite, FindLeafByNameSeesEveryChildInOrder) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.found, parent.FindLeafByName("ATTR_NAME_NAME", c.name));
     }
+}
+
+// Composites laid out alike share one reading of their names; each search still answers from the
+// composite's own entries: other entries in the same number, the same in another order, and an
+// entry changed since.
+TEST(AttributeComposite, FindLeafByNameAnswersEachCompositeFromItsOwnEntries) {
+    static const std::string kKind = "MEMBER";
+    const auto find = [](const std::vector<AttributeValue>& entries, const char* name) {
+        Core::AttributeComposite parent("STRUCTURE", AttributeValue(Core::AttributeMap()));
+        for (const AttributeValue& entry : entries)
+            parent.ReceiveLeaf(&kKind, entry, "ATTR_NAME_VALUE", "0x00");
+        return parent.FindLeafByName("ATTR_NAME_NAME", name);
+    };
+    AttributeValue a = Named("bA");
+    const AttributeValue b = Named("bB");
+    const AttributeValue c = Named("bC");
+    EXPECT_EQ(1u, find({a, b, c}, "bB"));
+    EXPECT_EQ(2u, find({a, b, c}, "bC")) << "the same entries";
+    EXPECT_EQ(0u, find({Named("bC"), Named("bA"), Named("bB")}, "bC")) << "others as many";
+    EXPECT_EQ(1u, find({b, a, c}, "bA")) << "the same in another order";
+    a = Named("bZ");
+    EXPECT_EQ(0u, find({a, b, c}, "bZ")) << "an entry changed";
+    EXPECT_EQ(3u, find({a, b, c}, "bA"));
 }
 
 }  // namespace

@@ -348,28 +348,37 @@ ModeSense10::ModeSense10()
 bool ModeSense10::Send(SCSIDevice& device) {
     header_.clear();
     pages_.Clear();
-    // One reply buffer per thread, cleared for each send: a fresh 63 KiB block per drive made the
-    // allocator merge every small block freed since the last one.
-    thread_local std::vector<std::uint8_t> reply;
-    reply.assign(kReplySize, 0);
+    // One reply buffer per thread: a fresh 63 KiB block per drive made the allocator merge every
+    // small block freed since the last one. It is not cleared for each send (a reply is a few
+    // hundred bytes): Parse reads what lies past the bytes received as zero.
+    thread_local std::vector<std::uint8_t> reply(kReplySize);
     SetTransfer(Cmd::kDirectionIn, reply.data(), kReplySize);
     const bool sent = CdbCommand::Send(device);
+    const std::uint32_t received = std::min(request_.length, kReplySize);
     SetTransfer(Cmd::kDirectionIn, nullptr, 0);
     request_.buffer = nullptr;
     if (!sent) return false;
-    if (Parse(reply.data())) return true;
+    if (Parse(reply.data(), received)) return true;
     header_.clear();
     pages_.Clear();
     return false;
 }
 
-bool ModeSense10::Parse(const std::uint8_t* reply) {
+bool ModeSense10::Parse(std::uint8_t* reply, std::uint32_t received) {
+    // Bytes past the reply read as zero, as in a buffer cleared before the send; only those the
+    // lengths below reach are cleared.
+    const auto clearFrom = [&](std::uint32_t end) {
+        if (end > received) std::memset(reply + received, 0, end - received);
+        received = std::max(received, end);
+    };
+    clearFrom(8);
     const std::span<const std::uint8_t> bytes(reply, kReplySize);
     const std::uint32_t dataEnd = Common::GetBe16(bytes, 0) + 2u;
     const std::uint32_t headerEnd = Common::GetBe16(bytes, 6) + 8u;
     if ((reply[0] | reply[1] | reply[6] | reply[7]) == 0 || headerEnd >= dataEnd ||
         dataEnd > kReplySize)
         return false;
+    clearFrom(dataEnd);
     header_.assign(reinterpret_cast<const char*>(reply), headerEnd);
     std::uint32_t at = headerEnd;
     while (at < dataEnd) {

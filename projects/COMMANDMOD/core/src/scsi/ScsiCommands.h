@@ -329,7 +329,8 @@ public:
     const PageMap& Pages() const { return pages_; }
 
 private:
-    bool Parse(const std::uint8_t* reply);
+    // Splits the reply of which the first `received` bytes came back.
+    bool Parse(std::uint8_t* reply, std::uint32_t received);
 
     std::string header_;
     PageMap pages_;

@@ -32,13 +32,20 @@ struct Answer {
     std::uint32_t lowLevelStatus = 0;
     std::uint16_t commandStatus = 0;
     std::uint8_t scsiStatus = 0;
-    Bytes data;            // written to the buffer (at most its length)
-    Bytes sense;           // written to the sense buffer (at most its length)
-    int senseLength = -1;  // when >= 0, the sense length reported back
+    Bytes data;                 // written to the buffer (at most its length)
+    Bytes sense;                // written to the sense buffer (at most its length)
+    int senseLength = -1;       // when >= 0, the sense length reported back
+    bool reportsMoved = false;  // the request's length left at the bytes written, as a driver does
 
     static Answer Data(Bytes bytes) {
         Answer a;
         a.data = std::move(bytes);
+        return a;
+    }
+    // Data of which the request's length reports the bytes that moved.
+    static Answer Moved(Bytes bytes) {
+        Answer a = Data(std::move(bytes));
+        a.reportsMoved = true;
         return a;
     }
     // CHECK CONDITION with fixed-format sense (key, ASC, ASCQ).
@@ -246,6 +253,8 @@ private:
         }
         if (r.buffer && !a.data.empty())
             std::memcpy(r.buffer, a.data.data(), std::min<std::size_t>(a.data.size(), r.length));
+        if (a.reportsMoved)
+            r.length = static_cast<std::uint32_t>(std::min<std::size_t>(a.data.size(), r.length));
         if (r.sense && !a.sense.empty())
             std::memcpy(r.sense, a.sense.data(),
                         std::min<std::size_t>(a.sense.size(), r.senseLength));

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "COMMANDMOD/core/src/scsi/EnclosureCommands.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
@@ -506,6 +509,44 @@ TEST_F(ScsiCatalogueTest, ModeSense10SplitsHeaderAndPagesWithinTheDataLength) {
         EXPECT_FALSE(m.Execute(device));
         EXPECT_TRUE(m.GetHeader().empty());
         EXPECT_EQ(0u, m.Pages().Size());
+    }
+}
+
+TEST_F(ScsiCatalogueTest, ModeSense10ReadsPastAShortReplyAsZeroAfterALongerOne) {
+    // Each row's reply stops before the data it states; the bytes it leaves out read as zero,
+    // whatever an earlier, longer reply on this thread left in the reply buffer.
+    const auto pagesOf = [](const ModeSense10& m) {
+        std::vector<std::pair<unsigned char, std::string>> pages;
+        for (const auto& [code, page] : m.Pages().Std()) pages.emplace_back(code, page);
+        return pages;
+    };
+    struct Row {
+        const char* name;
+        Bytes reply;            // the bytes that come back
+        std::size_t statedEnd;  // mode data length + 2
+    };
+    Bytes header(4, 0);
+    header[1] = 0x0A;  // 12 bytes stated, the header's block descriptor length not received
+    Bytes onePage = {0x00, 0x12, 0, 0, 0, 0, 0, 0, 0x08, 0x02, 0xAB, 0xCD};  // 20 bytes stated
+    const Row rows[] = {{"reply within the header", header, 12},
+                        {"reply within the pages", onePage, 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes padded = row.reply;
+        padded.resize(row.statedEnd, 0);
+        sys.Push(Answer::Moved(padded));
+        ModeSense10 fresh;
+        ASSERT_TRUE(fresh.Execute(device));
+
+        Bytes earlier(256, 0x3C);  // mode data length 3C3Ch: fails, leaving its bytes behind
+        sys.Push(Answer::Moved(earlier));
+        ModeSense10 first;
+        EXPECT_FALSE(first.Execute(device));
+        sys.Push(Answer::Moved(row.reply));
+        ModeSense10 again;
+        ASSERT_TRUE(again.Execute(device));
+        EXPECT_EQ(fresh.GetHeader(), again.GetHeader());
+        EXPECT_EQ(pagesOf(fresh), pagesOf(again));
     }
 }
 

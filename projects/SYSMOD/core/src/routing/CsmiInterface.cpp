@@ -422,7 +422,12 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     const std::uint32_t callerLength = buffer ? dataLength : 0;
     std::uint32_t dataSize = dataLength;
     if (direction == kDirectionNone && dataSize == 0) dataSize = Layout::kCissNoDataSize;
-    PacketBuffer packet(Layout::kCissDataOffset + static_cast<std::size_t>(dataSize));
+    // A read's data area goes out unset: the device writes the bytes it answers, and the caller
+    // gets those and zeros after them, as from a cleared area (a 63 KiB mode page read answers a
+    // few hundred bytes).
+    const bool readOnly = DataComesBack(direction) && !DataGoesOut(direction);
+    const std::size_t packetSize = Layout::kCissDataOffset + static_cast<std::size_t>(dataSize);
+    PacketBuffer packet(packetSize, readOnly ? Layout::kCissDataOffset : packetSize);
     Layout::CissPassThroughPacket head{};
     head.header = Layout::MakeSrbIoControl(Layout::kSignatureCiss, Layout::kCissTimeout,
                                            Platform::MiniportCode::kCissPassThrough,
@@ -438,16 +443,23 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     }
 
     std::uint32_t returned = 0;
-    const auto packetSize = static_cast<std::uint32_t>(packet.size());
+    const auto sent = static_cast<std::uint32_t>(packetSize);
     const bool ioOk = DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiMiniport,
-                                               packet.data(), packetSize, packet.data(), packetSize,
-                                               returned, context.status, kIoControlAttempts);
+                                               packet.data(), sent, packet.data(), sent, returned,
+                                               context.status, kIoControlAttempts);
     const auto answer = Layout::Load<Layout::CissPassThroughPacket>(packet.data(), 0);
     const bool result = ioOk && answer.header.returnCode == 0;
     if (result) {
         if (DataComesBack(direction) && callerLength) {
-            std::memcpy(buffer, packet.data() + Layout::kCissDataOffset, callerLength);
-            dataLength = callerLength - std::min(answer.residualCount, callerLength);
+            const std::uint32_t moved = callerLength - std::min(answer.residualCount, callerLength);
+            const std::uint8_t* data = packet.data() + Layout::kCissDataOffset;
+            if (readOnly) {
+                std::memcpy(buffer, data, moved);
+                std::memset(buffer + moved, 0, callerLength - moved);
+            } else {
+                std::memcpy(buffer, data, callerLength);
+            }
+            dataLength = moved;
         }
         scsiStatus = answer.scsiStatus;
         commandStatus = answer.commandStatus;
