@@ -251,6 +251,27 @@ TEST_F(ArrayDiscovery, KeptDecodingsServeOnlyTheSameAnswersAndInputs) {
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
 }
 
+// A kept decoding is the logical drive's own: what merged into its array in one discovery is not
+// part of it in the next, which finds what a discovery without kept decodings finds.
+TEST_F(ArrayDiscovery, KeptDecodingsStayTheirLogicalDrivesOwnThroughAMerge) {
+    Start(Mirror(1, 2) + ", " + Mirror(1, 2) + ", " + Mirror(3, 4));
+    std::vector<std::string> kept;
+    {
+        const Core::DecodedReadsKept decodings;
+        ASSERT_TRUE(Run().IsSuccess());
+        EXPECT_EQ((std::vector<std::string>{"A0 ld{0,1} d{0,1}", "A1 ld{2} d{2,3}"}), Shapes());
+        // Logical drive 1 leaves array 0 for drives of its own; 0 and 2 answer as before.
+        Place(1, "1", {4, 5});
+        ASSERT_TRUE(Run().IsSuccess());
+        kept = Shapes();
+    }
+    EXPECT_EQ((std::vector<std::string>{"A0 ld{0} d{0,1}", "A1 ld{1} d{4,5}", "A2 ld{2} d{2,3}"}),
+              kept);
+    Place(AdapterAddress("ctl"), 64, 128);
+    ASSERT_TRUE(Run().IsSuccess());
+    EXPECT_EQ(kept, Shapes());
+}
+
 TEST_F(ArrayDiscovery, AnExtendedCountIsReadUntilThatManyAreFoundOrTheLastNumber) {
     Start(Mirror(1, 2));
     OnController("ctl", [](sim::Controller& c) {

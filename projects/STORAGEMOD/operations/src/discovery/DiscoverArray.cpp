@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ constexpr std::uint64_t kPredictiveSpareActivation = 0x01;  // bMoreUnitFlags
 constexpr std::uint64_t kIoBypassAcceleration = 0x08;       // bMoreUnitFlags
 constexpr std::uint64_t kTransformationUnderWay = 0x02;     // bConfigurationFlags
 
-// One array being assembled.
+// What one logical drive's reads give of its array, or an array being assembled.
 struct ArrayInfo {
     explicit ArrayInfo(const BMICDevice& controller)
         : logicalDrives(controller),
@@ -56,11 +57,34 @@ struct ArrayInfo {
     PhysicalDriveMap spares;
     PhysicalDriveMap activeSpares;
     PhysicalDriveMap failed;
-    Schema::Array::LogicalDeviceList records;
     std::uint32_t spareActivationMode = 0;
     std::uint8_t acceleration = 0;
 };
-using ArrayInfoList = std::list<ArrayInfo>;
+
+// One array found: the decoded record of its first logical drive as it stands, copied only when
+// another logical drive merges into it or the maps change (most arrays of a large configuration
+// hold one logical drive, and every reread gathers them all again), with its logical devices.
+class GatheredArray {
+public:
+    explicit GatheredArray(std::shared_ptr<const ArrayInfo> first) : shared_(std::move(first)) {}
+    explicit GatheredArray(const BMICDevice& controller) : own_(std::in_place, controller) {}
+
+    const ArrayInfo& Info() const { return own_ ? *own_ : *shared_; }
+    ArrayInfo& Own() {
+        if (!own_) {
+            own_.emplace(*shared_);
+            shared_.reset();
+        }
+        return *own_;
+    }
+
+    Schema::Array::LogicalDeviceList records;
+
+private:
+    std::shared_ptr<const ArrayInfo> shared_;
+    std::optional<ArrayInfo> own_;
+};
+using ArrayInfoList = std::list<GatheredArray>;
 
 bool SharesDrive(const DriveMap& a, const DriveMap& b) {
     return a.KeepsBitsAnd(b);
@@ -78,34 +102,35 @@ std::pair<ArrayInfoList::iterator, std::size_t> SharingEntry(Gathered& arrays,
                                                              const DriveMap& data) {
     for (const std::size_t holder : arrays.dataDrives.Sharing(data)) {
         const ArrayInfoList::iterator entry = arrays.byHolder[holder];
-        if (SharesDrive(entry->data, data)) return {entry, holder};
+        if (SharesDrive(entry->Info().data, data)) return {entry, holder};
     }
     return {arrays.list.end(), 0};
 }
 
 // Indexes the data drives of the entry just appended.
 void HoldArrayInfo(Gathered& arrays, ArrayInfoList::iterator entry) {
-    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->data);
+    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->Info().data);
     arrays.byHolder.push_back(entry);
 }
 
 // The entry that now stands for record: the first entry sharing a data drive with it (merged
-// into it), else a copy of record appended.
-ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, const ArrayInfo& record) {
-    if (const auto [entry, holder] = SharingEntry(arrays, record.data);
+// into it), else one of record appended.
+ArrayInfoList::iterator MergeArrayInfo(Gathered& arrays, std::shared_ptr<const ArrayInfo> record) {
+    if (const auto [entry, holder] = SharingEntry(arrays, record->data);
         entry != arrays.list.end()) {
-        entry->logicalDrives.Or(record.logicalDrives);
-        entry->data.Or(record.data);
-        entry->transient.Or(record.transient);
-        entry->spares.Or(record.spares);
-        entry->activeSpares.Or(record.activeSpares);
-        entry->failed.Or(record.failed);
-        if (record.spareActivationMode == 1) entry->spareActivationMode = 1;
-        entry->acceleration = static_cast<std::uint8_t>(entry->acceleration & record.acceleration);
-        arrays.dataDrives.Hold(holder, record.data);
+        ArrayInfo& merged = entry->Own();
+        merged.logicalDrives.Or(record->logicalDrives);
+        merged.data.Or(record->data);
+        merged.transient.Or(record->transient);
+        merged.spares.Or(record->spares);
+        merged.activeSpares.Or(record->activeSpares);
+        merged.failed.Or(record->failed);
+        if (record->spareActivationMode == 1) merged.spareActivationMode = 1;
+        merged.acceleration = static_cast<std::uint8_t>(merged.acceleration & record->acceleration);
+        arrays.dataDrives.Hold(holder, record->data);
         return entry;
     }
-    arrays.list.push_back(record);
+    arrays.list.emplace_back(std::move(record));
     const ArrayInfoList::iterator entry = std::prev(arrays.list.end());
     HoldArrayInfo(arrays, entry);
     return entry;
@@ -248,7 +273,10 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     if (!decoded->member) return false;
     findings.allData.Or(decoded->data);
     findings.allSpares.Or(decoded->spares);
-    findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, decoded->record);
+    // The record stays the decoding's (kept for the next discovery): an entry copies it before
+    // any change.
+    findings.byLogicalDrive[k] = MergeArrayInfo(
+        findings.arrays, std::shared_ptr<const ArrayInfo>(decoded, &decoded->record));
     return true;
 }
 
@@ -272,19 +300,21 @@ void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
         const PhysicalDriveMap& data = array->GetDataDriveMap();
         if (SharingEntry(findings.arrays, data).first != findings.arrays.list.end()) continue;
         findings.arrays.list.emplace_back(controller);
-        const ArrayInfoList::iterator record = std::prev(findings.arrays.list.end());
-        record->data = PhysicalDriveMap::CopyFrom(data);
-        record->spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
-        record->spareActivationMode = record->spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
-        record->acceleration = array->GetAccelerationMode();
-        HoldArrayInfo(findings.arrays, record);
+        const ArrayInfoList::iterator entry = std::prev(findings.arrays.list.end());
+        ArrayInfo& record = entry->Own();
+        record.data = PhysicalDriveMap::CopyFrom(data);
+        record.spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
+        record.spareActivationMode = record.spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
+        record.acceleration = array->GetAccelerationMode();
+        HoldArrayInfo(findings.arrays, entry);
     }
 }
 
 // The array, still in the tree, already holds what the discovery found for array number `number`:
 // merging a new device built from it would change nothing (Schema::Array::UpdateFrom and the
 // attributes its constructor sets).
-bool Holds(Schema::Array& array, std::uint16_t number, ArrayInfo& info) {
+bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& found) {
+    const ArrayInfo& info = found.Info();
     if (array.GetArrayNumber() != number || array.IsConfigurationChanged() || !array.IsValid())
         return false;
     if (!array.GetLogicalDriveMap().SameBits(info.logicalDrives) ||
@@ -296,7 +326,7 @@ bool Holds(Schema::Array& array, std::uint16_t number, ArrayInfo& info) {
         return false;
     if (array.GetSpareRebuildMode() != info.spareActivationMode ||
         array.GetAccelerationMode() != info.acceleration ||
-        !(array.GetLogicalDevices() == info.records))
+        !(array.GetLogicalDevices() == found.records))
         return false;
     const char* mode = info.spareActivationMode == 0   ? ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED
                        : info.spareActivationMode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
@@ -366,15 +396,20 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     for (Schema::Array* array : arrays) byNumber.emplace(array->GetArrayNumber(), array);
     std::uint16_t arrayNumber = 0;
     const Schema::ArrayController::ArrayMatching matching(controller);
-    for (ArrayInfo& info : findings.arrays.list) {
-        info.transient.Remove(findings.allData);
-        info.transient.Remove(findings.allSpares);
+    for (GatheredArray& found : findings.arrays.list) {
+        // Removing from an empty map changes nothing: the record is copied only for a change.
+        if (!found.Info().transient.IsEmpty()) {
+            ArrayInfo& own = found.Own();
+            own.transient.Remove(findings.allData);
+            own.transient.Remove(findings.allSpares);
+        }
         const std::uint16_t number = arrayNumber++;
         const auto known = byNumber.find(number);
-        if (known != byNumber.end() && Holds(*known->second, number, info)) continue;
+        if (known != byNumber.end() && Holds(*known->second, number, found)) continue;
+        const ArrayInfo& info = found.Info();
         controller.ReceiveDevice(Common::shared_ptr<Core::Device>(new Schema::Array(
             number, info.logicalDrives, info.data, info.transient, info.spares, info.activeSpares,
-            info.failed, info.records, info.spareActivationMode, info.acceleration)));
+            info.failed, found.records, info.spareActivationMode, info.acceleration)));
     }
     return result;
 }
