@@ -128,6 +128,13 @@ Common::shared_ptr<Device> Device::GetParent() {
     return parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
 }
 
+void Device::WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit) {
+    TreeLock lock(*this);
+    if (!IsValid() || !visit(*this, nullptr)) return;
+    for (Common::shared_ptr<Device> at = GetParent(); at && at->IsValid() && visit(*at, &at);)
+        at = at->GetParent();
+}
+
 DeviceList::iterator Device::ChildrenBegin() {
     return EmptyChildren().Begin();
 }
