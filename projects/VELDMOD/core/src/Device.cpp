@@ -529,6 +529,15 @@ Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& oper
 
 namespace {
 
+// Sets an operation's name on a result or refusal record, unless empty: the name's shared value
+// (SharedValueText) and interned name, not copies made for each record.
+void SetOperationNameOf(AttributeSource& target, std::string_view name) {
+    if (name.empty()) return;
+    const AttributeValue* shared = SharedValueText(name);
+    target.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
+                        shared ? *shared : AttributeValue(std::string(name)));
+}
+
 // The registry of a device's class: every pass asks it of every device it reaches, and the
 // cross-cast walks the class hierarchy each time. In every object of one most-derived class the
 // registry lies at the same distance from the Device part, so the cast is made once per class and
@@ -621,8 +630,9 @@ void Device::DropOwnOperation(const DeviceOperation* prototype) {
 }
 
 void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer) {
-    const std::string name = operation.GetNameText();
-    if (!name.empty()) answer.SetAttribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name));
+    // Every refused operation of every device of a reread passes here.
+    const char* const given = operation.GetName();
+    SetOperationNameOf(answer, given ? given : "");
     unavailable_.PushBack(ShareRefusalRecord(answer));
 }
 
@@ -648,11 +658,7 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     if (std::string id = GetUniqueId(); !id.empty())
         result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
                             AttributeValue(std::move(id)));
-    if (!name.empty()) {
-        const AttributeValue* shared = SharedValueText(name);
-        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
-                            shared ? *shared : AttributeValue(std::string(name)));
-    }
+    SetOperationNameOf(result, name);
     const bool timed = IsResultLoggingEnabled();
     if (timed)
         AttributeSubscriber::SetAttributeUnlessEmpty(
