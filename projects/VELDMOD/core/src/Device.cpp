@@ -1,13 +1,12 @@
 #include "VELDMOD/core/src/Device.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 
+#include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -538,35 +537,11 @@ void SetOperationNameOf(AttributeSource& target, std::string_view name) {
                         shared ? *shared : AttributeValue(std::string(name)));
 }
 
-// The registry of a device's class: every pass asks it of every device it reaches, and the
-// cross-cast walks the class hierarchy each time. In every object of one most-derived class the
-// registry lies at the same distance from the Device part, so the cast is made once per class and
-// thread and its distance reused.
-OperationRegistry* RegistryOf(Device& device) {
-    struct Known {
-        const std::type_info* type = nullptr;
-        std::ptrdiff_t offset = 0;
-        bool derives = false;
-    };
-    thread_local std::array<Known, 32> known{};
-    const std::type_info& type = typeid(device);
-    Known& slot = known[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % known.size()];
-    if (slot.type != &type) {
-        auto* registry = dynamic_cast<OperationRegistry*>(&device);
-        slot.type = &type;
-        slot.derives = registry != nullptr;
-        slot.offset =
-            registry ? reinterpret_cast<char*>(registry) - reinterpret_cast<char*>(&device) : 0;
-        return registry;
-    }
-    if (!slot.derives) return nullptr;
-    return reinterpret_cast<OperationRegistry*>(reinterpret_cast<char*>(&device) + slot.offset);
-}
-
 }  // namespace
 
 Device::PrototypeRange Device::Prototypes() {
-    OperationRegistry* registry = RegistryOf(*this);
+    // Every pass asks it of every device it reaches.
+    OperationRegistry* registry = Common::CachedCrossCast<OperationRegistry>(*this);
     return registry ? PrototypeRange{registry->begin(), registry->end()} : PrototypeRange{};
 }
 
