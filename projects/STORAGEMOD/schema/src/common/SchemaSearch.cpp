@@ -25,26 +25,31 @@ namespace {
 DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<std::string_view> types) {
     if (!device) return device;
     static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
-    const std::string_view* const wanted = types.begin();
-    DeviceHandle found;
-    std::size_t foundRank = types.size();
-    device->WalkUp([&](Core::Device& at, const DeviceHandle* handle) {
+    // The walk's state behind one reference: a visitor that small is held in place by the
+    // std::function WalkUp takes, not allocated for each search.
+    struct Search {
+        const std::string_view* wanted;
+        std::size_t foundRank;
+        const DeviceHandle& start;
+        DeviceHandle found;
+    } search{types.begin(), types.size(), device, DeviceHandle()};
+    device->WalkUp([&search](Core::Device& at, const DeviceHandle* handle) {
         // The type is looked up once and compared with each wanted one, as AttributeEquals would.
         if (const Core::AttributeValue* value = at.FindAttribute(ATTR_NAME_TYPE, typeKey)) {
             const std::string* held = value->Get<std::string>();
             const std::string made = held ? std::string() : value->ToString();
             const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
-            for (std::size_t rank = 0; rank < foundRank; ++rank) {
-                if (text == wanted[rank]) {
-                    found = handle ? *handle : device;
-                    foundRank = rank;
+            for (std::size_t rank = 0; rank < search.foundRank; ++rank) {
+                if (text == search.wanted[rank]) {
+                    search.found = handle ? *handle : search.start;
+                    search.foundRank = rank;
                     break;
                 }
             }
         }
-        return foundRank != 0;
+        return search.foundRank != 0;
     });
-    return found;
+    return search.found;
 }
 
 }  // namespace
