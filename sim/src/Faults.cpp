@@ -2,9 +2,21 @@
 
 #include <strings.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/src/WinErrors.h"
 
 namespace sim {
+
+namespace {
+
+// A rule's path against a request's, letter case aside (as the paths are matched on open).
+bool SamePathText(const std::string& rule, std::string_view path) {
+    return rule.size() == path.size() && strncasecmp(rule.data(), path.data(), rule.size()) == 0;
+}
+
+}  // namespace
 
 std::string FaultRule::Name() const {
     switch (action) {
@@ -123,7 +135,7 @@ std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
         const FaultRule& r = e.rule;
         if ((r.action == FaultAction::FailOpen) != s.open) continue;
         if (!r.adapter.empty() && r.adapter != s.adapter) continue;
-        if (!r.path.empty() && strcasecmp(r.path.c_str(), s.path.c_str()) != 0) continue;
+        if (!r.path.empty() && !SamePathText(r.path, s.path)) continue;
         if (r.bmicOpcode && r.bmicOpcode != s.bmicOpcode) continue;
         if (r.bmicParameter && (!s.bmicOpcode || *r.bmicParameter != s.bmicParameter)) continue;
         if (r.scsiOpcode && (s.bmicOpcode || r.scsiOpcode != s.scsiOpcode)) continue;

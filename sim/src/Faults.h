@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -132,9 +133,10 @@ struct Fault {
 };
 
 // What a command looks like to the matcher.
+// The texts are views of the request's own (every command is matched, most against no rule).
 struct FaultSubject {
-    std::string adapter;
-    std::string path;
+    std::string_view adapter;
+    std::string_view path;
     std::optional<std::uint8_t> bmicOpcode;
     std::uint32_t bmicParameter = 0;
     std::optional<std::uint8_t> scsiOpcode;

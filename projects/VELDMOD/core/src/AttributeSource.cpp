@@ -411,7 +411,12 @@ bool AttributeSource::HasAttribute(std::string_view name) const {
 }
 
 bool AttributeSource::AttributeEquals(std::string_view name, std::string_view text) const {
-    const AttributeValue* value = FindAttribute(name);
+    return AttributeEquals(name, AttributeNameKey(name), text);
+}
+
+bool AttributeSource::AttributeEquals(std::string_view name, std::uint64_t key,
+                                      std::string_view text) const {
+    const AttributeValue* value = FindAttribute(name, key);
     if (!value) return false;
     // A held text is compared in place, without the copy ToString makes.
     if (const std::string* held = value->Get<std::string>()) return *held == text;

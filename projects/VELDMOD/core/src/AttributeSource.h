@@ -162,6 +162,9 @@ public:
     const AttributeValue* FindAttribute(std::string_view name, std::uint64_t key) const;
     // The entry exists and its text equals text.
     bool AttributeEquals(std::string_view name, std::string_view text) const;
+    // The same with the name's key (AttributeNameKey(name)), made once by a caller that asks it
+    // often.
+    bool AttributeEquals(std::string_view name, std::uint64_t key, std::string_view text) const;
     // As above; a null text counts as the empty text.
     bool AttributeEquals(std::string_view name, const char* text) const {
         return AttributeEquals(name, std::string_view(text ? text : ""));

@@ -1,13 +1,12 @@
 #include "VELDMOD/core/src/Device.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 
+#include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -126,6 +125,13 @@ bool Device::HasParent() {
 Common::shared_ptr<Device> Device::GetParent() {
     TreeLock lock(*this);
     return parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
+}
+
+void Device::WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit) {
+    TreeLock lock(*this);
+    if (!IsValid() || !visit(*this, nullptr)) return;
+    for (Common::shared_ptr<Device> at = GetParent(); at && at->IsValid() && visit(*at, &at);)
+        at = at->GetParent();
 }
 
 DeviceList::iterator Device::ChildrenBegin() {
@@ -522,35 +528,20 @@ Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& oper
 
 namespace {
 
-// The registry of a device's class: every pass asks it of every device it reaches, and the
-// cross-cast walks the class hierarchy each time. In every object of one most-derived class the
-// registry lies at the same distance from the Device part, so the cast is made once per class and
-// thread and its distance reused.
-OperationRegistry* RegistryOf(Device& device) {
-    struct Known {
-        const std::type_info* type = nullptr;
-        std::ptrdiff_t offset = 0;
-        bool derives = false;
-    };
-    thread_local std::array<Known, 32> known{};
-    const std::type_info& type = typeid(device);
-    Known& slot = known[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % known.size()];
-    if (slot.type != &type) {
-        auto* registry = dynamic_cast<OperationRegistry*>(&device);
-        slot.type = &type;
-        slot.derives = registry != nullptr;
-        slot.offset =
-            registry ? reinterpret_cast<char*>(registry) - reinterpret_cast<char*>(&device) : 0;
-        return registry;
-    }
-    if (!slot.derives) return nullptr;
-    return reinterpret_cast<OperationRegistry*>(reinterpret_cast<char*>(&device) + slot.offset);
+// Sets an operation's name on a result or refusal record, unless empty: the name's shared value
+// (SharedValueText) and interned name, not copies made for each record.
+void SetOperationNameOf(AttributeSource& target, std::string_view name) {
+    if (name.empty()) return;
+    const AttributeValue* shared = SharedValueText(name);
+    target.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
+                        shared ? *shared : AttributeValue(std::string(name)));
 }
 
 }  // namespace
 
 Device::PrototypeRange Device::Prototypes() {
-    OperationRegistry* registry = RegistryOf(*this);
+    // Every pass asks it of every device it reaches.
+    OperationRegistry* registry = Common::CachedCrossCast<OperationRegistry>(*this);
     return registry ? PrototypeRange{registry->begin(), registry->end()} : PrototypeRange{};
 }
 
@@ -614,8 +605,9 @@ void Device::DropOwnOperation(const DeviceOperation* prototype) {
 }
 
 void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer) {
-    const std::string name = operation.GetNameText();
-    if (!name.empty()) answer.SetAttribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name));
+    // Every refused operation of every device of a reread passes here.
+    const char* const given = operation.GetName();
+    SetOperationNameOf(answer, given ? given : "");
     unavailable_.PushBack(ShareRefusalRecord(answer));
 }
 
@@ -641,11 +633,7 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     if (std::string id = GetUniqueId(); !id.empty())
         result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
                             AttributeValue(std::move(id)));
-    if (!name.empty()) {
-        const AttributeValue* shared = SharedValueText(name);
-        result.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
-                            shared ? *shared : AttributeValue(std::string(name)));
-    }
+    SetOperationNameOf(result, name);
     const bool timed = IsResultLoggingEnabled();
     if (timed)
         AttributeSubscriber::SetAttributeUnlessEmpty(

@@ -51,6 +51,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,12 @@ public:
     virtual bool HasParent();
     // The parent's own handle (its GetSelf); empty without parent.
     virtual Common::shared_ptr<Device> GetParent();
+    // Visits this device, then each parent as GetParent would give it, while the device visited
+    // IsValid and until visit answers false. visit gets the device and its handle as GetParent
+    // gives it (null for this device). The walk holds the tree mutex once, so its steps do not
+    // lock it again, as a GetParent loop's do (upward searches run for every device and
+    // operation of a reread).
+    void WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit);
     // Children in order; a plain node has none (Core::DeviceComposite overrides).
     virtual DeviceList::iterator ChildrenBegin();
     virtual DeviceList::iterator ChildrenEnd();

@@ -1,5 +1,6 @@
 #include "VELDMOD/core/src/OperationReturn.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -67,7 +68,9 @@ OperationReturn OperationReturn::ArgumentMissing(const std::string& argument) {
 }
 
 bool OperationReturn::IsSuccess() const {
-    return AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS);
+    // Asked of every result of every operation run: the name's key is made once.
+    static const std::uint64_t statusKey = AttributeNameKey(ATTR_NAME_STATUS);
+    return AttributeEquals(ATTR_NAME_STATUS, statusKey, ATTR_VALUE_STATUS_SUCCESS);
 }
 
 void OperationReturn::SetArgumentStatus(const std::string& status,

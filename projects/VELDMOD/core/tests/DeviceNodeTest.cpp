@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,51 @@ TEST(DeviceNode, ReceivingANewDeviceAddsItUnderTheParentsMutex) {
     EXPECT_TRUE(drive->IsValid());
     EXPECT_TRUE(root->FindChild(NewDrive("d1")));
     EXPECT_FALSE(root->FindChild(NewDrive("d2")));
+}
+
+// WalkUp goes where a GetParent loop goes: the same devices with the handles GetParent gives, up
+// to the root, not past a device marked deleted or taken out of the tree, and no further than
+// visit asks.
+TEST(DeviceNode, WalkUpVisitsTheDevicesAGetParentLoopReaches) {
+    const auto loop = [](shared_ptr<Device> at) {
+        std::vector<Device*> seen;
+        for (; at && at->IsValid(); at = at->GetParent()) seen.push_back(at.Get());
+        return seen;
+    };
+    const auto walk = [](const shared_ptr<Device>& start, std::size_t most = 100) {
+        std::vector<Device*> seen;
+        start->WalkUp([&](Device& at, const shared_ptr<Device>* handle) {
+            if (handle == nullptr) {
+                EXPECT_EQ(start.Get(), &at) << "only the start comes without a handle";
+            } else {
+                EXPECT_EQ(&at, handle->Get());
+                EXPECT_EQ(at.GetSelf().Get(), handle->Get());
+            }
+            seen.push_back(&at);
+            return seen.size() < most;
+        });
+        return seen;
+    };
+    shared_ptr<Device> root = Schema::ModRoot::Create();
+    shared_ptr<Device> outer = NewController("c0");
+    shared_ptr<Device> inner = NewController("c1");
+    shared_ptr<Device> drive = NewDrive("d1");
+    ASSERT_TRUE(root->ReceiveDevice(outer));
+    ASSERT_TRUE(outer->ReceiveDevice(inner));
+    ASSERT_TRUE(inner->ReceiveDevice(drive));
+
+    EXPECT_EQ((std::vector<Device*>{drive.Get(), inner.Get(), outer.Get(), root.Get()}),
+              walk(drive));
+    EXPECT_EQ(loop(drive), walk(drive));
+    EXPECT_EQ((std::vector<Device*>{drive.Get(), inner.Get()}), walk(drive, 2));
+    EXPECT_EQ((std::vector<Device*>{root.Get()}), walk(root));
+
+    // Taken out of the tree: what was below is marked deleted and walks nowhere; the device taken
+    // out has no parent and is its walk's end.
+    root->RemoveDevice(outer);
+    EXPECT_EQ(loop(drive), walk(drive));
+    EXPECT_TRUE(walk(drive).empty());
+    EXPECT_EQ((std::vector<Device*>{outer.Get()}), walk(outer));
 }
 
 TEST(DeviceNode, ReceivingTheSameDeviceAgainMergesAttributesIntoTheExistingChild) {

@@ -1,5 +1,6 @@
 #include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
 
+#include "COMMON/src/CrossCast.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -13,13 +14,14 @@ struct ParentTransport {
 ParentTransport FindParentTransport(const BMICForwardDevice& forward) {
     ParentTransport found;
     // The device class derives from both; the tree calls are not const but change nothing here.
-    auto* device = dynamic_cast<Core::Device*>(const_cast<BMICForwardDevice*>(&forward));
+    // Every command of a drive or box asks this: the cross-casts' distances are kept per class.
+    auto* device = Common::CachedCrossCast<Core::Device>(*const_cast<BMICForwardDevice*>(&forward));
     if (device == nullptr) return found;
     // Empty without a parent, and for a parent that is itself outside a tree (one tree-mutex
     // round trip instead of HasParent's and GetParent's two).
     Common::shared_ptr<Core::Device> parent = device->GetParent();
     if (!parent) return found;
-    if (auto* transport = dynamic_cast<BMICDevice*>(parent.Get())) {
+    if (auto* transport = Common::CachedCrossCast<BMICDevice>(*parent)) {
         found.parent = std::move(parent);
         found.transport = transport;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
 #include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
@@ -152,7 +153,8 @@ Core::OperationReturn DiscoverPhy::visit(Schema::TapeDrive& device) {
 Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uint16_t index,
                                                   std::shared_ptr<const void>* kept) {
     Core::OperationReturn result;
-    auto* transport = dynamic_cast<BMICDevice*>(&device);
+    // Asked of every drive at every reread: the cross-cast is kept per class.
+    auto* transport = Common::CachedCrossCast<BMICDevice>(device);
     if (transport == nullptr) return result;
     std::shared_ptr<const FoundPhys> last;
     if (kept) {

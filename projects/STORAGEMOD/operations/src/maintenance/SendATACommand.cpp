@@ -2,6 +2,7 @@
 
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
+#include "COMMON/src/CrossCast.h"
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/PassThroughRecords.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -36,7 +37,8 @@ void Report(const ATACommand& command, bool sent, Core::OperationReturn& result)
 Core::FilterReturn SendATACommandFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
     if (!device) return answer;
-    if (dynamic_cast<ATADevice*>(device.Get()) == nullptr) {
+    // Asked of every device at every reread: the cross-cast is kept per class.
+    if (Common::CachedCrossCast<ATADevice>(*device) == nullptr) {
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_AN_ATA_DEVICE);
         return answer;
     }

@@ -1,6 +1,8 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,35 +20,36 @@ namespace {
 // Upward searches for each type in turn: the first type found anywhere above wins over the
 // next. Filters ask this for every device and operation, so it is one walk without a finder: the
 // same steps as Core::DeviceFinder's upward search (a deleted device ends the walk unmatched), the
-// first match of each type kept.
-DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<const char*> types) {
+// first match of each type kept. The walk holds the tree mutex once (Core::Device::WalkUp), and
+// the type's name key is taken once, not at every step.
+DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<std::string_view> types) {
     if (!device) return device;
-    const Common::shared_ptr<Core::Device::TreeMutex> mutex = device->GetTreeMutex();
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    DeviceHandle found;
-    std::size_t foundRank = types.size();
-    for (DeviceHandle at = device; at && at->IsValid();) {
+    static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    // The walk's state behind one reference: a visitor that small is held in place by the
+    // std::function WalkUp takes, not allocated for each search.
+    struct Search {
+        const std::string_view* wanted;
+        std::size_t foundRank;
+        const DeviceHandle& start;
+        DeviceHandle found;
+    } search{types.begin(), types.size(), device, DeviceHandle()};
+    device->WalkUp([&search](Core::Device& at, const DeviceHandle* handle) {
         // The type is looked up once and compared with each wanted one, as AttributeEquals would.
-        if (const Core::AttributeValue* value = at->FindAttribute(ATTR_NAME_TYPE)) {
+        if (const Core::AttributeValue* value = at.FindAttribute(ATTR_NAME_TYPE, typeKey)) {
             const std::string* held = value->Get<std::string>();
             const std::string made = held ? std::string() : value->ToString();
             const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
-            std::size_t rank = 0;
-            for (const char* type : types) {
-                if (rank >= foundRank) break;
-                if (text == type) {
-                    found = at;
-                    foundRank = rank;
+            for (std::size_t rank = 0; rank < search.foundRank; ++rank) {
+                if (text == search.wanted[rank]) {
+                    search.found = handle ? *handle : search.start;
+                    search.foundRank = rank;
                     break;
                 }
-                ++rank;
             }
         }
-        if (foundRank == 0) break;
-        // Empty without a parent: no separate HasParent step, which locks once more.
-        at = at->GetParent();
-    }
-    return found;
+        return search.foundRank != 0;
+    });
+    return search.found;
 }
 
 }  // namespace
