@@ -10,6 +10,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/OperationReturn.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/ControlRules.h"
@@ -159,8 +160,8 @@ void PagePerformer::ReenumerateBefore(const PerformDevice& device) {
         KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateBeforeOperation(device);
 }
 
-void PagePerformer::ReenumerateAfter(const PerformDevice& device,
-                                     const std::string& operationName) {
+void PagePerformer::ReenumerateAfter(const PerformDevice& device, const std::string& operationName,
+                                     const Core::OperationReturn&) {
     KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName);
 }
 

@@ -157,6 +157,8 @@ std::string RaidOneMaximumKiB() {
                    {"ATTR_NAME_ARRAY_NUMBER", made.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
     EXPECT_TRUE(array);
     if (!array) return std::string();
+    // Read as the create command reads the array it made.
+    array->Refresh();
     const std::string maximum = KVTSCL_PRIVATE::ResolveVolumeSizeKB(
         array->GetOperation("OPERATION_WRITE_CREATE_LOGICAL_DRIVE")->GetCapability(array), "1",
         "default", "default", "default", "max", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE");

@@ -24,6 +24,7 @@ namespace {
 
 constexpr char kLoginTimeoutReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT";
 constexpr char kNotLoggedInReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
+constexpr char kCreateArrayOperation[] = "OPERATION_WRITE_CREATE_ARRAY";
 
 std::string FailureReasonOfResult(const Core::OperationReturn& result) {
     if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
@@ -220,7 +221,7 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     const std::uint64_t busyBefore = Interface::SysMod::BusyRetriesRanOut();
     run.result = device->PerformOperation(operation);
     const bool stayedBusy = Interface::SysMod::BusyRetriesRanOut() != busyBefore;
-    ReenumerateAfter(device, request.operationName);
+    ReenumerateAfter(device, request.operationName, run.result);
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
     } else if (run.result.IsSuccess()) {
@@ -241,13 +242,19 @@ bool OperationPerformer::LockController(const Common::shared_ptr<Core::Device>& 
 void OperationPerformer::ReenumerateBefore(const Common::shared_ptr<Core::Device>&) {}
 
 void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                                          const std::string&) {
+                                          const std::string& operationName,
+                                          const Core::OperationReturn& result) {
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
-    // Everything below the controller is read again; a write operation is evaluated when a
-    // lookup (the outcome's texts, the next command) first asks for it.
-    DeferredReenumeratePredicate everything;
-    controller->Reenumerate(everything);
+    // A new array is made in this tree alone and reaches the controller with its first logical
+    // drive: the controller has nothing new to show (its maker reads the new array itself). A
+    // refused one is read back as any other run.
+    if (operationName != kCreateArrayOperation || !result.IsSuccess()) {
+        // Everything below the controller is read again; a write operation is evaluated when a
+        // lookup (the outcome's texts, the next command) first asks for it.
+        DeferredReenumeratePredicate everything;
+        controller->Reenumerate(everything);
+    }
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
 }
 

@@ -19,7 +19,8 @@
 //    device's own object stay out of this run), the values set on it in order with
 //    ACTION_ABSOLUTE, then the extra values with ACTION_SECOND_GROUP, then the tagged values with
 //    their own action kinds; it runs on the device;
-// 7. ReenumerateAfter, always after a run (the result texts read the state after it);
+// 7. ReenumerateAfter, always after a run (the result texts read the state after it; the default
+//    skips the reread where the run sent the controller nothing, see below);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
 //    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
 //    when the status is the controller's decoded refusal of a command (the result carries its
@@ -46,7 +47,9 @@
 // The hooks' defaults are the command line's: the lock of the device's owning controller
 // (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
 // the owning controller reenumerated with everything below it (write operations evaluated when
-// first looked up) and noted as written outside the page's tree (WritesElsewhere.h). The browser
+// first looked up) and noted as written outside the page's tree (WritesElsewhere.h); but not
+// reenumerated after an array created (OPERATION_WRITE_CREATE_ARRAY succeeded): that array lives
+// in this tree only and the controller was sent nothing, so a reread finds nothing new. The browser
 // layer replaces them with its device manager's. Values are never logged (they may carry
 // passwords).
 //
@@ -159,7 +162,8 @@ protected:
     virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                                  const std::string& operationName);
+                                  const std::string& operationName,
+                                  const Core::OperationReturn& result);
 };
 
 }  // namespace KVTCOMMON
