@@ -14,6 +14,30 @@
 
 namespace Common {
 
+namespace SharedPtrDetail {
+
+// A handle of T built from a U* owns the object as a T* when T's destructor is public and virtual:
+// deleting it runs U's destructor all the same, and one kind of share count per T serves every
+// class derived from it, where one per class would be compiled into every file that makes such a
+// handle. An object that hands out handles on itself (std::enable_shared_from_this) keeps its own
+// type, which the standard handle must see to link it to the object.
+template <class U>
+concept SharesItself = requires(U& u) {
+    u.weak_from_this();
+};
+
+template <class T, class U>
+inline constexpr bool kOwnsAsBase =
+    std::has_virtual_destructor_v<T>&& std::is_destructible_v<T> && !SharesItself<U>;
+
+// Inlined in every build: a function per class would cost what the shared count saves.
+template <class T, class U>
+[[gnu::always_inline]] inline std::conditional_t<kOwnsAsBase<T, U>, T*, U*> Owned(U* p) noexcept {
+    return p;
+}
+
+}  // namespace SharedPtrDetail
+
 template <class T>
 class shared_ptr {
 public:
@@ -24,7 +48,7 @@ public:
     // Takes ownership of p (null gives an empty handle).
     template <class U>
     requires std::is_convertible_v<U*, T*>
-    explicit shared_ptr(U* p) : handle_(p) {}
+    [[gnu::always_inline]] explicit shared_ptr(U* p) : handle_(SharedPtrDetail::Owned<T>(p)) {}
     // Shares the object of a handle of a derived type.
     template <class U>
     requires std::is_convertible_v<U*, T*> shared_ptr(const shared_ptr<U>& other)
@@ -45,7 +69,7 @@ public:
     // Releases the object and takes ownership of p.
     template <class U>
     requires std::is_convertible_v<U*, T*>
-    void Reset(U* p) { handle_.reset(p); }
+    void Reset(U* p) { handle_.reset(SharedPtrDetail::Owned<T>(p)); }
     // Releases the object and shares other's.
     void Reset(const shared_ptr& other) noexcept { handle_ = other.handle_; }
     // Same as Reset().

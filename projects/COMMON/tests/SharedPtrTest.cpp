@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,47 @@ TEST(SharedPtrTest, CopiesOnSeveralThreadsKeepTheCount) {
     EXPECT_EQ(shared.UseCount(), 1);
     shared.Reset();
     EXPECT_EQ(destroyed, 1);
+}
+
+// A base without a virtual destructor: the handle still deletes the object as the class it was
+// built from.
+struct PlainBase {
+    int tag = 0;
+};
+struct PlainDerived : PlainBase {
+    explicit PlainDerived(int* destroyed) : destroyed_(destroyed) {}
+    ~PlainDerived() { ++*destroyed_; }
+    int* destroyed_;
+};
+
+// An object that hands out handles on itself, built through a base with a virtual destructor.
+struct SelfSharing : Base, std::enable_shared_from_this<SelfSharing> {};
+
+TEST(SharedPtrTest, BuiltThroughABaseDeletesAsTheClassBuiltAndKeepsSelfHandles) {
+    int destroyed = 0;
+    {
+        Common::shared_ptr<PlainBase> built(new PlainDerived(&destroyed));
+        Common::shared_ptr<PlainBase> reset;
+        reset.Reset(new PlainDerived(&destroyed));
+    }
+    EXPECT_EQ(destroyed, 2);
+
+    {
+        Common::shared_ptr<Base> viaBase(new Derived(&destroyed));
+        viaBase.Reset(new Derived(&destroyed));
+        EXPECT_EQ(destroyed, 3);
+    }
+    EXPECT_EQ(destroyed, 4);
+
+    auto* self = new SelfSharing;
+    Common::shared_ptr<Base> owner(self);
+    std::shared_ptr<SelfSharing> again = self->weak_from_this().lock();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(owner.Get(), static_cast<Base*>(again.get()));
+    EXPECT_EQ(owner.UseCount(), 2);
+    Common::shared_ptr<Base> reset;
+    reset.Reset(new SelfSharing);
+    EXPECT_TRUE(static_cast<SelfSharing*>(reset.Get())->weak_from_this().lock());
 }
 
 }  // namespace
