@@ -47,8 +47,10 @@ std::string UniqueIdOf(const DeviceHandle& device) {
     return device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
 }
 
+const Core::KeyedAttributeName kManagerTypeName(ATTR_NAME_TYPE);
+
 bool IsMasterType(Core::Device& device) {
-    const Core::AttributeText type(device, ATTR_NAME_TYPE);
+    const Core::AttributeText type(device, kManagerTypeName);
     return type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA;
 }
 
@@ -177,6 +179,18 @@ void _SALDeviceManager::AddChildDevice(const std::string& id, const DeviceHandle
                                        const std::string& masterId) {
     EnterHandle(devices_, id, child);
     EnterId(masterIds_, id, masterId);
+}
+
+bool _SALDeviceManager::SubtreeRegistered(const std::string& id, const Core::Device& device) const {
+    return registeredTop_ == &device && registeredTopId_ == id &&
+           registeredGeneration_ == Core::TreeGeneration();
+}
+
+void _SALDeviceManager::NoteSubtreeRegistered(const std::string& id, const Core::Device& device) {
+    registeredTop_ = &device;
+    registeredTopId_ = id;
+    // Taken after the walk: what its own entries changed is behind this generation.
+    registeredGeneration_ = Core::TreeGeneration();
 }
 
 DeviceHandle _SALDeviceManager::MasterAboveChildrenOf(const DeviceHandle& device) {

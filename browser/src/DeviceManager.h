@@ -82,6 +82,13 @@ public:
     // The device itself when it is an array controller or HBA, else the nearest such ancestor,
     // else the device itself.
     static DeviceHandle GetMasterDeviceOf(DeviceHandle device);
+    // Whether a walk down from device under id, registering every device below it with
+    // AddChildDevice, was the last such walk noted (NoteSubtreeRegistered) and nothing changed
+    // since in any tree or in these tables (the tree generation is the one noted): such a walk
+    // would find every entry as it is, so it may be left out.
+    bool SubtreeRegistered(const std::string& id, const Core::Device& device) const;
+    // Notes that walk as just done.
+    void NoteSubtreeRegistered(const std::string& id, const Core::Device& device);
     // The registered master id; empty when absent.
     std::string GetRegisteredMasterId(const std::string& id) const;
     // Records masterId as the master id of a pseudo-device's id (a manager node of a controller)
@@ -155,6 +162,10 @@ private:
     bool busRescanFlag_ = false;
     // Array unique id to the success of its last logical-drive discovery.
     Common::map<std::string, bool> logicalDriveDiscovery_;
+    // The last registering walk noted: its device, id and tree generation.
+    const Core::Device* registeredTop_ = nullptr;
+    std::string registeredTopId_;
+    std::uint64_t registeredGeneration_ = 0;
 };
 
 // Whole seconds of the platform clock's wall time.

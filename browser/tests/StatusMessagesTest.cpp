@@ -15,6 +15,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "ViewNodes.h"
+#include "browser/src/DeviceManager.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/StatusMessageKeys.h"
@@ -207,6 +208,45 @@ TEST_F(StatusFrame, AScopeBuildsEachSubtreeOnceAndTellsThemApart) {
         }
         drive->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_OK));
         EXPECT_EQ(1u, Messages(controller, "", true).size()) << "built afresh after the scope";
+    });
+}
+
+// A build with children registers every device below with the device manager; the same build
+// again skips that only while nothing changed. After each change below, the entries must be
+// those a first registration on the tree as it is now makes.
+TEST_F(StatusFrame, ABuildRegistersItsSubtreeAgainAfterAnyChange) {
+    InFreshProcess([this] {
+        KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
+        const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+        const Ptr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
+        const Ptr first = AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P1");
+        const auto expectRegistered = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (const Ptr& device : {array, first}) {
+                EXPECT_EQ(device.Get(), manager.FindDevice(Id(device)).Get()) << Id(device);
+                EXPECT_EQ(Id(controller), manager.GetRegisteredMasterId(Id(device)));
+            }
+        };
+        // A build of the cache node walks no children: it registers none.
+        Messages(controller, Id(controller) + ":CC", true);
+        EXPECT_FALSE(manager.FindDevice(Id(first)));
+        Messages(controller, "", true);
+        expectRegistered("first build after a build of another id");
+        Messages(controller, "", true);
+        expectRegistered("unchanged");
+
+        // The table changed: an id now names another device.
+        manager.AddDevice(Id(first), array);
+        Messages(controller, "", true);
+        expectRegistered("after an entry changed");
+
+        // The tree changed: a new drive.
+        const Ptr second = AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P2");
+        Messages(controller, "", true);
+        expectRegistered("after a drive joined");
+        EXPECT_EQ(second.Get(), manager.FindDevice(Id(second)).Get());
+        EXPECT_EQ(Id(controller), manager.GetRegisteredMasterId(Id(second)));
     });
 }
 

@@ -3,6 +3,8 @@
 #include "browser/src/views/Activities.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -16,18 +18,18 @@ namespace KVTSAL {
 
 namespace {
 
-bool IsControllerCacheId(const std::string& id) {
-    return id.size() >= 3 && id.compare(id.size() - 3, 3, ":CC") == 0;
+bool IsControllerCacheId(std::string_view id) {
+    return id.ends_with(":CC");
 }
 
-ActiveTask NewTask(const std::string& id, const char* type) {
+ActiveTask NewTask(std::string_view id, const char* type) {
     ActiveTask task;
-    task.DEVICE_ID = id;
+    task.DEVICE_ID = std::string(id);
     task.TaskType = type;
     return task;
 }
 
-void AddLogicalDriveActivity(const std::string& id, Core::Device& drive,
+void AddLogicalDriveActivity(std::string_view id, Core::Device& drive,
                              Common::vector<ActiveTask>& tasks) {
     if (drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_EXPANDING) ||
         drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING) ||
@@ -69,6 +71,38 @@ void AddLogicalDriveActivity(const std::string& id, Core::Device& drive,
     tasks.PushBack(task);
 }
 
+// The names every device's activity looks up, with their keys.
+const Core::KeyedAttributeName kActivityTypeName(ATTR_NAME_TYPE);
+const Core::KeyedAttributeName kActivityIdName(ATTR_NAME_UNIQUE_ID);
+
+// AddDeviceActivity with the id as a view: a walk over a subtree reads each id in place, with
+// no copy for the many devices that have no task.
+void AddActivity(std::string_view id, Core::Device& device, Common::vector<ActiveTask>& tasks) {
+    const Core::AttributeText type(device, kActivityTypeName);
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
+        if (!device.AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING))
+            return;
+        ActiveTask task = NewTask(id, kTaskErasing);
+        if (device.HasAttribute(ATTR_NAME_ERASE_PERCENT_COMPLETE))
+            SetCompletionPercentage(task,
+                                    device.GetAttributeString(ATTR_NAME_ERASE_PERCENT_COMPLETE));
+        tasks.PushBack(task);
+    } else if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
+        AddLogicalDriveActivity(id, device, tasks);
+    }
+}
+
+// CollectActivities of device, recursive, with its id as a view.
+void CollectFrom(std::string_view id, Core::Device& device, Common::vector<ActiveTask>& tasks) {
+    AddActivity(id, device, tasks);
+    if (IsControllerCacheId(id)) return;
+    for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
+        if (*it) {
+            const Core::AttributeText childId(**it, kActivityIdName);
+            CollectFrom(childId.View(), **it, tasks);
+        }
+}
+
 }  // namespace
 
 Common::vector<ActiveTask> GetControllerActivities() {
@@ -80,31 +114,18 @@ Common::vector<ActiveTask> GetControllerActivities() {
     return tasks;
 }
 
-void CollectActivities(const std::string& id, Common::shared_ptr<Core::Device> device,
+void CollectActivities(const std::string& id, const Common::shared_ptr<Core::Device>& device,
                        Common::vector<ActiveTask>& tasks, bool recursive) {
     if (!device) return;
-    AddDeviceActivity(id, device, tasks);
-    if (!recursive || IsControllerCacheId(id)) return;
-    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-        if (*it)
-            CollectActivities((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), *it, tasks, true);
+    if (recursive)
+        CollectFrom(id, *device, tasks);
+    else
+        AddActivity(id, *device, tasks);
 }
 
-void AddDeviceActivity(const std::string& id, Common::shared_ptr<Core::Device> device,
+void AddDeviceActivity(const std::string& id, const Common::shared_ptr<Core::Device>& device,
                        Common::vector<ActiveTask>& tasks) {
-    if (!device) return;
-    const Core::AttributeText type(*device, ATTR_NAME_TYPE);
-    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
-        if (!device->AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING))
-            return;
-        ActiveTask task = NewTask(id, kTaskErasing);
-        if (device->HasAttribute(ATTR_NAME_ERASE_PERCENT_COMPLETE))
-            SetCompletionPercentage(task,
-                                    device->GetAttributeString(ATTR_NAME_ERASE_PERCENT_COMPLETE));
-        tasks.PushBack(task);
-    } else if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
-        AddLogicalDriveActivity(id, *device, tasks);
-    }
+    if (device) AddActivity(id, *device, tasks);
 }
 
 void SetCompletionPercentage(ActiveTask& task, const std::string& percentage) {

@@ -27,9 +27,9 @@ inline constexpr char kTaskErasing[] = "SALTaskTypeErasing";
 inline constexpr char kTaskInitialization[] = "SALTaskTypeInitialization";
 
 Common::vector<ActiveTask> GetControllerActivities();
-void CollectActivities(const std::string& id, Common::shared_ptr<Core::Device> device,
+void CollectActivities(const std::string& id, const Common::shared_ptr<Core::Device>& device,
                        Common::vector<ActiveTask>& tasks, bool recursive);
-void AddDeviceActivity(const std::string& id, Common::shared_ptr<Core::Device> device,
+void AddDeviceActivity(const std::string& id, const Common::shared_ptr<Core::Device>& device,
                        Common::vector<ActiveTask>& tasks);
 void SetCompletionPercentage(ActiveTask& task, const std::string& percentage);
 std::string GetActivityOverlayIcon(const ActiveTask& task);

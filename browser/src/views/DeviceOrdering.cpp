@@ -139,6 +139,10 @@ DrivePortIdScope::~DrivePortIdScope() {
     g_portIdCache = nullptr;
 }
 
+Core::DeviceList KeptPortsBelow(const Common::shared_ptr<Core::Device>& device) {
+    return PortsBelowMaster(device);
+}
+
 // An index or id that names no device keeps its place (true), as a missing attribute does.
 bool LocationIndexPredicate::Compare(std::uint64_t i, std::uint64_t j) const {
     return ComparePortBoxBay(FindDevice(ids_, i), FindDevice(ids_, j));

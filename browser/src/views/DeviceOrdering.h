@@ -81,6 +81,10 @@ private:
     bool owner_;
 };
 
+// The ports at or below device, as a fresh walk finds them (DevicesOfTypeBelow), from the list
+// GetDrivePortId keeps across requests.
+Core::DeviceList KeptPortsBelow(const Common::shared_ptr<Core::Device>& device);
+
 std::string GetDriveParentId(Common::shared_ptr<Core::Device> drive);
 std::string GetDrivePortId(Common::shared_ptr<Core::Device> drive);
 std::string GetEnclosureLabel(const std::string& id);

@@ -9,6 +9,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DetailsHelpers.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/PerTypeListings.h"
 
 namespace KVTSAL {
@@ -161,7 +162,7 @@ bool IsControllerInHBAMode(DeviceHandle controller) {
     if (!controller) return false;
     if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA))
         return true;
-    const Core::DeviceList ports = DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_PORT);
+    const Core::DeviceList ports = KeptPortsBelow(controller);
     // A controller without ports shows no sign of HBA mode.
     if (ports.Empty()) return false;
     for (const DeviceHandle& port : ports)

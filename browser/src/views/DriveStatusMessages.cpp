@@ -119,31 +119,50 @@ constexpr StatusConditionRule kStorageEnclosureRules[] = {
      "STR_WARN_NOT_RECOMMENDED_REDUNDANT_CABLING", STATUS_WARN, 797},
 };
 
+// The names every drive's rules look up, with their keys.
+const Core::KeyedAttributeName kDriveStatusName(ATTR_NAME_STATUS);
+const Core::KeyedAttributeName kDriveTypeName(ATTR_NAME_DRIVE_TYPE);
+const Core::KeyedAttributeName kDriveErasePatternName(ATTR_NAME_ERASE_PATTERN);
+const Core::KeyedAttributeName kDriveEraseStatusName(ATTR_NAME_ERASE_STATUS);
+const Core::KeyedAttributeName kDriveUnsupportedReasonName(ATTR_NAME_DRIVE_UNSUPPORTED_REASON);
+const Core::KeyedAttributeName kDriveCarrierName(ATTR_NAME_CARRIER_AUTHENTICATION_STATUS);
+const Core::KeyedAttributeName kDriveFirmwareUpdateName(ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE);
+const Core::KeyedAttributeName kDriveControllerModeName(ATTR_NAME_CONTROLLER_MODE);
+const Core::KeyedAttributeName kDrivePortModeName(ATTR_NAME_PORT_MODE);
+
+// The texts of a drive that several of its rules test, each read once (empty when absent: every
+// rule compares them with a non-empty value).
+struct DriveTexts {
+    explicit DriveTexts(const Core::Device& drive)
+        : status(drive, kDriveStatusName), driveType(drive, kDriveTypeName) {}
+    Core::AttributeText status;
+    Core::AttributeText driveType;
+};
+
 // Rule 1: sanitize, else erase, each erase state once.
-void AddEraseMessages(const StatusTarget& target) {
-    const Core::AttributeText pattern(*target.Device(), ATTR_NAME_ERASE_PATTERN);
-    if (target.Has(ATTR_NAME_ERASE_PATTERN) &&
-        (pattern == ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE ||
-         pattern == ATTR_VALUE_ERASE_PATTERN_OVERWRITE ||
-         pattern == ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE ||
-         pattern == ATTR_VALUE_ERASE_PATTERN_SANITIZE_UNKNOWN)) {
+void AddEraseMessages(const StatusTarget& target, const DriveTexts& texts) {
+    // Each of these patterns is a present attribute: no test of its presence of its own.
+    const Core::AttributeText pattern(*target.Device(), kDriveErasePatternName);
+    if (pattern == ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE ||
+        pattern == ATTR_VALUE_ERASE_PATTERN_OVERWRITE ||
+        pattern == ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE ||
+        pattern == ATTR_VALUE_ERASE_PATTERN_SANITIZE_UNKNOWN) {
         target.Add("STR_MSG_PDRIVE_SANITIZING", STATUS_INFO, 354);
         return;
     }
-    const std::int32_t severity = target.Is(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
-                                      ? STATUS_INFO
-                                      : STATUS_WARN;
-    if (target.Is(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE))
+    const std::int32_t severity =
+        texts.driveType == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED ? STATUS_INFO : STATUS_WARN;
+    if (texts.status == ATTR_VALUE_STATUS_QUEUED_FOR_ERASE)
         target.Add("STR_MSG_PDRIVE_ERASING", severity, 327);
-    if (target.Is(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
+    if (texts.status == ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)
         target.Add("STR_MSG_PDRIVE_ERASING", severity, 327);
-    if (target.Is(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_COMPLETED))
+    if (target.Is(kDriveEraseStatusName, ATTR_VALUE_ERASE_STATUS_COMPLETED))
         target.Add("STR_MSG_PDRIVE_ERASING", severity, 327);
 }
 
 // Rule 2: one failure message, by the last failure reason.
-void AddFailureMessage(const StatusTarget& target) {
-    if (!target.Is(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)) return;
+void AddFailureMessage(const StatusTarget& target, const DriveTexts& texts) {
+    if (!(texts.status == ATTR_VALUE_STATUS_FAILED)) return;
     if (target.Is(ATTR_NAME_LAST_FAILURE_REASON, ATTR_VALUE_LAST_FAILURE_REASON_PD_SED_QUAL_FAILED))
         target.Add("STR_MSG_PDRIVE_FAILED_SED_QUAL_FAILED", STATUS_FAIL, 274);
     else if (target.Is(ATTR_NAME_LAST_FAILURE_REASON,
@@ -154,24 +173,26 @@ void AddFailureMessage(const StatusTarget& target) {
 }
 
 // Rule 5: a drive the RAID side cannot use, or that the operating system does not see.
-void AddUnusableForRaidMessages(const StatusTarget& target) {
+void AddUnusableForRaidMessages(const StatusTarget& target, const DriveTexts& texts) {
     _SALDeviceManager& manager = Globals().deviceManager;
     const DeviceHandle master = manager.GetMasterDevice();
     bool raidMode = true;
     if (master &&
-        master->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA)) {
+        master->AttributeEquals(kDriveControllerModeName.name, kDriveControllerModeName.key,
+                                ATTR_VALUE_CONTROLLER_MODE_HBA)) {
         raidMode = false;
     } else {
         const std::string portId = KVTSAL::GetDrivePortId(target.Device());
         if (portId != "STR_UNKNOWN") {
             const DeviceHandle port = manager.FindDevice(portId);
-            if (port && port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA))
+            if (port && port->AttributeEquals(kDrivePortModeName.name, kDrivePortModeName.key,
+                                              ATTR_VALUE_PORT_MODE_HBA))
                 raidMode = false;
         }
     }
     const bool exposed = target.IsTrue(ATTR_NAME_DRIVE_EXPOSED_TO_OS);
     if (raidMode) {
-        if (target.Is(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID))
+        if (texts.driveType == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID)
             target.Add(exposed ? "STR_MSG_UNSUPPORTED_FOR_RAID"
                                : "STR_MSG_UNSUPPORTED_FOR_RAID_NOT_EXPOSED_TO_OS",
                        STATUS_WARN, exposed ? 348 : 360);
@@ -183,23 +204,23 @@ void AddUnusableForRaidMessages(const StatusTarget& target) {
 }  // namespace
 
 void AddPhysicalDriveStatusMessages(const StatusTarget& target) {
-    AddEraseMessages(target);
-    AddFailureMessage(target);
-    AddStatusValueRules(target, ATTR_NAME_STATUS, kDriveFurtherStatusRules);
+    const DriveTexts texts(*target.Device());
+    AddEraseMessages(target, texts);
+    AddFailureMessage(target, texts);
+    AddStatusValueRulesOf(target, texts.status.View(), kDriveFurtherStatusRules);
     AddStatusConditionRules(target, kDrivePathRules);
     AddStatusConditionRules(target, kDriveWearRules);
-    AddUnusableForRaidMessages(target);
-    if (target.Has(ATTR_NAME_DRIVE_UNSUPPORTED_REASON))
+    AddUnusableForRaidMessages(target, texts);
+    if (target.Has(kDriveUnsupportedReasonName))
         target.Add("STR_MSG_UNSUPPORTED_DRIVE", STATUS_WARN, 348);
-    // Carrier authentication only means something behind the maker's own controllers.
-    if (target.Has(ATTR_NAME_CARRIER_AUTHENTICATION_STATUS) &&
-        KVTCOMMON::IsVantorVendorDevice(target.Device()) &&
-        (target.Is(ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                   ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION) ||
-         target.Is(ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                   ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
+    // Carrier authentication only means something behind the maker's own controllers (either
+    // value is a present attribute).
+    const Core::AttributeText carrier(*target.Device(), kDriveCarrierName);
+    if ((carrier == ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION ||
+         carrier == ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL) &&
+        KVTCOMMON::IsVantorVendorDevice(target.Device()))
         target.Add("STR_MSG_DRIVE_AUTHENTICATION_FAILED", STATUS_WARN, 281);
-    if (target.Is(ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE, ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE)) {
+    if (target.Is(kDriveFirmwareUpdateName, ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE)) {
         // The model comes from the drive: escaped, so it stays one argument of the message.
         target.Add(target.Has(ATTR_NAME_DRIVE_MODEL)
                        ? "STR_MSG_DRIVE_REQUIRES_FIRMWARE_UPDATE|" +

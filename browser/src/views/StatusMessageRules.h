@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/views/StatusMessages.h"
 
@@ -34,13 +36,20 @@ public:
     bool Is(const char* name, const char* value) const {
         return device_->AttributeEquals(name, value);
     }
+    bool Is(const Core::KeyedAttributeName& name, const char* value) const {
+        return device_->AttributeEquals(name.name, name.key, value);
+    }
     bool IsTrue(const char* name) const { return device_->IsAttributeTrue(name); }
     bool Has(const char* name) const { return device_->HasAttribute(name); }
+    bool Has(const Core::KeyedAttributeName& name) const {
+        return device_->FindAttribute(name.name, name.key) != nullptr;
+    }
     std::string Text(const char* name) const { return device_->GetAttributeString(name); }
 
 private:
     const std::string& id_;
-    Common::shared_ptr<Core::Device> device_;
+    // The caller's handle, which outlives the target: no share count per node.
+    const Common::shared_ptr<Core::Device>& device_;
     StatusMessageSet& set_;
 };
 
@@ -64,6 +73,9 @@ struct StatusConditionRule {
 // Appends the message of every row whose value the attribute name has (in row order).
 void AddStatusValueRules(const StatusTarget& target, const char* name,
                          std::span<const StatusValueRule> rows);
+// The same for the attribute's text, read by the caller (empty when it is absent).
+void AddStatusValueRulesOf(const StatusTarget& target, std::string_view text,
+                           std::span<const StatusValueRule> rows);
 // Appends the message of every row whose condition holds (in row order).
 void AddStatusConditionRules(const StatusTarget& target, std::span<const StatusConditionRule> rows);
 

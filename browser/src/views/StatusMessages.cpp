@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,20 +25,34 @@ namespace KVTSAL_PRIVATE {
 namespace {
 
 // The id names a controller's pseudo-node of that three-character suffix.
-bool HasNodeSuffix(const std::string& id, const char* suffix) {
-    return id.size() >= 3 && id.compare(id.size() - 3, 3, suffix) == 0;
+bool HasNodeSuffix(std::string_view id, std::string_view suffix) {
+    return id.ends_with(suffix);
 }
 
-// The keys of a table's names (Core::AttributeNameKey), made once per table and thread: every
-// device of a kind goes through the same tables.
-const std::vector<std::uint64_t>& ConditionRowKeys(std::span<const StatusConditionRule> rows) {
-    thread_local std::vector<std::pair<const StatusConditionRule*, std::vector<std::uint64_t>>>
+// The names every node's build looks up, with their keys.
+const Core::KeyedAttributeName kStatusNodeTypeName(ATTR_NAME_TYPE);
+const Core::KeyedAttributeName kStatusNodeIdName(ATTR_NAME_UNIQUE_ID);
+
+// A condition row as a lookup needs it: the name's key (Core::AttributeNameKey) and the lengths
+// of name and value, made once per table and thread (every device of a kind goes through the same
+// tables), so a row costs no key and no strlen per device.
+struct PreparedConditionRow {
+    std::string_view name;
+    std::uint64_t key;
+    std::string_view value;
+};
+
+const std::vector<PreparedConditionRow>& PreparedConditionRows(
+    std::span<const StatusConditionRule> rows) {
+    thread_local std::vector<
+        std::pair<const StatusConditionRule*, std::vector<PreparedConditionRow>>>
         tables;
-    for (const auto& [table, keys] : tables)
-        if (table == rows.data() && keys.size() == rows.size()) return keys;
-    std::vector<std::uint64_t> keys;
-    for (const StatusConditionRule& row : rows) keys.push_back(Core::AttributeNameKey(row.name));
-    tables.emplace_back(rows.data(), std::move(keys));
+    for (const auto& [table, prepared] : tables)
+        if (table == rows.data() && prepared.size() == rows.size()) return prepared;
+    std::vector<PreparedConditionRow> prepared;
+    for (const StatusConditionRule& row : rows)
+        prepared.push_back({row.name, Core::AttributeNameKey(row.name), row.value});
+    tables.emplace_back(rows.data(), std::move(prepared));
     return tables.back().second;
 }
 
@@ -44,21 +60,37 @@ const std::vector<std::uint64_t>& ConditionRowKeys(std::span<const StatusConditi
 
 void AddStatusValueRules(const StatusTarget& target, const char* name,
                          std::span<const StatusValueRule> rows) {
-    if (!target.Has(name)) return;
-    const Core::AttributeText text(*target.Device(), name);
+    const Core::AttributeValue* value = target.Device()->FindAttribute(name);
+    if (value == nullptr) return;
+    if (const std::string* held = value->Get<std::string>())
+        return AddStatusValueRulesOf(target, *held, rows);
+    AddStatusValueRulesOf(target, value->ToString(), rows);
+}
+
+void AddStatusValueRulesOf(const StatusTarget& target, std::string_view text,
+                           std::span<const StatusValueRule> rows) {
     for (const StatusValueRule& row : rows)
         if (text == row.value) target.Add(row.text, row.severity, row.code);
 }
 
 void AddStatusConditionRules(const StatusTarget& target,
                              std::span<const StatusConditionRule> rows) {
-    const std::vector<std::uint64_t>& keys = ConditionRowKeys(rows);
+    const std::vector<PreparedConditionRow>& prepared = PreparedConditionRows(rows);
     const Core::Device& device = *target.Device();
+    const Core::AttributeValue* value = nullptr;
+    std::string made;
+    std::string_view text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Core::AttributeValue* value = device.FindAttribute(rows[i].name, keys[i]);
-        if (value == nullptr) continue;
-        const std::string* held = value->Get<std::string>();
-        if (held ? *held == rows[i].value : value->ToString() == rows[i].value)
+        const PreparedConditionRow& row = prepared[i];
+        // Rows on one name sit together: the name is looked up once for them.
+        if (i == 0 || rows[i].name != rows[i - 1].name) {
+            value = device.FindAttribute(row.name, row.key);
+            if (value == nullptr) continue;
+            const std::string* held = value->Get<std::string>();
+            if (held == nullptr) made = value->ToString();
+            text = held ? std::string_view(*held) : std::string_view(made);
+        }
+        if (value != nullptr && text == row.value)
             target.Add(rows[i].text, rows[i].severity, rows[i].code);
     }
 }
@@ -93,11 +125,12 @@ KVTSAL::GroupedStatusMessages StatusMessageSet::GroupBySeverity() const {
 namespace {
 
 // BuildStatusMessages with the master device at or above device (empty when none) and its unique
-// id, so that registering each child needs no walk up the tree.
+// id, so that registering each child needs no walk up the tree; registers is false when the
+// device manager holds every child's entry as this walk would enter it.
 void BuildStatusMessagesWithMaster(const std::string& id,
                                    const Common::shared_ptr<Core::Device>& device,
                                    StatusMessageSet& set, bool children, const DeviceHandle& master,
-                                   const std::string& masterId);
+                                   const std::string& masterId, bool registers);
 
 }  // namespace
 
@@ -139,9 +172,14 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
                 return;
             }
     const DeviceHandle master = _SALDeviceManager::MasterAboveChildrenOf(device);
+    // A page builds the messages of the same subtree request after request: while nothing
+    // changed, its devices are registered already.
+    _SALDeviceManager& manager = Globals().deviceManager;
+    const bool registers = children && !manager.SubtreeRegistered(id, *device);
     BuildStatusMessagesWithMaster(
         id, device, set, children, master,
-        master ? master->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string());
+        master ? master->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string(), registers);
+    if (registers) manager.NoteSubtreeRegistered(id, *device);
     if (kept) g_subtreeMessages->push_back(SubtreeMessages{id, device, set});
 }
 
@@ -154,7 +192,7 @@ namespace {
 void BuildStatusMessagesWithMaster(const std::string& id,
                                    const Common::shared_ptr<Core::Device>& device,
                                    StatusMessageSet& set, bool children, const DeviceHandle& master,
-                                   const std::string& masterId) {
+                                   const std::string& masterId, bool registers) {
     using KVTSAL::BuildStatusMessages;
     if (!device) return;
     // The drives of a controller's page look up their ports once for the whole page.
@@ -168,7 +206,7 @@ void BuildStatusMessagesWithMaster(const std::string& id,
         AddControllerCacheStatusMessages(target);
         return;
     }
-    const Core::AttributeText type(*device, ATTR_NAME_TYPE);
+    const Core::AttributeText type(*device, kStatusNodeTypeName);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
         AddControllerStatusMessages(target);
     else if (type == ATTR_VALUE_TYPE_ARRAY)
@@ -192,20 +230,20 @@ void BuildStatusMessagesWithMaster(const std::string& id,
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
         (device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED) ||
          device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED)))
-        BuildStatusMessagesWithMaster(id + ":EM", device, set, false, master, masterId);
+        BuildStatusMessagesWithMaster(id + ":EM", device, set, false, master, masterId, false);
     // A copy of the handles: registering and recursing must not walk a list that changes.
     const std::vector<Common::shared_ptr<Core::Device>> below(device->ChildrenBegin(),
                                                               device->ChildrenEnd());
     for (const Common::shared_ptr<Core::Device>& child : below) {
         if (!child) continue;
-        const std::string childId = child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const std::string childId(Core::AttributeText(*child, kStatusNodeIdName).View());
         const DeviceHandle childMaster = _SALDeviceManager::MasterOfChild(child, master);
         // The child's own id when it is a master itself, or when there is none above it.
         const bool ownMaster = !childMaster || childMaster.Get() == child.Get();
         const std::string& childMasterId = ownMaster ? childId : masterId;
-        Globals().deviceManager.AddChildDevice(childId, child, childMasterId);
+        if (registers) Globals().deviceManager.AddChildDevice(childId, child, childMasterId);
         BuildStatusMessagesWithMaster(childId, child, set, true, childMaster,
-                                      childMaster ? childMasterId : std::string());
+                                      childMaster ? childMasterId : std::string(), registers);
     }
 }
 

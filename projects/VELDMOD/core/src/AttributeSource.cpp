@@ -297,32 +297,57 @@ AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view 
                                                                std::uint64_t key) const {
     // Devices of one kind hold nearly the same names in nearly the same places, and callers look
     // up the same names device after device: the search starts where the name's search ended last
-    // on this thread, and steps to the first key not below the name's when that is a few entries
-    // away; else it searches the whole list.
+    // on this thread (the name's entry, or where it would stand). When that place still holds the
+    // name, or still lies between the names around it (the usual cases), it answers at once, with
+    // no text compared unless keys tie there; else the search steps to the name's key when that
+    // is a few entries away, or searches the whole list.
     thread_local std::array<std::uint32_t, kPlaceSlots> lastPlaces{};
     std::uint32_t& place = lastPlaces[PlaceSlot(key, attributes_.size())];
     const std::size_t size = attributes_.size();
-    std::size_t at = std::min<std::size_t>(place, size);
-    int steps = kNearSteps;
-    while (at < size && attributes_[at].key_ < key && steps-- > 0) ++at;
-    while (at > 0 && attributes_[at - 1].key_ >= key && steps-- > 0) --at;
-    if ((at != 0 && attributes_[at - 1].key_ >= key) || (at != size && attributes_[at].key_ < key))
-        at = static_cast<std::size_t>(
-            std::partition_point(attributes_.begin(), attributes_.end(),
-                                 [key](const AttributeEntry& entry) { return entry.key_ < key; }) -
-            attributes_.begin());
-    place = static_cast<std::uint32_t>(at);
-    if (at == size || attributes_[at].key_ != key) return attributes_.end();
-    if (TiedNameEqual(key, attributes_[at].first, name)) return attributes_.begin() + at;
-    // Names of the same key (never one text: that name was the entry's): decided on their text.
-    const auto found =
-        std::partition_point(attributes_.begin() + static_cast<std::ptrdiff_t>(at),
-                             attributes_.end(), [key, name](const AttributeEntry& entry) {
-                                 return entry.key_ == key && TiedNameBefore(key, entry.first, name);
-                             });
-    if (found != attributes_.end() && found->key_ == key && TiedNameEqual(key, found->first, name))
-        return found;
-    return attributes_.end();
+    const std::size_t at = place;
+    if (at < size && attributes_[at].key_ == key && TiedNameEqual(key, attributes_[at].first, name))
+        return attributes_.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto entryBefore = [key, name](const AttributeEntry& entry) {
+        return entry.key_ < key || (entry.key_ == key && TiedNameBefore(key, entry.first, name));
+    };
+    const auto nameBefore = [key, name](const AttributeEntry& entry) {
+        return key < entry.key_ || (entry.key_ == key && TiedNameBefore(key, name, entry.first));
+    };
+    if (at <= size && (at == 0 || entryBefore(attributes_[at - 1])) &&
+        (at == size || nameBefore(attributes_[at])))
+        return attributes_.end();
+    // Out of line: the usual cases stay a short path.
+    const auto search = [ this, key, name, size ](std::uint32_t & last) __attribute__((noinline))
+                            ->Entries::const_iterator {
+        std::size_t to = std::min<std::size_t>(last, size);
+        int steps = kNearSteps;
+        while (to < size && attributes_[to].key_ < key && steps-- > 0) ++to;
+        while (to > 0 && attributes_[to - 1].key_ >= key && steps-- > 0) --to;
+        if ((to != 0 && attributes_[to - 1].key_ >= key) ||
+            (to != size && attributes_[to].key_ < key))
+            to = static_cast<std::size_t>(
+                std::partition_point(
+                    attributes_.begin(), attributes_.end(),
+                    [key](const AttributeEntry& entry) { return entry.key_ < key; }) -
+                attributes_.begin());
+        // Names of the same key (never one text: that name would be the entry's): decided on
+        // their text.
+        if (to != size && attributes_[to].key_ == key &&
+            !TiedNameEqual(key, attributes_[to].first, name))
+            to = static_cast<std::size_t>(
+                std::partition_point(
+                    attributes_.begin() + static_cast<std::ptrdiff_t>(to), attributes_.end(),
+                    [key, name](const AttributeEntry& entry) {
+                        return entry.key_ == key && TiedNameBefore(key, entry.first, name);
+                    }) -
+                attributes_.begin());
+        last = static_cast<std::uint32_t>(to);
+        if (to != size && attributes_[to].key_ == key &&
+            TiedNameEqual(key, attributes_[to].first, name))
+            return attributes_.begin() + static_cast<std::ptrdiff_t>(to);
+        return attributes_.end();
+    };
+    return search(place);
 }
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {

@@ -6,6 +6,7 @@
 // lives; it is neither copied nor moved (the view may point into its own copy).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,28 @@
 
 namespace Core {
 
+// An attribute name with its search key (AttributeNameKey), made once for a name a caller looks up
+// on many sources.
+struct KeyedAttributeName {
+    explicit KeyedAttributeName(std::string_view text) : name(text), key(AttributeNameKey(text)) {}
+    std::string_view name;
+    std::uint64_t key;
+};
+
 class AttributeText {
 public:
-    AttributeText(const AttributeSource& source, std::string_view name) {
-        const AttributeValue* value = source.FindAttribute(name);
+    AttributeText(const AttributeSource& source, std::string_view name)
+        : AttributeText(source.FindAttribute(name)) {}
+    AttributeText(const AttributeSource& source, const KeyedAttributeName& name)
+        : AttributeText(source.FindAttribute(name.name, name.key)) {}
+    AttributeText(const AttributeText&) = delete;
+    AttributeText& operator=(const AttributeText&) = delete;
+
+    std::string_view View() const { return text_; }
+    bool operator==(std::string_view other) const { return text_ == other; }
+
+private:
+    explicit AttributeText(const AttributeValue* value) {
         if (value == nullptr) return;
         if (const std::string* held = value->Get<std::string>()) {
             text_ = *held;
@@ -25,13 +44,7 @@ public:
             text_ = made_;
         }
     }
-    AttributeText(const AttributeText&) = delete;
-    AttributeText& operator=(const AttributeText&) = delete;
 
-    std::string_view View() const { return text_; }
-    bool operator==(std::string_view other) const { return text_ == other; }
-
-private:
     std::string made_;
     std::string_view text_;
 };
