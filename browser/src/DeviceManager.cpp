@@ -16,6 +16,7 @@
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -431,7 +432,12 @@ void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
     DropDevicesOf(masterId);
     Logger::Print(logFormat, masterId.c_str());
     ResetMasterDeviceCaches();
-    ReenumerateWithCallback(master_);
+    {
+        // A write is mostly followed by another on the same controller: its drives keep what
+        // they decoded, and the next reread takes it where their answers are unchanged.
+        const Core::DecodedReadsKept kept;
+        ReenumerateWithCallback(master_);
+    }
     Stamp(masterId);
 }
 

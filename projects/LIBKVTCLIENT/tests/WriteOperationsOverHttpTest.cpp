@@ -22,7 +22,9 @@
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
@@ -346,6 +348,53 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
         EXPECT_EQ(rapid ? 72 : 64, priority);
         const std::string after = app.Get(details).body;
         EXPECT_NE(std::string::npos, after.find(medium)) << after;
+    });
+}
+
+// Two settings in a row from the page: the reread after the first keeps what the controller's
+// drives decoded, and the reread after the second still shows what changed on the drives between.
+TEST_F(WriteOperationsOnDefaultMachine, ASecondSettingRereadsTheDrivesAsTheyAreNow) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string id = controllers[0];
+        const auto drives = [&] {
+            Common::list<Common::shared_ptr<Core::Device>> found;
+            Core::DeviceFinder finder(KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id));
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+            finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+            return found;
+        };
+        const auto set = [&](const char* priority) {
+            app.Open("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", id);
+            const std::uint64_t mark = machine_->Log().Mark();
+            const std::string done = app.Execute({{"ATTR_NAME_REBUILD_PRIORITY", priority}});
+            EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
+            const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
+            return sets.empty() ? std::string() : sets[0].adapter;
+        };
+
+        const std::string adapter = set("ATTR_VALUE_REBUILD_PRIORITY_HIGH");
+        ASSERT_FALSE(adapter.empty());
+        ASSERT_FALSE(drives().Empty());
+        for (const auto& drive : drives()) {
+            auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.Get());
+            ASSERT_TRUE(physical);
+            EXPECT_TRUE(physical->DecodedRead()) << drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            EXPECT_NE("47", drive->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE"));
+        }
+
+        machine_->Modify([&](sim::Hardware& hw) {
+            for (const auto& c : hw.controllers)
+                if (c->id == adapter)
+                    for (const auto& drive : c->drives) drive->temperature = 47;
+        });
+        EXPECT_EQ(adapter, set("ATTR_VALUE_REBUILD_PRIORITY_LOW"));
+        for (const auto& drive : drives())
+            EXPECT_EQ("47", drive->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE"))
+                << drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     });
 }
 
