@@ -14,6 +14,7 @@
 #include <shared_mutex>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
@@ -529,7 +530,7 @@ void Machine::Close(Handle handle) {
 // ---- I/O controls
 // ---------------------------------------------------------------------------------------
 
-Call::Begun Call::Begin(CommandRecord& rec) {
+Call::Begun Call::Begin(CommandRecord rec) {
     rec.path = node.path;
     rec.adapter = adapter.id;
     rec.ioctl = code;
@@ -547,7 +548,7 @@ Call::Begun Call::Begin(CommandRecord& rec) {
         b.hit = m.faults.Match(s);
     }
     if (b.hit) rec.fault = b.hit->rule.Name();
-    b.sequence = log.Add(rec);
+    b.sequence = log.Add(std::move(rec));
     return b;
 }
 
@@ -568,7 +569,7 @@ bool Call::IoFault(const Begun& b) {
 bool Call::Unsupported(std::uint32_t err) {
     CommandRecord rec;
     rec.transport = Transport::Other;
-    const Begun b = Begin(rec);
+    const Begun b = Begin(std::move(rec));
     if (IoFault(b)) return false;
     return FailWith(b, err);
 }
@@ -664,7 +665,7 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     AdapterRef& adapter = node->volume >= 0 ? impl_->none : impl_->adapters[node->adapter];
     Call call{*impl_,
               log_,
-              *node,
+              std::move(*node),
               adapter,
               code,
               std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in),

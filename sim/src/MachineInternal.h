@@ -171,8 +171,9 @@ struct Call {
         std::uint64_t sequence = 0;
         std::optional<FaultHit> hit;
     };
-    // Logs the decoded request and finds the fault that acts on it.
-    Begun Begin(CommandRecord& rec);
+    // Logs the decoded request and finds the fault that acts on it (a caller done with the
+    // record moves it in: the log keeps it).
+    Begun Begin(CommandRecord rec);
     // Records the outcome of a request.
     void End(const Begun& b, const Exchange& x) {
         log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
@@ -62,7 +63,7 @@ bool Ciss(Call& call) {
     rec.device = target.name;
     rec.length = static_cast<std::uint32_t>(dataSize);
     FillScsi(rec, x, target.kind == ControllerTarget::Kind::Controller);
-    const Call::Begun b = call.Begin(rec);
+    const Call::Begun b = call.Begin(std::move(rec));
     if (call.IoFault(b)) return false;
     RunWithFaults(b.hit, x, [&] { ExecuteOnController(*c, target, x); });
     if (!x.answered) {

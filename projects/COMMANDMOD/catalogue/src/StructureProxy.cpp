@@ -185,8 +185,12 @@ StructureWriter StructureWriter::GetElementWriter(std::string_view field, std::u
 bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value,
                                      std::uint64_t index) {
     if (!IsValid()) return false;
-    const FieldInfo* info = GetCatalogue().FieldEntry(GetIndex(), field);
-    if (!info) return false;
+    return SetEntryNumber(GetCatalogue().FieldEntry(GetIndex(), field), value, index);
+}
+
+bool StructureWriter::SetEntryNumber(const FieldInfo* info, std::uint64_t value,
+                                     std::uint64_t index) {
+    if (!IsValid() || !info) return false;
     const std::uint64_t width = info->numberWidth;
     if (width == 0 || index >= info->size / width || !InBuffer(info->offset, info->size))
         return false;
@@ -197,8 +201,12 @@ bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value
 
 bool StructureWriter::SetFieldChars(std::string_view field, std::string_view text, char pad) {
     if (!IsValid()) return false;
-    const FieldInfo* info = GetCatalogue().FieldEntry(GetIndex(), field);
-    if (!info || info->elementType != "char" || !InBuffer(info->offset, info->size)) return false;
+    return SetEntryChars(GetCatalogue().FieldEntry(GetIndex(), field), text, pad);
+}
+
+bool StructureWriter::SetEntryChars(const FieldInfo* info, std::string_view text, char pad) {
+    if (!IsValid() || !info || info->elementType != "char" || !InBuffer(info->offset, info->size))
+        return false;
     unsigned char* at = writable_ + info->offset;
     const std::size_t copied =
         static_cast<std::size_t>(std::min<std::uint64_t>(text.size(), info->size));

@@ -137,16 +137,23 @@ public:
     bool SetFieldNumber(std::string_view field, std::uint64_t value, std::uint64_t index = 0);
     // Copies text into a char field, as much as fits, filling the rest with `pad`.
     bool SetFieldChars(std::string_view field, std::string_view text, char pad = '\0');
+    // The same two for a field of this view's structure as the catalogue holds it (FieldEntry;
+    // null: false), for a caller that looks its fields up once and writes them often.
+    bool SetEntryNumber(const StructureCatalogue::FieldInfo* info, std::uint64_t value,
+                        std::uint64_t index = 0);
+    bool SetEntryChars(const StructureCatalogue::FieldInfo* info, std::string_view text,
+                       char pad = '\0');
     // A writable view on element `index` of a nested-structure field (see `GetElement`).
     StructureWriter GetElementWriter(std::string_view field, std::uint64_t index);
     // Parses text in the field's formatter's form into the field; false when there is no formatter
     // or the text is malformed (the field then keeps its bytes).
     bool SetFieldText(std::string_view field, const std::string& text);
 
-private:
+    // A writable view on the structure at a position the catalogue gave (FindStructure).
     StructureWriter(const StructureCatalogue::Catalogue& catalogue,
                     const TypeProxyRegistry& formatters, std::size_t index, void* data,
                     std::uint64_t length);
 
+private:
     unsigned char* writable_;
 };
