@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -191,7 +192,8 @@ TEST(DeviceAddress, ParsedAddressReadsAsTheText) {
     }
 }
 
-// The first reads may come from several threads at once; copies and assignments take the text.
+// The first reads may come from several threads at once; copies and assignments take the text
+// and share the split.
 TEST(DeviceAddress, ParsedAddressIsSplitOnceWhateverReadsIt) {
     const std::string text = DeviceAddress::Join(SampleFields());
     const DeviceAddress::Parsed parsed(text);
@@ -213,6 +215,23 @@ TEST(DeviceAddress, ParsedAddressIsSplitOnceWhateverReadsIt) {
     EXPECT_EQ(text, other.Text());
     EXPECT_EQ(0, other.TargetId()[0]);
     EXPECT_EQ("12", other.Field(DeviceAddress::kDeviceNumber));
+
+    // A shared split outlives the address it was made for, and an assignment leaves the others
+    // sharing it as they were.
+    auto original = std::make_unique<DeviceAddress::Parsed>(WithTarget("CISS:07"));
+    EXPECT_EQ(7, original->TargetId()[0]);
+    DeviceAddress::Parsed kept(*original);
+    DeviceAddress::Parsed sharer(kept);
+    original.reset();
+    EXPECT_EQ(7, sharer.TargetId()[0]);
+    sharer = parsed;
+    EXPECT_EQ(0, sharer.TargetId()[0]);
+    EXPECT_EQ("12", sharer.Field(DeviceAddress::kDeviceNumber));
+    EXPECT_EQ(7, kept.TargetId()[0]);
+    EXPECT_EQ(WithTarget("CISS:07"), kept.Text());
+    DeviceAddress::Parsed unsplit(WithTarget("CISS:09"));
+    kept = unsplit;
+    EXPECT_EQ(9, kept.TargetId()[0]);
 }
 
 class NodeTest : public sysmodtest::TransportTest {};

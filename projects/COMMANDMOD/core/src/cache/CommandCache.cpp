@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,13 +47,29 @@ struct Answer {
 // zeroed.
 using ScsiKey = std::array<std::uint8_t, 25>;
 
+// A drive's SCSI reads are many (a state holds every drive's of the controller): hashed, a
+// lookup compares one or two keys where an ordered map compared some fourteen.
+struct ScsiKeyHash {
+    std::size_t operator()(const ScsiKey& key) const noexcept {
+        std::uint64_t words[3];
+        std::memcpy(words, key.data(), sizeof words);
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+        std::uint64_t hash = key[24];
+        for (const std::uint64_t word : words) {
+            hash = (hash ^ word) * kMix;
+            hash ^= hash >> 29;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
+
 struct DeviceState {
     bool enabled = false;
     // Changes whenever the state is created or its contents dropped; an answer is stored only
     // when the generation it was sent under is still current.
     std::uint64_t generation = 0;
     std::map<std::uint64_t, Answer> bmicReads;
-    std::map<ScsiKey, Answer> scsiReads;
+    std::unordered_map<ScsiKey, Answer, ScsiKeyHash> scsiReads;
     bool physicalValid = false;
     PhysicalDeviceMap physicalDevices;
     bool logicalValid = false;
@@ -216,24 +234,45 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
 // costs one byte per 512 bytes of answer.
 constexpr std::size_t kAnswerBlock = 64;
 
-// Whether the bytes [first, last) are all 0, tested eight at a time: every answer kept is tested
-// byte by byte otherwise, and most of the bytes are in blocks that hold a field.
+// Whether the bytes [first, last) are all 0. Most bytes of a kept answer lie in long zero runs,
+// compared a page at a time against zeros (memcmp's wide compares); a shorter rest at once.
 bool AllZero(const std::uint8_t* first, const std::uint8_t* last) {
-    std::uint64_t any = 0;
-    for (; last - first >= 8; first += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, first, sizeof word);
-        any |= word;
+    static constexpr std::uint8_t kZeros[4096] = {};
+    std::size_t left = static_cast<std::size_t>(last - first);
+    for (; left > sizeof kZeros; left -= sizeof kZeros, first += sizeof kZeros)
+        if (std::memcmp(first, kZeros, sizeof kZeros) != 0) return false;
+    return std::memcmp(first, kZeros, left) == 0;
+}
+
+// Whether the kAnswerBlock bytes at bytes are all 0: eight words or'ed, no loop (every block of
+// every answer kept is tested).
+bool BlockAllZero(const std::uint8_t* bytes) {
+    static_assert(kAnswerBlock == 64);
+    std::uint64_t words[8];
+    std::memcpy(words, bytes, sizeof words);
+    return ((words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) |
+            (words[6] | words[7])) == 0;
+}
+
+// The first block from `from` on (at most end) whose bit in the map is not `kept`: a run's end,
+// found a map byte (eight blocks) at a time.
+std::size_t RunEnd(const std::uint8_t* map, std::size_t from, std::size_t end, bool kept) {
+    while (from < end) {
+        // Set bits mark the blocks that end the run.
+        const unsigned differs = (map[from / 8] ^ (kept ? 0xFFu : 0u)) >> (from % 8);
+        if (differs != 0)
+            return std::min(end, from + static_cast<std::size_t>(std::countr_zero(differs)));
+        from = (from / 8 + 1) * 8;
     }
-    for (; first != last; ++first) any |= *first;
-    return any == 0;
+    return end;
 }
 
 // The map is made first and the kept bytes counted with it, so the text is allocated once at its
 // final size: appending block by block grew it through every power of two up to a few KiB and
-// trimmed it after, per answer kept.
+// trimmed it after, per answer kept. Each run of kept blocks is then appended at once.
 std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
+    const std::size_t fullBlocks = length / kAnswerBlock;
     const std::size_t mapBytes = (blocks + 7) / 8;
     // An answer of up to 64 KiB has at most 128 map bytes.
     std::array<std::uint8_t, 128> map{};
@@ -246,19 +285,20 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     std::size_t keptBytes = 0;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t at = block * kAnswerBlock;
-        const std::size_t size = std::min(length, at + kAnswerBlock) - at;
-        if (AllZero(bytes + at, bytes + at + size)) continue;
+        if (block < fullBlocks ? BlockAllZero(bytes + at) : AllZero(bytes + at, bytes + length))
+            continue;
         bits[block / 8] = static_cast<std::uint8_t>(bits[block / 8] | (1 << (block % 8)));
-        keptBytes += size;
+        keptBytes += std::min(length, at + kAnswerBlock) - at;
     }
     std::string packed;
     packed.reserve(mapBytes + keptBytes);
     packed.append(reinterpret_cast<const char*>(bits), mapBytes);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        if ((bits[block / 8] & (1 << (block % 8))) == 0) continue;
+    for (std::size_t block = RunEnd(bits, 0, blocks, false); block < blocks;) {
+        const std::size_t end = RunEnd(bits, block, blocks, true);
         const std::size_t at = block * kAnswerBlock;
         packed.append(reinterpret_cast<const char*>(bytes + at),
-                      std::min(length, at + kAnswerBlock) - at);
+                      std::min(length, end * kAnswerBlock) - at);
+        block = RunEnd(bits, end, blocks, false);
     }
     return packed;
 }
@@ -270,14 +310,12 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
 template <class Visit>
 bool WalkAnswerRuns(const Answer& answer, std::size_t length, Visit visit) {
     const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
+    const auto* map = reinterpret_cast<const std::uint8_t*>(answer.data.data());
     const char* stored = answer.data.data() + (blocks + 7) / 8;
-    const auto kept = [&answer](std::size_t block) {
-        return (answer.data[block / 8] & (1 << (block % 8))) != 0;
-    };
-    for (std::size_t block = 0; block * kAnswerBlock < length;) {
-        const bool copy = kept(block);
-        std::size_t end = block + 1;
-        while (end * kAnswerBlock < length && kept(end) == copy) ++end;
+    const std::size_t wantedBlocks = (length + kAnswerBlock - 1) / kAnswerBlock;
+    for (std::size_t block = 0; block < wantedBlocks;) {
+        const bool copy = (map[block / 8] & (1 << (block % 8))) != 0;
+        const std::size_t end = RunEnd(map, block + 1, wantedBlocks, copy);
         const std::size_t at = block * kAnswerBlock;
         const std::size_t wanted = std::min(length, end * kAnswerBlock) - at;
         if (!visit(copy, at, wanted, stored)) return false;
@@ -408,7 +446,9 @@ struct ScsiReads {
     static ScsiKey Key(const DeviceAddress::Parsed& address, const SCSIRequest& request) {
         return MakeScsiKey(address, request);
     }
-    static std::map<ScsiKey, Answer>& Entries(DeviceState& state) { return state.scsiReads; }
+    static std::unordered_map<ScsiKey, Answer, ScsiKeyHash>& Entries(DeviceState& state) {
+        return state.scsiReads;
+    }
     // A command flagged secret, and the security-protocol and ATA security CDBs, whoever sent them.
     static bool IsSecret(const SCSIRequest& request) {
         return request.secret ||

@@ -305,9 +305,13 @@ struct Access {
                 if (kept.capacity[i] != 0)
                     std::memcpy(regions[i].data, keptBytes(i), kept.capacity[i]);
         } else {
-            scratch.capacity = kept.capacity;
-            Answer(scratch, request, regions, result);
-            if (scratch.answer == kept.answer) return true;
+            // Compared in place: the answer's head, then each buffer against its kept bytes.
+            PutHead(scratch.answer, request, result);
+            bool same = kept.answer.compare(0, kept.regionAt[0], scratch.answer) == 0;
+            for (std::size_t i = 0; same && i < regions.size(); ++i)
+                if (kept.capacity[i] != 0)
+                    same = std::memcmp(regions[i].data, keptBytes(i), kept.capacity[i]) == 0;
+            if (same) return true;
         }
         fresh = std::make_shared<Entry>(kept);
         Answer(*fresh, request, regions, result);

@@ -174,6 +174,12 @@ TEST_F(CommandCacheTest, AnswersKeptWithoutTheirZeroBlocksComeBackByteForByte) {
         {"a shorter read ending past a field", pattern(2048, {{0, 700}, {1900, 2000}}), 1950},
         {"a shorter read ending inside a later run of fields",
          pattern(2048, {{100, 200}, {700, 1400}, {1500, 1600}}), 1000},
+        {"runs starting and ending mid-byte of the map, across its bytes",
+         pattern(4096, {{200, 1300}, {1400, 1401}, {2500, 4000}}), 4096},
+        {"zero runs longer than a page, a byte after each",
+         pattern(20000, {{9000, 9001}, {19999, 20000}}), 20000},
+        {"a shorter read ending mid-byte of the map in a long run", pattern(4096, {{0, 3000}}),
+         650},
     };
     std::uint8_t parameter = 0;
     for (const Case& c : cases) {
@@ -735,10 +741,9 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     const std::size_t fields[] = {0, 70, 127, 260, 490};
     for (const std::size_t at : fields) base[at] = static_cast<std::uint8_t>(at);
     base[0] = 0xA0;
-    const auto with = [&base](std::size_t at, std::uint8_t value) {
-        Bytes b = base;
-        b[at] = value;
-        return b;
+    const auto changed = [](Bytes bytes, std::size_t at, std::uint8_t value) {
+        bytes[at] = value;
+        return bytes;
     };
     const struct {
         const char* change;
@@ -746,33 +751,104 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
         bool same;
     } cases[] = {
         {"none", base, true},
-        {"a run's first byte", with(0, 0xA1), false},
-        {"a run's last byte", with(127, 1), false},
-        {"a byte of a zero block after a run", with(128, 1), false},
-        {"the last byte of a run of zero blocks", with(255, 1), false},
-        {"a lone kept block's byte", with(300, 7), false},
-        {"a kept block cleared", with(260, 0), false},
-        {"the short last block's last byte", with(499, 1), false},
+        {"a run's first byte", changed(base, 0, 0xA1), false},
+        {"a run's last byte", changed(base, 127, 1), false},
+        {"a byte of a zero block after a run", changed(base, 128, 1), false},
+        {"the last byte of a run of zero blocks", changed(base, 255, 1), false},
+        {"a lone kept block's byte", changed(base, 300, 7), false},
+        {"a kept block cleared", changed(base, 260, 0), false},
+        {"the short last block's last byte", changed(base, 499, 1), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
+    const auto resend = [&](const Bytes& before, const Bytes& after) {
+        const auto length = static_cast<std::uint32_t>(before.size());
         CommandCache::Invalidate(kPath);
-        sys.Push(Answer::Data(base));
+        sys.Push(Answer::Data(before));
         SendJournal::Journal journal;
         {
             SendJournal::Recording recording(journal);
-            RawBmic r(500, 0x12);
+            RawBmic r(length, 0x12);
             EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
         }
         // The cache now holds the changed answer.
         CommandCache::Invalidate(kPath);
-        sys.Push(Answer::Data(c.after));
-        RawBmic stored(500, 0x12);
+        sys.Push(Answer::Data(after));
+        RawBmic stored(length, 0x12);
         EXPECT_TRUE(stored.Send(kPath));
         const std::size_t sent = sys.Bmic().size();
         SendJournal::Entries fetched;
-        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+        const bool same = SendJournal::Resend(journal, fetched);
         EXPECT_EQ(sent, sys.Bmic().size()) << "answered from memory";
+        return same;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(c.same, resend(base, c.after));
+    }
+    // Zero runs of many pages and runs spanning bytes of the block map: 20,000 bytes, fields at
+    // 0-99 and 9000-10999 (blocks 140-171).
+    Bytes large(20000, 0);
+    for (std::size_t i = 0; i < 100; ++i) large[i] = 1;
+    for (std::size_t i = 9000; i < 11000; ++i) large[i] = static_cast<std::uint8_t>(i % 7 + 1);
+    const struct {
+        const char* change;
+        std::size_t at;
+        std::uint8_t value;
+        bool same;
+    } largeCases[] = {
+        {"none", 0, 1, true},
+        {"a zero run's byte past its first page", 4300, 1, false},
+        {"a zero run's last byte before a field", 8999, 1, false},
+        {"a field's byte past the map's first byte of it", 10500, 0xFF, false},
+        {"the last zero run's last byte", 19999, 1, false},
+    };
+    for (const auto& c : largeCases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(c.same, resend(large, changed(large, c.at, c.value)));
+    }
+}
+
+// A resend the device answers (no cache) is the same only when its result, status, data and
+// sense all are.
+TEST_F(CommandCacheTest, AResendTheDeviceAnswersComparesEveryPartOfTheAnswer) {
+    CommandCache::SetEnabled(false);
+    const DeviceAddress::Parsed address(kPath);
+    Answer base = Answer::Data(Bytes(300, 0));
+    base.data[5] = 1;
+    base.data[299] = 2;
+    base.commandStatus = 2;
+    base.sense = Bytes(32, 0);
+    base.sense[0] = 0x70;
+    const auto with = [&base](const std::function<void(Answer&)>& change) {
+        Answer a = base;
+        change(a);
+        return a;
+    };
+    const struct {
+        const char* change;
+        Answer after;
+        bool same;
+    } cases[] = {
+        {"none", base, true},
+        {"a data byte", with([](Answer& a) { a.data[150] = 3; }), false},
+        {"the data's last byte", with([](Answer& a) { a.data[299] = 0; }), false},
+        {"a sense byte only", with([](Answer& a) { a.sense[31] = 1; }), false},
+        {"the command status only", with([](Answer& a) { a.commandStatus = 0; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        sys.Push(base);
+        SendJournal::Journal journal;
+        {
+            SendJournal::Recording recording(journal);
+            RawBmic r(300, 0x12);
+            SendJournal::SendBmic(address, r.request, false, false);
+        }
+        sys.Push(c.after);
+        const std::size_t sent = sys.Bmic().size();
+        SendJournal::Entries fetched;
+        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+        EXPECT_EQ(sent + 1, sys.Bmic().size()) << "sent to the device";
+        ASSERT_EQ(1u, fetched.size());
     }
 }
 

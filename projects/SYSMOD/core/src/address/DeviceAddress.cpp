@@ -177,15 +177,28 @@ Parsed::Splitting::Splitting(const std::string& text) {
     HexStringToBytes(TargetTextOf(fields[kTarget]), targetId.data(), targetId.size());
 }
 
+const Parsed::Splitting* Parsed::Share(const Parsed& other) {
+    const Splitting* split = other.split_.load(std::memory_order_acquire);
+    if (split != nullptr) split->holders.fetch_add(1, std::memory_order_relaxed);
+    return split;
+}
+
+void Parsed::Release(const Splitting* split) {
+    if (split != nullptr && split->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete split;
+}
+
+Parsed::Parsed(const Parsed& other) : text_(other.text_), split_(Share(other)) {}
+
 Parsed& Parsed::operator=(const Parsed& other) {
     if (this == &other) return *this;
     text_ = other.text_;
-    delete split_.exchange(nullptr);
+    Release(split_.exchange(Share(other)));
     return *this;
 }
 
 Parsed::~Parsed() {
-    delete split_.load();
+    Release(split_.load());
 }
 
 const Parsed::Splitting& Parsed::Split() const {

@@ -110,7 +110,8 @@ std::string IdentityOf(const std::string& address);
 // field 20 and the target's bytes (TargetIdBytes). A transport keeps one for its device and hands
 // it down with each command, so no command splits the text again. The text is split at its first
 // use, so a device that never sends (one found again and merged into the tree's copy) pays
-// nothing; a copy takes the text only.
+// nothing; a copy takes the text and shares the split when there is one (a command's record
+// that keeps its address, sent again later, splits nothing).
 //
 // Thread-safety: the reads may come from several threads at once (the first split is published
 // atomically); assigning one while it is read is not allowed.
@@ -118,7 +119,7 @@ class Parsed {
 public:
     Parsed() = default;
     explicit Parsed(std::string text) : text_(std::move(text)) {}
-    Parsed(const Parsed& other) : text_(other.text_) {}
+    Parsed(const Parsed& other);
     Parsed& operator=(const Parsed& other);
     ~Parsed();
 
@@ -135,11 +136,16 @@ public:
 private:
     struct Splitting {
         explicit Splitting(const std::string& text);
+        // The Parsed objects holding it (copies share one).
+        mutable std::atomic<int> holders{1};
         Fields fields;
         std::uint16_t protocol = 0;
         std::array<std::uint8_t, 8> targetId{};
     };
     const Splitting& Split() const;
+    // Takes a share of other's split, when it has one.
+    static const Splitting* Share(const Parsed& other);
+    static void Release(const Splitting* split);
 
     std::string text_;
     mutable std::atomic<const Splitting*> split_{nullptr};

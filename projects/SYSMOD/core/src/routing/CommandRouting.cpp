@@ -27,7 +27,12 @@ namespace {
 using Platform::Scsi::kBmicRead;
 using Platform::Scsi::kBmicWrite;
 using Platform::Scsi::kStatusCheckCondition;
-constexpr char kArrayController[] = "ARRAY_CONTROLLER";
+// The node kind of every BMIC request, made once: the text is too long for a string's own
+// storage, so a literal passed as the handler's string would be allocated per command.
+const std::string& ArrayControllerKind() {
+    static const std::string* kind = new std::string("ARRAY_CONTROLLER");
+    return *kind;
+}
 
 using DeviceAddress::Begins;
 
@@ -143,10 +148,10 @@ bool RouteBmic(const NodeHandle& node, const Fields& fields, BMICRequest& reques
     std::uint32_t lowLevelStatus = 0;
     request.commandStatus = 0;
     request.scsiStatus = 0;
-    bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, address, kArrayController,
-                                request.direction, cdb, sizeof cdb, request.buffer, request.length,
-                                request.timeout, request.sense, request.senseLength,
-                                request.scsiStatus, &request.commandStatus, request.secret);
+    bool ok = HandleScsiRequest(
+        lowLevelStatus, node, protocol, address, address, ArrayControllerKind(), request.direction,
+        cdb, sizeof cdb, request.buffer, request.length, request.timeout, request.sense,
+        request.senseLength, request.scsiStatus, &request.commandStatus, request.secret);
     if (ok && RejectedByController(request.commandStatus)) ok = false;
     // Only the CISS path reports a controller command status to the caller.
     if (protocol != DeviceAddress::kProtocolCiss) request.commandStatus = 0;
@@ -160,10 +165,13 @@ bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& reques
     const std::uint16_t protocol = ProtocolOf(fields);
     const std::string& address = fields[DeviceAddress::kTarget];
     const std::string& parent = fields[DeviceAddress::kParentTarget];
-    Common::DebugLog::Printf(kTraceCategoryScsi, "Protocol (%s) Address: %s",
-                             ProtocolName(protocol), address.c_str());
-    if (parent != address)
-        Common::DebugLog::Printf(kTraceCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
+    if (Common::DebugLog::IsActive()) {
+        Common::DebugLog::Printf(kTraceCategoryScsi, "Protocol (%s) Address: %s",
+                                 ProtocolName(protocol), address.c_str());
+        if (parent != address)
+            Common::DebugLog::Printf(kTraceCategoryScsi, "Parent Protocol Address: %s",
+                                     parent.c_str());
+    }
     std::uint32_t lowLevelStatus = 0;
     request.commandStatus = 0;
     request.scsiStatus = 0;

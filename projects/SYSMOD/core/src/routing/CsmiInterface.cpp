@@ -34,7 +34,20 @@ struct BusyState {
     // Keyed by the device service and the handle: a handle names one node of one service.
     std::map<std::pair<const void*, Platform::Handle>, std::chrono::steady_clock::time_point>
         stillBusy;
+    // stillBusy's size, read without the mutex: with none remembered (nearly always) an I/O
+    // control takes no lock and reads no clock for them.
+    std::atomic<std::size_t> remembered{0};
     std::atomic<bool> abandoned{false};
+
+    void Erase(decltype(stillBusy)::iterator at) {
+        stillBusy.erase(at);
+        remembered.store(stillBusy.size(), std::memory_order_relaxed);
+    }
+    void Erase(const decltype(stillBusy)::key_type& key) {
+        stillBusy.erase(key);
+        remembered.store(stillBusy.size(), std::memory_order_relaxed);
+    }
+    bool NoneRemembered() const { return remembered.load(std::memory_order_relaxed) == 0; }
 };
 
 BusyState& Busy() {
@@ -51,23 +64,27 @@ std::pair<const void*, Platform::Handle> BusyKey(Platform::Handle handle) {
     return {&Platform::Services::GetDeviceIo(), handle};
 }
 
-bool RememberedBusy(Platform::Handle handle, std::chrono::steady_clock::time_point now) {
+bool RememberedBusy(Platform::Handle handle, Platform::Clock& clock) {
     BusyState& state = Busy();
+    if (state.NoneRemembered()) return false;
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto found = state.stillBusy.find(BusyKey(handle));
     if (found == state.stillBusy.end()) return false;
-    if (now - found->second < std::chrono::milliseconds(kBusyMemoryMs)) return true;
-    state.stillBusy.erase(found);
+    if (clock.SteadyNow() - found->second < std::chrono::milliseconds(kBusyMemoryMs)) return true;
+    state.Erase(found);
     return false;
 }
 
-void NoteBusyEnd(Platform::Handle handle, bool ranOut, std::chrono::steady_clock::time_point now) {
+void NoteBusyEnd(Platform::Handle handle, bool ranOut, Platform::Clock& clock) {
     BusyState& state = Busy();
+    if (!ranOut && state.NoneRemembered()) return;
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (ranOut)
-        state.stillBusy[BusyKey(handle)] = now;
-    else
-        state.stillBusy.erase(BusyKey(handle));
+    if (ranOut) {
+        state.stillBusy[BusyKey(handle)] = clock.SteadyNow();
+        state.remembered.store(state.stillBusy.size(), std::memory_order_relaxed);
+    } else {
+        state.Erase(BusyKey(handle));
+    }
 }
 
 // Sleeps milliseconds in slices, ending early once the waits are abandoned; false then.
@@ -89,25 +106,25 @@ bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const
                               std::uint32_t& returned, std::uint32_t& error, int attempts) {
     Platform::DeviceIo& io = Platform::Services::GetDeviceIo();
     Platform::Clock& clock = Platform::Services::GetClock();
-    const bool once = Busy().abandoned || RememberedBusy(handle, clock.SteadyNow());
+    const bool once = Busy().abandoned || RememberedBusy(handle, clock);
     std::uint32_t waited = 0;
     for (int k = 1;; ++k) {
         error = 0;
         returned = 0;
         if (io.IoControl(handle, code, in, inSize, out, outSize, returned, error)) {
             error = 0;
-            NoteBusyEnd(handle, false, clock.SteadyNow());
+            NoteBusyEnd(handle, false, clock);
             return true;
         }
         if (error != Platform::kErrorBusy) {
-            NoteBusyEnd(handle, false, clock.SteadyNow());
+            NoteBusyEnd(handle, false, clock);
             return false;
         }
         const std::uint32_t seconds = k <= 4 ? (1u << (k - 1)) : 10u;
         const std::uint32_t pause = seconds * 1000u;
         if (once || k >= attempts || waited + pause > kBusyWaitBudgetMs || !BusyPause(pause)) {
             ++t_busyRanOut;
-            NoteBusyEnd(handle, true, clock.SteadyNow());
+            NoteBusyEnd(handle, true, clock);
             return false;
         }
         waited += pause;
@@ -116,8 +133,9 @@ bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const
 
 void ForgetBusyHandle(Platform::Handle handle) {
     BusyState& state = Busy();
+    if (state.NoneRemembered()) return;
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.stillBusy.erase(BusyKey(handle));
+    state.Erase(BusyKey(handle));
 }
 
 void AbandonBusyWaits() {
@@ -128,6 +146,7 @@ void ResetBusyState() {
     BusyState& state = Busy();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.stillBusy.clear();
+    state.remembered.store(0, std::memory_order_relaxed);
     state.abandoned = false;
 }
 
