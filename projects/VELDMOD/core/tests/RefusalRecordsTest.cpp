@@ -72,6 +72,42 @@ TEST(RefusalRecordTable, SharesOneRecordPerContentAndTellsValuesApartByType) {
     }
 }
 
+// Records shared one right after the other, as a pass refuses the same operation device after
+// device: the second is the first's record only when its content is the same.
+TEST(RefusalRecordTable, ARecordSharedRightAfterAnotherIsItOnlyForTheSameContent) {
+    const AttributeSource text = RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                                           {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue("5")}});
+    struct Case {
+        const char* what;
+        AttributeSource next;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"the same content", text, true},
+        {"a number that prints alike",
+         RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                   {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(std::uint64_t{5})}}),
+         false},
+        {"another value",
+         RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                   {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue("6")}}),
+         false},
+        {"another name",
+         RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                   {ATTR_NAME_UNAVAILABLE_REASON_COMMENT, AttributeValue("5")}}),
+         false},
+        {"one entry fewer", RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Core::RefusalRecord first = Core::ShareRefusalRecord(text);
+        const Core::RefusalRecord next = Core::ShareRefusalRecord(c.next);
+        EXPECT_EQ(c.same, first.Get() == next.Get());
+        EXPECT_EQ(c.next.GetAttributes(), next->GetAttributes());
+        EXPECT_EQ(text.GetAttributes(), first->GetAttributes());
+    }
+}
+
 TEST(RefusalRecordTable, ForgetsRecordsNoOneHolds) {
     const Core::RefusalRecord kept =
         Core::ShareRefusalRecord(RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("KEPT")}}));
