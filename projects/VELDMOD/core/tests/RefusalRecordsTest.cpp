@@ -108,6 +108,32 @@ TEST(RefusalRecordTable, ARecordSharedRightAfterAnotherIsItOnlyForTheSameContent
     }
 }
 
+// A filter's comment and advice given again from the same place with other text there: each
+// answer holds the text given to it, whatever was given from that place before.
+TEST(FilterAnswer, TextsGivenFromOnePlaceAreTheTextsThereAtEachAnswer) {
+    std::string text = "first text of a refusal, long enough to be held on its own";
+    const char* const place = text.data();
+    const auto answer = [&] {
+        Core::FilterReturn refused;
+        refused.SetUnavailableReason(text);
+        refused.SetUnavailableComment(text);
+        refused.SetFixAdvice(text);
+        return refused;
+    };
+    const Core::FilterReturn first = answer();
+    const std::string firstText = text;
+    text.replace(0, 5, "other");
+    ASSERT_EQ(place, text.data()) << "the test needs the text in the same place";
+    const Core::FilterReturn second = answer();
+    for (const char* name : {ATTR_NAME_UNAVAILABLE_REASON, ATTR_NAME_UNAVAILABLE_REASON_COMMENT,
+                             ATTR_NAME_FIX_ADVICE}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(firstText, first.GetAttributeString(name));
+        EXPECT_EQ(text, second.GetAttributeString(name));
+    }
+    EXPECT_FALSE(second.IsAvailable());
+}
+
 TEST(RefusalRecordTable, ForgetsRecordsNoOneHolds) {
     const Core::RefusalRecord kept =
         Core::ShareRefusalRecord(RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("KEPT")}}));
