@@ -364,6 +364,7 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
     const std::uint64_t key = AttributeNameKey(name);
     auto at = LowerBound(name, key);
     const AttributeValue& value = StoredAttributeValue(given);
+    Changed();
     if (at != attributes_.end() && at->key_ == key && TiedNameEqual(key, at->first, name)) {
         attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = value;
         return;
@@ -384,6 +385,7 @@ int AttributeSource::RemoveAttribute(const std::string& name) {
     const auto at = Find(name, AttributeNameKey(name));
     if (at == attributes_.end()) return 0;
     attributes_.erase(at);
+    Changed();
     return 1;
 }
 
@@ -493,6 +495,17 @@ void AttributeSource::ClearAttributes() {
     if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
     attributes_.clear();
+    Changed();
+}
+
+std::uint64_t AttributeSource::ContentStamp() const {
+    std::uint64_t stamp = stamp_.load(std::memory_order_relaxed);
+    if (stamp != 0) return stamp;
+    // Numbers are never given twice, so a stamp also tells two sources apart.
+    static std::atomic<std::uint64_t> next{1};
+    const std::uint64_t fresh = next.fetch_add(1, std::memory_order_relaxed);
+    // A reader beside this one may have given one first: both answer that one.
+    return stamp_.compare_exchange_strong(stamp, fresh, std::memory_order_relaxed) ? fresh : stamp;
 }
 
 // ---- AttributeReadLog ----
@@ -538,7 +551,37 @@ void AttributeReadLog::NoteLookup(const AttributeSource& source, std::string_vie
     for (const Read& read : log.reads_)
         if (read.source == &source && read.name == &interned) return;
     log.reads_.push_back(Read{&source, &interned, AttributeNameKey(interned), found != nullptr,
-                              found ? *found : AttributeValue()});
+                              found ? *found : AttributeValue(), source.ContentStamp()});
+}
+
+bool AttributeReadLog::Holds(const Read& read) {
+    const std::uint64_t stamp = read.source->ContentStamp();
+    if (stamp == read.stamp) return true;
+    // Reads kept by many devices (each drive's of its controller) ask the same of one source: a
+    // lookup of that name on that content (its stamp) that found nothing, or found that held
+    // text, was answered before on this thread. The slot keeps the text's holder alive, so its
+    // address names that text alone. Other values are looked up each time.
+    struct Answered {
+        std::uint64_t stamp = 0;
+        const std::string* name = nullptr;
+        bool present = false;
+        AttributeValue value;
+        bool holds = false;
+    };
+    // Enough slots that a drive's few dozen reads seldom meet in one.
+    thread_local std::array<Answered, 256> answered;
+    const std::string* text = read.present ? read.value.Get<std::string>() : nullptr;
+    const bool memo = text != nullptr || !read.present;
+    Answered& slot =
+        answered[((stamp ^ reinterpret_cast<std::uintptr_t>(read.name)) * 0x9E3779B97F4A7C15u) >>
+                 56];
+    if (memo && slot.stamp == stamp && slot.name == read.name && slot.present == read.present &&
+        (!text || slot.value.Get<std::string>() == text))
+        return slot.holds;
+    const AttributeValue* value = read.source->FindAttribute(*read.name, read.key);
+    const bool holds = (value != nullptr) == read.present && (!value || value->Equals(read.value));
+    if (memo) slot = Answered{stamp, read.name, read.present, read.value, holds};
+    return holds;
 }
 
 void AttributeReadLog::NoteWhole(const AttributeSource& source) {

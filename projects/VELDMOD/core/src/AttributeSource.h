@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/AttributeValue.h"
@@ -132,10 +133,25 @@ public:
     using AttributeSubscriber::SetAttribute;
 
     AttributeSource() = default;
-    AttributeSource(const AttributeSource& other) = default;
-    AttributeSource(AttributeSource&& other) noexcept = default;
-    AttributeSource& operator=(const AttributeSource& other) = default;
-    AttributeSource& operator=(AttributeSource&& other) noexcept = default;
+    // A copy holds the same entries under a stamp of its own (ContentStamp).
+    AttributeSource(const AttributeSource& other)
+        : AttributeSubscriber(other), attributes_(other.attributes_) {}
+    AttributeSource(AttributeSource&& other) noexcept
+        : AttributeSubscriber(std::move(other)), attributes_(std::move(other.attributes_)) {
+        other.Changed();
+    }
+    AttributeSource& operator=(const AttributeSource& other) {
+        attributes_ = other.attributes_;
+        Changed();
+        return *this;
+    }
+    AttributeSource& operator=(AttributeSource&& other) noexcept {
+        if (this == &other) return *this;
+        attributes_ = std::move(other.attributes_);
+        Changed();
+        other.Changed();
+        return *this;
+    }
     ~AttributeSource() override = default;
 
     // Inserts the attribute or replaces the value of the entry of the same name (it keeps its
@@ -191,6 +207,11 @@ public:
     inline std::size_t AttributeCount() const;
     // The same entries and values as other.
     bool SameAttributes(const AttributeSource& other) const;
+    // A number no other source and no other content of this one is ever given: while it answers
+    // the same, no entry has changed (a write, removal, clearing or assignment gives the next call
+    // a new one). A caller that kept what it read of a source it knows is still the same object
+    // needs no look at the entries then. Safe beside other readers.
+    std::uint64_t ContentStamp() const;
 
 protected:
     void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
@@ -204,7 +225,12 @@ private:
     // The entry of that name (of key AttributeNameKey(name)), or end.
     Entries::const_iterator Find(std::string_view name, std::uint64_t key) const;
 
+    // Every change of the entries: the next ContentStamp is a new number.
+    void Changed() { stamp_.store(0, std::memory_order_relaxed); }
+
     Entries attributes_;
+    // The stamp given out for the present entries; 0 before one is asked for.
+    mutable std::atomic<std::uint64_t> stamp_{0};
 };
 
 // Open on a thread while it runs a reread that comes again soon (the command line's refresh before
@@ -239,7 +265,12 @@ public:
         std::uint64_t key;        // AttributeNameKey(*name)
         bool present;
         AttributeValue value;
+        std::uint64_t stamp;  // source->ContentStamp() at the lookup
     };
+
+    // A lookup made again now finds what read found (the caller knows its source is still that
+    // object): at once when the source's stamp is the same, else by the lookup.
+    static bool Holds(const Read& read);
 
     // Opens on this thread until destroyed; excluded is the source the work produces.
     explicit AttributeReadLog(const AttributeSource* excluded);

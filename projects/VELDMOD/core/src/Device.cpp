@@ -619,14 +619,15 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     if (!operation) return Internal::UnreachableEntry(*this, deleted_);
     int start = 0;
     Common::StartTimer(start);
-    OperationReturn result{std::string(ATTR_VALUE_STATUS_DEVICE_DELETED)};
     const char* const given = operation->GetName();
     const std::string_view name = given ? given : "";
-    if (!deleted_) {
+    // The answer is made where it comes from: no status answer made first and then replaced.
+    OperationReturn result = [&] {
+        if (deleted_) return OperationReturn{std::string(ATTR_VALUE_STATUS_DEVICE_DELETED)};
         DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s",
                          "Performing Operation: ", given ? given : "");
-        result = operation->visit(*this);
-    }
+        return operation->visit(*this);
+    }();
     operation->ClearAttributes();
     // Every run of a reread passes here (thousands a line): the names are interned, not copied,
     // the id text is handed over and the operation's name is its shared value.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/AttributeSource.h"
@@ -36,11 +37,11 @@ public:
     // ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN.
     void SetAvailability(bool available);
     // Clears the flag and sets ATTR_NAME_UNAVAILABLE_REASON to reason (as text).
-    void SetUnavailableReason(const std::string& reason);
+    void SetUnavailableReason(std::string_view reason);
     // Sets ATTR_NAME_UNAVAILABLE_REASON_COMMENT; the flag is unchanged.
-    void SetUnavailableComment(const std::string& comment);
+    void SetUnavailableComment(std::string_view comment);
     // Sets ATTR_NAME_FIX_ADVICE; the flag is unchanged.
-    void SetFixAdvice(const std::string& advice);
+    void SetFixAdvice(std::string_view advice);
 
 private:
     bool available_ = true;

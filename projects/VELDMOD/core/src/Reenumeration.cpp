@@ -1,13 +1,18 @@
 #include "VELDMOD/core/src/Reenumeration.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <list>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
@@ -96,6 +101,64 @@ public:
 };
 
 using ChildPass = std::function<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
+using ChildSpan = std::span<const Common::shared_ptr<Device>>;
+
+// A device's children as handles, taken before a pass goes over them (a child that leaves
+// meanwhile is still gone through): a few (a drive's PHYs, none for most devices) are held in
+// place, so a pass over a tree of thousands of devices makes no list for each.
+class ChildHandleSnapshot {
+public:
+    explicit ChildHandleSnapshot(Device& device) {
+        const auto first = device.ChildrenBegin();
+        const auto last = device.ChildrenEnd();
+        const auto count = static_cast<std::size_t>(std::distance(first, last));
+        if (count > few_.size()) {
+            more_.assign(first, last);
+            view_ = ChildSpan(more_);
+        } else {
+            std::copy(first, last, few_.begin());
+            view_ = ChildSpan(few_.data(), count);
+        }
+    }
+    ChildHandleSnapshot(const ChildHandleSnapshot&) = delete;
+    ChildHandleSnapshot& operator=(const ChildHandleSnapshot&) = delete;
+
+    ChildSpan Handles() const { return view_; }
+    ChildSpan::iterator begin() const { return view_.begin(); }
+    ChildSpan::iterator end() const { return view_.end(); }
+
+private:
+    std::array<Common::shared_ptr<Device>, 4> few_;
+    std::vector<Common::shared_ptr<Device>> more_;
+    ChildSpan view_;
+};
+
+// Refills a list a pass makes again (a device's operations) in the nodes of the list it
+// replaces: a reread gives each device a list of the length it had, with no allocation. The
+// list is empty at once, as if cleared, and what its nodes held is let go at once.
+template <class T>
+class ListRefill {
+public:
+    explicit ListRefill(Common::list<T>& list) : list_(list) {
+        spare_.splice(spare_.end(), list.Std());
+        for (T& item : spare_) item = T();
+    }
+    ListRefill(const ListRefill&) = delete;
+    ListRefill& operator=(const ListRefill&) = delete;
+
+    void PushBack(T value) {
+        if (spare_.empty()) {
+            list_.PushBack(std::move(value));
+            return;
+        }
+        spare_.front() = std::move(value);
+        list_.Std().splice(list_.Std().end(), spare_, spare_.begin());
+    }
+
+private:
+    Common::list<T>& list_;
+    std::list<T> spare_;
+};
 
 // Set on a helper thread of a pass: its subtree's own children go through their passes in turn.
 thread_local bool t_passHelper = false;
@@ -155,8 +218,7 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
 
 // Runs pass on each child in order; consecutive children that read beside their siblings go
 // side by side when the policy allows it and more than one processor is there.
-void PassChildren(const std::vector<Common::shared_ptr<Device>>& children,
-                  const Common::shared_ptr<Device::TreeMutex>& treeMutex,
+void PassChildren(ChildSpan children, const Common::shared_ptr<Device::TreeMutex>& treeMutex,
                   Device::ReenumeratePredicate& policy, const ChildPass& pass,
                   OperationReturnList& results) {
     const bool sideBySide =
@@ -300,7 +362,8 @@ void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
     TreeLock lock(*this);
     if (!policy.KeepsAssociations(self)) ClearAssociations();
     if (!policy.VisitDevice(self, false)) return;
-    for (const auto& child : ChildHandles()) child->ClearAssociationsPass(child, policy);
+    for (const auto& child : ChildHandleSnapshot(*this))
+        child->ClearAssociationsPass(child, policy);
 }
 
 void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
@@ -310,7 +373,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     if (DebugLog::IsActive())
         DebugLog::Printf(DebugLog::CategoryReenumeration, "Processing device: %s",
                          GetUniqueId().c_str());
-    operations_.Clear();
+    ListRefill<Common::shared_ptr<DeviceOperation>> operations(operations_);
     unavailable_.Clear();
     if (policy.ShouldMarkChildren(self))
         for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it)
@@ -343,7 +406,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
             }
         }
         operation->SetReenumerateContext(DefaultReenumerateContext);
-        operations_.PushBack(operation);
+        operations.PushBack(operation);
     }
 
     // What the discovery did not report again is still marked: it leaves with its subtree. A
@@ -361,8 +424,9 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     }
 
     if (!policy.VisitDevice(self, true)) return;
+    const ChildHandleSnapshot children(*this);
     PassChildren(
-        ChildHandles(), mutex_, policy,
+        children.Handles(), mutex_, policy,
         [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
             child->TopDownPass(child, policy, context, out);
         },
@@ -388,7 +452,8 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         }
     }
     if (!policy.VisitDevice(self, true)) return;
-    for (const auto& child : ChildHandles()) child->AssociationPass(child, policy, results);
+    for (const auto& child : ChildHandleSnapshot(*this))
+        child->AssociationPass(child, policy, results);
 }
 
 void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
@@ -397,7 +462,7 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
     TreeLock lock(*this);
     if (policy.VisitDevice(self, true))
         PassChildren(
-            ChildHandles(), mutex_, policy,
+            ChildHandleSnapshot(*this).Handles(), mutex_, policy,
             [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
                 child->BottomUpPass(child, policy, context, out);
             },
@@ -428,7 +493,7 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
     if (!policy.VisitDevice(self, true)) return;
     OperationReturnList none;
     PassChildren(
-        ChildHandles(), mutex_, policy,
+        ChildHandleSnapshot(*this).Handles(), mutex_, policy,
         [&](const Common::shared_ptr<Device>& child, OperationReturnList&) {
             child->WriteOperationPass(child, policy);
         },

@@ -80,8 +80,16 @@ RefusalRecordTable& RefusalRecords(std::size_t hash) {
 }  // namespace
 
 RefusalRecord ShareRefusalRecord(const AttributeSource& record) {
+    // A pass refuses an operation of one device after another for the same reasons: the record
+    // this thread shared last is compared first, without hashing the texts or taking a lock. It
+    // is only observed, so it is freed as any other when no device holds it.
+    thread_local Common::weak_ptr<const AttributeSource> last;
+    if (RefusalRecord recent = last.Lock(); recent && SameRefusalRecord(*recent, record))
+        return recent;
     const std::size_t hash = RefusalRecordHash(record);
-    return RefusalRecords(hash).Share(record, hash);
+    RefusalRecord shared = RefusalRecords(hash).Share(record, hash);
+    last = Common::weak_ptr<const AttributeSource>(shared);
+    return shared;
 }
 
 std::size_t RefusalRecordTableSize() {

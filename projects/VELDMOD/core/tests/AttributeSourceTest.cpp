@@ -1,6 +1,8 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "VELDMOD/core/src/AttributeComposite.h"
+#include "VELDMOD/core/tests/TestDevices.h"
 
 namespace {
 
@@ -144,6 +147,130 @@ TEST(AttributeSource, CopiesAreIndependentAndSelfAssignmentKeepsEntries) {
     source = alias;
     EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B"}), Names(source));
     EXPECT_EQ("b", source.GetAttributeString("ATTR_NAME_B"));
+}
+
+// A stamp stands for the entries as they are: any change gives a number no source had before,
+// lookups and copies leave it as it is, and a copy has one of its own.
+TEST(AttributeSource, ContentStampChangesWithEveryChangeOfTheEntries) {
+    const auto filled = [] {
+        AttributeSource source;
+        source.SetAttribute("ATTR_NAME_A", AttributeValue("a"));
+        source.SetAttribute("ATTR_NAME_B", AttributeValue(7u));
+        return source;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(AttributeSource&)> change;
+    };
+    const Case changes[] = {
+        {"a new name",
+         [](AttributeSource& s) { s.SetAttribute("ATTR_NAME_C", AttributeValue("c")); }},
+        {"a new value",
+         [](AttributeSource& s) { s.SetAttribute("ATTR_NAME_A", AttributeValue("z")); }},
+        {"a text set", [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_B", "8"); }},
+        {"a removal", [](AttributeSource& s) { s.RemoveAttribute("ATTR_NAME_A"); }},
+        {"clearing", [](AttributeSource& s) { s.ClearAttributes(); }},
+        {"an assignment", [](AttributeSource& s) { s = AttributeSource(); }},
+        {"a copy assigned",
+         [&](AttributeSource& s) { s = static_cast<const AttributeSource&>(filled()); }},
+        {"moved from", [](AttributeSource& s) { AttributeSource taken(std::move(s)); }},
+    };
+    std::vector<std::uint64_t> seen;
+    for (const Case& c : changes) {
+        SCOPED_TRACE(c.what);
+        AttributeSource source = filled();
+        const std::uint64_t before = source.ContentStamp();
+        // Reads change nothing.
+        EXPECT_EQ("a", source.GetAttributeString("ATTR_NAME_A"));
+        EXPECT_FALSE(source.HasAttribute("ATTR_NAME_ABSENT"));
+        EXPECT_EQ(0, source.RemoveAttribute("ATTR_NAME_ABSENT"));
+        EXPECT_EQ(before, source.ContentStamp());
+        c.change(source);
+        const std::uint64_t after = source.ContentStamp();
+        EXPECT_NE(before, after);
+        EXPECT_EQ(after, source.ContentStamp());
+        seen.push_back(before);
+        seen.push_back(after);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.end(), std::adjacent_find(seen.begin(), seen.end())) << "a stamp given twice";
+
+    const AttributeSource source = filled();
+    const std::uint64_t stamp = source.ContentStamp();
+    const AttributeSource copy(source);
+    EXPECT_NE(stamp, copy.ContentStamp());
+    EXPECT_EQ(stamp, source.ContentStamp());
+}
+
+// A read kept from a device holds while a lookup made again would find the same: a change of
+// another entry leaves it holding, a change of its own entry (or of its absence) does not.
+TEST(AttributeReadLog, AKeptReadHoldsExactlyWhileItsLookupFindsTheSame) {
+    testdevices::Shelf device;
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("1"));
+    std::vector<Core::AttributeReadLog::Read> reads;
+    {
+        Core::AttributeReadLog log(nullptr);
+        device.FindAttribute("ATTR_NAME_A");
+        device.FindAttribute("ATTR_NAME_B");
+        ASSERT_TRUE(log.Complete());
+        reads = log.Reads();
+    }
+    ASSERT_EQ(2u, reads.size());
+    const Core::AttributeReadLog::Read& present = reads[0];
+    const Core::AttributeReadLog::Read& absent = reads[1];
+    const auto holds = [&] {
+        return std::vector<bool>{Core::AttributeReadLog::Holds(present),
+                                 Core::AttributeReadLog::Holds(absent)};
+    };
+    EXPECT_EQ((std::vector<bool>{true, true}), holds());
+    device.SetAttribute("ATTR_NAME_C", AttributeValue("other"));
+    EXPECT_EQ((std::vector<bool>{true, true}), holds());
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("2"));
+    EXPECT_EQ((std::vector<bool>{false, true}), holds());
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("1"));
+    EXPECT_EQ((std::vector<bool>{true, true}), holds());
+    device.SetAttribute("ATTR_NAME_B", AttributeValue("now"));
+    EXPECT_EQ((std::vector<bool>{true, false}), holds());
+    device.RemoveAttribute("ATTR_NAME_B");
+    device.RemoveAttribute("ATTR_NAME_A");
+    EXPECT_EQ((std::vector<bool>{false, true}), holds());
+    const AttributeSource emptied;
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("1"));
+    device.ReplaceAttributes(emptied);
+    EXPECT_EQ((std::vector<bool>{false, true}), holds());
+}
+
+// Reads of one entry kept at different times (one device's read before the entry changed, another
+// device's after) are answered each for its own value, one right after the other.
+TEST(AttributeReadLog, ReadsOfOneEntryKeptBeforeAndAfterItChangedHoldEachForItsOwnValue) {
+    testdevices::Shelf device;
+    const auto readOf = [&](const char* name) {
+        Core::AttributeReadLog log(nullptr);
+        device.FindAttribute(name);
+        EXPECT_EQ(1u, log.Reads().size());
+        return log.Reads().front();
+    };
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("1"));
+    const Core::AttributeReadLog::Read one = readOf("ATTR_NAME_A");
+    const Core::AttributeReadLog::Read absent = readOf("ATTR_NAME_B");
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("2"));
+    device.SetAttribute("ATTR_NAME_B", AttributeValue("b"));
+    const Core::AttributeReadLog::Read two = readOf("ATTR_NAME_A");
+    const Core::AttributeReadLog::Read present = readOf("ATTR_NAME_B");
+    device.SetAttribute("ATTR_NAME_C", AttributeValue("other"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(Core::AttributeReadLog::Holds(two));
+        EXPECT_FALSE(Core::AttributeReadLog::Holds(one));
+        EXPECT_TRUE(Core::AttributeReadLog::Holds(present));
+        EXPECT_FALSE(Core::AttributeReadLog::Holds(absent));
+    }
+    device.RemoveAttribute("ATTR_NAME_B");
+    device.SetAttribute("ATTR_NAME_A", AttributeValue("1"));
+    EXPECT_TRUE(Core::AttributeReadLog::Holds(one));
+    EXPECT_FALSE(Core::AttributeReadLog::Holds(two));
+    EXPECT_TRUE(Core::AttributeReadLog::Holds(absent));
+    EXPECT_FALSE(Core::AttributeReadLog::Holds(present));
 }
 
 TEST(AttributeSource, ReplacingKeepsThePlaceAndRemovingClosesTheGap) {

@@ -72,6 +72,68 @@ TEST(RefusalRecordTable, SharesOneRecordPerContentAndTellsValuesApartByType) {
     }
 }
 
+// Records shared one right after the other, as a pass refuses the same operation device after
+// device: the second is the first's record only when its content is the same.
+TEST(RefusalRecordTable, ARecordSharedRightAfterAnotherIsItOnlyForTheSameContent) {
+    const AttributeSource text = RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                                           {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue("5")}});
+    struct Case {
+        const char* what;
+        AttributeSource next;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"the same content", text, true},
+        {"a number that prints alike",
+         RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                   {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(std::uint64_t{5})}}),
+         false},
+        {"another value",
+         RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                   {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue("6")}}),
+         false},
+        {"another name",
+         RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")},
+                   {ATTR_NAME_UNAVAILABLE_REASON_COMMENT, AttributeValue("5")}}),
+         false},
+        {"one entry fewer", RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_N")}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Core::RefusalRecord first = Core::ShareRefusalRecord(text);
+        const Core::RefusalRecord next = Core::ShareRefusalRecord(c.next);
+        EXPECT_EQ(c.same, first.Get() == next.Get());
+        EXPECT_EQ(c.next.GetAttributes(), next->GetAttributes());
+        EXPECT_EQ(text.GetAttributes(), first->GetAttributes());
+    }
+}
+
+// A filter's comment and advice given again from the same place with other text there: each
+// answer holds the text given to it, whatever was given from that place before.
+TEST(FilterAnswer, TextsGivenFromOnePlaceAreTheTextsThereAtEachAnswer) {
+    std::string text = "first text of a refusal, long enough to be held on its own";
+    const char* const place = text.data();
+    const auto answer = [&] {
+        Core::FilterReturn refused;
+        refused.SetUnavailableReason(text);
+        refused.SetUnavailableComment(text);
+        refused.SetFixAdvice(text);
+        return refused;
+    };
+    const Core::FilterReturn first = answer();
+    const std::string firstText = text;
+    text.replace(0, 5, "other");
+    ASSERT_EQ(place, text.data()) << "the test needs the text in the same place";
+    const Core::FilterReturn second = answer();
+    for (const char* name : {ATTR_NAME_UNAVAILABLE_REASON, ATTR_NAME_UNAVAILABLE_REASON_COMMENT,
+                             ATTR_NAME_FIX_ADVICE}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(firstText, first.GetAttributeString(name));
+        EXPECT_EQ(text, second.GetAttributeString(name));
+    }
+    EXPECT_FALSE(second.IsAvailable());
+}
+
 TEST(RefusalRecordTable, ForgetsRecordsNoOneHolds) {
     const Core::RefusalRecord kept =
         Core::ShareRefusalRecord(RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("KEPT")}}));

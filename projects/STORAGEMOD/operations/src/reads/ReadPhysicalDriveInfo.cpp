@@ -396,12 +396,7 @@ bool SameInputs(const DecodedDrive& last, const Schema::PhysicalDrive& drive, co
         !SameAround(last, parent, arrayController) || !drive.SameAttributes(last.before))
         return false;
     // The sources are devices of around, alive and the same as then.
-    for (const auto& read : last.reads) {
-        const Core::AttributeValue* value = read.source->FindAttribute(*read.name, read.key);
-        if ((value != nullptr) != read.present || (value && !value->Equals(read.value)))
-            return false;
-    }
-    return true;
+    return std::all_of(last.reads.begin(), last.reads.end(), Core::AttributeReadLog::Holds);
 }
 
 // The decoding: every step of the read, on inputs found by the caller.
