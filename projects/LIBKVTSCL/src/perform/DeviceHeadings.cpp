@@ -30,6 +30,17 @@ std::string ValueText(const Core::AttributeValue& value) {
     return value.ToString();
 }
 
+// Appends a held value's text, zero-padded as ZeroPad pads it, without the copies ValueText and
+// ZeroPad make: a sort makes a title for every drive it meets.
+void AppendPadded(std::string& out, const Core::AttributeValue& value, std::uint32_t width) {
+    const std::string* held = value.Get<std::string>();
+    const std::string made = held ? std::string() : value.ToString();
+    const std::string& text = held ? *held : made;
+    const std::uint64_t length = text.size();
+    if (width > length + 1) out.append(static_cast<std::size_t>(width - 1 - length), '0');
+    out += text;
+}
+
 // The enclosure's name as the headings give it: behind indent, its marketing name, else its
 // product id, else the catalogue's "Storage Enclosure"; an internal one is the "Internal Drive
 // Cage" unless it has a model name and a serial number.
@@ -105,12 +116,16 @@ std::string GetPhysicalDriveTitle(Common::shared_ptr<Core::Device> device, std::
         }
     }
     // One lookup per part: the title is made for every drive a sort or a listing meets.
-    if (const Core::AttributeValue* port = device->FindAttribute("ATTR_NAME_PORT"))
-        title += ZeroPad(ValueText(*port), width) + ":";
-    if (const Core::AttributeValue* box = device->FindAttribute("ATTR_NAME_BOX"))
-        title += ZeroPad(ValueText(*box), width) + ":";
+    if (const Core::AttributeValue* port = device->FindAttribute("ATTR_NAME_PORT")) {
+        AppendPadded(title, *port, width);
+        title += ':';
+    }
+    if (const Core::AttributeValue* box = device->FindAttribute("ATTR_NAME_BOX")) {
+        AppendPadded(title, *box, width);
+        title += ':';
+    }
     if (const Core::AttributeValue* bay = device->FindAttribute("ATTR_NAME_BAY"))
-        title += ZeroPad(ValueText(*bay), width);
+        AppendPadded(title, *bay, width);
     if (device->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") &&
         device->HasAttribute("ATTR_NAME_LUN_NUMBER") &&
         Common::StringToUInt16(TextOf(device, "ATTR_NAME_LUN_NUMBER")) != 0)

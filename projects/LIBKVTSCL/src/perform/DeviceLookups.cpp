@@ -1,10 +1,12 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -143,21 +145,27 @@ DevicePtr FindOwningEnclosure(DevicePtr device) {
 
 DevicePtr FindArrayOfDevice(DevicePtr device) {
     if (!device) return device;
+    // The names made once, not per call: each is too long for a short string, and a sort asks this
+    // for every drive it meets.
+    static const auto* const associations = new std::array<std::string, 3>{
+        "ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE", "ASSOCIATION_SPARE_DRIVE"};
+    static const auto* const logicalDrive = new std::string("ATTR_VALUE_TYPE_LOGICAL_DRIVE");
+    static const auto* const array = new std::string("ATTR_VALUE_TYPE_ARRAY");
     DevicePtr taken = device;
-    for (const char* association : {"ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE",
-                                    "ASSOCIATION_SPARE_DRIVE"}) {
+    for (const std::string& association : *associations) {
         if (!device->HasAssociation(association)) continue;
-        const DevicePtr first = FirstAssociatedDevice(device, association);
+        const Common::shared_ptr<Core::DeviceAssociation> found =
+            device->GetAssociation(association);
         // An association without a device leaves the device itself.
-        if (first) taken = first;
+        if (found && found->DevicesBegin() != found->DevicesEnd() && *found->DevicesBegin())
+            taken = *found->DevicesBegin();
         break;
     }
-    if (IsDeviceType(taken, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
+    if (IsDeviceType(taken, *logicalDrive)) {
         const DevicePtr parent = device->GetParent();
         return parent ? parent : device;
     }
-    if (taken->HasAttribute(kTypeName) && !IsDeviceType(taken, "ATTR_VALUE_TYPE_ARRAY"))
-        return device;
+    if (taken->HasAttribute(kTypeName) && !IsDeviceType(taken, *array)) return device;
     return taken;
 }
 

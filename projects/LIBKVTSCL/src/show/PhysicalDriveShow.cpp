@@ -52,11 +52,8 @@ std::string SpareText(const DriveShowPtr& drive) {
 }
 
 std::string BootVolumeText(const DriveShowPtr& drive) {
-    Core::DeviceFinder finder(drive);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const DriveShowPtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
-    if (!controller || !controller->IsAttributeTrue("ATTR_NAME_BOOT_VOLUME_SUPPORTED"))
-        return std::string();
+    // The owner's boot volumes first: most drives are neither, and the controller search that
+    // follows costs more than this.
     const DriveShowPtr owner = KVTCOMMON::FindOwningController(drive);
     if (!owner) return std::string();
     const std::string id = drive->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG");
@@ -64,8 +61,13 @@ std::string BootVolumeText(const DriveShowPtr& drive) {
     if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY") == id) text = ", primary";
     if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY") == id)
         text += text.empty() ? ", secondary" : " and secondary";
-    if (!text.empty()) text += " bootvolume";
-    return text;
+    if (text.empty()) return text;
+    Core::DeviceFinder finder(drive);
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    const DriveShowPtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+    if (!controller || !controller->IsAttributeTrue("ATTR_NAME_BOOT_VOLUME_SUPPORTED"))
+        return std::string();
+    return text + " bootvolume";
 }
 
 }  // namespace
