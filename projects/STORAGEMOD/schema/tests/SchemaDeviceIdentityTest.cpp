@@ -148,6 +148,28 @@ TEST(SchemaDeviceIdentity, AKeptParentIdServesOnlyThatParentsChildrenWhileOpen) 
     EXPECT_EQ("AC:1,PD:7.0,PY:0", phys[0]->GetIdText());
 }
 
+// A drive's id starts with its owning adapter's: each change of what the upward search looks at
+// (the parent's type, an adapter further up, the drive's place) shows in the next id.
+TEST(SchemaDeviceIdentity, ADrivesIdFollowsItsOwningAdapter) {
+    auto root = Schema::ModRoot::Create();
+    auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "9");
+    Ptr hba(new FakeAdapter(ATTR_VALUE_TYPE_HBA, "HBA", "2"));
+    controller->ReceiveDevice(hba);
+    Ptr drive = Make<Schema::PhysicalDrive>("path", 3, 0, 0);
+    hba->ReceiveDevice(drive);
+    EXPECT_EQ("AC:9,PD:3.0", drive->GetIdText()) << "an array controller above an adapter wins";
+
+    hba->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    EXPECT_EQ("HBA:2,PD:3.0", drive->GetIdText()) << "the parent became the first type searched";
+    hba->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(std::string("ATTR_VALUE_TYPE_TEST")));
+    EXPECT_EQ("AC:9,PD:3.0", drive->GetIdText()) << "a parent of no adapter type is passed by";
+    controller->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA));
+    EXPECT_EQ("AC:9,PD:3.0", drive->GetIdText()) << "an adapter of the second type";
+    controller->SetAttribute(ATTR_NAME_TYPE,
+                             Core::AttributeValue(std::string("ATTR_VALUE_TYPE_TEST")));
+    EXPECT_EQ("PD:3.0", drive->GetIdText()) << "no adapter above";
+}
+
 TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "VELDMOD/core/src/SharedFilter.h"
 
 namespace Core {
 
@@ -24,7 +25,7 @@ Common::shared_ptr<Capability> DeviceOperation::GetCapability(Common::shared_ptr
 }
 
 Common::shared_ptr<Filter> DeviceOperation::pFilterImpl() const {
-    return Common::shared_ptr<Filter>(new NullFilter());
+    return SharedFilter<NullFilter>();
 }
 
 std::string DeviceOperation::GetNameText() const {

@@ -10,6 +10,7 @@
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "VELDMOD/core/src/SharedFilter.h"
 #include "VELDMOD/core/tests/TestDevices.h"
 
 namespace {
@@ -125,6 +126,39 @@ TEST(Filter, NullFilterAnswersAvailableWithoutAttributes) {
     EXPECT_TRUE(answer.IsAvailable());
     EXPECT_EQ(0u, answer.AttributeCount());
     EXPECT_TRUE(filter->Apply(Common::shared_ptr<Core::Device>()).IsAvailable());
+}
+
+// Answers from the device alone: shelves only.
+class ShelvesOnlyFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
+        if (device && device->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_TEST_SHELF"))
+            return Core::FilterReturn();
+        return Core::FilterReturn("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
+    }
+};
+
+TEST(Filter, SharedFilterIsOneObjectAnsweringEachDeviceAsAFreshOne) {
+    const Common::shared_ptr<Core::Filter> shared = Core::SharedFilter<ShelvesOnlyFilter>();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared.Get(), Core::SharedFilter<ShelvesOnlyFilter>().Get());
+    EXPECT_NE(shared.Get(), Core::SharedFilter<Core::NullFilter>().Get()) << "one per class";
+
+    // Devices that answer differently, asked in turn: nothing of one answer reaches the next.
+    const std::vector<Common::shared_ptr<Core::Device>> devices{
+        Common::shared_ptr<Core::Device>(new Shelf()), Common::shared_ptr<Core::Device>(new Tray()),
+        Common::shared_ptr<Core::Device>(), Common::shared_ptr<Core::Device>(new Shelf())};
+    for (const auto& device : devices) {
+        const Core::FilterReturn answer = shared->Apply(device);
+        const Core::FilterReturn fresh = ShelvesOnlyFilter().Apply(device);
+        EXPECT_EQ(fresh.IsAvailable(), answer.IsAvailable());
+        EXPECT_TRUE(fresh.SameAttributes(answer));
+    }
+    EXPECT_TRUE(shared->Apply(devices[0]).IsAvailable());
+    EXPECT_FALSE(shared->Apply(devices[1]).IsAvailable());
+
+    // The default filter of an operation is the shared null filter.
+    EXPECT_EQ(Core::SharedFilter<Core::NullFilter>().Get(), PlainOperation().pFilterImpl().Get());
 }
 
 TEST(Filter, FilterReturnSetters) {

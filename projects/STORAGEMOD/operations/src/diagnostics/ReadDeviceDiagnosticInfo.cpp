@@ -30,6 +30,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/SharedFilter.h"
 
 namespace Operations {
 
@@ -391,7 +392,7 @@ void ReadDeviceDiagnosticInfo::RegisterFormatters() {
 }
 
 Common::shared_ptr<Core::Filter> ReadDeviceDiagnosticInfo::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new ReadDeviceDiagnosticInfoFilter());
+    return Core::SharedFilter<ReadDeviceDiagnosticInfoFilter>();
 }
 
 ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::PublishRoot(

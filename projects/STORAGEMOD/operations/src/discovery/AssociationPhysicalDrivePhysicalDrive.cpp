@@ -9,6 +9,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/SharedFilter.h"
 
 namespace Operations {
 
@@ -49,7 +50,7 @@ public:
 }  // namespace
 
 Common::shared_ptr<Core::Filter> AssociationPhysicalDrivePhysicalDrive::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new AssociationPhysicalDrivePhysicalDriveFilter());
+    return Core::SharedFilter<AssociationPhysicalDrivePhysicalDriveFilter>();
 }
 
 Core::OperationReturn AssociationPhysicalDrivePhysicalDrive::visit(Core::Device& device) {

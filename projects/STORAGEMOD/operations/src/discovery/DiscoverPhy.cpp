@@ -19,6 +19,7 @@
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/link/Phy.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/SharedFilter.h"
 
 namespace Operations {
 
@@ -130,7 +131,7 @@ DiscoverPhy::DiscoverPhy() : Core::DeviceOperation(7) {}
 DiscoverPhy::~DiscoverPhy() = default;
 
 Common::shared_ptr<Core::Filter> DiscoverPhy::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new WriteDiscoverPhyFilter());
+    return Core::SharedFilter<WriteDiscoverPhyFilter>();
 }
 
 Core::OperationReturn DiscoverPhy::visit(Schema::Expander& device) {

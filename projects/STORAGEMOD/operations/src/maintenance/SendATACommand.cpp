@@ -8,6 +8,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/SharedFilter.h"
 
 namespace Operations {
 
@@ -54,7 +55,7 @@ SendATACommand::SendATACommand() : Core::DeviceOperation(0) {}
 SendATACommand::~SendATACommand() = default;
 
 Common::shared_ptr<Core::Filter> SendATACommand::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new SendATACommandFilter());
+    return Core::SharedFilter<SendATACommandFilter>();
 }
 
 Core::OperationReturn SendATACommand::visit(Core::Device& device) {

@@ -1,6 +1,12 @@
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 
+#include <cstdint>
+#include <utility>
+
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace Schema {
@@ -42,9 +48,24 @@ std::string ChildIdText(Core::Device& device, const char* tag, const std::string
     return id.append(",").append(tag).append(":").append(key);
 }
 
+namespace {
+
+// The owning adapter of parent (FindOwningAdapter). A device with such an id mostly lies right
+// below an array controller, where the upward search stops at its first step: that step (the
+// parent still valid and of the first type searched) is taken here without the walk.
+Common::shared_ptr<Core::Device> OwningAdapterOf(Common::shared_ptr<Core::Device> parent) {
+    static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    if (parent && parent->IsValid() &&
+        parent->AttributeEquals(ATTR_NAME_TYPE, typeKey, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        return parent;
+    return FindOwningAdapter(std::move(parent));
+}
+
+}  // namespace
+
 std::string AdapterIdPrefix(Core::Device& device, const char* tag) {
     // Every operation run of a drive asks for its id: the tag is appended in place, not copied.
-    if (Common::shared_ptr<Core::Device> adapter = FindOwningAdapter(device.GetParent())) {
+    if (Common::shared_ptr<Core::Device> adapter = OwningAdapterOf(device.GetParent())) {
         std::string id = adapter->GetUniqueId();
         id.append(tag);
         return id;

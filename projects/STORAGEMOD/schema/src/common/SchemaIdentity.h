@@ -9,6 +9,8 @@
 //
 // Thread-safety: reads the parent under the device's tree mutex (Core::Device::GetParent) and the
 // parent's id under the parent's (Core::Device::GetUniqueId); the adapter search holds it too.
+// AdapterIdPrefix looks at the parent's type under the caller's hold of the device's mutex (as
+// Core::Device::GetUniqueId holds it), which a device shares with its parent.
 #pragma once
 
 #include <string>

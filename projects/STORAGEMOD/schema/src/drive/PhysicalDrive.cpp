@@ -1,6 +1,7 @@
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 
 namespace Schema {
 
@@ -63,8 +65,9 @@ void PhysicalDrive::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
 
 std::string PhysicalDrive::GetIdText() {
     // Asked for by every operation run of the drive: one text, the number appended in place.
+    static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_DEVICE_NUMBER);
     std::string id = AdapterIdPrefix(*this, ",PD:");
-    if (const Core::AttributeValue* number = FindAttribute(ATTR_NAME_DEVICE_NUMBER)) {
+    if (const Core::AttributeValue* number = FindAttribute(ATTR_NAME_DEVICE_NUMBER, numberKey)) {
         if (const std::string* held = number->Get<std::string>())
             id.append(*held);
         else
