@@ -322,9 +322,13 @@ TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
     NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}, {"ATTR_NAME_UNIQUE_ID", "tape"}},
         controller);
-    auto find = [](Ptr root, std::vector<std::string> parts, bool unassigned = false) {
+    // Every case also through a locator that listed the controller's drives once: it finds what
+    // the walk finds.
+    auto find = [controller](Ptr root, std::vector<std::string> parts, bool unassigned = false) {
         return [=] {
             const Ptr d = FindDriveByLocation(root, parts, unassigned);
+            const Ptr listed = DriveLocator(controller).Find(root, parts, unassigned);
+            EXPECT_EQ(d.Get(), listed.Get()) << "a listed search differs";
             return d ? GetDeviceTitle(d, 0) : std::string("none");
         };
     };

@@ -32,13 +32,20 @@ ArrayLetterCheck::ArrayLetterCheck(const Common::shared_ptr<Core::Device>& array
     if (!parent) return;
     unsigned short number = 0;
     Common::ParseUInt16(number, array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+    if (number == 0) return;
+    // One walk lists the arrays; each earlier number takes the first of them that carries it, as
+    // a search for that number would find it.
+    Core::DeviceFinder finder(parent);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+    Core::DeviceList arrays;
+    finder.FindAll(arrays, Core::DeviceFinder::DIRECTION_DOWN);
     for (int earlier = number - 1; earlier >= 0; --earlier) {
-        Core::DeviceFinder finder(parent);
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-        finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(std::to_string(earlier)));
-        if (const Common::shared_ptr<Core::Device> found =
-                finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+        const std::string text = std::to_string(earlier);
+        for (const Common::shared_ptr<Core::Device>& found : arrays) {
+            if (!found->AttributeEquals(ATTR_NAME_ARRAY_NUMBER, text)) continue;
             earlierSmallest_.push_back(SmallestDriveNumber(found));
+            break;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -235,15 +236,41 @@ std::string StripStarSuffix(const std::string& text) {
     return text.substr(0, text.find('*'));
 }
 
+DriveLocator::DriveLocator(const DevicePtr& root) : root_(root) {
+    if (!root) return;
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+    finder.FindAll(drives_, Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+void DriveLocator::FindAll(Core::DeviceFinder& finder, const DevicePtr& root,
+                           Core::DeviceList& found) const {
+    if (!root_ || root != root_) {
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return;
+    }
+    // The listing walked the tree in the finder's order, skipping what it skips: the drives that
+    // pass the finder's test are what its own walk would find.
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    for (const DevicePtr& drive : drives_)
+        if (drive->IsValid() && finder.Matches(drive)) found.PushBack(drive);
+}
+
 DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
                               bool unassignedOnly) {
+    return DriveLocator(DevicePtr()).Find(root, parts, unassignedOnly);
+}
+
+DevicePtr DriveLocator::Find(DevicePtr root, const std::vector<std::string>& parts,
+                             bool unassignedOnly) const {
     if (!root) return root;
     if (IsDeviceType(root, "ATTR_VALUE_TYPE_ARRAY") &&
         root->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
         const Common::shared_ptr<Core::DeviceAssociation> data =
             root->GetAssociation("ASSOCIATION_DATA_DRIVE");
         for (auto it = data->DevicesBegin(); it != data->DevicesEnd(); ++it) {
-            if (DevicePtr drive = FindDriveByLocation(*it, parts, unassignedOnly)) {
+            if (DevicePtr drive = Find(*it, parts, unassignedOnly)) {
                 root = drive;
                 break;
             }
@@ -270,7 +297,7 @@ DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& pa
             finder.AddAttribute("ATTR_NAME_BAY", Core::AttributeValue(StripStarSuffix(parts[1])));
         }
         Core::DeviceList found;
-        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        FindAll(finder, root, found);
         return found;
     };
     Core::DeviceList found = search(withPort ? parts[0] : std::string());

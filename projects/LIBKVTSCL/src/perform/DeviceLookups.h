@@ -27,6 +27,7 @@
 
 namespace Core {
 class Device;
+class DeviceFinder;
 class DeviceOperation;
 }  // namespace Core
 
@@ -48,6 +49,21 @@ Core::DeviceList UnassignedDrives(const DevicePtr& under);
 std::string StripStarSuffix(const std::string& text);
 DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
                               bool unassignedOnly);
+// FindDriveByLocation for many locations below one device: the drives there are listed once,
+// and each location is looked for among them (a search below another device walks as usual).
+class DriveLocator {
+public:
+    // A null root lists nothing: every search walks.
+    explicit DriveLocator(const DevicePtr& root);
+    DevicePtr Find(DevicePtr root, const std::vector<std::string>& parts,
+                   bool unassignedOnly) const;
+
+private:
+    void FindAll(Core::DeviceFinder& finder, const DevicePtr& root, Core::DeviceList& found) const;
+
+    DevicePtr root_;
+    Core::DeviceList drives_;
+};
 bool IsAllowedArgumentValue(const DevicePtr& device,
                             const Common::shared_ptr<Core::DeviceOperation>& operation,
                             const std::string& argument, const std::string& value);

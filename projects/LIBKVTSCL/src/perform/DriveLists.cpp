@@ -98,6 +98,7 @@ Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
     bool explicitSeen = false;
     std::set<std::string> taken;
     const Common::vector<std::string> items = KVTCOMMON::SplitString(text, ",");
+    const DriveLocator locator(items.Size() > 1 ? controller : Common::shared_ptr<Core::Device>());
     for (const std::string& item : items) {
         std::vector<std::string> fields = SplitDriveItem(item);
         if (fields.size() > 4) fields.resize(4);
@@ -105,11 +106,11 @@ Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
             error = LookupText(STR_CLI_MULTI_ACTUATOR_LUN);
             break;
         }
-        Common::shared_ptr<Core::Device> drive = FindDriveByLocation(controller, fields, false);
+        Common::shared_ptr<Core::Device> drive = locator.Find(controller, fields, false);
         if (!drive) {
             const auto alternate = aliases.Find(item);
             if (alternate != aliases.End() && !alternate->second.empty())
-                drive = FindDriveByLocation(controller, SplitDriveItem(alternate->second), false);
+                drive = locator.Find(controller, SplitDriveItem(alternate->second), false);
         }
         const bool rangeItem = !fields.empty() && fields.back().find('*') != std::string::npos;
         if (!rangeItem) explicitSeen = true;

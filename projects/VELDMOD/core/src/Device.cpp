@@ -420,6 +420,10 @@ void Device::RunPendingWriteEvaluation() {
     // Out of the tree there is no handle to ask the filters with; the lists stay as they are.
     if (!self) return;
     ReenumeratePredicate everything;
+    // The filters of one device's operations search the tree for the same types again and again
+    // (drives, logical drives, ports): one walk serves them all while the tree lock is held.
+    TreeLock lock(*this);
+    const TypeSnapshotScope snapshots;
     EvaluateWriteOperations(self, everything);
 }
 

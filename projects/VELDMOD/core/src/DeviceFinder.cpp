@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Core {
@@ -28,6 +29,7 @@ DeviceFinder::DeviceFinder(Common::shared_ptr<Device> start) : start_(start) {}
 void DeviceFinder::AddAttribute(const Attribute& criterion) {
     attributes_.Insert(criterion.first, criterion.second);
     criterionTexts_.clear();
+    criterionKeys_.clear();
 }
 
 void DeviceFinder::AddOperationName(const std::string& operationName) {
@@ -47,12 +49,18 @@ bool DeviceFinder::Matches(const Common::shared_ptr<Device>& device) {
     // The criteria's texts are made once per search, not once per device.
     if (criterionTexts_.size() != attributes_.Size()) {
         criterionTexts_.clear();
-        for (const auto& criterion : attributes_)
+        criterionKeys_.clear();
+        for (const auto& criterion : attributes_) {
             criterionTexts_.push_back(criterion.second.ToString());
+            criterionKeys_.push_back(AttributeNameKey(criterion.first));
+        }
     }
     std::size_t i = 0;
-    for (const auto& criterion : attributes_)
-        if (!device->AttributeEquals(criterion.first, criterionTexts_[i++])) return false;
+    for (const auto& criterion : attributes_) {
+        if (!device->AttributeEquals(criterion.first, criterionKeys_[i], criterionTexts_[i]))
+            return false;
+        ++i;
+    }
     for (const std::string& name : operationNames_)
         if (!device->HasOperation(name)) return false;
     for (const std::string& name : associationNames_)

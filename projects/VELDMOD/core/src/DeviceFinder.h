@@ -68,6 +68,8 @@ private:
     AttributeMap attributes_;
     // The texts of attributes_'s values, in its order (made at the first match test).
     std::vector<std::string> criterionTexts_;
+    // The names' keys (AttributeNameKey), beside their texts.
+    std::vector<std::uint64_t> criterionKeys_;
     Common::list<std::string> operationNames_;
     Common::list<std::string> associationNames_;
     std::vector<std::function<bool(const Device&)>> tests_;

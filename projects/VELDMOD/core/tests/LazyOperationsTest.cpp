@@ -8,6 +8,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/tests/StubTree.h"
 
 namespace {
@@ -128,6 +129,71 @@ TEST_F(LazyOperations, ArgumentsSetOnOneDeviceNeverMeetAnotherDeviceOrTree) {
         EXPECT_EQ(0u, other->ArgumentCount());
     }
     EXPECT_EQ(mine.Get(), first->GetOperation(kLazyWrite).Get()) << "kept while listed";
+}
+
+// A device whose two write operations are offered only while the tree below the root holds
+// exactly the number of drives its ATTR_NAME_STUB_WANTED_DRIVES names: their filters search the
+// tree as the schema's searches do.
+struct CountingKind {
+    static constexpr const char* Type = ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+    static constexpr const char* Tag = "COUNTING";
+    static constexpr const char* IdPrefix = "CT:";
+};
+using CountingDevice = stubtree::StubDevice<CountingKind>;
+constexpr char kWantedDrives[] = "ATTR_NAME_STUB_WANTED_DRIVES";
+
+class DriveCountFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(shared_ptr<Device> device) override {
+        shared_ptr<Device> root = device;
+        while (root->GetParent()) root = root->GetParent();
+        std::size_t drives = 0;
+        for (const auto& found : *Core::TypeSnapshot::Of(root, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            if (Core::TypeSnapshot::IsReachedFrom(*found, *root)) ++drives;
+        Core::FilterReturn answer;
+        if (std::to_string(drives) != device->GetAttributeString(kWantedDrives))
+            answer.SetUnavailableReason(stubtree::ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED);
+        return answer;
+    }
+};
+
+template <int Which>
+class DriveCountWrite : public stubtree::StubOperation<CountingKind> {
+public:
+    DriveCountWrite()
+        : StubOperation<CountingKind>(7, DeviceOperation::KIND_ON_REQUEST,
+                                      Which == 0 ? "WRITE_FIRST" : "WRITE_SECOND") {}
+    shared_ptr<Core::Filter> pFilterImpl() const override {
+        return shared_ptr<Core::Filter>(new DriveCountFilter());
+    }
+    Core::OperationReturn Run(CountingDevice&) override { return Core::OperationReturn(); }
+};
+
+TEST_F(LazyOperations, EachEvaluationsFiltersSeeTheTreeAsItIsThen) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string type = "ATTR_VALUE_TYPE_STUB_COUNTING";
+        Core::DeviceOperationRegistration::Declare<CountingDevice, DriveCountWrite<0>>(type, true);
+        Core::DeviceOperationRegistration::Declare<CountingDevice, DriveCountWrite<1>>(type, true);
+    });
+    const shared_ptr<Device> counting(new CountingDevice("c0"));
+    counting->SetAttribute(kWantedDrives, AttributeValue("2"));
+    root_->ReceiveDevice(counting);
+    Add(root_, "d0", "");
+    const auto offered = [&] {
+        counting->CreateOperations();
+        const bool first = counting->HasOperation("OPERATION_STUB_WRITE_FIRST_COUNTING");
+        EXPECT_EQ(first, counting->HasOperation("OPERATION_STUB_WRITE_SECOND_COUNTING"))
+            << "both filters of one evaluation count the same drives";
+        return first;
+    };
+    EXPECT_FALSE(offered()) << "one drive";
+    const shared_ptr<Device> second = Add(root_, "d1", "");
+    EXPECT_TRUE(offered()) << "a drive joined since the last evaluation";
+    root_->RemoveChild(second);
+    EXPECT_FALSE(offered()) << "a drive left since the last evaluation";
+    Add(root_, "d2", "");
+    EXPECT_TRUE(offered());
 }
 
 }  // namespace
