@@ -387,7 +387,7 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
     ResetMasterDeviceCaches();
     // Devices the refresh finds anew are registered, so the ids the page holds stay good.
     KVTCOMMON::ReenumeratePredicateWithCallback everything(&OnDeviceReenumerated);
-    NoteResults(device->Reenumerate(everything));
+    NoteResults(ReenumerateRegistering(device, everything));
     if (!device->IsValid() || Unreadable(id)) return false;
     if (wasUnreadable) {
         // Answering again after a fault: what the failed reads left around the device (its
@@ -407,7 +407,7 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
 bool _SALDeviceManager::RefreshSlot(DeviceHandle slot) {
     const std::string id = UniqueIdOf(slot);
     KVTCOMMON::ReenumeratePredicateWithCallback everything(&OnDeviceReenumerated);
-    NoteResults(slot->Reenumerate(everything));
+    NoteResults(ReenumerateRegistering(slot, everything));
     if (!slot->IsValid()) return false;
     bool answered = true;
     if (root_) {
@@ -552,19 +552,50 @@ void _SALDeviceManager::SetBusRescanType(bool after) {
 
 void _SALDeviceManager::OnDeviceReenumerated(DeviceHandle device) {
     if (!device) return;
-    TheManager().AddDevice(UniqueIdOf(device), device);
+    TheManager().RegisterVisited(device);
+}
+
+void _SALDeviceManager::RegisterVisited(const DeviceHandle& device) {
+    const std::string id = UniqueIdOf(device);
+    EnterHandle(devices_, id, device);
+    if (IsMasterType(*device)) {
+        EnterId(masterIds_, id, id);
+        return;
+    }
+    // GetMasterDeviceOf(device): the master above the parent's children, else the device itself.
+    const DeviceHandle parent = device->GetParent();
+    if (!parent) {
+        EnterId(masterIds_, id, id);
+        return;
+    }
+    if (parent.Get() != visitedParent_.Get()) {
+        visitedParent_ = parent;
+        visitedParentMaster_ = MasterAboveChildrenOf(parent);
+        visitedParentMasterId_ = visitedParentMaster_ ? UniqueIdOf(visitedParentMaster_) : "";
+    }
+    EnterId(masterIds_, id, visitedParentMaster_ ? visitedParentMasterId_ : id);
+}
+
+Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
+    const DeviceHandle& device, Core::Device::ReenumeratePredicate& predicate) {
+    // A parent kept from an earlier reenumeration could have moved since.
+    visitedParent_.Reset();
+    Core::OperationReturnList results = device->Reenumerate(predicate);
+    visitedParent_.Reset();
+    visitedParentMaster_.Reset();
+    return results;
 }
 
 void _SALDeviceManager::ReenumerateWithCallback(DeviceHandle device) {
     if (!device) return;
     KVTCOMMON::ReenumeratePredicateWithCallback predicate(&OnDeviceReenumerated);
-    NoteResults(device->Reenumerate(predicate));
+    NoteResults(ReenumerateRegistering(device, predicate));
 }
 
 void _SALDeviceManager::ReenumerateTopLevel() {
     if (!root_) return;
     KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root_, &OnDeviceReenumerated);
-    NoteResults(root_->Reenumerate(predicate));
+    NoteResults(ReenumerateRegistering(root_, predicate));
 }
 
 void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {

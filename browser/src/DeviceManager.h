@@ -122,6 +122,13 @@ public:
     static void OnDeviceReenumerated(DeviceHandle device);
 
 private:
+    // A reenumeration whose visits OnDeviceReenumerated registers: the visits come parent first
+    // and siblings in a row, so the master above the last parent seen is kept for its next
+    // children (GetMasterDeviceOf's walk up once per parent, not once per device), and dropped
+    // when the reenumeration ends.
+    Core::OperationReturnList ReenumerateRegistering(const DeviceHandle& device,
+                                                     Core::Device::ReenumeratePredicate& predicate);
+    void RegisterVisited(const DeviceHandle& device);
     bool RefreshSlot(DeviceHandle slot);
     // Full reenumeration of device, every visited device registered.
     void ReenumerateWithCallback(DeviceHandle device);
@@ -166,6 +173,11 @@ private:
     const Core::Device* registeredTop_ = nullptr;
     std::string registeredTopId_;
     std::uint64_t registeredGeneration_ = 0;
+    // During ReenumerateRegistering: the last parent of a registered device, the master above its
+    // children (MasterAboveChildrenOf) and that master's id.
+    DeviceHandle visitedParent_;
+    DeviceHandle visitedParentMaster_;
+    std::string visitedParentMasterId_;
 };
 
 // Whole seconds of the platform clock's wall time.

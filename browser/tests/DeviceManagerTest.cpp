@@ -12,6 +12,7 @@
 #include "BrowserTestSupport.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "STORAGEMOD/operations/tests/StorageTestSupport.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/views/DeviceTreeListing.h"
 
@@ -110,6 +111,28 @@ TEST_F(DeviceManager, RefreshSkipsARecentMasterButAlwaysRereadsADrive) {
         Manager().RefreshDevice(Manager().FindDevice(drive));
         Manager().RefreshDevice(Manager().FindDevice(drive));
         EXPECT_EQ(reads + 2, RunsOf(OPERATION_READ_PHYSICAL_DRIVE_INFO).size());
+    });
+}
+
+TEST_F(DeviceManager, AReenumerationRegistersEveryDeviceUnderItsOwnMaster) {
+    InFreshProcess([this] {
+        const std::vector<std::string> controllers = StartWithControllers();
+        for (const std::string& controller : controllers)
+            ASSERT_TRUE(Manager().SelectDevice(controller));
+        Core::DeviceFinder finder(Manager().GetRootDevice());
+        Core::DeviceList devices;
+        finder.FindAll(devices, Core::DeviceFinder::DIRECTION_DOWN);
+        std::size_t drives = 0;
+        for (const Ptr& device : devices) {
+            const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            const Ptr master = KVTSAL_PRIVATE::_SALDeviceManager::GetMasterDeviceOf(device);
+            EXPECT_EQ(device.Get(), Manager().FindDevice(id).Get()) << id;
+            EXPECT_EQ(master->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                      Manager().GetRegisteredMasterId(id))
+                << id;
+            drives += device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        }
+        EXPECT_GT(drives, 2u) << "drives of both controllers, several below one parent";
     });
 }
 
