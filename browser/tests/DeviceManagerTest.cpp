@@ -116,9 +116,9 @@ TEST_F(DeviceManager, RefreshSkipsARecentMasterButAlwaysRereadsADrive) {
 
 TEST_F(DeviceManager, AReenumerationRegistersEveryDeviceUnderItsOwnMaster) {
     InFreshProcess([this] {
-        const std::vector<std::string> controllers = StartWithControllers();
-        for (const std::string& controller : controllers)
-            ASSERT_TRUE(Manager().SelectDevice(controller));
+        StartWithControllers();
+        // One pass over both controllers and everything below them.
+        ASSERT_TRUE(Manager().RefreshDevice(Manager().GetRootDevice()));
         Core::DeviceFinder finder(Manager().GetRootDevice());
         Core::DeviceList devices;
         finder.FindAll(devices, Core::DeviceFinder::DIRECTION_DOWN);
