@@ -436,6 +436,27 @@ TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
     EXPECT_FALSE(detached.IsSuccess()) << "a cage outside the tree reaches no controller";
 }
 
+// One result handed to read after read (as a discovery pass does) ends each read as a fresh one
+// would: neither a failure's attributes nor anything else it held stay behind.
+TEST_F(DriveDevicesSim, AResultHandedBackInEndsEachReadAsAFreshOne) {
+    Ptr root = Schema::ModRoot::Create();
+    Ptr controller = Controller("ctl1", 32, 128);
+    root->ReceiveDevice(controller);
+    auto& transport = dynamic_cast<BMICDevice&>(*controller);
+    PhysicalDriveIdentify identify;
+    Core::OperationReturn reused;
+    reused.SetAttribute(ATTR_NAME_SCSI_SENSE_KEY, Core::AttributeValue("left over"));
+    const std::uint16_t drive = IndexOf("ctl1", "1I:1:2");
+    for (const std::uint16_t index : {drive, drive, std::uint16_t{77}, drive}) {
+        SCOPED_TRACE(index);
+        ReadPhysicalDriveIdentify(reused, controller, transport, index, identify, 0);
+        Core::OperationReturn fresh;
+        ReadPhysicalDriveIdentify(fresh, controller, transport, index, identify, 0);
+        EXPECT_EQ(index != 77, reused.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_TRUE(fresh.SameAttributes(reused));
+    }
+}
+
 // A reply buffer handed back in (as a reader of drive after drive does) serves the next read as a
 // new one would: nothing of the last reply is left in it, also when the next read fails.
 TEST_F(DriveDevicesSim, IdentifyIntoTheLastReplysBufferReadsAsIntoANewOne) {

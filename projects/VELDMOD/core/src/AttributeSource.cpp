@@ -407,7 +407,12 @@ bool AttributeSource::SameAttributes(const AttributeSource& other) const {
     for (std::size_t i = 0; i < attributes_.size(); ++i) {
         const AttributeEntry& a = attributes_[i];
         const AttributeEntry& b = other.attributes_[i];
-        if (&a.first != &b.first || !a.second.Equals(b.second)) return false;
+        if (&a.first != &b.first) return false;
+        // Mostly texts, and mostly one holder shared by a copy: no virtual compare for those.
+        const std::string* text = a.second.Get<std::string>();
+        const std::string* otherText = text ? b.second.Get<std::string>() : nullptr;
+        if (otherText ? text != otherText && *text != *otherText : !a.second.Equals(b.second))
+            return false;
     }
     return true;
 }
@@ -566,6 +571,7 @@ bool AttributeReadLog::Holds(const Read& read) {
         const std::string* name = nullptr;
         bool present = false;
         AttributeValue value;
+        const std::string* text = nullptr;  // value's held text, when it holds one
         bool holds = false;
     };
     // Enough slots that a drive's few dozen reads seldom meet in one.
@@ -576,11 +582,11 @@ bool AttributeReadLog::Holds(const Read& read) {
         answered[((stamp ^ reinterpret_cast<std::uintptr_t>(read.name)) * 0x9E3779B97F4A7C15u) >>
                  56];
     if (memo && slot.stamp == stamp && slot.name == read.name && slot.present == read.present &&
-        (!text || slot.value.Get<std::string>() == text))
+        slot.text == text)
         return slot.holds;
     const AttributeValue* value = read.source->FindAttribute(*read.name, read.key);
     const bool holds = (value != nullptr) == read.present && (!value || value->Equals(read.value));
-    if (memo) slot = Answered{stamp, read.name, read.present, read.value, holds};
+    if (memo) slot = Answered{stamp, read.name, read.present, read.value, text, holds};
     return holds;
 }
 

@@ -505,6 +505,60 @@ TEST(AttributeSource, CopiesShareValuesAndStayIndependent) {
     EXPECT_EQ("changed", source.GetAttributeString("ATTR_NAME_TEXT"));
 }
 
+// Sources are the same when their names and held values are: a copy's shared value, an equal text
+// of its own, never a value of another type with the same text.
+TEST(AttributeSource, SameAttributesComparesNamesTypesAndValues) {
+    AttributeSource base;
+    base.SetAttribute("ATTR_NAME_A", AttributeValue("serial 1"));
+    base.SetAttribute("ATTR_NAME_B", AttributeValue(std::uint32_t{5}));
+    struct Case {
+        const char* what;
+        std::function<void(AttributeSource&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a copy", [](AttributeSource&) {}, true},
+        {"an equal text of its own",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_A", "serial 1"); }, true},
+        {"an equal number of its own",
+         [](AttributeSource& s) {
+             s.SetAttribute("ATTR_NAME_B", AttributeValue(std::uint32_t{5}));
+         },
+         true},
+        {"another text",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_A", "serial 2"); }, false},
+        {"a text of the same length",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_A", "serial 9"); }, false},
+        {"the number's text",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_B", "5"); }, false},
+        {"a number for the text",
+         [](AttributeSource& s) {
+             s.SetAttribute("ATTR_NAME_A", AttributeValue(std::uint32_t{1}));
+         },
+         false},
+        {"another number",
+         [](AttributeSource& s) {
+             s.SetAttribute("ATTR_NAME_B", AttributeValue(std::uint32_t{6}));
+         },
+         false},
+        {"another name",
+         [](AttributeSource& s) {
+             s.RemoveAttribute("ATTR_NAME_B");
+             s.SetAttribute("ATTR_NAME_C", AttributeValue(std::uint32_t{5}));
+         },
+         false},
+        {"one entry more", [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_D", ""); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AttributeSource other(base);
+        c.change(other);
+        EXPECT_EQ(c.same, base.SameAttributes(other));
+        EXPECT_EQ(c.same, other.SameAttributes(base));
+    }
+}
+
 // Value keys set on many devices hold one text; any other text (serial numbers, display texts
 // with parameters) stays the device's own, so the shared table stays bounded.
 TEST(AttributeSource, ValueKeysShareOneTextAndOtherTextsDoNot) {

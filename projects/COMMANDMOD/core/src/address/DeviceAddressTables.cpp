@@ -1,6 +1,10 @@
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
@@ -16,7 +20,10 @@ PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
 // any table made from it.
 struct PhysicalDeviceTable::Known {
     PhysicalDeviceMap devices;
-    mutable std::unique_ptr<Numbers> numbers;
+    // Each reported address with its device number, in joined order and then stably by number:
+    // the last of a number is the one a lookup answers. Points into devices, which stays as made.
+    using Index = std::vector<std::pair<std::uint16_t, const std::string*>>;
+    mutable std::unique_ptr<Index> numbers;
 };
 
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
@@ -91,22 +98,36 @@ void PhysicalDeviceTable::IndexNumbers(const List& all, Numbers& numbers) {
         numbers.Insert(DeviceAddress::GetDeviceNumber(address), address);
 }
 
-std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
-    const Numbers* numbers = &numbers_;
+const std::string* PhysicalDeviceTable::FindAddress(std::uint16_t number) {
     if (asReported_) {
         // Copies of reported kinds equal them until AddByIndex: the kept index still holds.
         if (!known_->numbers) {
-            // Kind after kind, as the joined list holds them, without copying the addresses twice.
-            known_->numbers = std::make_unique<Numbers>();
-            for (const auto& [kind, list] : known_->devices) IndexNumbers(list, *known_->numbers);
+            auto index = std::make_unique<Known::Index>();
+            for (const auto& [kind, list] : known_->devices)
+                for (const std::string& address : list)
+                    index->emplace_back(DeviceAddress::GetDeviceNumber(address), &address);
+            std::stable_sort(index->begin(), index->end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            known_->numbers = std::move(index);
         }
-        numbers = known_->numbers.get();
-    } else if (numbers_.Empty()) {
+        const Known::Index& index = *known_->numbers;
+        const auto after = std::upper_bound(
+            index.begin(), index.end(), number,
+            [](std::uint16_t wanted, const auto& entry) { return wanted < entry.first; });
+        if (after == index.begin() || std::prev(after)->first != number) return nullptr;
+        return std::prev(after)->second;
+    }
+    if (numbers_.Empty()) {
         Join();
         IndexNumbers(all_, numbers_);
     }
-    const auto it = numbers->Find(number);
-    return it == numbers->End() ? std::string() : it->second;
+    const auto it = numbers_.Find(number);
+    return it == numbers_.End() ? nullptr : &it->second;
+}
+
+std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
+    const std::string* address = FindAddress(number);
+    return address ? *address : std::string();
 }
 
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result,

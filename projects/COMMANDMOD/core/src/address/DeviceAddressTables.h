@@ -51,6 +51,8 @@ public:
     // The address whose device number equals number (a later one in joined order wins); empty when
     // none.
     std::string FindByNumber(std::uint16_t number);
+    // The same address held by the table, null when none; valid until the table changes.
+    const std::string* FindAddress(std::uint16_t number);
     // Appends the address of the controller's physical device with that index to the kind's list,
     // rebuilds the lookups, and sets result to FindByNumber(index); answers result.
     std::string& AddByIndex(std::string& result, const ConcreteSCSIDevice& controller,

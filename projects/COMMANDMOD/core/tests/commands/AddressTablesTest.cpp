@@ -45,6 +45,33 @@ TEST_F(AddressTablesTest, PhysicalDeviceTableByKindAndNumber) {
     EXPECT_EQ("", added);  // "PD9" carries no device number 9
 }
 
+// The lookup by number answers the last address of a number in joined order (kind after kind,
+// each in report order), whatever order the numbers were reported in.
+TEST_F(AddressTablesTest, PhysicalDeviceTableLookupTakesTheLastOfANumberInJoinedOrder) {
+    sys.physical.Insert(0, {TableDrive(5, "d5"), TableDrive(1, "d1"), TableDrive(5, "d5 again"),
+                            TableDrive(0, "d0")});
+    sys.physical.Insert(5, {TableDrive(3, "expander")});
+    sys.physical.Insert(6, {TableDrive(1, "sep")});
+    PhysicalDeviceTable table(controller);
+    const struct {
+        std::uint16_t number;
+        const char* tag;
+    } rows[] = {{0, "d0"},    {1, "sep"},      {2, nullptr}, {3, "expander"},
+                {4, nullptr}, {5, "d5 again"}, {6, nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.number);
+        const std::string* address = table.FindAddress(row.number);
+        if (row.tag == nullptr) {
+            EXPECT_EQ(nullptr, address);
+            EXPECT_EQ("", table.FindByNumber(row.number));
+            continue;
+        }
+        ASSERT_NE(nullptr, address);
+        EXPECT_EQ(TableDrive(row.number, row.tag), *address);
+        EXPECT_EQ(*address, table.FindByNumber(row.number));
+    }
+}
+
 TEST_F(AddressTablesTest, LogicalDeviceTableFormsMissingNumbers) {
     sys.logical.PushBack("external");
     sys.logicalNumbers.Insert(0, "LD-zero");

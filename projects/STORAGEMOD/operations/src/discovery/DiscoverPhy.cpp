@@ -163,8 +163,9 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         kept->reset();
     }
     const auto parent = device.GetParent();
-    // Of the form the read's command takes over: one buffer for the read, not two.
-    PhysicalDriveIdentify identify(std::uint64_t{sizeof(_PHYSICAL_DRIVE_STATUS)});
+    // Of the form the read's command takes over, which hands each reply's buffer back: kept on
+    // the thread, it serves drive after drive and no read allocates one.
+    thread_local PhysicalDriveIdentify identify(std::uint64_t{sizeof(_PHYSICAL_DRIVE_STATUS)});
     if (!ReadPhysicalDriveIdentify(result, Schema::FindOwningController(parent), *transport, index,
                                    identify, 0)
              .IsSuccess())

@@ -1,5 +1,6 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverPhysicalDrive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -294,24 +295,36 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
     PhysicalDriveIdentify identifyDrive;
     const DriveChildren children(visited);
 
-    for (std::uint64_t d = 0; d < maps.data.BitCapacity() && d <= 0xFFFF; ++d) {
+    // The drives some map lists and this device places (the maps are all of one size): a walk
+    // over their bits, not over every drive number the controller could have.
+    PhysicalDriveMap placed(transport);
+    if (onCage || onController) {
+        for (const DriveMap* listed : {&maps.data, &maps.arrayData, &maps.transient, &maps.spare,
+                                       &maps.arraySpare, &maps.unassigned, &maps.unsupported})
+            placed.Or(*listed);
+        if (onController)
+            placed.Remove(maps.enclosure);
+        else
+            placed.And(maps.enclosure);
+    }
+    const std::uint64_t end = std::min<std::uint64_t>(maps.data.BitCapacity(), 0x10000);
+    // The identifies' results are not looked at: each read resets it, one serves them all.
+    Core::OperationReturn local;
+    for (std::uint64_t d = placed.NextSetBit(0); d < end; d = placed.NextSetBit(d + 1)) {
         const bool inData = IsBitSet(maps.data, d), inArrayData = IsBitSet(maps.arrayData, d),
                    inTransient = IsBitSet(maps.transient, d), inSpare = IsBitSet(maps.spare, d),
-                   inArraySpare = IsBitSet(maps.arraySpare, d),
-                   inUnassigned = IsBitSet(maps.unassigned, d),
-                   inUnsupported = IsBitSet(maps.unsupported, d);
-        if (!(inData || inArrayData || inTransient || inSpare || inArraySpare || inUnassigned ||
-              inUnsupported))
-            continue;
-        if (!PlacedHere(onCage, onController, maps.enclosure, d)) continue;
+                   inArraySpare = IsBitSet(maps.arraySpare, d);
         const auto index = static_cast<std::uint16_t>(d);
-        Core::OperationReturn local;
         ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
         const auto luns = IdentifyField<"bMultiLUNDeviceLUNCount">(identifyDrive);
         const std::uint32_t number =
             luns >= 2 ? MultiActuatorDeviceNumber(index, 0) : std::uint32_t{index};
-        std::string address = table.FindByNumber(index);
-        if (address.empty()) table.AddByIndex(address, *controller, index, 0);
+        // Copied only for a drive made new below.
+        const std::string* reported = table.FindAddress(index);
+        std::string formed;
+        if (reported == nullptr || reported->empty())
+            table.AddByIndex(formed, *controller, index, 0);
+        const std::string& address = reported && !reported->empty() ? *reported : formed;
 
         // What the report of the drive holds, beyond its number and LUN 0.
         FoundInputs inputs;
@@ -371,7 +384,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                     .Element(0)) &
             0x7F;
         if (peripheral != kDirectAccess && peripheral != kZonedBlock) continue;
-        Core::OperationReturn local;
         ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
         if (IdentifyField<"wLogicalBlockSize">(identifyDrive) == 0) continue;
         Hand(visited,

@@ -464,8 +464,12 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     PhysicalDriveReadContext c(device);
     c.self = device.GetSelf();
     const Handle parent = device.GetParent();
-    c.adapter = Schema::FindOwningAdapter(parent);
     c.controller = Schema::FindOwningController(parent);
+    // An array controller found ends the adapter search too (its first type): no second walk.
+    c.adapter = c.controller && c.controller->AttributeEquals(ATTR_NAME_TYPE,
+                                                              ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+                    ? c.controller
+                    : Schema::FindOwningAdapter(parent);
     // Every step reads the controller's attributes and sends through it: a drive outside one
     // cannot be read.
     if (!c.adapter || !c.controller) {

@@ -50,15 +50,16 @@ std::string ChildIdText(Core::Device& device, const char* tag, const std::string
 
 namespace {
 
-// The owning adapter of parent (FindOwningAdapter). A device with such an id mostly lies right
-// below an array controller, where the upward search stops at its first step: that step (the
-// parent still valid and of the first type searched) is taken here without the walk.
-Common::shared_ptr<Core::Device> OwningAdapterOf(Common::shared_ptr<Core::Device> parent) {
+// The owning adapter of parent (FindOwningAdapter). A device with such an id mostly lies below an
+// array controller, the search's first type, where the upward search stops whatever it met
+// before: the first valid array controller up from parent (the walk ends at an invalid device,
+// as the search's does) is taken here without the search, which answers the rest.
+Common::shared_ptr<Core::Device> OwningAdapterOf(const Common::shared_ptr<Core::Device>& parent) {
     static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
-    if (parent && parent->IsValid() &&
-        parent->AttributeEquals(ATTR_NAME_TYPE, typeKey, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        return parent;
-    return FindOwningAdapter(std::move(parent));
+    for (Common::shared_ptr<Core::Device> at = parent; at && at->IsValid(); at = at->GetParent())
+        if (at->AttributeEquals(ATTR_NAME_TYPE, typeKey, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            return at;
+    return FindOwningAdapter(parent);
 }
 
 }  // namespace

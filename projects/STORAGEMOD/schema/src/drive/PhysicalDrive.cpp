@@ -109,7 +109,13 @@ Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result,
                                                  PhysicalDriveIdentify& identify,
                                                  std::uint8_t lun) {
     (void)controller;  // held by the caller's handle for the duration of the send
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    // A result holding the success status text alone is what the read starts from: not made
+    // again (a discovery pass reads each of a thousand drives into one result).
+    const Core::AttributeValue* status =
+        result.AttributeCount() == 1 ? result.FindAttribute(ATTR_NAME_STATUS) : nullptr;
+    const std::string* text = status ? status->Get<std::string>() : nullptr;
+    if (text == nullptr || *text != ATTR_VALUE_STATUS_SUCCESS)
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
     // The caller's buffer serves the command when it is of the command's form (what an earlier
     // read left there): a reader of many drives allocates none.
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> command(driveIndex, lun, identify);
