@@ -1545,11 +1545,23 @@ void SetCacheConfiguration(BmicCall& call) {
 }
 
 void IdentifyPhysicalDrive(BmicCall& call) {
-    if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
+    // The first tape, expander and SEP of the index among the reported devices, in one pass
+    // (TapeByIndex, ExpanderByIndex, LooseSepByIndex); a tape answers before an expander, an
+    // expander before an enclosure's SEP, that before a loose SEP.
+    const ReportedDevice* tape = nullptr;
+    const ReportedDevice* expander = nullptr;
+    const ReportedDevice* sep = nullptr;
+    for (const ReportedDevice& r : call.controller.devices) {
+        if (r.masked || r.index != call.DriveIndex()) continue;
+        if (r.kind == ReportedDevice::Kind::Tape && !tape) tape = &r;
+        if (r.kind == ReportedDevice::Kind::Expander && !expander) expander = &r;
+        if (r.kind == ReportedDevice::Kind::Sep && !sep) sep = &r;
+    }
+    if (tape) {
         call.exchange.dataIn = EncodeIdentifyTape(*tape);
         return;
     }
-    if (const ReportedDevice* expander = call.controller.ExpanderByIndex(call.DriveIndex())) {
+    if (expander) {
         call.exchange.dataIn = EncodeIdentifyExpander(call.controller, *expander);
         return;
     }
@@ -1561,7 +1573,7 @@ void IdentifyPhysicalDrive(BmicCall& call) {
                               x.box, x.boxIndex, x.SasOfSep(call.DriveIndex()), x.ubm);
         return;
     }
-    if (const ReportedDevice* sep = c.LooseSepByIndex(call.DriveIndex())) {
+    if (sep) {
         call.exchange.dataIn = EncodeIdentifySep(c.vendor, "ZK SEP BOARD", "1.00", sep->port,
                                                  sep->box, sep->boxIndex, sep->sasAddress, false);
         return;
