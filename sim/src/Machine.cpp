@@ -535,16 +535,18 @@ Call::Begun Call::Begin(CommandRecord rec) {
     rec.path = node.path;
     rec.adapter = adapter.id;
     rec.ioctl = code;
-    FaultSubject s;
-    s.adapter = rec.adapter;
-    s.path = rec.path;
-    s.bmicOpcode = rec.bmicOpcode;
-    s.bmicParameter = rec.bmicParameter;
-    if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
-    s.ioctl = code;
-    s.changesState = rec.ChangesState();
     Begun b;
-    {
+    // Rules come and go only under the machine's exclusive hold, and a call holds it at least
+    // shared: without rules there is nothing to match or count.
+    if (m.faults.Size() != 0) {
+        FaultSubject s;
+        s.adapter = rec.adapter;
+        s.path = rec.path;
+        s.bmicOpcode = rec.bmicOpcode;
+        s.bmicParameter = rec.bmicParameter;
+        if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
+        s.ioctl = code;
+        s.changesState = rec.ChangesState();
         std::lock_guard<std::mutex> faults(m.faultsMutex);
         b.hit = m.faults.Match(s);
     }
