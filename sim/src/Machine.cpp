@@ -531,7 +531,7 @@ void Machine::Close(Handle handle) {
 // ---- I/O controls
 // ---------------------------------------------------------------------------------------
 
-Call::Begun Call::Begin(CommandRecord rec) {
+Call::Begun Call::Begin(CommandRecord&& rec) {
     rec.path = node.path;
     rec.adapter = adapter.id;
     rec.ioctl = code;

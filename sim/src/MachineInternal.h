@@ -174,7 +174,8 @@ struct Call {
     };
     // Logs the decoded request and finds the fault that acts on it (a caller done with the
     // record moves it in: the log keeps it).
-    Begun Begin(CommandRecord rec);
+    Begun Begin(CommandRecord&& rec);
+    Begun Begin(const CommandRecord& rec) { return Begin(CommandRecord(rec)); }
     // Records the outcome of a request.
     void End(const Begun& b, const Exchange& x) {
         log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus);
