@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -770,9 +773,12 @@ struct IdentifyInputs {
     bool operator==(const IdentifyInputs&) const = default;
 };
 
+// The answer is kept packed: it is mostly zeros, and a machine keeps one for every drive.
 struct KeptIdentify {
     IdentifyInputs inputs;
-    std::vector<std::uint8_t> answer;
+    // Runs of [zeros to skip, 16 bits][bytes that follow, 16 bits][those bytes], little-endian.
+    std::vector<std::uint8_t> packed;
+    std::size_t size = 0;
 };
 
 namespace {
@@ -942,7 +948,60 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     return EncodeIdentify(in);
 }
 
-const std::vector<std::uint8_t>& KeptIdentifyPhysicalDrive(const Controller& c, Drive& d) {
+namespace {
+
+// Zero runs shorter than this stay among the bytes: a run header costs four.
+constexpr std::size_t kPackedZeroRun = 8;
+
+void PutPackedHeader(std::vector<std::uint8_t>& packed, std::size_t zeros, std::size_t bytes) {
+    for (const std::size_t value : {zeros, bytes}) {
+        packed.push_back(static_cast<std::uint8_t>(value));
+        packed.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+}
+
+std::vector<std::uint8_t> PackAnswer(const std::vector<std::uint8_t>& answer) {
+    std::vector<std::uint8_t> packed;
+    std::size_t at = 0;
+    while (at < answer.size()) {
+        std::size_t zeros = 0;
+        while (at + zeros < answer.size() && answer[at + zeros] == 0 && zeros < 0xFFFF) ++zeros;
+        std::size_t end = at + zeros;
+        // The bytes run on until a long enough run of zeros (or the end).
+        std::size_t run = 0;
+        while (end < answer.size() && end - (at + zeros) < 0xFFFF) {
+            run = answer[end] == 0 ? run + 1 : 0;
+            ++end;
+            if (run == kPackedZeroRun) {
+                end -= run;
+                break;
+            }
+        }
+        PutPackedHeader(packed, zeros, end - at - zeros);
+        packed.insert(packed.end(), answer.begin() + static_cast<std::ptrdiff_t>(at + zeros),
+                      answer.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    return packed;
+}
+
+void UnpackAnswer(const KeptIdentify& kept, std::vector<std::uint8_t>& answer) {
+    answer.assign(kept.size, 0);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 4 <= kept.packed.size();) {
+        const std::uint8_t* header = kept.packed.data() + k;
+        const std::size_t zeros = header[0] | (static_cast<std::size_t>(header[1]) << 8);
+        const std::size_t bytes = header[2] | (static_cast<std::size_t>(header[3]) << 8);
+        at += zeros;
+        std::memcpy(answer.data() + at, header + 4, bytes);
+        at += bytes;
+        k += 4 + bytes;
+    }
+}
+
+}  // namespace
+
+void KeptIdentifyPhysicalDrive(const Controller& c, Drive& d, std::vector<std::uint8_t>& answer) {
     // Gathered afresh for every command and compared whole with what the kept answer was built
     // from: any change of an input builds the answer anew.
     thread_local IdentifyInputs gathered;
@@ -950,10 +1009,19 @@ const std::vector<std::uint8_t>& KeptIdentifyPhysicalDrive(const Controller& c, 
     if (d.keptIdentify == nullptr || !(d.keptIdentify->inputs == gathered)) {
         auto kept = std::make_shared<KeptIdentify>();
         kept->inputs = gathered;
-        kept->answer = EncodeIdentify(kept->inputs);
+        answer = EncodeIdentify(kept->inputs);
+        kept->packed = PackAnswer(answer);
+        kept->size = answer.size();
         d.keptIdentify = std::move(kept);
+        return;
     }
-    return d.keptIdentify->answer;
+    UnpackAnswer(*d.keptIdentify, answer);
+}
+
+std::vector<std::uint8_t> KeptIdentifyPhysicalDrive(const Controller& c, Drive& d) {
+    std::vector<std::uint8_t> answer;
+    KeptIdentifyPhysicalDrive(c, d, answer);
+    return answer;
 }
 
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
@@ -1593,7 +1661,7 @@ void IdentifyPhysicalDrive(BmicCall& call) {
     // data.
     const std::uint8_t lun = static_cast<std::uint8_t>(call.parameter >> 16);
     if (!d || lun >= d->luns) return call.exchange.InvalidField();
-    call.exchange.dataIn = KeptIdentifyPhysicalDrive(call.controller, *d);
+    KeptIdentifyPhysicalDrive(call.controller, *d, call.exchange.dataIn);
 }
 
 // F1h: the drive whose index (16 bits, little-endian) leads the buffer fails; its arrays degrade.

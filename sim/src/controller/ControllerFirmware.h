@@ -167,8 +167,9 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& controll
                                                       const Drive& drive);
 // The same answer, kept with the drive (Drive::keptIdentify) while everything it is built from
 // stays as it was.
-const std::vector<std::uint8_t>& KeptIdentifyPhysicalDrive(const Controller& controller,
-                                                           Drive& drive);
+void KeptIdentifyPhysicalDrive(const Controller& controller, Drive& drive,
+                               std::vector<std::uint8_t>& answer);
+std::vector<std::uint8_t> KeptIdentifyPhysicalDrive(const Controller& controller, Drive& drive);
 // The same structure for a tape drive: its location (port "??" when unknown), identity and WWID.
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& tape);
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& controller);
