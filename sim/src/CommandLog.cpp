@@ -202,7 +202,7 @@ bool CommandLog::AppendToFile(const std::string& path) {
     return true;
 }
 
-std::uint64_t CommandLog::Add(CommandRecord record) {
+std::uint64_t CommandLog::Add(CommandRecord&& record) {
     std::lock_guard<std::mutex> lock(mutex_);
     record.sequence = next_++;
     if (file_ >= 0) {

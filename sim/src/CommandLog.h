@@ -90,7 +90,8 @@ public:
     // symbolic link), for tests that watch a process from outside. False when it cannot be opened.
     bool AppendToFile(const std::string& path);
     // Appends a record (its sequence number is set here) and returns the number.
-    std::uint64_t Add(CommandRecord record);
+    std::uint64_t Add(CommandRecord&& record);
+    std::uint64_t Add(const CommandRecord& record) { return Add(CommandRecord(record)); }
     // Updates the outcome of a record added before.
     void Complete(std::uint64_t sequence, std::uint32_t error, std::uint8_t scsiStatus,
                   std::uint16_t commandStatus);

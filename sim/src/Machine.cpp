@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -514,7 +515,7 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
     if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
     std::lock_guard<std::mutex> handles(impl_->handlesMutex);
     const Handle h = impl_->next++;
-    impl_->handles[h] = *node;
+    impl_->handles.emplace(h, std::make_shared<const Node>(std::move(*node)));
     return Platform::OpenResult{h, 0};
 }
 
@@ -530,20 +531,22 @@ void Machine::Close(Handle handle) {
 // ---- I/O controls
 // ---------------------------------------------------------------------------------------
 
-Call::Begun Call::Begin(CommandRecord rec) {
+Call::Begun Call::Begin(CommandRecord&& rec) {
     rec.path = node.path;
     rec.adapter = adapter.id;
     rec.ioctl = code;
-    FaultSubject s;
-    s.adapter = rec.adapter;
-    s.path = rec.path;
-    s.bmicOpcode = rec.bmicOpcode;
-    s.bmicParameter = rec.bmicParameter;
-    if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
-    s.ioctl = code;
-    s.changesState = rec.ChangesState();
     Begun b;
-    {
+    // Rules come and go only under the machine's exclusive hold, and a call holds it at least
+    // shared: without rules there is nothing to match or count.
+    if (m.faults.Size() != 0) {
+        FaultSubject s;
+        s.adapter = rec.adapter;
+        s.path = rec.path;
+        s.bmicOpcode = rec.bmicOpcode;
+        s.bmicParameter = rec.bmicParameter;
+        if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
+        s.ioctl = code;
+        s.changesState = rec.ChangesState();
         std::lock_guard<std::mutex> faults(m.faultsMutex);
         b.hit = m.faults.Match(s);
     }
@@ -629,6 +632,10 @@ void PostFault(const std::optional<FaultHit>& hit, Exchange& x) {
     if (keep < moved && x.commandStatus == kCommandSuccess) x.commandStatus = kCommandDataUnderrun;
 }
 
+namespace {
+constexpr std::size_t kKeptPacketBytes = std::size_t{1} << 20;
+}  // namespace
+
 bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                         void* out, std::uint32_t outLen, std::uint32_t& returned,
                         std::uint32_t& error) {
@@ -639,13 +646,13 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     std::shared_lock<std::shared_mutex> shared(impl_->mutex);
     std::unique_lock<std::shared_mutex> exclusive;
     std::unique_lock<std::mutex> adapterLock;
-    const auto findNode = [&]() -> std::optional<Node> {
+    const auto findNode = [&]() -> std::shared_ptr<const Node> {
         std::lock_guard<std::mutex> handles(impl_->handlesMutex);
         const auto found = impl_->handles.find(handle);
-        if (found == impl_->handles.end()) return std::nullopt;
+        if (found == impl_->handles.end()) return nullptr;
         return found->second;
     };
-    std::optional<Node> node = findNode();
+    std::shared_ptr<const Node> node = findNode();
     if (node && (node->volume >= 0 || code == Platform::IoControl::kScsiRescanBus)) {
         shared.unlock();
         exclusive = std::unique_lock<std::shared_mutex>(impl_->mutex);
@@ -663,13 +670,27 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     }
     // The whole input is read before anything is written (in and out may be one buffer).
     AdapterRef& adapter = node->volume >= 0 ? impl_->none : impl_->adapters[node->adapter];
-    Call call{*impl_,
-              log_,
-              std::move(*node),
-              adapter,
-              code,
-              std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in),
-                                        static_cast<const std::uint8_t*>(in) + inLen)};
+    // The packet's storage stays with the thread for its next I/O control (a nested one, which
+    // nothing makes today, would take its own).
+    thread_local std::vector<std::uint8_t> threadPacket;
+    thread_local bool threadPacketTaken = false;
+    std::vector<std::uint8_t> ownPacket;
+    const bool reuse = !threadPacketTaken;
+    std::vector<std::uint8_t>& packet = reuse ? threadPacket : ownPacket;
+    struct Release {
+        bool held;
+        ~Release() {
+            if (!held) return;
+            threadPacketTaken = false;
+            // A large transfer (a firmware image) does not stay with the thread.
+            if (threadPacket.capacity() > kKeptPacketBytes)
+                std::vector<std::uint8_t>().swap(threadPacket);
+        }
+    } release{reuse};
+    threadPacketTaken = true;
+    packet.assign(static_cast<const std::uint8_t*>(in),
+                  static_cast<const std::uint8_t*>(in) + inLen);
+    Call call{*impl_, log_, *node, adapter, code, packet};
     call.outLen = outLen;
     std::optional<DiskRef> disk;
     if (!call.node.diskKey.empty()) {

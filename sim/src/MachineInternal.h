@@ -98,7 +98,8 @@ struct MachineState {
     std::unique_ptr<Hardware> hw;
     std::vector<AdapterRef> adapters;
     FaultTable faults;
-    std::map<Platform::Handle, Node> handles;
+    // Shared with the I/O controls under way on them, which a Close does not wait for.
+    std::map<Platform::Handle, std::shared_ptr<const Node>> handles;
     Platform::Handle next = 1;
     std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
     std::uint32_t nextDisk = 0;
@@ -158,12 +159,12 @@ struct MachineState {
 struct Call {
     MachineState& m;
     CommandLog& log;
-    Node node;
+    const Node& node;
     AdapterRef& adapter;
     std::uint32_t code;
-    std::vector<std::uint8_t> packet;  // the input, edited in place into the output
-    std::uint32_t error = 0;           // Windows error when the control fails
-    std::uint32_t outLen = 0;          // the caller's output buffer size
+    std::vector<std::uint8_t>& packet;  // the input, edited in place into the output
+    std::uint32_t error = 0;            // Windows error when the control fails
+    std::uint32_t outLen = 0;           // the caller's output buffer size
     // The packet's bytes from here on are as they came in (a transport that knows sets it).
     std::size_t changedEnd = std::numeric_limits<std::size_t>::max();
 
@@ -173,7 +174,8 @@ struct Call {
     };
     // Logs the decoded request and finds the fault that acts on it (a caller done with the
     // record moves it in: the log keeps it).
-    Begun Begin(CommandRecord rec);
+    Begun Begin(CommandRecord&& rec);
+    Begun Begin(const CommandRecord& rec) { return Begin(CommandRecord(rec)); }
     // Records the outcome of a request.
     void End(const Begun& b, const Exchange& x) {
         log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus);

@@ -67,7 +67,11 @@ struct DevicePath {
     std::string port;
     std::uint8_t box = 0;
     bool failed = false;
+    bool operator==(const DevicePath&) const = default;
 };
+
+// A drive's identify answer as last built, with what it was built from (ControllerFirmware.cpp).
+struct KeptIdentify;
 
 // A drive program a controller keeps for one drive until the next reboot runs it: the 32768-byte
 // segments of 36h as they came, whether 37h queued it, and the 156-byte record 27h answers (the
@@ -176,6 +180,8 @@ struct Drive {
     std::uint8_t inquiryVersion = 6;
     std::uint8_t activateMicrocode = 0;
     DeferredUpdate deferred;
+    // Replaced, never changed, when the answer is built anew; a copy of the drive may share it.
+    std::shared_ptr<const KeptIdentify> keptIdentify;
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.

@@ -3,11 +3,19 @@
 #include "platform/src/ScsiCodes.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
@@ -97,6 +105,9 @@ void NoteEncodingFault() {
 }
 std::uint64_t EncodingFaultCount() {
     return g_encodingFaults.load();
+}
+void DiscountEncodingFaults(std::uint64_t count) {
+    g_encodingFaults -= count;
 }
 
 Bytes16 VolumeIdentifier(std::uint8_t first, std::uint8_t second, std::uint16_t number) {
@@ -717,7 +728,128 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     return std::move(e.Bytes());
 }
 
-std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const Drive& d) {
+// Everything a drive's identify answer is made of: the answer is encoded from these alone, so
+// that equal inputs give the answer kept from before.
+struct IdentifyInputs {
+    std::uint16_t index = 0;
+    std::uint32_t blockSize = 0;
+    std::uint64_t blocks = 0;
+    std::uint32_t reservedBlocks = 0;
+    std::uint8_t physicalBlockExponent = 0;
+    std::uint32_t featureFlags = 0;
+    std::string model, serial, firmware, port;
+    std::uint8_t box = 0, bay = 0;
+    DriveKind kind = DriveKind::SasHdd;
+    std::uint32_t rpm = 0;
+    bool failed = false, predictiveFailure = false, smartTrip = false;
+    std::uint8_t percentageUsed = 0;
+    std::uint32_t powerOnHours = 0;
+    std::uint8_t luns = 0;
+    std::uint32_t smrFlags = 0;
+    bool encrypted = false, risMasked = false;
+    std::uint8_t encryptionFlags = 0;
+    std::string keyName;
+    std::uint16_t driveEncryptionFlags = 0;
+    std::vector<DevicePath> paths;
+    std::uint8_t activePath = 0;
+    std::uint16_t pcieSegment = 0;
+    std::uint8_t pcieBus = 0, pcieDevice = 0, pcieFunction = 0;
+    std::uint32_t mdtsBytes = 0;
+    Bytes8 sasAddress{};
+    std::uint8_t temperature = 0, failureReason = 0, sanitizeSupport = 0;
+    std::uint16_t overwriteTime = 0, blockEraseTime = 0, cryptoEraseTime = 0;
+    std::uint8_t sanitizePolicy = 0, qbxSupport = 0;
+    std::uint64_t risStart = 0;
+    std::uint32_t risBlocks = 0;
+    std::uint8_t extendedDataOemId = 0;
+    // From the controller.
+    bool wearGauge = false;
+    bool erasing = false;
+    // The mode of the last port of the drive's port name, none when no port has it.
+    std::optional<std::uint8_t> connectorMode;
+    // The connection numbers of the ports the drive's paths use, path 0 first; FFh: none.
+    std::array<std::uint8_t, 4> connectors{0xFF, 0xFF, 0xFF, 0xFF};
+
+    bool operator==(const IdentifyInputs&) const = default;
+};
+
+// The answer is kept packed: it is mostly zeros, and a machine keeps one for every drive.
+struct KeptIdentify {
+    IdentifyInputs inputs;
+    // Runs of [zeros to skip, 16 bits][bytes that follow, 16 bits][those bytes], little-endian.
+    std::vector<std::uint8_t> packed;
+    std::size_t size = 0;
+};
+
+namespace {
+
+// Copies into `in`, reusing its strings' storage.
+void GatherIdentifyInputs(const Controller& c, const Drive& d, IdentifyInputs& in) {
+    in.index = d.index;
+    in.blockSize = d.blockSize;
+    in.blocks = d.blocks;
+    in.reservedBlocks = d.reservedBlocks;
+    in.physicalBlockExponent = d.physicalBlockExponent;
+    in.featureFlags = d.featureFlags;
+    in.model = d.model;
+    in.serial = d.serial;
+    in.firmware = d.firmware;
+    in.port = d.port;
+    in.box = d.box;
+    in.bay = d.bay;
+    in.kind = d.kind;
+    in.rpm = d.rpm;
+    in.failed = d.failed;
+    in.predictiveFailure = d.predictiveFailure;
+    in.smartTrip = d.smartTrip;
+    in.percentageUsed = d.percentageUsed;
+    in.powerOnHours = d.powerOnHours;
+    in.luns = d.luns;
+    in.smrFlags = d.smrFlags;
+    in.encrypted = d.encrypted;
+    in.risMasked = d.risMasked;
+    in.encryptionFlags = d.encryptionFlags;
+    in.keyName = d.keyName;
+    in.driveEncryptionFlags = d.driveEncryptionFlags;
+    in.paths = d.paths;
+    in.activePath = d.activePath;
+    in.pcieSegment = d.pcieSegment;
+    in.pcieBus = d.pcieBus;
+    in.pcieDevice = d.pcieDevice;
+    in.pcieFunction = d.pcieFunction;
+    in.mdtsBytes = d.mdtsBytes;
+    in.sasAddress = d.sasAddress;
+    in.temperature = d.temperature;
+    in.failureReason = d.failureReason;
+    in.sanitizeSupport = d.sanitizeSupport;
+    in.overwriteTime = d.overwriteTime;
+    in.blockEraseTime = d.blockEraseTime;
+    in.cryptoEraseTime = d.cryptoEraseTime;
+    in.sanitizePolicy = d.sanitizePolicy;
+    in.qbxSupport = d.qbxSupport;
+    in.risStart = d.risStart;
+    in.risBlocks = d.risBlocks;
+    in.extendedDataOemId = d.extendedDataOemId;
+    in.wearGauge = c.wearGauge;
+    in.erasing = IsDriveErasing(c, d.index);
+    // The mode in force on the drive's port (mixed: unassigned drives reach the host).
+    in.connectorMode.reset();
+    for (const Port& p : c.ports)
+        if (p.name == d.port) in.connectorMode = p.mode;
+    in.connectors.fill(0xFF);
+    std::size_t connectors = 0;
+    const auto connect = [&](const std::string& name) {
+        for (std::size_t k = 0; k < c.ports.size() && connectors < 4; ++k) {
+            if (c.ports[k].name != name) continue;
+            in.connectors[connectors++] = c.ConnectionOf(k);
+            break;
+        }
+    };
+    for (const DevicePath& path : d.paths) connect(path.port);
+    if (d.paths.empty()) connect(d.port);
+}
+
+std::vector<std::uint8_t> EncodeIdentify(const IdentifyInputs& d) {
     Encoder e("PHYSICAL_DRIVE_STATUS");
     const Bytes8 lun = PhysicalDeviceLun(d.index);
     e.Num("bSCSIBus", lun[7]);
@@ -732,7 +864,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     // The serial number as the drive's own page 80h gives it.
     e.Chars("sDriveSerialNumber", d.serial);
     e.Chars("sDriveFirmwareRevision", d.firmware, ' ');
-    e.Chars("sPhysicalPort", d.port.substr(0, 2));
+    e.Chars("sPhysicalPort", std::string_view(d.port).substr(0, 2));
     e.Num("bPhysicalBox", d.box);
     e.Num("bPhysicalBay", d.bay);
     // Interface code 1 SATA, 2 SAS, 9 NVMe. Solid state reads as 1 rpm with the solid-state flag.
@@ -745,10 +877,9 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     const bool tripped = d.predictiveFailure || (IsSsd(d.kind) && d.smartTrip);
     // A controller that reads the wear gauge marks an SSD's extended information valid (0x400)
     // and gives its endurance used in hundredths of a percent and its power-on hours.
-    const bool wear = c.wearGauge && IsSsd(d.kind);
+    const bool wear = d.wearGauge && IsSsd(d.kind);
     e.Num("wExtraDeviceFlags", (IsSsd(d.kind) ? 0x20u : 0u) | (tripped ? 0x600u : 0u) |
-                                   (wear ? 0x400u : 0u) |
-                                   (IsDriveErasing(c, d.index) ? 0x10u : 0u));
+                                   (wear ? 0x400u : 0u) | (d.erasing ? 0x10u : 0u));
     if (wear) {
         e.Num("wPercentEnduranceUsed", std::min<std::uint32_t>(d.percentageUsed, 100u) * 100u);
         e.Num("wPowerOnHours", std::min<std::uint32_t>(d.powerOnHours, 0xFFFFu));
@@ -758,9 +889,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;
     e.Num("dwMiscDriveFlags",
           d.smrFlags | nvmeLogs | (d.encrypted ? 0x02u : 0u) | (d.risMasked ? 0x80u : 0u));
-    // The mode in force on the drive's port (mixed: unassigned drives reach the host).
-    for (const Port& p : c.ports)
-        if (p.name == d.port) e.Num("bConnectorMode", p.mode);
+    if (d.connectorMode) e.Num("bConnectorMode", *d.connectorMode);
     e.Num("bEncryptionFlags", d.encryptionFlags);
     e.Chars("sEncryptionKeyName", d.keyName);
     e.Num("wDriveEncryptionFlags", d.driveEncryptionFlags);
@@ -768,7 +897,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
         EncodePaths(e, d.paths, d.activePath, false);
     else
         EncodePaths(e, {DevicePath{d.port, d.box, false}}, 0, false);
-    const std::string boxConnector = d.port.substr(0, 8);
+    const std::string_view boxConnector = std::string_view(d.port).substr(0, 8);
     e.Raw("bLongBoxConnectorName", reinterpret_cast<const std::uint8_t*>(boxConnector.data()),
           boxConnector.size());
     if (d.kind == DriveKind::NvmeSsd) {
@@ -807,19 +936,92 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
     // The connection numbers of the controller ports the drive's paths use, path 0 first; FFh
     // marks an entry without one.
-    for (std::uint64_t k = 0; k < 4; ++k) e.Num("bConnectorInfo", 0xFF, k);
-    std::vector<std::string> portsUsed;
-    for (const DevicePath& path : d.paths) portsUsed.push_back(path.port);
-    if (portsUsed.empty()) portsUsed.push_back(d.port);
-    std::size_t connectors = 0;
-    for (const std::string& name : portsUsed) {
-        for (std::size_t k = 0; k < c.ports.size() && connectors < 4; ++k) {
-            if (c.ports[k].name != name) continue;
-            e.Num("bConnectorInfo", c.ConnectionOf(k), connectors++);
-            break;
-        }
-    }
+    for (std::uint64_t k = 0; k < 4; ++k) e.Num("bConnectorInfo", d.connectors[k], k);
     return std::move(e.Bytes());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const Drive& d) {
+    IdentifyInputs in;
+    GatherIdentifyInputs(c, d, in);
+    return EncodeIdentify(in);
+}
+
+namespace {
+
+// Zero runs shorter than this stay among the bytes: a run header costs four.
+constexpr std::size_t kPackedZeroRun = 8;
+
+void PutPackedHeader(std::vector<std::uint8_t>& packed, std::size_t zeros, std::size_t bytes) {
+    for (const std::size_t value : {zeros, bytes}) {
+        packed.push_back(static_cast<std::uint8_t>(value));
+        packed.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+}
+
+std::vector<std::uint8_t> PackAnswer(const std::vector<std::uint8_t>& answer) {
+    std::vector<std::uint8_t> packed;
+    std::size_t at = 0;
+    while (at < answer.size()) {
+        std::size_t zeros = 0;
+        while (at + zeros < answer.size() && answer[at + zeros] == 0 && zeros < 0xFFFF) ++zeros;
+        std::size_t end = at + zeros;
+        // The bytes run on until a long enough run of zeros (or the end).
+        std::size_t run = 0;
+        while (end < answer.size() && end - (at + zeros) < 0xFFFF) {
+            run = answer[end] == 0 ? run + 1 : 0;
+            ++end;
+            if (run == kPackedZeroRun) {
+                end -= run;
+                break;
+            }
+        }
+        PutPackedHeader(packed, zeros, end - at - zeros);
+        packed.insert(packed.end(), answer.begin() + static_cast<std::ptrdiff_t>(at + zeros),
+                      answer.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    return packed;
+}
+
+void UnpackAnswer(const KeptIdentify& kept, std::vector<std::uint8_t>& answer) {
+    answer.assign(kept.size, 0);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 4 <= kept.packed.size();) {
+        const std::uint8_t* header = kept.packed.data() + k;
+        const std::size_t zeros = header[0] | (static_cast<std::size_t>(header[1]) << 8);
+        const std::size_t bytes = header[2] | (static_cast<std::size_t>(header[3]) << 8);
+        at += zeros;
+        std::memcpy(answer.data() + at, header + 4, bytes);
+        at += bytes;
+        k += 4 + bytes;
+    }
+}
+
+}  // namespace
+
+void KeptIdentifyPhysicalDrive(const Controller& c, Drive& d, std::vector<std::uint8_t>& answer) {
+    // Gathered afresh for every command and compared whole with what the kept answer was built
+    // from: any change of an input builds the answer anew.
+    thread_local IdentifyInputs gathered;
+    GatherIdentifyInputs(c, d, gathered);
+    if (d.keptIdentify == nullptr || !(d.keptIdentify->inputs == gathered)) {
+        auto kept = std::make_shared<KeptIdentify>();
+        kept->inputs = gathered;
+        answer = EncodeIdentify(kept->inputs);
+        kept->packed = PackAnswer(answer);
+        kept->size = answer.size();
+        d.keptIdentify = std::move(kept);
+        return;
+    }
+    UnpackAnswer(*d.keptIdentify, answer);
+}
+
+std::vector<std::uint8_t> KeptIdentifyPhysicalDrive(const Controller& c, Drive& d) {
+    std::vector<std::uint8_t> answer;
+    KeptIdentifyPhysicalDrive(c, d, answer);
+    return answer;
 }
 
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
@@ -1411,11 +1613,23 @@ void SetCacheConfiguration(BmicCall& call) {
 }
 
 void IdentifyPhysicalDrive(BmicCall& call) {
-    if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
+    // The first tape, expander and SEP of the index among the reported devices, in one pass
+    // (TapeByIndex, ExpanderByIndex, LooseSepByIndex); a tape answers before an expander, an
+    // expander before an enclosure's SEP, that before a loose SEP.
+    const ReportedDevice* tape = nullptr;
+    const ReportedDevice* expander = nullptr;
+    const ReportedDevice* sep = nullptr;
+    for (const ReportedDevice& r : call.controller.devices) {
+        if (r.masked || r.index != call.DriveIndex()) continue;
+        if (r.kind == ReportedDevice::Kind::Tape && !tape) tape = &r;
+        if (r.kind == ReportedDevice::Kind::Expander && !expander) expander = &r;
+        if (r.kind == ReportedDevice::Kind::Sep && !sep) sep = &r;
+    }
+    if (tape) {
         call.exchange.dataIn = EncodeIdentifyTape(*tape);
         return;
     }
-    if (const ReportedDevice* expander = call.controller.ExpanderByIndex(call.DriveIndex())) {
+    if (expander) {
         call.exchange.dataIn = EncodeIdentifyExpander(call.controller, *expander);
         return;
     }
@@ -1427,12 +1641,12 @@ void IdentifyPhysicalDrive(BmicCall& call) {
                               x.box, x.boxIndex, x.SasOfSep(call.DriveIndex()), x.ubm);
         return;
     }
-    if (const ReportedDevice* sep = c.LooseSepByIndex(call.DriveIndex())) {
+    if (sep) {
         call.exchange.dataIn = EncodeIdentifySep(c.vendor, "ZK SEP BOARD", "1.00", sep->port,
                                                  sep->box, sep->boxIndex, sep->sasAddress, false);
         return;
     }
-    const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
+    Drive* d = call.controller.DriveByIndex(call.DriveIndex());
     // An external controller is addressed by its entry number where no drive has that index.
     if (!d) {
         for (const ReportedDevice& r : c.devices) {
@@ -1447,7 +1661,7 @@ void IdentifyPhysicalDrive(BmicCall& call) {
     // data.
     const std::uint8_t lun = static_cast<std::uint8_t>(call.parameter >> 16);
     if (!d || lun >= d->luns) return call.exchange.InvalidField();
-    call.exchange.dataIn = EncodeIdentifyPhysicalDrive(call.controller, *d);
+    KeptIdentifyPhysicalDrive(call.controller, *d, call.exchange.dataIn);
 }
 
 // F1h: the drive whose index (16 bits, little-endian) leads the buffer fails; its arrays degrade.

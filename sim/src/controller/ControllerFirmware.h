@@ -165,6 +165,11 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& controller,
                                                    const LogicalDrive& ld);
 std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& controller,
                                                       const Drive& drive);
+// The same answer, kept with the drive (Drive::keptIdentify) while everything it is built from
+// stays as it was.
+void KeptIdentifyPhysicalDrive(const Controller& controller, Drive& drive,
+                               std::vector<std::uint8_t>& answer);
+std::vector<std::uint8_t> KeptIdentifyPhysicalDrive(const Controller& controller, Drive& drive);
 // The same structure for a tape drive: its location (port "??" when unknown), identity and WWID.
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& tape);
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& controller);
@@ -185,5 +190,8 @@ Bytes8 PhysicalDeviceLun(std::uint16_t index);
 // Number of field writes that named a field the catalogue does not have or that did not fit
 // (a transcription error in an encoder); tests expect 0.
 std::uint64_t EncodingFaultCount();
+// Takes back `count` faults a test made on purpose (a refused write), so that the tests after it
+// still expect 0.
+void DiscountEncodingFaults(std::uint64_t count);
 
 }  // namespace sim

@@ -1,6 +1,9 @@
 #include "sim/src/controller/ReplyOverrides.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
@@ -49,10 +52,16 @@ void ApplyFieldOverrides(const ReplyOverrides& overrides, std::string_view struc
     }
 }
 
-void FillToStatedLength(std::string_view structure, std::uint32_t room,
+void FillToStatedLength(const char* structure, std::uint32_t room,
                         std::vector<std::uint8_t>& reply) {
     StructureCatalogue::RegisterAll();
-    const auto offset = StructureCatalogue::FieldOffset(structure, "dwTotalStructureLength");
+    // Through the encoder's remembered lookups: every reply of a read comes here.
+    const StructureCatalogue::Catalogue& catalogue = StructureCatalogue::Global();
+    const std::optional<std::size_t> index = CataloguedStructure(catalogue, structure);
+    const StructureCatalogue::FieldInfo* field =
+        index ? CataloguedField(catalogue, *index, "dwTotalStructureLength") : nullptr;
+    const std::optional<std::uint64_t> offset =
+        field ? std::optional<std::uint64_t>(field->offset) : std::nullopt;
     if (!offset || *offset + 4 > reply.size()) return;
     const std::uint64_t stated = Common::GetLe32(reply, static_cast<std::size_t>(*offset));
     const std::uint64_t length = std::min<std::uint64_t>(stated, room);

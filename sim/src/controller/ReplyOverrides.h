@@ -22,7 +22,7 @@ void ApplyFieldOverrides(const ReplyOverrides& overrides, std::string_view struc
 // A reply whose total-length field (dwTotalStructureLength) states more than the reply holds is
 // zero-filled up to that length, as far as `room` allows: a device sends what it says it sends
 // (field overrides raise the length to test how hosts bound it).
-void FillToStatedLength(std::string_view structure, std::uint32_t room,
+void FillToStatedLength(const char* structure, std::uint32_t room,
                         std::vector<std::uint8_t>& reply);
 // Writes one override into bytes laid out as `structure` (a "list.member" field: the member of
 // element `index` of that nested-structure array); false when the catalogue refuses it (unknown

@@ -35,28 +35,37 @@ struct FieldMemoSlot {
     const char* name = nullptr;  // the address the name was read from
     const StructureCatalogue::FieldInfo* info = nullptr;
 };
-inline constexpr unsigned kFieldMemoBits = 9;
-// Direct-mapped by the name's address and the structure: a newer lookup replaces an older one.
-inline thread_local std::array<FieldMemoSlot, std::size_t{1} << kFieldMemoBits> t_fieldMemo{};
+// Two-way sets chosen by the name's address and the structure: the hundreds of names the replies
+// use would evict each other in a direct-mapped table of this size. A newer lookup takes the first
+// way and moves the older one to the second.
+inline constexpr unsigned kFieldMemoSetBits = 10;
+inline thread_local std::array<std::array<FieldMemoSlot, 2>, std::size_t{1} << kFieldMemoSetBits>
+    t_fieldMemo{};
 
-inline std::size_t FieldMemoSlotOf(const char* name, std::size_t structure) {
+inline std::size_t FieldMemoSlotOf(const char* name, std::size_t structure, unsigned bits) {
     std::uint64_t key = reinterpret_cast<std::uintptr_t>(name) ^ (std::uint64_t{structure} << 48);
     key *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(key >> (64 - kFieldMemoBits));
+    return static_cast<std::size_t>(key >> (64 - bits));
 }
 
-// The lookup itself, remembered in the slot when it finds the field (StructureEncoder.cpp).
+// The lookup itself, remembered in the set when it finds the field (StructureEncoder.cpp).
 const StructureCatalogue::FieldInfo* LookUpField(const StructureCatalogue::Catalogue& catalogue,
                                                  std::size_t structure, const char* field,
-                                                 FieldMemoSlot& slot);
+                                                 std::array<FieldMemoSlot, 2>& set);
+
+inline bool MemoHolds(const FieldMemoSlot& slot, const StructureCatalogue::Catalogue& catalogue,
+                      std::size_t structure, const char* field) {
+    return slot.name == field && slot.structure == structure && slot.catalogue == &catalogue &&
+           std::strcmp(slot.info->name.c_str(), field) == 0;
+}
 
 inline const StructureCatalogue::FieldInfo* CataloguedField(
     const StructureCatalogue::Catalogue& catalogue, std::size_t structure, const char* field) {
-    FieldMemoSlot& slot = t_fieldMemo[FieldMemoSlotOf(field, structure)];
-    if (slot.name == field && slot.structure == structure && slot.catalogue == &catalogue &&
-        std::strcmp(slot.info->name.c_str(), field) == 0)
-        return slot.info;
-    return LookUpField(catalogue, structure, field, slot);
+    std::array<FieldMemoSlot, 2>& set =
+        t_fieldMemo[FieldMemoSlotOf(field, structure, kFieldMemoSetBits)];
+    if (MemoHolds(set[0], catalogue, structure, field)) return set[0].info;
+    if (MemoHolds(set[1], catalogue, structure, field)) return set[1].info;
+    return LookUpField(catalogue, structure, field, set);
 }
 
 std::optional<std::size_t> CataloguedStructure(const StructureCatalogue::Catalogue& catalogue,
@@ -87,11 +96,25 @@ public:
         return *writer_;
     }
     // A numeric field (element `index` of an array field).
+    // Written here rather than through StructureWriter::SetEntryNumber, with its checks: element
+    // `index` of a BYTE..QWORD field inside the buffer, a value that fits, little-endian.
     void Num(const char* field, std::uint64_t value, std::uint64_t index = 0) {
-        if (!Writer().SetEntryNumber(Field(field), value, index)) NoteEncodingFault();
+        const StructureCatalogue::FieldInfo* info = Field(field);
+        if (info == nullptr || !PutNumber(*info, value, index)) NoteEncodingFault();
     }
+    // As StructureWriter::SetEntryChars: a char field inside the buffer, the text cut to the
+    // field, the rest padded.
     void Chars(const char* field, std::string_view text, char pad = '\0') {
-        if (!Writer().SetEntryChars(Field(field), text, pad)) NoteEncodingFault();
+        const StructureCatalogue::FieldInfo* info = Field(field);
+        if (info == nullptr || info->elementType != "char" || !Holds(*info)) {
+            NoteEncodingFault();
+            return;
+        }
+        std::uint8_t* at = bytes_.data() + info->offset;
+        const std::size_t size = static_cast<std::size_t>(info->size);
+        const std::size_t copied = std::min(text.size(), size);
+        if (copied != 0) std::memcpy(at, text.data(), copied);
+        std::memset(at + copied, static_cast<unsigned char>(pad), size - copied);
     }
     // A numeric field of element `index` of a nested-structure array (or of a nested structure,
     // index 0).
@@ -126,6 +149,20 @@ public:
     const char* Name() const { return name_; }
 
 private:
+    bool Holds(const StructureCatalogue::FieldInfo& info) const {
+        // Written so that no sum can wrap.
+        return info.offset <= bytes_.size() && info.size <= bytes_.size() - info.offset;
+    }
+    bool PutNumber(const StructureCatalogue::FieldInfo& info, std::uint64_t value,
+                   std::uint64_t index) {
+        const std::uint64_t width = info.numberWidth;
+        if (width == 0 || index >= info.size / width || !Holds(info)) return false;
+        if (width < 8 && (value >> (8 * width)) != 0) return false;
+        std::uint8_t* at = bytes_.data() + info.offset + index * width;
+        for (std::uint64_t k = 0; k < width; ++k, value >>= 8)
+            at[k] = static_cast<std::uint8_t>(value);
+        return true;
+    }
     const StructureCatalogue::FieldInfo* Field(const char* field) const {
         return index_ ? CataloguedField(*catalogue_, *index_, field) : nullptr;
     }

@@ -2,8 +2,11 @@
 // packet names (the controller, a logical drive, a physical drive, a SEP), its data and sense.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
@@ -31,6 +34,49 @@ DataDirection CissDirection(std::uint32_t d) {
     }
 }
 
+// The vectors of the thread's last exchange, kept for their storage: most commands read a
+// structure of a few KiB, and the next one fills the same buffers again.
+struct SpareBuffers {
+    std::vector<std::uint8_t> cdb, dataOut, dataIn, sense;
+    bool taken = false;
+};
+thread_local SpareBuffers t_spare;
+constexpr std::size_t kKeptBufferBytes = std::size_t{1} << 20;
+
+void TakeBack(std::vector<std::uint8_t>& spare, std::vector<std::uint8_t>& used) {
+    if (used.capacity() > kKeptBufferBytes) return;
+    spare = std::move(used);
+    spare.clear();
+}
+
+// Lends the spare buffers to an exchange for its life (a nested exchange, which nothing makes
+// today, has its own).
+class LentBuffers {
+public:
+    explicit LentBuffers(Exchange& x) : x_(x), lent_(!t_spare.taken) {
+        if (!lent_) return;
+        t_spare.taken = true;
+        x.cdb = std::move(t_spare.cdb);
+        x.dataOut = std::move(t_spare.dataOut);
+        x.dataIn = std::move(t_spare.dataIn);
+        x.sense = std::move(t_spare.sense);
+    }
+    ~LentBuffers() {
+        if (!lent_) return;
+        TakeBack(t_spare.cdb, x_.cdb);
+        TakeBack(t_spare.dataOut, x_.dataOut);
+        TakeBack(t_spare.dataIn, x_.dataIn);
+        TakeBack(t_spare.sense, x_.sense);
+        t_spare.taken = false;
+    }
+    LentBuffers(const LentBuffers&) = delete;
+    LentBuffers& operator=(const LentBuffers&) = delete;
+
+private:
+    Exchange& x_;
+    bool lent_;
+};
+
 }  // namespace
 
 bool Ciss(Call& call) {
@@ -48,6 +94,7 @@ bool Ciss(Call& call) {
     std::memcpy(lun.data(), head.lunAddress, 8);
 
     Exchange x;
+    const LentBuffers lent(x);
     x.cdb.assign(head.cdb, head.cdb + std::min<std::size_t>(head.cdbLength, 16));
     x.direction = CissDirection(head.direction);
     if (x.direction == DataDirection::Out) {
