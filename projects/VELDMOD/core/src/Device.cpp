@@ -127,11 +127,20 @@ Common::shared_ptr<Device> Device::GetParent() {
     return parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
 }
 
-void Device::WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit) {
+void Device::WalkUp(CallRef<bool(Device&, const Common::shared_ptr<Device>*)> visit) {
     TreeLock lock(*this);
-    if (!IsValid() || !visit(*this, nullptr)) return;
-    for (Common::shared_ptr<Device> at = GetParent(); at && at->IsValid() && visit(*at, &at);)
-        at = at->GetParent();
+    if (deleted_ || !visit(*this, nullptr)) return;
+    // What IsValid and GetParent would answer, read under one lock of each device passed.
+    Common::shared_ptr<Device> at = parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
+    while (at) {
+        Common::shared_ptr<Device> next;
+        {
+            TreeLock atLock(*at);
+            if (at->deleted_ || !visit(*at, &at)) return;
+            if (at->parent_) next = at->parent_->GetSelf();
+        }
+        at = std::move(next);
+    }
 }
 
 DeviceList::iterator Device::ChildrenBegin() {

@@ -60,6 +60,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/CallRef.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/OperationSource.h"
 
@@ -133,8 +134,8 @@ public:
     // IsValid and until visit answers false. visit gets the device and its handle as GetParent
     // gives it (null for this device). The walk holds the tree mutex once, so its steps do not
     // lock it again, as a GetParent loop's do (upward searches run for every device and
-    // operation of a reread).
-    void WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit);
+    // operation of a reread). visit is referred to, not copied into a std::function.
+    void WalkUp(CallRef<bool(Device&, const Common::shared_ptr<Device>*)> visit);
     // Children in order; a plain node has none (Core::DeviceComposite overrides).
     virtual DeviceList::iterator ChildrenBegin();
     virtual DeviceList::iterator ChildrenEnd();

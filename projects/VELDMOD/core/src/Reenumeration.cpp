@@ -20,6 +20,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Thread.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/CallRef.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceInternal.h"
@@ -100,7 +101,7 @@ public:
     }
 };
 
-using ChildPass = std::function<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
+using ChildPass = CallRef<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
 using ChildSpan = std::span<const Common::shared_ptr<Device>>;
 
 // A device's children as handles, taken before a pass goes over them (a child that leaves
