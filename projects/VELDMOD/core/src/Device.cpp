@@ -418,7 +418,11 @@ DeviceAssociationList::iterator Device::RemoveAssociation(
 
 void Device::ClearAssociations() {
     TreeLock lock(*this);
-    while (!associations_.Empty()) RemoveAssociation(associations_.Front());
+    if (associations_.Empty()) return;
+    // Released once the list is empty: letting them go may release devices meanwhile.
+    DeviceAssociationList dropped;
+    dropped.Std().swap(associations_.Std());
+    NoteTreeChange();
 }
 
 // ---- operation lists ----
