@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -32,27 +34,41 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
+// A machine of one controller in slot 2 with one internal port, 1I, and what spec adds.
+std::string OnePortMachine(const std::string& spec) {
+    return R"({"controllers": [)" +
+           discoverytest::PervanController(
+               "ctl", 2, R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}], )" + spec) +
+           "]}";
+}
+
 // Two boxes of drives; a mirror on the first two; 1I:1:4 holds more than 2 TiB, so its size
 // depends on what the controller says of large drives.
 std::string RereadMachine() {
-    return R"({"controllers": [)" +
-           discoverytest::PervanController(
-               "ctl", 2,
-               R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}],
-               "enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
-                              {"port": "1I", "box": 2, "bays": 8, "sep": false}],
-               "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
-                          {"at": "1I:1:3", "gb": 300, "kind": "sas-ssd"},
-                          {"at": "1I:1:4", "gb": 3000}, {"at": "1I:2:1", "gb": 600},
-                          {"at": "1I:2:2", "gb": 600, "kind": "sata-hdd"}],
-               "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}])") +
-           "]}";
+    return OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
+                          {"port": "1I", "box": 2, "bays": 8, "sep": false}],
+           "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                      {"at": "1I:1:3", "gb": 300, "kind": "sas-ssd"},
+                      {"at": "1I:1:4", "gb": 3000}, {"at": "1I:2:1", "gb": 600},
+                      {"at": "1I:2:2", "gb": 600, "kind": "sata-hdd"}],
+           "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}])");
 }
 
 sim::Drive& DriveAt(sim::Hardware& hw, const std::string& location) {
     for (const auto& drive : hw.controllers.at(0)->drives)
         if (drive->location == location) return *drive;
     throw std::runtime_error("no drive at " + location);
+}
+
+// Places logical drive number of RAID level on the drives at those locations.
+void PlaceArray(sim::Hardware& hw, std::uint16_t number, const std::string& level,
+                std::initializer_list<const char*> locations) {
+    std::vector<std::uint16_t> drives;
+    for (const char* location : locations) drives.push_back(DriveAt(hw, location).index);
+    std::string why;
+    ASSERT_NE(nullptr, sim::PlaceLogicalDrive(*hw.controllers.at(0), number, level, drives, why))
+        << why;
 }
 
 // The dump (it reads the tree again first) without what differs between two roots of one machine:
@@ -144,13 +160,7 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
          [](sim::Hardware& hw) { DriveAt(hw, "1I:2:2").predictiveFailure = true; }},
         {"free drives join an array",
          [](sim::Hardware& hw) {
-             sim::Controller& c = *hw.controllers.at(0);
-             std::string why;
-             ASSERT_NE(
-                 nullptr,
-                 sim::PlaceLogicalDrive(
-                     c, 1, "1", {DriveAt(hw, "1I:2:1").index, DriveAt(hw, "1I:2:2").index}, why))
-                 << why;
+             PlaceArray(hw, 1, "1", {"1I:2:1", "1I:2:2"});
          }},
         // Nothing the drive answers changes, only what its controller says it supports.
         {"the controller stops reading large drives",
@@ -181,17 +191,13 @@ using DriveRefound = DriveReread;
 
 // A mirror on the first two drives with a spare, 1I:2:1; 1I:2:2 is free.
 std::string SpareMachine() {
-    return R"({"controllers": [)" +
-           discoverytest::PervanController(
-               "ctl", 2,
-               R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}],
-               "enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
-                              {"port": "1I", "box": 2, "bays": 8, "sep": false}],
-               "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
-                          {"at": "1I:2:1", "gb": 300}, {"at": "1I:2:2", "gb": 300}],
-               "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
-               "spares": [{"drive": "1I:2:1", "for": ["1I:1:1", "1I:1:2"]}])") +
-           "]}";
+    return OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
+                          {"port": "1I", "box": 2, "bays": 8, "sep": false}],
+           "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                      {"at": "1I:2:1", "gb": 300}, {"at": "1I:2:2", "gb": 300}],
+           "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
+           "spares": [{"drive": "1I:2:1", "for": ["1I:1:1", "1I:1:2"]}])");
 }
 
 // The node of the drive whose device number is number; empty when none.
@@ -217,14 +223,7 @@ TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
          },
          nullptr},
         {"the free drive joins an array",
-         [](sim::Hardware& hw) {
-             sim::Controller& c = *hw.controllers.at(0);
-             std::string why;
-             ASSERT_NE(nullptr,
-                       sim::PlaceLogicalDrive(c, 1, "0", {DriveAt(hw, "1I:2:2").index}, why))
-                 << why;
-         },
-         nullptr},
+         [](sim::Hardware& hw) { PlaceArray(hw, 1, "0", {"1I:2:2"}); }, nullptr},
         {"a drive's type is overwritten in the tree", nullptr,
          [](const Ptr& root) {
              const Ptr drive = DriveNode(root, "0");
@@ -292,6 +291,37 @@ TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
     for (const TreeChange& change : changes)
         ExpectRereadAsFresh(RereadMachine(), change, [](const Ptr& root) {
             ASSERT_FALSE(PhysOf(root, "0").empty()) << "the drives' PHYs are not found";
+        });
+}
+
+// The drives' association with their spares is refused while the controller holds no array, and
+// for another reason once it does: a drive asks the refusing filter again on each read.
+using AssociationReread = DriveReread;
+
+// Four free drives, no array.
+std::string UnconfiguredMachine() {
+    return OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true}],
+           "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                      {"at": "1I:1:3", "gb": 300}, {"at": "1I:1:4", "gb": 300}])");
+}
+
+TEST_F(AssociationReread, ARefusedAssociationIsAskedAgainOnAReadAfterAChange) {
+    const TreeChange changes[] = {
+        {"nothing", nullptr, nullptr},
+        {"the first array is made",
+         [](sim::Hardware& hw) {
+             PlaceArray(hw, 0, "1", {"1I:1:1", "1I:1:2"});
+         },
+         nullptr},
+    };
+    for (const TreeChange& change : changes)
+        ExpectRereadAsFresh(UnconfiguredMachine(), change, [](const Ptr& root) {
+            const Ptr drive = DriveNode(root, "0");
+            ASSERT_TRUE(drive);
+            ASSERT_TRUE(
+                drive->HasUnavailableOperation(OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE))
+                << "the spare association is not refused";
         });
 }
 

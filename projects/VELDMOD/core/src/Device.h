@@ -12,7 +12,8 @@
 // (DeviceOperationRegistration::CreateLike) when an operation is first listed or run on it, so
 // arguments set for a run on one device never meet a run on another device or another tree. An
 // operation its filter refuses keeps no object on the device: the filter is asked through a
-// fresh object, dropped with the refusal. Callers that run an operation on request take a fresh
+// fresh object, dropped with the refusal (an association operation, which holds nothing between
+// runs, keeps its object either way). Callers that run an operation on request take a fresh
 // object with NewOperation (or hold the tree mutex from setting the arguments to reading the
 // result): PerformOperation clears the arguments after each run.
 //

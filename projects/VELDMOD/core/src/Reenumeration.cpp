@@ -444,11 +444,12 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         if (!policy.ShouldAssociate(self, prototype->GetNameText())) continue;
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
+        // An association object holds nothing between runs: one its filter refuses stays on the
+        // device too, to be asked again by the next reread rather than made afresh.
+        KeepOwnOperation(prototype, operation);
         if (answer.IsAvailable()) {
-            KeepOwnOperation(prototype, operation);
             if (!keeps) results.PushBack(PerformOperation(operation));
         } else {
-            DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, answer);
         }
     }
