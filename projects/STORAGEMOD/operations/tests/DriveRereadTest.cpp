@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -306,6 +308,15 @@ std::string UnconfiguredMachine() {
                       {"at": "1I:1:3", "gb": 300}, {"at": "1I:1:4", "gb": 300}])");
 }
 
+// Why drive 0's spare association is refused ("not refused" when it is not).
+std::string SpareRefusalOfDriveZero(const Ptr& root) {
+    const Ptr drive = DriveNode(root, "0");
+    if (!drive) return "no drive";
+    const Common::shared_ptr<Core::AttributeSource> record =
+        drive->GetUnavailableOperation(OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE);
+    return record ? record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) : "not refused";
+}
+
 TEST_F(AssociationReread, ARefusedAssociationIsAskedAgainOnAReadAfterAChange) {
     const TreeChange changes[] = {
         {"nothing", nullptr, nullptr},
@@ -317,12 +328,66 @@ TEST_F(AssociationReread, ARefusedAssociationIsAskedAgainOnAReadAfterAChange) {
     };
     for (const TreeChange& change : changes)
         ExpectRereadAsFresh(UnconfiguredMachine(), change, [](const Ptr& root) {
-            const Ptr drive = DriveNode(root, "0");
-            ASSERT_TRUE(drive);
-            ASSERT_TRUE(
-                drive->HasUnavailableOperation(OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE))
-                << "the spare association is not refused";
+            ASSERT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
+                      SpareRefusalOfDriveZero(root));
         });
+}
+
+// Per array controller, the reasons its drives' spare associations are refused for, sorted.
+std::vector<std::set<std::string>> SpareRefusalsByController(const Ptr& root) {
+    std::vector<std::set<std::string>> found;
+    std::function<void(const Ptr&, std::set<std::string>*)> walk =
+        [&](const Ptr& device, std::set<std::string>* into) {
+            for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
+                const Ptr& child = *it;
+                std::set<std::string>* reasons = into;
+                if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+                    found.emplace_back();
+                    reasons = &found.back();
+                }
+                if (reasons &&
+                    child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+                    const Common::shared_ptr<Core::AttributeSource> record =
+                        child->GetUnavailableOperation(
+                            OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE);
+                    reasons->insert(record
+                                        ? record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)
+                                        : "not refused");
+                }
+                walk(child, reasons);
+            }
+        };
+    walk(root, nullptr);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// One pass refuses the drives' spare association on one controller for one reason and on the
+// other for another: each drive records its own controller's (a fresh tree read on this thread
+// would share a wrong record with the reread, so the reasons are checked themselves).
+TEST_F(AssociationReread, DrivesRefusedForDifferentReasonsInOnePassRecordTheirOwn) {
+    const std::string drives = R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true}],
+        "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}])";
+    LoadConfig(
+        R"({"controllers": [)" +
+        discoverytest::PervanController(
+            "free", 2, R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}], )" + drives) +
+        ", " +
+        discoverytest::PervanController(
+            "mirror", 3,
+            R"("slot": 3, "ports": [{"name": "1I", "kind": "internal"}], )" + drives +
+                R"(, "logicalDrives": [{"raid": "1", "gb": 10,
+                                              "drives": ["1I:1:1", "1I:1:2"]}])") +
+        "]}");
+    const std::vector<std::set<std::string>> expected = {
+        {ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED},
+        {ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE}};
+    const Ptr root = Schema::ModRoot::Create();
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE(read);
+        Read(root);
+        EXPECT_EQ(expected, SpareRefusalsByController(root));
+    }
 }
 
 }  // namespace
