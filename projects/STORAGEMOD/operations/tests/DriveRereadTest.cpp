@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,27 +36,41 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 
+// A machine of one controller in slot 2 with one internal port, 1I, and what spec adds.
+std::string OnePortMachine(const std::string& spec) {
+    return R"({"controllers": [)" +
+           discoverytest::PervanController(
+               "ctl", 2, R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}], )" + spec) +
+           "]}";
+}
+
 // Two boxes of drives; a mirror on the first two; 1I:1:4 holds more than 2 TiB, so its size
 // depends on what the controller says of large drives.
 std::string RereadMachine() {
-    return R"({"controllers": [)" +
-           discoverytest::PervanController(
-               "ctl", 2,
-               R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}],
-               "enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
-                              {"port": "1I", "box": 2, "bays": 8, "sep": false}],
-               "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
-                          {"at": "1I:1:3", "gb": 300, "kind": "sas-ssd"},
-                          {"at": "1I:1:4", "gb": 3000}, {"at": "1I:2:1", "gb": 600},
-                          {"at": "1I:2:2", "gb": 600, "kind": "sata-hdd"}],
-               "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}])") +
-           "]}";
+    return OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
+                          {"port": "1I", "box": 2, "bays": 8, "sep": false}],
+           "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                      {"at": "1I:1:3", "gb": 300, "kind": "sas-ssd"},
+                      {"at": "1I:1:4", "gb": 3000}, {"at": "1I:2:1", "gb": 600},
+                      {"at": "1I:2:2", "gb": 600, "kind": "sata-hdd"}],
+           "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}])");
 }
 
 sim::Drive& DriveAt(sim::Hardware& hw, const std::string& location) {
     for (const auto& drive : hw.controllers.at(0)->drives)
         if (drive->location == location) return *drive;
     throw std::runtime_error("no drive at " + location);
+}
+
+// Places logical drive number of RAID level on the drives at those locations.
+void PlaceArray(sim::Hardware& hw, std::uint16_t number, const std::string& level,
+                std::initializer_list<const char*> locations) {
+    std::vector<std::uint16_t> drives;
+    for (const char* location : locations) drives.push_back(DriveAt(hw, location).index);
+    std::string why;
+    ASSERT_NE(nullptr, sim::PlaceLogicalDrive(*hw.controllers.at(0), number, level, drives, why))
+        << why;
 }
 
 // The dump (it reads the tree again first) without what differs between two roots of one machine:
@@ -144,13 +162,7 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
          [](sim::Hardware& hw) { DriveAt(hw, "1I:2:2").predictiveFailure = true; }},
         {"free drives join an array",
          [](sim::Hardware& hw) {
-             sim::Controller& c = *hw.controllers.at(0);
-             std::string why;
-             ASSERT_NE(
-                 nullptr,
-                 sim::PlaceLogicalDrive(
-                     c, 1, "1", {DriveAt(hw, "1I:2:1").index, DriveAt(hw, "1I:2:2").index}, why))
-                 << why;
+             PlaceArray(hw, 1, "1", {"1I:2:1", "1I:2:2"});
          }},
         // Nothing the drive answers changes, only what its controller says it supports.
         {"the controller stops reading large drives",
@@ -181,17 +193,13 @@ using DriveRefound = DriveReread;
 
 // A mirror on the first two drives with a spare, 1I:2:1; 1I:2:2 is free.
 std::string SpareMachine() {
-    return R"({"controllers": [)" +
-           discoverytest::PervanController(
-               "ctl", 2,
-               R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}],
-               "enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
-                              {"port": "1I", "box": 2, "bays": 8, "sep": false}],
-               "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
-                          {"at": "1I:2:1", "gb": 300}, {"at": "1I:2:2", "gb": 300}],
-               "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
-               "spares": [{"drive": "1I:2:1", "for": ["1I:1:1", "1I:1:2"]}])") +
-           "]}";
+    return OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true},
+                          {"port": "1I", "box": 2, "bays": 8, "sep": false}],
+           "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                      {"at": "1I:2:1", "gb": 300}, {"at": "1I:2:2", "gb": 300}],
+           "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
+           "spares": [{"drive": "1I:2:1", "for": ["1I:1:1", "1I:1:2"]}])");
 }
 
 // The node of the drive whose device number is number; empty when none.
@@ -217,14 +225,7 @@ TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
          },
          nullptr},
         {"the free drive joins an array",
-         [](sim::Hardware& hw) {
-             sim::Controller& c = *hw.controllers.at(0);
-             std::string why;
-             ASSERT_NE(nullptr,
-                       sim::PlaceLogicalDrive(c, 1, "0", {DriveAt(hw, "1I:2:2").index}, why))
-                 << why;
-         },
-         nullptr},
+         [](sim::Hardware& hw) { PlaceArray(hw, 1, "0", {"1I:2:2"}); }, nullptr},
         {"a drive's type is overwritten in the tree", nullptr,
          [](const Ptr& root) {
              const Ptr drive = DriveNode(root, "0");
@@ -293,6 +294,100 @@ TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
         ExpectRereadAsFresh(RereadMachine(), change, [](const Ptr& root) {
             ASSERT_FALSE(PhysOf(root, "0").empty()) << "the drives' PHYs are not found";
         });
+}
+
+// The drives' association with their spares is refused while the controller holds no array, and
+// for another reason once it does: a drive asks the refusing filter again on each read.
+using AssociationReread = DriveReread;
+
+// Four free drives, no array.
+std::string UnconfiguredMachine() {
+    return OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true}],
+           "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                      {"at": "1I:1:3", "gb": 300}, {"at": "1I:1:4", "gb": 300}])");
+}
+
+// Why drive 0's spare association is refused ("not refused" when it is not).
+std::string SpareRefusalOfDriveZero(const Ptr& root) {
+    const Ptr drive = DriveNode(root, "0");
+    if (!drive) return "no drive";
+    const Common::shared_ptr<Core::AttributeSource> record =
+        drive->GetUnavailableOperation(OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE);
+    return record ? record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) : "not refused";
+}
+
+TEST_F(AssociationReread, ARefusedAssociationIsAskedAgainOnAReadAfterAChange) {
+    const TreeChange changes[] = {
+        {"nothing", nullptr, nullptr},
+        {"the first array is made",
+         [](sim::Hardware& hw) {
+             PlaceArray(hw, 0, "1", {"1I:1:1", "1I:1:2"});
+         },
+         nullptr},
+    };
+    for (const TreeChange& change : changes)
+        ExpectRereadAsFresh(UnconfiguredMachine(), change, [](const Ptr& root) {
+            ASSERT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
+                      SpareRefusalOfDriveZero(root));
+        });
+}
+
+// Per array controller, the reasons its drives' spare associations are refused for, sorted.
+std::vector<std::set<std::string>> SpareRefusalsByController(const Ptr& root) {
+    std::vector<std::set<std::string>> found;
+    std::function<void(const Ptr&, std::set<std::string>*)> walk =
+        [&](const Ptr& device, std::set<std::string>* into) {
+            for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
+                const Ptr& child = *it;
+                std::set<std::string>* reasons = into;
+                if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+                    found.emplace_back();
+                    reasons = &found.back();
+                }
+                if (reasons &&
+                    child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+                    const Common::shared_ptr<Core::AttributeSource> record =
+                        child->GetUnavailableOperation(
+                            OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE);
+                    reasons->insert(record
+                                        ? record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)
+                                        : "not refused");
+                }
+                walk(child, reasons);
+            }
+        };
+    walk(root, nullptr);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// One pass refuses the drives' spare association on one controller for one reason and on the
+// other for another: each drive records its own controller's (a fresh tree read on this thread
+// would share a wrong record with the reread, so the reasons are checked themselves).
+TEST_F(AssociationReread, DrivesRefusedForDifferentReasonsInOnePassRecordTheirOwn) {
+    const std::string drives = R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true}],
+        "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}])";
+    LoadConfig(
+        R"({"controllers": [)" +
+        discoverytest::PervanController(
+            "free", 2, R"("slot": 2, "ports": [{"name": "1I", "kind": "internal"}], )" + drives) +
+        ", " +
+        discoverytest::PervanController(
+            "mirror", 3,
+            R"("slot": 3, "ports": [{"name": "1I", "kind": "internal"}], )" + drives +
+                R"(, "logicalDrives": [{"raid": "1", "gb": 10,
+                                              "drives": ["1I:1:1", "1I:1:2"]}])") +
+        "]}");
+    const std::vector<std::set<std::string>> expected = {
+        {ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED},
+        {ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE}};
+    const Ptr root = Schema::ModRoot::Create();
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE(read);
+        Read(root);
+        EXPECT_EQ(expected, SpareRefusalsByController(root));
+    }
 }
 
 }  // namespace

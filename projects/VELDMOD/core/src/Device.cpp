@@ -1,8 +1,10 @@
 #include "VELDMOD/core/src/Device.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -127,11 +129,20 @@ Common::shared_ptr<Device> Device::GetParent() {
     return parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
 }
 
-void Device::WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit) {
+void Device::WalkUp(CallRef<bool(Device&, const Common::shared_ptr<Device>*)> visit) {
     TreeLock lock(*this);
-    if (!IsValid() || !visit(*this, nullptr)) return;
-    for (Common::shared_ptr<Device> at = GetParent(); at && at->IsValid() && visit(*at, &at);)
-        at = at->GetParent();
+    if (deleted_ || !visit(*this, nullptr)) return;
+    // What IsValid and GetParent would answer, read under one lock of each device passed.
+    Common::shared_ptr<Device> at = parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
+    while (at) {
+        Common::shared_ptr<Device> next;
+        {
+            TreeLock atLock(*at);
+            if (at->deleted_ || !visit(*at, &at)) return;
+            if (at->parent_) next = at->parent_->GetSelf();
+        }
+        at = std::move(next);
+    }
 }
 
 DeviceList::iterator Device::ChildrenBegin() {
@@ -409,7 +420,11 @@ DeviceAssociationList::iterator Device::RemoveAssociation(
 
 void Device::ClearAssociations() {
     TreeLock lock(*this);
-    while (!associations_.Empty()) RemoveAssociation(associations_.Front());
+    if (associations_.Empty()) return;
+    // Released once the list is empty: letting them go may release devices meanwhile.
+    DeviceAssociationList dropped;
+    dropped.Std().swap(associations_.Std());
+    NoteTreeChange();
 }
 
 // ---- operation lists ----
@@ -608,11 +623,57 @@ void Device::DropOwnOperation(const DeviceOperation* prototype) {
     }
 }
 
+namespace {
+
+// record holds what answer holds with the operation's name set on it (SetOperationNameOf): the
+// name's entry, and the other entries equal and in answer's order.
+bool IsNamedAnswer(const AttributeSource& record, const AttributeSource& answer,
+                   std::string_view name) {
+    if (record.AttributeCount() != answer.AttributeCount() + 1) return false;
+    bool named = false;
+    auto y = answer.AttributesBegin();
+    for (auto x = record.AttributesBegin(); x != record.AttributesEnd(); ++x) {
+        if (!named && x->first == ATTR_NAME_OPERATION_NAME) {
+            const std::string* held = x->second.Get<std::string>();
+            if (held == nullptr || *held != name) return false;
+            named = true;
+            continue;
+        }
+        if (y == answer.AttributesEnd() || x->first != y->first || !x->second.Equals(y->second))
+            return false;
+        ++y;
+    }
+    return named;
+}
+
+}  // namespace
+
 void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer) {
-    // Every refused operation of every device of a reread passes here.
+    // Every refused operation of every device of a reread passes here, mostly refused on device
+    // after device for the same reason: the record this thread made last for the operation's
+    // name is taken again when it holds the answer and that name, with no copy of the answer
+    // named and looked up. It is only observed, so it is freed as any other.
     const char* const given = operation.GetName();
-    SetOperationNameOf(answer, given ? given : "");
-    unavailable_.PushBack(ShareRefusalRecord(answer));
+    const std::string_view name = given ? given : "";
+    struct Recent {
+        const char* name = nullptr;
+        Common::weak_ptr<const AttributeSource> record;
+    };
+    thread_local std::array<Recent, 16> recent;
+    Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(given) >> 3) % recent.size()];
+    const bool memo = !name.empty();
+    if (memo && slot.name == given)
+        if (RefusalRecord held = slot.record.Lock(); held && IsNamedAnswer(*held, answer, name)) {
+            unavailable_.PushBack(std::move(held));
+            return;
+        }
+    SetOperationNameOf(answer, name);
+    RefusalRecord shared = ShareRefusalRecord(answer);
+    if (memo) {
+        slot.name = given;
+        slot.record = Common::weak_ptr<const AttributeSource>(shared);
+    }
+    unavailable_.PushBack(std::move(shared));
 }
 
 // ---- performing ----

@@ -12,7 +12,8 @@
 // (DeviceOperationRegistration::CreateLike) when an operation is first listed or run on it, so
 // arguments set for a run on one device never meet a run on another device or another tree. An
 // operation its filter refuses keeps no object on the device: the filter is asked through a
-// fresh object, dropped with the refusal. Callers that run an operation on request take a fresh
+// fresh object, dropped with the refusal (an association operation, which holds nothing between
+// runs, keeps its object either way). Callers that run an operation on request take a fresh
 // object with NewOperation (or hold the tree mutex from setting the arguments to reading the
 // result): PerformOperation clears the arguments after each run.
 //
@@ -60,6 +61,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/CallRef.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/OperationSource.h"
 
@@ -133,8 +135,8 @@ public:
     // IsValid and until visit answers false. visit gets the device and its handle as GetParent
     // gives it (null for this device). The walk holds the tree mutex once, so its steps do not
     // lock it again, as a GetParent loop's do (upward searches run for every device and
-    // operation of a reread).
-    void WalkUp(const std::function<bool(Device&, const Common::shared_ptr<Device>*)>& visit);
+    // operation of a reread). visit is referred to, not copied into a std::function.
+    void WalkUp(CallRef<bool(Device&, const Common::shared_ptr<Device>*)> visit);
     // Children in order; a plain node has none (Core::DeviceComposite overrides).
     virtual DeviceList::iterator ChildrenBegin();
     virtual DeviceList::iterator ChildrenEnd();

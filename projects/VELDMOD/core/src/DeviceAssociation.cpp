@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -96,12 +99,68 @@ AssociationIndexScope* AssociationIndexScope::Current() {
     return g_associationScope;
 }
 
+std::size_t DeviceAssociation::MemberCounts::Home(const Device* member) const {
+    const std::uint64_t mixed =
+        (reinterpret_cast<std::uintptr_t>(member) >> 4) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
+}
+
+void DeviceAssociation::MemberCounts::Add(const Device* member) {
+    // At most half full, so that probes stay short.
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(32, 2 * slots_.size()));
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.count == 0) continue;
+            std::size_t at = Home(slot.member);
+            while (slots_[at].count != 0) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+            ++used_;
+        }
+    }
+    std::size_t at = Home(member);
+    while (slots_[at].count != 0 && slots_[at].member != member)
+        at = (at + 1) & (slots_.size() - 1);
+    if (slots_[at].count == 0) {
+        slots_[at].member = member;
+        ++used_;
+    }
+    ++slots_[at].count;
+}
+
+void DeviceAssociation::MemberCounts::Remove(const Device* member) {
+    if (used_ == 0) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = Home(member);
+    while (slots_[at].count != 0 && slots_[at].member != member) at = (at + 1) & mask;
+    if (slots_[at].count == 0 || --slots_[at].count != 0) return;
+    --used_;
+    // The slot is free now: a later member of the run moves into it unless its home lies after
+    // the free slot, so that every member is still found from its home without meeting a gap.
+    for (std::size_t next = (at + 1) & mask; slots_[next].count != 0; next = (next + 1) & mask) {
+        const std::size_t home = Home(slots_[next].member);
+        if (((next - home) & mask) >= ((next - at) & mask)) {
+            slots_[at] = slots_[next];
+            at = next;
+        }
+    }
+    slots_[at] = Slot();
+}
+
+bool DeviceAssociation::MemberCounts::Contains(const Device* member) const {
+    if (used_ == 0) return false;
+    for (std::size_t at = Home(member); slots_[at].count != 0; at = (at + 1) & (slots_.size() - 1))
+        if (slots_[at].member == member) return true;
+    return false;
+}
+
 bool DeviceAssociation::ReceiveDevice(Common::shared_ptr<Device> device) {
     devices_.PushBack(device);
-    if (!counts_.empty()) {
-        ++counts_[device.Get()];
+    if (!counts_.Empty()) {
+        counts_.Add(device.Get());
     } else if (devices_.Size() >= kCountedFrom) {
-        for (const auto& held : devices_) ++counts_[held.Get()];
+        for (const auto& held : devices_) counts_.Add(held.Get());
     }
     return true;
 }
@@ -109,15 +168,14 @@ bool DeviceAssociation::ReceiveDevice(Common::shared_ptr<Device> device) {
 DeviceList::iterator DeviceAssociation::RemoveDevice(Common::shared_ptr<Device> device) {
     for (auto it = devices_.Begin(); it != devices_.End(); ++it) {
         if (it->Get() != device.Get()) continue;
-        if (const auto counted = counts_.find(device.Get()); counted != counts_.end())
-            if (--counted->second == 0) counts_.erase(counted);
+        counts_.Remove(device.Get());
         return devices_.Erase(it);
     }
     return devices_.End();
 }
 
 bool DeviceAssociation::ContainsDevice(const Common::shared_ptr<Device>& device) const {
-    if (!counts_.empty()) return counts_.find(device.Get()) != counts_.end();
+    if (!counts_.Empty()) return counts_.Contains(device.Get());
     for (const auto& held : devices_)
         if (held.Get() == device.Get()) return true;
     return false;
@@ -136,7 +194,8 @@ void DeviceAssociationOperation::Link(const std::string& name,
         if (!association->ContainsDevice(member)) association->ReceiveDevice(member);
         return;
     }
-    Common::shared_ptr<DeviceAssociation> association(new DeviceAssociation(name));
+    // The association and its count in one allocation.
+    Common::shared_ptr<DeviceAssociation> association(std::make_shared<DeviceAssociation>(name));
     association->ReceiveDevice(member);
     PublishAssociation(*owner, association);
 }

@@ -79,9 +79,30 @@ private:
     // thousands of drives of a controller does not scan the list every time.
     static constexpr std::size_t kCountedFrom = 16;
 
+    // Entries per member object, in one open-addressed array (linear probing; a slot with count
+    // 0 is free): a reread links thousands of drives into fresh associations, which a map of
+    // nodes would allocate one by one.
+    class MemberCounts {
+    public:
+        bool Empty() const { return used_ == 0; }
+        void Add(const Device* member);
+        // One entry of member less; nothing when member is not counted.
+        void Remove(const Device* member);
+        bool Contains(const Device* member) const;
+
+    private:
+        struct Slot {
+            const Device* member = nullptr;
+            std::size_t count = 0;
+        };
+        std::size_t Home(const Device* member) const;
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
+    };
+
     const std::string name_;
     DeviceList devices_;
-    std::unordered_map<const Device*, std::size_t> counts_;
+    MemberCounts counts_;
 };
 
 // Receiver of associations (the device that holds them).

@@ -20,6 +20,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Thread.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/CallRef.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceInternal.h"
@@ -100,7 +101,7 @@ public:
     }
 };
 
-using ChildPass = std::function<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
+using ChildPass = CallRef<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
 using ChildSpan = std::span<const Common::shared_ptr<Device>>;
 
 // A device's children as handles, taken before a pass goes over them (a child that leaves
@@ -443,11 +444,12 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         if (!policy.ShouldAssociate(self, prototype->GetNameText())) continue;
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
+        // An association object holds nothing between runs: one its filter refuses stays on the
+        // device too, to be asked again by the next reread rather than made afresh.
+        KeepOwnOperation(prototype, operation);
         if (answer.IsAvailable()) {
-            KeepOwnOperation(prototype, operation);
             if (!keeps) results.PushBack(PerformOperation(operation));
         } else {
-            DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, answer);
         }
     }

@@ -16,6 +16,9 @@ AssociationMultiActuatorPhysicalDrive::~AssociationMultiActuatorPhysicalDrive() 
 Core::OperationReturn AssociationMultiActuatorPhysicalDrive::visit(Core::Device& device) {
     Core::OperationReturn result;
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
+    // Most drives are no multi-actuator drive, which no drive matches: no search for partners and
+    // no walk up to the adapter for those.
+    if (!IsLocatedMultiActuatorDrive(self)) return result;
     MADrivePredicate luns(
         ASSOCIATION_MULTI_ACTUATOR_PHYSICAL_DRIVE,
         AssociationPredicateBase::kRecordOnSource | AssociationPredicateBase::kRecordOnPartner);

@@ -435,17 +435,21 @@ const char* ActiveSparePredicate::KeyKind() const {
     return "";
 }
 
+bool IsLocatedMultiActuatorDrive(const DeviceHandle& device) {
+    if (!dynamic_cast<Schema::PhysicalDrive*>(device.Get()) ||
+        !device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE))
+        return false;
+    for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
+        if (!device->HasAttribute(name)) return false;
+    return true;
+}
+
 bool MADrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
                                   std::vector<std::uint64_t>& keys) {
     (void)partnerType, (void)keys;
     // Only a multi-actuator drive with a location has partners: any other source is offered
     // nothing; one that may match tries every drive.
-    if (!dynamic_cast<Schema::PhysicalDrive*>(visited.Get()) ||
-        !visited->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE))
-        return true;
-    for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
-        if (!visited->HasAttribute(name)) return true;
-    return false;
+    return !IsLocatedMultiActuatorDrive(visited);
 }
 
 bool MADrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {

@@ -83,6 +83,10 @@ KVT_ASSOCIATION_PREDICATE(RemoteVolumeExternalControllerPredicate)
 #undef KVT_KEYED_ASSOCIATION_PREDICATE
 #undef KVT_ASSOCIATION_PREDICATE
 
+// A device MADrivePredicate can match at all, on either side: a multi-actuator physical drive
+// with a port, box and bay.
+bool IsLocatedMultiActuatorDrive(const DeviceHandle& device);
+
 class PortDevicePredicate : public AssociationPredicateBase {
 public:
     // controller: the port's owning controller (its BMIC transport and mixed-mode flag).
