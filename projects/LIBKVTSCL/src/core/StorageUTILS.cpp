@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,19 @@ void DiscoverOnDemand(const DeviceHandle& root, const std::string& type) {
     }
 }
 
+// The first handle of each device, in order, as Common::vector::RemoveDuplicates keeps them, with
+// a set: a show of the configuration gathers every drive of the controller into one list, and
+// removes the duplicates after each type it adds.
+void KeepFirstOfEach(DeviceVector& devices) {
+    std::unordered_set<const Core::Device*> seen;
+    seen.reserve(devices.Size());
+    std::vector<DeviceHandle> kept;
+    kept.reserve(devices.Size());
+    for (const DeviceHandle& device : devices)
+        if (seen.insert(device.Get()).second) kept.push_back(device);
+    devices.Assign(kept.begin(), kept.end());
+}
+
 }  // namespace
 
 std::string JoinIdParts(const Common::vector<std::string>& parts) {
@@ -99,12 +113,12 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
         for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
             devices.PushBack(*it);
     }
-    devices.RemoveDuplicates();
+    KeepFirstOfEach(devices);
 }
 
 }  // namespace KVTSCL_PRIVATE
 
-void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
+bool StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
     KVTSCL_PRIVATE::ClearSparePlacements();
     std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
     KVTSCL_PRIVATE::SortKeyTitles titles;
@@ -115,15 +129,16 @@ void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physi
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     devices.Clear();
     for (const auto& entry : keyed) devices.PushBack(entry.second);
+    return !titles.orderDependent;
 }
 
-void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const {
-    if (targetList.Empty()) return;
+bool StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const {
+    if (targetList.Empty()) return false;
     const Common::shared_ptr<Core::Device>& first = targetList[0].first;
-    if (first && first->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) return;
+    if (first && first->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) return false;
     KVTSCL_PRIVATE::DeviceVector devices;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) devices.PushBack(entry.first);
-    SortDevices(devices, physicalView);
+    const bool settled = SortDevices(devices, physicalView);
     // Each device keeps the flag of its first pair.
     std::unordered_map<const Core::Device*, bool> refreshedOf;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList)
@@ -132,4 +147,5 @@ void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool p
     for (const Common::shared_ptr<Core::Device>& device : devices)
         sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshedOf[device.Get()]));
     targetList = sorted;
+    return settled;
 }

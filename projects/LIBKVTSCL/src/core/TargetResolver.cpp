@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
@@ -53,14 +54,11 @@ std::string FindWordValue(const std::vector<std::string>& words, const std::stri
 }
 
 void RemoveDuplicateTargets(TargetList& targets) {
+    // A drive listing holds every drive: one set lookup per entry, not a scan of those kept.
+    std::set<std::pair<const Core::Device*, bool>> seen;
     TargetList kept;
-    for (const TargetEntry& entry : targets) {
-        bool seen = false;
-        for (const TargetEntry& earlier : kept)
-            if (earlier.first.Get() == entry.first.Get() && earlier.second == entry.second)
-                seen = true;
-        if (!seen) kept.PushBack(entry);
-    }
+    for (const TargetEntry& entry : targets)
+        if (seen.emplace(entry.first.Get(), entry.second).second) kept.PushBack(entry);
     targets = kept;
 }
 

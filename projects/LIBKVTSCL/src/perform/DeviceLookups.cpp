@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -149,8 +150,6 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
     // for every drive it meets.
     static const auto* const associations = new std::array<std::string, 3>{
         "ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE", "ASSOCIATION_SPARE_DRIVE"};
-    static const auto* const logicalDrive = new std::string("ATTR_VALUE_TYPE_LOGICAL_DRIVE");
-    static const auto* const array = new std::string("ATTR_VALUE_TYPE_ARRAY");
     DevicePtr taken = device;
     for (const std::string& association : *associations) {
         if (!device->HasAssociation(association)) continue;
@@ -161,12 +160,17 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
             taken = *found->DevicesBegin();
         break;
     }
-    if (IsDeviceType(taken, *logicalDrive)) {
+    // The type looked up once for both tests.
+    const Core::AttributeValue* type = taken->FindAttribute(kTypeName);
+    if (!type) return taken;
+    const std::string* held = type->Get<std::string>();
+    const std::string made = held ? std::string() : type->ToString();
+    const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+    if (text == "ATTR_VALUE_TYPE_LOGICAL_DRIVE") {
         const DevicePtr parent = device->GetParent();
         return parent ? parent : device;
     }
-    if (taken->HasAttribute(kTypeName) && !IsDeviceType(taken, *array)) return device;
-    return taken;
+    return text == "ATTR_VALUE_TYPE_ARRAY" ? taken : device;
 }
 
 DevicePtr FindPortOfDevice(DevicePtr device) {
