@@ -1,6 +1,8 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
@@ -211,7 +213,10 @@ std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_
     if (!device) return std::string();
     const Core::AttributeValue* typeValue = device->FindAttribute("ATTR_NAME_TYPE");
     if (!typeValue) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
-    const std::string type = ValueText(*typeValue);
+    // Compared in place: a copy of the type would be made for every drive a sort or listing meets.
+    const std::string* held = typeValue->Get<std::string>();
+    const std::string made = held ? std::string() : typeValue->ToString();
+    const std::string_view type = held ? std::string_view(*held) : std::string_view(made);
     std::string title;
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
         title = GetControllerDisplayName(device);
@@ -251,6 +256,30 @@ std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& de
         text = FormatAttributeValue(name, value->ToString(), std::string());
     }
     return Common::Trim(text);
+}
+
+const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& device,
+                                    std::string_view name) {
+    made_.clear();
+    if (!device) return made_;
+    const Core::AttributeValue* value = device->FindAttribute(name);
+    if (!value) return made_;
+    if (name == "ATTR_NAME_TOTAL_BLOCKS") {
+        made_ = FormatAttributeForDisplay(device, std::string(name));
+        return made_;
+    }
+    key_.assign(name);
+    key_ += '\0';
+    if (const std::string* held = value->Get<std::string>())
+        key_ += *held;
+    else
+        key_ += value->ToString();
+    const auto kept = texts_.find(std::string_view(key_));
+    if (kept != texts_.end()) return kept->second;
+    const std::string text(key_, name.size() + 1);
+    return texts_
+        .emplace(key_, Common::Trim(FormatAttributeValue(std::string(name), text, std::string())))
+        .first->second;
 }
 
 }  // namespace KVTSCL_PRIVATE

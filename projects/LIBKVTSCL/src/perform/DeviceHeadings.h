@@ -27,11 +27,20 @@
 //   ATTR_NAME_TOTAL_BLOCKS as the decimal capacity of blocks x block size (512 without one; a
 //   product beyond 64 bits is held at the largest count); empty when the device lacks it.
 //
+// - DisplayTexts: FormatAttributeForDisplay for a listing of many devices that share few values
+//   (ports, boxes, protocols, media, states): the text of each name and value made once and kept
+//   by both, so a changed value gets its own text. ATTR_NAME_TOTAL_BLOCKS, made of two
+//   attributes, is made each time.
+//
 // Thread-safety: pure functions of the tree at the time of the call; the executor's thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "COMMON/inc/SharedPtr.h"
 
@@ -53,5 +62,23 @@ std::string GetPortTitle(Common::shared_ptr<Core::Device> device);
 std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width);
 std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& device,
                                       const std::string& name);
+
+class DisplayTexts {
+public:
+    // FormatAttributeForDisplay(device, name); valid until the next call.
+    const std::string& Of(const Common::shared_ptr<Core::Device>& device, std::string_view name);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    // By the name, a NUL and the value's text.
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
+    std::string key_;
+    std::string made_;
+};
 
 }  // namespace KVTSCL_PRIVATE

@@ -4,8 +4,9 @@
 // association and its parents. A shared spare is headed under each of its arrays in turn (the
 // spare rotation of SortKeys.h), or under the array the target named only. The walk stops at an
 // empty handle and at a device it met before, so a broken or cyclic association cannot loop.
-#include <set>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -100,10 +101,13 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         }
     }
 
-    std::set<const Core::Device*> visited;
+    // A walk meets a few devices: a list searched, not a set made, for each drive listed.
+    std::vector<const Core::Device*> visited;
+    visited.reserve(8);
     GroupDevicePtr current = device;
     while (current && !configView && current->HasParent()) {
-        if (!visited.insert(current.Get()).second) break;
+        if (std::find(visited.begin(), visited.end(), current.Get()) != visited.end()) break;
+        visited.push_back(current.Get());
         GroupDevicePtr next;
         const bool assigned = IsAssignedDrive(current);
         const bool followAssociations = assigned && !IsLockedSed(current);

@@ -51,10 +51,9 @@ std::string SpareText(const DriveShowPtr& drive) {
     return ", spare";
 }
 
-std::string BootVolumeText(const DriveShowPtr& drive) {
+std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner) {
     // The owner's boot volumes first: most drives are neither, and the controller search that
     // follows costs more than this.
-    const DriveShowPtr owner = KVTCOMMON::FindOwningController(drive);
     if (!owner) return std::string();
     const std::string id = drive->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG");
     std::string text;
@@ -68,6 +67,14 @@ std::string BootVolumeText(const DriveShowPtr& drive) {
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_BOOT_VOLUME_SUPPORTED"))
         return std::string();
     return text + " bootvolume";
+}
+
+// The parent whose owning controller a device shares: none for a controller (or a device
+// without a parent), which is its own.
+DriveShowPtr OwnerSharingParent(const DriveShowPtr& device) {
+    return device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !device->HasParent()
+               ? DriveShowPtr()
+               : device->GetParent();
 }
 
 }  // namespace
@@ -103,11 +110,7 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
 }
 
 const std::string& CShowOp::DriveControllerName(const Common::shared_ptr<Core::Device>& drive) {
-    // A device that is no controller has the owning controller of its parent.
-    const Common::shared_ptr<Core::Device> parent =
-        drive->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !drive->HasParent()
-            ? Common::shared_ptr<Core::Device>()
-            : drive->GetParent();
+    const Common::shared_ptr<Core::Device> parent = OwnerSharingParent(drive);
     if (!parent) {
         namedParent = parent;
         namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(drive);
@@ -118,17 +121,33 @@ const std::string& CShowOp::DriveControllerName(const Common::shared_ptr<Core::D
     return namedParentController;
 }
 
+const Common::shared_ptr<Core::Device>& CShowOp::DriveOwner(
+    const Common::shared_ptr<Core::Device>& drive) const {
+    const Common::shared_ptr<Core::Device> parent = OwnerSharingParent(drive);
+    if (!parent) {
+        ownedParent = parent;
+        parentOwner = KVTCOMMON::FindOwningController(drive);
+    } else if (parent != ownedParent) {
+        ownedParent = parent;
+        parentOwner = KVTCOMMON::FindOwningController(parent);
+    }
+    return parentOwner;
+}
+
 void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const {
-    using KVTSCL_PRIVATE::FormatAttributeForDisplay;
-    // Port, box and bay each print twice (address and parenthesis): formatted once.
+    // The entry is built whole and printed once. Port, box and bay each appear twice (address and
+    // parenthesis): formatted once.
+    std::string line;
+    line.reserve(128);
     const auto part = [&](const std::string& text, const char* label, const char* suffix,
                           std::int32_t width) {
-        if (!text.empty()) showPrinter.PrintIndentedLines(text, label, suffix, width);
+        if (!text.empty()) CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
+    };
+    const auto display = [&](const char* name) -> const std::string& {
+        return driveTexts.Of(drive, name);
     };
     const auto piece = [&](const char* name, const char* label, const char* suffix,
-                           std::int32_t width) {
-        part(FormatAttributeForDisplay(drive, name), label, suffix, width);
-    };
+                           std::int32_t width) { part(display(name), label, suffix, width); };
     std::string lun;
     const bool multiActuator = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE");
     if (multiActuator)
@@ -136,26 +155,32 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
             KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
 
     if (KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
-        const std::string port = FormatAttributeForDisplay(drive, "ATTR_NAME_PORT");
-        const std::string box = FormatAttributeForDisplay(drive, "ATTR_NAME_BOX");
-        const std::string bay = FormatAttributeForDisplay(drive, "ATTR_NAME_BAY");
-        showPrinter.Print("      physicaldrive ");
+        const std::string port = display("ATTR_NAME_PORT");
+        const std::string box = display("ATTR_NAME_BOX");
+        const std::string bay = display("ATTR_NAME_BAY");
+        line += "      physicaldrive ";
         part(port, "", ":", 0);
         part(box, "", ":", 0);
         part(bay, "", "", 0);
-        if (multiActuator) showPrinter.Print(":" + lun);
+        if (multiActuator) {
+            line += ':';
+            line += lun;
+        }
         if (drive->HasAttribute("ATTR_NAME_PORT")) {
             part(port, " (port ", "", 0);
             part(box, ":box ", "", 6);
             part(bay, ":bay ", "", 6);
-            if (multiActuator) showPrinter.Print(":lun " + lun);
+            if (multiActuator) {
+                line += ":lun ";
+                line += lun;
+            }
         } else {
             part(box, " (box ", "", 0);
             part(bay, ":bay ", "", 6);
         }
     } else {
-        const std::string bus = FormatAttributeForDisplay(drive, "ATTR_NAME_SCSI_BUS");
-        const std::string id = FormatAttributeForDisplay(drive, "ATTR_NAME_SCSI_ID");
+        const std::string bus = display("ATTR_NAME_SCSI_BUS");
+        const std::string id = display("ATTR_NAME_SCSI_ID");
         part(bus, "      physicaldrive ", ":", 0);
         part(id, "", "", 3);
         part(bus, " (port ", "", 0);
@@ -163,25 +188,27 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     }
 
     if (drive->AttributeEquals("ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"))
-        showPrinter.Print(",");
+        line += ',';
     else
         piece("ATTR_NAME_PROTOCOL", ", ", "", 0);
-    if (drive->AttributeEquals("ATTR_NAME_BLOCK_SIZE", "4096")) showPrinter.Print(" 4Kn");
+    if (drive->AttributeEquals("ATTR_NAME_BLOCK_SIZE", "4096")) line += " 4Kn";
     if (drive->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
         !drive->AttributeEquals("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
                                 "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"))
-        showPrinter.Print(" " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(
-                                    drive, drive->GetAttributeString(
-                                               "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")));
-    if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) showPrinter.Print(" SED");
+        line +=
+            " " +
+            KVTSCL_PRIVATE::AttributeKeyToCLIWord(
+                drive, drive->GetAttributeString("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT"));
+    if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) line += " SED";
     piece("ATTR_NAME_MEDIA_TYPE", " ", "", 0);
     if (drive->HasAttribute("ATTR_NAME_TOTAL_BLOCKS"))
         piece("ATTR_NAME_TOTAL_BLOCKS", ", ", "", 0);
     else
-        showPrinter.Print(", 0 GB");
+        line += ", 0 GB";
     piece("ATTR_NAME_STATUS", ", ", "", 0);
-    if (drive->HasAssociation("ASSOCIATION_SPARE_DRIVE")) showPrinter.Print(SpareText(drive));
+    if (drive->HasAssociation("ASSOCIATION_SPARE_DRIVE")) line += SpareText(drive);
     if (drive->HasAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
-        showPrinter.Print(BootVolumeText(drive));
-    showPrinter.PrintLine(")");
+        line += BootVolumeText(drive, DriveOwner(drive));
+    line += ")\n";
+    showPrinter.Print(line);
 }

@@ -51,6 +51,7 @@
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 
 class CLIStringMapper;
@@ -168,10 +169,17 @@ public:
 private:
     Common::shared_ptr<Core::Device> namedParent;
     std::string namedParentController;
+    // The display texts of the drive lines, shared by the drives of the show.
+    mutable KVTSCL_PRIVATE::DisplayTexts driveTexts;
+    mutable Common::shared_ptr<Core::Device> ownedParent;
+    mutable Common::shared_ptr<Core::Device> parentOwner;
 
     // The controller heading text of a drive: GetControllerDisplayName, kept for the drive's
     // parent while the next drives share it (a run of drives shares an enclosure or a port).
     const std::string& DriveControllerName(const Common::shared_ptr<Core::Device>& drive);
+    // The owning controller of a drive, kept for the drive's parent the same way.
+    const Common::shared_ptr<Core::Device>& DriveOwner(
+        const Common::shared_ptr<Core::Device>& drive) const;
     void ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const;
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
