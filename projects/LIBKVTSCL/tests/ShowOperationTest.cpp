@@ -294,6 +294,7 @@ TEST_F(ShowOperation, OneShowListsAChangedDriveAsAFreshShow) {
         {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SATA"},
         {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_SSD"},
         {"ATTR_NAME_TOTAL_BLOCKS", "1171875000"},
+        {"ATTR_NAME_BLOCK_SIZE", "1024"},
     };
     std::string before = first;
     for (const auto& [name, value] : changes) {

@@ -53,14 +53,6 @@ const std::string& SpareAssociation() {
     return *name;
 }
 
-// The text of a held value as AttributeEquals compares it; made holds a text made for a value
-// held as something else.
-std::string_view HeldText(const Core::AttributeValue& value, std::string& made) {
-    if (const std::string* held = value.Get<std::string>()) return *held;
-    made = value.ToString();
-    return made;
-}
-
 // The title of the owning controller (the same for a device that is none as for its parent).
 void AppendOwnerTitle(std::string& key, const DeviceHandle& device, SortKeyTitles* titles) {
     if (!titles || device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !device->HasParent()) {
@@ -137,8 +129,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
     if (!device) return std::string();
     // The type is read once; every test below is one of it.
     std::string typeMade;
-    const Core::AttributeValue* typeValue = device->FindAttribute(ATTR_NAME_TYPE);
-    const std::string_view type = typeValue ? HeldText(*typeValue, typeMade) : std::string_view();
+    const std::string_view type = AttributeTextOf(*device, ATTR_NAME_TYPE, typeMade);
     std::string key;
     key.reserve(64);
     AppendOwnerTitle(key, device, titles);
@@ -149,21 +140,23 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
         return key;
     }
     const bool drive = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
-    const std::string own = GetDeviceTitle(device, kKeyPad);
+    const bool spare = drive && device->HasAssociation(SpareAssociation());
+    // GetDeviceTitle, with the drive's kind taken from the type read here.
+    std::string own = drive ? GetPhysicalDriveTitle(device, kKeyPad, true) : std::string();
+    if (own.empty()) own = GetDeviceTitle(device, kKeyPad);
     DeviceHandle placement = device;
     if (!physicalView) {
+        // A device that is no spare is its own placement (ChooseSpareArray's first test).
         bool passedOver = false;
-        placement = ChooseSpareArray(device, true, &passedOver);
+        if (spare)
+            placement = ChooseSpareArray(device, true, &passedOver);
+        else
+            Tried().clear();
         if (passedOver && titles) titles->orderDependent = true;
         const DeviceHandle group = FindArrayOfDevice(placement);
         if (drive) {
             std::string made;
-            const Core::AttributeValue* value = device->FindAttribute(ATTR_NAME_DRIVE_TYPE);
-            const std::string_view driveType = value ? HeldText(*value, made) : std::string_view();
-            // Only a drive unsupported for RAID has an effective type other than its own.
-            const std::string effective = driveType == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID
-                                              ? GetEffectiveDriveType(device)
-                                              : std::string(driveType);
+            const std::string_view effective = EffectiveDriveTypeText(device, made);
             if (effective == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID)
                 key += 'y';
             else if (effective == kHiddenDriveType)
@@ -182,7 +175,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
     // physical view, which picks no placement, by their own title as well).
     if (type == ATTR_VALUE_TYPE_SEP || type == ATTR_VALUE_TYPE_EXPANDER)
         return "z" + GetDeviceTitle(FindArrayOfDevice(placement), kKeyPad) + " ";
-    if (drive && device->HasAssociation(SpareAssociation())) {
+    if (spare) {
         key += 'z';
     } else if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
         key += GetArrayTitle(device, kKeyPad);

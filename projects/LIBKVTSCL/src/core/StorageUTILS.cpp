@@ -61,15 +61,21 @@ void DiscoverOnDemand(const DeviceHandle& root, const std::string& type) {
     }
 }
 
-// The first handle of each device, in order, as Common::vector::RemoveDuplicates keeps them, with
-// a set: a show of the configuration gathers every drive of the controller into one list, and
-// removes the duplicates after each type it adds.
+// The first handle of each device, in order, as Common::vector::RemoveDuplicates keeps them, in
+// n log n: a show of the configuration gathers every drive of the controller into one list, and
+// removes the duplicates after each type it adds. Mostly there are none.
 void KeepFirstOfEach(DeviceVector& devices) {
+    const DeviceVector& listed = devices;
+    std::vector<const Core::Device*> sorted;
+    sorted.reserve(listed.Size());
+    for (const DeviceHandle& device : listed) sorted.push_back(device.Get());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return;
     std::unordered_set<const Core::Device*> seen;
     seen.reserve(devices.Size());
     std::vector<DeviceHandle> kept;
     kept.reserve(devices.Size());
-    for (const DeviceHandle& device : devices)
+    for (const DeviceHandle& device : listed)
         if (seen.insert(device.Get()).second) kept.push_back(device);
     devices.Assign(kept.begin(), kept.end());
 }

@@ -176,8 +176,10 @@ void StorageCLI::HandleShow() {
     printer_.PrintLine(std::string());
     KVTSCL_PRIVATE::ClearSparePlacements();
     if (!settled) context.SortTargetList(context.targets, viewPhysical);
+    // IsDeviceType's test, without a text made for each of a thousand drives.
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
-        if (KVTSCL_PRIVATE::IsDeviceType(entry.first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (entry.first &&
+            entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             RefreshOnce(entry);
     show.RunOnTargets(context.targets);
     // A drive cage's detail ends with the failed drives of all the cages (once per command).

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
@@ -264,22 +265,40 @@ const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& devi
     if (!device) return made_;
     const Core::AttributeValue* value = device->FindAttribute(name);
     if (!value) return made_;
-    if (name == "ATTR_NAME_TOTAL_BLOCKS") {
-        made_ = FormatAttributeForDisplay(device, std::string(name));
-        return made_;
-    }
+    // A value by its kind and content: a held number by its bytes, without the text ToString
+    // makes (capacities are held as numbers).
+    const auto append = [this](const Core::AttributeValue& held) {
+        const auto bytes = [this](char kind, const auto& number) {
+            key_ += kind;
+            key_.append(reinterpret_cast<const char*>(&number), sizeof number);
+        };
+        if (const std::string* text = held.Get<std::string>()) {
+            key_ += 't';
+            key_ += *text;
+        } else if (const std::uint64_t* number = held.Get<std::uint64_t>()) {
+            bytes('u', *number);
+        } else if (const std::int64_t* signedNumber = held.Get<std::int64_t>()) {
+            bytes('i', *signedNumber);
+        } else {
+            key_ += 'o';
+            key_ += held.ToString();
+        }
+    };
     key_.assign(name);
     key_ += '\0';
-    if (const std::string* held = value->Get<std::string>())
-        key_ += *held;
-    else
-        key_ += value->ToString();
+    append(*value);
+    // The capacity is the blocks times the block size, when there is one.
+    const bool capacity = name == "ATTR_NAME_TOTAL_BLOCKS";
+    if (capacity) {
+        key_ += '\0';
+        if (const Core::AttributeValue* size = device->FindAttribute("ATTR_NAME_BLOCK_SIZE")) {
+            key_ += '+';
+            append(*size);
+        }
+    }
     const auto kept = texts_.find(std::string_view(key_));
     if (kept != texts_.end()) return kept->second;
-    const std::string text(key_, name.size() + 1);
-    return texts_
-        .emplace(key_, Common::Trim(FormatAttributeValue(std::string(name), text, std::string())))
-        .first->second;
+    return texts_.emplace(key_, FormatAttributeForDisplay(device, std::string(name))).first->second;
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -29,8 +29,8 @@
 //
 // - DisplayTexts: FormatAttributeForDisplay for a listing of many devices that share few values
 //   (ports, boxes, protocols, media, states): the text of each name and value made once and kept
-//   by both, so a changed value gets its own text. ATTR_NAME_TOTAL_BLOCKS, made of two
-//   attributes, is made each time.
+//   by both (the capacity of ATTR_NAME_TOTAL_BLOCKS by the blocks and the block size), so a
+//   changed value gets its own text.
 //
 // Thread-safety: pure functions of the tree at the time of the call; the executor's thread.
 #pragma once
@@ -75,7 +75,8 @@ private:
             return std::hash<std::string_view>()(text);
         }
     };
-    // By the name, a NUL and the value's text.
+    // By the name, a NUL and the value (for the capacity, a NUL and "+" and the block size when
+    // there is one), a value as a letter for its kind and its text or bytes.
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
     std::string key_;
     std::string made_;

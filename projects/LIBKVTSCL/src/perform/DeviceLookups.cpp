@@ -218,6 +218,25 @@ std::string GetEffectiveDriveType(const DevicePtr& device) {
     return type;
 }
 
+std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made) {
+    if (!device || AttributeTextOf(*device, kTypeName, made) != kPhysicalDrive)
+        return std::string_view();
+    const std::string_view type = AttributeTextOf(*device, "ATTR_NAME_DRIVE_TYPE", made);
+    // Only a drive unsupported for RAID has an effective type other than its own.
+    if (type != "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") return type;
+    made = GetEffectiveDriveType(device);
+    return made;
+}
+
+std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
+                                 std::string& made) {
+    const Core::AttributeValue* value = device.FindAttribute(name);
+    if (!value) return std::string_view();
+    if (const std::string* held = value->Get<std::string>()) return *held;
+    made = value->ToString();
+    return made;
+}
+
 bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b) {
     return a && b && a->HasAttribute("ATTR_NAME_INTERFACE") &&
            b->HasAttribute("ATTR_NAME_INTERFACE") &&

@@ -7,7 +7,9 @@
 // ", size" + ", status" + the spare and boot-volume parts + ")". Drives addressed by SCSI bus
 // and target print bus:id instead.
 #include <string>
+#include <string_view>
 
+#include "LIBKVTCOMMON/src/services/DisplayNames.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
@@ -55,10 +57,15 @@ std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner)
     // The owner's boot volumes first: most drives are neither, and the controller search that
     // follows costs more than this.
     if (!owner) return std::string();
-    const std::string id = drive->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG");
+    // The texts compared in place (an absent one as the empty text).
+    std::string idMade;
+    std::string bootMade;
+    const std::string_view id =
+        KVTSCL_PRIVATE::AttributeTextOf(*drive, "ATTR_NAME_DRIVE_UNIQUE_ID_LONG", idMade);
     std::string text;
-    if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY") == id) text = ", primary";
-    if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY") == id)
+    if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY", bootMade) == id)
+        text = ", primary";
+    if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY", bootMade) == id)
         text += text.empty() ? ", secondary" : " and secondary";
     if (text.empty()) return text;
     Core::DeviceFinder finder(drive);
@@ -82,8 +89,9 @@ DriveShowPtr OwnerSharingParent(const DriveShowPtr& device) {
 void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool printGroupHeading,
                                 bool printControllerHeading) {
     if (!device) return;
+    const Common::shared_ptr<Core::Device>& owner = DriveOwner(device);
     if (printControllerHeading && !ssdInfo)
-        showPrinter.Print(NewControllerHeading(DriveControllerName(device)));
+        showPrinter.Print(NewControllerHeading(OwnerName(owner)));
     if (configView && !pdBlankLineDone) {
         showPrinter.PrintLine(std::string());
         pdBlankLineDone = true;
@@ -97,7 +105,7 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
     if (detail)
         ShowPhysicalDriveDetail(device);
     else
-        ShowPhysicalDriveSummary(device);
+        ShowPhysicalDriveSummary(device, owner);
 
     if (device->IsAttributeTrue("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR"))
         showPrinter.PrintLine(KVTSCL_PRIVATE::WrapText(
@@ -109,20 +117,8 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
             std::string(), 79));
 }
 
-const std::string& CShowOp::DriveControllerName(const Common::shared_ptr<Core::Device>& drive) {
-    const Common::shared_ptr<Core::Device> parent = OwnerSharingParent(drive);
-    if (!parent) {
-        namedParent = parent;
-        namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(drive);
-    } else if (parent != namedParent) {
-        namedParent = parent;
-        namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(parent);
-    }
-    return namedParentController;
-}
-
 const Common::shared_ptr<Core::Device>& CShowOp::DriveOwner(
-    const Common::shared_ptr<Core::Device>& drive) const {
+    const Common::shared_ptr<Core::Device>& drive) {
     const Common::shared_ptr<Core::Device> parent = OwnerSharingParent(drive);
     if (!parent) {
         ownedParent = parent;
@@ -134,7 +130,17 @@ const Common::shared_ptr<Core::Device>& CShowOp::DriveOwner(
     return parentOwner;
 }
 
-void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const {
+const std::string& CShowOp::OwnerName(const Common::shared_ptr<Core::Device>& owner) {
+    if (!ownerNamed || owner != namedOwner) {
+        ownerNamed = true;
+        namedOwner = owner;
+        ownerName = KVTCOMMON::GetControllerDisplayName(owner);
+    }
+    return ownerName;
+}
+
+void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive,
+                                       const Common::shared_ptr<Core::Device>& owner) const {
     // The entry is built whole and printed once. Port, box and bay each appear twice (address and
     // parenthesis): formatted once.
     std::string line;
@@ -207,8 +213,7 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
         line += ", 0 GB";
     piece("ATTR_NAME_STATUS", ", ", "", 0);
     if (drive->HasAssociation("ASSOCIATION_SPARE_DRIVE")) line += SpareText(drive);
-    if (drive->HasAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
-        line += BootVolumeText(drive, DriveOwner(drive));
+    if (drive->HasAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG")) line += BootVolumeText(drive, owner);
     line += ")\n";
     showPrinter.Print(line);
 }
