@@ -339,9 +339,11 @@ TEST_F(ShowOperation, BootVolumeByTheDrivesOwnController) {
         {"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
         {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "W1"}};
     const Ptr first = ShownController(boots);
+    // Boot volumes supported on both, the primary one's id set on the first only.
     const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
-                                        {"ATTR_NAME_SLOT", "5"}});
+                                        {"ATTR_NAME_SLOT", "5"},
+                                        boots.front()});
     const Ptr enclosure = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", "box"}},
         first);
