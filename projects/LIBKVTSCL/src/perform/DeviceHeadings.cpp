@@ -261,10 +261,13 @@ std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& de
 
 const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& device,
                                     std::string_view name) {
+    return Of(device, name, device ? device->FindAttribute(name) : nullptr);
+}
+
+const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& device,
+                                    std::string_view name, const Core::AttributeValue* value) {
     made_.clear();
-    if (!device) return made_;
-    const Core::AttributeValue* value = device->FindAttribute(name);
-    if (!value) return made_;
+    if (!device || !value) return made_;
     // A value by its kind and content: a held number by its bytes, without the text ToString
     // makes (capacities are held as numbers).
     const auto append = [this](const Core::AttributeValue& held) {

@@ -45,8 +45,9 @@
 #include "COMMON/inc/SharedPtr.h"
 
 namespace Core {
+class AttributeValue;
 class Device;
-}
+}  // namespace Core
 
 namespace KVTSCL_PRIVATE {
 
@@ -65,8 +66,11 @@ std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& de
 
 class DisplayTexts {
 public:
-    // FormatAttributeForDisplay(device, name); valid until the next call.
+    // FormatAttributeForDisplay(device, name); valid until the next call. value, when given, is
+    // the device's value of name, looked up by the caller.
     const std::string& Of(const Common::shared_ptr<Core::Device>& device, std::string_view name);
+    const std::string& Of(const Common::shared_ptr<Core::Device>& device, std::string_view name,
+                          const Core::AttributeValue* value);
 
 private:
     struct Hash {

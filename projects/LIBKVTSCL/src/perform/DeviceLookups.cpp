@@ -230,7 +230,10 @@ std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& ma
 
 std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
                                  std::string& made) {
-    const Core::AttributeValue* value = device.FindAttribute(name);
+    return ValueTextOf(device.FindAttribute(name), made);
+}
+
+std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made) {
     if (!value) return std::string_view();
     if (const std::string* held = value->Get<std::string>()) return *held;
     made = value->ToString();

@@ -7,8 +7,9 @@
 // - GetEffectiveDriveType hides or exposes a drive unsupported for RAID by the HBA and mixed
 //   modes of its controller and port. EffectiveDriveTypeText gives the same without a copy of
 //   the drive's own type; it and AttributeTextOf (an attribute's text as AttributeEquals compares
-//   it, empty when absent) view the device's value or the text they made in made, which must
-//   outlive the view, as the value must stay unchanged.
+//   it, empty when absent; ValueTextOf the same of a value looked up) view the device's value
+//   or the text they made in made, which must outlive the view, as the value must stay
+//   unchanged.
 // - GetRelatedDevices lists a device reached twice twice.
 // - LocationLess answers true as soon as either side lacks an attribute it compares, so it is no
 //   strict order: sort with SortDeviceListByLocation (an exchange sort) only, never std::sort or
@@ -30,6 +31,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Core {
+class AttributeValue;
 class Device;
 class DeviceOperation;
 }  // namespace Core
@@ -50,6 +52,7 @@ std::string GetEffectiveDriveType(const DevicePtr& device);
 std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made);
 std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
                                  std::string& made);
+std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made);
 bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b);
 Core::DeviceList UnassignedDrives(const DevicePtr& under);
 std::string StripStarSuffix(const std::string& text);

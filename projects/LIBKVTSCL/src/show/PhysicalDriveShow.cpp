@@ -53,15 +53,16 @@ std::string SpareText(const DriveShowPtr& drive) {
     return ", spare";
 }
 
-std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner) {
+// idValue: the drive's ATTR_NAME_DRIVE_UNIQUE_ID_LONG.
+std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
+                           const Core::AttributeValue* idValue) {
     // The owner's boot volumes first: most drives are neither, and the controller search that
     // follows costs more than this.
     if (!owner) return std::string();
     // The texts compared in place (an absent one as the empty text).
     std::string idMade;
     std::string bootMade;
-    const std::string_view id =
-        KVTSCL_PRIVATE::AttributeTextOf(*drive, "ATTR_NAME_DRIVE_UNIQUE_ID_LONG", idMade);
+    const std::string_view id = KVTSCL_PRIVATE::ValueTextOf(idValue, idMade);
     std::string text;
     if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY", bootMade) == id)
         text = ", primary";
@@ -149,11 +150,16 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
                           std::int32_t width) {
         if (!text.empty()) CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
     };
-    const auto display = [&](const char* name) -> const std::string& {
-        return driveTexts.Of(drive, name);
+    // Each attribute is looked up once, for its tests and its text.
+    const auto value = [&](const char* name) { return drive->FindAttribute(name); };
+    const auto display = [&](const char* name,
+                             const Core::AttributeValue* held) -> const std::string& {
+        return driveTexts.Of(drive, name, held);
     };
-    const auto piece = [&](const char* name, const char* label, const char* suffix,
-                           std::int32_t width) { part(display(name), label, suffix, width); };
+    const auto piece = [&](const char* name, const Core::AttributeValue* held, const char* label,
+                           const char* suffix,
+                           std::int32_t width) { part(display(name, held), label, suffix, width); };
+    std::string made;
     std::string lun;
     const bool multiActuator = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE");
     if (multiActuator)
@@ -161,9 +167,10 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
             KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
 
     if (KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
-        const std::string port = display("ATTR_NAME_PORT");
-        const std::string box = display("ATTR_NAME_BOX");
-        const std::string bay = display("ATTR_NAME_BAY");
+        const Core::AttributeValue* portValue = value("ATTR_NAME_PORT");
+        const std::string port = display("ATTR_NAME_PORT", portValue);
+        const std::string box = display("ATTR_NAME_BOX", value("ATTR_NAME_BOX"));
+        const std::string bay = display("ATTR_NAME_BAY", value("ATTR_NAME_BAY"));
         line += "      physicaldrive ";
         part(port, "", ":", 0);
         part(box, "", ":", 0);
@@ -172,7 +179,7 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
             line += ':';
             line += lun;
         }
-        if (drive->HasAttribute("ATTR_NAME_PORT")) {
+        if (portValue) {
             part(port, " (port ", "", 0);
             part(box, ":box ", "", 6);
             part(bay, ":bay ", "", 6);
@@ -185,35 +192,38 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
             part(bay, ":bay ", "", 6);
         }
     } else {
-        const std::string bus = display("ATTR_NAME_SCSI_BUS");
-        const std::string id = display("ATTR_NAME_SCSI_ID");
+        const std::string bus = display("ATTR_NAME_SCSI_BUS", value("ATTR_NAME_SCSI_BUS"));
+        const std::string id = display("ATTR_NAME_SCSI_ID", value("ATTR_NAME_SCSI_ID"));
         part(bus, "      physicaldrive ", ":", 0);
         part(id, "", "", 3);
         part(bus, " (port ", "", 0);
         part(id, ":id ", "", 6);
     }
 
-    if (drive->AttributeEquals("ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"))
+    const Core::AttributeValue* protocol = value("ATTR_NAME_PROTOCOL");
+    if (protocol && KVTSCL_PRIVATE::ValueTextOf(protocol, made) == "ATTR_VALUE_PROTOCOL_OTHER")
         line += ',';
     else
-        piece("ATTR_NAME_PROTOCOL", ", ", "", 0);
+        piece("ATTR_NAME_PROTOCOL", protocol, ", ", "", 0);
     if (drive->AttributeEquals("ATTR_NAME_BLOCK_SIZE", "4096")) line += " 4Kn";
-    if (drive->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
-        !drive->AttributeEquals("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
-                                "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"))
-        line +=
-            " " +
-            KVTSCL_PRIVATE::AttributeKeyToCLIWord(
-                drive, drive->GetAttributeString("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT"));
+    if (const Core::AttributeValue* recording =
+            value("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")) {
+        const std::string text(KVTSCL_PRIVATE::ValueTextOf(recording, made));
+        if (text != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
+            line += " " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(drive, text);
+    }
     if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) line += " SED";
-    piece("ATTR_NAME_MEDIA_TYPE", " ", "", 0);
-    if (drive->HasAttribute("ATTR_NAME_TOTAL_BLOCKS"))
-        piece("ATTR_NAME_TOTAL_BLOCKS", ", ", "", 0);
+    piece("ATTR_NAME_MEDIA_TYPE", value("ATTR_NAME_MEDIA_TYPE"), " ", "", 0);
+    if (const Core::AttributeValue* blocks = value("ATTR_NAME_TOTAL_BLOCKS"))
+        piece("ATTR_NAME_TOTAL_BLOCKS", blocks, ", ", "", 0);
     else
         line += ", 0 GB";
-    piece("ATTR_NAME_STATUS", ", ", "", 0);
-    if (drive->HasAssociation("ASSOCIATION_SPARE_DRIVE")) line += SpareText(drive);
-    if (drive->HasAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG")) line += BootVolumeText(drive, owner);
+    piece("ATTR_NAME_STATUS", value("ATTR_NAME_STATUS"), ", ", "", 0);
+    // Made once: the name is too long for a short string.
+    static const auto* const spareAssociation = new std::string("ASSOCIATION_SPARE_DRIVE");
+    if (drive->HasAssociation(*spareAssociation)) line += SpareText(drive);
+    if (const Core::AttributeValue* id = value("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
+        line += BootVolumeText(drive, owner, id);
     line += ")\n";
     showPrinter.Print(line);
 }
