@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -305,6 +306,20 @@ TEST_F(ShowOperation, OneShowListsAChangedDriveAsAFreshShow) {
         EXPECT_EQ(entry(kept), expected) << name;
         before = expected;
     }
+}
+
+// A copy of a show (a listing copies its template) lists the drives its source listed as a fresh
+// show does, also once the source is gone.
+TEST_F(ShowOperation, ACopiedShowListsAsAFreshShow) {
+    const Ptr controller = ShownController();
+    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    auto source = std::make_unique<CShowOp>(Show());
+    source->ShowPhysicalDrive(drive, false, false);
+    const std::string first = Output();
+    CShowOp copy(*source);
+    source.reset();
+    copy.ShowPhysicalDrive(drive, false, false);
+    EXPECT_EQ(Output(), first);
 }
 
 TEST_F(ShowOperation, ControllerHeadingFollowsTheDrivesBetweenControllers) {

@@ -299,9 +299,24 @@ const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& devi
             append(*size);
         }
     }
+    Last* slot = nullptr;
+    for (Last& last : last_)
+        if (last.name == name.data()) slot = &last;
+    if (slot && slot->key == key_) return *slot->text;
+    if (!slot) {
+        slot = &last_[nextLast_];
+        nextLast_ = (nextLast_ + 1) % last_.size();
+        slot->name = name.data();
+    }
     const auto kept = texts_.find(std::string_view(key_));
-    if (kept != texts_.end()) return kept->second;
-    return texts_.emplace(key_, FormatAttributeForDisplay(device, std::string(name))).first->second;
+    const std::string& text =
+        kept != texts_.end()
+            ? kept->second
+            : texts_.emplace(key_, FormatAttributeForDisplay(device, std::string(name)))
+                  .first->second;
+    slot->key = key_;
+    slot->text = &text;
+    return text;
 }
 
 }  // namespace KVTSCL_PRIVATE

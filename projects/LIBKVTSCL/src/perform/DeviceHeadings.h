@@ -35,6 +35,7 @@
 // Thread-safety: pure functions of the tree at the time of the call; the executor's thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,19 @@ std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& de
 
 class DisplayTexts {
 public:
+    DisplayTexts() = default;
+    // A copy keeps the texts, not the last ones, which point into the source's.
+    DisplayTexts(const DisplayTexts& other) : texts_(other.texts_) {}
+    DisplayTexts& operator=(const DisplayTexts& other) {
+        if (this != &other) {
+            texts_ = other.texts_;
+            last_ = {};
+            nextLast_ = 0;
+        }
+        return *this;
+    }
+    ~DisplayTexts() = default;
+
     // FormatAttributeForDisplay(device, name); valid until the next call. value, when given, is
     // the device's value of name, looked up by the caller.
     const std::string& Of(const Common::shared_ptr<Core::Device>& device, std::string_view name);
@@ -82,6 +96,15 @@ private:
     // By the name, a NUL and the value (for the capacity, a NUL and "+" and the block size when
     // there is one), a value as a letter for its kind and its text or bytes.
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
+    // The last key and text of a few names (by where the caller's name is): the next drive
+    // mostly has the same value, found by comparing its key, without hashing it.
+    struct Last {
+        const char* name = nullptr;
+        std::string key;
+        const std::string* text = nullptr;
+    };
+    std::array<Last, 8> last_;
+    std::size_t nextLast_ = 0;
     std::string key_;
     std::string made_;
 };

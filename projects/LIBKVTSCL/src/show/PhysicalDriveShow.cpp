@@ -205,7 +205,9 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
         line += ',';
     else
         piece("ATTR_NAME_PROTOCOL", protocol, ", ", "", 0);
-    if (drive->AttributeEquals("ATTR_NAME_BLOCK_SIZE", "4096")) line += " 4Kn";
+    if (const Core::AttributeValue* size = value("ATTR_NAME_BLOCK_SIZE");
+        size && KVTSCL_PRIVATE::ValueTextOf(size, made) == "4096")
+        line += " 4Kn";
     if (const Core::AttributeValue* recording =
             value("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")) {
         const std::string text(KVTSCL_PRIVATE::ValueTextOf(recording, made));
