@@ -144,6 +144,7 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
 bool StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
     KVTSCL_PRIVATE::ClearSparePlacements();
     std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
+    keyed.reserve(devices.Size());
     KVTSCL_PRIVATE::SortKeyTitles titles;
     for (const Common::shared_ptr<Core::Device>& device : devices)
         keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles), device);
@@ -151,7 +152,7 @@ bool StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physi
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     devices.Clear();
-    for (const auto& entry : keyed) devices.PushBack(entry.second);
+    for (auto& entry : keyed) devices.PushBack(std::move(entry.second));
     return !titles.orderDependent;
 }
 

@@ -104,7 +104,7 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
 
     // A walk meets a few devices: a list searched, not a set made, for each drive listed.
     std::vector<const Core::Device*> visited;
-    visited.reserve(8);
+    if (!configView) visited.reserve(8);
     GroupDevicePtr current = device;
     // The type of current, read once for the tests of both the drive and the array.
     std::string typeMade;
