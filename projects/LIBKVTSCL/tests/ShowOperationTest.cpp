@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,6 +276,52 @@ TEST_F(ShowOperation, OneLineEntries) {
     }
 }
 
+// One show lists its drives with the texts made for the drives before: a drive whose values
+// change between two of its lines is listed as a fresh show lists it.
+TEST_F(ShowOperation, OneShowListsAChangedDriveAsAFreshShow) {
+    const Ptr controller = ShownController();
+    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    const auto entry = [&](CShowOp& show) {
+        show.ShowPhysicalDrive(drive, false, false);
+        return Output();
+    };
+    CShowOp kept = Show();
+    const std::string first = entry(kept);
+    EXPECT_EQ(first, "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n");
+    const std::pair<const char*, const char*> changes[] = {
+        {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
+        {"ATTR_NAME_PORT", "2I"},
+        {"ATTR_NAME_BAY", "7"},
+        {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SATA"},
+        {"ATTR_NAME_MEDIA_TYPE", "ATTR_VALUE_MEDIA_TYPE_SSD"},
+        {"ATTR_NAME_TOTAL_BLOCKS", "1171875000"},
+        {"ATTR_NAME_BLOCK_SIZE", "1024"},
+    };
+    std::string before = first;
+    for (const auto& [name, value] : changes) {
+        drive->SetAttributeFromString(name, value);
+        CShowOp fresh = Show();
+        const std::string expected = entry(fresh);
+        EXPECT_NE(expected, before) << name;
+        EXPECT_EQ(entry(kept), expected) << name;
+        before = expected;
+    }
+}
+
+// A copy of a show (a listing copies its template) lists the drives its source listed as a fresh
+// show does, also once the source is gone.
+TEST_F(ShowOperation, ACopiedShowListsAsAFreshShow) {
+    const Ptr controller = ShownController();
+    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    auto source = std::make_unique<CShowOp>(Show());
+    source->ShowPhysicalDrive(drive, false, false);
+    const std::string first = Output();
+    CShowOp copy(*source);
+    source.reset();
+    copy.ShowPhysicalDrive(drive, false, false);
+    EXPECT_EQ(Output(), first);
+}
+
 TEST_F(ShowOperation, ControllerHeadingFollowsTheDrivesBetweenControllers) {
     const Ptr first = ShownController();
     const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
@@ -298,6 +345,36 @@ TEST_F(ShowOperation, ControllerHeadingFollowsTheDrivesBetweenControllers) {
               "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS HDD, 300 GB, OK)\n"
               "ZK RA-840 in slot 3\n"
               "      physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS HDD, 300 GB, OK)\n");
+}
+
+// A drive is a boot volume by its own controller's settings, also when the drive before it in the
+// show was one of another controller with the same id.
+TEST_F(ShowOperation, BootVolumeByTheDrivesOwnController) {
+    const Attributes boots{
+        {"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
+        {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "W1"}};
+    const Ptr first = ShownController(boots);
+    // Boot volumes supported on both, the primary one's id set on the first only.
+    const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
+                                        {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
+                                        {"ATTR_NAME_SLOT", "5"},
+                                        boots.front()});
+    const Ptr enclosure = NewPlainNode(
+        {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", "box"}},
+        first);
+    const Attributes id{{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W1"}};
+    const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
+    CShowOp show = Show();
+    for (const Ptr& drive :
+         {ShownDrive(enclosure, "1", unassigned, id), ShownDrive(second, "2", unassigned, id),
+          ShownDrive(enclosure, "3", unassigned, id)})
+        show.ShowPhysicalDrive(drive, false, false);
+    EXPECT_EQ(Output(),
+              "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK, primary "
+              "bootvolume)\n"
+              "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS HDD, 300 GB, OK)\n"
+              "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS HDD, 300 GB, OK, primary "
+              "bootvolume)\n");
 }
 
 TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {

@@ -135,6 +135,134 @@ TEST(SortKeys, TargetListsKeepFlagsAndPortsKeepTheirOrder) {
     EXPECT_TRUE(none.Empty());
 }
 
+std::vector<std::string> IdsOf(const KVTSCL_PRIVATE::TargetList& targets) {
+    std::vector<std::string> ids;
+    for (const auto& entry : targets)
+        ids.push_back(entry.first->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+    return ids;
+}
+
+KVTSCL_PRIVATE::TargetList TargetsOf(const std::vector<Ptr>& devices) {
+    KVTSCL_PRIVATE::TargetList targets;
+    for (const Ptr& device : devices) targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
+    return targets;
+}
+
+Ptr SortedController(const Ptr& root, const char* slot) {
+    return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
+                         {"ATTR_NAME_SLOT", slot},
+                         {"ATTR_NAME_UNIQUE_ID", std::string("ctl") + slot}},
+                        root);
+}
+
+Ptr SortedArray(const Ptr& controller, const std::string& id, const char* label,
+                const char* number) {
+    return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                         {"ATTR_NAME_ARRAY_LABEL", label},
+                         {"ATTR_NAME_ARRAY_NUMBER", number},
+                         {"ATTR_NAME_UNIQUE_ID", id}},
+                        controller);
+}
+
+Ptr SortedDrive(const Ptr& parent, const std::string& id, const char* type, const char* port,
+                const char* box, const char* bay) {
+    return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                         {"ATTR_NAME_DRIVE_TYPE", type},
+                         {"ATTR_NAME_PORT", port},
+                         {"ATTR_NAME_BOX", box},
+                         {"ATTR_NAME_BAY", bay},
+                         {"ATTR_NAME_UNIQUE_ID", id}},
+                        parent);
+}
+
+// Drives of two boxes on two ports and one without a box, listed against their addresses:
+// data drives of two arrays, a spare shared by both, unassigned drives. No spare placement
+// depends on the drives before it, so one sort settles the order, and a filtered part of it too.
+TEST(SortKeys, OneSortSettlesDrivesOfSeveralBoxesAndArrays) {
+    const Ptr root = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}});
+    const Ptr controller = SortedController(root, "1");
+    const Ptr arrayA = SortedArray(controller, "A", "A", "0");
+    const Ptr arrayB = SortedArray(controller, "B", "B", "1");
+    const auto enclosure = [&](const char* port) {
+        return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
+                             {"ATTR_NAME_PORT", port},
+                             {"ATTR_NAME_BOX", "1"},
+                             {"ATTR_NAME_UNIQUE_ID", std::string("box ") + port}},
+                            controller);
+    };
+    const Ptr first = enclosure("1I");
+    const Ptr second = enclosure("2I");
+    const char* data = "ATTR_VALUE_DRIVE_TYPE_DATA";
+    const char* unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
+    const Ptr d1 = SortedDrive(second, "d1", data, "2I", "1", "2");
+    const Ptr d2 = SortedDrive(first, "d2", data, "1I", "1", "3");
+    const Ptr d3 = SortedDrive(controller, "d3", data, "1I", "2", "1");
+    const Ptr spare = SortedDrive(first, "s", "ATTR_VALUE_DRIVE_TYPE_SPARE", "1I", "1", "4");
+    const Ptr u1 = SortedDrive(second, "u1", unassigned, "2I", "1", "1");
+    const Ptr u2 = SortedDrive(first, "u2", unassigned, "1I", "1", "9");
+    Associate(d1, "ASSOCIATION_DATA_DRIVE", {arrayA});
+    Associate(d2, "ASSOCIATION_DATA_DRIVE", {arrayA});
+    Associate(d3, "ASSOCIATION_DATA_DRIVE", {arrayB});
+    Associate(spare, "ASSOCIATION_SPARE_DRIVE", {arrayA, arrayB});
+    const std::vector<Ptr> listed{u1, d3, spare, d1, u2, d2};
+
+    const StorageUTILS context{CLIPrinter()};
+    const struct {
+        bool physicalView;
+        std::vector<std::string> order;
+    } views[] = {
+        // By array (its data drives by address, then its spares), then the unassigned drives.
+        {false, {"d2", "d1", "s", "d3", "u2", "u1"}},
+        // Assigned drives by box (a drive in none by itself), spares last in theirs, then the
+        // unassigned ones by box.
+        {true, {"d2", "s", "d1", "d3", "u2", "u1"}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.physicalView ? "physical" : "logical");
+        KVTSCL_PRIVATE::TargetList targets = TargetsOf(listed);
+        EXPECT_TRUE(context.SortTargetList(targets, view.physicalView));
+        EXPECT_EQ(IdsOf(targets), view.order);
+        KVTSCL_PRIVATE::TargetList again = targets;
+        EXPECT_TRUE(context.SortTargetList(again, view.physicalView));
+        EXPECT_EQ(IdsOf(again), view.order);
+        // A filter keeps the order of what it keeps.
+        KVTSCL_PRIVATE::TargetList part;
+        for (const auto& entry : targets)
+            if (entry.first.Get() != d1.Get() && entry.first.Get() != u2.Get())
+                part.PushBack(entry);
+        const std::vector<std::string> kept = IdsOf(part);
+        context.SortTargetList(part, view.physicalView);
+        EXPECT_EQ(IdsOf(part), kept);
+    }
+}
+
+// Two controllers, each with arrays A and B sharing a spare, the spares at the same address: the
+// placement "0:<title>" the first spare met takes is passed over by the other, which goes under B.
+// Which spare that is follows the order met, so sorting the sorted list moves controller 1's
+// spare from under B to under A: the sort must not report that order as settled.
+TEST(SortKeys, SparesOfTwoControllersAtOneAddressAreSortedAgain) {
+    const Ptr root = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}});
+    std::vector<Ptr> arrays;
+    std::vector<Ptr> spares;
+    for (const char* slot : {"1", "2"}) {
+        const Ptr controller = SortedController(root, slot);
+        const Ptr a = SortedArray(controller, std::string("A") + slot, "A", "0");
+        const Ptr b = SortedArray(controller, std::string("B") + slot, "B", "1");
+        const Ptr spare = SortedDrive(controller, std::string("s") + slot,
+                                      "ATTR_VALUE_DRIVE_TYPE_SPARE", "1I", "1", "4");
+        Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a, b});
+        arrays.insert(arrays.end(), {a, b});
+        spares.push_back(spare);
+    }
+    const StorageUTILS context{CLIPrinter()};
+    KVTSCL_PRIVATE::TargetList targets = TargetsOf({spares[1], spares[0], arrays[0], arrays[1]});
+    EXPECT_FALSE(context.SortTargetList(targets, false));
+    EXPECT_EQ(IdsOf(targets), (std::vector<std::string>{"A1", "B1", "s1", "s2"}));
+    context.SortTargetList(targets, false);
+    EXPECT_EQ(IdsOf(targets), (std::vector<std::string>{"A1", "s1", "B1", "s2"}));
+}
+
 TEST(SortKeys, ControllerKeyEndsWithItsSerialNumber) {
     const SpareTree t = BuildTree();
     const std::string bare = KVTSCL_PRIVATE::GetDeviceSortKey(t.controller, false);

@@ -43,18 +43,26 @@ void CLIPrinter::PrintLine(const std::string& text, std::int32_t width) const {
 void CLIPrinter::PrintIndentedLines(const std::string& items, const std::string& prefix,
                                     const std::string& suffix, std::int32_t width) const {
     if (items.empty() || !enabled_ || stream_ == nullptr) return;
-    // Each item ends with a separator, the last one's implied. One line buffer for all of them.
+    std::string lines;
+    AppendIndentedLines(lines, items, prefix, suffix, width);
+    stream_->WriteString(lines);
+}
+
+void CLIPrinter::AppendIndentedLines(std::string& out, std::string_view items,
+                                     std::string_view prefix, std::string_view suffix,
+                                     std::int32_t width) {
+    // Each item ends with a separator, the last one's implied.
     const std::string_view separator = Common::StringList::Separator;
-    std::string line;
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = items.find(separator, start);
-        if (end == std::string::npos) end = items.size();
-        line.assign(prefix);
-        line.append(items, start, end - start);
-        line += suffix;
-        if (static_cast<std::int64_t>(width) > static_cast<std::int64_t>(line.size()))
-            line.append(static_cast<std::size_t>(width) - line.size(), ' ');
-        stream_->WriteString(line);
+        if (end == std::string_view::npos) end = items.size();
+        const std::size_t begun = out.size();
+        out += prefix;
+        out += items.substr(start, end - start);
+        out += suffix;
+        const std::size_t length = out.size() - begun;
+        if (static_cast<std::int64_t>(width) > static_cast<std::int64_t>(length))
+            out.append(static_cast<std::size_t>(width) - length, ' ');
         start = end + separator.size();
     }
 }

@@ -5,7 +5,8 @@
 // - Print(text, width): the text, padded with blanks to width characters when shorter.
 // - PrintLine(text, width): Print of the text and a line feed (which counts in the width).
 // - PrintIndentedLines(items, prefix, suffix, width): prefix + item + suffix for each item of the
-//   "*-*"-joined items, in order, repeats included; nothing for empty items.
+//   "*-*"-joined items, in order, repeats included; nothing for empty items. AppendIndentedLines
+//   appends the same text to a line being built, for a caller that prints it whole.
 // - PrintError(message, detail, code): an empty line, the message wrapped at 79 columns behind
 //   "Error: " (continuation lines behind seven blanks) as one line, then the detail as a line (an
 //   empty line when there is none); sets g_cliErrorCode to code and, under the exitonerror
@@ -36,6 +37,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Streams.h"
@@ -56,6 +58,9 @@ public:
     void PrintLine(const std::string& text, std::int32_t width = 0) const;
     void PrintIndentedLines(const std::string& items, const std::string& prefix,
                             const std::string& suffix, std::int32_t width = 0) const;
+    static void AppendIndentedLines(std::string& out, std::string_view items,
+                                    std::string_view prefix, std::string_view suffix,
+                                    std::int32_t width = 0);
     void PrintError(const std::string& message, const std::string& detail, std::int32_t code) const;
     void PrintOperationUnavailable(const Common::shared_ptr<Core::Device>& device,
                                    const std::string& operationName) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -45,47 +47,54 @@ bool IsType(const DeviceHandle& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-// The owning controller, the same for a device that is none as for its parent.
-DeviceHandle OwnerOf(const DeviceHandle& device, SortKeyTitles* titles) {
-    if (!titles || !device || device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") ||
-        !device->HasParent())
-        return KVTCOMMON::FindOwningController(device);
-    const DeviceHandle parent = device->GetParent();
-    if (!parent) return KVTCOMMON::FindOwningController(device);
-    const auto [entry, added] = titles->owners.try_emplace(parent.Get());
-    if (added) entry->second = KVTCOMMON::FindOwningController(parent);
-    return entry->second;
+const std::string& SpareAssociation() {
+    // Made once: the name is too long for a short string, and every key asks for it.
+    static const auto* const name = new std::string(ASSOCIATION_SPARE_DRIVE);
+    return *name;
 }
 
-// GetDeviceTitle with pad 0 or kKeyPad, kept for the sort.
-std::string TitleOf(const DeviceHandle& device, std::uint32_t pad, SortKeyTitles* titles) {
-    if (!titles || !device) return GetDeviceTitle(device, pad);
-    const auto [entry, added] = titles->titles.try_emplace(device.Get());
-    std::string& title = pad == 0 ? entry->second.first : entry->second.second;
-    if (title.empty()) title = GetDeviceTitle(device, pad);
-    return title;
-}
-
-// A device's own padded title: the one kept for the sort when the device was its own group (an
-// unassigned drive is its own array), else made here and not kept (it is asked for once).
-std::string OwnTitleOf(const DeviceHandle& device, SortKeyTitles* titles) {
-    if (titles) {
-        const auto kept = titles->titles.find(device.Get());
-        if (kept != titles->titles.end() && !kept->second.second.empty())
-            return kept->second.second;
+// The title of the owning controller (the same for a device that is none as for its parent).
+void AppendOwnerTitle(std::string& key, const DeviceHandle& device, SortKeyTitles* titles) {
+    if (!titles || device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !device->HasParent()) {
+        key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
+        return;
     }
-    return GetDeviceTitle(device, kKeyPad);
+    const DeviceHandle parent = device->GetParent();
+    if (!parent) {
+        key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
+        return;
+    }
+    const auto [entry, added] = titles->ownerTitles.try_emplace(parent.Get());
+    if (added) entry->second = GetDeviceTitle(KVTCOMMON::FindOwningController(parent), 0);
+    key += entry->second;
+}
+
+// The padded title of group: the device's own when it is its own group (an unassigned drive is
+// its own array), else one kept for the sort (arrays and enclosures head many devices).
+void AppendGroupTitle(std::string& key, const DeviceHandle& group, const DeviceHandle& device,
+                      const std::string& own, SortKeyTitles* titles) {
+    if (group.Get() == device.Get()) {
+        key += own;
+        return;
+    }
+    if (!titles || !group) {
+        key += GetDeviceTitle(group, kKeyPad);
+        return;
+    }
+    std::string& title = titles->titles[group.Get()];
+    if (title.empty()) title = GetDeviceTitle(group, kKeyPad);
+    key += title;
 }
 
 }  // namespace
 
-DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset) {
+DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset, bool* passedOver) {
     if (reset) Tried().clear();
     const bool spare =
         IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
         device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
         !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-        device->HasAssociation(ASSOCIATION_SPARE_DRIVE);
+        device->HasAssociation(SpareAssociation());
     if (!spare) return device;
     for (const std::string& placed : Placements()) Tried().push_back(placed);
     const Common::shared_ptr<Core::DeviceAssociation> arrays =
@@ -95,7 +104,10 @@ DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset) {
         const DeviceHandle array = *it;
         if (!array || !array->HasAttribute(ATTR_NAME_ARRAY_NUMBER)) continue;
         const std::string placement = PlacementText(array, device);
-        if (Holds(Tried(), placement)) continue;
+        if (Holds(Tried(), placement)) {
+            if (passedOver) *passedOver = true;
+            continue;
+        }
         Tried().push_back(placement);
         return array;
     }
@@ -115,42 +127,64 @@ void ClearSparePlacements() {
 
 std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, SortKeyTitles* titles) {
     if (!device) return std::string();
-    std::string key = TitleOf(OwnerOf(device, titles), 0, titles) + " ";
-    if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    // The type is read once; every test below is one of it.
+    std::string typeMade;
+    const std::string_view type = AttributeTextOf(*device, ATTR_NAME_TYPE, typeMade);
+    std::string key;
+    key.reserve(64);
+    AppendOwnerTitle(key, device, titles);
+    key += ' ';
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         if (device->HasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
             key += device->GetAttributeString(ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
         return key;
     }
+    const bool drive = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+    const bool spare = drive && device->HasAssociation(SpareAssociation());
+    // GetDeviceTitle, with the drive's kind taken from the type read here.
+    std::string own = drive ? GetPhysicalDriveTitle(device, kKeyPad, true) : std::string();
+    if (own.empty()) own = GetDeviceTitle(device, kKeyPad);
     DeviceHandle placement = device;
     if (!physicalView) {
-        placement = ChooseSpareArray(device, true);
-        std::string group = TitleOf(FindArrayOfDevice(placement), kKeyPad, titles);
-        const std::string driveType = GetEffectiveDriveType(device);
-        if (driveType == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID)
-            group = "y" + group;
-        else if (driveType == kHiddenDriveType)
-            group = "z" + group;
-        key += group + " ";
+        // A device that is no spare is its own placement (ChooseSpareArray's first test).
+        bool passedOver = false;
+        if (spare)
+            placement = ChooseSpareArray(device, true, &passedOver);
+        else
+            Tried().clear();
+        if (passedOver && titles) titles->orderDependent = true;
+        const DeviceHandle group = FindArrayOfDevice(placement);
+        if (drive) {
+            std::string made;
+            const std::string_view effective = EffectiveDriveTypeText(device, made);
+            if (effective == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID)
+                key += 'y';
+            else if (effective == kHiddenDriveType)
+                key += 'z';
+        }
+        AppendGroupTitle(key, group, device, own, titles);
+        key += ' ';
         RecordSparePlacement(device, placement);
     } else {
-        const std::string enclosure = TitleOf(FindOwningEnclosure(device), kKeyPad, titles);
-        key += device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
-                   ? enclosure + " "
-                   : "AAA " + enclosure + " ";
-    }
-    std::string own = OwnTitleOf(device, titles) + " ";
-    if (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-        device->HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
-        own = "z" + own;
-    } else if (IsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        own = GetArrayTitle(device, kKeyPad) + " " +
-              ZeroPad(device->GetAttributeString(ATTR_NAME_DATA_OFFSET), 32) + own;
+        if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            key += "AAA ";
+        AppendGroupTitle(key, FindOwningEnclosure(device), device, own, titles);
+        key += ' ';
     }
     // SEPs and expanders of every controller form one group after the others, by title (in the
     // physical view, which picks no placement, by their own title as well).
-    if (IsType(device, ATTR_VALUE_TYPE_SEP) || IsType(device, ATTR_VALUE_TYPE_EXPANDER))
+    if (type == ATTR_VALUE_TYPE_SEP || type == ATTR_VALUE_TYPE_EXPANDER)
         return "z" + GetDeviceTitle(FindArrayOfDevice(placement), kKeyPad) + " ";
-    return key + own;
+    if (spare) {
+        key += 'z';
+    } else if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
+        key += GetArrayTitle(device, kKeyPad);
+        key += ' ';
+        key += ZeroPad(device->GetAttributeString(ATTR_NAME_DATA_OFFSET), 32);
+    }
+    key += own;
+    key += ' ';
+    return key;
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -1,7 +1,11 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,22 +24,32 @@ namespace {
 
 using DeviceHandle = Common::shared_ptr<Core::Device>;
 
-// The devices of type at or below root with the association (when one is named), in the order a
-// search down the tree finds them. Under a Core::TypeSnapshotScope one walk of the tree serves
-// every type and every call until a device joins it.
-Core::DeviceList FindBelow(const DeviceHandle& root, const std::string& type,
-                           const char* association = nullptr) {
-    Core::DeviceList found;
+// The devices of type at or below root, in the order a search down the tree finds them, and of
+// them, for each association named, the ones with it (for a null name all of them): one list per
+// name from one search. Under a Core::TypeSnapshotScope one walk of the tree serves every type
+// and every call until a device joins it.
+std::vector<Core::DeviceList> FindBelow(const DeviceHandle& root, const std::string& type,
+                                        std::initializer_list<const char*> associations) {
+    std::vector<Core::DeviceList> found(associations.size());
     if (!root) return found;
+    // The names made once for the search: each is too long for a short string.
+    std::vector<std::string> names;
+    for (const char* association : associations)
+        names.emplace_back(association == nullptr ? "" : association);
     const std::shared_ptr<const Core::TypeSnapshot::List> listed =
         Core::TypeSnapshot::Of(root, type);
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    for (const DeviceHandle& device : *listed)
-        if (device && Core::TypeSnapshot::IsReachedFrom(*device, *root) &&
-            (association == nullptr || device->HasAssociation(association)))
-            found.PushBack(device);
+    for (const DeviceHandle& device : *listed) {
+        if (!device || !Core::TypeSnapshot::IsReachedFrom(*device, *root)) continue;
+        for (std::size_t at = 0; at < names.size(); ++at)
+            if (names[at].empty() || device->HasAssociation(names[at])) found[at].PushBack(device);
+    }
     return found;
+}
+
+Core::DeviceList FindAllBelow(const DeviceHandle& root, const std::string& type) {
+    return std::move(FindBelow(root, type, {nullptr}).front());
 }
 
 bool IsOtherPhysicalDrive(Core::Device& drive) {
@@ -51,13 +65,32 @@ bool IsOtherPhysicalDrive(Core::Device& drive) {
 void DiscoverOnDemand(const DeviceHandle& root, const std::string& type) {
     const char* operation =
         type == ATTR_VALUE_TYPE_SEP ? OPERATION_DISCOVER_SEPS : OPERATION_DISCOVER_EXPANDERS;
-    Core::DeviceList owners = FindBelow(root, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+    Core::DeviceList owners = FindAllBelow(root, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
     owners.PushBack(root);
     for (const DeviceHandle& owner : owners) {
         if (!owner->HasOperation(operation)) continue;
         if (Common::shared_ptr<Core::DeviceOperation> discovery = owner->NewOperation(operation))
             owner->PerformOperation(discovery);
     }
+}
+
+// The first handle of each device, in order, as Common::vector::RemoveDuplicates keeps them, in
+// n log n: a show of the configuration gathers every drive of the controller into one list, and
+// removes the duplicates after each type it adds. Mostly there are none.
+void KeepFirstOfEach(DeviceVector& devices) {
+    const DeviceVector& listed = devices;
+    std::vector<const Core::Device*> sorted;
+    sorted.reserve(listed.Size());
+    for (const DeviceHandle& device : listed) sorted.push_back(device.Get());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return;
+    std::unordered_set<const Core::Device*> seen;
+    seen.reserve(devices.Size());
+    std::vector<DeviceHandle> kept;
+    kept.reserve(devices.Size());
+    for (const DeviceHandle& device : listed)
+        if (seen.insert(device.Get()).second) kept.push_back(device);
+    devices.Assign(kept.begin(), kept.end());
 }
 
 }  // namespace
@@ -79,17 +112,21 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
     const bool physical = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     Core::DeviceList collected;
     if (physical) {
-        collected = FindBelow(root, type, ASSOCIATION_TRANSIENT_DATA_DRIVE);
-        for (const DeviceHandle& drive : FindBelow(root, type))
+        // Transient data drives, the other kinds of drive (listed first) and data drives.
+        std::vector<Core::DeviceList> drives = FindBelow(
+            root, type, {ASSOCIATION_TRANSIENT_DATA_DRIVE, nullptr, ASSOCIATION_DATA_DRIVE});
+        collected = std::move(drives[0]);
+        for (const DeviceHandle& drive : drives[1])
             if (IsOtherPhysicalDrive(*drive)) devices.PushBack(drive);
-    } else if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) {
-        for (const DeviceHandle& drive : FindBelow(root, type)) devices.PushBack(drive);
-    } else if (type == ATTR_VALUE_TYPE_SEP || type == ATTR_VALUE_TYPE_EXPANDER) {
-        DiscoverOnDemand(root, type);
+        for (const DeviceHandle& drive : drives[2]) collected.PushBack(drive);
+    } else {
+        if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) {
+            for (const DeviceHandle& drive : FindAllBelow(root, type)) devices.PushBack(drive);
+        } else if (type == ATTR_VALUE_TYPE_SEP || type == ATTR_VALUE_TYPE_EXPANDER) {
+            DiscoverOnDemand(root, type);
+        }
+        for (const DeviceHandle& device : FindAllBelow(root, type)) collected.PushBack(device);
     }
-    for (const DeviceHandle& device :
-         FindBelow(root, type, physical ? ASSOCIATION_DATA_DRIVE : nullptr))
-        collected.PushBack(device);
     for (const DeviceHandle& device : collected) {
         devices.PushBack(device);
         if (type != ATTR_VALUE_TYPE_ARRAY) continue;
@@ -99,14 +136,15 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
         for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
             devices.PushBack(*it);
     }
-    devices.RemoveDuplicates();
+    KeepFirstOfEach(devices);
 }
 
 }  // namespace KVTSCL_PRIVATE
 
-void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
+bool StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
     KVTSCL_PRIVATE::ClearSparePlacements();
     std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
+    keyed.reserve(devices.Size());
     KVTSCL_PRIVATE::SortKeyTitles titles;
     for (const Common::shared_ptr<Core::Device>& device : devices)
         keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles), device);
@@ -114,16 +152,17 @@ void StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physi
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     devices.Clear();
-    for (const auto& entry : keyed) devices.PushBack(entry.second);
+    for (auto& entry : keyed) devices.PushBack(std::move(entry.second));
+    return !titles.orderDependent;
 }
 
-void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const {
-    if (targetList.Empty()) return;
+bool StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const {
+    if (targetList.Empty()) return false;
     const Common::shared_ptr<Core::Device>& first = targetList[0].first;
-    if (first && first->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) return;
+    if (first && first->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) return false;
     KVTSCL_PRIVATE::DeviceVector devices;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) devices.PushBack(entry.first);
-    SortDevices(devices, physicalView);
+    const bool settled = SortDevices(devices, physicalView);
     // Each device keeps the flag of its first pair.
     std::unordered_map<const Core::Device*, bool> refreshedOf;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList)
@@ -132,4 +171,5 @@ void StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool p
     for (const Common::shared_ptr<Core::Device>& device : devices)
         sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshedOf[device.Get()]));
     targetList = sorted;
+    return settled;
 }

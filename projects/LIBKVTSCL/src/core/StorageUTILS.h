@@ -63,8 +63,10 @@ public:
     StorageUTILS(const StorageUTILS&) = delete;
     StorageUTILS& operator=(const StorageUTILS&) = delete;
 
-    void SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const;
-    void SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const;
+    // True when sorting the result again, or any part of it in its order, keeps that order: no
+    // spare's placement depended on the devices keyed before it. False for a list left unsorted.
+    bool SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool physicalView) const;
+    bool SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const;
     // caching=/arrayaccelerator= of a logical drive: "enable", "disable", "default" (enable) or
     // "?" (LogicalDriveCaching.cpp); prints the answer, the refusal or the outcome. False when
     // the operation it performed failed.

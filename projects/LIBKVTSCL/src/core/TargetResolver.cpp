@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
@@ -53,14 +55,16 @@ std::string FindWordValue(const std::vector<std::string>& words, const std::stri
 }
 
 void RemoveDuplicateTargets(TargetList& targets) {
+    // A drive listing holds every drive: one set lookup per entry, not a scan of those kept. An
+    // entry is twice its device's address plus its flag.
+    std::unordered_set<std::uintptr_t> seen;
+    seen.reserve(targets.Size());
     TargetList kept;
-    for (const TargetEntry& entry : targets) {
-        bool seen = false;
-        for (const TargetEntry& earlier : kept)
-            if (earlier.first.Get() == entry.first.Get() && earlier.second == entry.second)
-                seen = true;
-        if (!seen) kept.PushBack(entry);
-    }
+    for (const TargetEntry& entry : targets)
+        if (seen.insert(reinterpret_cast<std::uintptr_t>(entry.first.Get()) * 2 +
+                        (entry.second ? 1 : 0))
+                .second)
+            kept.PushBack(entry);
     targets = kept;
 }
 

@@ -81,7 +81,9 @@ void ShowEach(const CShowOp& templateOp, const KVTSCL_PRIVATE::DeviceVector& dev
 void StorageCLI::HandleShow() {
     StorageUTILS& context = *context_;
     KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
-    context.SortTargetList(context.targets, viewPhysical);
+    // Only a filter changes the targets before the general show sorts them again, and it keeps
+    // their order: a settled order needs no second sort.
+    const bool settled = context.SortTargetList(context.targets, viewPhysical);
     bool backplane = false;
     for (const std::string& word : targetWords_) backplane = backplane || word == "backplane";
     const std::string first = parameters.Empty() ? std::string() : parameters.begin()->first;
@@ -173,9 +175,11 @@ void StorageCLI::HandleShow() {
     show.backplaneView = backplane;
     printer_.PrintLine(std::string());
     KVTSCL_PRIVATE::ClearSparePlacements();
-    context.SortTargetList(context.targets, viewPhysical);
+    if (!settled) context.SortTargetList(context.targets, viewPhysical);
+    // IsDeviceType's test, without a text made for each of a thousand drives.
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
-        if (KVTSCL_PRIVATE::IsDeviceType(entry.first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (entry.first &&
+            entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             RefreshOnce(entry);
     show.RunOnTargets(context.targets);
     // A drive cage's detail ends with the failed drives of all the cages (once per command).

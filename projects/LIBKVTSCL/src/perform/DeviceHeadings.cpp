@@ -1,6 +1,9 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
@@ -211,7 +214,10 @@ std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_
     if (!device) return std::string();
     const Core::AttributeValue* typeValue = device->FindAttribute("ATTR_NAME_TYPE");
     if (!typeValue) return TextOf(device, "ATTR_NAME_UNIQUE_ID");
-    const std::string type = ValueText(*typeValue);
+    // Compared in place: a copy of the type would be made for every drive a sort or listing meets.
+    const std::string* held = typeValue->Get<std::string>();
+    const std::string made = held ? std::string() : typeValue->ToString();
+    const std::string_view type = held ? std::string_view(*held) : std::string_view(made);
     std::string title;
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
         title = GetControllerDisplayName(device);
@@ -251,6 +257,66 @@ std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& de
         text = FormatAttributeValue(name, value->ToString(), std::string());
     }
     return Common::Trim(text);
+}
+
+const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& device,
+                                    std::string_view name) {
+    return Of(device, name, device ? device->FindAttribute(name) : nullptr);
+}
+
+const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& device,
+                                    std::string_view name, const Core::AttributeValue* value) {
+    made_.clear();
+    if (!device || !value) return made_;
+    // A value by its kind and content: a held number by its bytes, without the text ToString
+    // makes (capacities are held as numbers).
+    const auto append = [this](const Core::AttributeValue& held) {
+        const auto bytes = [this](char kind, const auto& number) {
+            key_ += kind;
+            key_.append(reinterpret_cast<const char*>(&number), sizeof number);
+        };
+        if (const std::string* text = held.Get<std::string>()) {
+            key_ += 't';
+            key_ += *text;
+        } else if (const std::uint64_t* number = held.Get<std::uint64_t>()) {
+            bytes('u', *number);
+        } else if (const std::int64_t* signedNumber = held.Get<std::int64_t>()) {
+            bytes('i', *signedNumber);
+        } else {
+            key_ += 'o';
+            key_ += held.ToString();
+        }
+    };
+    key_.assign(name);
+    key_ += '\0';
+    append(*value);
+    // The capacity is the blocks times the block size, when there is one.
+    const bool capacity = name == "ATTR_NAME_TOTAL_BLOCKS";
+    if (capacity) {
+        key_ += '\0';
+        if (const Core::AttributeValue* size = device->FindAttribute("ATTR_NAME_BLOCK_SIZE")) {
+            key_ += '+';
+            append(*size);
+        }
+    }
+    Last* slot = nullptr;
+    for (Last& last : last_)
+        if (last.name == name.data()) slot = &last;
+    if (slot && slot->key == key_) return *slot->text;
+    if (!slot) {
+        slot = &last_[nextLast_];
+        nextLast_ = (nextLast_ + 1) % last_.size();
+        slot->name = name.data();
+    }
+    const auto kept = texts_.find(std::string_view(key_));
+    const std::string& text =
+        kept != texts_.end()
+            ? kept->second
+            : texts_.emplace(key_, FormatAttributeForDisplay(device, std::string(name)))
+                  .first->second;
+    slot->key = key_;
+    slot->text = &text;
+    return text;
 }
 
 }  // namespace KVTSCL_PRIVATE

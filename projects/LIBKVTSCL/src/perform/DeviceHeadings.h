@@ -27,17 +27,28 @@
 //   ATTR_NAME_TOTAL_BLOCKS as the decimal capacity of blocks x block size (512 without one; a
 //   product beyond 64 bits is held at the largest count); empty when the device lacks it.
 //
+// - DisplayTexts: FormatAttributeForDisplay for a listing of many devices that share few values
+//   (ports, boxes, protocols, media, states): the text of each name and value made once and kept
+//   by both (the capacity of ATTR_NAME_TOTAL_BLOCKS by the blocks and the block size), so a
+//   changed value gets its own text.
+//
 // Thread-safety: pure functions of the tree at the time of the call; the executor's thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "COMMON/inc/SharedPtr.h"
 
 namespace Core {
+class AttributeValue;
 class Device;
-}
+}  // namespace Core
 
 namespace KVTSCL_PRIVATE {
 
@@ -53,5 +64,49 @@ std::string GetPortTitle(Common::shared_ptr<Core::Device> device);
 std::string GetDeviceTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width);
 std::string FormatAttributeForDisplay(const Common::shared_ptr<Core::Device>& device,
                                       const std::string& name);
+
+class DisplayTexts {
+public:
+    DisplayTexts() = default;
+    // A copy keeps the texts, not the last ones, which point into the source's.
+    DisplayTexts(const DisplayTexts& other) : texts_(other.texts_) {}
+    DisplayTexts& operator=(const DisplayTexts& other) {
+        if (this != &other) {
+            texts_ = other.texts_;
+            last_ = {};
+            nextLast_ = 0;
+        }
+        return *this;
+    }
+    ~DisplayTexts() = default;
+
+    // FormatAttributeForDisplay(device, name); valid until the next call. value, when given, is
+    // the device's value of name, looked up by the caller.
+    const std::string& Of(const Common::shared_ptr<Core::Device>& device, std::string_view name);
+    const std::string& Of(const Common::shared_ptr<Core::Device>& device, std::string_view name,
+                          const Core::AttributeValue* value);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    // By the name, a NUL and the value (for the capacity, a NUL and "+" and the block size when
+    // there is one), a value as a letter for its kind and its text or bytes.
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
+    // The last key and text of a few names (by where the caller's name is): the next drive
+    // mostly has the same value, found by comparing its key, without hashing it.
+    struct Last {
+        const char* name = nullptr;
+        std::string key;
+        const std::string* text = nullptr;
+    };
+    std::array<Last, 8> last_;
+    std::size_t nextLast_ = 0;
+    std::string key_;
+    std::string made_;
+};
 
 }  // namespace KVTSCL_PRIVATE

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
@@ -150,8 +151,6 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
     // for every drive it meets.
     static const auto* const associations = new std::array<std::string, 3>{
         "ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE", "ASSOCIATION_SPARE_DRIVE"};
-    static const auto* const logicalDrive = new std::string("ATTR_VALUE_TYPE_LOGICAL_DRIVE");
-    static const auto* const array = new std::string("ATTR_VALUE_TYPE_ARRAY");
     DevicePtr taken = device;
     for (const std::string& association : *associations) {
         if (!device->HasAssociation(association)) continue;
@@ -162,12 +161,17 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
             taken = *found->DevicesBegin();
         break;
     }
-    if (IsDeviceType(taken, *logicalDrive)) {
+    // The type looked up once for both tests.
+    const Core::AttributeValue* type = taken->FindAttribute(kTypeName);
+    if (!type) return taken;
+    const std::string* held = type->Get<std::string>();
+    const std::string made = held ? std::string() : type->ToString();
+    const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+    if (text == "ATTR_VALUE_TYPE_LOGICAL_DRIVE") {
         const DevicePtr parent = device->GetParent();
         return parent ? parent : device;
     }
-    if (taken->HasAttribute(kTypeName) && !IsDeviceType(taken, *array)) return device;
-    return taken;
+    return text == "ATTR_VALUE_TYPE_ARRAY" ? taken : device;
 }
 
 DevicePtr FindPortOfDevice(DevicePtr device) {
@@ -213,6 +217,28 @@ std::string GetEffectiveDriveType(const DevicePtr& device) {
                                                    "ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA"))
         type = "ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING";
     return type;
+}
+
+std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made) {
+    if (!device || AttributeTextOf(*device, kTypeName, made) != kPhysicalDrive)
+        return std::string_view();
+    const std::string_view type = AttributeTextOf(*device, "ATTR_NAME_DRIVE_TYPE", made);
+    // Only a drive unsupported for RAID has an effective type other than its own.
+    if (type != "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") return type;
+    made = GetEffectiveDriveType(device);
+    return made;
+}
+
+std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
+                                 std::string& made) {
+    return ValueTextOf(device.FindAttribute(name), made);
+}
+
+std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made) {
+    if (!value) return std::string_view();
+    if (const std::string* held = value->Get<std::string>()) return *held;
+    made = value->ToString();
+    return made;
 }
 
 bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b) {

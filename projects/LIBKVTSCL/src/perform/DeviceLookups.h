@@ -5,7 +5,11 @@
 // - FindOwningEnclosure and FindArrayOfDevice answer the device itself when there is nothing
 //   above it to find.
 // - GetEffectiveDriveType hides or exposes a drive unsupported for RAID by the HBA and mixed
-//   modes of its controller and port.
+//   modes of its controller and port. EffectiveDriveTypeText gives the same without a copy of
+//   the drive's own type; it and AttributeTextOf (an attribute's text as AttributeEquals compares
+//   it, empty when absent; ValueTextOf the same of a value looked up) view the device's value
+//   or the text they made in made, which must outlive the view, as the value must stay
+//   unchanged.
 // - GetRelatedDevices lists a device reached twice twice.
 // - LocationLess answers true as soon as either side lacks an attribute it compares, so it is no
 //   strict order: sort with SortDeviceListByLocation (an exchange sort) only, never std::sort or
@@ -19,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -26,6 +31,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Core {
+class AttributeValue;
 class Device;
 class DeviceFinder;
 class DeviceOperation;
@@ -44,6 +50,10 @@ DevicePtr CopyDevicePointer(const DevicePtr& device);
 bool UsesBoxBayAddressing(const DevicePtr& device, bool tape);
 bool UsesPortAddressing(const DevicePtr& device);
 std::string GetEffectiveDriveType(const DevicePtr& device);
+std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made);
+std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
+                                 std::string& made);
+std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made);
 bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b);
 Core::DeviceList UnassignedDrives(const DevicePtr& under);
 std::string StripStarSuffix(const std::string& text);

@@ -4,8 +4,10 @@
 // association and its parents. A shared spare is headed under each of its arrays in turn (the
 // spare rotation of SortKeys.h), or under the array the target named only. The walk stops at an
 // empty handle and at a device it met before, so a broken or cyclic association cannot loop.
-#include <set>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -35,18 +37,17 @@ constexpr SpecialGroup kSpecialGroups[] = {
     {"ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID", "\n   Unsupported for RAID Configuration \n\n"},
 };
 
-bool IsLockedSed(const GroupDevicePtr& device) {
-    return device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") &&
-           device->AttributeEquals("ATTR_NAME_DRIVE_FEATURE_SED",
-                                   "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE") &&
-           device->AttributeEquals("ATTR_NAME_DRIVE_SED_SECURITY_STATUS",
-                                   "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED");
+// The drive tests of a physical drive, whose type the walk has read.
+bool IsLockedSed(const GroupDevicePtr& drive) {
+    return drive->AttributeEquals("ATTR_NAME_DRIVE_FEATURE_SED",
+                                  "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE") &&
+           drive->AttributeEquals("ATTR_NAME_DRIVE_SED_SECURITY_STATUS",
+                                  "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED");
 }
 
-bool IsAssignedDrive(const GroupDevicePtr& device) {
-    return device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") &&
-           device->HasAttribute("ATTR_NAME_DRIVE_TYPE") &&
-           !device->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+bool IsAssignedDrive(const GroupDevicePtr& drive) {
+    return drive->HasAttribute("ATTR_NAME_DRIVE_TYPE") &&
+           !drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
 }
 
 std::string WrappedMessage(const char* key) {
@@ -92,7 +93,8 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
 std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> device) {
     std::string heading;
     if (!device) return heading;
-    const std::string driveType = KVTSCL_PRIVATE::GetEffectiveDriveType(device);
+    std::string made;
+    const std::string_view driveType = KVTSCL_PRIVATE::EffectiveDriveTypeText(device, made);
     for (const SpecialGroup& group : kSpecialGroups) {
         if (driveType == group.driveType && driveType != lastDriveGroup) {
             heading = group.heading;
@@ -100,12 +102,19 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         }
     }
 
-    std::set<const Core::Device*> visited;
+    // A walk meets a few devices: a list searched, not a set made, for each drive listed.
+    std::vector<const Core::Device*> visited;
+    if (!configView) visited.reserve(8);
     GroupDevicePtr current = device;
+    // The type of current, read once for the tests of both the drive and the array.
+    std::string typeMade;
+    std::string_view type = KVTSCL_PRIVATE::AttributeTextOf(*device, "ATTR_NAME_TYPE", typeMade);
     while (current && !configView && current->HasParent()) {
-        if (!visited.insert(current.Get()).second) break;
+        if (std::find(visited.begin(), visited.end(), current.Get()) != visited.end()) break;
+        visited.push_back(current.Get());
         GroupDevicePtr next;
-        const bool assigned = IsAssignedDrive(current);
+        const bool drive = type == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
+        const bool assigned = drive && IsAssignedDrive(current);
         const bool followAssociations = assigned && !IsLockedSed(current);
         if (assigned && current->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
             next = KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_DATA_DRIVE");
@@ -134,8 +143,8 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         // An association that names nothing (or a parent gone) ends the walk.
         if (!next) break;
         current = next;
-        if (current->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY") &&
-            current->HasAttribute("ATTR_NAME_ARRAY_NUMBER")) {
+        type = KVTSCL_PRIVATE::AttributeTextOf(*current, "ATTR_NAME_TYPE", typeMade);
+        if (type == "ATTR_VALUE_TYPE_ARRAY" && current->HasAttribute("ATTR_NAME_ARRAY_NUMBER")) {
             const std::string number = current->GetAttributeString("ATTR_NAME_ARRAY_NUMBER");
             if (number != lastDriveGroup) {
                 lastDriveGroup = number;

@@ -7,7 +7,9 @@
 // ", size" + ", status" + the spare and boot-volume parts + ")". Drives addressed by SCSI bus
 // and target print bus:id instead.
 #include <string>
+#include <string_view>
 
+#include "LIBKVTCOMMON/src/services/DisplayNames.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
@@ -51,15 +53,20 @@ std::string SpareText(const DriveShowPtr& drive) {
     return ", spare";
 }
 
-std::string BootVolumeText(const DriveShowPtr& drive) {
+// idValue: the drive's ATTR_NAME_DRIVE_UNIQUE_ID_LONG.
+std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
+                           const Core::AttributeValue* idValue) {
     // The owner's boot volumes first: most drives are neither, and the controller search that
     // follows costs more than this.
-    const DriveShowPtr owner = KVTCOMMON::FindOwningController(drive);
     if (!owner) return std::string();
-    const std::string id = drive->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG");
+    // The texts compared in place (an absent one as the empty text).
+    std::string idMade;
+    std::string bootMade;
+    const std::string_view id = KVTSCL_PRIVATE::ValueTextOf(idValue, idMade);
     std::string text;
-    if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY") == id) text = ", primary";
-    if (owner->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY") == id)
+    if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY", bootMade) == id)
+        text = ", primary";
+    if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY", bootMade) == id)
         text += text.empty() ? ", secondary" : " and secondary";
     if (text.empty()) return text;
     Core::DeviceFinder finder(drive);
@@ -70,13 +77,22 @@ std::string BootVolumeText(const DriveShowPtr& drive) {
     return text + " bootvolume";
 }
 
+// The parent whose owning controller a device shares: none for a controller (or a device
+// without a parent), which is its own.
+DriveShowPtr OwnerSharingParent(const DriveShowPtr& device) {
+    return device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !device->HasParent()
+               ? DriveShowPtr()
+               : device->GetParent();
+}
+
 }  // namespace
 
 void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool printGroupHeading,
                                 bool printControllerHeading) {
     if (!device) return;
+    const Common::shared_ptr<Core::Device>& owner = DriveOwner(device);
     if (printControllerHeading && !ssdInfo)
-        showPrinter.Print(NewControllerHeading(DriveControllerName(device)));
+        showPrinter.Print(NewControllerHeading(OwnerName(owner)));
     if (configView && !pdBlankLineDone) {
         showPrinter.PrintLine(std::string());
         pdBlankLineDone = true;
@@ -90,7 +106,7 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
     if (detail)
         ShowPhysicalDriveDetail(device);
     else
-        ShowPhysicalDriveSummary(device);
+        ShowPhysicalDriveSummary(device, owner);
 
     if (device->IsAttributeTrue("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR"))
         showPrinter.PrintLine(KVTSCL_PRIVATE::WrapText(
@@ -102,33 +118,48 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
             std::string(), 79));
 }
 
-const std::string& CShowOp::DriveControllerName(const Common::shared_ptr<Core::Device>& drive) {
-    // A device that is no controller has the owning controller of its parent.
-    const Common::shared_ptr<Core::Device> parent =
-        drive->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !drive->HasParent()
-            ? Common::shared_ptr<Core::Device>()
-            : drive->GetParent();
+const Common::shared_ptr<Core::Device>& CShowOp::DriveOwner(
+    const Common::shared_ptr<Core::Device>& drive) {
+    const Common::shared_ptr<Core::Device> parent = OwnerSharingParent(drive);
     if (!parent) {
-        namedParent = parent;
-        namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(drive);
-    } else if (parent != namedParent) {
-        namedParent = parent;
-        namedParentController = KVTSCL_PRIVATE::GetControllerDisplayName(parent);
+        ownedParent = parent;
+        parentOwner = KVTCOMMON::FindOwningController(drive);
+    } else if (parent != ownedParent) {
+        ownedParent = parent;
+        parentOwner = KVTCOMMON::FindOwningController(parent);
     }
-    return namedParentController;
+    return parentOwner;
 }
 
-void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const {
-    using KVTSCL_PRIVATE::FormatAttributeForDisplay;
-    // Port, box and bay each print twice (address and parenthesis): formatted once.
+const std::string& CShowOp::OwnerName(const Common::shared_ptr<Core::Device>& owner) {
+    if (!ownerNamed || owner != namedOwner) {
+        ownerNamed = true;
+        namedOwner = owner;
+        ownerName = KVTCOMMON::GetControllerDisplayName(owner);
+    }
+    return ownerName;
+}
+
+void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive,
+                                       const Common::shared_ptr<Core::Device>& owner) const {
+    // The entry is built whole and printed once. Port, box and bay each appear twice (address and
+    // parenthesis): formatted once.
+    std::string line;
+    line.reserve(128);
     const auto part = [&](const std::string& text, const char* label, const char* suffix,
                           std::int32_t width) {
-        if (!text.empty()) showPrinter.PrintIndentedLines(text, label, suffix, width);
+        if (!text.empty()) CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
     };
-    const auto piece = [&](const char* name, const char* label, const char* suffix,
-                           std::int32_t width) {
-        part(FormatAttributeForDisplay(drive, name), label, suffix, width);
+    // Each attribute is looked up once, for its tests and its text.
+    const auto value = [&](const char* name) { return drive->FindAttribute(name); };
+    const auto display = [&](const char* name,
+                             const Core::AttributeValue* held) -> const std::string& {
+        return driveTexts.Of(drive, name, held);
     };
+    const auto piece = [&](const char* name, const Core::AttributeValue* held, const char* label,
+                           const char* suffix,
+                           std::int32_t width) { part(display(name, held), label, suffix, width); };
+    std::string made;
     std::string lun;
     const bool multiActuator = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE");
     if (multiActuator)
@@ -136,52 +167,65 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
             KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
 
     if (KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
-        const std::string port = FormatAttributeForDisplay(drive, "ATTR_NAME_PORT");
-        const std::string box = FormatAttributeForDisplay(drive, "ATTR_NAME_BOX");
-        const std::string bay = FormatAttributeForDisplay(drive, "ATTR_NAME_BAY");
-        showPrinter.Print("      physicaldrive ");
+        const Core::AttributeValue* portValue = value("ATTR_NAME_PORT");
+        const std::string port = display("ATTR_NAME_PORT", portValue);
+        const std::string box = display("ATTR_NAME_BOX", value("ATTR_NAME_BOX"));
+        const std::string bay = display("ATTR_NAME_BAY", value("ATTR_NAME_BAY"));
+        line += "      physicaldrive ";
         part(port, "", ":", 0);
         part(box, "", ":", 0);
         part(bay, "", "", 0);
-        if (multiActuator) showPrinter.Print(":" + lun);
-        if (drive->HasAttribute("ATTR_NAME_PORT")) {
+        if (multiActuator) {
+            line += ':';
+            line += lun;
+        }
+        if (portValue) {
             part(port, " (port ", "", 0);
             part(box, ":box ", "", 6);
             part(bay, ":bay ", "", 6);
-            if (multiActuator) showPrinter.Print(":lun " + lun);
+            if (multiActuator) {
+                line += ":lun ";
+                line += lun;
+            }
         } else {
             part(box, " (box ", "", 0);
             part(bay, ":bay ", "", 6);
         }
     } else {
-        const std::string bus = FormatAttributeForDisplay(drive, "ATTR_NAME_SCSI_BUS");
-        const std::string id = FormatAttributeForDisplay(drive, "ATTR_NAME_SCSI_ID");
+        const std::string bus = display("ATTR_NAME_SCSI_BUS", value("ATTR_NAME_SCSI_BUS"));
+        const std::string id = display("ATTR_NAME_SCSI_ID", value("ATTR_NAME_SCSI_ID"));
         part(bus, "      physicaldrive ", ":", 0);
         part(id, "", "", 3);
         part(bus, " (port ", "", 0);
         part(id, ":id ", "", 6);
     }
 
-    if (drive->AttributeEquals("ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_OTHER"))
-        showPrinter.Print(",");
+    const Core::AttributeValue* protocol = value("ATTR_NAME_PROTOCOL");
+    if (protocol && KVTSCL_PRIVATE::ValueTextOf(protocol, made) == "ATTR_VALUE_PROTOCOL_OTHER")
+        line += ',';
     else
-        piece("ATTR_NAME_PROTOCOL", ", ", "", 0);
-    if (drive->AttributeEquals("ATTR_NAME_BLOCK_SIZE", "4096")) showPrinter.Print(" 4Kn");
-    if (drive->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
-        !drive->AttributeEquals("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
-                                "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"))
-        showPrinter.Print(" " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(
-                                    drive, drive->GetAttributeString(
-                                               "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")));
-    if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) showPrinter.Print(" SED");
-    piece("ATTR_NAME_MEDIA_TYPE", " ", "", 0);
-    if (drive->HasAttribute("ATTR_NAME_TOTAL_BLOCKS"))
-        piece("ATTR_NAME_TOTAL_BLOCKS", ", ", "", 0);
+        piece("ATTR_NAME_PROTOCOL", protocol, ", ", "", 0);
+    if (const Core::AttributeValue* size = value("ATTR_NAME_BLOCK_SIZE");
+        size && KVTSCL_PRIVATE::ValueTextOf(size, made) == "4096")
+        line += " 4Kn";
+    if (const Core::AttributeValue* recording =
+            value("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")) {
+        const std::string text(KVTSCL_PRIVATE::ValueTextOf(recording, made));
+        if (text != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
+            line += " " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(drive, text);
+    }
+    if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) line += " SED";
+    piece("ATTR_NAME_MEDIA_TYPE", value("ATTR_NAME_MEDIA_TYPE"), " ", "", 0);
+    if (const Core::AttributeValue* blocks = value("ATTR_NAME_TOTAL_BLOCKS"))
+        piece("ATTR_NAME_TOTAL_BLOCKS", blocks, ", ", "", 0);
     else
-        showPrinter.Print(", 0 GB");
-    piece("ATTR_NAME_STATUS", ", ", "", 0);
-    if (drive->HasAssociation("ASSOCIATION_SPARE_DRIVE")) showPrinter.Print(SpareText(drive));
-    if (drive->HasAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
-        showPrinter.Print(BootVolumeText(drive));
-    showPrinter.PrintLine(")");
+        line += ", 0 GB";
+    piece("ATTR_NAME_STATUS", value("ATTR_NAME_STATUS"), ", ", "", 0);
+    // Made once: the name is too long for a short string.
+    static const auto* const spareAssociation = new std::string("ASSOCIATION_SPARE_DRIVE");
+    if (drive->HasAssociation(*spareAssociation)) line += SpareText(drive);
+    if (const Core::AttributeValue* id = value("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
+        line += BootVolumeText(drive, owner, id);
+    line += ")\n";
+    showPrinter.Print(line);
 }

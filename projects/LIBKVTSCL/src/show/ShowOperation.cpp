@@ -1,5 +1,8 @@
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 
+#include <string>
+#include <string_view>
+
 #include "LIBKVTSCL/src/core/SortKeys.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
@@ -27,34 +30,38 @@ CShowOp::CShowOp(const CLIPrinter& printer, const KVTSCL_PRIVATE::ShowOptions& o
 
 bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
                       Common::shared_ptr<Core::DeviceOperation>& /*operation*/) {
-    using KVTSCL_PRIVATE::IsDeviceType;
-    if (IsDeviceType(device, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
+    // The type read once for the dispatch (IsDeviceType's test).
+    std::string made;
+    const std::string_view type =
+        device ? KVTSCL_PRIVATE::AttributeTextOf(*device, "ATTR_NAME_TYPE", made)
+               : std::string_view();
+    const auto is = [&type](std::string_view wanted) { return type == wanted; };
+    if (is("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
         ShowPhysicalDrive(device, !physicalView, true);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"))
+    else if (is("ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"))
         ShowNonQuorvexPhysicalDrive(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_TAPE_DRIVE"))
+    else if (is("ATTR_VALUE_TYPE_TAPE_DRIVE"))
         ShowTapeDrive(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
+    else if (is("ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
         ShowLogicalDrive(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_REMOTE_VOLUME"))
+    else if (is("ATTR_VALUE_TYPE_REMOTE_VOLUME"))
         ShowRemoteVolume(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_ARRAY"))
+    else if (is("ATTR_VALUE_TYPE_ARRAY"))
         ShowArray(device);
-    else if (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    else if (is(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         ShowController(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_PORT"))
+    else if (is("ATTR_VALUE_TYPE_PORT"))
         ShowPort(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"))
+    else if (is("ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"))
         ShowFailedController(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_HBA"))
+    else if (is("ATTR_VALUE_TYPE_HBA"))
         ShowUnmanagedHBA(device);
-    else if (IsDeviceType(device, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
+    else if (is("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
         if (backplaneView)
             ShowStorageEnclosureCompact(device);
         else
             ShowStorageEnclosure(device);
-    } else if (IsDeviceType(device, "ATTR_VALUE_TYPE_SEP") ||
-               IsDeviceType(device, "ATTR_VALUE_TYPE_EXPANDER"))
+    } else if (is("ATTR_VALUE_TYPE_SEP") || is("ATTR_VALUE_TYPE_EXPANDER"))
         ShowSEPOrExpander(device);
     else
         showPrinter.PrintError(

@@ -51,6 +51,7 @@
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 
 class CLIStringMapper;
@@ -166,13 +167,22 @@ public:
     bool backplaneView = false;
 
 private:
-    Common::shared_ptr<Core::Device> namedParent;
-    std::string namedParentController;
+    Common::shared_ptr<Core::Device> ownedParent;
+    Common::shared_ptr<Core::Device> parentOwner;
+    bool ownerNamed = false;
+    Common::shared_ptr<Core::Device> namedOwner;
+    std::string ownerName;
+    // The display texts of the drive lines, shared by the drives of the show.
+    mutable KVTSCL_PRIVATE::DisplayTexts driveTexts;
 
-    // The controller heading text of a drive: GetControllerDisplayName, kept for the drive's
-    // parent while the next drives share it (a run of drives shares an enclosure or a port).
-    const std::string& DriveControllerName(const Common::shared_ptr<Core::Device>& drive);
-    void ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive) const;
+    // The owning controller of a drive, kept for the drive's parent while the next drives share
+    // it (a run of drives shares an enclosure or a port), and the controller heading text of
+    // that controller (GetControllerDisplayName), kept while the next drives share it.
+    const Common::shared_ptr<Core::Device>& DriveOwner(
+        const Common::shared_ptr<Core::Device>& drive);
+    const std::string& OwnerName(const Common::shared_ptr<Core::Device>& owner);
+    void ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive,
+                                  const Common::shared_ptr<Core::Device>& owner) const;
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
                                     const Common::shared_ptr<Core::Device>& controller) const;
