@@ -558,31 +558,32 @@ void _SALDeviceManager::OnDeviceReenumerated(DeviceHandle device) {
 void _SALDeviceManager::RegisterVisited(const DeviceHandle& device) {
     const std::string id = UniqueIdOf(device);
     EnterHandle(devices_, id, device);
+    int master = -1;
     if (IsMasterType(*device)) {
-        EnterId(masterIds_, id, id);
-        return;
+        visitedMasters_.emplace_back(device, id);
+        master = static_cast<int>(visitedMasters_.size()) - 1;
+    } else if (const DeviceHandle parent = device->GetParent()) {
+        // GetMasterDeviceOf(device): the master above the parent's children, else the device.
+        const auto known = visited_.find(parent.Get());
+        if (known != visited_.end()) {
+            master = known->second.master;
+        } else if (const DeviceHandle above = MasterAboveChildrenOf(parent)) {
+            visitedMasters_.emplace_back(above, UniqueIdOf(above));
+            master = static_cast<int>(visitedMasters_.size()) - 1;
+        }
     }
-    // GetMasterDeviceOf(device): the master above the parent's children, else the device itself.
-    const DeviceHandle parent = device->GetParent();
-    if (!parent) {
-        EnterId(masterIds_, id, id);
-        return;
-    }
-    if (parent.Get() != visitedParent_.Get()) {
-        visitedParent_ = parent;
-        visitedParentMaster_ = MasterAboveChildrenOf(parent);
-        visitedParentMasterId_ = visitedParentMaster_ ? UniqueIdOf(visitedParentMaster_) : "";
-    }
-    EnterId(masterIds_, id, visitedParentMaster_ ? visitedParentMasterId_ : id);
+    EnterId(masterIds_, id, master >= 0 ? visitedMasters_[master].second : id);
+    visited_[device.Get()] = VisitedDevice{device, master};
 }
 
 Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
     const DeviceHandle& device, Core::Device::ReenumeratePredicate& predicate) {
-    // A parent kept from an earlier reenumeration could have moved since.
-    visitedParent_.Reset();
+    // What an earlier reenumeration kept could have moved since.
+    visited_.clear();
+    visitedMasters_.clear();
     Core::OperationReturnList results = device->Reenumerate(predicate);
-    visitedParent_.Reset();
-    visitedParentMaster_.Reset();
+    visited_.clear();
+    visitedMasters_.clear();
     return results;
 }
 

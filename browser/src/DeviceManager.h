@@ -41,6 +41,8 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -122,10 +124,10 @@ public:
     static void OnDeviceReenumerated(DeviceHandle device);
 
 private:
-    // A reenumeration whose visits OnDeviceReenumerated registers: the visits come parent first
-    // and siblings in a row, so the master above the last parent seen is kept for its next
-    // children (GetMasterDeviceOf's walk up once per parent, not once per device), and dropped
-    // when the reenumeration ends.
+    // A reenumeration whose visits OnDeviceReenumerated registers: the visits come parent first,
+    // so what each visited device has above its children (MasterAboveChildrenOf) is kept for
+    // them (GetMasterDeviceOf's walk up for none of them), and dropped when the reenumeration
+    // ends.
     Core::OperationReturnList ReenumerateRegistering(const DeviceHandle& device,
                                                      Core::Device::ReenumeratePredicate& predicate);
     void RegisterVisited(const DeviceHandle& device);
@@ -173,11 +175,15 @@ private:
     const Core::Device* registeredTop_ = nullptr;
     std::string registeredTopId_;
     std::uint64_t registeredGeneration_ = 0;
-    // During ReenumerateRegistering: the last parent of a registered device, the master above its
-    // children (MasterAboveChildrenOf) and that master's id.
-    DeviceHandle visitedParent_;
-    DeviceHandle visitedParentMaster_;
-    std::string visitedParentMasterId_;
+    // During ReenumerateRegistering: for each device registered (held, so its address names no
+    // other), the master above its children as the index of that master and its id in
+    // visitedMasters_, or -1 for none.
+    struct VisitedDevice {
+        DeviceHandle device;
+        int master = -1;
+    };
+    std::unordered_map<const Core::Device*, VisitedDevice> visited_;
+    std::vector<std::pair<DeviceHandle, std::string>> visitedMasters_;
 };
 
 // Whole seconds of the platform clock's wall time.
