@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -465,6 +466,28 @@ TEST_F(ConfigurationWarnings, StatusMessageAndMarkedDrives) {
     EXPECT_NE(Output().find("has an unknown disabled configuration status message."),
               std::string::npos);
     EXPECT_FALSE(KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, NewPlainNode({}), true));
+}
+
+// A replaced list keeps, for each device, the flag of its last entry in the old list; a device
+// new to the list is unflagged, and a device listed twice in the new list is kept once.
+TEST(TargetList, AReplacedListKeepsEachDevicesLastFlag) {
+    const Ptr a = NewPlainNode({});
+    const Ptr b = NewPlainNode({});
+    const Ptr c = NewPlainNode({});
+    KVTSCL_PRIVATE::TargetList targets;
+    targets.PushBack(KVTSCL_PRIVATE::TargetEntry(a, false));
+    targets.PushBack(KVTSCL_PRIVATE::TargetEntry(b, true));
+    targets.PushBack(KVTSCL_PRIVATE::TargetEntry(a, true));
+    Core::DeviceList devices;
+    for (const Ptr& device : {c, a, b, a}) devices.PushBack(device);
+    KVTSCL_PRIVATE::ReplaceTargetList(devices, targets);
+    ASSERT_EQ(3u, targets.Size());
+    const std::vector<std::pair<const Core::Device*, bool>> expected = {
+        {c.Get(), false}, {a.Get(), true}, {b.Get(), true}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].first, targets[i].first.Get()) << i;
+        EXPECT_EQ(expected[i].second, targets[i].second) << i;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "COMMON/src/CompilerQuirks.h"
@@ -75,9 +76,14 @@ void ReplaceTargetList(const Core::DeviceList& devices, TargetList& targets) {
         fresh.PushBack(TargetEntry(device, false));
     }
     RemoveDuplicateTargets(fresh);
+    // Each device keeps the flag of its last entry in the old list: a drive listing replaces a
+    // list of every drive, so the old flags are looked up, not scanned for each new entry.
+    std::unordered_map<const Core::Device*, bool> flags;
+    flags.reserve(targets.Size());
+    for (const TargetEntry& old : targets) flags.insert_or_assign(old.first.Get(), old.second);
     for (TargetEntry& entry : fresh)
-        for (const TargetEntry& old : targets)
-            if (old.first.Get() == entry.first.Get()) entry.second = old.second;
+        if (const auto found = flags.find(entry.first.Get()); found != flags.end())
+            entry.second = found->second;
     targets = fresh;
 }
 
