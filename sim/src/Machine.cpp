@@ -488,12 +488,33 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
     // Paths, the disks shown and the volumes change only under the exclusive hold; whether a
     // disk is there is read under its adapter's lock (ShownDiskAt).
     std::shared_lock<std::shared_mutex> shared(impl_->mutex);
-    std::optional<Node> node;
     const std::size_t adapter = impl_->AdapterOfPath(path);
-    if (adapter != static_cast<std::size_t>(-1)) node = Node{path, adapter, "", -1};
-    if (!node) {
-        if (const auto d = impl_->ShownDiskAt(path)) node = Node{path, d->adapter, d->key, -1};
+    // Rules come and go only under the exclusive hold: without rules there is nothing to match.
+    const bool anyFault = impl_->faults.Size() != 0;
+    if (adapter != static_cast<std::size_t>(-1)) {
+        // Every library command opens its controller's node: the node of an adapter path is
+        // made of the path and the adapter alone, so the last one made for the adapter serves
+        // again while the path is the same text.
+        if (anyFault) {
+            FaultSubject subject;
+            subject.path = path;
+            subject.open = true;
+            subject.adapter = impl_->adapters[adapter].id;
+            std::lock_guard<std::mutex> faults(impl_->faultsMutex);
+            if (const auto hit = impl_->faults.Match(subject))
+                return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
+        }
+        std::lock_guard<std::mutex> handles(impl_->handlesMutex);
+        if (impl_->adapterNodes.size() <= adapter) impl_->adapterNodes.resize(adapter + 1);
+        std::shared_ptr<const Node>& kept = impl_->adapterNodes[adapter];
+        if (!kept || kept->path != path)
+            kept = std::make_shared<const Node>(Node{path, adapter, "", -1});
+        const Handle h = impl_->next++;
+        impl_->handles.emplace_back(h, kept);
+        return Platform::OpenResult{h, 0};
     }
+    std::optional<Node> node;
+    if (const auto d = impl_->ShownDiskAt(path)) node = Node{path, d->adapter, d->key, -1};
     if (!node) {
         for (std::size_t v = 0; v < impl_->hw->volumes.size(); ++v) {
             const std::string& name = impl_->hw->volumes[v].name;
@@ -503,11 +524,11 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
             }
         }
     }
-    FaultSubject subject;
-    subject.path = path;
-    subject.open = true;
-    if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
-    {
+    if (anyFault) {
+        FaultSubject subject;
+        subject.path = path;
+        subject.open = true;
+        if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
         std::lock_guard<std::mutex> faults(impl_->faultsMutex);
         if (const auto hit = impl_->faults.Match(subject))
             return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
@@ -515,7 +536,7 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
     if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
     std::lock_guard<std::mutex> handles(impl_->handlesMutex);
     const Handle h = impl_->next++;
-    impl_->handles.emplace(h, std::make_shared<const Node>(std::move(*node)));
+    impl_->handles.emplace_back(h, std::make_shared<const Node>(std::move(*node)));
     return Platform::OpenResult{h, 0};
 }
 
@@ -523,9 +544,21 @@ void Machine::Pace(std::uint32_t milliseconds) {
     paced_ += milliseconds;
 }
 
+namespace {
+
+// The entry of handle among the open ones (handles.end() when it is not open).
+auto FindHandle(MachineState& m, Handle handle) {
+    const auto at = std::lower_bound(m.handles.begin(), m.handles.end(), handle,
+                                     [](const auto& open, Handle h) { return open.first < h; });
+    return at != m.handles.end() && at->first == handle ? at : m.handles.end();
+}
+
+}  // namespace
+
 void Machine::Close(Handle handle) {
     std::lock_guard<std::mutex> lock(impl_->handlesMutex);
-    impl_->handles.erase(handle);
+    const auto open = FindHandle(*impl_, handle);
+    if (open != impl_->handles.end()) impl_->handles.erase(open);
 }
 
 // ---- I/O controls
@@ -648,7 +681,7 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     std::unique_lock<std::mutex> adapterLock;
     const auto findNode = [&]() -> std::shared_ptr<const Node> {
         std::lock_guard<std::mutex> handles(impl_->handlesMutex);
-        const auto found = impl_->handles.find(handle);
+        const auto found = FindHandle(*impl_, handle);
         if (found == impl_->handles.end()) return nullptr;
         return found->second;
     };

@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/src/DeviceIo.h"
@@ -98,8 +99,12 @@ struct MachineState {
     std::unique_ptr<Hardware> hw;
     std::vector<AdapterRef> adapters;
     FaultTable faults;
-    // Shared with the I/O controls under way on them, which a Close does not wait for.
-    std::map<Platform::Handle, std::shared_ptr<const Node>> handles;
+    // Shared with the I/O controls under way on them, which a Close does not wait for. In the
+    // order they were opened, so by handle: a command opens, uses and closes its node, and a
+    // list takes no allocation for that where a map took one per open.
+    std::vector<std::pair<Platform::Handle, std::shared_ptr<const Node>>> handles;
+    // By adapter index, the node last opened on an adapter path (under handlesMutex).
+    std::vector<std::shared_ptr<const Node>> adapterNodes;
     Platform::Handle next = 1;
     std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
     std::uint32_t nextDisk = 0;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <numeric>
+#include <string>
+#include <utility>
 
 #include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
@@ -39,6 +42,41 @@ TEST_F(SimFaults, OpenFailsWithTheInjectedError) {
     EXPECT_EQ(Platform::kErrorFileNotFound,
               machine_->Open("\\\\?\\sim#port#nope", Platform::Access::Read).error);
     EXPECT_EQ(Platform::kErrorPathNotFound, machine_->Open("", Platform::Access::Read).error);
+}
+
+// Opens of adapter paths share the node made for the adapter: each command still logs the
+// path text its handle was opened with and the adapter that path names, a handle closed leaves
+// another on the same node working, and an open fault still fails an open of a path opened
+// before.
+TEST_F(SimFaults, EachOpenOfAnAdapterPathKeepsItsOwnPathAndAdapter) {
+    std::string upper = path_;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, path_);
+    const std::string other = machine_->AdapterPath("ctl2");
+    const auto identify = [&](Platform::Handle h) {
+        return SendBmic(*machine_, h, false, 0x11, 0, 0, 1024);
+    };
+    const std::pair<std::string, std::string> opens[] = {
+        {path_, "ctl1"}, {upper, "ctl1"}, {other, "ctl2"}, {path_, "ctl1"}};
+    for (const auto& [path, adapter] : opens) {
+        const auto h = OpenOrFail(*machine_, path);
+        const std::uint64_t mark = machine_->Log().Mark();
+        EXPECT_TRUE(identify(h).ok);
+        const auto sent = machine_->Log().Since(mark);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(path, sent[0].path);
+        EXPECT_EQ(adapter, sent[0].adapter);
+        machine_->Close(h);
+    }
+    const auto first = OpenOrFail(*machine_, path_);
+    const auto second = OpenOrFail(*machine_, path_);
+    machine_->Close(first);
+    EXPECT_EQ(Platform::kErrorInvalidHandle, identify(first).error);
+    EXPECT_TRUE(identify(second).ok);
+    machine_->Close(second);
+    EXPECT_EQ(0u, machine_->OpenHandleCount());
+    machine_->Inject(Fault::FailOpen(Platform::kErrorAccessDenied).OnPath(path_));
+    EXPECT_EQ(Platform::kErrorAccessDenied, machine_->Open(path_, Platform::Access::Read).error);
 }
 
 TEST_F(SimFaults, RejectedWriteReportsFailureStatusAndChangesNothing) {

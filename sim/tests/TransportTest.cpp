@@ -10,6 +10,9 @@
 
 #include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerFirmware.h"
+#include "sim/src/device/Devices.h"
+#include "sim/src/device/Exchange.h"
+#include "sim/src/device/ScsiDisk.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace {
@@ -90,6 +93,53 @@ protected:
     }
     std::unique_ptr<sim::Machine> machine_;
 };
+
+// Commands to drives behind a controller answer as a profile built afresh from the drive does,
+// whichever drive the thread served before and however the drive changed since.
+TEST_F(SimTransports, DriveCommandsAnswerEachDriveAsItIsNow) {
+    const Platform::Handle h = OpenOrFail(*machine_, machine_->AdapterPath("ctl1"));
+    constexpr std::uint32_t kRoom = 96;
+    const Bytes cdbs[] = {{0x12, 0, 0, 0, kRoom, 0},      // standard INQUIRY
+                          {0x12, 1, 0x80, 0, kRoom, 0},   // unit serial number
+                          {0x12, 1, 0x83, 0, kRoom, 0}};  // device identification
+    const auto fresh = [&](std::uint16_t index, const Bytes& cdb) {
+        Bytes answer;
+        machine_->Modify([&](sim::Hardware& hw) {
+            sim::Drive& d = *hw.controllers[0]->DriveByIndex(index);
+            sim::Exchange x;
+            x.cdb = cdb;
+            x.direction = sim::DataDirection::In;
+            x.room = kRoom;
+            sim::ExecuteDisk(sim::DriveProfile(d), &d.media, x);
+            answer = x.dataIn;
+        });
+        answer.resize(kRoom);
+        return answer;
+    };
+    // small.json: drive 0 a SAS disk, drive 3 a SATA SSD.
+    for (const char* when : {"as loaded", "changed"}) {
+        SCOPED_TRACE(when);
+        for (const std::uint16_t index : {0, 3, 0}) {
+            const auto lun = PhysicalLun(index);
+            for (const Bytes& cdb : cdbs) {
+                const Answer a =
+                    SendCiss(*machine_, h, lun.data(), cdb, L::kCissDirectionRead, kRoom);
+                ASSERT_TRUE(a.ok);
+                ASSERT_EQ(0, a.scsiStatus) << "drive " << index << " page " << int(cdb[2]);
+                EXPECT_EQ(fresh(index, cdb), a.data)
+                    << "drive " << index << " page " << int(cdb[2]);
+            }
+        }
+        machine_->Modify([](sim::Hardware& hw) {
+            sim::Drive& d = *hw.controllers[0]->DriveByIndex(0);
+            d.vendor = "ZKOTHER";
+            d.model = "ZK CHANGED MODEL";
+            d.firmware = "C9C9";
+            d.serial = "ZKCHANGED0001";
+            d.sasAddress[7] ^= 0x5A;
+        });
+    }
+}
 
 TEST_F(SimTransports, LogicalDriveWriteThenReadAtAHighBlock) {
     const auto h = OpenOrFail(*machine_, machine_->AdapterPath("ctl1"));

@@ -985,18 +985,20 @@ std::vector<std::uint8_t> PackAnswer(const std::vector<std::uint8_t>& answer) {
     return packed;
 }
 
+// Each byte is written once, run by run: zeroing the whole answer first and copying the kept
+// bytes over it wrote the bytes twice.
 void UnpackAnswer(const KeptIdentify& kept, std::vector<std::uint8_t>& answer) {
-    answer.assign(kept.size, 0);
-    std::size_t at = 0;
+    answer.clear();
+    answer.reserve(kept.size);
     for (std::size_t k = 0; k + 4 <= kept.packed.size();) {
         const std::uint8_t* header = kept.packed.data() + k;
         const std::size_t zeros = header[0] | (static_cast<std::size_t>(header[1]) << 8);
         const std::size_t bytes = header[2] | (static_cast<std::size_t>(header[3]) << 8);
-        at += zeros;
-        std::memcpy(answer.data() + at, header + 4, bytes);
-        at += bytes;
+        answer.insert(answer.end(), zeros, 0);
+        answer.insert(answer.end(), header + 4, header + 4 + bytes);
         k += 4 + bytes;
     }
+    answer.resize(kept.size);
 }
 
 }  // namespace

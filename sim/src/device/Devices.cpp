@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/WinIoLayouts.h"
@@ -31,8 +34,10 @@ bool Equal(const Bytes8& a, const Bytes8& b) {
 
 }  // namespace
 
-DiskProfile DriveProfile(const Drive& d) {
-    DiskProfile p;
+namespace {
+
+// What DriveProfile takes from the drive, written over p's fields (their storage kept).
+void PutDriveFields(const Drive& d, DiskProfile& p) {
     p.vendor = d.vendor;
     p.product = d.model;
     p.revision = d.firmware;
@@ -54,15 +59,43 @@ DiskProfile DriveProfile(const Drive& d) {
     p.activateMicrocode = d.activateMicrocode;
     p.modePagesDescending = d.modePagesDescending;
     p.modePagesSavable = d.modePagesSavable;
+}
+
+void PutDriveState(Drive& d, DiskProfile& p) {
+    p.firmwareImage = &d.firmwareImage;
+    p.activeRevision = &d.firmware;
+    p.pendingSense = &d.pendingSense;
+    p.sanitize = &d.sanitize;
+}
+
+// A command to a physical drive runs on the thread's kept profile: building one per command
+// allocated its texts every time. Only PutDriveFields and PutDriveState ever write it, so the
+// fields they do not set keep a fresh profile's values. A command run inside another (none
+// today) builds its own.
+void ExecuteOnDrive(Drive& d, Exchange& x) {
+    thread_local DiskProfile kept;
+    thread_local bool inUse = false;
+    if (inUse) return ExecuteDisk(DriveProfile(d), &d.media, x);
+    struct Release {
+        ~Release() { inUse = false; }
+    } release;
+    inUse = true;
+    PutDriveFields(d, kept);
+    PutDriveState(d, kept);
+    ExecuteDisk(kept, &d.media, x);
+}
+
+}  // namespace
+
+DiskProfile DriveProfile(const Drive& d) {
+    DiskProfile p;
+    PutDriveFields(d, p);
     return p;
 }
 
 DiskProfile DriveProfile(Drive& d) {
     DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
-    p.firmwareImage = &d.firmwareImage;
-    p.activeRevision = &d.firmware;
-    p.pendingSense = &d.pendingSense;
-    p.sanitize = &d.sanitize;
+    PutDriveState(d, p);
     return p;
 }
 
@@ -243,7 +276,7 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
         case ControllerTarget::Kind::Logical:
             return ExecuteDisk(LogicalDriveProfile(c, *t.ld), &t.ld->data, x);
         case ControllerTarget::Kind::Physical:
-            return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
+            return ExecuteOnDrive(*t.drive, x);
         case ControllerTarget::Kind::Sep: {
             std::vector<std::uint8_t> occupied;
             for (const auto& d : c.drives) {
@@ -299,7 +332,7 @@ HbaTarget ResolveSas(Hba& h, const Bytes8& sas) {
 }
 
 void ExecuteOnHba(const HbaTarget& t, Exchange& x) {
-    if (t.drive && !t.drive->failed) return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
+    if (t.drive && !t.drive->failed) return ExecuteOnDrive(*t.drive, x);
     if (t.sepOf) {
         // Bay k of the expander card is the k-th phy after its uplinks.
         std::vector<std::uint8_t> occupied;

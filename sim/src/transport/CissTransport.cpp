@@ -102,12 +102,13 @@ bool Ciss(Call& call) {
                          p.begin() + static_cast<std::ptrdiff_t>(L::kCissDataOffset + dataSize));
     }
     x.room = static_cast<std::uint32_t>(dataSize);
-    const ControllerTarget target = ResolveLun(*c, lun);
+    ControllerTarget target = ResolveLun(*c, lun);
 
     CommandRecord rec;
     rec.transport = Transport::Ciss;
     rec.controlCode = head.header.controlCode;
-    rec.device = target.name;
+    // The name is the log's alone.
+    rec.device = std::move(target.name);
     rec.length = static_cast<std::uint32_t>(dataSize);
     FillScsi(rec, x, target.kind == ControllerTarget::Kind::Controller);
     const Call::Begun b = call.Begin(std::move(rec));

@@ -283,7 +283,20 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
         bits = largeMap.data();
     }
     std::size_t keptBytes = 0;
-    for (std::size_t block = 0; block < blocks; ++block) {
+    // Eight full blocks (one map byte) at a time: most such groups of a kept answer are all
+    // zero, which one wide comparison finds; only the others are tested block by block.
+    constexpr std::size_t kGroup = 8 * kAnswerBlock;
+    const std::size_t fullGroups = fullBlocks / 8;
+    for (std::size_t group = 0; group < fullGroups; ++group) {
+        const std::uint8_t* at = bytes + group * kGroup;
+        if (AllZero(at, at + kGroup)) continue;
+        unsigned set = 0;
+        for (unsigned block = 0; block < 8; ++block)
+            if (!BlockAllZero(at + block * kAnswerBlock)) set |= 1u << block;
+        bits[group] = static_cast<std::uint8_t>(set);
+        keptBytes += static_cast<std::size_t>(std::popcount(set)) * kAnswerBlock;
+    }
+    for (std::size_t block = fullGroups * 8; block < blocks; ++block) {
         const std::size_t at = block * kAnswerBlock;
         if (block < fullBlocks ? BlockAllZero(bytes + at) : AllZero(bytes + at, bytes + length))
             continue;
