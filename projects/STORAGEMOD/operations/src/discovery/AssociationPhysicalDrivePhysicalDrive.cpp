@@ -1,5 +1,6 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationPhysicalDrivePhysicalDrive.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
@@ -8,6 +9,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AssociationIndex.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/SharedFilter.h"
@@ -65,12 +67,15 @@ public:
                     "Device is not a spare drive - "
                     "ATTR_NAME_DRIVE_TYPE != "
                     "ATTR_VALUE_DRIVE_TYPE_SPARE");
-        const bool drive =
-            device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+        static const std::uint64_t driveTypeKey = Core::AttributeNameKey(ATTR_NAME_DRIVE_TYPE);
+        const bool drive = device && device->AttributeEquals(ATTR_NAME_TYPE, typeKey,
+                                                             ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         if (!(drive ? DriveAdapterConfigured(device) : AdapterConfigured(device)))
             return notConfigured;
         if (!drive) return notDrive;
-        if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE))
+        if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveTypeKey,
+                                     ATTR_VALUE_DRIVE_TYPE_SPARE))
             return notSpare;
         return Core::FilterReturn();
     }
