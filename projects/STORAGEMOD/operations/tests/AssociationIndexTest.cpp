@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -41,20 +42,26 @@ public:
     bool ShouldMarkChildren(Ptr) override { return false; }
 };
 
-// Every association of the tree as "owner name: member member ...", devices named by their place
-// in the depth-first order.
-std::vector<std::string> Links(const Ptr& root) {
-    std::map<const Core::Device*, std::size_t> place;
+// The tree's devices in depth-first order.
+std::vector<Ptr> DepthFirst(const Ptr& root) {
     std::vector<Ptr> order;
     std::vector<Ptr> stack{root};
     while (!stack.empty()) {
         const Ptr device = stack.back();
         stack.pop_back();
-        place[device.Get()] = order.size();
         order.push_back(device);
         std::vector<Ptr> children(device->ChildrenBegin(), device->ChildrenEnd());
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
+    return order;
+}
+
+// Every association of the tree as "owner name: member member ...", devices named by their place
+// in the depth-first order.
+std::vector<std::string> Links(const Ptr& root) {
+    std::map<const Core::Device*, std::size_t> place;
+    const std::vector<Ptr> order = DepthFirst(root);
+    for (const Ptr& device : order) place.emplace(device.Get(), place.size());
     std::vector<std::string> links;
     for (const Ptr& device : order)
         for (auto a = device->AssociationsBegin(); a != device->AssociationsEnd(); ++a) {
@@ -203,6 +210,63 @@ TEST_F(AssociationIndex, RandomTreesGetTheSameLinksAndCommandsAsTheWalks) {
     }
     // The trees are not all empty of links.
     EXPECT_GT(linked, 100u);
+}
+
+// Every refused operation of the tree as "place operation: reason / comment".
+std::vector<std::string> Refusals(const Ptr& root) {
+    std::vector<std::string> refusals;
+    const std::vector<Ptr> order = DepthFirst(root);
+    for (std::size_t place = 0; place < order.size(); ++place)
+        for (auto r = order[place]->UnavailableOperationsBegin();
+             r != order[place]->UnavailableOperationsEnd(); ++r)
+            refusals.push_back(std::to_string(place) + " " +
+                               (*r)->GetAttributeString(ATTR_NAME_OPERATION_NAME) + ": " +
+                               (*r)->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) + " / " +
+                               (*r)->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON_COMMENT));
+    return refusals;
+}
+
+// Drives, spares among them, below two controllers, only one of which holds logical drives, and
+// the same after the two swap their counts: each drive's refusals are those of its own controller,
+// as when every filter asks afresh, although the drives below one parent share one answer within
+// a pass.
+TEST_F(AssociationIndex, DrivesAreRefusedForTheirOwnControllerInEachPass) {
+    std::vector<std::string> runs[2];
+    for (const bool indexes : {false, true}) {
+        SCOPED_TRACE(indexes ? "indexed" : "walked");
+        Core::AssociationIndexScope::UseIndexes(indexes);
+        Build(1);
+        const Ptr second(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl2"));
+        root_->ReceiveDevice(second);
+        second->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        const Ptr port(new Schema::Port(std::string(), 9));
+        second->ReceiveDevice(port);
+        for (std::uint32_t index = 50; index < 56; ++index) {
+            Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
+            (index % 2 ? port : second)->ReceiveDevice(drive);
+            drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, index % 3
+                                                                    ? ATTR_VALUE_DRIVE_TYPE_DATA
+                                                                    : ATTR_VALUE_DRIVE_TYPE_SPARE);
+            drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, std::to_string(index));
+        }
+        std::string commands;
+        for (const bool swapped : {false, true}) {
+            controller_->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_COUNT, swapped ? "0" : "1");
+            second->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_COUNT, swapped ? "2" : "0");
+            Pass(commands);
+            for (const std::string& refusal : Refusals(root_)) runs[indexes].push_back(refusal);
+            runs[indexes].push_back("--");
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    // Both controllers' drives were refused for either reason over the two passes.
+    const auto count = [&](const char* reason) {
+        return std::count_if(runs[1].begin(), runs[1].end(), [&](const std::string& refusal) {
+            return refusal.find(reason) != std::string::npos;
+        });
+    };
+    EXPECT_GE(count(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED), 8);
+    EXPECT_GE(count("not a spare"), 8);
 }
 
 // Under a scope of lists by type that outlives the passes (as the quick configuration holds over

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "VELDMOD/core/src/AssociationIndex.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -17,11 +18,11 @@
 
 namespace Core {
 
-// The candidates of one root and type in the finder's order, and per key kind the positions of
-// the candidates carrying each key.
+// The candidates of one root and type in the finder's order, and per key kind the (key, position)
+// of each candidate carrying a key, in that order: one array, not a list of positions per key.
 struct AssociationCandidates {
     std::vector<Common::shared_ptr<Device>> devices;
-    std::map<std::string, std::unordered_map<std::uint64_t, std::vector<std::size_t>>> keyed;
+    std::map<std::string, std::vector<std::pair<std::uint64_t, std::size_t>>> keyed;
 };
 
 // What one walk below a root found, by ATTR_NAME_TYPE text: the candidates of every partner type
@@ -34,9 +35,14 @@ struct AssociationTypeWalk {
 struct AssociationIndexScope::Index {
     std::map<std::pair<const Device*, std::string>, std::shared_ptr<AssociationCandidates>> lists;
     std::map<const Device*, AssociationTypeWalk> walks;
+    // By the address of a list's first entry (the lists are the classes' registries).
+    std::unordered_map<const void*, std::shared_ptr<const AssociationSteps>> steps;
+    std::map<std::pair<const void*, const void*>, int> remembered;
     void Clear() {
         lists.clear();
         walks.clear();
+        steps.clear();
+        remembered.clear();
     }
 };
 
@@ -61,18 +67,20 @@ void PreselectedCandidates(AssociationCandidates& candidates,
     const std::string kind = predicate.KeyKind();
     auto byKey = candidates.keyed.find(kind);
     if (byKey == candidates.keyed.end()) {
-        byKey = candidates.keyed
-                    .emplace(kind, std::unordered_map<std::uint64_t, std::vector<std::size_t>>())
+        byKey = candidates.keyed.emplace(kind, std::vector<std::pair<std::uint64_t, std::size_t>>())
                     .first;
+        auto& pairs = byKey->second;
+        pairs.reserve(candidates.devices.size());
         for (std::size_t i = 0; i < candidates.devices.size(); ++i) {
             std::uint64_t key = 0;
-            if (predicate.CandidateKey(candidates.devices[i], key)) byKey->second[key].push_back(i);
+            if (predicate.CandidateKey(candidates.devices[i], key)) pairs.emplace_back(key, i);
         }
+        std::sort(pairs.begin(), pairs.end());
     }
+    const auto& pairs = byKey->second;
     for (const std::uint64_t key : keys) {
-        const auto hit = byKey->second.find(key);
-        if (hit != byKey->second.end())
-            positions.insert(positions.end(), hit->second.begin(), hit->second.end());
+        auto at = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(key, std::size_t{0}));
+        for (; at != pairs.end() && at->first == key; ++at) positions.push_back(at->second);
     }
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -97,6 +105,42 @@ void AssociationIndexScope::UseIndexes(bool use) {
 
 AssociationIndexScope* AssociationIndexScope::Current() {
     return g_associationScope;
+}
+
+namespace {
+
+std::shared_ptr<const AssociationSteps> PickSteps(OperationList::iterator first,
+                                                  OperationList::iterator last) {
+    auto steps = std::make_shared<AssociationSteps>();
+    for (auto it = first; it != last; ++it) {
+        const Common::shared_ptr<DeviceOperation>& prototype = *it;
+        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
+        if (!(prototype->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
+        steps->push_back(AssociationStep{prototype, prototype->GetNameText()});
+    }
+    return steps;
+}
+
+}  // namespace
+
+std::shared_ptr<const AssociationSteps> AssociationStepsOf(OperationList::iterator first,
+                                                           OperationList::iterator last) {
+    if (first == last) {
+        static const std::shared_ptr<const AssociationSteps> none =
+            std::make_shared<const AssociationSteps>();
+        return none;
+    }
+    if (!g_associationScope) return PickSteps(first, last);
+    std::shared_ptr<const AssociationSteps>& held = g_associationScope->GetIndex().steps[&*first];
+    if (!held) held = PickSteps(first, last);
+    return held;
+}
+
+int* RememberedInPass(const void* tag, const void* key) {
+    if (!g_associationScope) return nullptr;
+    return &g_associationScope->GetIndex()
+                .remembered.try_emplace({tag, key}, kUnknownInPass)
+                .first->second;
 }
 
 std::size_t DeviceAssociation::MemberCounts::Home(const Device* member) const {

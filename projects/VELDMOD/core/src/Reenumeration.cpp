@@ -19,6 +19,7 @@
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Thread.h"
+#include "VELDMOD/core/src/AssociationIndex.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/CallRef.h"
 #include "VELDMOD/core/src/Device.h"
@@ -438,10 +439,13 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
                              OperationReturnList& results) {
     TreeLock lock(*this);
     const bool keeps = policy.KeepsAssociations(self);
-    for (const auto& prototype : Prototypes()) {
-        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
-        if (!(prototype->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
-        if (!policy.ShouldAssociate(self, prototype->GetNameText())) continue;
+    // The few association operations of the class's list, found once for the pass, not among
+    // the dozens of its reads and writes on every device.
+    const PrototypeRange prototypes = Prototypes();
+    const auto steps = AssociationStepsOf(prototypes.first, prototypes.last);
+    for (const AssociationStep& step : *steps) {
+        const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
+        if (!policy.ShouldAssociate(self, step.name)) continue;
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         // An association object holds nothing between runs: one its filter refuses stays on the

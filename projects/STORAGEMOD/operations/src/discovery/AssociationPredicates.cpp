@@ -1,6 +1,7 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
@@ -76,6 +78,16 @@ bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candida
                                   : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
                                                               : array->GetTransientDriveMap();
     return map.IsBitSet(drive->GetDriveMapIndex());
+}
+
+// The keys of the names every drive is looked up by on every reread, made once.
+std::uint64_t TypeNameKey() {
+    static const std::uint64_t key = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    return key;
+}
+std::uint64_t PortNameKey() {
+    static const std::uint64_t key = Core::AttributeNameKey(ATTR_NAME_PORT);
+    return key;
 }
 
 constexpr char kDriveMapIndexKey[] = "drive map index";
@@ -167,8 +179,9 @@ bool DriveMatchesVolume(const Core::Device& volume, const Core::Device& drive,
 
 bool ArrayControllerUnassignedDrivePredicate::Match(const DeviceHandle&,
                                                     const DeviceHandle& candidate) {
-    return candidate &&
-           candidate->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    static const std::uint64_t driveTypeKey = Core::AttributeNameKey(ATTR_NAME_DRIVE_TYPE);
+    return candidate && candidate->AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveTypeKey,
+                                                   ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 }
 
 bool DataDrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
@@ -261,7 +274,7 @@ PortDevicePredicate::PortDevicePredicate(const std::string& associationName, std
 
 bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& candidate) {
     if (!port || !candidate ||
-        !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        !candidate->AttributeEquals(ATTR_NAME_TYPE, TypeNameKey(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return false;
     if (mixedMode_ != 0) {
         const Core::AttributeValue* number = port->FindAttribute(ATTR_NAME_PORT_CONNECTION_NUMBER);
@@ -281,7 +294,7 @@ bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& ca
         return false;
     }
     // The drive's port looked up once: every drive is offered to its port on every reread.
-    const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT);
+    const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT, PortNameKey());
     return drivePort != nullptr &&
            SameEntryText(port->FindAttribute(ATTR_NAME_PORT_NAME), drivePort);
 }
@@ -296,9 +309,10 @@ bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string
 }
 
 bool PortDevicePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
-    if (!candidate || !candidate->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+    if (!candidate ||
+        !candidate->AttributeEquals(ATTR_NAME_TYPE, TypeNameKey(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return false;
-    const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT);
+    const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT, PortNameKey());
     if (drivePort == nullptr) return false;
     // A held text is hashed in place (std::hash gives a text and its view the same value).
     if (const std::string* held = drivePort->Get<std::string>())
@@ -436,8 +450,9 @@ const char* ActiveSparePredicate::KeyKind() const {
 }
 
 bool IsLocatedMultiActuatorDrive(const DeviceHandle& device) {
-    if (!dynamic_cast<Schema::PhysicalDrive*>(device.Get()) ||
-        !device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE))
+    // The flag first: most drives have none, and the cast costs more.
+    if (!device || !device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE) ||
+        !dynamic_cast<Schema::PhysicalDrive*>(device.Get()))
         return false;
     for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
         if (!device->HasAttribute(name)) return false;
