@@ -72,4 +72,37 @@ TEST(SortDevicesBy, OrdersByTheAttributeAsANumber) {
     }
 }
 
+// Numbers read once and sorted in n log n steps when no two are equal: the order is the exchange
+// sort's, with the same compare asked of the devices themselves, for distinct and for repeated
+// numbers in either direction.
+TEST(SortDevicesBy, KeyedOrderIsTheExchangeOrder) {
+    struct Row {
+        const char* name;
+        std::vector<int> offsets;  // -1 leaves the attribute out
+    };
+    const std::vector<Row> rows = {
+        {"distinct", {17, 3, 250, 0, 99, 4, 8, 1000, 42, 5, 6, 77, 2, 31}},
+        {"distinct with one absent", {17, 3, -1, 250, 99, 4}},
+        {"repeated among distinct", {17, 3, 250, 3, 99, 4, 17, 8, 3}},
+        {"absent and zero alike", {5, -1, 0, 2, -1}},
+    };
+    for (const Row& row : rows)
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (descending ? ", descending" : ", ascending"));
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (std::size_t i = 0; i < row.offsets.size(); ++i)
+                entries.emplace_back("d" + std::to_string(i),
+                                     row.offsets[i] < 0 ? "" : std::to_string(row.offsets[i]));
+            const Schema::AttributeNumberCompare compare(kOffset, descending);
+            Core::DeviceList keyed = Drives(entries);
+            SortDevicesBy(keyed.Begin(), keyed.End(), compare);
+            Core::DeviceList exchanged = Drives(entries);
+            SortDevicesBy(exchanged.Begin(), exchanged.End(),
+                          [&compare](const shared_ptr<Device>& a, const shared_ptr<Device>& b) {
+                              return compare(a, b);
+                          });
+            EXPECT_EQ(Names(exchanged), Names(keyed));
+        }
+}
+
 }  // namespace

@@ -45,4 +45,28 @@ TEST(DriveHolders, SharingNamesEachHolderOfASetBitOnceLowestFirst) {
     EXPECT_EQ((Holders{0}), index.Sharing(DrivesMap(256, {7})));
 }
 
+TEST(DriveHolders, ReleasingTheLowestHolderOfADriveKeepsTheOthersInOrder) {
+    Schema::DriveHolders index;
+    index.Hold(2, DrivesMap(256, {5}));
+    index.Hold(4, DrivesMap(256, {5, 6, 7}));
+    index.Hold(3, DrivesMap(256, {5, 7}));
+    EXPECT_EQ((Holders{2, 3, 4}), index.Sharing(DrivesMap(256, {5})));
+
+    // The lowest leaves: the next takes its place; one below every other comes in first.
+    index.Rehold(2, DrivesMap(256, {}));
+    EXPECT_EQ((Holders{3, 4}), index.Sharing(DrivesMap(256, {5})));
+    index.Hold(1, DrivesMap(256, {5}));
+    EXPECT_EQ((Holders{1, 3, 4}), index.Sharing(DrivesMap(256, {5})));
+
+    // A holder of several drives leaves each of them, and may come back to any.
+    index.Rehold(4, DrivesMap(256, {6}));
+    EXPECT_EQ((Holders{1, 3}), index.Sharing(DrivesMap(256, {5, 7})));
+    EXPECT_EQ((Holders{4}), index.Sharing(DrivesMap(256, {6})));
+    index.Rehold(3, DrivesMap(256, {}));
+    index.Rehold(1, DrivesMap(256, {}));
+    EXPECT_EQ(Holders{}, index.Sharing(DrivesMap(256, {5, 7})));
+    index.Hold(3, DrivesMap(256, {7}));
+    EXPECT_EQ((Holders{3, 4}), index.Sharing(DrivesMap(256, {6, 7})));
+}
+
 }  // namespace

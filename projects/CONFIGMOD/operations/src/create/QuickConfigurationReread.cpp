@@ -1,6 +1,5 @@
 #include "CONFIGMOD/operations/src/create/QuickConfigurationReread.h"
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -35,9 +34,7 @@ QuickConfigurationRereadPredicate::QuickConfigurationRereadPredicate(
     before_.reserve(arrays_.size());
     for (const auto& found : arrays_)
         if (auto* array = dynamic_cast<Schema::Array*>(found.Get()))
-            before_.push_back(Before{found.Get(), array, array->GetArrayNumber()});
-    std::sort(before_.begin(), before_.end(),
-              [](const Before& a, const Before& b) { return a.device < b.device; });
+            before_.emplace(found.Get(), Before{array, array->GetArrayNumber()});
 }
 
 bool QuickConfigurationRereadPredicate::ShouldReadChildren(Common::shared_ptr<Core::Device> device,
@@ -108,14 +105,12 @@ bool QuickConfigurationRereadPredicate::Untouched(
 
 // Named: it holds a named drive, or it is new or numbered again since the pass began (its label
 // and everything else read from its number would be stale). The arrays before are found by
-// address in a sorted list that holds them as arrays already.
+// address in a table that holds them as arrays already.
 bool QuickConfigurationRereadPredicate::NamedArray(const Core::Device& device) const {
-    const auto before = std::lower_bound(
-        before_.begin(), before_.end(), &device,
-        [](const Before& entry, const Core::Device* key) { return entry.device < key; });
-    if (before == before_.end() || before->device != &device) return true;
-    Schema::Array& array = *before->array;
-    if (array.GetArrayNumber() != before->number) return true;
+    const auto before = before_.find(&device);
+    if (before == before_.end()) return true;
+    Schema::Array& array = *before->second.array;
+    if (array.GetArrayNumber() != before->second.number) return true;
     const PhysicalDriveMap& data = array.GetDataDriveMap();
     for (const std::uint16_t drive : drives_)
         if (data.IsBitSet(drive)) return true;

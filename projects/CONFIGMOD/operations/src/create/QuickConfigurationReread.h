@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -68,12 +69,11 @@ private:
     // The arrays before the pass (held, so that no new one takes an old one's address) and, by
     // address, their numbers then.
     struct Before {
-        const Core::Device* device;
         Schema::Array* array;
         std::uint16_t number;
     };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
-    std::vector<Before> before_;
+    std::unordered_map<const Core::Device*, Before> before_;
     // The last device asked, its kind and the generation then. A device leaves the tree, and can
     // free its address for another, only through a change that advances the generation.
     struct Known {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -50,6 +49,14 @@ struct ArrayInfo {
           spares(controller),
           activeSpares(controller),
           failed(controller) {}
+    // An array kept as the tree holds it: its data and spare drives.
+    ArrayInfo(const BMICDevice& controller, const DriveMap& keptData, const DriveMap& keptSpares)
+        : logicalDrives(controller),
+          data(PhysicalDriveMap::CopyFrom(keptData)),
+          transient(controller),
+          spares(PhysicalDriveMap::CopyFrom(keptSpares)),
+          activeSpares(controller),
+          failed(controller) {}
 
     LogicalDriveMap logicalDrives;
     PhysicalDriveMap data;
@@ -67,7 +74,8 @@ struct ArrayInfo {
 class GatheredArray {
 public:
     explicit GatheredArray(std::shared_ptr<const ArrayInfo> first) : shared_(std::move(first)) {}
-    explicit GatheredArray(const BMICDevice& controller) : own_(std::in_place, controller) {}
+    GatheredArray(const BMICDevice& controller, const DriveMap& data, const DriveMap& spares)
+        : own_(std::in_place, controller, data, spares) {}
 
     const ArrayInfo& Info() const { return own_ ? *own_ : *shared_; }
     ArrayInfo& Own() {
@@ -151,7 +159,8 @@ struct Findings {
           rapidParityInitialization(RapidParityInitializationSupported(controller)) {}
 
     Gathered arrays;
-    std::map<std::uint16_t, ArrayInfoList::iterator> byLogicalDrive;
+    // The members by logical drive number, in rising order (the drives are read so).
+    std::vector<std::pair<std::uint16_t, ArrayInfoList::iterator>> byLogicalDrive;
     LogicalDriveConfigDataDriveMap allData;
     LogicalDriveConfigSpareDriveMap allSpares;
     // The controller's, read once for all its logical drives.
@@ -275,9 +284,16 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
     findings.allSpares.Or(decoded->spares);
     // The record stays the decoding's (kept for the next discovery): an entry copies it before
     // any change.
-    findings.byLogicalDrive[k] = MergeArrayInfo(
-        findings.arrays, std::shared_ptr<const ArrayInfo>(decoded, &decoded->record));
+    findings.byLogicalDrive.emplace_back(
+        k, MergeArrayInfo(findings.arrays,
+                          std::shared_ptr<const ArrayInfo>(decoded, &decoded->record)));
     return true;
+}
+
+// The type is asked of every child and every array found: its key is made once.
+std::uint64_t TypeKey() {
+    static const std::uint64_t key = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    return key;
 }
 
 // The controller's arrays, marked for removal or not: its children of that type (arrays lie
@@ -285,7 +301,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
 std::vector<Schema::Array*> ArraysOf(Schema::ArrayController& controller) {
     std::vector<Schema::Array*> arrays;
     for (auto it = controller.ChildrenBegin(); it != controller.ChildrenEnd(); ++it)
-        if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY))
             if (auto* array = dynamic_cast<Schema::Array*>(it->Get())) arrays.push_back(array);
     return arrays;
 }
@@ -299,11 +315,9 @@ void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
         if (!array->GetLogicalDriveMap().IsEmpty() || array->IsConfigurationChanged()) continue;
         const PhysicalDriveMap& data = array->GetDataDriveMap();
         if (SharingEntry(findings.arrays, data).first != findings.arrays.list.end()) continue;
-        findings.arrays.list.emplace_back(controller);
+        findings.arrays.list.emplace_back(controller, data, array->GetSpareDriveMap());
         const ArrayInfoList::iterator entry = std::prev(findings.arrays.list.end());
         ArrayInfo& record = entry->Own();
-        record.data = PhysicalDriveMap::CopyFrom(data);
-        record.spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
         record.spareActivationMode = record.spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
         record.acceleration = array->GetAccelerationMode();
         HoldArrayInfo(findings.arrays, entry);
@@ -331,9 +345,12 @@ bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& foun
     const char* mode = info.spareActivationMode == 0   ? ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED
                        : info.spareActivationMode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
                                                        : nullptr;
-    return array.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
-           array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, Common::UInt16ToString(number)) &&
-           (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, mode));
+    static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
+    static const std::uint64_t modeKey = Core::AttributeNameKey(ATTR_NAME_SPARE_REBUILD_MODE);
+    return array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) &&
+           array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey,
+                                 Common::UInt16ToString(number)) &&
+           (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
 }
 
 }  // namespace
@@ -392,8 +409,12 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     }
 
     // An array found as the tree holds it is left as it is; only the others are built and merged.
-    std::map<std::uint16_t, Schema::Array*> byNumber;
-    for (Schema::Array* array : arrays) byNumber.emplace(array->GetArrayNumber(), array);
+    // By number, the first array of each; only the numbers given below are asked.
+    std::vector<Schema::Array*> byNumber(findings.arrays.list.size(), nullptr);
+    for (Schema::Array* array : arrays) {
+        const std::uint16_t number = array->GetArrayNumber();
+        if (number < byNumber.size() && byNumber[number] == nullptr) byNumber[number] = array;
+    }
     std::uint16_t arrayNumber = 0;
     const Schema::ArrayController::ArrayMatching matching(controller);
     for (GatheredArray& found : findings.arrays.list) {
@@ -404,8 +425,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
             own.transient.Remove(findings.allSpares);
         }
         const std::uint16_t number = arrayNumber++;
-        const auto known = byNumber.find(number);
-        if (known != byNumber.end() && Holds(*known->second, number, found)) continue;
+        Schema::Array* const known = number < byNumber.size() ? byNumber[number] : nullptr;
+        if (known != nullptr && Holds(*known, number, found)) continue;
         const ArrayInfo& info = found.Info();
         controller.ReceiveDevice(Common::shared_ptr<Core::Device>(new Schema::Array(
             number, info.logicalDrives, info.data, info.transient, info.spares, info.activeSpares,

@@ -32,10 +32,29 @@ public:
 private:
     void Release(std::size_t holder);
 
-    // Indexed by drive number, its holders in rising order; by holder number, its drives (both
-    // numbers are dense: drives below a map's capacity, holders counted by their owner).
-    std::vector<std::vector<std::size_t>> holders_;
-    std::vector<std::vector<std::uint64_t>> drives_;
+    // Numbers in rising order, the lowest held in place: a drive mostly has one holder and a
+    // holder (an array of a large configuration) often one drive, so most take no allocation.
+    template <class Number>
+    struct Few {
+        static constexpr Number kNone = static_cast<Number>(-1);
+        Number first = kNone;
+        std::vector<Number> more;
+
+        // False when number was there already.
+        bool Insert(Number number);
+        void Erase(Number number);
+        template <class Each>
+        void ForEach(Each each) const {
+            if (first == kNone) return;
+            each(first);
+            for (const Number n : more) each(n);
+        }
+    };
+
+    // Indexed by drive number, its holders; by holder number, its drives (both numbers are dense:
+    // drives below a map's capacity, holders counted by their owner).
+    std::vector<Few<std::size_t>> holders_;
+    std::vector<Few<std::uint64_t>> drives_;
 };
 
 }  // namespace Schema

@@ -12,6 +12,7 @@
 // the tree mutex (operations run under it).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -63,14 +64,27 @@ void SortDevicesBy(Iterator first, Iterator last, Compare compare) {
     }
 }
 
-// The same order with every device's number read once rather than at each comparison.
+// The same order with every device's number read once rather than at each comparison. With no
+// two numbers equal the exchanges end in the one sorted order, which a sort of n log n steps
+// reaches too (a configuration of hundreds of volumes sorts them at every step); only equal
+// numbers need the exchange pattern itself.
 template <class Iterator>
 void SortDevicesBy(Iterator first, Iterator last, const Schema::AttributeNumberCompare& compare) {
     std::vector<std::pair<std::uint64_t, Common::shared_ptr<Core::Device>>> keyed;
     for (Iterator it = first; it != last; ++it) keyed.emplace_back(compare.KeyOf(*it), *it);
-    for (std::size_t k = keyed.size(); k >= 2; --k)
-        for (std::size_t pair = 0; pair + 1 < k; ++pair)
-            if (!compare.Before(keyed[pair].first, keyed[pair + 1].first))
-                std::swap(keyed[pair], keyed[pair + 1]);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(keyed.size());
+    for (const auto& entry : keyed) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
+        std::sort(keyed.begin(), keyed.end(), [&compare](const auto& a, const auto& b) {
+            return compare.Before(a.first, b.first);
+        });
+    } else {
+        for (std::size_t k = keyed.size(); k >= 2; --k)
+            for (std::size_t pair = 0; pair + 1 < k; ++pair)
+                if (!compare.Before(keyed[pair].first, keyed[pair + 1].first))
+                    std::swap(keyed[pair], keyed[pair + 1]);
+    }
     for (auto& entry : keyed) *first++ = std::move(entry.second);
 }

@@ -112,10 +112,12 @@ namespace {
 
 // Filters and reads ask this once per device; inside a reenumeration the walk is made once per
 // root and type (Core::TypeSnapshot), and what left the tree since is dropped here.
-template <class Take>
-void EachDeviceOfType(const DeviceHandle& root, const char* type, Take take) {
+// start is told how many the snapshot holds (an upper bound of those taken) before the first.
+template <class Start, class Take>
+void EachDeviceOfType(const DeviceHandle& root, const char* type, Start start, Take take) {
     if (!root) return;
     const auto list = Core::TypeSnapshot::Of(root, type);
+    start(list->size());
     for (const auto& device : *list)
         if (Core::TypeSnapshot::IsReachedFrom(*device, *root)) take(device);
 }
@@ -124,13 +126,18 @@ void EachDeviceOfType(const DeviceHandle& root, const char* type, Take take) {
 
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
     DeviceHandleList found;
-    EachDeviceOfType(root, type, [&](const DeviceHandle& device) { found.PushBack(device); });
+    EachDeviceOfType(
+        root, type, [](std::size_t) {},
+        [&](const DeviceHandle& device) { found.PushBack(device); });
     return found;
 }
 
 std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type) {
     std::vector<DeviceHandle> found;
-    EachDeviceOfType(root, type, [&](const DeviceHandle& device) { found.push_back(device); });
+    // Reserved at once: a walk over hundreds of drives grew it a dozen times.
+    EachDeviceOfType(
+        root, type, [&](std::size_t most) { found.reserve(most); },
+        [&](const DeviceHandle& device) { found.push_back(device); });
     return found;
 }
 

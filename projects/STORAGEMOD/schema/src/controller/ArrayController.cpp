@@ -1,9 +1,10 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "STORAGEMOD/schema/src/array/Array.h"
@@ -49,8 +50,8 @@ public:
         if (!built_) return;
         auto* array = dynamic_cast<Array*>(&child);
         if (array == nullptr) return;
-        const auto found = holderOf_.find(&child);
-        if (found == holderOf_.end())
+        const auto found = HolderOf(&child);
+        if (found == holderOf_.end() || found->first != &child)
             built_ = false;
         else
             drives_.Rehold(found->second, array->GetDataDriveMap());
@@ -63,13 +64,40 @@ private:
         entries_.clear();
         holderOf_.clear();
         drives_.Clear();
+        // Sorted once at the end: a child stands once in the list.
         for (auto it = controller_.ChildrenBegin(); it != controller_.ChildrenEnd(); ++it)
-            if (auto* array = dynamic_cast<Array*>(it->Get())) Enter(it, *array);
+            if (auto* array = dynamic_cast<Array*>(it->Get())) {
+                holderOf_.emplace_back(it->Get(), entries_.size());
+                Hold(it, *array);
+            }
+        std::sort(holderOf_.begin(), holderOf_.end(),
+                  [](const HolderList::value_type& a, const HolderList::value_type& b) {
+                      return std::less<const Core::Device*>()(a.first, b.first);
+                  });
         built_ = true;
     }
 
+    using HolderList = std::vector<std::pair<const Core::Device*, std::size_t>>;
+
+    // The first entry of holderOf_ not below device.
+    HolderList::iterator HolderOf(const Core::Device* device) {
+        return std::lower_bound(holderOf_.begin(), holderOf_.end(), device,
+                                [](const HolderList::value_type& entry, const Core::Device* key) {
+                                    return std::less<const Core::Device*>()(entry.first, key);
+                                });
+    }
+
     void Enter(Core::DeviceList::iterator entry, Array& array) {
-        holderOf_[entry->Get()] = entries_.size();
+        const Core::Device* device = entry->Get();
+        const auto place = HolderOf(device);
+        if (place != holderOf_.end() && place->first == device)
+            place->second = entries_.size();
+        else
+            holderOf_.emplace(place, device, entries_.size());
+        Hold(entry, array);
+    }
+
+    void Hold(Core::DeviceList::iterator entry, Array& array) {
         drives_.Hold(entries_.size(), array.GetDataDriveMap());
         entries_.push_back(entry);
     }
@@ -77,7 +105,8 @@ private:
     ArrayController& controller_;
     bool built_ = false;
     std::vector<Core::DeviceList::iterator> entries_;
-    std::unordered_map<const Core::Device*, std::size_t> holderOf_;
+    // By address, each entry's holder number.
+    HolderList holderOf_;
     DriveHolders drives_;
 };
 

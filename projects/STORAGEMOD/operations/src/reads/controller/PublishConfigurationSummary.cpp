@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Operations {
@@ -21,30 +23,46 @@ void Count(Schema::ArrayController& controller, const char* name, std::uint16_t 
         controller, Core::Attribute(name, Core::AttributeValue(Common::UInt16ToString(count))));
 }
 
+// A name looked up on every drive or logical drive, with its key made once.
+struct Keyed {
+    explicit Keyed(const char* n) : name(n), key(Core::AttributeNameKey(n)) {}
+    bool Equals(const Core::Device& device, std::string_view text) const {
+        return device.AttributeEquals(name, key, text);
+    }
+    const Core::AttributeValue* Find(const Core::Device& device) const {
+        return device.FindAttribute(name, key);
+    }
+    std::string_view name;
+    std::uint64_t key;
+};
+
 // The attribute's text as GetAttributeString gives it, read in place when the value holds one
 // (made, else, holds the text): the counts below ask it of every drive.
-std::string_view TextOf(const Core::Device& device, const char* name, std::string& made) {
-    const Core::AttributeValue* value = device.FindAttribute(name);
+std::string_view TextOf(const Core::Device& device, const Keyed& name, std::string& made) {
+    const Core::AttributeValue* value = name.Find(device);
     if (value == nullptr) return {};
     if (const std::string* held = value->Get<std::string>()) return *held;
     made = value->ToString();
     return made;
 }
 
+const Keyed& ArrayType() {
+    static const Keyed name(ATTR_NAME_ARRAY_TYPE);
+    return name;
+}
+
 bool IsEncrypted(const Handle& ld) {
-    return ld->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
-                               ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
+    static const Keyed name(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION);
+    return name.Equals(*ld, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
 }
 
 // A data drive serves a cache array when one of the arrays it is associated with is one.
 bool ServesCacheArray(Core::Device& drive) {
     static const std::string name(ASSOCIATION_DATA_DRIVE);
-    if (!drive.HasAssociation(name)) return false;
     const Common::shared_ptr<Core::DeviceAssociation> association = drive.GetAssociation(name);
     if (!association) return false;
     for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
-        if (*it && (*it)->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
-            return true;
+        if (*it && ArrayType().Equals(**it, ATTR_VALUE_ARRAY_TYPE_CACHE)) return true;
     return false;
 }
 
@@ -82,27 +100,27 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
 
     for (const Handle& device : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_ARRAY)) {
         ++arrays;
-        if (device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
-            ++cacheArrays;
+        if (ArrayType().Equals(*device, ATTR_VALUE_ARRAY_TYPE_CACHE)) ++cacheArrays;
         auto* array = dynamic_cast<Schema::Array*>(device.Get());
         if (!array || aboveEncrypted.count(device.Get()) == 0) continue;
         encryptionDrives =
             static_cast<std::uint16_t>(encryptionDrives + array->GetDataDriveMap().CountSetBits());
     }
 
+    static const Keyed logicalDriveType(ATTR_NAME_LOGICAL_DRIVE_TYPE);
+    static const Keyed accelerator(ATTR_NAME_ARRAY_ACCELERATOR);
     for (std::size_t i = 0; i < logicalDrives.size(); ++i) {
         const Handle& ld = logicalDrives[i];
-        if (!ld->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE)) continue;
+        if (logicalDriveType.Find(*ld) == nullptr) continue;
         std::string made;
-        const std::string_view type = TextOf(*ld, ATTR_NAME_LOGICAL_DRIVE_TYPE, made);
+        const std::string_view type = TextOf(*ld, logicalDriveType, made);
         if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
             ++dataLds;
             if (encrypted[i]) ++encryptedLds;
         } else if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) {
             ++cacheLds;
         }
-        if (ld->AttributeEquals(ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED))
-            ++cachedLds;
+        if (accelerator.Equals(*ld, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)) ++cachedLds;
     }
 
     Count(controller, ATTR_NAME_ARRAY_COUNT, arrays);
@@ -119,13 +137,14 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
             Core::Attribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR,
                             Core::AttributeValue(ATTR_VALUE_CACHE_ARRAY_COUNT_ERROR_TRUE)));
 
+    static const Keyed driveType(ATTR_NAME_DRIVE_TYPE);
+    static const Keyed exposedToOs(ATTR_NAME_DRIVE_EXPOSED_TO_OS);
     for (const Handle& drive : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         std::string made;
-        const std::string_view type = TextOf(*drive, ATTR_NAME_DRIVE_TYPE, made);
+        const std::string_view type = TextOf(*drive, driveType, made);
         // Asked only of the types it counts for.
         const auto exposed = [&drive] {
-            return drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
-                                          ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+            return exposedToOs.Equals(*drive, ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
         };
         if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
             if (ServesCacheArray(*drive))
