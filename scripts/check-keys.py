@@ -450,7 +450,7 @@ BUILDERS = {
         {"ATTR_VALUE_", "ATTR_NAME_"},
         {"_TRUE", "_FALSE"},
     ),
-    "projects/VELDMOD/core/src/AttributeSource.h": (nothing, set(), {"_TRUE", "_FALSE"}),
+    "projects/VELDMOD/core/src/AttributeSource.h": (nothing, {"ATTR_NAME_"}, {"_TRUE", "_FALSE"}),
     "projects/LIBKVTCOMMON/src/services/DisplayNames.cpp": (nothing, set(), {"_DM", "_HM", "_HA"}),
     "projects/STORAGEMOD/operations/src/reads/controller/DriveWriteCachePolicy.cpp": (
         nothing,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,19 @@ TEST(SortKeys, TargetListsKeepFlagsAndPortsKeepTheirOrder) {
     EXPECT_EQ(targets[0].first.Get(), t.logicalLow.Get());
     EXPECT_FALSE(targets[0].second);
     EXPECT_TRUE(targets[1].second);
+
+    // A device listed twice takes its first pair's flag in both places.
+    KVTSCL_PRIVATE::TargetList twice;
+    twice.PushBack(KVTSCL_PRIVATE::TargetEntry(t.logicalLow, true));
+    twice.PushBack(KVTSCL_PRIVATE::TargetEntry(t.logicalHigh, false));
+    twice.PushBack(KVTSCL_PRIVATE::TargetEntry(t.logicalLow, false));
+    twice.PushBack(KVTSCL_PRIVATE::TargetEntry(t.logicalHigh, true));
+    context.SortTargetList(twice, false);
+    ASSERT_EQ(twice.Size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(twice[i].first.Get(), (i < 2 ? t.logicalLow : t.logicalHigh).Get()) << i;
+        EXPECT_EQ(twice[i].second, i < 2) << i;
+    }
 
     KVTSCL_PRIVATE::TargetList ports;
     for (const char* name : {"2I", "1I"})

@@ -488,6 +488,16 @@ TEST(TargetList, AReplacedListKeepsEachDevicesLastFlag) {
         EXPECT_EQ(expected[i].first, targets[i].first.Get()) << i;
         EXPECT_EQ(expected[i].second, targets[i].second) << i;
     }
+
+    // A list without repeats, as a drive listing is.
+    Core::DeviceList again;
+    for (const Ptr& device : {b, c}) again.PushBack(device);
+    KVTSCL_PRIVATE::ReplaceTargetList(again, targets);
+    ASSERT_EQ(2u, targets.Size());
+    EXPECT_EQ(b.Get(), targets[0].first.Get());
+    EXPECT_TRUE(targets[0].second);
+    EXPECT_EQ(c.Get(), targets[1].first.Get());
+    EXPECT_FALSE(targets[1].second);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -163,13 +163,26 @@ bool StorageUTILS::SortTargetList(KVTSCL_PRIVATE::TargetList& targetList, bool p
     KVTSCL_PRIVATE::DeviceVector devices;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList) devices.PushBack(entry.first);
     const bool settled = SortDevices(devices, physicalView);
-    // Each device keeps the flag of its first pair.
-    std::unordered_map<const Core::Device*, bool> refreshedOf;
+    // Each device keeps the flag of its first pair: looked up in one sorted array (a drive listing
+    // holds every drive).
+    std::vector<std::pair<const Core::Device*, bool>> refreshedOf;
+    refreshedOf.reserve(targetList.Size());
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targetList)
-        refreshedOf.try_emplace(entry.first.Get(), entry.second);
+        refreshedOf.emplace_back(entry.first.Get(), entry.second);
+    const auto byDevice = [](const auto& a, const auto& b) {
+        return std::less<const Core::Device*>()(a.first, b.first);
+    };
+    std::stable_sort(refreshedOf.begin(), refreshedOf.end(), byDevice);
     KVTSCL_PRIVATE::TargetList sorted;
-    for (const Common::shared_ptr<Core::Device>& device : devices)
-        sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshedOf[device.Get()]));
-    targetList = sorted;
+    sorted.Std().reserve(devices.Size());
+    for (const Common::shared_ptr<Core::Device>& device : devices) {
+        const std::pair<const Core::Device*, bool> wanted(device.Get(), false);
+        const auto found =
+            std::lower_bound(refreshedOf.begin(), refreshedOf.end(), wanted, byDevice);
+        const bool refreshed =
+            found != refreshedOf.end() && found->first == wanted.first && found->second;
+        sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, refreshed));
+    }
+    targetList = std::move(sorted);
     return settled;
 }

@@ -1,13 +1,17 @@
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
@@ -55,36 +59,61 @@ std::string FindWordValue(const std::vector<std::string>& words, const std::stri
     return std::string();
 }
 
+namespace {
+
+// An entry as a number: twice its device's address plus its flag.
+std::uintptr_t TargetEntryKey(const TargetEntry& entry) {
+    return reinterpret_cast<std::uintptr_t>(entry.first.Get()) * 2 + (entry.second ? 1 : 0);
+}
+
+}  // namespace
+
 void RemoveDuplicateTargets(TargetList& targets) {
-    // A drive listing holds every drive: one set lookup per entry, not a scan of those kept. An
-    // entry is twice its device's address plus its flag.
+    // A drive listing holds every drive, mostly once each: the sorted entries tell whether one
+    // repeats, and only then is the list rebuilt (one set lookup per entry, not a scan of those
+    // kept).
+    std::vector<std::uintptr_t> keys;
+    keys.reserve(targets.Size());
+    for (const TargetEntry& entry : targets) keys.push_back(TargetEntryKey(entry));
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
+        targets.Std();  // renumbered, as a rebuilt list is
+        return;
+    }
     std::unordered_set<std::uintptr_t> seen;
     seen.reserve(targets.Size());
     TargetList kept;
+    kept.Std().reserve(targets.Size());
     for (const TargetEntry& entry : targets)
-        if (seen.insert(reinterpret_cast<std::uintptr_t>(entry.first.Get()) * 2 +
-                        (entry.second ? 1 : 0))
-                .second)
-            kept.PushBack(entry);
-    targets = kept;
+        if (seen.insert(TargetEntryKey(entry)).second) kept.PushBack(entry);
+    targets = std::move(kept);
 }
 
 void ReplaceTargetList(const Core::DeviceList& devices, TargetList& targets) {
     TargetList fresh;
+    fresh.Std().reserve(devices.Size());
     for (const Common::shared_ptr<Core::Device>& device : devices) {
         if (g_cliErrorCode != 0) break;
         fresh.PushBack(TargetEntry(device, false));
     }
     RemoveDuplicateTargets(fresh);
     // Each device keeps the flag of its last entry in the old list: a drive listing replaces a
-    // list of every drive, so the old flags are looked up, not scanned for each new entry.
-    std::unordered_map<const Core::Device*, bool> flags;
+    // list of every drive, so the old flags are looked up in one sorted array, not scanned for
+    // each new entry.
+    std::vector<std::pair<const Core::Device*, bool>> flags;
     flags.reserve(targets.Size());
-    for (const TargetEntry& old : targets) flags.insert_or_assign(old.first.Get(), old.second);
-    for (TargetEntry& entry : fresh)
-        if (const auto found = flags.find(entry.first.Get()); found != flags.end())
-            entry.second = found->second;
-    targets = fresh;
+    for (const TargetEntry& old : targets) flags.emplace_back(old.first.Get(), old.second);
+    const auto byDevice = [](const auto& a, const auto& b) {
+        return std::less<const Core::Device*>()(a.first, b.first);
+    };
+    std::stable_sort(flags.begin(), flags.end(), byDevice);
+    for (TargetEntry& entry : fresh) {
+        const std::pair<const Core::Device*, bool> wanted(entry.first.Get(), false);
+        const auto after = std::upper_bound(flags.begin(), flags.end(), wanted, byDevice);
+        if (after != flags.begin() && std::prev(after)->first == wanted.first)
+            entry.second = std::prev(after)->second;
+    }
+    targets = std::move(fresh);
 }
 
 Core::DeviceList FindTargetDevices(

@@ -13,6 +13,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -231,7 +232,8 @@ std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& ma
 
 std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
                                  std::string& made) {
-    return ValueTextOf(device.FindAttribute(name), made);
+    // The name is the caller's: its key is made by the call, not by code inlined here.
+    return ValueTextOf(device.FindAttribute(name, Core::AttributeNameKey(name)), made);
 }
 
 std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made) {

@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -151,7 +152,10 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
         if (!text.empty()) CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
     };
     // Each attribute is looked up once, for its tests and its text.
-    const auto value = [&](const char* name) { return drive->FindAttribute(name); };
+    // The names are the caller's: their keys are made by the call, not by code inlined here.
+    const auto value = [&](const char* name) {
+        return drive->FindAttribute(name, Core::AttributeNameKey(name));
+    };
     const auto display = [&](const char* name,
                              const Core::AttributeValue* held) -> const std::string& {
         return driveTexts.Of(drive, name, held);

@@ -13,6 +13,7 @@
 #include "FakeAdapter.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "STORAGEMOD/schema/src/controller/Sensor.h"
 #include "STORAGEMOD/schema/src/controller/Tasks.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -168,6 +169,31 @@ TEST(SchemaDeviceIdentity, ADrivesIdFollowsItsOwningAdapter) {
     controller->SetAttribute(ATTR_NAME_TYPE,
                              Core::AttributeValue(std::string("ATTR_VALUE_TYPE_TEST")));
     EXPECT_EQ("PD:3.0", drive->GetIdText()) << "no adapter above";
+}
+
+// A drive keeps its id between asks: each change of what the id is made of (the number, the
+// owning adapter, the adapter's own id) shows in the next ask as it would in a first one.
+TEST(SchemaDeviceIdentity, AKeptDriveIdFollowsItsNumberItsAdapterAndTheAdaptersId) {
+    auto root = Schema::ModRoot::Create();
+    auto first = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
+    auto second = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "2");
+    Ptr hba = Make<Schema::HostBusAdapter>("hba");
+    hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue(std::string("50")));
+    root->ReceiveDevice(hba);
+    Ptr drive = Make<Schema::PhysicalDrive>("path", 3, 0, 0);
+    first->ReceiveDevice(drive);
+    EXPECT_EQ("AC:1,PD:3.0", drive->GetUniqueId());
+    EXPECT_EQ("AC:1,PD:3.0", drive->GetUniqueId()) << "asked again";
+    drive->SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(std::string("7")));
+    EXPECT_EQ("AC:1,PD:7.0", drive->GetUniqueId()) << "another number";
+    first->RemoveDevice(drive);
+    second->ReceiveDevice(drive);
+    EXPECT_EQ("AC:2,PD:7.0", drive->GetUniqueId()) << "moved to another controller";
+    second->RemoveDevice(drive);
+    hba->ReceiveDevice(drive);
+    EXPECT_EQ("HBA:50,PD:7.0", drive->GetUniqueId()) << "moved below an adapter";
+    hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue(std::string("51")));
+    EXPECT_EQ("HBA:51,PD:7.0", drive->GetUniqueId()) << "the adapter's id changed";
 }
 
 TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -201,26 +200,28 @@ std::size_t PlaceSlot(std::uint64_t key, std::size_t size) {
 
 thread_local AttributeReadLog* t_readLog = nullptr;
 
+// a and b hold the same value. Mostly texts, and mostly one holder shared by a copy: no virtual
+// compare for those.
+bool SameValue(const AttributeValue& a, const AttributeValue& b) {
+    const std::string* text = a.Get<std::string>();
+    const std::string* otherText = text ? b.Get<std::string>() : nullptr;
+    return otherText ? text == otherText || *text == *otherText : a.Equals(b);
+}
+
 }  // namespace
 
+// AttributeNameKeyOf for names known only at run time: the keyed bytes read as one word.
 std::uint64_t AttributeNameKey(std::string_view name) noexcept {
     if (name.size() < kPrefixEnd || std::memcmp(name.data(), kCommonNamePrefix, kPrefixEnd) != 0)
         return NameBeforeFrom(name, kCommonNamePrefix, 0) ? 0 : ~std::uint64_t{0};
     const std::size_t rest = name.size() - kPrefixEnd;
+    if (rest < 8) return AttributeNameKeyOf(name);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(name.data()),
                                               name.size());
-    if (rest >= 8) {
-        const std::uint64_t keyed = Common::GetBe64(bytes, kPrefixEnd);
-        const std::uint64_t eighth = keyed & 0xFF;
-        return (keyed & ~std::uint64_t{0xFF}) |
-               (kLongNameTail + std::min(eighth, kLastLongNameTail - kLongNameTail + 1));
-    }
-    // Zero-padded, and the length below every long tail: a shorter name sorts before every name
-    // it begins.
-    if (rest == 0) return 1;
-    const auto width = static_cast<unsigned>(rest);
-    return Common::GetInteger(bytes, kPrefixEnd, width, std::endian::big) << (8 * (8 - width)) |
-           (rest + 1);
+    const std::uint64_t keyed = Common::GetBe64(bytes, kPrefixEnd);
+    const std::uint64_t eighth = keyed & 0xFF;
+    return (keyed & ~std::uint64_t{0xFF}) |
+           (kLongNameTail + std::min(eighth, kLastLongNameTail - kLongNameTail + 1));
 }
 
 const AttributeValue* SharedValueText(std::string_view text) {
@@ -362,13 +363,19 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
     if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
     const std::uint64_t key = AttributeNameKey(name);
-    auto at = LowerBound(name, key);
     const AttributeValue& value = StoredAttributeValue(given);
-    Changed();
-    if (at != attributes_.end() && at->key_ == key && TiedNameEqual(key, at->first, name)) {
-        attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = value;
+    // Mostly a rewrite of an entry held (a reread): found where the name's last search ended.
+    if (const auto found = Find(name, key); found != attributes_.end()) {
+        AttributeValue& held =
+            attributes_[static_cast<std::size_t>(found - attributes_.begin())].second;
+        // Rereads mostly write what is held: the stamp stays, and what was read of it holds.
+        if (SameValue(held, value)) return;
+        held = value;
+        Changed();
         return;
     }
+    auto at = LowerBound(name, key);
+    Changed();
     // Grown by half rather than doubled: a device's entries stay for its life, so the slack of a
     // doubled vector would too.
     if (attributes_.size() == attributes_.capacity()) {
@@ -389,10 +396,6 @@ int AttributeSource::RemoveAttribute(const std::string& name) {
     return 1;
 }
 
-const AttributeValue* AttributeSource::FindAttribute(std::string_view name) const {
-    return FindAttribute(name, AttributeNameKey(name));
-}
-
 const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
                                                      std::uint64_t key) const {
     const auto at = Find(name, key);
@@ -407,14 +410,16 @@ bool AttributeSource::SameAttributes(const AttributeSource& other) const {
     for (std::size_t i = 0; i < attributes_.size(); ++i) {
         const AttributeEntry& a = attributes_[i];
         const AttributeEntry& b = other.attributes_[i];
-        if (&a.first != &b.first) return false;
-        // Mostly texts, and mostly one holder shared by a copy: no virtual compare for those.
-        const std::string* text = a.second.Get<std::string>();
-        const std::string* otherText = text ? b.second.Get<std::string>() : nullptr;
-        if (otherText ? text != otherText && *text != *otherText : !a.second.Equals(b.second))
-            return false;
+        if (&a.first != &b.first || !SameValue(a.second, b.second)) return false;
     }
     return true;
+}
+
+AttributeSource& AttributeSource::operator=(const AttributeSource& other) {
+    if (SameAttributes(other)) return *this;
+    attributes_ = other.attributes_;
+    Changed();
+    return *this;
 }
 
 AttributeMap AttributeSource::GetAttributes() const {
@@ -438,14 +443,6 @@ std::string AttributeSource::GetAttributeString(std::string_view name) const {
     return value->ToString();
 }
 
-bool AttributeSource::HasAttribute(std::string_view name) const {
-    return FindAttribute(name) != nullptr;
-}
-
-bool AttributeSource::AttributeEquals(std::string_view name, std::string_view text) const {
-    return AttributeEquals(name, AttributeNameKey(name), text);
-}
-
 bool AttributeSource::AttributeEquals(std::string_view name, std::uint64_t key,
                                       std::string_view text) const {
     const AttributeValue* value = FindAttribute(name, key);
@@ -455,8 +452,9 @@ bool AttributeSource::AttributeEquals(std::string_view name, std::uint64_t key,
     return value->ToString() == text;
 }
 
-bool AttributeSource::HasSuffix(std::string_view name, std::string_view suffix) const {
-    const AttributeValue* value = FindAttribute(name);
+bool AttributeSource::HasSuffix(std::string_view name, std::uint64_t key,
+                                std::string_view suffix) const {
+    const AttributeValue* value = FindAttribute(name, key);
     if (!value) return false;
     // "ATTR_VALUE_" is one character longer than "ATTR_NAME_": the suffix starts at length + 1.
     const std::string* held = value->Get<std::string>();
@@ -465,14 +463,6 @@ bool AttributeSource::HasSuffix(std::string_view name, std::string_view suffix) 
     const std::size_t skip = name.size() + 1;
     if (text.size() < skip) return false;
     return text.substr(skip) == suffix;
-}
-
-bool AttributeSource::IsAttributeTrue(std::string_view name) const {
-    return HasSuffix(name, "_TRUE");
-}
-
-bool AttributeSource::IsAttributeFalse(std::string_view name) const {
-    return HasSuffix(name, "_FALSE");
 }
 
 std::uint16_t AttributeSource::GetAttributeAsUInt16(std::string_view name) const {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,30 @@ const AttributeValue* SharedValueText(std::string_view text);
 // Equal keys with a low byte from 1 to 8 are one name; from 9 to 254, names equal in their first
 // 18 bytes. Every other name is 0 (before the prefix) or all ones (after it).
 std::uint64_t AttributeNameKey(std::string_view name) noexcept;
+
+// AttributeNameKey, written for the compiler to evaluate: a lookup by a name the code spells out
+// (nearly all) then carries its key as a constant instead of making it at every call.
+constexpr std::uint64_t AttributeNameKeyOf(std::string_view name) noexcept {
+    constexpr std::string_view prefix = "ATTR_NAME_";
+    if (name.substr(0, prefix.size()) != prefix) return name < prefix ? 0 : ~std::uint64_t{0};
+    const std::size_t rest = name.size() - prefix.size();
+    const std::size_t width = rest < 8 ? rest : 8;
+    std::uint64_t keyed = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        keyed |= std::uint64_t{static_cast<unsigned char>(name[prefix.size() + i])}
+                 << (8 * (7 - i));
+    if (rest < 8) return keyed | (rest + 1);
+    const std::uint64_t eighth = keyed & 0xFF;
+    return (keyed & ~std::uint64_t{0xFF}) | (9 + (eighth < 246 ? eighth : 246));
+}
+
+namespace Internal {
+// The key of name, made at the call: the compiler folds it to a constant for a name the code
+// spells out (a call to AttributeNameKey would make it again at every lookup).
+inline std::uint64_t LookupKey(std::string_view name) noexcept {
+    return AttributeNameKeyOf(name);
+}
+}  // namespace Internal
 
 // One entry of an AttributeSource: the interned name and the value.
 struct AttributeEntry {
@@ -140,11 +165,9 @@ public:
         : AttributeSubscriber(std::move(other)), attributes_(std::move(other.attributes_)) {
         other.Changed();
     }
-    AttributeSource& operator=(const AttributeSource& other) {
-        attributes_ = other.attributes_;
-        Changed();
-        return *this;
-    }
+    // Assigning the entries held already changes nothing, so the stamp stays (rereads mostly
+    // hand a device back what it holds).
+    AttributeSource& operator=(const AttributeSource& other);
     AttributeSource& operator=(AttributeSource&& other) noexcept {
         if (this == &other) return *this;
         attributes_ = std::move(other.attributes_);
@@ -155,7 +178,7 @@ public:
     ~AttributeSource() override = default;
 
     // Inserts the attribute or replaces the value of the entry of the same name (it keeps its
-    // place).
+    // place); the value held already is kept when the new one is equal.
     void SetAttribute(const Attribute& attribute) override;
     // Removes the entry of that name; 1 when removed, 0 when there was none.
     int RemoveAttribute(const std::string& name) override;
@@ -170,14 +193,20 @@ public:
     AttributeValue GetAttribute(std::string_view name) const;
     // Text of the value; empty text when absent.
     std::string GetAttributeString(std::string_view name) const;
-    bool HasAttribute(std::string_view name) const;
+    bool HasAttribute(std::string_view name) const {
+        return FindAttribute(name, Internal::LookupKey(name)) != nullptr;
+    }
     // The held value when the entry exists; null when absent. Valid until the entry changes.
-    const AttributeValue* FindAttribute(std::string_view name) const;
+    const AttributeValue* FindAttribute(std::string_view name) const {
+        return FindAttribute(name, Internal::LookupKey(name));
+    }
     // The same with the name's key (AttributeNameKey(name)), made once by a caller that looks the
     // name up on many sources.
     const AttributeValue* FindAttribute(std::string_view name, std::uint64_t key) const;
     // The entry exists and its text equals text.
-    bool AttributeEquals(std::string_view name, std::string_view text) const;
+    bool AttributeEquals(std::string_view name, std::string_view text) const {
+        return AttributeEquals(name, Internal::LookupKey(name), text);
+    }
     // The same with the name's key (AttributeNameKey(name)), made once by a caller that asks it
     // often.
     bool AttributeEquals(std::string_view name, std::uint64_t key, std::string_view text) const;
@@ -187,8 +216,12 @@ public:
     }
     // Yes/no tests: the value's text, past (length of name + 1) characters, is exactly "_TRUE" /
     // "_FALSE".
-    bool IsAttributeTrue(std::string_view name) const;
-    bool IsAttributeFalse(std::string_view name) const;
+    bool IsAttributeTrue(std::string_view name) const {
+        return HasSuffix(name, Internal::LookupKey(name), "_TRUE");
+    }
+    bool IsAttributeFalse(std::string_view name) const {
+        return HasSuffix(name, Internal::LookupKey(name), "_FALSE");
+    }
     // The text parsed as a signed decimal (leading blanks, optional sign, digits up to the first
     // other character) and taken to the width; 0 when absent or without digits.
     std::uint16_t GetAttributeAsUInt16(std::string_view name) const;
@@ -208,9 +241,10 @@ public:
     // The same entries and values as other.
     bool SameAttributes(const AttributeSource& other) const;
     // A number no other source and no other content of this one is ever given: while it answers
-    // the same, no entry has changed (a write, removal, clearing or assignment gives the next call
-    // a new one). A caller that kept what it read of a source it knows is still the same object
-    // needs no look at the entries then. Safe beside other readers.
+    // the same, no entry has changed (a write of another value, an insert, a removal, clearing or
+    // an assignment of other entries gives the next call a new one). A caller that kept what it
+    // read of a source it knows is still the same object needs no look at the entries then. Safe
+    // beside other readers.
     std::uint64_t ContentStamp() const;
 
 protected:
@@ -219,7 +253,7 @@ protected:
 private:
     // SetAttribute's insert or replace.
     void Set(std::string_view name, const AttributeValue& value);
-    bool HasSuffix(std::string_view name, std::string_view suffix) const;
+    bool HasSuffix(std::string_view name, std::uint64_t key, std::string_view suffix) const;
     // First entry whose name is not before name; key is AttributeNameKey(name).
     Entries::const_iterator LowerBound(std::string_view name, std::uint64_t key) const;
     // The entry of that name (of key AttributeNameKey(name)), or end.

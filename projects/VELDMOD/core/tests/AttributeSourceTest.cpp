@@ -1,6 +1,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -171,8 +172,14 @@ TEST(AttributeSource, ContentStampChangesWithEveryChangeOfTheEntries) {
         {"a removal", [](AttributeSource& s) { s.RemoveAttribute("ATTR_NAME_A"); }},
         {"clearing", [](AttributeSource& s) { s.ClearAttributes(); }},
         {"an assignment", [](AttributeSource& s) { s = AttributeSource(); }},
-        {"a copy assigned",
-         [&](AttributeSource& s) { s = static_cast<const AttributeSource&>(filled()); }},
+        {"a copy of other entries assigned",
+         [&](AttributeSource& s) {
+             AttributeSource other = filled();
+             other.SetAttribute("ATTR_NAME_A", AttributeValue("y"));
+             s = static_cast<const AttributeSource&>(other);
+         }},
+        {"the number's text set",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_B", "7"); }},
         {"moved from", [](AttributeSource& s) { AttributeSource taken(std::move(s)); }},
     };
     std::vector<std::uint64_t> seen;
@@ -200,6 +207,26 @@ TEST(AttributeSource, ContentStampChangesWithEveryChangeOfTheEntries) {
     const AttributeSource copy(source);
     EXPECT_NE(stamp, copy.ContentStamp());
     EXPECT_EQ(stamp, source.ContentStamp());
+
+    // Writing what is held changes no entry: the stamp stays.
+    const Case keeps[] = {
+        {"the same text",
+         [](AttributeSource& s) { s.SetAttribute("ATTR_NAME_A", AttributeValue("a")); }},
+        {"the same number",
+         [](AttributeSource& s) { s.SetAttribute("ATTR_NAME_B", AttributeValue(7u)); }},
+        {"a copy of the same entries assigned",
+         [&](AttributeSource& s) { s = static_cast<const AttributeSource&>(filled()); }},
+        {"itself assigned", [](AttributeSource& s) { s = static_cast<const AttributeSource&>(s); }},
+    };
+    for (const Case& c : keeps) {
+        SCOPED_TRACE(c.what);
+        AttributeSource kept = filled();
+        const std::uint64_t before = kept.ContentStamp();
+        c.change(kept);
+        EXPECT_EQ(before, kept.ContentStamp());
+        EXPECT_EQ("a", kept.GetAttributeString("ATTR_NAME_A"));
+        EXPECT_EQ(7u, kept.GetAttributeAsUInt32("ATTR_NAME_B"));
+    }
 }
 
 // A read kept from a device holds while a lookup made again would find the same: a change of
@@ -362,6 +389,7 @@ TEST(AttributeSource, NameKeysAgreeWithByteOrder) {
         for (const std::string& b : names) {
             const std::uint64_t ka = Core::AttributeNameKey(a);
             const std::uint64_t kb = Core::AttributeNameKey(b);
+            ASSERT_EQ(ka, Core::AttributeNameKeyOf(a)) << "the folded key differs for " << a;
             if (ka < kb) {
                 ASSERT_LT(a, b) << "keys order " << a << " before " << b;
             }
@@ -370,6 +398,49 @@ TEST(AttributeSource, NameKeysAgreeWithByteOrder) {
                 ASSERT_EQ(a, b) << "one key, two texts";
             }
         }
+}
+
+// A name the code spells out is looked up by a key the compiler makes: it must be the key the
+// entry was stored under, made at run time from a copy of the text. The names cover each kind of
+// key: short and long past the prefix, tied in the keyed bytes, an 8th byte above 245, and no
+// prefix (before it and after it).
+TEST(AttributeSource, SpelledOutNamesFindWhatCopiesStored) {
+    constexpr std::uint64_t folded[] = {
+        Core::AttributeNameKeyOf("ATTR_NAME_"),
+        Core::AttributeNameKeyOf("ATTR_NAME_BAY"),
+        Core::AttributeNameKeyOf("ATTR_NAME_STATUS"),
+        Core::AttributeNameKeyOf("ATTR_NAME_DEVICE_NUMBER"),
+        Core::AttributeNameKeyOf("ATTR_NAME_DEVICE_NUMBERS"),
+        Core::AttributeNameKeyOf("ATTR_NAME_1234567\xF7Z"),
+        Core::AttributeNameKeyOf("ATTR_NAM"),
+        Core::AttributeNameKeyOf("ZZZ_OTHER"),
+    };
+    const char* const names[] = {"ATTR_NAME_",
+                                 "ATTR_NAME_BAY",
+                                 "ATTR_NAME_STATUS",
+                                 "ATTR_NAME_DEVICE_NUMBER",
+                                 "ATTR_NAME_DEVICE_NUMBERS",
+                                 "ATTR_NAME_1234567\xF7Z",
+                                 "ATTR_NAM",
+                                 "ZZZ_OTHER"};
+    Core::AttributeSource source;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const std::string copy(names[i]);
+        EXPECT_EQ(Core::AttributeNameKey(copy), folded[i]) << copy;
+        source.SetAttribute(copy, Core::AttributeValue(std::to_string(i)));
+    }
+    EXPECT_EQ(source.GetAttributeString("ATTR_NAME_"), "0");
+    EXPECT_EQ(source.GetAttributeString("ATTR_NAME_BAY"), "1");
+    EXPECT_TRUE(source.AttributeEquals("ATTR_NAME_STATUS", "2"));
+    EXPECT_TRUE(source.AttributeEquals("ATTR_NAME_DEVICE_NUMBER", "3"));
+    EXPECT_TRUE(source.HasAttribute("ATTR_NAME_DEVICE_NUMBERS"));
+    EXPECT_NE(source.FindAttribute("ATTR_NAME_1234567\xF7Z"), nullptr);
+    EXPECT_TRUE(source.AttributeEquals("ATTR_NAM", "6"));
+    EXPECT_TRUE(source.AttributeEquals("ZZZ_OTHER", "7"));
+    EXPECT_FALSE(source.HasAttribute("ATTR_NAME_DEVICE_NUMBERX"));
+    source.SetAttribute("ATTR_NAME_IS_SPARE", Core::AttributeValue("ATTR_VALUE_IS_SPARE_TRUE"));
+    EXPECT_TRUE(source.IsAttributeTrue("ATTR_NAME_IS_SPARE"));
+    EXPECT_FALSE(source.IsAttributeFalse("ATTR_NAME_IS_SPARE"));
 }
 
 // Inserts, replacements and removals in random order against a std::map of the same names:

@@ -64,9 +64,25 @@ Common::shared_ptr<Core::Device> OwningAdapterOf(const Common::shared_ptr<Core::
 
 }  // namespace
 
+Common::shared_ptr<Core::Device> IdAdapterOf(Core::Device& device) {
+    // The usual case in one walk under one lock of each device passed (Core::Device::WalkUp):
+    // the first valid array controller above. A deleted device's walk ends at once, and the other
+    // adapter types are left to the search.
+    static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    Common::shared_ptr<Core::Device> found;
+    device.WalkUp([&found](Core::Device& at, const Common::shared_ptr<Core::Device>* handle) {
+        if (handle == nullptr) return true;
+        if (!at.AttributeEquals(ATTR_NAME_TYPE, typeKey, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            return true;
+        found = *handle;
+        return false;
+    });
+    return found ? found : OwningAdapterOf(device.GetParent());
+}
+
 std::string AdapterIdPrefix(Core::Device& device, const char* tag) {
     // Every operation run of a drive asks for its id: the tag is appended in place, not copied.
-    if (Common::shared_ptr<Core::Device> adapter = OwningAdapterOf(device.GetParent())) {
+    if (Common::shared_ptr<Core::Device> adapter = IdAdapterOf(device)) {
         std::string id = adapter->GetUniqueId();
         id.append(tag);
         return id;

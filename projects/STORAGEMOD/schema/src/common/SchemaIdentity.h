@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "COMMON/inc/SharedPtr.h"
+
 namespace Core {
 class Device;
 }
@@ -29,6 +31,8 @@ std::string ChildIdText(Core::Device& device, const char* tag, const std::string
 // controller) followed by tag (",PD:", ",DC:" ...). Without a parent or an owning adapter, tag
 // without its leading comma ("PD:"), so the text stays well formed.
 std::string AdapterIdPrefix(Core::Device& device, const char* tag);
+// The adapter whose unique id begins AdapterIdPrefix(device, ...); null when there is none.
+Common::shared_ptr<Core::Device> IdAdapterOf(Core::Device& device);
 
 // While one is open on a thread, ChildIdText of a child of parent takes the parent's unique id
 // made at its first use there, not made again for each child. A discovery that hands one device

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Schema {
 
@@ -64,16 +67,35 @@ void PhysicalDrive::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
 }
 
 std::string PhysicalDrive::GetIdText() {
-    // Asked for by every operation run of the drive: one text, the number appended in place.
     static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_DEVICE_NUMBER);
-    std::string id = AdapterIdPrefix(*this, ",PD:");
-    if (const Core::AttributeValue* number = FindAttribute(ATTR_NAME_DEVICE_NUMBER, numberKey)) {
-        if (const std::string* held = number->Get<std::string>())
-            id.append(*held);
-        else
-            id.append(number->ToString());
+    const Common::shared_ptr<Core::Device> adapter = IdAdapterOf(*this);
+    const Core::AttributeValue* number = FindAttribute(ATTR_NAME_DEVICE_NUMBER, numberKey);
+    const std::string* numberText = number ? number->Get<std::string>() : nullptr;
+    const std::uint64_t adapterStamp = adapter ? adapter->ContentStamp() : 0;
+    KeptId& kept = keptId_;
+    if (adapter && numberText && kept.adapter == adapter.Get() &&
+        kept.adapterStamp == adapterStamp &&
+        std::string_view(kept.text).substr(kept.numberAt, kept.numberSize) == *numberText)
+        return kept.text;
+    std::string id = adapter ? adapter->GetUniqueId() : std::string();
+    id.append(adapter ? ",PD:" : "PD:");
+    const std::size_t numberAt = id.size();
+    if (numberText)
+        id.append(*numberText);
+    else if (number)
+        id.append(number->ToString());
+    const std::size_t numberSize = id.size() - numberAt;
+    id.append(".").append(std::to_string(static_cast<unsigned>(lunNumber_)));
+    if (adapter && numberText) {
+        kept.text = id;
+        kept.adapter = adapter.Get();
+        kept.adapterStamp = adapterStamp;
+        kept.numberAt = static_cast<std::uint32_t>(numberAt);
+        kept.numberSize = static_cast<std::uint32_t>(numberSize);
+    } else {
+        kept = KeptId();
     }
-    return id.append(".").append(std::to_string(static_cast<unsigned>(lunNumber_)));
+    return id;
 }
 
 Core::OperationReturn PhysicalDrive::accept(Core::VisitorDevice& visitor) {

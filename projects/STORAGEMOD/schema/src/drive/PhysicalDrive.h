@@ -122,6 +122,17 @@ private:
     std::uint32_t driveMapIndex_;
     std::uint8_t lunNumber_;
     std::uint32_t driveType_;
+    // The id text last made, for the next ask (every operation run asks) while the adapter it
+    // begins with is the same object of the same content (AttributeSource::ContentStamp: an
+    // adapter's id is made of its attributes and its fixed identity) and the device number is the
+    // text at numberAt. Under the tree mutex; empty in a copy.
+    struct KeptId {
+        std::string text;
+        const Core::Device* adapter = nullptr;
+        std::uint64_t adapterStamp = 0;
+        std::uint32_t numberAt = 0;
+        std::uint32_t numberSize = 0;
+    } keptId_;
 };
 
 }  // namespace Schema
