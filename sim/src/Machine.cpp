@@ -55,6 +55,7 @@ BlockStore* DiskRef::Media() const {
 
 std::vector<DiskRef> MachineState::LiveDisks() {
     std::vector<DiskRef> out;
+    out.reserve(shown.size() + 1);  // most rescans find the disks the last one showed, or one more
     for (std::size_t a = 0; a < adapters.size(); ++a) LiveDisksOf(a, out, nullptr);
     return out;
 }
@@ -66,19 +67,21 @@ void MachineState::LiveDisksOf(std::size_t a, std::vector<DiskRef>& out,
         if (!onlyKey || d.key == *onlyKey) out.push_back(std::move(d));
     };
     if (ref.controller) {
+        const std::string prefix = ref.id + "&ld";
         auto add = [&](auto n, LogicalDrive& ld) {
             if (!ld.exposed) return;
             DiskRef d;
-            d.key = ref.id + "&ld" + std::to_string(n);
+            const std::string number = std::to_string(n);
+            d.key.reserve(prefix.size() + number.size());
+            d.key.append(prefix).append(number);
             d.adapter = a;
-            d.unit = "ld" + std::to_string(n);
+            d.unit.append("ld").append(number);
             d.ld = &ld;
             d.busType = "RAID";
             d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
             keep(d);
         };
         // One key names at most one logical drive: look it up rather than list them all.
-        const std::string prefix = ref.id + "&ld";
         if (onlyKey && onlyKey->compare(0, prefix.size(), prefix) == 0) {
             // Only the decimal text of a number names it (no sign, no leading zero).
             const std::string number = onlyKey->substr(prefix.size());
@@ -155,10 +158,12 @@ std::optional<DiskRef> MachineState::LiveDisk(const std::string& key, bool lockA
     return found.front();
 }
 
-void MachineState::IndexShown() {
-    shownByLowerKey.clear();
-    shownByNumber.clear();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
+void MachineState::IndexShown(std::size_t from) {
+    if (from == 0) {
+        shownByLowerKey.clear();
+        shownByNumber.clear();
+    }
+    for (std::size_t i = from; i < shown.size(); ++i) {
         std::string lower = shown[i];
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         shownByLowerKey[lower].push_back(i);

@@ -106,7 +106,7 @@ struct MachineState {
     // By adapter index, the node last opened on an adapter path (under handlesMutex).
     std::vector<std::shared_ptr<const Node>> adapterNodes;
     Platform::Handle next = 1;
-    std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
+    std::unordered_map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
     std::uint32_t nextDisk = 0;
     std::vector<std::string> shown;  // disk keys the OS shows, by number (until a rescan)
     // Positions in shown by lower-case key and by disk number (rebuilt with shown): an open or
@@ -137,8 +137,9 @@ struct MachineState {
     // The first shown disk, in the order of Disks(), that an open of path names (its interface
     // path or its physical-drive name, either in any case).
     std::optional<DiskRef> ShownDiskAt(const std::string& path);
-    // Rebuilds shownByLowerKey and shownByNumber from shown.
-    void IndexShown();
+    // Indexes shown's positions from `from` on in shownByLowerKey and shownByNumber, which hold
+    // those before it already (from 0: both are rebuilt).
+    void IndexShown(std::size_t from = 0);
     // The disks shown (since the last rescan) that still exist, by number.
     std::vector<DiskRef> Disks();
     // Those of live (a LiveDisks listing) that are shown, in the order of Disks().

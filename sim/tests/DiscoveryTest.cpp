@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@
 #include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
+#include "platform/src/DiskIoLayouts.h"
 #include "platform/src/FakeClock.h"
+#include "platform/src/IoControlCodes.h"
 #include "platform/src/Volumes.h"
 #include "sim/tests/SimTestSupport.h"
 
@@ -883,6 +886,62 @@ TEST_F(SimDiscovery, RescanAfterDisksJoinedShowsWhatAFreshTreeShows) {
     });
     machine_->Rescan();
     EXPECT_EQ(full, TreeView(*machine_->Services().configManager));
+}
+
+// Opens find each disk the last rescan showed, by either of its names, and no disk it left out,
+// through rescans that add a disk after the others, take one from the middle and bring it back.
+TEST_F(SimDiscovery, OpensFindTheDisksOfTheLastRescan) {
+    Load(kDisks);
+    // The number of the disk a path opens; -1 when it opens none.
+    const auto numberAt = [&](const std::string& path) -> long {
+        const Platform::OpenResult opened = machine_->Open(path, Platform::Access::Read);
+        if (!opened.IsOpen()) return -1;
+        Platform::Layout::StorageDeviceNumber n{};
+        std::uint32_t returned = 0, error = 0;
+        const bool ok =
+            machine_->IoControl(opened.handle, Platform::IoControl::kStorageGetDeviceNumber,
+                                nullptr, 0, &n, sizeof n, returned, error);
+        machine_->Close(opened.handle);
+        return ok ? static_cast<long>(n.deviceNumber) : -2;
+    };
+    std::vector<sim::DiskInfo> seen;
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::vector<sim::DiskInfo> shown = machine_->Disks();
+        const auto samePath = [](const std::string& path) {
+            return [&path](const sim::DiskInfo& d) { return d.path == path; };
+        };
+        for (const sim::DiskInfo& d : shown) {
+            EXPECT_EQ(static_cast<long>(d.number), numberAt(d.path)) << d.path;
+            EXPECT_EQ(static_cast<long>(d.number), numberAt(d.deviceName)) << d.deviceName;
+            if (std::none_of(seen.begin(), seen.end(), samePath(d.path))) seen.push_back(d);
+        }
+        for (const sim::DiskInfo& d : seen) {
+            if (std::any_of(shown.begin(), shown.end(), samePath(d.path))) continue;
+            EXPECT_EQ(-1, numberAt(d.path)) << d.path;
+            EXPECT_EQ(-1, numberAt(d.deviceName)) << d.deviceName;
+        }
+    };
+    using Drives = std::map<std::uint16_t, sim::LogicalDrive>;
+    Drives aside;
+    const auto move = [&](Drives& from, Drives& to, std::uint16_t number, std::uint16_t as) {
+        auto node = from.extract(number);
+        node.key() = as;
+        node.mapped().number = as;
+        to.insert(std::move(node));
+    };
+    const auto step = [&](const char* name, const std::function<void(Drives&)>& change) {
+        machine_->Modify([&](sim::Hardware& hw) { change(hw.controllers[0]->logicalDrives); });
+        machine_->Rescan();
+        check(name);
+    };
+    check("as loaded");
+    step("the last logical drive gone", [&](Drives& lds) { move(lds, aside, 2, 2); });
+    step("a new one after every disk", [&](Drives& lds) { move(aside, lds, 2, 6); });
+    step("one gone from the middle", [&](Drives& lds) { move(lds, aside, 1, 1); });
+    step("back in its place", [&](Drives& lds) { move(aside, lds, 1, 1); });
+    step("unchanged", [](Drives&) {});
+    EXPECT_EQ(5u, seen.size()) << "ld0, ld1, ld2, the namespace and ld6";
 }
 
 // ---- the system ROM's IPL table

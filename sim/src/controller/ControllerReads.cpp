@@ -474,7 +474,8 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     // The box's drives, picked once for the three maps.
     std::vector<std::uint16_t> inBox;
     for (const auto& d : c.drives)
-        if (x.Holds(d->port, d->box, d->bay)) inBox.push_back(d->index);
+        // The box number first: most drives of a large controller are in other boxes.
+        if (d->box == x.box && x.Holds(d->port, d->box, d->bay)) inBox.push_back(d->index);
     WriteBoxDriveMap(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",
                      "wOffsetToExtendedInstalledDriveMap", inBox);
     // The bus map also holds the box's tape drives.

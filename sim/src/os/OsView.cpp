@@ -121,6 +121,16 @@ bool SameNames(const DiskNodeMemo& a, const DiskNodeMemo& b) {
            a.product == b.product && a.busType == b.busType && a.unit == b.unit;
 }
 
+// The memo holds the names of disk d (DiskNames), compared in place for a logical drive: a rescan
+// asks it of every disk, and most are a controller's logical drives.
+bool HasNames(const DiskNodeMemo& memo, const MachineState& m, const DiskRef& d) {
+    if (!d.ld) return SameNames(memo, DiskNames(m, d));
+    return memo.adapter == d.adapter && !memo.sata &&
+           memo.vendor == m.adapters[d.adapter].controller->vendor &&
+           memo.product == kLogicalVolumeProduct && memo.busType == d.busType &&
+           memo.unit == d.unit;
+}
+
 void BuildDiskNode(DiskNodeMemo& n, const std::string& key) {
     const std::string vendor = n.sata ? "ATA" : n.vendor;
     const std::string bus = n.busType == "ATA" ? "IDE" : "SCSI";
@@ -139,19 +149,17 @@ void BuildDiskNode(DiskNodeMemo& n, const std::string& key) {
 // A second disk of the key with other names this rescan gets a node of its own in aside.
 const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d, std::uint64_t rescan, bool& built,
                              std::deque<DiskNodeMemo>& aside) {
-    DiskNodeMemo names = DiskNames(m, d);
     DiskNodeMemo& memo = m.diskNodes[d.key];
     built = false;
-    if (memo.rescan == rescan && !SameNames(memo, names)) {
-        BuildDiskNode(names, d.key);
-        built = true;
-        return aside.emplace_back(std::move(names));
+    if (memo.rescan != 0 && HasNames(memo, m, d)) {
+        memo.rescan = rescan;
+        return memo;
     }
-    if (memo.rescan == 0 || !SameNames(memo, names)) {
-        BuildDiskNode(names, d.key);
-        memo = std::move(names);
-        built = true;
-    }
+    DiskNodeMemo names = DiskNames(m, d);
+    BuildDiskNode(names, d.key);
+    built = true;
+    if (memo.rescan == rescan) return aside.emplace_back(std::move(names));
+    memo = std::move(names);
     memo.rescan = rescan;
     return memo;
 }
@@ -240,20 +248,25 @@ void MachineState::Rescan() {
         shown.push_back(live[numbered[i].second].key);
         if (i != 0 && numbered[i].first == numbered[i - 1].first) distinct = false;
     }
-    // The indexes follow from the keys and their numbers, which never change once given.
-    if (shown != before) IndexShown();
+    // The indexes follow from the keys and their numbers, which never change once given: disks
+    // that joined after all the others (new keys take the next numbers) are only added to them.
+    const bool extended =
+        shown.size() >= before.size() && std::equal(before.begin(), before.end(), shown.begin());
+    if (!extended)
+        IndexShown();
+    else if (shown.size() > before.size())
+        IndexShown(before.size());
 
-    // The shown disks: with every key once, the live disks in the order just sorted, which is
-    // what ShownOf gives without its lookup by key.
-    std::vector<DiskRef> disks;
-    if (distinct) {
-        disks.reserve(numbered.size());
-        for (const auto& [number, at] : numbered) disks.push_back(live[at]);
-    } else {
-        disks = ShownOf(live);
-    }
+    // The shown disks by adapter, referred to where they are: with every key once, the live disks
+    // in the order just sorted, which is what ShownOf gives without its lookup by key.
+    std::vector<DiskRef> repeated;
     std::unordered_map<std::size_t, std::vector<const DiskRef*>> disksOf;
-    for (const DiskRef& d : disks) disksOf[d.adapter].push_back(&d);
+    if (distinct) {
+        for (const auto& [number, at] : numbered) disksOf[live[at].adapter].push_back(&live[at]);
+    } else {
+        repeated = ShownOf(live);
+        for (const DiskRef& d : repeated) disksOf[d.adapter].push_back(&d);
+    }
     const std::uint64_t rescan = ++rescans;
 
     // What the tree is made of: each adapter's node and interface paths, then its disks in order

@@ -288,15 +288,21 @@ std::shared_ptr<const void> PassMemo::FindValue(const std::string& key) {
 }
 
 bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {
-    for (Device* d = &device;;) {
-        if (!d->IsValid()) return false;
-        if (d == &start) return true;
-        Device* parent = d->GetParent().Get();
-        // A top device answers no handle for itself: a device whose parent is the top of its tree
-        // reaches start when start is that top (devices never move between trees).
-        if (parent == nullptr) return d->HasParent() && !start.HasParent() && start.IsValid();
-        d = parent;
-    }
+    // One walk up, which reads each step's deleted mark and parent under one lock (a reread asks
+    // this of every device its searches list).
+    Device* last = nullptr;
+    bool reached = false;
+    device.WalkUp([&](Device& d, const Common::shared_ptr<Device>*) {
+        last = &d;
+        reached = &d == &start;
+        return !reached;
+    });
+    if (reached) return true;
+    // The walk stopped at a device marked deleted (last's parent), or at last, whose parent gives
+    // no handle for itself: a top device answers none, and a device whose parent is the top of
+    // its tree reaches start when start is that top (devices never move between trees).
+    if (last == nullptr || last->GetParent()) return false;
+    return last->HasParent() && !start.HasParent() && start.IsValid();
 }
 
 namespace {

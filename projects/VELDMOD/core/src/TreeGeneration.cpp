@@ -11,15 +11,24 @@ std::atomic<std::uint64_t> g_shapeChanges{0};
 
 namespace {
 std::mutex g_generationMutex;
-std::uint64_t g_generation = 0;
+std::atomic<std::uint64_t> g_generation{0};
+// Set by the caller under the mutex from before it takes the flag until it has advanced the
+// number.
+std::atomic<bool> g_advancing{false};
 }  // namespace
 
 std::uint64_t TreeGeneration() {
-    // One caller at a time: a second caller must not read the old number after the first one
-    // has taken the flag but before it has advanced the number.
+    // With no change noted and nobody advancing, the number is current: most calls (a pass asks
+    // it for every device) take no lock. A caller must not read the old number after another has
+    // taken the flag but before it has advanced the number: the flag reads clear then, but
+    // g_advancing, set before the flag was taken and cleared after the number moved, reads set
+    // (every access is sequentially consistent).
+    if (!Internal::g_treeChanged.load() && !g_advancing.load()) return g_generation.load();
     std::lock_guard<std::mutex> lock(g_generationMutex);
-    if (Internal::g_treeChanged.exchange(false)) ++g_generation;
-    return g_generation;
+    g_advancing.store(true);
+    if (Internal::g_treeChanged.exchange(false)) g_generation.fetch_add(1);
+    g_advancing.store(false);
+    return g_generation.load();
 }
 
 }  // namespace Core
