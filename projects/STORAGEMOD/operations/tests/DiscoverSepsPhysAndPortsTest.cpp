@@ -358,9 +358,9 @@ TEST_F(PhyDiscovery, PhysFoundAgainAreKeptOnlyWhenNothingTheyAreMadeOfChanged) {
         auto& drive = static_cast<Schema::PhysicalDrive&>(*handle);
         ASSERT_TRUE(operation.visit(drive).IsSuccess());
         ASSERT_TRUE(operation.visit(drive).IsSuccess());
-        const std::vector<std::string> before = view(drive);
         change.apply(drive);
         ASSERT_TRUE(operation.visit(drive).IsSuccess());
+        const std::vector<std::string> reread = view(drive);
 
         // The same drive in its changed state discovered afresh.
         const Ptr freshHandle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
@@ -369,7 +369,7 @@ TEST_F(PhyDiscovery, PhysFoundAgainAreKeptOnlyWhenNothingTheyAreMadeOfChanged) {
         controller_->RemoveDevice(handle);
         controller_->ReceiveDevice(freshHandle);
         ASSERT_TRUE(operation.visit(fresh).IsSuccess());
-        EXPECT_EQ(view(fresh), view(drive));
+        EXPECT_EQ(view(fresh), reread);
         controller_->RemoveDevice(freshHandle);
     }
 }
