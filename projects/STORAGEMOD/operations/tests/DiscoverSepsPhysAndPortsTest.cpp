@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 #include "STORAGEMOD/schema/src/link/Port.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -313,6 +316,62 @@ TEST_F(PhyDiscovery, AnAttachedPhyCarriesItsLinkAndAFreeOneOnlyItsStatus) {
     ASSERT_TRUE(operation.visit(sas).IsSuccess());
     ASSERT_EQ(2u, Children(sas).size());
     EXPECT_EQ(phy0.Get(), Children(sas)[0].Get());
+}
+
+// A drive whose PHY words did not change keeps its PHY nodes only while it holds the id they were
+// made under and each holds what it was given: a changed id (as the drive's discovery leaves a
+// changed number) or a PHY written to between the reads gives what a first discovery gives.
+TEST_F(PhyDiscovery, PhysFoundAgainAreKeptOnlyWhenNothingTheyAreMadeOfChanged) {
+    struct Change {
+        const char* name;
+        std::function<void(Schema::PhysicalDrive&)> apply;
+    };
+    const Change changes[] = {
+        {"the drive's id",
+         [](Schema::PhysicalDrive& drive) {
+             drive.SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(std::string("9")));
+             drive.SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(drive.GetUniqueId()));
+         }},
+        {"a PHY's status",
+         [](Schema::PhysicalDrive& drive) {
+             Children(drive)[0]->SetAttribute(
+                 ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED));
+         }},
+    };
+    Start(kDrives);
+    Override("PHYSICAL_DRIVE_STATUS", "bPHYConnectedDeviceType", 2, 0);
+    const auto view = [](Core::Device& drive) {
+        std::vector<std::string> texts;
+        for (const auto& phy : Children(drive)) {
+            texts.push_back(phy->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+            for (auto it = phy->AttributesBegin(); it != phy->AttributesEnd(); ++it)
+                texts.push_back(it->first + "=" + it->second.ToString());
+        }
+        return texts;
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const Core::DecodedReadsKept kept;
+        Operations::DiscoverPhy operation;
+        const Ptr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+        controller_->ReceiveDevice(handle);
+        auto& drive = static_cast<Schema::PhysicalDrive&>(*handle);
+        ASSERT_TRUE(operation.visit(drive).IsSuccess());
+        ASSERT_TRUE(operation.visit(drive).IsSuccess());
+        change.apply(drive);
+        ASSERT_TRUE(operation.visit(drive).IsSuccess());
+        const std::vector<std::string> reread = view(drive);
+
+        // The same drive in its changed state discovered afresh.
+        const Ptr freshHandle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+        auto& fresh = static_cast<Schema::PhysicalDrive&>(*freshHandle);
+        fresh.SetAttribute(ATTR_NAME_DEVICE_NUMBER, drive.GetAttribute(ATTR_NAME_DEVICE_NUMBER));
+        controller_->RemoveDevice(handle);
+        controller_->ReceiveDevice(freshHandle);
+        ASSERT_TRUE(operation.visit(fresh).IsSuccess());
+        EXPECT_EQ(view(fresh), reread);
+        controller_->RemoveDevice(freshHandle);
+    }
 }
 
 TEST_F(PhyDiscovery, AnNvmeDrivesRatesReadAsPcieGenerations) {

@@ -1,6 +1,7 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverPhy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,13 +13,14 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
-#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/drive/TapeDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/Expander.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/link/Phy.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/SharedFilter.h"
 
 namespace Operations {
@@ -48,8 +50,8 @@ struct PhyReport {
     bool operator==(const PhyReport&) const = default;
 };
 
-PhyReport ReadPhyReport(const PhysicalDriveIdentify& identify) {
-    PhyReport report;
+// Into report, whose storage is reused: read drive after drive, the words allocate nothing.
+void ReadPhyReport(const PhysicalDriveIdentify& identify, PhyReport& report) {
     report.pcie = ReplyNumber(identify, PhyStatusField<"bDeviceType">()) == kNvmeDevice;
     const auto& types = PhyStatusField<"bPHYConnectedDeviceType">();
     // The count is the device's word: only the PHYs the reply's arrays hold are read.
@@ -58,6 +60,7 @@ PhyReport ReadPhyReport(const PhysicalDriveIdentify& identify) {
     report.phys.resize(count);
     for (std::uint64_t p = 0; p < count; ++p) {
         PhyReport::Entry& entry = report.phys[p];
+        entry = PhyReport::Entry{};
         entry.type = static_cast<std::uint8_t>(ReplyNumber(identify, types.Element(p)));
         if (entry.type == kNothingAttached) continue;
         const auto rate = [&](const StructureCatalogue::FieldPlace& field) {
@@ -69,19 +72,18 @@ PhyReport ReadPhyReport(const PhysicalDriveIdentify& identify) {
         entry.attachedIndex = static_cast<std::uint16_t>(
             ReplyNumber(identify, PhyStatusField<"wPHYToAttachedDeviceIndex">().Element(p, 2)));
     }
-    return report;
 }
 
 // A drive's last PHY discovery: what the reply said, the drive's id then (each PHY's id begins
-// with it), and the PHY children it left with their attributes. When the reply says the same
-// again, the drive's id is the same and each of those children is still there holding just what
-// it held then, receiving new PHYs would change nothing but the marks of the children: the
-// children are kept as they are instead.
+// with it) and the PHY children it left with the content stamps of their attributes. When the
+// reply says the same again, the drive holds the same id and each of those children is still
+// there holding just what it held then (its stamp is the same), receiving new PHYs would change
+// nothing but the marks of the children: the children are kept as they are instead.
 struct FoundPhys {
     PhyReport report;
     std::string parentId;
     std::vector<const Core::Device*> phys;
-    std::vector<Core::AttributeSource> after;
+    std::vector<std::uint64_t> stamps;
 };
 
 // The child of device that is this object; null when it is none.
@@ -91,35 +93,50 @@ Core::Device* ChildObject(Core::Device& device, const Core::Device* object) {
     return nullptr;
 }
 
+// The id the device holds: its discovery (Core::Device::ReceiveDevice, KeepRefoundChild with the
+// merged attributes) sets it to its id text whenever it finds the device, which every drive read
+// follows; compared in place of making the text again.
+bool HoldsId(const Core::Device& device, const std::string& id) {
+    static const std::uint64_t key = Core::AttributeNameKey(ATTR_NAME_UNIQUE_ID);
+    const Core::AttributeValue* held = device.FindAttribute(ATTR_NAME_UNIQUE_ID, key);
+    const std::string* text = held ? held->Get<std::string>() : nullptr;
+    return text != nullptr && *text == id;
+}
+
 bool KeepFound(const FoundPhys& last, Core::Device& device, const PhyReport& report) {
     if (!(last.report == report) || last.phys.size() != report.phys.size() ||
-        device.GetUniqueId() != last.parentId)
+        !HoldsId(device, last.parentId))
         return false;
-    std::vector<Core::Device*> children(last.phys.size());
     for (std::size_t p = 0; p < last.phys.size(); ++p) {
-        children[p] = ChildObject(device, last.phys[p]);
-        if (!children[p] || !children[p]->SameAttributes(last.after[p])) return false;
+        const Core::Device* child = ChildObject(device, last.phys[p]);
+        if (!child || child->ContentStamp() != last.stamps[p]) return false;
     }
-    for (Core::Device* child : children)
-        if (!device.KeepRefoundChild(*child)) return false;
+    for (const Core::Device* phy : last.phys) {
+        Core::Device* child = ChildObject(device, phy);
+        if (!child || !device.KeepRefoundChild(*child)) return false;
+    }
     return true;
 }
 
 // The record of a discovery that received the PHYs of received (in order): the children they
-// became are those of the same PHY number. Null when one is missing.
+// became are those of the same PHY number. Null when one is missing, or when the device does not
+// hold its id (the check above could never pass).
 std::shared_ptr<const FoundPhys> TakeFound(
     Core::Device& device, const PhyReport& report,
     const std::vector<Common::shared_ptr<Core::Device>>& received) {
     auto found = std::make_shared<FoundPhys>();
     found->report = report;
-    found->parentId = device.GetUniqueId();
+    // Made once while the PHYs were received (Schema::ParentIdKept), when that scope is open.
+    const std::string* made = Schema::ParentIdKept::Of(device);
+    found->parentId = made ? *made : device.GetUniqueId();
+    if (!HoldsId(device, found->parentId)) return nullptr;
     for (const Common::shared_ptr<Core::Device>& handle : received) {
         Core::Device* child = nullptr;
         for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd() && !child; ++it)
             if (*it && (*it)->IsValid() && handle->IsSameDevice(**it)) child = it->Get();
         if (!child) return nullptr;
         found->phys.push_back(child);
-        found->after.push_back(*child);
+        found->stamps.push_back(child->ContentStamp());
     }
     return found;
 }
@@ -162,15 +179,18 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         last = std::static_pointer_cast<const FoundPhys>(*kept);
         kept->reset();
     }
-    const auto parent = device.GetParent();
     // Of the form the read's command takes over, which hands each reply's buffer back: kept on
     // the thread, it serves drive after drive and no read allocates one.
     thread_local PhysicalDriveIdentify identify(std::uint64_t{sizeof(_PHYSICAL_DRIVE_STATUS)});
-    if (!ReadPhysicalDriveIdentify(result, Schema::FindOwningController(parent), *transport, index,
+    // No controller handle is searched for to hold it during the send: the discovery runs under
+    // the tree mutex, which every removal takes, and the command goes through the device's own
+    // transport.
+    if (!ReadPhysicalDriveIdentify(result, Common::shared_ptr<Core::Device>(), *transport, index,
                                    identify, 0)
              .IsSuccess())
         return result;
-    const PhyReport report = ReadPhyReport(identify);
+    thread_local PhyReport report;
+    ReadPhyReport(identify, report);
     // With the debug log on, making the PHYs writes lines a reuse would not. A record is made
     // only where rereads come again soon; one made serves any later discovery.
     const bool mayReuse = kept && !Common::DebugLog::IsActive();
