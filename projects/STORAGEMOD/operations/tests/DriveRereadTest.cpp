@@ -186,6 +186,37 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
     }
 }
 
+// The drives of one box look up the same of their controller, and a drive's lookups are asked
+// again on each read: the controller's answer changing between two reads that ask them alike must
+// show on every drive, the last checked as the first.
+TEST_F(DriveReread, AControllerChangeShowsOnEachDriveOfABoxReadAlike) {
+    const std::string machine = OnePortMachine(
+        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8, "sep": true}],
+           "drives": [{"at": "1I:1:1", "gb": 3000}, {"at": "1I:1:2", "gb": 3000},
+                      {"at": "1I:1:3", "gb": 3000}])");
+    const Change changes[] = {
+        {"the controller stops reading large drives",
+         [](sim::Hardware& hw) { hw.controllers.at(0)->largeDrives = false; }},
+        {"the controller reads large drives again",
+         [](sim::Hardware& hw) { hw.controllers.at(0)->largeDrives = true; }},
+    };
+    LoadConfig(machine);
+    const Ptr root = Schema::ModRoot::Create();
+    Read(root);
+    Read(root);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string before = KeptDump(root);
+        machine_->Modify(change.apply);
+        Read(root);
+        const std::string reread = KeptDump(root);
+        const std::string fresh = Dump(Schema::ModRoot::Create());
+        EXPECT_TRUE(fresh == reread)
+            << "first difference (fresh / reread) " << FirstDifference(fresh, reread);
+        EXPECT_TRUE(before != reread) << "the change shows nowhere";
+    }
+}
+
 // What discovery reports of each drive (its type, whether a spare is active) changing between
 // reads, or the drive's node changed in the tree: a drive found again with the report of its last
 // discovery takes what that discovery left it, which must be what merging the report gives.

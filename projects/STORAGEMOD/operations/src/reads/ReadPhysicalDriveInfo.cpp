@@ -328,6 +328,67 @@ void PublishDriveBootTarget(PhysicalDriveReadContext& c) {
         Set(c.drive, ATTR_NAME_BOOT_TARGET, Core::AttributeValue(ATTR_VALUE_BOOT_TARGET_TRUE));
 }
 
+// The lookups one decoding made of the devices around its drive. The drives of one controller
+// mostly look up the same names of the same contents (each source's stamp at the lookup): they
+// share one, so that whether the lookups still hold is asked once per content of the sources.
+struct DecodedReads {
+    std::vector<Core::AttributeReadLog::Read> reads;
+    std::vector<const Core::AttributeSource*> sources;  // those of reads, each once
+};
+
+// Same source, name and stamp: the same content, so the same lookup found the same.
+bool SameReads(const std::vector<Core::AttributeReadLog::Read>& a,
+               const std::vector<Core::AttributeReadLog::Read>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.source == y.source && x.name == y.name && x.stamp == y.stamp &&
+               x.present == y.present;
+    });
+}
+
+// reads as a set shared with the last drive decoded on this thread when that one read the same.
+std::shared_ptr<const DecodedReads> ShareReads(
+    const std::vector<Core::AttributeReadLog::Read>& reads) {
+    thread_local std::weak_ptr<const DecodedReads> t_last;
+    if (auto last = t_last.lock(); last && SameReads(last->reads, reads)) return last;
+    auto made = std::make_shared<DecodedReads>();
+    made->reads = reads;
+    for (const auto& read : made->reads)
+        if (std::find(made->sources.begin(), made->sources.end(), read.source) ==
+            made->sources.end())
+            made->sources.push_back(read.source);
+    t_last = made;
+    return made;
+}
+
+// Every lookup of set finds now what it found (its sources are alive): asked of the lookups once
+// per set and content of its sources on this thread. A stamp names one content of one source, so
+// stamps as the last answer's give that answer.
+bool ReadsHold(const std::shared_ptr<const DecodedReads>& set) {
+    struct Answer {
+        std::shared_ptr<const DecodedReads> set;  // kept alive: its address names it alone
+        std::vector<std::uint64_t> stamps;        // of set->sources then
+        bool holds = false;
+    };
+    thread_local Answer t_answer;
+    Answer& answer = t_answer;
+    bool same = answer.set == set;
+    if (!same) {
+        answer.set = set;
+        answer.stamps.assign(set->sources.size(), 0);
+    }
+    for (std::size_t k = 0; k < set->sources.size(); ++k) {
+        const std::uint64_t stamp = set->sources[k]->ContentStamp();
+        if (answer.stamps[k] != stamp) {
+            answer.stamps[k] = stamp;
+            same = false;
+        }
+    }
+    if (!same)
+        answer.holds =
+            std::all_of(set->reads.begin(), set->reads.end(), Core::AttributeReadLog::Holds);
+    return answer.holds;
+}
+
 // What one read of a drive decoded, and all it was decoded from: the drive as discovery left it,
 // the devices above it and the controller, the attributes of theirs the decoding looked up, the
 // switches it consults and the commands it sent with their answers. When a later read finds the
@@ -342,7 +403,7 @@ struct DecodedDrive {
     bool flag = false;
     std::vector<const Core::Device*> around;
     std::array<bool, 3> switches{};
-    std::vector<Core::AttributeReadLog::Read> reads;
+    std::shared_ptr<const DecodedReads> reads;
     SendJournal::Journal journal;
     Core::AttributeSource after;
 };
@@ -381,9 +442,9 @@ bool SameAround(const DecodedDrive& d, const Handle& parent, const Handle& array
 
 // Every lookup went to a device around the drive: those a later read can look up again.
 bool ReadsAround(const DecodedDrive& d) {
-    for (const auto& read : d.reads)
+    for (const Core::AttributeSource* source : d.reads->sources)
         if (std::none_of(d.around.begin(), d.around.end(), [&](const Core::Device* device) {
-                return static_cast<const Core::AttributeSource*>(device) == read.source;
+                return static_cast<const Core::AttributeSource*>(device) == source;
             }))
             return false;
     return true;
@@ -396,7 +457,7 @@ bool SameInputs(const DecodedDrive& last, const Schema::PhysicalDrive& drive, co
         !SameAround(last, parent, arrayController) || !drive.SameAttributes(last.before))
         return false;
     // The sources are devices of around, alive and the same as then.
-    return std::all_of(last.reads.begin(), last.reads.end(), Core::AttributeReadLog::Holds);
+    return ReadsHold(last.reads);
 }
 
 // The decoding: every step of the read, on inputs found by the caller.
@@ -512,7 +573,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         RemoveRereadAttributes(device);
         Decode(device, c);
         complete = log.Complete();
-        now->reads = log.Reads();
+        if (complete && mayKeep && Core::DecodedReadsKept::Open())
+            now->reads = ShareReads(log.Reads());
     }
     if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
         ReadsAround(*now) && SameDrive(*now, device) &&
