@@ -263,6 +263,12 @@ TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
     Associate(data, "ASSOCIATION_DATA_DRIVE", {arrayA});
     Associate(shared, "ASSOCIATION_DATA_DRIVE", {arrayB});
     Associate(shared, "ASSOCIATION_SPARE_DRIVE", {arrayA});
+    // The data association outranks a spare one added before it.
+    const Ptr spareFirst = Drive("1I", "1", "4", {}, controller);
+    Associate(spareFirst, "ASSOCIATION_SPARE_DRIVE", {arrayA});
+    Associate(spareFirst, "ASSOCIATION_DATA_DRIVE", {arrayB});
+    const Ptr spareOnly = Drive("1I", "1", "5", {}, controller);
+    Associate(spareOnly, "ASSOCIATION_SPARE_DRIVE", {arrayB});
     const Ptr portMixed = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
                                         {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}},
                                        controller);
@@ -284,6 +290,9 @@ TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
         {"array of a data drive", same(FindArrayOfDevice(data), arrayA), "true"},
         {"array of a spare that is data elsewhere: the data array",
          same(FindArrayOfDevice(shared), arrayB), "true"},
+        {"array of a spare associated before its data: the data array",
+         same(FindArrayOfDevice(spareFirst), arrayB), "true"},
+        {"array of a spare only: its array", same(FindArrayOfDevice(spareOnly), arrayB), "true"},
         {"array of an unassigned drive: the drive", same(FindArrayOfDevice(unassigned), unassigned),
          "true"},
         {"array of a logical drive: its parent", same(FindArrayOfDevice(logical), arrayA), "true"},

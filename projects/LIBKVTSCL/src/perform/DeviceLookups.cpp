@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -153,14 +155,27 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
     static const auto* const associations = new std::array<std::string, 3>{
         "ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE", "ASSOCIATION_SPARE_DRIVE"};
     DevicePtr taken = device;
-    for (const std::string& association : *associations) {
-        if (!device->HasAssociation(association)) continue;
-        const Common::shared_ptr<Core::DeviceAssociation> found =
-            device->GetAssociation(association);
+    {
+        // One walk over the associations, under the tree mutex as GetAssociation takes it: the
+        // first of the names in their order above that the device has, not three searches.
+        const Common::shared_ptr<Core::Device::TreeMutex> mutex = device->GetTreeMutex();
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        const Core::DeviceAssociation* found = nullptr;
+        std::size_t rank = associations->size();
+        const auto end = device->AssociationsEnd();
+        for (auto it = device->AssociationsBegin(); it != end && rank != 0; ++it) {
+            if (!*it) continue;
+            const std::string& name = (*it)->GetName();
+            for (std::size_t i = 0; i < rank; ++i) {
+                if (name != (*associations)[i]) continue;
+                found = it->Get();
+                rank = i;
+                break;
+            }
+        }
         // An association without a device leaves the device itself.
         if (found && found->DevicesBegin() != found->DevicesEnd() && *found->DevicesBegin())
             taken = *found->DevicesBegin();
-        break;
     }
     // The type looked up once for both tests.
     const Core::AttributeValue* type = taken->FindAttribute(kTypeName);
