@@ -262,6 +262,9 @@ public:
     bool AreWriteOperationsPending();
     // The share-parent-mutex flag (true unless a device class clears it).
     bool SharesParentMutex() const { return shareParentMutex_; }
+    // Holds the device's tree mutex for its lifetime (DeviceInternal.h, for the core's own
+    // files): the device calls made under it on that tree lock nothing again.
+    class TreeLock;
 
 protected:
     void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
@@ -271,7 +274,6 @@ protected:
     void OrphanChildren();
 
 private:
-    class TreeLock;
     // (prototype, this device's object of the prototype's class)
     using OwnOperations = std::vector<
         std::pair<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperation>>>;

@@ -10,6 +10,7 @@
 
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/DeviceInternal.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Core {
@@ -19,8 +20,6 @@ namespace {
 std::vector<Common::shared_ptr<Device>> ChildrenCopy(Device& device) {
     return std::vector<Common::shared_ptr<Device>>(device.ChildrenBegin(), device.ChildrenEnd());
 }
-
-using TreeLock = Common::Synchronization::ScopedMutexLock<Device::TreeMutex>;
 
 }  // namespace
 
@@ -72,8 +71,7 @@ bool DeviceFinder::Matches(const Common::shared_ptr<Device>& device) {
 
 Common::shared_ptr<Device> DeviceFinder::FindFirst(std::int32_t direction) {
     if (!start_) return start_;
-    const Common::shared_ptr<Device::TreeMutex> mutex = start_->GetTreeMutex();
-    TreeLock lock(*mutex);
+    Device::TreeLock lock(*start_);
     return FirstFrom(start_, direction);
 }
 
@@ -97,8 +95,7 @@ Common::shared_ptr<Device> DeviceFinder::FirstFrom(const Common::shared_ptr<Devi
 
 void DeviceFinder::FindAll(DeviceList& found, std::int32_t direction) {
     if (!start_) return;
-    const Common::shared_ptr<Device::TreeMutex> mutex = start_->GetTreeMutex();
-    TreeLock lock(*mutex);
+    Device::TreeLock lock(*start_);
     FindAllFrom(start_, found, direction);
 }
 
@@ -190,8 +187,7 @@ TypeSnapshotWalk WalkAllTypes(const Common::shared_ptr<Device>& start) {
     // is marked when they ask.
     DevicesByType lists;
     {
-        const Common::shared_ptr<Device::TreeMutex> mutex = start->GetTreeMutex();
-        TreeLock lock(*mutex);
+        Device::TreeLock lock(*start);
         ListDevicesByType(start, false, lists);
     }
     TypeSnapshotWalk walk{start, g_allInsertions, {}};

@@ -1,6 +1,6 @@
 // Internal to the definition of Core::Device, which two files share: Device.cpp (the node, its
 // children, associations, operation lists and PerformOperation) and Reenumeration.cpp (the
-// reenumeration policy and passes).
+// reenumeration policy and passes); DeviceFinder.cpp holds its searches under Device::TreeLock.
 //
 // Thread-safety: as Core::Device (Device.h).
 #pragma once

@@ -30,6 +30,9 @@ public:
     FilterReturn(const FilterReturn&) = default;
     // Copies the other answer's attributes and available flag.
     FilterReturn& operator=(const FilterReturn&) = default;
+    // An answer handed on takes the entries along; the one left is empty.
+    FilterReturn(FilterReturn&&) = default;
+    FilterReturn& operator=(FilterReturn&&) = default;
     ~FilterReturn() override = default;
 
     bool IsAvailable() const { return available_; }

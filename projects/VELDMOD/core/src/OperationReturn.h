@@ -26,6 +26,9 @@ public:
     explicit OperationReturn(const char* status);
     OperationReturn(const OperationReturn&) = default;
     OperationReturn& operator=(const OperationReturn&) = default;
+    // A result handed on (into a pass's list) takes the entries along; the one left is empty.
+    OperationReturn(OperationReturn&&) = default;
+    OperationReturn& operator=(OperationReturn&&) = default;
     ~OperationReturn() override = default;
 
     // The results operations share, one factory per decision, so a case has one status:

@@ -107,7 +107,9 @@ using ChildSpan = std::span<const Common::shared_ptr<Device>>;
 
 // A device's children as handles, taken before a pass goes over them (a child that leaves
 // meanwhile is still gone through): a few (a drive's PHYs, none for most devices) are held in
-// place, so a pass over a tree of thousands of devices makes no list for each.
+// place, so a pass over a tree of thousands of devices makes no list for each. A longer list (a
+// controller's drives) is held in a buffer this thread lends it and takes back emptied, so every
+// pass at a controller with a thousand drives allocates (and frees) no large block again.
 class ChildHandleSnapshot {
 public:
     explicit ChildHandleSnapshot(Device& device) {
@@ -115,12 +117,23 @@ public:
         const auto last = device.ChildrenEnd();
         const auto count = static_cast<std::size_t>(std::distance(first, last));
         if (count > few_.size()) {
+            auto& spare = SpareBuffers();
+            if (!spare.empty()) {
+                more_ = std::move(spare.back());
+                spare.pop_back();
+            }
             more_.assign(first, last);
             view_ = ChildSpan(more_);
         } else {
             std::copy(first, last, few_.begin());
             view_ = ChildSpan(few_.data(), count);
         }
+    }
+    ~ChildHandleSnapshot() {
+        if (more_.capacity() == 0) return;
+        // The handles are let go here, as a list of this snapshot's own would be.
+        more_.clear();
+        SpareBuffers().push_back(std::move(more_));
     }
     ChildHandleSnapshot(const ChildHandleSnapshot&) = delete;
     ChildHandleSnapshot& operator=(const ChildHandleSnapshot&) = delete;
@@ -130,8 +143,15 @@ public:
     ChildSpan::iterator end() const { return view_.end(); }
 
 private:
+    using Buffer = std::vector<Common::shared_ptr<Device>>;
+    // One per snapshot alive on this thread at once (a pass nests one per tree level).
+    static std::vector<Buffer>& SpareBuffers() {
+        thread_local std::vector<Buffer> spare;
+        return spare;
+    }
+
     std::array<Common::shared_ptr<Device>, 4> few_;
-    std::vector<Common::shared_ptr<Device>> more_;
+    Buffer more_;
     ChildSpan view_;
 };
 
@@ -354,7 +374,7 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
         AttributeSubscriber::SetAttributeUnlessEmpty(
             own, Attribute(ATTR_NAME_PERFORM_TIME,
                            AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
-    results.PushBack(own);
+    results.PushBack(std::move(own));
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Reenumerate Complete");
     return results;
 }
@@ -390,7 +410,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         FilterReturn answer = ApplyFilter(*operation, self);
         if (!answer.IsAvailable()) {
             DropOwnOperation(prototype.Get());
-            AddUnavailableRecord(*operation, answer);
+            AddUnavailableRecord(*operation, std::move(answer));
             continue;
         }
         KeepOwnOperation(prototype, operation);
@@ -404,7 +424,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
                 OperationReturn result = PerformOperation(operation);
                 if (kind == DeviceOperation::KIND_DISCOVERY && !result.IsSuccess())
                     discoveryFailed = true;
-                results.PushBack(result);
+                results.PushBack(std::move(result));
             }
         }
         operation->SetReenumerateContext(DefaultReenumerateContext);
@@ -454,7 +474,7 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         if (answer.IsAvailable()) {
             if (!keeps) results.PushBack(PerformOperation(operation));
         } else {
-            AddUnavailableRecord(*operation, answer);
+            AddUnavailableRecord(*operation, std::move(answer));
         }
     }
     if (!policy.VisitDevice(self, true)) return;
@@ -536,7 +556,7 @@ void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
             DebugLog::Printf(CategoryWriteEvaluation, "Operation %s NOT allowed for device %s",
                              name.c_str(), id.c_str());
             DropOwnOperation(prototype.Get());
-            AddUnavailableRecord(*operation, answer);
+            AddUnavailableRecord(*operation, std::move(answer));
         }
     }
     NoteTreeChange();

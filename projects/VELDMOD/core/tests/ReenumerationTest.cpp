@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -255,6 +256,41 @@ TEST_F(Reenumeration, RemovedDevicesAssociatedWithEachOtherAreFreed) {
     root_->Reenumerate(policy);
     EXPECT_TRUE(first.Expired());
     EXPECT_TRUE(second.Expired());
+}
+
+TEST_F(Reenumeration, AControllerWithManyDrivesIsGoneThroughWithEachPassesDrivesAndHoldsNoneAfter) {
+    // Reports keys as the controller's drives, rereads everything and answers the drives read,
+    // in order; each is read once, in the controller's child order.
+    const auto rereadWith = [this](const Strings& keys) {
+        std::vector<Spec> specs;
+        for (const std::string& key : keys) specs.push_back(stubtree::DriveSpec(key));
+        Hardware::Get().SetChildren("c0", specs);
+        Hardware::Get().TakeEvents();
+        ReenumerateAll();
+        const std::string prefix = std::string(kReadDrive) + "@";
+        Strings read;
+        for (const std::string& event : Hardware::Get().TakeEvents())
+            if (event.starts_with(prefix))
+                read.push_back(event.substr(prefix.size(), event.find(' ') - prefix.size()));
+        EXPECT_EQ(stubtree::ChildKeys(*Key("c0")), read);
+        std::sort(read.begin(), read.end());
+        return read;
+    };
+    EXPECT_EQ((Strings{"c0d0", "c0d1", "c0d2", "c0d3", "c0d4", "c0d5"}),
+              rereadWith({"c0d0", "c0d1", "c0d2", "c0d3", "c0d4", "c0d5"}));
+    // Other drives, as many, then fewer but still more than a few: every pass goes through the
+    // drives there are now, none left from the pass before.
+    EXPECT_EQ((Strings{"c0d1", "c0d3", "c0d6", "c0d7", "c0d8", "c0d9"}),
+              rereadWith({"c0d6", "c0d1", "c0d7", "c0d8", "c0d9", "c0d3"}));
+    EXPECT_EQ((Strings{"c0d1", "c0d6", "c0d7", "c0d8", "c0d9"}),
+              rereadWith({"c0d9", "c0d8", "c0d7", "c0d6", "c0d1"}));
+
+    // Once the controller lets its drives go, nothing the passes took holds one.
+    std::vector<weak_ptr<Device>> held;
+    for (const std::string& key : Strings{"c0d9", "c0d8", "c0d7", "c0d6", "c0d1"})
+        held.push_back(Key(key));
+    Key("c0")->Reset();
+    for (const auto& drive : held) EXPECT_TRUE(drive.Expired());
 }
 
 TEST_F(Reenumeration, AssociationsAreRebuiltNotDuplicated) {
