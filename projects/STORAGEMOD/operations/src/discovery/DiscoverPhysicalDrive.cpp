@@ -319,13 +319,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         const auto luns = IdentifyField<"bMultiLUNDeviceLUNCount">(identifyDrive);
         const std::uint32_t number =
             luns >= 2 ? MultiActuatorDeviceNumber(index, 0) : std::uint32_t{index};
-        // Copied only for a drive made new below.
-        const std::string* reported = table.FindAddress(index);
-        std::string formed;
-        if (reported == nullptr || reported->empty())
-            table.AddByIndex(formed, *controller, index, 0);
-        const std::string& address = reported && !reported->empty() ? *reported : formed;
-
         // What the report of the drive holds, beyond its number and LUN 0.
         FoundInputs inputs;
         if (inData || inArrayData || inTransient) {
@@ -342,6 +335,15 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
         if (known && KeepRefoundDrive(visited, *known, inputs)) continue;
+
+        // The address serves only a report: a drive seen again keeps the one it was made with
+        // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
+        // for a drive made new.
+        const std::string* reported = table.FindAddress(index);
+        std::string formed;
+        if (reported == nullptr || reported->empty())
+            table.AddByIndex(formed, *controller, index, 0);
+        const std::string& address = reported && !reported->empty() ? *reported : formed;
 
         auto* drive = new Schema::PhysicalDrive(address, number, inputs.driveType, 0);
         const Common::shared_ptr<Core::Device> handle(drive);
