@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -185,17 +187,28 @@ struct FoundDrive {
 class DriveChildren {
 public:
     explicit DriveChildren(Core::Device& visited) {
+        byNumber_.reserve(static_cast<std::size_t>(
+            std::distance(visited.ChildrenBegin(), visited.ChildrenEnd())));
         for (auto it = visited.ChildrenBegin(); it != visited.ChildrenEnd(); ++it)
             if (auto* drive = dynamic_cast<Schema::PhysicalDrive*>(it->Get()))
-                byNumber_.try_emplace(drive->GetDeviceNumber(), drive);
+                byNumber_.emplace_back(drive->GetDeviceNumber(), drive);
+        // Mostly in number order already; a stable sort keeps the first of a number before the
+        // others, which is the one Find answers.
+        if (!std::is_sorted(byNumber_.begin(), byNumber_.end(), ByNumber))
+            std::stable_sort(byNumber_.begin(), byNumber_.end(), ByNumber);
     }
     Schema::PhysicalDrive* Find(std::uint32_t number) const {
-        const auto found = byNumber_.find(number);
-        return found == byNumber_.end() ? nullptr : found->second;
+        const auto found = std::lower_bound(
+            byNumber_.begin(), byNumber_.end(), number,
+            [](const Entry& entry, std::uint32_t wanted) { return entry.first < wanted; });
+        return found != byNumber_.end() && found->first == number ? found->second : nullptr;
     }
 
 private:
-    std::unordered_map<std::uint32_t, Schema::PhysicalDrive*> byNumber_;
+    using Entry = std::pair<std::uint32_t, Schema::PhysicalDrive*>;
+    static bool ByNumber(const Entry& a, const Entry& b) { return a.first < b.first; }
+    // One entry a drive: a sorted array, not a node of a hash map for each.
+    std::vector<Entry> byNumber_;
 };
 
 // A known drive reported again with the inputs of its last discovery takes what that merge left
