@@ -18,6 +18,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -211,15 +212,47 @@ private:
     std::vector<Entry> byNumber_;
 };
 
+// The unique id of the adapter the ids of the visited device's drives begin with. A drive's
+// adapter is found from its parent up (Schema::IdAdapterOf), the same for every drive of the
+// pass, which changes nothing above them: taken from the first drive kept, as its id was made.
+class DriveIdAdapter {
+public:
+    bool Known() const { return known_; }
+    void Take(Schema::PhysicalDrive& drive) {
+        known_ = true;
+        const auto adapter = Schema::IdAdapterOf(drive);
+        present_ = static_cast<bool>(adapter);
+        if (adapter) id_ = adapter->GetUniqueId();
+    }
+    // Null when the drives have none.
+    const std::string* Id() const { return present_ ? &id_ : nullptr; }
+
+private:
+    bool known_ = false;
+    bool present_ = false;
+    std::string id_;
+};
+
 // A known drive reported again with the inputs of its last discovery takes what that merge left
 // it, without a report made and merged (which would give the same, as the inputs decide it); its
-// type code is the report's already. False, and nothing done, otherwise.
+// type code is the report's already. The id that merge left stands when it is the drive's id
+// text below the pass's adapter (it is made again otherwise). False, and nothing done, otherwise.
 bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive,
-                      const FoundInputs& inputs) {
+                      const FoundInputs& inputs, DriveIdAdapter& adapter) {
     const auto last = std::static_pointer_cast<const FoundDrive>(drive.FoundDrive());
     if (!last || !(last->inputs == inputs) || drive.GetDriveType() != inputs.driveType)
         return false;
-    return visited.KeepRefoundChild(drive, last->merged);
+    if (!adapter.Known()) {
+        if (!visited.KeepRefoundChild(drive, last->merged)) return false;
+        adapter.Take(drive);
+        return true;
+    }
+    if (!drive.HoldsIdText(last->merged, adapter.Id()))
+        return visited.KeepRefoundChild(drive, last->merged);
+    // What that does but for making the id again: the drive is the visited device's child (the
+    // caller found it there), so the keep below does the rest.
+    drive.ReplaceAttributes(last->merged);
+    return visited.KeepRefoundChild(drive);
 }
 
 // Keeps on the drive a merge just made, where rereads come again soon; forgets an older one
@@ -307,6 +340,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
     // One reply buffer for every drive's identify (see ReadPhysicalDriveIdentify).
     PhysicalDriveIdentify identifyDrive;
     const DriveChildren children(visited);
+    DriveIdAdapter idAdapter;
 
     // The drives some map lists and this device places (the maps are all of one size): a walk
     // over their bits, not over every drive number the controller could have.
@@ -347,7 +381,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                                             : PhysicalDriveType::Unassigned;
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
-        if (known && KeepRefoundDrive(visited, *known, inputs)) continue;
+        if (known && KeepRefoundDrive(visited, *known, inputs, idAdapter)) continue;
 
         // The address serves only a report: a drive seen again keeps the one it was made with
         // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
