@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -272,6 +273,33 @@ TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
          }},
     };
     for (const TreeChange& change : changes) ExpectRereadAsFresh(SpareMachine(), change);
+}
+
+// A drive that joins a box between reads is made new in a pass that keeps the drives before it
+// as they were (its address is looked up then alone): the reread must be the fresh tree.
+TEST_F(DriveRefound, ADriveJoiningBesideKeptOnesReadsAsInAFirstRead) {
+    LoadConfig(RereadMachine());
+    std::unique_ptr<sim::Drive> late;
+    machine_->Modify([&](sim::Hardware& hw) {
+        auto& drives = hw.controllers.at(0)->drives;
+        late = std::move(drives.back());
+        drives.pop_back();
+    });
+    ASSERT_EQ("1I:2:2", late->location);
+    const std::string number = std::to_string(late->index);
+    const Ptr root = Schema::ModRoot::Create();
+    Read(root);
+    Read(root);
+    ASSERT_FALSE(DriveNode(root, number));
+    machine_->Modify(
+        [&](sim::Hardware& hw) { hw.controllers.at(0)->drives.push_back(std::move(late)); });
+    const std::string reread = KeptDump(root);
+    const std::string fresh = Dump(Schema::ModRoot::Create());
+    EXPECT_TRUE(fresh == reread) << "first difference (fresh / reread) "
+                                 << FirstDifference(fresh, reread);
+    const Ptr joined = DriveNode(root, number);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(ATTR_VALUE_STATUS_OK, joined->GetAttributeString(ATTR_NAME_STATUS));
 }
 
 // The same with the drives' PHYs found as the command line finds them: a drive whose PHY words did

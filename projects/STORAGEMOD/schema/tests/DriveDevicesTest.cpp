@@ -21,6 +21,8 @@
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "SchemaTestSupport.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/ModRoot.h"
 
 namespace {
@@ -97,24 +99,56 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
     hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue("W1"));
     root->ReceiveDevice(hba);
 
+    // A discovery that knows the adapter compares a drive's id with HoldsIdText instead of
+    // making it again: it answers for the id GetIdText makes there and for no other.
+    const auto expectHoldsItsIdAlone = [](Schema::PhysicalDrive& drive, const char* adapter) {
+        const std::string id = adapter ? adapter : "";
+        const std::string* held = adapter ? &id : nullptr;
+        EXPECT_TRUE(drive.HoldsIdText(drive, held))
+            << drive.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        // Another adapter, a part of the adapter's id (an empty one where there is none), and
+        // none where there is one.
+        const std::string other = "AC:8", part = id.substr(0, 3);
+        EXPECT_FALSE(drive.HoldsIdText(drive, &other));
+        EXPECT_FALSE(drive.HoldsIdText(drive, &part));
+        if (adapter) {
+            EXPECT_FALSE(drive.HoldsIdText(drive, nullptr));
+        }
+        // Attributes of another number, or an id with more after it, or none.
+        Core::AttributeSource changed = drive;
+        changed.SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(std::string("50")));
+        EXPECT_FALSE(drive.HoldsIdText(changed, held));
+        changed = drive;
+        changed.SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(drive.GetIdText() + "0"));
+        EXPECT_FALSE(drive.HoldsIdText(changed, held));
+        changed.RemoveAttribute(ATTR_NAME_UNIQUE_ID);
+        EXPECT_FALSE(drive.HoldsIdText(changed, held));
+    };
     struct Case {
         const char* name;
         Ptr parent, drive;
         std::string id;
+        const char* adapter;
     };
     const Case cases[] = {
-        {"number 0, LUN 0", controller, MakeDrive(0), "AC:7,PD:0.0"},
+        {"number 0, LUN 0", controller, MakeDrive(0), "AC:7,PD:0.0", "AC:7"},
         {"multi-actuator LUN 1 of drive 3", controller,
-         MakeDrive(MultiActuatorDeviceNumber(3, 1), 7, 1), "AC:7,PD:801.1"},
-        {"in a cage: the controller's id", cage, MakeDrive(5), "AC:7,PD:5.0"},
-        {"below an HBA", hba, MakeDrive(2), "HBA:W1,PD:2.0"},
+         MakeDrive(MultiActuatorDeviceNumber(3, 1), 7, 1), "AC:7,PD:801.1", "AC:7"},
+        {"multi-actuator LUN 12 of drive 3", controller,
+         MakeDrive(MultiActuatorDeviceNumber(3, 12), 7, 12), "AC:7,PD:812.12", "AC:7"},
+        {"in a cage: the controller's id", cage, MakeDrive(5), "AC:7,PD:5.0", "AC:7"},
+        {"below an HBA", hba, MakeDrive(2), "HBA:W1,PD:2.0", "HBA:W1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.parent->ReceiveDevice(c.drive);
         EXPECT_EQ(c.id, c.drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        expectHoldsItsIdAlone(static_cast<Schema::PhysicalDrive&>(*c.drive), c.adapter);
     }
-    EXPECT_EQ("PD:5.0", MakeDrive(5)->GetIdText()) << "no owning adapter: no prefix";
+    const Ptr alone = MakeDrive(5);
+    EXPECT_EQ("PD:5.0", alone->GetIdText()) << "no owning adapter: no prefix";
+    alone->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(alone->GetIdText()));
+    expectHoldsItsIdAlone(static_cast<Schema::PhysicalDrive&>(*alone), nullptr);
 
     // Same number: same drive, whatever LUN, address or type; another class never.
     EXPECT_TRUE(MakeDrive(5, 0, 0, "a")->IsSameDevice(*MakeDrive(5, 2, 1, "b")));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -16,6 +18,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -185,28 +188,71 @@ struct FoundDrive {
 class DriveChildren {
 public:
     explicit DriveChildren(Core::Device& visited) {
+        byNumber_.reserve(static_cast<std::size_t>(
+            std::distance(visited.ChildrenBegin(), visited.ChildrenEnd())));
         for (auto it = visited.ChildrenBegin(); it != visited.ChildrenEnd(); ++it)
             if (auto* drive = dynamic_cast<Schema::PhysicalDrive*>(it->Get()))
-                byNumber_.try_emplace(drive->GetDeviceNumber(), drive);
+                byNumber_.emplace_back(drive->GetDeviceNumber(), drive);
+        // Mostly in number order already; a stable sort keeps the first of a number before the
+        // others, which is the one Find answers.
+        if (!std::is_sorted(byNumber_.begin(), byNumber_.end(), ByNumber))
+            std::stable_sort(byNumber_.begin(), byNumber_.end(), ByNumber);
     }
     Schema::PhysicalDrive* Find(std::uint32_t number) const {
-        const auto found = byNumber_.find(number);
-        return found == byNumber_.end() ? nullptr : found->second;
+        const auto found = std::lower_bound(
+            byNumber_.begin(), byNumber_.end(), number,
+            [](const Entry& entry, std::uint32_t wanted) { return entry.first < wanted; });
+        return found != byNumber_.end() && found->first == number ? found->second : nullptr;
     }
 
 private:
-    std::unordered_map<std::uint32_t, Schema::PhysicalDrive*> byNumber_;
+    using Entry = std::pair<std::uint32_t, Schema::PhysicalDrive*>;
+    static bool ByNumber(const Entry& a, const Entry& b) { return a.first < b.first; }
+    // One entry a drive: a sorted array, not a node of a hash map for each.
+    std::vector<Entry> byNumber_;
+};
+
+// The unique id of the adapter the ids of the visited device's drives begin with. A drive's
+// adapter is found from its parent up (Schema::IdAdapterOf), the same for every drive of the
+// pass, which changes nothing above them: taken from the first drive kept, as its id was made.
+class DriveIdAdapter {
+public:
+    bool Known() const { return known_; }
+    void Take(Schema::PhysicalDrive& drive) {
+        known_ = true;
+        const auto adapter = Schema::IdAdapterOf(drive);
+        present_ = static_cast<bool>(adapter);
+        if (adapter) id_ = adapter->GetUniqueId();
+    }
+    // Null when the drives have none.
+    const std::string* Id() const { return present_ ? &id_ : nullptr; }
+
+private:
+    bool known_ = false;
+    bool present_ = false;
+    std::string id_;
 };
 
 // A known drive reported again with the inputs of its last discovery takes what that merge left
 // it, without a report made and merged (which would give the same, as the inputs decide it); its
-// type code is the report's already. False, and nothing done, otherwise.
+// type code is the report's already. The id that merge left stands when it is the drive's id
+// text below the pass's adapter (it is made again otherwise). False, and nothing done, otherwise.
 bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive,
-                      const FoundInputs& inputs) {
+                      const FoundInputs& inputs, DriveIdAdapter& adapter) {
     const auto last = std::static_pointer_cast<const FoundDrive>(drive.FoundDrive());
     if (!last || !(last->inputs == inputs) || drive.GetDriveType() != inputs.driveType)
         return false;
-    return visited.KeepRefoundChild(drive, last->merged);
+    if (!adapter.Known()) {
+        if (!visited.KeepRefoundChild(drive, last->merged)) return false;
+        adapter.Take(drive);
+        return true;
+    }
+    if (!drive.HoldsIdText(last->merged, adapter.Id()))
+        return visited.KeepRefoundChild(drive, last->merged);
+    // What that does but for making the id again: the drive is the visited device's child (the
+    // caller found it there), so the keep below does the rest.
+    drive.ReplaceAttributes(last->merged);
+    return visited.KeepRefoundChild(drive);
 }
 
 // Keeps on the drive a merge just made, where rereads come again soon; forgets an older one
@@ -294,6 +340,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
     // One reply buffer for every drive's identify (see ReadPhysicalDriveIdentify).
     PhysicalDriveIdentify identifyDrive;
     const DriveChildren children(visited);
+    DriveIdAdapter idAdapter;
 
     // The drives some map lists and this device places (the maps are all of one size): a walk
     // over their bits, not over every drive number the controller could have.
@@ -319,13 +366,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         const auto luns = IdentifyField<"bMultiLUNDeviceLUNCount">(identifyDrive);
         const std::uint32_t number =
             luns >= 2 ? MultiActuatorDeviceNumber(index, 0) : std::uint32_t{index};
-        // Copied only for a drive made new below.
-        const std::string* reported = table.FindAddress(index);
-        std::string formed;
-        if (reported == nullptr || reported->empty())
-            table.AddByIndex(formed, *controller, index, 0);
-        const std::string& address = reported && !reported->empty() ? *reported : formed;
-
         // What the report of the drive holds, beyond its number and LUN 0.
         FoundInputs inputs;
         if (inData || inArrayData || inTransient) {
@@ -341,7 +381,16 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                                             : PhysicalDriveType::Unassigned;
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
-        if (known && KeepRefoundDrive(visited, *known, inputs)) continue;
+        if (known && KeepRefoundDrive(visited, *known, inputs, idAdapter)) continue;
+
+        // The address serves only a report: a drive seen again keeps the one it was made with
+        // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
+        // for a drive made new.
+        const std::string* reported = table.FindAddress(index);
+        std::string formed;
+        if (reported == nullptr || reported->empty())
+            table.AddByIndex(formed, *controller, index, 0);
+        const std::string& address = reported && !reported->empty() ? *reported : formed;
 
         auto* drive = new Schema::PhysicalDrive(address, number, inputs.driveType, 0);
         const Common::shared_ptr<Core::Device> handle(drive);

@@ -462,6 +462,7 @@ bool SameInputs(const DecodedDrive& last, const Schema::PhysicalDrive& drive, co
 
 // The decoding: every step of the read, on inputs found by the caller.
 void Decode(Schema::PhysicalDrive& device, PhysicalDriveReadContext& c) {
+    c.self = device.GetSelf();
     // Discovery gives a multi-actuator unit the drive's index: a device number of 500 and more is
     // an ordinary drive on a controller of that many drives.
     c.driveIndex = static_cast<std::uint16_t>(device.GetDriveMapIndex());
@@ -503,6 +504,14 @@ void Decode(Schema::PhysicalDrive& device, PhysicalDriveReadContext& c) {
     device.SetAttributeFromString(ATTR_NAME_ARRAY_DRIVE, DriveTypeKey(c.self));
 }
 
+// The read's result: a copy of one made once costs less than making its status entry again for
+// each of a thousand drives.
+Core::OperationReturn Succeeded() {
+    static const Core::OperationReturn* const success =
+        new Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    return *success;
+}
+
 void RemoveRereadAttributes(Schema::PhysicalDrive& device) {
     for (const char* name :
          {ATTR_NAME_ERASE_STATUS, ATTR_NAME_ERASE_PATTERN, ATTR_NAME_ERASE_PERCENT_COMPLETE,
@@ -522,46 +531,50 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     std::shared_ptr<const void>& kept = device.DecodedRead();
     const auto last = std::static_pointer_cast<const DecodedDrive>(kept);
     kept.reset();
-    PhysicalDriveReadContext c(device);
-    c.self = device.GetSelf();
     const Handle parent = device.GetParent();
-    c.controller = Schema::FindOwningController(parent);
+    Handle controller = Schema::FindOwningController(parent);
     // An array controller found ends the adapter search too (its first type): no second walk.
-    c.adapter = c.controller && c.controller->AttributeEquals(ATTR_NAME_TYPE,
-                                                              ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-                    ? c.controller
-                    : Schema::FindOwningAdapter(parent);
+    Handle adapter =
+        controller && controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? controller
+            : Schema::FindOwningAdapter(parent);
     // Every step reads the controller's attributes and sends through it: a drive outside one
     // cannot be read.
-    if (!c.adapter || !c.controller) {
+    if (!adapter || !controller) {
         RemoveRereadAttributes(device);
         return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
     // The adapter is mostly the array controller itself: the search's first step, without a finder.
-    if (c.adapter->IsValid() &&
-        c.adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        c.arrayController = c.adapter;
+    Handle arrayController;
+    if (adapter->IsValid() &&
+        adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        arrayController = adapter;
     } else {
-        Core::DeviceFinder finder(c.adapter);
+        Core::DeviceFinder finder(adapter);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-        c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
 
     // With the debug log on, decoding writes lines a reuse would not.
     const bool mayKeep = !Common::DebugLog::IsActive();
     SendJournal::Entries fetched;
-    if (mayKeep && last && SameInputs(*last, device, parent, c.arrayController)) {
+    if (mayKeep && last && SameInputs(*last, device, parent, arrayController)) {
         if (SendJournal::Resend(last->journal, fetched)) {
             device.ReplaceAttributes(last->after);
             kept = last;
-            return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+            return Succeeded();
         }
     }
+    // The decoding's context (with its identify buffer) is made for a decoding only.
+    PhysicalDriveReadContext c(device);
+    c.controller = std::move(controller);
+    c.adapter = std::move(adapter);
+    c.arrayController = std::move(arrayController);
     // Decoding kept for a later read only where rereads come again soon.
     if (!Core::DecodedReadsKept::Open() && fetched.empty()) {
         RemoveRereadAttributes(device);
         Decode(device, c);
-        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+        return Succeeded();
     }
     auto now = std::make_shared<DecodedDrive>();
     TakeInputs(*now, device, parent, c.arrayController);
@@ -582,7 +595,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         now->after = device;
         kept = now;
     }
-    return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    return Succeeded();
 }
 
 }  // namespace Operations

@@ -1,6 +1,7 @@
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -96,6 +98,27 @@ std::string PhysicalDrive::GetIdText() {
         kept = KeptId();
     }
     return id;
+}
+
+bool PhysicalDrive::HoldsIdText(const Core::AttributeSource& attributes,
+                                const std::string* adapterId) const {
+    const Core::AttributeValue* held = attributes.FindAttribute(ATTR_NAME_UNIQUE_ID);
+    const Core::AttributeValue* number = attributes.FindAttribute(ATTR_NAME_DEVICE_NUMBER);
+    const std::string* id = held ? held->Get<std::string>() : nullptr;
+    const std::string* numberText = number ? number->Get<std::string>() : nullptr;
+    if (id == nullptr || numberText == nullptr) return false;
+    // The parts GetIdText appends, in its order.
+    std::string_view rest(*id);
+    const auto take = [&rest](std::string_view part) {
+        if (rest.substr(0, part.size()) != part) return false;
+        rest.remove_prefix(part.size());
+        return true;
+    };
+    char lun[4];
+    const auto lunEnd = std::to_chars(lun, lun + sizeof lun, unsigned{lunNumber_}).ptr;
+    return (adapterId ? take(*adapterId) && take(",PD:") : take("PD:")) && take(*numberText) &&
+           take(".") && take(std::string_view(lun, static_cast<std::size_t>(lunEnd - lun))) &&
+           rest.empty();
 }
 
 Core::OperationReturn PhysicalDrive::accept(Core::VisitorDevice& visitor) {

@@ -109,6 +109,10 @@ public:
     // Empties the attributes and takes the newer drive's type code.
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override;
+    // attributes (the drive's, or what a merge left it) hold in ATTR_NAME_UNIQUE_ID the id text
+    // GetIdText gives with their ATTR_NAME_DEVICE_NUMBER text below an adapter of unique id
+    // adapterId (null: none). Compared in place: a caller that knows the adapter spares its search.
+    bool HoldsIdText(const Core::AttributeSource& attributes, const std::string* adapterId) const;
     // Schema::VisitorPhysicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
     // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
