@@ -187,9 +187,9 @@ bool TiedNameEqual(std::uint64_t key, std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The memo of Find: where each name's search ended last on a source of that many entries (sources
-// of one size are mostly of one kind, laid out alike), and how far it steps from there before it
-// searches the whole list.
+// The memo of LocateEntry: where each name's search ended last on a source of that many entries
+// (sources of one size are mostly of one kind, laid out alike), and how far it steps from there
+// before it searches the whole list.
 constexpr unsigned kPlaceSlotBits = 11;
 constexpr std::size_t kPlaceSlots = std::size_t{1} << kPlaceSlotBits;
 constexpr int kNearSteps = 4;
@@ -199,6 +199,19 @@ std::size_t PlaceSlot(std::uint64_t key, std::size_t size) {
 }
 
 thread_local AttributeReadLog* t_readLog = nullptr;
+
+// This thread's place memo, found by every lookup through a pointer in the initial thread block:
+// one load. The memo itself (too large for that block in a library loaded after start) takes a
+// call to find, and the call would cost a lookup the saving of its registers.
+[[gnu::tls_model("initial-exec")]] thread_local std::uint32_t* t_placeMemo = nullptr;
+
+std::uint32_t* PlaceMemo() {
+    if (t_placeMemo == nullptr) [[unlikely]] {
+        thread_local std::array<std::uint32_t, kPlaceSlots> places{};
+        t_placeMemo = places.data();
+    }
+    return t_placeMemo;
+}
 
 // a and b hold the same value. Mostly texts, and mostly one holder shared by a copy: no virtual
 // compare for those.
@@ -224,11 +237,39 @@ std::uint64_t AttributeNameKey(std::string_view name) noexcept {
            (kLongNameTail + std::min(eighth, kLastLongNameTail - kLongNameTail + 1));
 }
 
-const AttributeValue* SharedValueText(std::string_view text) {
-    if (SharableKeyPrefix(text) == 0) return nullptr;
-    // Only value keys enter the memo, so a text found there is one.
-    thread_local RecentAnswers<AttributeValue> recent;
-    auto& slot = recent.SlotFor(text);
+namespace {
+
+// This thread's memo of a table's answers, found through a pointer in the initial thread block
+// (as the place memo is): no call on the way to a known answer.
+template <class Answer>
+[[gnu::noinline]] RecentAnswers<Answer>* MadeRecentAnswers();
+
+template <class Answer>
+[[gnu::tls_model("initial-exec")]] thread_local RecentAnswers<Answer>* t_recentAnswers = nullptr;
+
+template <class Answer>
+RecentAnswers<Answer>* MadeRecentAnswers() {
+    thread_local RecentAnswers<Answer> recent;
+    t_recentAnswers<Answer> = &recent;
+    return &recent;
+}
+
+template <class Answer>
+typename RecentAnswers<Answer>::Slot& RecentSlot(std::string_view text) {
+    RecentAnswers<Answer>* recent = t_recentAnswers<Answer>;
+    if (recent == nullptr) [[unlikely]]
+        recent = MadeRecentAnswers<Answer>();
+    return recent->SlotFor(text);
+}
+
+// A slot's text that is text itself: the text of a value stored already (a result's status, an
+// operation's name set again), or an interned name handed back; known without a compare.
+bool IsSlotText(const std::string* held, std::string_view text) {
+    return held != nullptr && held->data() == text.data() && held->size() == text.size();
+}
+
+[[gnu::noinline]] const AttributeValue* LookUpValueText(std::string_view text,
+                                                        RecentAnswers<AttributeValue>::Slot& slot) {
     if (slot.text && SameText(*slot.text, text)) return slot.answer;
     if (!IsSharableValueKey(text)) return nullptr;
     SharedTexts& table = SharedTextTable();
@@ -245,13 +286,12 @@ const AttributeValue* SharedValueText(std::string_view text) {
                 table.values.emplace(std::string(text), AttributeValue(std::string(text))).first;
         return known;
     }();
-    slot = {&found->first, &found->second};
+    slot = {found->second.Get<std::string>(), &found->second};
     return &found->second;
 }
 
-const std::string& InternAttributeName(std::string_view name) {
-    thread_local RecentAnswers<std::string> recent;
-    auto& slot = recent.SlotFor(name);
+[[gnu::noinline]] const std::string& LookUpName(std::string_view name,
+                                                RecentAnswers<std::string>::Slot& slot) {
     if (slot.text && SameText(*slot.text, name)) return *slot.text;
     InternedNames& table = InternedNameTable();
     const std::string* interned = [&] {
@@ -265,6 +305,23 @@ const std::string& InternAttributeName(std::string_view name) {
     }();
     slot = {interned, interned};
     return *interned;
+}
+
+}  // namespace
+
+const AttributeValue* SharedValueText(std::string_view text) {
+    if (SharableKeyPrefix(text) == 0) return nullptr;
+    // Only value keys enter the memo, so a text found there is one. A slot names the held text
+    // of its answer.
+    auto& slot = RecentSlot<AttributeValue>(text);
+    if (IsSlotText(slot.text, text)) return slot.answer;
+    return LookUpValueText(text, slot);
+}
+
+const std::string& InternAttributeName(std::string_view name) {
+    auto& slot = RecentSlot<std::string>(name);
+    if (IsSlotText(slot.text, name)) return *slot.text;
+    return LookUpName(name, slot);
 }
 
 // The entries' names are held texts: handed on by reference, not copied into an Attribute.
@@ -283,31 +340,20 @@ void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target,
     target.SetAttribute(attribute);
 }
 
-AttributeSource::Entries::const_iterator AttributeSource::LowerBound(std::string_view name,
-                                                                     std::uint64_t key) const {
-    auto at = std::partition_point(attributes_.begin(), attributes_.end(),
-                                   [key](const AttributeEntry& entry) { return entry.key_ < key; });
-    if (at == attributes_.end() || at->key_ != key || KeyNamesOneText(key)) return at;
-    // Names of the same key: decided on their text.
-    return std::partition_point(at, attributes_.end(), [key, name](const AttributeEntry& entry) {
-        return entry.key_ == key && TiedNameBefore(key, entry.first, name);
-    });
-}
-
-AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view name,
-                                                               std::uint64_t key) const {
+// Inlined into its few callers (all in this file): a lookup is one call.
+[[gnu::always_inline]] inline AttributeSource::EntryPlace AttributeSource::LocateEntry(
+    std::string_view name, std::uint64_t key) const {
     // Devices of one kind hold nearly the same names in nearly the same places, and callers look
     // up the same names device after device: the search starts where the name's search ended last
     // on this thread (the name's entry, or where it would stand). When that place still holds the
     // name, or still lies between the names around it (the usual cases), it answers at once, with
     // no text compared unless keys tie there; else the search steps to the name's key when that
     // is a few entries away, or searches the whole list.
-    thread_local std::array<std::uint32_t, kPlaceSlots> lastPlaces{};
-    std::uint32_t& place = lastPlaces[PlaceSlot(key, attributes_.size())];
+    std::uint32_t& place = PlaceMemo()[PlaceSlot(key, attributes_.size())];
     const std::size_t size = attributes_.size();
     const std::size_t at = place;
     if (at < size && attributes_[at].key_ == key && TiedNameEqual(key, attributes_[at].first, name))
-        return attributes_.begin() + static_cast<std::ptrdiff_t>(at);
+        return {at, true};
     const auto entryBefore = [key, name](const AttributeEntry& entry) {
         return entry.key_ < key || (entry.key_ == key && TiedNameBefore(key, entry.first, name));
     };
@@ -316,10 +362,10 @@ AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view 
     };
     if (at <= size && (at == 0 || entryBefore(attributes_[at - 1])) &&
         (at == size || nameBefore(attributes_[at])))
-        return attributes_.end();
+        return {at, false};
     // Out of line: the usual cases stay a short path.
-    const auto search = [ this, key, name, size ](std::uint32_t & last) __attribute__((noinline))
-                            ->Entries::const_iterator {
+    const auto search =
+        [ this, key, name, size ](std::uint32_t & last) __attribute__((noinline))->EntryPlace {
         std::size_t to = std::min<std::size_t>(last, size);
         int steps = kNearSteps;
         while (to < size && attributes_[to].key_ < key && steps-- > 0) ++to;
@@ -343,12 +389,17 @@ AttributeSource::Entries::const_iterator AttributeSource::Find(std::string_view 
                     }) -
                 attributes_.begin());
         last = static_cast<std::uint32_t>(to);
-        if (to != size && attributes_[to].key_ == key &&
-            TiedNameEqual(key, attributes_[to].first, name))
-            return attributes_.begin() + static_cast<std::ptrdiff_t>(to);
-        return attributes_.end();
+        return {to, to != size && attributes_[to].key_ == key &&
+                        TiedNameEqual(key, attributes_[to].first, name)};
     };
     return search(place);
+}
+
+AttributeSource::AttributeSource(const std::string& internedName, std::uint64_t key,
+                                 const AttributeValue& storedValue) {
+    // The room Set's first insert makes.
+    attributes_.reserve(4);
+    attributes_.push_back(AttributeEntry(internedName, storedValue, key));
 }
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {
@@ -365,44 +416,64 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
     const std::uint64_t key = AttributeNameKey(name);
     const AttributeValue& value = StoredAttributeValue(given);
     // Mostly a rewrite of an entry held (a reread): found where the name's last search ended.
-    if (const auto found = Find(name, key); found != attributes_.end()) {
-        AttributeValue& held =
-            attributes_[static_cast<std::size_t>(found - attributes_.begin())].second;
+    // Else the search ended where the name belongs.
+    const EntryPlace place = LocateEntry(name, key);
+    if (place.found) {
+        AttributeValue& held = attributes_[place.at].second;
         // Rereads mostly write what is held: the stamp stays, and what was read of it holds.
         if (SameValue(held, value)) return;
         held = value;
         Changed();
         return;
     }
-    auto at = LowerBound(name, key);
     Changed();
     // Grown by half rather than doubled: a device's entries stay for its life, so the slack of a
     // doubled vector would too.
-    if (attributes_.size() == attributes_.capacity()) {
-        const auto index = at - attributes_.begin();
+    if (attributes_.size() == attributes_.capacity())
         attributes_.reserve(attributes_.size() + attributes_.size() / 2 + 4);
-        at = attributes_.begin() + index;
-    }
-    attributes_.insert(at, AttributeEntry(InternAttributeName(name), value, key));
+    attributes_.insert(attributes_.begin() + static_cast<std::ptrdiff_t>(place.at),
+                       AttributeEntry(InternAttributeName(name), value, key));
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {
     if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
-    const auto at = Find(name, AttributeNameKey(name));
-    if (at == attributes_.end()) return 0;
-    attributes_.erase(at);
+    const EntryPlace place = LocateEntry(name, AttributeNameKey(name));
+    if (!place.found) return 0;
+    attributes_.erase(attributes_.begin() + static_cast<std::ptrdiff_t>(place.at));
     Changed();
     return 1;
 }
 
 const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
                                                      std::uint64_t key) const {
-    const auto at = Find(name, key);
-    const AttributeValue* found = at != attributes_.end() ? &at->second : nullptr;
-    if (AttributeReadLog::AnyOpen()) [[unlikely]]
-        AttributeReadLog::NoteLookup(*this, name, found);
-    return found;
+    // The usual lookup, with no log open: the name's entry where its last search on this thread
+    // ended. That path makes no call, which would cost it the saving of registers.
+    if (const std::uint32_t* memo = t_placeMemo; memo != nullptr && !AttributeReadLog::AnyOpen()) {
+        const std::size_t size = attributes_.size();
+        const std::size_t at = memo[PlaceSlot(key, size)];
+        if (at < size) {
+            // Names of the common prefix; the others take the search.
+            const AttributeEntry& entry = attributes_[at];
+            if (entry.key_ == key &&
+                (KeyNamesOneText(key) ||
+                 (KeyNamesShareKeyedBytes(key) && NameEqualFrom(entry.first, name, kKeyedNameEnd))))
+                return &entry.second;
+        }
+        // Absent: the place lies between a lower key and a higher one.
+        if (at <= size && (at == 0 || attributes_[at - 1].key_ < key) &&
+            (at == size || key < attributes_[at].key_))
+            return nullptr;
+    }
+    const auto searched = [](const AttributeSource& source, std::string_view name,
+                             std::uint64_t key) __attribute__((noinline)) {
+        const EntryPlace place = source.LocateEntry(name, key);
+        const AttributeValue* found = place.found ? &source.attributes_[place.at].second : nullptr;
+        if (AttributeReadLog::AnyOpen()) [[unlikely]]
+            AttributeReadLog::NoteLookup(source, name, found);
+        return found;
+    };
+    return searched(*this, name, key);
 }
 
 bool AttributeSource::SameAttributes(const AttributeSource& other) const {
@@ -443,13 +514,33 @@ std::string AttributeSource::GetAttributeString(std::string_view name) const {
     return value->ToString();
 }
 
+namespace {
+
+// The text past skip characters equals suffix.
+bool TailEquals(std::string_view text, std::size_t skip, std::string_view suffix) {
+    return text.size() >= skip && text.substr(skip) == suffix;
+}
+
+// The tests of a value not held as a text (a number, a list), which make its text first: out of
+// line, so that the tests of held texts (nearly all) stay short.
+[[gnu::noinline]] bool MadeTextEquals(const AttributeValue& value, std::string_view text) {
+    return value.ToString() == text;
+}
+
+[[gnu::noinline]] bool MadeTextTailEquals(const AttributeValue& value, std::size_t skip,
+                                          std::string_view suffix) {
+    return TailEquals(value.ToString(), skip, suffix);
+}
+
+}  // namespace
+
 bool AttributeSource::AttributeEquals(std::string_view name, std::uint64_t key,
                                       std::string_view text) const {
     const AttributeValue* value = FindAttribute(name, key);
     if (!value) return false;
     // A held text is compared in place, without the copy ToString makes.
     if (const std::string* held = value->Get<std::string>()) return *held == text;
-    return value->ToString() == text;
+    return MadeTextEquals(*value, text);
 }
 
 bool AttributeSource::HasSuffix(std::string_view name, std::uint64_t key,
@@ -457,12 +548,9 @@ bool AttributeSource::HasSuffix(std::string_view name, std::uint64_t key,
     const AttributeValue* value = FindAttribute(name, key);
     if (!value) return false;
     // "ATTR_VALUE_" is one character longer than "ATTR_NAME_": the suffix starts at length + 1.
-    const std::string* held = value->Get<std::string>();
-    const std::string made = held ? std::string() : value->ToString();
-    const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
     const std::size_t skip = name.size() + 1;
-    if (text.size() < skip) return false;
-    return text.substr(skip) == suffix;
+    if (const std::string* held = value->Get<std::string>()) return TailEquals(*held, skip, suffix);
+    return MadeTextTailEquals(*value, skip, suffix);
 }
 
 std::uint16_t AttributeSource::GetAttributeAsUInt16(std::string_view name) const {

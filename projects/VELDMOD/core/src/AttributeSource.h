@@ -248,16 +248,25 @@ public:
     std::uint64_t ContentStamp() const;
 
 protected:
+    // A source of one entry: the interned name (InternAttributeName), its key (AttributeNameKey)
+    // and the value as SetAttribute stores it (a value key as its shared holder, SharedValueText).
+    // For results made by the thousand: none of the lookups of a name and value given as texts.
+    AttributeSource(const std::string& internedName, std::uint64_t key,
+                    const AttributeValue& storedValue);
+
     void SetNamedAttribute(const std::string& name, const AttributeValue& value) override;
 
 private:
     // SetAttribute's insert or replace.
     void Set(std::string_view name, const AttributeValue& value);
     bool HasSuffix(std::string_view name, std::uint64_t key, std::string_view suffix) const;
-    // First entry whose name is not before name; key is AttributeNameKey(name).
-    Entries::const_iterator LowerBound(std::string_view name, std::uint64_t key) const;
-    // The entry of that name (of key AttributeNameKey(name)), or end.
-    Entries::const_iterator Find(std::string_view name, std::uint64_t key) const;
+    // Where name's entry is (found) or would stand (the first entry not before name); key is
+    // AttributeNameKey(name).
+    struct EntryPlace {
+        std::size_t at;
+        bool found;
+    };
+    EntryPlace LocateEntry(std::string_view name, std::uint64_t key) const;
 
     // Every change of the entries: the next ContentStamp is a new number.
     void Changed() { stamp_.store(0, std::memory_order_relaxed); }

@@ -10,17 +10,19 @@ namespace Core {
 
 namespace {
 
-// Made once: an operation makes some thousands of results, most of them successes (the value is
-// shared by its copies, which never write it).
+// Made once: an operation makes some thousands of results, most of them successes. The name is
+// the interned one and the status the shared value a source stores for its text, so a result
+// starts as its one entry, without the lookups of a name and value given as texts.
 const std::string& StatusName() {
-    static const std::string* const name = new std::string(ATTR_NAME_STATUS);
-    return *name;
+    static const std::string& name = InternAttributeName(ATTR_NAME_STATUS);
+    return name;
 }
 
+constexpr std::uint64_t kStatusKey = AttributeNameKeyOf(ATTR_NAME_STATUS);
+
 const AttributeValue& SuccessStatus() {
-    static const AttributeValue* const success =
-        new AttributeValue(std::string(ATTR_VALUE_STATUS_SUCCESS));
-    return *success;
+    static const AttributeValue& success = *SharedValueText(ATTR_VALUE_STATUS_SUCCESS);
+    return success;
 }
 
 // A status is nearly always a value key: the process-wide value of its text is taken then, so a
@@ -32,17 +34,13 @@ AttributeValue StatusValue(std::string_view status) {
 
 }  // namespace
 
-OperationReturn::OperationReturn() {
-    SetAttribute(StatusName(), SuccessStatus());
-}
+OperationReturn::OperationReturn() : AttributeSource(StatusName(), kStatusKey, SuccessStatus()) {}
 
-OperationReturn::OperationReturn(const std::string& status) {
-    SetAttribute(StatusName(), StatusValue(status));
-}
+OperationReturn::OperationReturn(const std::string& status)
+    : AttributeSource(StatusName(), kStatusKey, StatusValue(status)) {}
 
-OperationReturn::OperationReturn(const char* status) {
-    SetAttribute(StatusName(), StatusValue(status ? status : ""));
-}
+OperationReturn::OperationReturn(const char* status)
+    : AttributeSource(StatusName(), kStatusKey, StatusValue(status ? status : "")) {}
 
 OperationReturn OperationReturn::Failure(const char* reason) {
     return WithReason(ATTR_VALUE_STATUS_FAILURE, reason);
@@ -68,9 +66,15 @@ OperationReturn OperationReturn::ArgumentMissing(const std::string& argument) {
 }
 
 bool OperationReturn::IsSuccess() const {
-    // Asked of every result of every operation run: the name's key is made once.
-    static const std::uint64_t statusKey = AttributeNameKey(ATTR_NAME_STATUS);
-    return AttributeEquals(ATTR_NAME_STATUS, statusKey, ATTR_VALUE_STATUS_SUCCESS);
+    // Asked of every result of every operation run. A success mostly holds the shared text of
+    // its status (what a source stores for it): known by its address, without a compare.
+    const AttributeValue* status = FindAttribute(ATTR_NAME_STATUS, kStatusKey);
+    if (status == nullptr) return false;
+    static const std::string* const successText = SuccessStatus().Get<std::string>();
+    const std::string* held = status->Get<std::string>();
+    if (held == successText) return true;
+    return held ? *held == ATTR_VALUE_STATUS_SUCCESS
+                : status->ToString() == ATTR_VALUE_STATUS_SUCCESS;
 }
 
 void OperationReturn::SetArgumentStatus(const std::string& status,

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/OperationReturn.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "VELDMOD/core/src/SharedFilter.h"
 #include "VELDMOD/core/tests/TestDevices.h"
@@ -209,6 +211,51 @@ TEST(OperationReturn, StatusAndArgumentStatus) {
     EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_MISSING, result.GetStatus());
     EXPECT_EQ("ATTR_NAME_RAID", result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
     EXPECT_EQ("", result.ToString());
+}
+
+// A result starts as the entry a source given its status would hold: the same interned name and
+// stored value, found and replaced by name like any other, and a success exactly when the status
+// text is the success key.
+TEST(OperationReturn, AResultStartsAsTheEntryASourceWouldHold) {
+    const struct {
+        const char* what;
+        Core::OperationReturn result;
+        std::string status;
+        bool success;
+    } rows[] = {
+        {"made empty", Core::OperationReturn(), ATTR_VALUE_STATUS_SUCCESS, true},
+        {"success", Core::OperationReturn(std::string(ATTR_VALUE_STATUS_SUCCESS)),
+         ATTR_VALUE_STATUS_SUCCESS, true},
+        {"failure", Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE), ATTR_VALUE_STATUS_FAILURE,
+         false},
+        {"no value key", Core::OperationReturn("ATTR_VALUE_STATUS_success"),
+         "ATTR_VALUE_STATUS_success", false},
+        {"the key and more", Core::OperationReturn("ATTR_VALUE_STATUS_SUCCESSFUL"),
+         "ATTR_VALUE_STATUS_SUCCESSFUL", false},
+        {"empty", Core::OperationReturn(std::string()), "", false},
+        {"null", Core::OperationReturn(static_cast<const char*>(nullptr)), "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Core::AttributeSource set;
+        set.SetAttribute(std::string(ATTR_NAME_STATUS), AttributeValue(row.status));
+        EXPECT_TRUE(row.result.SameAttributes(set));
+        EXPECT_EQ(row.success, row.result.IsSuccess());
+        EXPECT_EQ(row.status, row.result.GetStatus());
+
+        Core::OperationReturn changed = row.result;
+        changed.SetAttribute(ATTR_NAME_STATUS, AttributeValue(ATTR_VALUE_STATUS_FAILURE));
+        changed.SetAttribute(ATTR_NAME_ARGUMENT_NAME, AttributeValue("ATTR_NAME_RAID"));
+        changed.SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue("id"));
+        EXPECT_EQ(3u, changed.AttributeCount());
+        EXPECT_FALSE(changed.IsSuccess());
+        changed.SetAttribute(ATTR_NAME_STATUS, AttributeValue(ATTR_VALUE_STATUS_SUCCESS));
+        EXPECT_TRUE(changed.IsSuccess());
+    }
+    // A status held as a number is tested by its text.
+    Core::OperationReturn number;
+    number.SetAttribute(ATTR_NAME_STATUS, AttributeValue(5u));
+    EXPECT_FALSE(number.IsSuccess());
 }
 
 TEST(OperationReturn, NamedFactoriesHoldOnlyTheirStatusAndName) {
