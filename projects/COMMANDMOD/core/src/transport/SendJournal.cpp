@@ -24,9 +24,14 @@ struct Region {
 };
 using Regions = std::array<Region, 2>;
 
+// The values' bytes one after the other, appended at once (a resend puts an answer's fields to
+// compare them).
 template <class... T>
 void Put(std::string& out, const T&... values) {
-    (out.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+    char bytes[(sizeof(T) + ...)];
+    std::size_t at = 0;
+    ((std::memcpy(bytes + at, &values, sizeof values), at += sizeof values), ...);
+    out.append(bytes, sizeof bytes);
 }
 
 // Each request's scalar fields, one after the other (no padding bytes), and its buffers.
