@@ -34,8 +34,8 @@
 namespace {
 
 std::string CommandRecordLine(const sim::CommandRecord& r) {
-    std::string line =
-        r.path + " | " + r.adapter + " | " + r.device + " | " + sim::TransportName(r.transport);
+    std::string line = r.path.str() + " | " + r.adapter + " | " + r.device + " | " +
+                       sim::TransportName(r.transport);
     char number[64];
     std::snprintf(number, sizeof number, " | %08X %08X len %u dir %d |", r.ioctl, r.controlCode,
                   r.length, static_cast<int>(r.direction));

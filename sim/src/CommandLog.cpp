@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/src/IoControlCodes.h"
 
@@ -95,6 +96,11 @@ std::vector<CommandRecord> Select(const std::deque<CommandRecord>& records, std:
 }
 
 }  // namespace
+
+const std::string& SharedText::str() const {
+    static const std::string kNone;
+    return text_ ? *text_ : kNone;
+}
 
 const char* TransportName(Transport t) {
     switch (t) {

@@ -13,9 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/src/device/Exchange.h"
@@ -41,9 +44,24 @@ enum class Transport : std::uint8_t {
 
 const char* TransportName(Transport t);
 
+// A text that many records hold alike (the path of the node every command on a handle names),
+// shared with its owner rather than copied into each.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+    // Empty when there is none.
+    const std::string& str() const;
+    bool empty() const { return str().empty(); }
+    friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
+
 struct CommandRecord {
     std::uint64_t sequence = 0;
-    std::string path;     // the node the handle was opened on
+    SharedText path;      // the node the handle was opened on
     std::string adapter;  // adapter id, empty when none was reached
     std::string device;   // "controller", "ld 3", "drive 1I:1:2", "sep 1I:1", "phy 2", "ns 1", ...
     Transport transport = Transport::Other;

@@ -570,16 +570,21 @@ void Machine::Close(Handle handle) {
 // ---------------------------------------------------------------------------------------
 
 Call::Begun Call::Begin(CommandRecord&& rec) {
-    rec.path = node.path;
+    rec.path = nodeOwner ? SharedText(std::shared_ptr<const std::string>(*nodeOwner, &node.path))
+                         : SharedText(std::make_shared<const std::string>(node.path));
     rec.adapter = adapter.id;
     rec.ioctl = code;
+    // The outcome comes with End or FailWith alone.
+    rec.error = 0;
+    rec.scsiStatus = 0;
+    rec.commandStatus = 0;
     Begun b;
     // Rules come and go only under the machine's exclusive hold, and a call holds it at least
     // shared: without rules there is nothing to match or count.
     if (m.faults.Size() != 0) {
         FaultSubject s;
         s.adapter = rec.adapter;
-        s.path = rec.path;
+        s.path = rec.path.str();
         s.bmicOpcode = rec.bmicOpcode;
         s.bmicParameter = rec.bmicParameter;
         if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
@@ -708,12 +713,17 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     }
     // The whole input is read before anything is written (in and out may be one buffer).
     AdapterRef& adapter = node->volume >= 0 ? impl_->none : impl_->adapters[node->adapter];
+    // A controller pass-through packet edited in place answers in the caller's buffer what the
+    // copy would have: the copy of a read's data area in and of the answer out is saved.
+    const bool inPlace = code == Platform::IoControl::kScsiMiniport && in == out &&
+                         inLen == outLen &&
+                         IsCissPassThrough(static_cast<const std::uint8_t*>(in), inLen);
     // The packet's storage stays with the thread for its next I/O control (a nested one, which
-    // nothing makes today, would take its own).
+    // nothing makes today, would take its own); a packet served in place needs none.
     thread_local std::vector<std::uint8_t> threadPacket;
     thread_local bool threadPacketTaken = false;
     std::vector<std::uint8_t> ownPacket;
-    const bool reuse = !threadPacketTaken;
+    const bool reuse = !inPlace && !threadPacketTaken;
     std::vector<std::uint8_t>& packet = reuse ? threadPacket : ownPacket;
     struct Release {
         bool held;
@@ -725,10 +735,12 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
                 std::vector<std::uint8_t>().swap(threadPacket);
         }
     } release{reuse};
-    threadPacketTaken = true;
-    packet.assign(static_cast<const std::uint8_t*>(in),
-                  static_cast<const std::uint8_t*>(in) + inLen);
+    if (reuse) threadPacketTaken = true;
+    if (!inPlace)
+        packet.assign(static_cast<const std::uint8_t*>(in),
+                      static_cast<const std::uint8_t*>(in) + inLen);
     Call call{*impl_, log_, *node, adapter, code, packet};
+    call.nodeOwner = &node;
     call.outLen = outLen;
     std::optional<DiskRef> disk;
     if (!call.node.diskKey.empty()) {
@@ -751,7 +763,8 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
                                        : ServeAdapterControl(call);
             break;
         case Platform::IoControl::kScsiMiniport:
-            ok = ServeMiniport(call);
+            ok = inPlace ? ServeCissInPlace(call, {static_cast<std::uint8_t*>(out), outLen})
+                         : ServeMiniport(call);
             break;
         case Platform::IoControl::kScsiPassThroughDirect:
             ok = disk ? ServeScsiDirect(call, *disk)
@@ -771,10 +784,14 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     if (!ok) {
         error = call.error != 0 ? call.error : Platform::kErrorGenFailure;
         // A too-small extent buffer still learns how many extents there are.
-        if (error == Platform::kErrorMoreData && out != nullptr) {
+        if (error == Platform::kErrorMoreData && out != nullptr && !inPlace) {
             std::memcpy(out, call.packet.data(), std::min<std::size_t>(outLen, call.packet.size()));
         }
         return false;
+    }
+    if (inPlace) {
+        returned = outLen;
+        return true;
     }
     const std::uint32_t n =
         static_cast<std::uint32_t>(std::min<std::size_t>(outLen, call.packet.size()));

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -169,8 +170,10 @@ struct Call {
     AdapterRef& adapter;
     std::uint32_t code;
     std::vector<std::uint8_t>& packet;  // the input, edited in place into the output
-    std::uint32_t error = 0;            // Windows error when the control fails
-    std::uint32_t outLen = 0;           // the caller's output buffer size
+    // The node's owner: the records of the call share the node's path with it.
+    const std::shared_ptr<const Node>* nodeOwner = nullptr;
+    std::uint32_t error = 0;   // Windows error when the control fails
+    std::uint32_t outLen = 0;  // the caller's output buffer size
     // The packet's bytes from here on are as they came in (a transport that knows sets it).
     std::size_t changedEnd = std::numeric_limits<std::size_t>::max();
 
@@ -184,7 +187,9 @@ struct Call {
     Begun Begin(const CommandRecord& rec) { return Begin(CommandRecord(rec)); }
     // Records the outcome of a request.
     void End(const Begun& b, const Exchange& x) {
-        log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus);
+        // A record comes into the log without an outcome: one that succeeded has none to add.
+        if (x.scsiStatus != 0 || x.commandStatus != 0)
+            log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus);
     }
     // Ends a request whose I/O control fails (always false).
     bool FailWith(const Begun& b, std::uint32_t err);
@@ -209,6 +214,11 @@ void RunWithFaults(const std::optional<FaultHit>& hit, Exchange& x, Execute&& ex
 // The transports (sim/src/transport/). Each returns the I/O control's success; on failure
 // `call.error` holds the Windows error.
 bool ServeMiniport(Call& call);
+// A miniport request that is a controller pass-through packet (signature and control code).
+bool IsCissPassThrough(const std::uint8_t* packet, std::size_t size);
+// That packet served in the caller's buffer itself (ServeMiniport works on call.packet): the
+// packet's input is read before any of it is written, and only the answer's bytes are written.
+bool ServeCissInPlace(Call& call, std::span<std::uint8_t> packet);
 bool ServeScsiDirect(Call& call, const DiskRef& disk);
 bool ServeAtaDirect(Call& call, const DiskRef& disk);
 bool ServeRescan(Call& call);

@@ -510,6 +510,59 @@ namespace {
 
 using namespace simtest;
 
+// A controller packet answers in the caller's buffer itself (in and out one buffer) what it
+// answers through two buffers: the same bytes, those past the answer as they came; and a packet
+// whose I/O control fails is left as it came.
+TEST(SimHostileBuffers, APacketInPlaceAnswersAsThroughTwoBuffers) {
+    auto machine = LoadFixture("small.json");
+    ASSERT_TRUE(machine);
+    const auto ctl = OpenOrFail(*machine, machine->AdapterPath("ctl1"));
+    const std::uint32_t size = L::kCissDataOffset + 8192;
+    const auto packetOf = [&](const Bytes& cdb) {
+        Bytes packet(size, 0xAB);
+        L::CissPassThroughPacket head{};
+        head.header = L::MakeSrbIoControl(L::kSignatureCiss, 180,
+                                          Platform::MiniportCode::kCissPassThrough, 8192 + 120);
+        std::copy(cdb.begin(), cdb.end(), head.cdb);
+        head.cdbLength = static_cast<std::uint8_t>(cdb.size());
+        head.direction = L::kCissDirectionRead;
+        L::Store(packet.data(), 0, head);
+        return packet;
+    };
+    const struct {
+        const char* what;
+        Bytes cdb;
+    } cases[] = {
+        {"identify controller", BmicCdb(false, 0x11, 0, 0, 8192)},
+        {"an opcode nobody answers", BmicCdb(false, 0xEE, 0, 0, 8192)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes inPlace = packetOf(c.cdb);
+        const Bytes in = inPlace;
+        Bytes out(size, 0xAB);
+        std::uint32_t returned = 0, error = 0, returnedApart = 0, errorApart = 0;
+        const bool ok = machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, inPlace.data(),
+                                           size, inPlace.data(), size, returned, error);
+        const bool okApart = machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, in.data(),
+                                                size, out.data(), size, returnedApart, errorApart);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(okApart, ok);
+        EXPECT_EQ(returnedApart, returned);
+        EXPECT_EQ(errorApart, error);
+        EXPECT_EQ(out, inPlace);
+        EXPECT_EQ(0xAB, inPlace.back()) << "past the answer";
+    }
+    machine->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).OnBmic(0x11));
+    Bytes failed = packetOf(BmicCdb(false, 0x11, 0, 0, 8192));
+    const Bytes before = failed;
+    std::uint32_t returned = 0, error = 0;
+    EXPECT_FALSE(machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, failed.data(), size,
+                                    failed.data(), size, returned, error));
+    EXPECT_EQ(Platform::kErrorIoDevice, error);
+    EXPECT_EQ(before, failed);
+}
+
 // Lengths inside a packet that claim more than the packet holds are bounded by the bytes sent
 // (ASan would catch an overrun); packets too short for their header fail with an error.
 TEST(SimHostileBuffers, LengthsAreBoundedByTheBytesSent) {

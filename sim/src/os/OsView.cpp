@@ -217,7 +217,9 @@ KeptPart KeptOf(const MachineState& m, const TreeLayout& was, const TreeLayout& 
 
 std::size_t MachineState::AdapterOfPath(const std::string& path) const {
     for (std::size_t a = 0; a < adapters.size(); ++a) {
-        if (strcasecmp(path.c_str(), adapters[a].path.c_str()) == 0) return a;
+        // Every command opens its adapter's path as discovery gave it: the same text.
+        if (path == adapters[a].path || strcasecmp(path.c_str(), adapters[a].path.c_str()) == 0)
+            return a;
         for (const std::string& channel : adapters[a].channelPaths) {
             if (strcasecmp(path.c_str(), channel.c_str()) == 0) return a;
         }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -79,9 +80,8 @@ private:
 
 }  // namespace
 
-bool Ciss(Call& call) {
+bool Ciss(Call& call, std::span<std::uint8_t> p) {
     Controller* c = call.adapter.controller;
-    std::vector<std::uint8_t>& p = call.packet;
     if (!c || c->protocol == ControllerProtocol::Sis)
         return call.Unsupported(Platform::kErrorInvalidFunction);
     if (p.size() < L::kCissDataOffset) return call.Unsupported(Platform::kErrorInvalidParameter);

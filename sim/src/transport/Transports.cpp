@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "COMMON/src/ByteOrder.h"
@@ -117,13 +118,26 @@ bool IsCsmiSignature(const std::string& s) {
 
 }  // namespace
 
+bool IsCissPassThrough(const std::uint8_t* packet, std::size_t size) {
+    if (size < L::kSrbIoControlSize) return false;
+    const auto h = L::Load<L::SrbIoControl>(packet, 0);
+    // The signature zero-padded to its 8 bytes.
+    static_assert(sizeof L::kSignatureCiss <= sizeof h.signature);
+    return std::memcmp(h.signature, L::kSignatureCiss, sizeof L::kSignatureCiss) == 0 &&
+           h.controlCode == Code::kCissPassThrough;
+}
+
+bool ServeCissInPlace(Call& call, std::span<std::uint8_t> packet) {
+    return transport::Ciss(call, packet);
+}
+
 bool ServeMiniport(Call& call) {
     if (call.packet.size() < L::kSrbIoControlSize)
         return call.Unsupported(Platform::kErrorInvalidParameter);
     const auto h = L::Load<L::SrbIoControl>(call.packet.data(), 0);
+    if (IsCissPassThrough(call.packet.data(), call.packet.size()))
+        return transport::Ciss(call, call.packet);
     const std::string signature = SignatureOf(h);
-    if (signature == L::kSignatureCiss && h.controlCode == Code::kCissPassThrough)
-        return transport::Ciss(call);
     if (signature == L::kSignatureOstapi) return transport::Sis(call, h);
     if (std::memcmp(h.signature, L::kSignatureNvme, 8) == 0) return transport::Nvme(call, h);
     if (std::memcmp(h.signature, L::kSignatureFirmware, 8) == 0 && h.controlCode == Code::kFirmware)

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/src/WinIoLayouts.h"
@@ -54,7 +55,8 @@ Platform::Layout::CsmiSspPassThroughParameters TakeCsmiSsp(const std::vector<std
 std::uint32_t PutCsmiSspAnswer(std::vector<std::uint8_t>& buffer, const Exchange& x,
                                std::size_t dataLength);
 
-bool Ciss(Call& call);
+// The packet is call.packet or, served in place, the caller's buffer.
+bool Ciss(Call& call, std::span<std::uint8_t> p);
 bool Csmi(Call& call, const Platform::Layout::SrbIoControl& h);
 bool Sis(Call& call, const Platform::Layout::SrbIoControl& h);
 bool Nvme(Call& call, const Platform::Layout::SrbIoControl& h);

@@ -68,7 +68,8 @@ struct DeviceState {
     // Changes whenever the state is created or its contents dropped; an answer is stored only
     // when the generation it was sent under is still current.
     std::uint64_t generation = 0;
-    std::map<std::uint64_t, Answer> bmicReads;
+    // Hashed as the SCSI reads are: a lookup among every drive's answers of the controller.
+    std::unordered_map<std::uint64_t, Answer> bmicReads;
     std::unordered_map<ScsiKey, Answer, ScsiKeyHash> scsiReads;
     bool physicalValid = false;
     PhysicalDeviceMap physicalDevices;
@@ -255,14 +256,25 @@ bool BlockAllZero(const std::uint8_t* bytes) {
 }
 
 // The first block from `from` on (at most end) whose bit in the map is not `kept`: a run's end,
-// found a map byte (eight blocks) at a time.
-std::size_t RunEnd(const std::uint8_t* map, std::size_t from, std::size_t end, bool kept) {
+// found 64 blocks at a time. The map's first `readable` bytes may be read, at least its bytes up
+// to block end: bits read past end (the bytes after the map) only ever give end.
+std::size_t RunEnd(const std::uint8_t* map, std::size_t readable, std::size_t from, std::size_t end,
+                   bool kept) {
+    const std::uint64_t flip = kept ? ~std::uint64_t{0} : 0;
     while (from < end) {
-        // Set bits mark the blocks that end the run.
-        const unsigned differs = (map[from / 8] ^ (kept ? 0xFFu : 0u)) >> (from % 8);
+        const std::size_t at = from / 8;
+        std::uint64_t word = 0;
+        if (readable - at >= sizeof word && std::endian::native == std::endian::little) {
+            std::memcpy(&word, map + at, sizeof word);
+        } else {
+            for (std::size_t i = 0; i < std::min(sizeof word, readable - at); ++i)
+                word |= std::uint64_t{map[at + i]} << (8 * i);
+        }
+        // Set bits mark the blocks that end the run (past the bytes read too).
+        const std::uint64_t differs = (word ^ flip) >> (from % 8);
         if (differs != 0)
             return std::min(end, from + static_cast<std::size_t>(std::countr_zero(differs)));
-        from = (from / 8 + 1) * 8;
+        from = (at + sizeof word) * 8;
     }
     return end;
 }
@@ -291,10 +303,12 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
         const std::uint8_t* at = bytes + group * kGroup;
         if (AllZero(at, at + kGroup)) continue;
         unsigned set = 0;
-        for (unsigned block = 0; block < 8; ++block)
-            if (!BlockAllZero(at + block * kAnswerBlock)) set |= 1u << block;
+        for (unsigned block = 0; block < 8; ++block) {
+            if (BlockAllZero(at + block * kAnswerBlock)) continue;
+            set |= 1u << block;
+            keptBytes += kAnswerBlock;
+        }
         bits[group] = static_cast<std::uint8_t>(set);
-        keptBytes += static_cast<std::size_t>(std::popcount(set)) * kAnswerBlock;
     }
     for (std::size_t block = fullGroups * 8; block < blocks; ++block) {
         const std::size_t at = block * kAnswerBlock;
@@ -306,12 +320,14 @@ std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
     std::string packed;
     packed.reserve(mapBytes + keptBytes);
     packed.append(reinterpret_cast<const char*>(bits), mapBytes);
-    for (std::size_t block = RunEnd(bits, 0, blocks, false); block < blocks;) {
-        const std::size_t end = RunEnd(bits, block, blocks, true);
+    // The small map's bytes after the answer's are zero.
+    const std::size_t readable = bits == map.data() ? map.size() : mapBytes;
+    for (std::size_t block = RunEnd(bits, readable, 0, blocks, false); block < blocks;) {
+        const std::size_t end = RunEnd(bits, readable, block, blocks, true);
         const std::size_t at = block * kAnswerBlock;
         packed.append(reinterpret_cast<const char*>(bytes + at),
                       std::min(length, end * kAnswerBlock) - at);
-        block = RunEnd(bits, end, blocks, false);
+        block = RunEnd(bits, readable, end, blocks, false);
     }
     return packed;
 }
@@ -328,7 +344,7 @@ bool WalkAnswerRuns(const Answer& answer, std::size_t length, Visit visit) {
     const std::size_t wantedBlocks = (length + kAnswerBlock - 1) / kAnswerBlock;
     for (std::size_t block = 0; block < wantedBlocks;) {
         const bool copy = (map[block / 8] & (1 << (block % 8))) != 0;
-        const std::size_t end = RunEnd(map, block + 1, wantedBlocks, copy);
+        const std::size_t end = RunEnd(map, answer.data.size(), block + 1, wantedBlocks, copy);
         const std::size_t at = block * kAnswerBlock;
         const std::size_t wanted = std::min(length, end * kAnswerBlock) - at;
         if (!visit(copy, at, wanted, stored)) return false;
@@ -427,7 +443,8 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
     }
     answer.senseLength = suppliedSenseLength;
     std::size_t senseLength = std::min(request.senseLength, suppliedSenseLength);
-    if (!sense) senseLength = 0;
+    // The sense of an answer that succeeded is nearly always all zeros: found so at once.
+    if (!sense || AllZero(sense, sense + senseLength)) senseLength = 0;
     while (senseLength > 0 && sense[senseLength - 1] == 0) --senseLength;
     if (senseLength) answer.sense.assign(reinterpret_cast<const char*>(sense), senseLength);
     answer.scsiStatus = request.scsiStatus;
@@ -443,7 +460,9 @@ struct BmicReads {
         return (std::uint64_t{request.unit} << 40) | (std::uint64_t{request.parameter} << 8) |
                request.opcode;
     }
-    static std::map<std::uint64_t, Answer>& Entries(DeviceState& state) { return state.bmicReads; }
+    static std::unordered_map<std::uint64_t, Answer>& Entries(DeviceState& state) {
+        return state.bmicReads;
+    }
     // The command's trait says whether its data holds secrets; the flag travels in the request.
     static bool IsSecret(const BMICRequest& request) { return request.secret; }
     static bool Send(const DeviceAddress::Parsed& address, BMICRequest& request) {

@@ -24,25 +24,46 @@ struct Region {
 };
 using Regions = std::array<Region, 2>;
 
-template <class... T>
-void Put(std::string& out, const T&... values) {
-    (out.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+// The head of an answer put on the stack to be compared (a resend compares every answer's).
+struct HeadBytes {
+    static constexpr std::size_t kPutMost = 255;
+    char bytes[2 * kPutMost];
+    std::size_t size = 0;
+    void append(const char* from, std::size_t n) {
+        std::memcpy(bytes + size, from, n);
+        size += n;
+    }
+};
+
+// The values' bytes one after the other, appended at once.
+template <class Out, class... T>
+void Put(Out& out, const T&... values) {
+    // A head takes two puts.
+    static_assert((sizeof(T) + ...) <= HeadBytes::kPutMost);
+    char bytes[(sizeof(T) + ...)];
+    std::size_t at = 0;
+    ((std::memcpy(bytes + at, &values, sizeof values), at += sizeof values), ...);
+    out.append(bytes, sizeof bytes);
 }
 
 // Each request's scalar fields, one after the other (no padding bytes), and its buffers.
-void PutFields(std::string& out, const Cmd::BMICRequest& r) {
+template <class Out>
+void PutFields(Out& out, const Cmd::BMICRequest& r) {
     Put(out, r.direction, r.timeout, r.opcode, r.parameter, r.unit, r.length, r.lowLevelStatus,
         r.commandStatus, r.scsiStatus, r.senseLength, r.blockCount, r.secret);
 }
-void PutFields(std::string& out, const Cmd::SCSIRequest& r) {
+template <class Out>
+void PutFields(Out& out, const Cmd::SCSIRequest& r) {
     Put(out, r.direction, r.timeout, r.cdbLength, r.length, r.lowLevelStatus, r.commandStatus,
         r.scsiStatus, r.senseLength, r.secret);
 }
-void PutFields(std::string& out, const Cmd::ATARequest& r) {
+template <class Out>
+void PutFields(Out& out, const Cmd::ATARequest& r) {
     Put(out, r.direction, r.timeout, r.previousTaskFile, r.currentTaskFile, r.returnRegisters,
         r.senseResponseCode, r.length, r.lowLevelStatus, r.scsiStatus, r.outputLength);
 }
-void PutFields(std::string& out, const Cmd::NVMERequest& r) {
+template <class Out>
+void PutFields(Out& out, const Cmd::NVMERequest& r) {
     Put(out, r.direction, r.timeout, r.command, r.queueId, r.length, r.lowLevelStatus, r.status);
 }
 
@@ -200,6 +221,15 @@ struct Access {
         Put(answer, result);
         PutFields(answer, r);
     }
+    // Whether the kept answer's head is the one the answer would put.
+    template <class R>
+    static bool SameHead(const Entry& kept, const R& r, bool result) {
+        HeadBytes head;
+        Put(head, result);
+        PutFields(head, r);
+        return kept.regionAt[0] == head.size &&
+               std::memcmp(kept.answer.data(), head.bytes, head.size) == 0;
+    }
 
     template <class R>
     static void Answer(Entry& e, const R& r, const Regions& regions, bool result) {
@@ -266,7 +296,6 @@ struct Access {
     static bool Again(const Entry& kept, std::shared_ptr<Entry>& fresh) {
         // One set of buffers per thread: a resend that answers the same keeps nothing of its own.
         thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
-        thread_local Entry scratch;
         R request = std::get<R>(kept.asked);
         if constexpr (requires { request.bufferZero; }) request.bufferZero = false;
         // A read's buffers are not cleared here: the send clears them, or leaves them when its
@@ -299,15 +328,13 @@ struct Access {
                  : Send(kept.address, request, kept.bypass, kept.doNotCache);
         if (expected.same) {
             // The buffers hold the kept bytes, unwritten: only the result and fields can differ.
-            PutHead(scratch.answer, request, result);
-            if (kept.answer.compare(0, kept.regionAt[0], scratch.answer) == 0) return true;
+            if (SameHead(kept, request, result)) return true;
             for (std::size_t i = 0; i < regions.size(); ++i)
                 if (kept.capacity[i] != 0)
                     std::memcpy(regions[i].data, keptBytes(i), kept.capacity[i]);
         } else {
             // Compared in place: the answer's head, then each buffer against its kept bytes.
-            PutHead(scratch.answer, request, result);
-            bool same = kept.answer.compare(0, kept.regionAt[0], scratch.answer) == 0;
+            bool same = SameHead(kept, request, result);
             for (std::size_t i = 0; same && i < regions.size(); ++i)
                 if (kept.capacity[i] != 0)
                     same = std::memcmp(regions[i].data, keptBytes(i), kept.capacity[i]) == 0;

@@ -59,10 +59,76 @@ void BuildBmicCdb(const BMICRequest& request, std::uint8_t* cdb) {
     cdb[9] = request.IndexByte();
 }
 
+// What a route reads of the address besides its fields: the protocol code and, for a "CISS:"
+// target, its LUN bytes. An address split once (DeviceAddress::Parsed) holds both read already.
+struct RouteInputs {
+    std::uint16_t protocol = 0;
+    const std::uint8_t* cissLun = nullptr;
+};
+
+RouteInputs InputsOf(const Fields& fields) {
+    return {ProtocolOf(fields), nullptr};
+}
+
+RouteInputs InputsOf(const DeviceAddress::Parsed& address) {
+    const bool ciss = DeviceAddress::HasPrefix(address.Field(DeviceAddress::kTarget), "CISS:");
+    return {address.Protocol(), ciss ? address.TargetId().data() : nullptr};
+}
+
+bool BmicRoute(const NodeHandle& node, const Fields& fields, BMICRequest& request,
+               const RouteInputs& inputs) {
+    TraceBmic(request);
+    std::uint8_t cdb[10];
+    BuildBmicCdb(request, cdb);
+    const std::uint16_t protocol = inputs.protocol;
+    const std::string& address = fields[DeviceAddress::kTarget];
+    std::uint32_t lowLevelStatus = 0;
+    request.commandStatus = 0;
+    request.scsiStatus = 0;
+    bool ok =
+        HandleScsiRequest(lowLevelStatus, node, protocol, address, address, ArrayControllerKind(),
+                          request.direction, cdb, sizeof cdb, request.buffer, request.length,
+                          request.timeout, request.sense, request.senseLength, request.scsiStatus,
+                          &request.commandStatus, request.secret, inputs.cissLun);
+    if (ok && RejectedByController(request.commandStatus)) ok = false;
+    // Only the CISS path reports a controller command status to the caller.
+    if (protocol != DeviceAddress::kProtocolCiss) request.commandStatus = 0;
+    request.lowLevelStatus = lowLevelStatus;
+    TraceBmicStatus(ok, request);
+    return ok;
+}
+
+bool ScsiRoute(const NodeHandle& node, const Fields& fields, SCSIRequest& request,
+               const RouteInputs& inputs) {
+    TraceScsi(request);
+    const std::uint16_t protocol = inputs.protocol;
+    const std::string& address = fields[DeviceAddress::kTarget];
+    const std::string& parent = fields[DeviceAddress::kParentTarget];
+    if (Common::DebugLog::IsActive()) {
+        Common::DebugLog::Printf(kTraceCategoryScsi, "Protocol (%s) Address: %s",
+                                 ProtocolName(protocol), address.c_str());
+        if (parent != address)
+            Common::DebugLog::Printf(kTraceCategoryScsi, "Parent Protocol Address: %s",
+                                     parent.c_str());
+    }
+    std::uint32_t lowLevelStatus = 0;
+    request.commandStatus = 0;
+    request.scsiStatus = 0;
+    bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, parent,
+                                fields[DeviceAddress::kNodeKind], request.direction, request.cdb,
+                                request.cdbLength, request.buffer, request.length, request.timeout,
+                                request.sense, request.senseLength, request.scsiStatus,
+                                &request.commandStatus, request.secret, inputs.cissLun);
+    if (ok && RejectedByController(request.commandStatus)) ok = false;
+    request.lowLevelStatus = lowLevelStatus;
+    TraceScsiStatus(ok, request);
+    return ok;
+}
+
 // An ATA command in ATA PASS-THROUGH (16): through the routing's SCSI path (a controller or
 // CSMI device) or, for an operating-system disk on a SCSI bus, the SCSI pass-through.
-bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& request,
-                     bool osDisk) {
+bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& request, bool osDisk,
+                     const RouteInputs& inputs) {
     std::uint8_t cdb[kSatCdbLength];
     BuildSatCdb(request, cdb, sizeof cdb);
     std::uint8_t sense[kSatSenseSize] = {};
@@ -84,7 +150,7 @@ bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& r
                                scsi.buffer, scsi.length, scsi.timeout, sense, scsi.senseLength,
                                scsi.scsiStatus, nullptr);
     } else {
-        ok = RouteScsi(node, fields, scsi);
+        ok = ScsiRoute(node, fields, scsi, inputs);
     }
     request.lowLevelStatus = scsi.lowLevelStatus;
     request.scsiStatus = scsi.scsiStatus;
@@ -140,57 +206,22 @@ const char* ProtocolName(std::uint16_t protocol) {
 }
 
 bool RouteBmic(const NodeHandle& node, const Fields& fields, BMICRequest& request) {
-    TraceBmic(request);
-    std::uint8_t cdb[10];
-    BuildBmicCdb(request, cdb);
-    const std::uint16_t protocol = ProtocolOf(fields);
-    const std::string& address = fields[DeviceAddress::kTarget];
-    std::uint32_t lowLevelStatus = 0;
-    request.commandStatus = 0;
-    request.scsiStatus = 0;
-    bool ok = HandleScsiRequest(
-        lowLevelStatus, node, protocol, address, address, ArrayControllerKind(), request.direction,
-        cdb, sizeof cdb, request.buffer, request.length, request.timeout, request.sense,
-        request.senseLength, request.scsiStatus, &request.commandStatus, request.secret);
-    if (ok && RejectedByController(request.commandStatus)) ok = false;
-    // Only the CISS path reports a controller command status to the caller.
-    if (protocol != DeviceAddress::kProtocolCiss) request.commandStatus = 0;
-    request.lowLevelStatus = lowLevelStatus;
-    TraceBmicStatus(ok, request);
-    return ok;
+    return BmicRoute(node, fields, request, InputsOf(fields));
 }
 
 bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& request) {
-    TraceScsi(request);
-    const std::uint16_t protocol = ProtocolOf(fields);
-    const std::string& address = fields[DeviceAddress::kTarget];
-    const std::string& parent = fields[DeviceAddress::kParentTarget];
-    if (Common::DebugLog::IsActive()) {
-        Common::DebugLog::Printf(kTraceCategoryScsi, "Protocol (%s) Address: %s",
-                                 ProtocolName(protocol), address.c_str());
-        if (parent != address)
-            Common::DebugLog::Printf(kTraceCategoryScsi, "Parent Protocol Address: %s",
-                                     parent.c_str());
-    }
-    std::uint32_t lowLevelStatus = 0;
-    request.commandStatus = 0;
-    request.scsiStatus = 0;
-    bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, parent,
-                                fields[DeviceAddress::kNodeKind], request.direction, request.cdb,
-                                request.cdbLength, request.buffer, request.length, request.timeout,
-                                request.sense, request.senseLength, request.scsiStatus,
-                                &request.commandStatus, request.secret);
-    if (ok && RejectedByController(request.commandStatus)) ok = false;
-    request.lowLevelStatus = lowLevelStatus;
-    TraceScsiStatus(ok, request);
-    return ok;
+    return ScsiRoute(node, fields, request, InputsOf(fields));
 }
 
-bool RouteAta(const NodeHandle& node, const Fields& fields, ATARequest& request) {
+namespace {
+
+bool AtaRoute(const NodeHandle& node, const Fields& fields, ATARequest& request,
+              const RouteInputs& inputs) {
     const std::string& target = fields[DeviceAddress::kTarget];
     if (target.empty()) {
         const std::string& bus = fields[DeviceAddress::kBusType];
-        if (bus == "SCSI" || bus == "SCSIPT") return SendAtaOverScsi(node, fields, request, true);
+        if (bus == "SCSI" || bus == "SCSIPT")
+            return SendAtaOverScsi(node, fields, request, true, inputs);
         std::memset(request.returnRegisters, 0, sizeof request.returnRegisters);
         request.senseResponseCode = 0;
         request.scsiStatus = 0;
@@ -200,8 +231,21 @@ bool RouteAta(const NodeHandle& node, const Fields& fields, ATARequest& request)
                                 request.outputLength, request.returnRegisters);
     }
     if (Begins(target, "CISS") || Begins(target, "CSMI"))
-        return SendAtaOverScsi(node, fields, request, false);
+        return SendAtaOverScsi(node, fields, request, false, inputs);
     return false;
+}
+
+// The routes of a split address, with what its split read already.
+template <class Request, class Route>
+bool RoutedSplit(const DeviceAddress::Parsed& address, Request& request, Route route) {
+    Discovery::ScopedNode node(address.GetFields(), false);
+    return route(node.Get(), address.GetFields(), request, InputsOf(address));
+}
+
+}  // namespace
+
+bool RouteAta(const NodeHandle& node, const Fields& fields, ATARequest& request) {
+    return AtaRoute(node, fields, request, InputsOf(fields));
 }
 
 bool RouteCsmi(const NodeHandle& node, const Fields& fields, CSMIRequest& request) {
@@ -269,21 +313,21 @@ bool RouteRescan(const NodeHandle& node, const Fields& fields, const bool&) {
 }  // namespace
 
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request) {
-    return Routed(address, request, RouteBmic);
+    return RoutedSplit(address, request, BmicRoute);
 }
 bool SendBmic(const std::string& address, BMICRequest& request) {
     return SendBmic(DeviceAddress::Parsed(address), request);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request) {
-    return Routed(address, request, RouteScsi);
+    return RoutedSplit(address, request, ScsiRoute);
 }
 bool SendScsi(const std::string& address, SCSIRequest& request) {
     return SendScsi(DeviceAddress::Parsed(address), request);
 }
 
 bool SendAta(const DeviceAddress::Parsed& address, ATARequest& request) {
-    return Routed(address, request, RouteAta);
+    return RoutedSplit(address, request, AtaRoute);
 }
 bool SendAta(const std::string& address, ATARequest& request) {
     return SendAta(DeviceAddress::Parsed(address), request);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -64,23 +65,26 @@ std::pair<const void*, Platform::Handle> BusyKey(Platform::Handle handle) {
     return {&Platform::Services::GetDeviceIo(), handle};
 }
 
-bool RememberedBusy(Platform::Handle handle, Platform::Clock& clock) {
+// The clock is looked up only when a busy handle is remembered (nearly never).
+bool RememberedBusy(Platform::Handle handle) {
     BusyState& state = Busy();
     if (state.NoneRemembered()) return false;
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto found = state.stillBusy.find(BusyKey(handle));
     if (found == state.stillBusy.end()) return false;
-    if (clock.SteadyNow() - found->second < std::chrono::milliseconds(kBusyMemoryMs)) return true;
+    if (Platform::Services::GetClock().SteadyNow() - found->second <
+        std::chrono::milliseconds(kBusyMemoryMs))
+        return true;
     state.Erase(found);
     return false;
 }
 
-void NoteBusyEnd(Platform::Handle handle, bool ranOut, Platform::Clock& clock) {
+void NoteBusyEnd(Platform::Handle handle, bool ranOut) {
     BusyState& state = Busy();
     if (!ranOut && state.NoneRemembered()) return;
     std::lock_guard<std::mutex> lock(state.mutex);
     if (ranOut) {
-        state.stillBusy[BusyKey(handle)] = clock.SteadyNow();
+        state.stillBusy[BusyKey(handle)] = Platform::Services::GetClock().SteadyNow();
         state.remembered.store(state.stillBusy.size(), std::memory_order_relaxed);
     } else {
         state.Erase(BusyKey(handle));
@@ -105,26 +109,25 @@ bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const
                               std::uint32_t inSize, void* out, std::uint32_t outSize,
                               std::uint32_t& returned, std::uint32_t& error, int attempts) {
     Platform::DeviceIo& io = Platform::Services::GetDeviceIo();
-    Platform::Clock& clock = Platform::Services::GetClock();
-    const bool once = Busy().abandoned || RememberedBusy(handle, clock);
+    const bool once = Busy().abandoned || RememberedBusy(handle);
     std::uint32_t waited = 0;
     for (int k = 1;; ++k) {
         error = 0;
         returned = 0;
         if (io.IoControl(handle, code, in, inSize, out, outSize, returned, error)) {
             error = 0;
-            NoteBusyEnd(handle, false, clock);
+            NoteBusyEnd(handle, false);
             return true;
         }
         if (error != Platform::kErrorBusy) {
-            NoteBusyEnd(handle, false, clock);
+            NoteBusyEnd(handle, false);
             return false;
         }
         const std::uint32_t seconds = k <= 4 ? (1u << (k - 1)) : 10u;
         const std::uint32_t pause = seconds * 1000u;
         if (once || k >= attempts || waited + pause > kBusyWaitBudgetMs || !BusyPause(pause)) {
             ++t_busyRanOut;
-            NoteBusyEnd(handle, true, clock);
+            NoteBusyEnd(handle, true);
             return false;
         }
         waited += pause;
@@ -446,17 +449,22 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     // few hundred bytes).
     const bool readOnly = DataComesBack(direction) && !DataGoesOut(direction);
     const std::size_t packetSize = Layout::kCissDataOffset + static_cast<std::size_t>(dataSize);
+    // The head's fields written into the head the buffer cleared.
+    using Packet = Layout::CissPassThroughPacket;
     PacketBuffer packet(packetSize, readOnly ? Layout::kCissDataOffset : packetSize);
-    Layout::CissPassThroughPacket head{};
-    head.header = Layout::MakeSrbIoControl(Layout::kSignatureCiss, Layout::kCissTimeout,
+    std::uint8_t* const head = packet.data();
+    Layout::Store(head, offsetof(Packet, header),
+                  Layout::MakeSrbIoControl(Layout::kSignatureCiss, Layout::kCissTimeout,
                                            Platform::MiniportCode::kCissPassThrough,
-                                           dataSize + Layout::kCissLengthExtra);
-    if (lunAddress) std::memcpy(head.lunAddress, lunAddress, 8);
-    head.timeout = static_cast<std::uint16_t>(Layout::kCissTimeout);
-    head.cdbLength = cdbLength;
-    if (cdb) std::memcpy(head.cdb, cdb, std::min<std::size_t>(cdbLength, sizeof head.cdb));
-    head.direction = CissDirectionFor(direction);
-    Layout::Store(packet.data(), 0, head);
+                                           dataSize + Layout::kCissLengthExtra));
+    if (lunAddress) std::memcpy(head + offsetof(Packet, lunAddress), lunAddress, 8);
+    Layout::Store(head, offsetof(Packet, timeout),
+                  static_cast<std::uint16_t>(Layout::kCissTimeout));
+    head[offsetof(Packet, cdbLength)] = cdbLength;
+    if (cdb)
+        std::memcpy(head + offsetof(Packet, cdb), cdb,
+                    std::min<std::size_t>(cdbLength, sizeof Packet::cdb));
+    Layout::Store(head, offsetof(Packet, direction), CissDirectionFor(direction));
     if (DataGoesOut(direction) && callerLength) {
         std::memcpy(packet.data() + Layout::kCissDataOffset, buffer, callerLength);
     }
@@ -466,11 +474,16 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     const bool ioOk = DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiMiniport,
                                                packet.data(), sent, packet.data(), sent, returned,
                                                context.status, kIoControlAttempts);
-    const auto answer = Layout::Load<Layout::CissPassThroughPacket>(packet.data(), 0);
-    const bool result = ioOk && answer.header.returnCode == 0;
+    // The answer's fields, read where they lie.
+    const std::uint8_t* const answer = packet.data();
+    const bool result = ioOk && Layout::Load<std::uint32_t>(
+                                    answer, offsetof(Packet, header) +
+                                                offsetof(Layout::SrbIoControl, returnCode)) == 0;
     if (result) {
         if (DataComesBack(direction) && callerLength) {
-            const std::uint32_t moved = callerLength - std::min(answer.residualCount, callerLength);
+            const auto residual =
+                Layout::Load<std::uint32_t>(answer, offsetof(Packet, residualCount));
+            const std::uint32_t moved = callerLength - std::min(residual, callerLength);
             const std::uint8_t* data = packet.data() + Layout::kCissDataOffset;
             if (readOnly) {
                 std::memcpy(buffer, data, moved);
@@ -480,10 +493,11 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
             }
             dataLength = moved;
         }
-        scsiStatus = answer.scsiStatus;
-        commandStatus = answer.commandStatus;
+        scsiStatus = answer[offsetof(Packet, scsiStatus)];
+        commandStatus = Layout::Load<std::uint16_t>(answer, offsetof(Packet, commandStatus));
         if (sense && senseSize)
-            std::memcpy(sense, answer.senseData, std::min(senseSize, Layout::kCissSenseSize));
+            std::memcpy(sense, answer + offsetof(Packet, senseData),
+                        std::min(senseSize, Layout::kCissSenseSize));
     }
     if (Common::DebugLog::IsActive())
         TraceCissStatus(result, cdb, cdbLength, dataSize, context.status);

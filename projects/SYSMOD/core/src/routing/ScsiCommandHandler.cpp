@@ -53,10 +53,15 @@ std::string_view After5(std::string_view text) {
 }
 
 ParsedAddresses Parse(const std::string& address, const std::string& parent,
-                      const std::string& kind) {
+                      const std::string& kind, const std::uint8_t* addressLun) {
     ParsedAddresses p;
     if (Begins(address, "CISS")) {
-        HexStringToBytes(After5(kind == "EXPANDER" ? parent : address), p.lun, sizeof p.lun);
+        if (kind == "EXPANDER")
+            HexStringToBytes(After5(parent), p.lun, sizeof p.lun);
+        else if (addressLun != nullptr)
+            std::memcpy(p.lun, addressLun, sizeof p.lun);
+        else
+            HexStringToBytes(After5(address), p.lun, sizeof p.lun);
         p.lunValid = true;
     } else if (Begins(address, "BMIC")) {
         std::uint16_t n = 0;
@@ -364,12 +369,12 @@ bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node,
                        std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
                        std::uint8_t* buffer, std::uint32_t& bufferLength, std::uint32_t timeout,
                        std::uint8_t* sense, std::uint32_t& senseLength, std::uint8_t& scsiStatus,
-                       std::uint16_t* commandStatus, bool secret) {
+                       std::uint16_t* commandStatus, bool secret, const std::uint8_t* addressLun) {
     if (!Discovery::IsValid(node)) {
         lowLevelStatus = node.lastError;
         return false;
     }
-    const ParsedAddresses a = Parse(address, parentAddress, nodeKind);
+    const ParsedAddresses a = Parse(address, parentAddress, nodeKind, addressLun);
     switch (protocol) {
         case DeviceAddress::kProtocolCiss:
         case DeviceAddress::kProtocolCissPqi: {

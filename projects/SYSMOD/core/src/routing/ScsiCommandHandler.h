@@ -29,14 +29,16 @@ namespace Interface::SysMod::Command {
 // field 23 or "ARRAY_CONTROLLER" for BMIC requests). bufferLength and senseLength are in/out:
 // every path lowers bufferLength of a read to the data bytes that moved; sense may be null with
 // senseLength 0; commandStatus may be null. secret is the request's flag (CommandRequests.h): a
-// dump of the packet withholds its data, as it does for IsSecurityCommand's CDBs.
+// dump of the packet withholds its data, as it does for IsSecurityCommand's CDBs. addressLun, when
+// given, holds the 8 bytes of a "CISS:" address read already (DeviceAddress::Parsed::TargetId).
 bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                        std::uint16_t protocol, const std::string& address,
                        const std::string& parentAddress, const std::string& nodeKind,
                        std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
                        std::uint8_t* buffer, std::uint32_t& bufferLength, std::uint32_t timeout,
                        std::uint8_t* sense, std::uint32_t& senseLength, std::uint8_t& scsiStatus,
-                       std::uint16_t* commandStatus, bool secret = false);
+                       std::uint16_t* commandStatus, bool secret = false,
+                       const std::uint8_t* addressLun = nullptr);
 
 // Sends one SMP frame (protocols 1, 2, 4; 8 dumps and fails).
 bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
