@@ -55,7 +55,8 @@ const std::string& SpareAssociation() {
 
 // The title of the owning controller (the same for a device that is none as for its parent).
 void AppendOwnerTitle(std::string& key, const DeviceHandle& device, SortKeyTitles* titles) {
-    if (!titles || device->HasAttribute("ATTR_NAME_CONTROLLER_NAME")) {
+    static constexpr KnownName kControllerName = "ATTR_NAME_CONTROLLER_NAME";
+    if (!titles || device->FindAttribute(kControllerName.text, kControllerName.key)) {
         key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
         return;
     }
@@ -116,7 +117,8 @@ DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset, bool* pass
 }
 
 void RecordSparePlacement(const DeviceHandle& drive, const DeviceHandle& placement) {
-    if (!placement || !placement->HasAttribute(ATTR_NAME_ARRAY_NUMBER)) return;
+    static constexpr KnownName kArrayNumber = ATTR_NAME_ARRAY_NUMBER;
+    if (!placement || !placement->FindAttribute(kArrayNumber.text, kArrayNumber.key)) return;
     const std::string text = PlacementText(placement, drive);
     if (!Holds(Placements(), text)) Placements().push_back(text);
 }

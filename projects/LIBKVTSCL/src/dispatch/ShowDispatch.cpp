@@ -217,15 +217,19 @@ void StorageCLI::ShowConfig(bool detail) {
         printer_.PrintLine(std::string());
 
         KVTSCL_PRIVATE::DeviceVector ports;
-        KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PORT", ports);
+        KVTSCL_PRIVATE::DeviceVector enclosures;
+        {
+            // The two lists come from one walk of the controller; the ports' entries only print.
+            const Core::TypeSnapshotScope snapshots;
+            KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PORT", ports);
+            KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
+                                                 enclosures);
+        }
         context.SortDevices(ports, viewPhysical);
         KVTSCL_PRIVATE::ClearSparePlacements();
         ShowEach(show, ports);
         printer_.PrintLine(std::string());
 
-        KVTSCL_PRIVATE::DeviceVector enclosures;
-        KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
-                                             enclosures);
         ShowEach(show, enclosures);
         printer_.PrintLine(std::string());
 

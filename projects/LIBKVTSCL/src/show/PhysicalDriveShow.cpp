@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "COMMON/inc/Containers.h"
 #include "LIBKVTCOMMON/src/services/DisplayNames.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
@@ -84,7 +83,9 @@ std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
 // without a parent), which is its own.
 DriveShowPtr OwnerSharingParent(const DriveShowPtr& device) {
     // GetParent is empty without a parent.
-    return device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") ? DriveShowPtr() : device->GetParent();
+    static constexpr KVTSCL_PRIVATE::KnownName kControllerName = "ATTR_NAME_CONTROLLER_NAME";
+    return device->FindAttribute(kControllerName.text, kControllerName.key) ? DriveShowPtr()
+                                                                            : device->GetParent();
 }
 
 }  // namespace
@@ -151,19 +152,10 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     // parenthesis): formatted once.
     std::string line;
     line.reserve(128);
-    // Views made at the calls, from the literals' known lengths. A part of one entry and no
-    // width (nearly every one) is appended here, as AppendIndentedLines would.
-    constexpr std::string_view separator = Common::StringList::Separator;
+    // Views made at the calls, from the literals' known lengths.
     const auto part = [&](const std::string& text, std::string_view label, std::string_view suffix,
                           std::int32_t width) {
-        if (text.empty()) return;
-        if (width == 0 && text.find(separator) == std::string::npos) {
-            line += label;
-            line += text;
-            line += suffix;
-            return;
-        }
-        CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
+        if (!text.empty()) CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
     };
     // Each attribute is looked up once, for its tests and its text, by a key the compiler made.
     const auto value = [&](KVTSCL_PRIVATE::KnownName name) {
