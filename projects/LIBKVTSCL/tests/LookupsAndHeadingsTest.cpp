@@ -244,6 +244,74 @@ TEST(LookupsAndHeadings, CapacityText) {
     });
 }
 
+// A drive asked of itself, a device above one, a drive gone from its tree: the box-and-bay and
+// port addressing and the drive title.
+TEST(LookupsAndHeadings, AddressingOfADriveItselfOrBelow) {
+    const Ptr root = kvt_test::KeptRoot();
+    const Ptr cage = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, root);
+    const Ptr drive = Drive("1I", "1", "3", {}, cage);
+    const Ptr noBay = Drive("1I", "1", "", {}, root);
+    const Ptr noPort = Drive("", "2", "4", {}, root);
+    // A drive of a cage that left the tree is marked deleted: no search finds it.
+    const Ptr goneCage =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, root);
+    const Ptr gone = Drive("2E", "5", "6", {}, goneCage);
+    root->RemoveDevice(goneCage);
+    ASSERT_FALSE(gone->IsValid());
+    const auto addressing = [](const Ptr& device) {
+        return Bool(UsesBoxBayAddressing(device, false)) + " " + Bool(UsesPortAddressing(device)) +
+               " " + GetPhysicalDriveTitle(device, 0, false);
+    };
+    RunCases({
+        {"a drive", [&] { return addressing(drive); }, "true true 1I:1:3"},
+        {"the cage above it", [&] { return addressing(cage); }, "true true "},
+        {"a drive without a bay", [&] { return addressing(noBay); }, "false true "},
+        {"a drive without a port", [&] { return addressing(noPort); }, "true false 2:4"},
+        {"a drive gone", [&] { return addressing(gone); }, "false false "},
+        {"a tape drive asked for one", [&] { return Bool(UsesBoxBayAddressing(drive, true)); },
+         "false"},
+    });
+}
+
+// The texts a listing keeps answer each change of a value (its kind, its content, the block
+// size beside the blocks, the name behind one buffer) as a fresh text would.
+TEST(LookupsAndHeadings, KeptDisplayTextsFollowEachChange) {
+    const Ptr drive = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
+                                    {"ATTR_NAME_TOTAL_BLOCKS", "1171875000"},
+                                    {"ATTR_NAME_DRIVE_NUMBER", "3"},
+                                    {"ATTR_NAME_BAY", "3"}});
+    DisplayTexts texts;
+    // A drive number shows one more than it holds, a bay as it is.
+    std::string name = "ATTR_NAME_DRIVE_NUMBER";
+    const auto expectFresh = [&](const char* step) {
+        for (const char* other : {"ATTR_NAME_STATUS", "ATTR_NAME_TOTAL_BLOCKS"})
+            EXPECT_EQ(texts.Of(drive, other), FormatAttributeForDisplay(drive, other))
+                << step << ": " << other;
+        EXPECT_EQ(texts.Of(drive, name), FormatAttributeForDisplay(drive, name))
+            << step << ": " << name;
+    };
+    expectFresh("first");
+    expectFresh("again");
+    drive->SetAttribute("ATTR_NAME_STATUS", Core::AttributeValue("ATTR_VALUE_STATUS_FAILED"));
+    expectFresh("another text");
+    drive->SetAttribute("ATTR_NAME_TOTAL_BLOCKS", Core::AttributeValue(std::uint64_t{1171875000}));
+    expectFresh("the same blocks held as a number");
+    drive->SetAttribute("ATTR_NAME_BLOCK_SIZE", Core::AttributeValue(std::uint64_t{4096}));
+    expectFresh("a block size beside the blocks");
+    drive->SetAttribute("ATTR_NAME_BLOCK_SIZE", Core::AttributeValue(std::uint64_t{520}));
+    expectFresh("another block size");
+    drive->SetAttribute("ATTR_NAME_TOTAL_BLOCKS", Core::AttributeValue(std::uint64_t{1000000}));
+    expectFresh("other blocks");
+    drive->RemoveAttribute("ATTR_NAME_BLOCK_SIZE");
+    expectFresh("the block size gone");
+    // The same buffer, another name of the same value.
+    name = "ATTR_NAME_BAY";
+    expectFresh("another name in the buffer");
+    drive->RemoveAttribute("ATTR_NAME_BAY");
+    expectFresh("the name gone");
+}
+
 TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
     const Ptr controller = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},

@@ -134,6 +134,43 @@ TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
     EXPECT_EQ(tree.PhysicalDriveGroupHeading(drives[4]), "\n   Unassigned\n\n");
 }
 
+// Unassigned drives under one parent climb from it once; a drive under another parent, or under
+// the same one after the tree changed, climbs again as a fresh show would.
+TEST_F(ShowOperation, UnassignedDrivesClimbAgainUnderAnotherParentOrAChangedTree) {
+    const Ptr controller = ShownController();
+    const Ptr a = ShownArray(controller, "A");
+    const auto cage = [](const char* id, const Ptr& parent) {
+        return NewPlainNode(
+            {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", id}},
+            parent);
+    };
+    // A cage below a node of its own first (nothing above it).
+    const Ptr top = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "top"}});
+    const Ptr plain = cage("cage 1", top);
+    const Ptr belowArray = cage("cage 2", a);
+    const char* const unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
+    const Ptr first = ShownDrive(plain, "1", unassigned);
+    const Ptr second = ShownDrive(plain, "2", unassigned);
+    const Ptr third = ShownDrive(belowArray, "3", unassigned);
+    CShowOp show = Show();
+    const auto heading = [&](const Ptr& drive) {
+        CShowOp fresh = Show();
+        fresh.lastDriveGroup = show.lastDriveGroup;
+        const std::string expected = fresh.PhysicalDriveGroupHeading(drive);
+        const std::string given = show.PhysicalDriveGroupHeading(drive);
+        EXPECT_EQ(given, expected);
+        return given;
+    };
+    EXPECT_EQ(heading(first), "\n   Unassigned\n\n");
+    EXPECT_EQ(heading(second), "");
+    EXPECT_EQ(heading(third), "\n   Array A\n\n");
+    EXPECT_EQ(heading(first), "\n   Unassigned\n\n");
+    // The first cage's node joins the tree, below the array.
+    a->ReceiveDevice(top);
+    ASSERT_TRUE(second->GetParent() == plain && plain->GetParent() == top && top->GetParent() == a);
+    EXPECT_EQ(heading(second), "\n   Array A\n\n");
+}
+
 TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
     const Ptr controller = ShownController();
     const Ptr a = ShownArray(controller, "A");

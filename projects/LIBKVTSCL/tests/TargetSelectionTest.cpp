@@ -468,6 +468,91 @@ TEST_F(ConfigurationWarnings, StatusMessageAndMarkedDrives) {
     EXPECT_FALSE(KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, NewPlainNode({}), true));
 }
 
+// One walk answers what the three searches before a command asked: the marked drives in the
+// order a search finds them, a locked volume, a self-encrypting drive.
+TEST_F(ConfigurationWarnings, ASurveyAnswersAsTheSearchesDo) {
+    using Named = std::vector<std::pair<std::string, std::string>>;
+    const auto drive = [](const Ptr& parent, const char* bay, Named more) {
+        more.push_back({"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"});
+        more.push_back({"ATTR_NAME_BAY", bay});
+        return NewPlainNode(more, parent);
+    };
+    const Named member = {
+        {"ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER", "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"}};
+    const Named sed = {{"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}};
+    struct Case {
+        const char* what;
+        std::vector<Named> volumes;
+        std::vector<Named> drives;  // the first below a cage, the others below the controller
+        bool locked;
+        bool selfEncrypting;
+        const char* bays;
+    };
+    const std::vector<Case> cases = {
+        {"nothing marked",
+         {{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}}},
+         {{}, {}},
+         false,
+         false,
+         ""},
+        {"a locked volume and a self-encrypting drive",
+         {{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
+          {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_LOCKED"}}},
+         {{}, sed},
+         true,
+         true,
+         ""},
+        {"a self-encrypting drive only", {}, {sed, {}}, false, true, ""},
+        {"marked drives in the search's order", {}, {member, {}, member}, false, false, "13"},
+        // A drive's status is no volume's.
+        {"a locked drive",
+         {},
+         {{{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_LOCKED"}}},
+         false,
+         false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ptr controller =
+            NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
+        const Ptr cage =
+            NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, controller);
+        for (Named volume : c.volumes) {
+            volume.push_back({"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"});
+            NewPlainNode(volume, controller);
+        }
+        for (std::size_t at = 0; at < c.drives.size(); ++at)
+            drive(at == 0 ? cage : controller, std::to_string(at + 1).c_str(), c.drives[at]);
+        const KVTSCL_PRIVATE::ControllerSurvey survey =
+            KVTSCL_PRIVATE::SurveyController(controller);
+        EXPECT_EQ(survey.lockedVolume,
+                  !KVTSCL_PRIVATE::FindTargetDevices(
+                       controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_LOCKED"}})
+                       .Empty());
+        EXPECT_EQ(
+            survey.selfEncryptingDrive,
+            !KVTSCL_PRIVATE::FindTargetDevices(
+                 controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                              {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}})
+                 .Empty());
+        std::string bays;
+        for (const Ptr& marked : survey.unsupportedMembers)
+            bays += marked->GetAttributeString("ATTR_NAME_BAY");
+        std::string searched;
+        for (const Ptr& found : KVTSCL_PRIVATE::FindTargetDevices(
+                 controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                              {"ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER",
+                               "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"}}))
+            searched += found->GetAttributeString("ATTR_NAME_BAY");
+        EXPECT_EQ(bays, searched);
+        EXPECT_EQ(survey.lockedVolume, c.locked);
+        EXPECT_EQ(survey.selfEncryptingDrive, c.selfEncrypting);
+        EXPECT_EQ(bays, c.bays);
+    }
+}
+
 // A replaced list keeps, for each device, the flag of its last entry in the old list; a device
 // new to the list is unflagged, and a device listed twice in the new list is kept once.
 TEST(TargetList, AReplacedListKeepsEachDevicesLastFlag) {

@@ -52,7 +52,7 @@ void CLIPrinter::AppendIndentedLines(std::string& out, std::string_view items,
                                      std::string_view prefix, std::string_view suffix,
                                      std::int32_t width) {
     // Each item ends with a separator, the last one's implied.
-    const std::string_view separator = Common::StringList::Separator;
+    constexpr std::string_view separator = Common::StringList::Separator;
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = items.find(separator, start);
         if (end == std::string_view::npos) end = items.size();

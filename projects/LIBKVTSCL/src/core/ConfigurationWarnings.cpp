@@ -1,7 +1,9 @@
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 
 #include <string>
+#include <string_view>
 
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -59,9 +61,41 @@ bool AnySedAssociated(const Common::shared_ptr<Core::Device>& device, const char
 
 }  // namespace
 
+ControllerSurvey SurveyController(const Common::shared_ptr<Core::Device>& controller) {
+    ControllerSurvey survey;
+    if (!controller) return survey;
+    // The three questions asked of each device on one walk; the finder keeps the marked drives.
+    Core::DeviceFinder finder(controller);
+    finder.AddTest([&survey](const Core::Device& device) {
+        std::string made;
+        const std::string_view type = KnownTextOf(device, "ATTR_NAME_TYPE", made);
+        if (type == "ATTR_VALUE_TYPE_LOGICAL_DRIVE") {
+            if (device.AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_LOCKED"))
+                survey.lockedVolume = true;
+            return false;
+        }
+        if (type != "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") return false;
+        if (device.AttributeEquals("ATTR_NAME_DRIVE_FEATURE_SED",
+                                   "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"))
+            survey.selfEncryptingDrive = true;
+        return device.AttributeEquals("ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER",
+                                      "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE");
+    });
+    finder.FindAll(survey.unsupportedMembers, Core::DeviceFinder::DIRECTION_DOWN);
+    return survey;
+}
+
 bool ReportUnsupportedConfigurations(const CLIPrinter& printer,
                                      Common::shared_ptr<Core::Device> controller,
                                      bool printStatus) {
+    if (!controller) return false;
+    return ReportUnsupportedConfigurations(printer, controller, printStatus,
+                                           SurveyController(controller));
+}
+
+bool ReportUnsupportedConfigurations(const CLIPrinter& printer,
+                                     const Common::shared_ptr<Core::Device>& controller,
+                                     bool printStatus, const ControllerSurvey& survey) {
     if (!controller) return false;
     bool found = false;
     const std::string heading =
@@ -78,15 +112,8 @@ bool ReportUnsupportedConfigurations(const CLIPrinter& printer,
             }
         if (printStatus) printer.PrintLine("\n\n" + heading + " " + LookupText(key));
     }
-    Core::DeviceFinder finder(controller);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
-    Core::DeviceList drives;
-    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     bool listed = false;
-    for (const Common::shared_ptr<Core::Device>& drive : drives) {
-        if (!drive->AttributeEquals("ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER",
-                                    "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"))
-            continue;
+    for (const Common::shared_ptr<Core::Device>& drive : survey.unsupportedMembers) {
         if (!listed) {
             printer.PrintLine("\n" + heading);
             printer.PrintLine(LookupText(STR_CLI_UNSUPPORTED_MEMBER_DRIVES));

@@ -1,9 +1,13 @@
 // The selectors below a controller (or an array) of TargetResolver: each reads the first target,
 // replaces the target list with the devices its word selects, and prints why when none is left.
 
+#include <array>
 #include <cctype>
+#include <cstddef>
+#include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "LIBKVTSCL/src/core/SortKeys.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
@@ -98,17 +103,33 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
             // One walk of the subtree; each group takes its drives from it in the walk's order.
             const Core::DeviceList drives =
                 KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
-            for (const SelectorDevice& drive : drives)
-                if (drive->HasAssociation("ASSOCIATION_TRANSIENT_DATA_DRIVE"))
-                    found.PushBack(drive);
-            for (const char* kind :
-                 {"ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_DRIVE_TYPE_HBA_MODE",
-                  "ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING",
-                  "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"})
-                for (const SelectorDevice& drive : drives)
-                    if (drive->AttributeEquals(kSelectorDriveType, kind)) found.PushBack(drive);
-            for (const SelectorDevice& drive : drives)
-                if (drive->HasAssociation("ASSOCIATION_DATA_DRIVE")) found.PushBack(drive);
+            // The association names made once: each is too long for a short string, and every
+            // drive is asked.
+            static const auto* const transient =
+                new std::string("ASSOCIATION_TRANSIENT_DATA_DRIVE");
+            static const auto* const data = new std::string("ASSOCIATION_DATA_DRIVE");
+            constexpr const char* kinds[] = {"ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+                                             "ATTR_VALUE_DRIVE_TYPE_HBA_MODE",
+                                             "ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING",
+                                             "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"};
+            // Each drive's type read once, for the group of its kind.
+            std::array<std::vector<const SelectorDevice*>, std::size(kinds)> ofKind;
+            std::vector<const SelectorDevice*> dataDrives;
+            std::string made;
+            for (const SelectorDevice& drive : drives) {
+                if (drive->HasAssociation(*transient)) found.PushBack(drive);
+                const std::string_view type =
+                    KVTSCL_PRIVATE::KnownTextOf(*drive, kSelectorDriveType, made);
+                for (std::size_t kind = 0; kind < std::size(kinds); ++kind)
+                    if (type == kinds[kind]) {
+                        ofKind[kind].push_back(&drive);
+                        break;
+                    }
+                if (drive->HasAssociation(*data)) dataDrives.push_back(&drive);
+            }
+            for (const std::vector<const SelectorDevice*>& group : ofKind)
+                for (const SelectorDevice* drive : group) found.PushBack(*drive);
+            for (const SelectorDevice* drive : dataDrives) found.PushBack(*drive);
         } else {
             found =
                 KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});

@@ -55,10 +55,12 @@ const std::string& SpareAssociation() {
 
 // The title of the owning controller (the same for a device that is none as for its parent).
 void AppendOwnerTitle(std::string& key, const DeviceHandle& device, SortKeyTitles* titles) {
-    if (!titles || device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !device->HasParent()) {
+    static constexpr KnownName kControllerName = "ATTR_NAME_CONTROLLER_NAME";
+    if (!titles || device->FindAttribute(kControllerName.text, kControllerName.key)) {
         key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
         return;
     }
+    // Empty without a parent too: one question, not two.
     const DeviceHandle parent = device->GetParent();
     if (!parent) {
         key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
@@ -115,7 +117,8 @@ DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset, bool* pass
 }
 
 void RecordSparePlacement(const DeviceHandle& drive, const DeviceHandle& placement) {
-    if (!placement || !placement->HasAttribute(ATTR_NAME_ARRAY_NUMBER)) return;
+    static constexpr KnownName kArrayNumber = ATTR_NAME_ARRAY_NUMBER;
+    if (!placement || !placement->FindAttribute(kArrayNumber.text, kArrayNumber.key)) return;
     const std::string text = PlacementText(placement, drive);
     if (!Holds(Placements(), text)) Placements().push_back(text);
 }
@@ -129,7 +132,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
     if (!device) return std::string();
     // The type is read once; every test below is one of it.
     std::string typeMade;
-    const std::string_view type = AttributeTextOf(*device, ATTR_NAME_TYPE, typeMade);
+    const std::string_view type = KnownTextOf(*device, ATTR_NAME_TYPE, typeMade);
     std::string key;
     key.reserve(64);
     AppendOwnerTitle(key, device, titles);

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <numeric>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "LIBKVTSCL/src/core/SortKeys.h"
+#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -53,10 +57,13 @@ Core::DeviceList FindAllBelow(const DeviceHandle& root, const std::string& type)
 }
 
 bool IsOtherPhysicalDrive(Core::Device& drive) {
+    // The type read once for the four kinds.
+    std::string made;
+    const std::string_view type = KnownTextOf(drive, ATTR_NAME_DRIVE_TYPE, made);
     for (const char* kind :
          {ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, ATTR_VALUE_DRIVE_TYPE_HBA_MODE,
           ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING, ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID})
-        if (drive.AttributeEquals(ATTR_NAME_DRIVE_TYPE, kind)) return true;
+        if (type == kind) return true;
     return false;
 }
 
@@ -106,9 +113,10 @@ std::string JoinIdParts(const Common::vector<std::string>& parts) {
     return joined;
 }
 
-void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
-                          DeviceVector& devices) {
-    if (!root) return;
+namespace {
+
+// CollectDevicesOfType without dropping the repeats.
+void AppendDevicesOfType(const DeviceHandle& root, const std::string& type, DeviceVector& devices) {
     const bool physical = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     Core::DeviceList collected;
     if (physical) {
@@ -136,6 +144,21 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
         for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
             devices.PushBack(*it);
     }
+}
+
+}  // namespace
+
+void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
+                          DeviceVector& devices) {
+    if (!root) return;
+    AppendDevicesOfType(root, type, devices);
+    KeepFirstOfEach(devices);
+}
+
+void CollectDevicesOfTypes(const DeviceHandle& root, std::initializer_list<const char*> types,
+                           DeviceVector& devices) {
+    if (!root) return;
+    for (const char* type : types) AppendDevicesOfType(root, type, devices);
     KeepFirstOfEach(devices);
 }
 
@@ -143,16 +166,22 @@ void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
 
 bool StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {
     KVTSCL_PRIVATE::ClearSparePlacements();
-    std::vector<std::pair<std::string, Common::shared_ptr<Core::Device>>> keyed;
-    keyed.reserve(devices.Size());
+    std::vector<std::string> keys;
+    keys.reserve(devices.Size());
     KVTSCL_PRIVATE::SortKeyTitles titles;
     for (const Common::shared_ptr<Core::Device>& device : devices)
-        keyed.emplace_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles), device);
+        keys.push_back(KVTSCL_PRIVATE::GetDeviceSortKey(device, physicalView, &titles));
+    // The places are sorted, not the keys and handles, which would be moved at every step.
     // std::string orders by unsigned bytes, a key before every longer key it begins.
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    devices.Clear();
-    for (auto& entry : keyed) devices.PushBack(std::move(entry.second));
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<Common::shared_ptr<Core::Device>>& held = devices.Std();
+    std::vector<Common::shared_ptr<Core::Device>> sorted;
+    sorted.reserve(held.size());
+    for (const std::uint32_t at : order) sorted.push_back(std::move(held[at]));
+    held = std::move(sorted);
     return !titles.orderDependent;
 }
 

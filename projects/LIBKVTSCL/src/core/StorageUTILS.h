@@ -22,6 +22,7 @@
 // Thread-safety: one command line, on the executor's thread.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "LIBKVTSCL/src/base/CLIContainers.h"
@@ -158,5 +159,9 @@ std::string GetDefaultRaidLevel(const Common::shared_ptr<Core::Device>& device,
 // spares), then drops every repeat of the whole vector.
 void CollectDevicesOfType(const Common::shared_ptr<Core::Device>& root, const std::string& type,
                           DeviceVector& devices);
+// CollectDevicesOfType for each type in turn, the repeats dropped once at the end (the same
+// vector: the first of each stays first however often it is dropped).
+void CollectDevicesOfTypes(const Common::shared_ptr<Core::Device>& root,
+                           std::initializer_list<const char*> types, DeviceVector& devices);
 
 }  // namespace KVTSCL_PRIVATE

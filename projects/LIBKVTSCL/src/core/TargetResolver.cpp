@@ -528,15 +528,20 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_LOCKED_ELSEWHERE,
                 {KVTSCL_PRIVATE::GetControllerDisplayName(candidate)}));
-        } else if (!CheckFirmwareState(candidate)) {
-            firmwareRefused_ = true;
-        } else if (!CheckApplicationVersion(candidate)) {
-            versionRefused_ = true;
-        } else if (!CheckCacheModuleState(candidate)) {
-            cacheRefused_ = true;
         } else {
-            RunWarnings(candidate);
-            targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
+            // One walk below the controller answers the firmware check and the warnings.
+            const KVTSCL_PRIVATE::ControllerSurvey survey =
+                KVTSCL_PRIVATE::SurveyController(candidate);
+            if (!CheckFirmwareState(candidate, survey)) {
+                firmwareRefused_ = true;
+            } else if (!CheckApplicationVersion(candidate)) {
+                versionRefused_ = true;
+            } else if (!CheckCacheModuleState(candidate)) {
+                cacheRefused_ = true;
+            } else {
+                RunWarnings(candidate, survey);
+                targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
+            }
         }
         if (!NoControllerRejected() && configDetail)
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(candidate, false));
@@ -583,8 +588,9 @@ std::string RefusalLine(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-bool TargetResolver::CheckFirmwareState(const DevicePtr& controller) {
-    KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, controller, true);
+bool TargetResolver::CheckFirmwareState(const DevicePtr& controller,
+                                        const KVTSCL_PRIVATE::ControllerSurvey& survey) {
+    KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, controller, true, survey);
     std::string explanation;
     if (StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_VORTANE_204_FIRMWARE_NEEDS_UPGRADE"))
         explanation = RefusalLine(
@@ -632,7 +638,8 @@ bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
     return false;
 }
 
-void TargetResolver::RunWarnings(const DevicePtr& controller) {
+void TargetResolver::RunWarnings(const DevicePtr& controller,
+                                 const KVTSCL_PRIVATE::ControllerSurvey& survey) {
     const std::string warning = KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX);
     const auto wrapped = [&](const char* key, const std::string& prefix) {
         KVT_GCC12_BOGUS_RESTRICT(
@@ -656,16 +663,9 @@ void TargetResolver::RunWarnings(const DevicePtr& controller) {
             "ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS",
             "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNFLUSHABLE_CACHE_FROM_LOCKED_SED")) {
         printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_LOCKED_SED_CONFIGURATION, warning));
-    } else if (!KVTSCL_PRIVATE::FindTargetDevices(
-                    controller, {{kTypeAttribute, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                 {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_LOCKED"}})
-                    .Empty()) {
+    } else if (survey.lockedVolume) {
         printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_LOCKED_SED_VOLUMES, warning));
-    } else if (!KVTSCL_PRIVATE::FindTargetDevices(
-                    controller,
-                    {{kTypeAttribute, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                     {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}})
-                    .Empty()) {
+    } else if (survey.selfEncryptingDrive) {
         printer_.PrintLine(wrapped(KVTSCL_PRIVATE::STR_CLI_SEDS_PRESENT, warning));
     }
 }

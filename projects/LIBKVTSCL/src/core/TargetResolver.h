@@ -35,6 +35,7 @@
 
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 class TargetResolver {
@@ -81,13 +82,14 @@ private:
     bool ReportOnce(bool value, const std::string& text);
 
     void AddCheckedControllers(const Core::DeviceList& candidates, bool refresh);
-    bool CheckFirmwareState(const DevicePtr& controller);
+    bool CheckFirmwareState(const DevicePtr& controller,
+                            const KVTSCL_PRIVATE::ControllerSurvey& survey);
     bool CheckApplicationVersion(const DevicePtr& controller);
     bool CheckCacheModuleState(const DevicePtr& controller);
     // An empty line, the controller as the plain show prints it, then the explanation: as a line
     // (asLine) or as it stands.
     void PrintRefusal(const DevicePtr& controller, const std::string& explanation, bool asLine);
-    void RunWarnings(const DevicePtr& controller);
+    void RunWarnings(const DevicePtr& controller, const KVTSCL_PRIVATE::ControllerSurvey& survey);
     bool IsLockedElsewhere(const DevicePtr& controller) const;
     bool NoControllerRejected() const;
 

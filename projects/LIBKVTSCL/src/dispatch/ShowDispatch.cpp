@@ -217,15 +217,19 @@ void StorageCLI::ShowConfig(bool detail) {
         printer_.PrintLine(std::string());
 
         KVTSCL_PRIVATE::DeviceVector ports;
-        KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PORT", ports);
+        KVTSCL_PRIVATE::DeviceVector enclosures;
+        {
+            // The two lists come from one walk of the controller; the ports' entries only print.
+            const Core::TypeSnapshotScope snapshots;
+            KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PORT", ports);
+            KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
+                                                 enclosures);
+        }
         context.SortDevices(ports, viewPhysical);
         KVTSCL_PRIVATE::ClearSparePlacements();
         ShowEach(show, ports);
         printer_.PrintLine(std::string());
 
-        KVTSCL_PRIVATE::DeviceVector enclosures;
-        KVTSCL_PRIVATE::CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
-                                             enclosures);
         ShowEach(show, enclosures);
         printer_.PrintLine(std::string());
 
@@ -234,11 +238,12 @@ void StorageCLI::ShowConfig(bool detail) {
             // The seven lists come from one walk of the controller (and one more after an
             // on-demand discovery that added devices).
             const Core::TypeSnapshotScope snapshots;
-            for (const char* type :
-                 {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
-                  "ATTR_VALUE_TYPE_REMOTE_VOLUME", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
-                  "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_SEP", "ATTR_VALUE_TYPE_TAPE_DRIVE"})
-                KVTSCL_PRIVATE::CollectDevicesOfType(controller, type, rest);
+            KVTSCL_PRIVATE::CollectDevicesOfTypes(
+                controller,
+                {"ATTR_VALUE_TYPE_ARRAY", "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
+                 "ATTR_VALUE_TYPE_REMOTE_VOLUME", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+                 "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_SEP", "ATTR_VALUE_TYPE_TAPE_DRIVE"},
+                rest);
         }
         context.SortDevices(rest, viewPhysical);
         KVTSCL_PRIVATE::ClearSparePlacements();

@@ -1,5 +1,6 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
@@ -22,19 +24,18 @@ namespace KVTSCL_PRIVATE {
 namespace {
 
 constexpr char kStorageEnclosureName[] = "Storage Enclosure";
+// The names a drive title looks up, with their keys made in the build.
+constexpr KnownName kPortName = "ATTR_NAME_PORT";
+constexpr KnownName kBoxName = "ATTR_NAME_BOX";
+constexpr KnownName kBayName = "ATTR_NAME_BAY";
+constexpr KnownName kRecordingName = "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT";
 
 std::string TextOf(const DevicePtr& device, const char* name) {
     return device->GetAttributeString(name);
 }
 
-// The text of a held value, as GetAttributeString gives it.
-std::string ValueText(const Core::AttributeValue& value) {
-    if (const std::string* held = value.Get<std::string>()) return *held;
-    return value.ToString();
-}
-
-// Appends a held value's text, zero-padded as ZeroPad pads it, without the copies ValueText and
-// ZeroPad make: a sort makes a title for every drive it meets.
+// Appends a held value's text, zero-padded as ZeroPad pads it, without the copies a text of the
+// value and ZeroPad make: a sort makes a title for every drive it meets.
 void AppendPadded(std::string& out, const Core::AttributeValue& value, std::uint32_t width) {
     const std::string* held = value.Get<std::string>();
     const std::string made = held ? std::string() : value.ToString();
@@ -107,28 +108,35 @@ std::string GetLogicalDriveTitle(Common::shared_ptr<Core::Device> device, std::u
 
 std::string GetPhysicalDriveTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width,
                                   bool withPrefix) {
-    if (!UsesBoxBayAddressing(device, false)) return std::string();
+    if (!device) return std::string();
+    // One lookup per part: the title is made for every drive a sort or a listing meets. A drive
+    // asked of itself answers UsesBoxBayAddressing by the box and bay looked up here.
+    const Core::AttributeValue* box = device->FindAttribute(kBoxName.text, kBoxName.key);
+    const Core::AttributeValue* bay = device->FindAttribute(kBayName.text, kBayName.key);
+    if (!(IsValidPhysicalDrive(*device) ? box && bay : UsesBoxBayAddressing(device, false)))
+        return std::string();
     std::string title;
     if (withPrefix) {
+        // Room for the prefix and the parts at once, not grown twice on the way.
+        title.reserve(40);
         title = "physicaldrive ";
         if (const Core::AttributeValue* recording =
-                device->FindAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")) {
-            const std::string text = ValueText(*recording);
+                device->FindAttribute(kRecordingName.text, kRecordingName.key)) {
+            std::string made;
+            const std::string_view text = ValueTextOf(recording, made);
             if (text != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
-                title = AttributeKeyToCLIWord(device, text) + " ";
+                title = AttributeKeyToCLIWord(device, std::string(text)) + " ";
         }
     }
-    // One lookup per part: the title is made for every drive a sort or a listing meets.
-    if (const Core::AttributeValue* port = device->FindAttribute("ATTR_NAME_PORT")) {
+    if (const Core::AttributeValue* port = device->FindAttribute(kPortName.text, kPortName.key)) {
         AppendPadded(title, *port, width);
         title += ':';
     }
-    if (const Core::AttributeValue* box = device->FindAttribute("ATTR_NAME_BOX")) {
+    if (box) {
         AppendPadded(title, *box, width);
         title += ':';
     }
-    if (const Core::AttributeValue* bay = device->FindAttribute("ATTR_NAME_BAY"))
-        AppendPadded(title, *bay, width);
+    if (bay) AppendPadded(title, *bay, width);
     if (device->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") &&
         device->HasAttribute("ATTR_NAME_LUN_NUMBER") &&
         Common::StringToUInt16(TextOf(device, "ATTR_NAME_LUN_NUMBER")) != 0)
@@ -268,6 +276,17 @@ const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& devi
                                     std::string_view name, const Core::AttributeValue* value) {
     made_.clear();
     if (!device || !value) return made_;
+    // The capacity is the blocks times the block size, when there is one.
+    const bool capacity = name == "ATTR_NAME_TOTAL_BLOCKS";
+    const Core::AttributeValue* size =
+        capacity ? device->FindAttribute("ATTR_NAME_BLOCK_SIZE") : nullptr;
+    Last* slot = nullptr;
+    for (Last& last : last_)
+        if (last.name == name.data()) slot = &last;
+    // The same values as the name's last ones: compared as held, no key made.
+    if (slot && slot->nameText == name && Holds(slot->first, *value) &&
+        (size ? Holds(slot->second, *size) : slot->second.kind == 0))
+        return *slot->text;
     // A value by its kind and content: a held number by its bytes, without the text ToString
     // makes (capacities are held as numbers).
     const auto append = [this](const Core::AttributeValue& held) {
@@ -290,19 +309,13 @@ const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& devi
     key_.assign(name);
     key_ += '\0';
     append(*value);
-    // The capacity is the blocks times the block size, when there is one.
-    const bool capacity = name == "ATTR_NAME_TOTAL_BLOCKS";
     if (capacity) {
         key_ += '\0';
-        if (const Core::AttributeValue* size = device->FindAttribute("ATTR_NAME_BLOCK_SIZE")) {
+        if (size) {
             key_ += '+';
             append(*size);
         }
     }
-    Last* slot = nullptr;
-    for (Last& last : last_)
-        if (last.name == name.data()) slot = &last;
-    if (slot && slot->key == key_) return *slot->text;
     if (!slot) {
         slot = &last_[nextLast_];
         nextLast_ = (nextLast_ + 1) % last_.size();
@@ -314,9 +327,43 @@ const std::string& DisplayTexts::Of(const Common::shared_ptr<Core::Device>& devi
             ? kept->second
             : texts_.emplace(key_, FormatAttributeForDisplay(device, std::string(name)))
                   .first->second;
-    slot->key = key_;
+    slot->nameText.assign(name);
+    MarkOf(slot->first, *value);
+    if (size)
+        MarkOf(slot->second, *size);
+    else
+        slot->second = Mark();
     slot->text = &text;
     return text;
+}
+
+bool DisplayTexts::Holds(const Mark& mark, const Core::AttributeValue& held) {
+    if (const std::string* text = held.Get<std::string>())
+        return mark.kind == 't' && mark.text == *text;
+    if (const std::uint64_t* number = held.Get<std::uint64_t>())
+        return mark.kind == 'u' && mark.bits == *number;
+    if (const std::int64_t* signedNumber = held.Get<std::int64_t>())
+        return mark.kind == 'i' && mark.bits == static_cast<std::uint64_t>(*signedNumber);
+    return mark.kind == 'o' && mark.text == held.ToString();
+}
+
+void DisplayTexts::MarkOf(Mark& mark, const Core::AttributeValue& held) {
+    mark.bits = 0;
+    if (const std::string* text = held.Get<std::string>()) {
+        mark.kind = 't';
+        mark.text.assign(*text);
+    } else if (const std::uint64_t* number = held.Get<std::uint64_t>()) {
+        mark.kind = 'u';
+        mark.bits = *number;
+        mark.text.clear();
+    } else if (const std::int64_t* signedNumber = held.Get<std::int64_t>()) {
+        mark.kind = 'i';
+        mark.bits = static_cast<std::uint64_t>(*signedNumber);
+        mark.text.clear();
+    } else {
+        mark.kind = 'o';
+        mark.text = held.ToString();
+    }
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -96,13 +96,25 @@ private:
     // By the name, a NUL and the value (for the capacity, a NUL and "+" and the block size when
     // there is one), a value as a letter for its kind and its text or bytes.
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
-    // The last key and text of a few names (by where the caller's name is): the next drive
-    // mostly has the same value, found by comparing its key, without hashing it.
+    // A value as the key holds it: the kind's letter and the text, or the number's bits.
+    struct Mark {
+        char kind = 0;
+        std::uint64_t bits = 0;
+        std::string text;
+    };
+    // The last name, values and text of a few names (by where the caller's name is): the next
+    // drive mostly has the same values, found by comparing them as held, without a key made or
+    // hashed. second is the block size of a capacity (kind 0 without one).
     struct Last {
         const char* name = nullptr;
-        std::string key;
+        std::string nameText;
+        Mark first;
+        Mark second;
         const std::string* text = nullptr;
     };
+    // MarkOf makes mark hold held's kind and content; Holds answers whether it does.
+    static bool Holds(const Mark& mark, const Core::AttributeValue& held);
+    static void MarkOf(Mark& mark, const Core::AttributeValue& held);
     std::array<Last, 8> last_;
     std::size_t nextLast_ = 0;
     std::string key_;

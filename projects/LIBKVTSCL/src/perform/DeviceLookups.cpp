@@ -178,7 +178,8 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
             taken = *found->DevicesBegin();
     }
     // The type looked up once for both tests.
-    const Core::AttributeValue* type = taken->FindAttribute(kTypeName);
+    static constexpr KnownName kType = kTypeName;
+    const Core::AttributeValue* type = taken->FindAttribute(kType.text, kType.key);
     if (!type) return taken;
     const std::string* held = type->Get<std::string>();
     const std::string made = held ? std::string() : type->ToString();
@@ -200,14 +201,25 @@ DevicePtr CopyDevicePointer(const DevicePtr& device) {
     return device;
 }
 
+bool IsValidPhysicalDrive(Core::Device& device) {
+    static constexpr KnownName kType = kTypeName;
+    return device.AttributeEquals(kType.text, kType.key, kPhysicalDrive) && device.IsValid();
+}
+
 bool UsesBoxBayAddressing(const DevicePtr& device, bool tape) {
     if (!device) return false;
+    const auto boxBay = [](Core::Device& drive) {
+        return drive.HasAttribute("ATTR_NAME_BOX") && drive.HasAttribute("ATTR_NAME_BAY");
+    };
+    // A drive asked of itself (the usual question) is the search's first find.
+    if (!tape && IsValidPhysicalDrive(*device)) return boxBay(*device);
     const DevicePtr drive = FindFirstOfType(device, tape ? kTapeDrive : kPhysicalDrive);
-    return drive && drive->HasAttribute("ATTR_NAME_BOX") && drive->HasAttribute("ATTR_NAME_BAY");
+    return drive && boxBay(*drive);
 }
 
 bool UsesPortAddressing(const DevicePtr& device) {
     if (!device) return false;
+    if (IsValidPhysicalDrive(*device)) return device->HasAttribute("ATTR_NAME_PORT");
     const DevicePtr drive = FindFirstOfType(device, kPhysicalDrive);
     return drive && drive->HasAttribute("ATTR_NAME_PORT");
 }
@@ -236,9 +248,9 @@ std::string GetEffectiveDriveType(const DevicePtr& device) {
 }
 
 std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made) {
-    if (!device || AttributeTextOf(*device, kTypeName, made) != kPhysicalDrive)
+    if (!device || KnownTextOf(*device, kTypeName, made) != kPhysicalDrive)
         return std::string_view();
-    const std::string_view type = AttributeTextOf(*device, "ATTR_NAME_DRIVE_TYPE", made);
+    const std::string_view type = KnownTextOf(*device, "ATTR_NAME_DRIVE_TYPE", made);
     // Only a drive unsupported for RAID has an effective type other than its own.
     if (type != "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") return type;
     made = GetEffectiveDriveType(device);
@@ -249,6 +261,10 @@ std::string_view AttributeTextOf(const Core::Device& device, std::string_view na
                                  std::string& made) {
     // The name is the caller's: its key is made by the call, not by code inlined here.
     return ValueTextOf(device.FindAttribute(name, Core::AttributeNameKey(name)), made);
+}
+
+std::string_view KnownTextOf(const Core::Device& device, KnownName name, std::string& made) {
+    return ValueTextOf(device.FindAttribute(name.text, name.key), made);
 }
 
 std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made) {

@@ -22,12 +22,14 @@
 // Thread-safety: the executor's thread; each read takes the device's own lock.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Core {
@@ -47,12 +49,23 @@ DevicePtr FindArrayOfDevice(DevicePtr device);
 DevicePtr FindPortOfDevice(DevicePtr device);
 DevicePtr FirstAssociatedDevice(const DevicePtr& device, const char* association);
 DevicePtr CopyDevicePointer(const DevicePtr& device);
+// device is a physical drive not marked deleted (a search for a drive below it finds it first).
+bool IsValidPhysicalDrive(Core::Device& device);
 bool UsesBoxBayAddressing(const DevicePtr& device, bool tape);
 bool UsesPortAddressing(const DevicePtr& device);
 std::string GetEffectiveDriveType(const DevicePtr& device);
 std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made);
 std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
                                  std::string& made);
+// An attribute name the code spells out, with its key (Core::AttributeNameKey) made in the build:
+// the lookups a listing makes for every device make no key each time.
+struct KnownName {
+    consteval KnownName(const char* name) : text(name), key(Core::AttributeNameKeyOf(name)) {}
+    const char* text;
+    std::uint64_t key;
+};
+// AttributeTextOf by such a name.
+std::string_view KnownTextOf(const Core::Device& device, KnownName name, std::string& made);
 std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made);
 bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b);
 Core::DeviceList UnassignedDrives(const DevicePtr& under);

@@ -5,6 +5,9 @@
 // spare rotation of SortKeys.h), or under the array the target named only. The walk stops at an
 // empty handle and at a device it met before, so a broken or cyclic association cannot loop.
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
 
@@ -102,20 +106,41 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         }
     }
 
-    // A walk meets a few devices: a list searched, not a set made, for each drive listed.
-    std::vector<const Core::Device*> visited;
-    if (!configView) visited.reserve(8);
+    // A walk meets a few devices: a list searched, not a set made, for each drive listed, kept in
+    // place up to a few.
+    std::array<const Core::Device*, 8> near{};
+    std::size_t nearCount = 0;
+    std::vector<const Core::Device*> far;
+    const auto seen = [&](const Core::Device* at) {
+        const auto nearEnd = near.begin() + static_cast<std::ptrdiff_t>(nearCount);
+        return std::find(near.begin(), nearEnd, at) != nearEnd ||
+               std::find(far.begin(), far.end(), at) != far.end();
+    };
+    // A drive that goes on to its parent (an unassigned one, mostly) climbs to the root. The
+    // parent such a climb went on from without meeting an array or a drive is kept, with the
+    // insertion count it was made at (a device joining a tree may change what lies above it): the
+    // next drive under it stops there with what that climb gave, nothing more.
+    const std::uint64_t insertions = Core::TypeSnapshot::InsertionsEverywhere();
+    GroupDevicePtr climbedFrom;
     GroupDevicePtr current = device;
-    // The type of current, read once for the tests of both the drive and the array.
+    // The type of current, read once for the tests of both the drive and the array (the tree's
+    // view walks nowhere).
     std::string typeMade;
-    std::string_view type = KVTSCL_PRIVATE::AttributeTextOf(*device, "ATTR_NAME_TYPE", typeMade);
+    std::string_view type = configView
+                                ? std::string_view()
+                                : KVTSCL_PRIVATE::KnownTextOf(*device, "ATTR_NAME_TYPE", typeMade);
     while (current && !configView && current->HasParent()) {
-        if (std::find(visited.begin(), visited.end(), current.Get()) != visited.end()) break;
-        visited.push_back(current.Get());
+        if (seen(current.Get())) break;
+        const bool firstStep = nearCount == 0;
+        if (nearCount < near.size())
+            near[nearCount++] = current.Get();
+        else
+            far.push_back(current.Get());
         GroupDevicePtr next;
         const bool drive = type == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
         const bool assigned = drive && IsAssignedDrive(current);
         const bool followAssociations = assigned && !IsLockedSed(current);
+        bool byParent = false;
         if (assigned && current->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
             next = KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_DATA_DRIVE");
         } else if (followAssociations &&
@@ -139,11 +164,18 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
             next = candidate;
         } else {
             next = current->GetParent();
+            byParent = true;
         }
         // An association that names nothing (or a parent gone) ends the walk.
         if (!next) break;
+        if (firstStep && drive && byParent) {
+            if (next == climbedParent && insertions == climbedInsertions) return heading;
+            climbedFrom = next;
+        }
         current = next;
-        type = KVTSCL_PRIVATE::AttributeTextOf(*current, "ATTR_NAME_TYPE", typeMade);
+        type = KVTSCL_PRIVATE::KnownTextOf(*current, "ATTR_NAME_TYPE", typeMade);
+        if (type == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE" || type == "ATTR_VALUE_TYPE_ARRAY")
+            climbedFrom = GroupDevicePtr();
         if (type == "ATTR_VALUE_TYPE_ARRAY" && current->HasAttribute("ATTR_NAME_ARRAY_NUMBER")) {
             const std::string number = current->GetAttributeString("ATTR_NAME_ARRAY_NUMBER");
             if (number != lastDriveGroup) {
@@ -151,6 +183,10 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
                 heading = ArrayHeading(current);
             }
         }
+    }
+    if (climbedFrom) {
+        climbedParent = climbedFrom;
+        climbedInsertions = insertions;
     }
     return heading;
 }

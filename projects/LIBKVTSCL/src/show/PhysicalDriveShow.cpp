@@ -6,6 +6,7 @@
 // drive) + " (port P:box B:bay N" + ", protocol" + " 4Kn" / " SMR-.." / " SED" + " media" +
 // ", size" + ", status" + the spare and boot-volume parts + ")". Drives addressed by SCSI bus
 // and target print bus:id instead.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -65,9 +66,9 @@ std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
     std::string bootMade;
     const std::string_view id = KVTSCL_PRIVATE::ValueTextOf(idValue, idMade);
     std::string text;
-    if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY", bootMade) == id)
+    if (KVTSCL_PRIVATE::KnownTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY", bootMade) == id)
         text = ", primary";
-    if (KVTSCL_PRIVATE::AttributeTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY", bootMade) == id)
+    if (KVTSCL_PRIVATE::KnownTextOf(*owner, "ATTR_NAME_BOOT_VOLUME_SECONDARY", bootMade) == id)
         text += text.empty() ? ", secondary" : " and secondary";
     if (text.empty()) return text;
     Core::DeviceFinder finder(drive);
@@ -81,9 +82,10 @@ std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
 // The parent whose owning controller a device shares: none for a controller (or a device
 // without a parent), which is its own.
 DriveShowPtr OwnerSharingParent(const DriveShowPtr& device) {
-    return device->HasAttribute("ATTR_NAME_CONTROLLER_NAME") || !device->HasParent()
-               ? DriveShowPtr()
-               : device->GetParent();
+    // GetParent is empty without a parent.
+    static constexpr KVTSCL_PRIVATE::KnownName kControllerName = "ATTR_NAME_CONTROLLER_NAME";
+    return device->FindAttribute(kControllerName.text, kControllerName.key) ? DriveShowPtr()
+                                                                            : device->GetParent();
 }
 
 }  // namespace
@@ -92,8 +94,11 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
                                 bool printControllerHeading) {
     if (!device) return;
     const Common::shared_ptr<Core::Device>& owner = DriveOwner(device);
-    if (printControllerHeading && !ssdInfo)
-        showPrinter.Print(NewControllerHeading(OwnerName(owner)));
+    // The headings are mostly the last ones, so empty: nothing to print.
+    const auto printHeading = [this](const std::string& heading) {
+        if (!heading.empty()) showPrinter.Print(heading);
+    };
+    if (printControllerHeading && !ssdInfo) printHeading(NewControllerHeading(OwnerName(owner)));
     if (configView && !pdBlankLineDone) {
         showPrinter.PrintLine(std::string());
         pdBlankLineDone = true;
@@ -101,8 +106,8 @@ void CShowOp::ShowPhysicalDrive(Common::shared_ptr<Core::Device> device, bool pr
     }
     // Asked for every drive, so the remembered group follows the drives shown.
     const std::string groupHeading = PhysicalDriveGroupHeading(device);
-    if (printGroupHeading) showPrinter.Print(groupHeading);
-    if (physicalView) showPrinter.Print(NewEnclosureHeading(device));
+    if (printGroupHeading) printHeading(groupHeading);
+    if (physicalView) printHeading(NewEnclosureHeading(device));
 
     if (detail)
         ShowPhysicalDriveDetail(device);
@@ -147,21 +152,21 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     // parenthesis): formatted once.
     std::string line;
     line.reserve(128);
-    const auto part = [&](const std::string& text, const char* label, const char* suffix,
+    // Views made at the calls, from the literals' known lengths.
+    const auto part = [&](const std::string& text, std::string_view label, std::string_view suffix,
                           std::int32_t width) {
         if (!text.empty()) CLIPrinter::AppendIndentedLines(line, text, label, suffix, width);
     };
-    // Each attribute is looked up once, for its tests and its text.
-    // The names are the caller's: their keys are made by the call, not by code inlined here.
-    const auto value = [&](const char* name) {
-        return drive->FindAttribute(name, Core::AttributeNameKey(name));
+    // Each attribute is looked up once, for its tests and its text, by a key the compiler made.
+    const auto value = [&](KVTSCL_PRIVATE::KnownName name) {
+        return drive->FindAttribute(name.text, name.key);
     };
     const auto display = [&](const char* name,
                              const Core::AttributeValue* held) -> const std::string& {
         return driveTexts.Of(drive, name, held);
     };
-    const auto piece = [&](const char* name, const Core::AttributeValue* held, const char* label,
-                           const char* suffix,
+    const auto piece = [&](const char* name, const Core::AttributeValue* held,
+                           std::string_view label, std::string_view suffix,
                            std::int32_t width) { part(display(name, held), label, suffix, width); };
     std::string made;
     std::string lun;
@@ -170,11 +175,16 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
         lun =
             KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
 
-    if (KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
+    const Core::AttributeValue* boxValue = value("ATTR_NAME_BOX");
+    const Core::AttributeValue* bayValue = value("ATTR_NAME_BAY");
+    // A drive asked of itself answers UsesBoxBayAddressing by the box and bay looked up here.
+    if (KVTSCL_PRIVATE::IsValidPhysicalDrive(*drive)
+            ? boxValue && bayValue
+            : KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
         const Core::AttributeValue* portValue = value("ATTR_NAME_PORT");
         const std::string port = display("ATTR_NAME_PORT", portValue);
-        const std::string box = display("ATTR_NAME_BOX", value("ATTR_NAME_BOX"));
-        const std::string bay = display("ATTR_NAME_BAY", value("ATTR_NAME_BAY"));
+        const std::string box = display("ATTR_NAME_BOX", boxValue);
+        const std::string bay = display("ATTR_NAME_BAY", bayValue);
         line += "      physicaldrive ";
         part(port, "", ":", 0);
         part(box, "", ":", 0);
@@ -209,14 +219,18 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
         line += ',';
     else
         piece("ATTR_NAME_PROTOCOL", protocol, ", ", "", 0);
-    if (const Core::AttributeValue* size = value("ATTR_NAME_BLOCK_SIZE");
-        size && KVTSCL_PRIVATE::ValueTextOf(size, made) == "4096")
-        line += " 4Kn";
+    // A held number compared as one, without its text printed.
+    if (const Core::AttributeValue* size = value("ATTR_NAME_BLOCK_SIZE")) {
+        const std::uint64_t* number = size->Get<std::uint64_t>();
+        if (number ? *number == 4096 : KVTSCL_PRIVATE::ValueTextOf(size, made) == "4096")
+            line += " 4Kn";
+    }
     if (const Core::AttributeValue* recording =
             value("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT")) {
-        const std::string text(KVTSCL_PRIVATE::ValueTextOf(recording, made));
+        // Compared in place: most drives have none, a name too long for a short string.
+        const std::string_view text = KVTSCL_PRIVATE::ValueTextOf(recording, made);
         if (text != "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE")
-            line += " " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(drive, text);
+            line += " " + KVTSCL_PRIVATE::AttributeKeyToCLIWord(drive, std::string(text));
     }
     if (drive->IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED")) line += " SED";
     piece("ATTR_NAME_MEDIA_TYPE", value("ATTR_NAME_MEDIA_TYPE"), " ", "", 0);

@@ -33,8 +33,7 @@ bool CShowOp::Perform(Common::shared_ptr<Core::Device> device,
     // The type read once for the dispatch (IsDeviceType's test).
     std::string made;
     const std::string_view type =
-        device ? KVTSCL_PRIVATE::AttributeTextOf(*device, "ATTR_NAME_TYPE", made)
-               : std::string_view();
+        device ? KVTSCL_PRIVATE::KnownTextOf(*device, "ATTR_NAME_TYPE", made) : std::string_view();
     const auto is = [&type](std::string_view wanted) { return type == wanted; };
     if (is("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
         ShowPhysicalDrive(device, !physicalView, true);

@@ -172,6 +172,10 @@ private:
     bool ownerNamed = false;
     Common::shared_ptr<Core::Device> namedOwner;
     std::string ownerName;
+    // The parent an unassigned drive's walk to its group climbed from without meeting an array or
+    // a drive, and the device insertions counted then (DriveGroupHeadings.cpp).
+    Common::shared_ptr<Core::Device> climbedParent;
+    std::uint64_t climbedInsertions = 0;
     // The display texts of the drive lines, shared by the drives of the show.
     mutable KVTSCL_PRIVATE::DisplayTexts driveTexts;
 
