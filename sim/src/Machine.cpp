@@ -68,18 +68,20 @@ void MachineState::LiveDisksOf(std::size_t a, std::vector<DiskRef>& out,
     };
     if (ref.controller) {
         const std::string prefix = ref.id + "&ld";
+        // A listing makes each disk in place: a rescan lists every logical drive.
+        DiskRef one;
         auto add = [&](auto n, LogicalDrive& ld) {
             if (!ld.exposed) return;
-            DiskRef d;
+            DiskRef& d = onlyKey ? one : out.emplace_back();
             const std::string number = std::to_string(n);
             d.key.reserve(prefix.size() + number.size());
             d.key.append(prefix).append(number);
             d.adapter = a;
             d.unit.append("ld").append(number);
             d.ld = &ld;
-            d.busType = "RAID";
+            d.busType.assign("RAID", 4);
             d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
-            keep(d);
+            if (onlyKey) keep(d);
         };
         // One key names at most one logical drive: look it up rather than list them all.
         if (onlyKey && onlyKey->compare(0, prefix.size(), prefix) == 0) {

@@ -633,7 +633,7 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysBesideArraysNumberedAgainAfter
 }
 // The reread between two steps answers a device's questions from its last look at it only while
 // nothing changed since: an array numbered again, or a device whose type changed, between two
-// questions is seen at the second.
+// questions is seen at the second, whether or not another device was asked about in between.
 TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQuestions) {
     configtest::InFreshProcess([&] {
         Begin();
@@ -643,13 +643,14 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQue
         const std::vector<std::pair<const char*, std::function<void()>>> changes = {
             {"numbered again",
              [&] {
+                 const auto number = static_cast<std::uint16_t>(held.GetArrayNumber() + 1);
                  controller_->ReceiveDevice(Common::shared_ptr<Core::Device>(
-                     new Schema::Array(5, held.GetLogicalDriveMap(), held.GetDataDriveMap(),
+                     new Schema::Array(number, held.GetLogicalDriveMap(), held.GetDataDriveMap(),
                                        held.GetTransientDriveMap(), held.GetSpareDriveMap(),
                                        held.GetActiveSpareDriveMap(), held.GetFailedDriveMap(),
                                        held.GetLogicalDevices(), held.GetSpareRebuildMode(),
                                        held.GetAccelerationMode())));
-                 ASSERT_EQ(held.GetArrayNumber(), 5u);
+                 ASSERT_EQ(held.GetArrayNumber(), number);
              }},
             {"another type",
              [&] {
@@ -657,13 +658,23 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQue
                                      Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
              }},
         };
-        for (const auto& [what, change] : changes) {
-            // Drive 7 lies in no array: the array is untouched and keeps its associations.
-            Operations::QuickConfigurationRereadPredicate reread(controller_, {7});
-            EXPECT_TRUE(reread.KeepsAssociations(array)) << what;
-            EXPECT_FALSE(reread.VisitDevice(array, true)) << what;
-            change();
-            EXPECT_FALSE(reread.KeepsAssociations(array)) << what;
+        for (const bool between : {false, true}) {
+            for (const auto& [what, change] : changes) {
+                SCOPED_TRACE(between ? "the controller asked in between" : "nothing in between");
+                // Drive 7 lies in no array: the array is untouched and keeps its associations.
+                Operations::QuickConfigurationRereadPredicate reread(controller_, {7});
+                EXPECT_TRUE(reread.KeepsAssociations(array)) << what;
+                EXPECT_FALSE(reread.VisitDevice(array, true)) << what;
+                if (between) {
+                    EXPECT_TRUE(reread.VisitDevice(controller_, true)) << what;
+                }
+                change();
+                if (between) {
+                    EXPECT_TRUE(reread.VisitDevice(controller_, true)) << what;
+                }
+                EXPECT_FALSE(reread.KeepsAssociations(array)) << what;
+            }
+            array->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
         }
     });
 }

@@ -351,6 +351,62 @@ TEST_F(ArrayDiscovery, ArraysWithoutLogicalDrivesStayUnlessMarkedOrOverlapping) 
               Shapes());
 }
 
+// An array still waiting for its logical drive is what the pass makes of its data and spare
+// drives alone: whatever else the tree's device holds (other maps, a rebuild mode without spares,
+// another number, maps of other sizes) is made so again, and one that already is stays as it is.
+TEST_F(ArrayDiscovery, ArraysWaitingForALogicalDriveAreMadeOfTheirDataAndSparesAlone) {
+    const auto map = [](std::uint16_t drives, std::initializer_list<std::uint16_t> bits) {
+        PhysicalDriveMap made(drives);
+        for (std::uint16_t d : bits) made.SetBit(d);
+        return made;
+    };
+    const struct {
+        const char* name;
+        std::uint16_t number;
+        std::initializer_list<std::uint16_t> data, transient, spares, activeSpares, failed;
+        std::uint32_t mode;
+        std::uint16_t logicalSize, physicalSize;
+        const char* shape;
+        std::uint32_t modeAfter;
+    } cases[] = {
+        {"as discovery makes it", 1, {4, 5}, {}, {}, {}, {}, 0, 64, 128, "A1 ld{} d{4,5}", 0},
+        {"with spares", 1, {4, 5}, {}, {6}, {}, {}, 1, 64, 128, "A1 ld{} d{4,5} s{6}", 1},
+        {"transient drives", 1, {4, 5}, {6}, {}, {}, {}, 0, 64, 128, "A1 ld{} d{4,5}", 0},
+        {"active spares", 1, {4, 5}, {}, {6}, {6}, {}, 1, 64, 128, "A1 ld{} d{4,5} s{6}", 1},
+        {"failed drives", 1, {4, 5}, {}, {}, {}, {5}, 0, 64, 128, "A1 ld{} d{4,5}", 0},
+        {"a mode without spares", 1, {4, 5}, {}, {}, {}, {}, 1, 64, 128, "A1 ld{} d{4,5}", 0},
+        {"another number", 4, {4, 5}, {}, {}, {}, {}, 0, 64, 128, "A1 ld{} d{4,5}", 0},
+        {"smaller maps", 1, {4, 5}, {}, {}, {}, {}, 0, 32, 64, "A1 ld{} d{4,5}", 0},
+        {"no data drives", 1, {}, {6}, {}, {}, {}, 0, 64, 128, "A1 ld{} d{}", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(Mirror(1, 2));
+        ASSERT_TRUE(Pass().IsSuccess());
+        const PhysicalDriveMap data = map(128, c.data);
+        controller_->ReceiveDevice(Ptr(new Schema::Array(
+            c.number, LogicalDriveMap(c.logicalSize), data, map(c.physicalSize, c.transient),
+            map(128, c.spares), map(c.physicalSize, c.activeSpares), map(c.physicalSize, c.failed),
+            {}, c.mode, 1)));
+        // The discovery alone: a reenumeration would first mark the array, and no marked array
+        // is left as it is.
+        ASSERT_TRUE(Run().IsSuccess());
+        const std::vector<Schema::Array*> arrays = Arrays();
+        ASSERT_EQ(2u, arrays.size());
+        Schema::Array& waiting = *arrays[1];
+        EXPECT_EQ(Shape(waiting), c.shape);
+        EXPECT_EQ(waiting.GetSpareRebuildMode(), c.modeAfter);
+        EXPECT_EQ(waiting.GetAccelerationMode(), 1u);
+        EXPECT_EQ(waiting.GetAttributeString(ATTR_NAME_ARRAY_NUMBER), "1");
+        // The sizes of the maps discovery makes for the controller.
+        EXPECT_EQ(waiting.GetLogicalDriveMap().BitCapacity(),
+                  LogicalDriveMap(Controller()).BitCapacity());
+        for (DriveMap* made : {&waiting.GetTransientDriveMap(), &waiting.GetActiveSpareDriveMap(),
+                               &waiting.GetFailedDriveMap()})
+            EXPECT_EQ(made->BitCapacity(), PhysicalDriveMap(Controller()).BitCapacity());
+    }
+}
+
 TEST_F(ArrayDiscovery, AFailedPassAddsNothingAndKeepsWhatThePreviousOneFound) {
     Start(Mirror(1, 2) + ", " + Mirror(3, 4) + ", " + Mirror(5, 6) + ", " + Mirror(7, 8), "", 32);
     ASSERT_TRUE(Pass().IsSuccess());

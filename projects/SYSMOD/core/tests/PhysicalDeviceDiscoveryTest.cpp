@@ -62,6 +62,14 @@ protected:
                                         {DeviceAddress::kTarget, "CISS:0000000000000000"},
                                         {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
     }
+    // A second controller, on another path.
+    std::string OtherController() {
+        return sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL2"},
+                                        {DeviceAddress::kNodePath, "\\\\?\\ctl2"},
+                                        {DeviceAddress::kProtocol, "0"},
+                                        {DeviceAddress::kTarget, "CISS:0000000000000000"},
+                                        {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    }
     std::vector<std::uint32_t> Allocations() {
         std::vector<std::uint32_t> out;
         for (const auto& c : io.Calls()) {
@@ -217,12 +225,7 @@ TEST_F(ReportTest, LogicalReportListedAgainFollowsTheEntriesAndTheController) {
     EXPECT_EQ(first.Find(0)->second, second.Find(0)->second);
     EXPECT_EQ("11111111111111111111111111111111", field(first, 1, DeviceAddress::kUniqueId));
     EXPECT_EQ("22222222222222222222222222222222", field(second, 1, DeviceAddress::kUniqueId));
-    const std::string otherController =
-        sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL2"},
-                                 {DeviceAddress::kNodePath, "\\\\?\\ctl2"},
-                                 {DeviceAddress::kProtocol, "0"},
-                                 {DeviceAddress::kTarget, "CISS:0000000000000000"},
-                                 {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    const std::string otherController = OtherController();
     const Disc::LocalLogicalDeviceMap other = list(otherController, 0x22);
     ASSERT_EQ(2u, other.Size());
     EXPECT_EQ("PCI\\CTL2", field(other, 0, DeviceAddress::kControllerPath));
@@ -259,12 +262,7 @@ TEST_F(ReportTest, PhysicalReportListedAgainGivesWhatAFirstListingGives) {
     tape[0].flags = 1;  // drive 5 answers as a tape drive
     std::vector<Entry> sep = before;
     sep[2].type = 6;  // the expander is a SEP
-    const std::string other =
-        sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL2"},
-                                 {DeviceAddress::kNodePath, "\\\\?\\ctl2"},
-                                 {DeviceAddress::kProtocol, "0"},
-                                 {DeviceAddress::kTarget, "CISS:0000000000000000"},
-                                 {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    const std::string other = OtherController();
     struct Row {
         const char* name;
         std::string controller;
@@ -284,6 +282,82 @@ TEST_F(ReportTest, PhysicalReportListedAgainGivesWhatAFirstListingGives) {
         const std::vector<std::string> again = list(row.controller, row.entries, false);
         EXPECT_EQ(list(row.controller, row.entries, true), again);
         EXPECT_EQ(row.entries.size(), again.size());
+    }
+}
+
+// Listed again after a first listing, the logical report gives what a first listing gives (on a
+// thread that listed nothing before), whatever changed in between: nothing, an entry's number,
+// kind or id, entries left or joined after the others, the controller.
+TEST_F(ReportTest, LogicalReportListedAgainGivesWhatAFirstListingGives) {
+    struct Row {
+        std::uint16_t number;
+        bool external;
+        std::uint8_t id;
+    };
+    const auto report = [](const std::vector<Row>& rows) {
+        Bytes out(8, 0);
+        for (const Row& r : rows) {
+            Bytes row(24, 0);
+            Common::PutLe16(row, 0, r.number);
+            row[4] = r.external ? 1 : 0;
+            for (int i = 8; i < 24; ++i) row[i] = static_cast<std::uint8_t>(r.id + i);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        Common::PutBe32(out, 0, static_cast<std::uint32_t>(out.size() - 8));
+        return out;
+    };
+    const auto list = [&](const std::string& controller, const std::vector<Row>& rows, bool first) {
+        const Bytes bytes = report(rows);
+        io.Push(Answer(bytes));
+        if (!rows.empty()) io.Push(Answer(bytes));  // an empty list takes one command
+        Common::list<std::string> external;
+        Disc::LocalLogicalDeviceMap local;
+        unsigned count = 0;
+        const auto run = [&] { count = Disc::DiscoverLogicalDevices(controller, external, local); };
+        if (first)
+            std::thread(run).join();
+        else
+            run();
+        std::vector<std::string> out{std::to_string(count)};
+        for (const std::string& address : external) out.push_back("external " + address);
+        for (const auto& [number, address] : local)
+            out.push_back(std::to_string(number) + " " + address);
+        return out;
+    };
+    const std::vector<Row> before = {{0, false, 0x10}, {1, false, 0x20}, {2, true, 0x30}};
+    std::vector<Row> renumbered = before;
+    renumbered[1].number = 3;
+    std::vector<Row> external = before;
+    external[0].external = true;
+    std::vector<Row> id = before;
+    id[2].id = 0x40;
+    const std::string other = OtherController();
+    struct Case {
+        const char* name;
+        std::string controller;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"nothing changed", Controller(), before},
+        {"an entry renumbered", Controller(), renumbered},
+        {"an entry external", Controller(), external},
+        {"an entry's id", Controller(), id},
+        {"an entry left", Controller(), {before[0], before[1]}},
+        {"an entry joined", Controller(), {before[0], before[1], before[2], {4, false, 0x50}}},
+        {"an entry joined with a number listed",
+         Controller(),
+         {before[0], before[1], before[2], {1, false, 0x60}}},
+        {"all entries left", Controller(), {}},
+        {"another controller", other, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list(Controller(), before, false);
+        const std::vector<std::string> again = list(c.controller, c.rows, false);
+        EXPECT_EQ(list(c.controller, c.rows, true), again);
+        EXPECT_EQ(std::to_string(c.rows.size()), again.front());
+        // Listed once more, the same.
+        EXPECT_EQ(list(c.controller, c.rows, false), again);
     }
 }
 

@@ -29,12 +29,14 @@ namespace {
 Common::shared_ptr<Core::Device> ArrayOnDrive(const Common::shared_ptr<Core::Device>& controller,
                                               std::uint16_t drive,
                                               const std::set<const Core::Device*>& before) {
-    for (const auto& found : Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+    Common::shared_ptr<Core::Device> made;
+    Schema::EachArrayOf(controller, [&](const Common::shared_ptr<Core::Device>& found) {
+        if (made) return;
         auto* array = dynamic_cast<Schema::Array*>(found.Get());
-        if (array && before.count(found.Get()) == 0 && array->GetDataDriveMap().IsBitSet(drive))
-            return found;
-    }
-    return Common::shared_ptr<Core::Device>();
+        if (array && array->GetDataDriveMap().IsBitSet(drive) && before.count(found.Get()) == 0)
+            made = found;
+    });
+    return made;
 }
 
 }  // namespace
@@ -137,10 +139,10 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
         controller->Reenumerate(logical);
         const auto array = ArrayOnDrive(controller, drive, arraysBefore_);
         // An array the reread lost, or one that cannot take its logical drive, fails the run:
-        // it would be left without one.
-        const auto create = array && array->HasOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)
-                                ? array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)
-                                : Common::shared_ptr<Core::DeviceOperation>();
+        // it would be left without one. The lookup runs the creation's filter (over the
+        // controller's logical drives) once and answers none when it refuses.
+        const auto create = array ? array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)
+                                  : Common::shared_ptr<Core::DeviceOperation>();
         if (!create) {
             result =
                 Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);

@@ -29,8 +29,10 @@ const Core::AttributeValue* TypeOf(const Core::Device& device) {
 
 QuickConfigurationRereadPredicate::QuickConfigurationRereadPredicate(
     const Common::shared_ptr<Core::Device>& controller, std::vector<std::uint16_t> drives)
-    : drives_(std::move(drives)),
-      arrays_(Schema::DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+    : drives_(std::move(drives)) {
+    Schema::EachArrayOf(controller, [&](const Common::shared_ptr<Core::Device>& found) {
+        arrays_.push_back(found);
+    });
     before_.reserve(arrays_.size());
     for (const auto& found : arrays_)
         if (auto* array = dynamic_cast<Schema::Array*>(found.Get()))
@@ -76,41 +78,41 @@ QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindO
     if (!device) return Kind::Other;
     const std::uint64_t generation = Core::TreeGeneration();
     if (last_.device == device.Get() && last_.generation == generation) return last_.kind;
-    const Kind kind = FindKind(device);
+    const Kind kind = FindKind(*device);
     last_ = Known{device.Get(), generation, kind};
     return kind;
 }
 
 QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindKind(
-    const Common::shared_ptr<Core::Device>& device) const {
-    const Core::AttributeValue* type = TypeOf(*device);
+    Core::Device& device) const {
+    const auto before = before_.find(&device);
+    // Read before the type: a change after it gives the next look another stamp.
+    const std::uint64_t stamp = before != before_.end() ? device.ContentStamp() : 0;
+    if (before != before_.end() && stamp == before->second.arrayStamp)
+        return NamedArray(before->second) ? Kind::Array : Kind::UntouchedArray;
+    const Core::AttributeValue* type = TypeOf(device);
     if (type == nullptr) return Kind::Other;
-    if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        return Untouched(device->GetParent()) ? Kind::UntouchedLogicalDrive : Kind::LogicalDrive;
-    if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY))
-        return NamedArray(*device) ? Kind::Array : Kind::UntouchedArray;
+    if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        // Untouched below an untouched array (or logical drive).
+        const Common::shared_ptr<Core::Device> parent = device.GetParent();
+        return parent && IsUntouched(FindKind(*parent)) ? Kind::UntouchedLogicalDrive
+                                                        : Kind::LogicalDrive;
+    }
+    if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY)) {
+        // An array new since the pass began is named.
+        if (before == before_.end()) return Kind::Array;
+        before->second.arrayStamp = stamp;
+        return NamedArray(before->second) ? Kind::Array : Kind::UntouchedArray;
+    }
     if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return Kind::Controller;
     return Kind::Other;
 }
 
-// An array not named, or a logical drive below one.
-bool QuickConfigurationRereadPredicate::Untouched(
-    const Common::shared_ptr<Core::Device>& device) const {
-    if (!device) return false;
-    const Core::AttributeValue* type = TypeOf(*device);
-    if (type == nullptr) return false;
-    if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return Untouched(device->GetParent());
-    return IsKind(*type, ATTR_VALUE_TYPE_ARRAY) && !NamedArray(*device);
-}
-
-// Named: it holds a named drive, or it is new or numbered again since the pass began (its label
-// and everything else read from its number would be stale). The arrays before are found by
-// address in a table that holds them as arrays already.
-bool QuickConfigurationRereadPredicate::NamedArray(const Core::Device& device) const {
-    const auto before = before_.find(&device);
-    if (before == before_.end()) return true;
-    Schema::Array& array = *before->second.array;
-    if (array.GetArrayNumber() != before->second.number) return true;
+// Named: it holds a named drive, or it is numbered again since the pass began (its label and
+// everything else read from its number would be stale).
+bool QuickConfigurationRereadPredicate::NamedArray(const Before& before) const {
+    Schema::Array& array = *before.array;
+    if (array.GetArrayNumber() != before.number) return true;
     const PhysicalDriveMap& data = array.GetDataDriveMap();
     for (const std::uint16_t drive : drives_)
         if (data.IsBitSet(drive)) return true;

@@ -61,19 +61,22 @@ private:
     // last answer is kept with the tree generation it was found under, which any change of what
     // it was read from (a type, a parent, an array's number or drives) advances.
     Kind KindOf(const Common::shared_ptr<Core::Device>& device) const;
-    Kind FindKind(const Common::shared_ptr<Core::Device>& device) const;
-    bool Untouched(const Common::shared_ptr<Core::Device>& device) const;
-    bool NamedArray(const Core::Device& device) const;
+    Kind FindKind(Core::Device& device) const;
 
     std::vector<std::uint16_t> drives_;
     // The arrays before the pass (held, so that no new one takes an old one's address) and, by
-    // address, their numbers then.
+    // address, their numbers then. The generation advances at nearly every step of a pass, so
+    // each array also keeps the content stamp of its attributes under which its type was last
+    // found to be an array: while the stamp is the same, so is the type, and only its number and
+    // drives are looked at again.
     struct Before {
         Schema::Array* array;
         std::uint16_t number;
+        mutable std::uint64_t arrayStamp = 0;
     };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
     std::unordered_map<const Core::Device*, Before> before_;
+    bool NamedArray(const Before& before) const;
     // The last device asked, its kind and the generation then. A device leaves the tree, and can
     // free its address for another, only through a change that advances the generation.
     struct Known {

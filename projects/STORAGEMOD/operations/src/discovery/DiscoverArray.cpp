@@ -68,18 +68,61 @@ struct ArrayInfo {
     std::uint8_t acceleration = 0;
 };
 
+// What an array found holds, as Holds compares it with an array of the tree.
+struct ArrayView {
+    const DriveMap& logicalDrives;
+    const DriveMap& data;
+    const DriveMap& transient;
+    const DriveMap& spares;
+    const DriveMap& activeSpares;
+    const DriveMap& failed;
+    std::uint32_t spareActivationMode;
+    std::uint8_t acceleration;
+};
+
+// Empty maps of the controller's sizes, made once per discovery for the arrays read in place.
+struct EmptyMaps {
+    explicit EmptyMaps(const BMICDevice& controller) : logical(controller), physical(controller) {}
+    LogicalDriveMap logical;
+    PhysicalDriveMap physical;
+};
+
 // One array found: the decoded record of its first logical drive as it stands, copied only when
 // another logical drive merges into it or the maps change (most arrays of a large configuration
-// hold one logical drive, and every reread gathers them all again), with its logical devices.
+// hold one logical drive, and every reread gathers them all again), with its logical devices. An
+// array of the tree still waiting for its logical drive is read in place, and copied only when a
+// new device is built from it: each pass finds all of them again.
 class GatheredArray {
 public:
     explicit GatheredArray(std::shared_ptr<const ArrayInfo> first) : shared_(std::move(first)) {}
-    GatheredArray(const BMICDevice& controller, const DriveMap& data, const DriveMap& spares)
-        : own_(std::in_place, controller, data, spares) {}
+    GatheredArray(const BMICDevice& controller, Schema::Array& kept)
+        : controller_(&controller), kept_(&kept) {}
 
-    const ArrayInfo& Info() const { return own_ ? *own_ : *shared_; }
+    const DriveMap& Data() const { return kept_ ? kept_->GetDataDriveMap() : Info().data; }
+    bool HasTransient() const { return !kept_ && !Info().transient.IsEmpty(); }
+    // empty serves an array read in place (its spares and mode are the array's, the maps it has
+    // no part in empty).
+    ArrayView View(const std::optional<EmptyMaps>& empty) const {
+        if (!kept_) {
+            const ArrayInfo& info = Info();
+            return {info.logicalDrives, info.data,   info.transient,           info.spares,
+                    info.activeSpares,  info.failed, info.spareActivationMode, info.acceleration};
+        }
+        return {empty->logical,  kept_->GetDataDriveMap(),
+                empty->physical, kept_->GetSpareDriveMap(),
+                empty->physical, empty->physical,
+                KeptSpareMode(), kept_->GetAccelerationMode()};
+    }
+    // What a new device is built from: the record, copied only for an array read in place.
+    const ArrayInfo& Record() { return kept_ ? Own() : Info(); }
     ArrayInfo& Own() {
-        if (!own_) {
+        if (kept_) {
+            ArrayInfo& record =
+                own_.emplace(*controller_, kept_->GetDataDriveMap(), kept_->GetSpareDriveMap());
+            record.spareActivationMode = KeptSpareMode();
+            record.acceleration = kept_->GetAccelerationMode();
+            kept_ = nullptr;
+        } else if (!own_) {
             own_.emplace(*shared_);
             shared_.reset();
         }
@@ -89,8 +132,15 @@ public:
     Schema::Array::LogicalDeviceList records;
 
 private:
+    const ArrayInfo& Info() const { return own_ ? *own_ : *shared_; }
+    std::uint32_t KeptSpareMode() const {
+        return kept_->GetSpareDriveMap().IsEmpty() ? 0 : kept_->GetSpareRebuildMode();
+    }
+
     std::shared_ptr<const ArrayInfo> shared_;
     std::optional<ArrayInfo> own_;
+    const BMICDevice* controller_ = nullptr;
+    Schema::Array* kept_ = nullptr;
 };
 using ArrayInfoList = std::list<GatheredArray>;
 
@@ -110,14 +160,14 @@ std::pair<ArrayInfoList::iterator, std::size_t> SharingEntry(Gathered& arrays,
                                                              const DriveMap& data) {
     for (const std::size_t holder : arrays.dataDrives.Sharing(data)) {
         const ArrayInfoList::iterator entry = arrays.byHolder[holder];
-        if (SharesDrive(entry->Info().data, data)) return {entry, holder};
+        if (SharesDrive(entry->Data(), data)) return {entry, holder};
     }
     return {arrays.list.end(), 0};
 }
 
 // Indexes the data drives of the entry just appended.
 void HoldArrayInfo(Gathered& arrays, ArrayInfoList::iterator entry) {
-    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->Info().data);
+    arrays.dataDrives.Hold(arrays.byHolder.size(), entry->Data());
     arrays.byHolder.push_back(entry);
 }
 
@@ -308,27 +358,32 @@ std::vector<Schema::Array*> ArraysOf(Schema::ArrayController& controller) {
 
 // Arrays below the controller (marked for removal or not) that have no logical drive and carry no
 // configuration-changed mark keep their drives, unless a found array shares their data drives.
-void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
+// Those with data drives are read in place: none of the arrays found before them shares one, so
+// no device built from those takes their place in the tree (Schema::Array::IsSameDevice) before
+// they are compared. True when one is.
+bool KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
                                     const std::vector<Schema::Array*>& arrays, Findings& findings) {
-    // Built in place: every pass keeps each array still waiting for its logical drive.
+    bool inPlace = false;
     for (Schema::Array* array : arrays) {
         if (!array->GetLogicalDriveMap().IsEmpty() || array->IsConfigurationChanged()) continue;
         const PhysicalDriveMap& data = array->GetDataDriveMap();
         if (SharingEntry(findings.arrays, data).first != findings.arrays.list.end()) continue;
-        findings.arrays.list.emplace_back(controller, data, array->GetSpareDriveMap());
+        findings.arrays.list.emplace_back(controller, *array);
         const ArrayInfoList::iterator entry = std::prev(findings.arrays.list.end());
-        ArrayInfo& record = entry->Own();
-        record.spareActivationMode = record.spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
-        record.acceleration = array->GetAccelerationMode();
+        if (data.IsEmpty())
+            entry->Own();
+        else
+            inPlace = true;
         HoldArrayInfo(findings.arrays, entry);
     }
+    return inPlace;
 }
 
 // The array, still in the tree, already holds what the discovery found for array number `number`:
 // merging a new device built from it would change nothing (Schema::Array::UpdateFrom and the
 // attributes its constructor sets).
-bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& found) {
-    const ArrayInfo& info = found.Info();
+bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& found,
+           const ArrayView& info) {
     if (array.GetArrayNumber() != number || array.IsConfigurationChanged() || !array.IsValid())
         return false;
     if (!array.GetLogicalDriveMap().SameBits(info.logicalDrives) ||
@@ -399,7 +454,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     if (!result.IsSuccess()) return result;
 
     const std::vector<Schema::Array*> arrays = ArraysOf(controller);
-    KeepArraysWithoutLogicalDrives(controller, arrays, findings);
+    std::optional<EmptyMaps> empty;
+    if (KeepArraysWithoutLogicalDrives(controller, arrays, findings)) empty.emplace(controller);
 
     LogicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(controller));
     for (auto& [number, entry] : findings.byLogicalDrive) {
@@ -419,15 +475,15 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     const Schema::ArrayController::ArrayMatching matching(controller);
     for (GatheredArray& found : findings.arrays.list) {
         // Removing from an empty map changes nothing: the record is copied only for a change.
-        if (!found.Info().transient.IsEmpty()) {
+        if (found.HasTransient()) {
             ArrayInfo& own = found.Own();
             own.transient.Remove(findings.allData);
             own.transient.Remove(findings.allSpares);
         }
         const std::uint16_t number = arrayNumber++;
         Schema::Array* const known = number < byNumber.size() ? byNumber[number] : nullptr;
-        if (known != nullptr && Holds(*known, number, found)) continue;
-        const ArrayInfo& info = found.Info();
+        if (known != nullptr && Holds(*known, number, found, found.View(empty))) continue;
+        const ArrayInfo& info = found.Record();
         controller.ReceiveDevice(Common::shared_ptr<Core::Device>(new Schema::Array(
             number, info.logicalDrives, info.data, info.transient, info.spares, info.activeSpares,
             info.failed, found.records, info.spareActivationMode, info.acceleration)));

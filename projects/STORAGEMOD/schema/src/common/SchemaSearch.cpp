@@ -114,7 +114,7 @@ namespace {
 // root and type (Core::TypeSnapshot), and what left the tree since is dropped here.
 // start is told how many the snapshot holds (an upper bound of those taken) before the first.
 template <class Start, class Take>
-void EachDeviceOfType(const DeviceHandle& root, const char* type, Start start, Take take) {
+void EachListedOfType(const DeviceHandle& root, const char* type, Start start, Take take) {
     if (!root) return;
     const auto list = Core::TypeSnapshot::Of(root, type);
     start(list->size());
@@ -126,7 +126,7 @@ void EachDeviceOfType(const DeviceHandle& root, const char* type, Start start, T
 
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
     DeviceHandleList found;
-    EachDeviceOfType(
+    EachListedOfType(
         root, type, [](std::size_t) {},
         [&](const DeviceHandle& device) { found.PushBack(device); });
     return found;
@@ -135,10 +135,26 @@ DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
 std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type) {
     std::vector<DeviceHandle> found;
     // Reserved at once: a walk over hundreds of drives grew it a dozen times.
-    EachDeviceOfType(
+    EachListedOfType(
         root, type, [&](std::size_t most) { found.reserve(most); },
         [&](const DeviceHandle& device) { found.push_back(device); });
     return found;
+}
+
+void EachDeviceOfType(const DeviceHandle& root, const char* type,
+                      Core::CallRef<void(const DeviceHandle&)> visit) {
+    EachListedOfType(
+        root, type, [](std::size_t) {}, visit);
+}
+
+void EachArrayOf(const DeviceHandle& controller, Core::CallRef<void(const DeviceHandle&)> visit) {
+    // A child is reached from the controller when neither is marked deleted.
+    if (!controller || !controller->IsValid()) return;
+    static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
+    for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it)
+        if (*it && (*it)->IsValid() &&
+            (*it)->AttributeEquals(ATTR_NAME_TYPE, typeKey, ATTR_VALUE_TYPE_ARRAY))
+            visit(*it);
 }
 
 DeviceHandleList FindPorts(DeviceHandle root) {

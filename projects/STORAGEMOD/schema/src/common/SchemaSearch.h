@@ -18,6 +18,7 @@
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/AttributeValue.h"
+#include "VELDMOD/core/src/CallRef.h"
 
 namespace Core {
 class Device;
@@ -56,6 +57,13 @@ DeviceHandleList FindPhysicalDrives(DeviceHandle root);
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type);
 // The same as a vector: for a caller that walks them several times or only reads them.
 std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type);
+// Each of them in turn, in the same order, without a list: for a caller that reads each once.
+void EachDeviceOfType(const DeviceHandle& root, const char* type,
+                      Core::CallRef<void(const DeviceHandle&)> visit);
+// The arrays below controller that DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY) finds, in its
+// order, read off the controller's children (arrays lie nowhere else) instead of the devices
+// below it.
+void EachArrayOf(const DeviceHandle& controller, Core::CallRef<void(const DeviceHandle&)> visit);
 // The ports (ATTR_VALUE_TYPE_PORT) at or below root.
 DeviceHandleList FindPorts(DeviceHandle root);
 // The device is an array of ATTR_VALUE_ARRAY_TYPE_CACHE (an SSD cache's array); false for none.

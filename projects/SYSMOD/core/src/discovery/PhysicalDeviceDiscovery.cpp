@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -467,6 +468,21 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
     return count;
 }
 
+namespace {
+
+// What this thread's last logical listing gave, with the controller and the report entries it
+// came from (the listing follows from these alone): a configuration change lists a controller's
+// logical devices again at every step, with the entries of the step before and one more.
+struct LastLogicalListing {
+    std::string controller;
+    std::vector<std::uint8_t> entries;
+    Common::list<std::string> external;
+    LocalLogicalDeviceMap local;
+};
+thread_local LastLogicalListing t_lastLogicalListing;
+
+}  // namespace
+
 unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std::string>& external,
                                 LocalLogicalDeviceMap& local) {
     external.Clear();
@@ -477,18 +493,33 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
     std::vector<std::uint8_t> data;
     std::uint32_t entries = 0;
     if (!ReadReport(controller, opcode, 0x01, data, entries)) return 0;
+    // A report that begins with the entries of the last listing of the controller: the listing
+    // of those is taken as it was, and only the entries after them are read.
+    LastLogicalListing& last = t_lastLogicalListing;
+    const std::uint8_t* listed = data.data() + kReportHeader;
+    const std::size_t bytes = std::size_t{entries} * kEntrySize;
+    const bool extend = !last.entries.empty() && last.controller == controller &&
+                        last.entries.size() <= bytes &&
+                        std::equal(last.entries.begin(), last.entries.end(), listed);
+    const auto from = extend ? static_cast<std::uint32_t>(last.entries.size() / kEntrySize) : 0;
+    last.controller.clear();
+    // The entries after are added to the last listing, which is then copied out once.
+    Common::list<std::string>& toExternal = extend ? last.external : external;
+    LocalLogicalDeviceMap& toLocal = extend ? last.local : local;
     const bool reversed = c[DeviceAddress::kPciSubsystemIds] == kReversedVolumeIdSubsystem;
     // The fields every entry shares are set once; each entry sets the four of its own.
     Fields f = ChildOf(c);
     f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
     f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-    ListingAddresses addresses(t_joinedEntries, controller);
-    for (std::uint32_t i = 0; i < entries; ++i) {
+    // The joined addresses of the last full listing serve a full one.
+    std::optional<ListingAddresses> addresses;
+    if (!extend) addresses.emplace(t_joinedEntries, controller);
+    for (std::uint32_t i = from; i < entries; ++i) {
         const std::size_t at = 8 + std::size_t{i} * kEntrySize;
         const std::uint8_t* e = data.data() + at;
         const std::uint16_t number = Common::GetLe16(data, at);
         const bool isExternal = e[4] == 1;
-        const std::string& address = addresses.At(e, [&] {
+        const auto join = [&] {
             std::uint8_t id[16];
             std::memcpy(id, e + 8, 16);
             if (isExternal && reversed) {
@@ -500,13 +531,24 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
             f[DeviceAddress::kNodeKind] =
                 isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
             return DeviceAddress::Join(f);
-        });
+        };
+        std::string joined;
+        const std::string& address = addresses ? addresses->At(e, join) : (joined = join());
         if (isExternal) {
-            external.PushBack(address);
+            toExternal.PushBack(address);
         } else {
-            local[number] = address;
+            toLocal[number] = address;
         }
     }
+    last.entries.assign(listed, listed + bytes);
+    if (extend) {
+        external = last.external;
+        local = last.local;
+    } else {
+        last.external = external;
+        last.local = local;
+    }
+    last.controller = controller;
     return entries;
 }
 

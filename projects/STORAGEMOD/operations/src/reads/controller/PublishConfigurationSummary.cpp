@@ -2,7 +2,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -38,12 +37,15 @@ struct Keyed {
 
 // The attribute's text as GetAttributeString gives it, read in place when the value holds one
 // (made, else, holds the text): the counts below ask it of every drive.
+std::string_view TextOf(const Core::AttributeValue& value, std::string& made) {
+    if (const std::string* held = value.Get<std::string>()) return *held;
+    made = value.ToString();
+    return made;
+}
+
 std::string_view TextOf(const Core::Device& device, const Keyed& name, std::string& made) {
     const Core::AttributeValue* value = name.Find(device);
-    if (value == nullptr) return {};
-    if (const std::string* held = value->Get<std::string>()) return *held;
-    made = value->ToString();
-    return made;
+    return value == nullptr ? std::string_view() : TextOf(*value, made);
 }
 
 const Keyed& ArrayType() {
@@ -82,46 +84,40 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
                   encryptedLds = 0, dataDrives = 0, cacheDrives = 0, spares = 0, unassigned = 0,
                   hbaMode = 0, encryptionDrives = 0;
     const Handle self = controller.GetSelf();
-    const std::vector<Handle> logicalDrives =
-        Schema::DevicesOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 
-    // The devices above an encrypted logical drive: an array among them holds one. Taken from the
-    // one listing of the controller's logical drives, not a search below each array. Each drive's
-    // encryption is asked once, for the counts below too.
-    std::vector<bool> encrypted(logicalDrives.size());
+    // One look at each logical drive: its counts, and the devices above an encrypted one (an
+    // array among them holds one), taken from the one listing of the controller's logical
+    // drives, not a search below each array.
     std::unordered_set<const Core::Device*> aboveEncrypted;
-    for (std::size_t i = 0; i < logicalDrives.size(); ++i) {
-        const Handle& ld = logicalDrives[i];
-        encrypted[i] = IsEncrypted(ld);
-        if (!encrypted[i]) continue;
-        for (Handle up = ld->GetParent(); up && up.Get() != self.Get(); up = up->GetParent())
-            if (!aboveEncrypted.insert(up.Get()).second) break;
-    }
-
-    for (const Handle& device : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_ARRAY)) {
-        ++arrays;
-        if (ArrayType().Equals(*device, ATTR_VALUE_ARRAY_TYPE_CACHE)) ++cacheArrays;
-        auto* array = dynamic_cast<Schema::Array*>(device.Get());
-        if (!array || aboveEncrypted.count(device.Get()) == 0) continue;
-        encryptionDrives =
-            static_cast<std::uint16_t>(encryptionDrives + array->GetDataDriveMap().CountSetBits());
-    }
-
     static const Keyed logicalDriveType(ATTR_NAME_LOGICAL_DRIVE_TYPE);
     static const Keyed accelerator(ATTR_NAME_ARRAY_ACCELERATOR);
-    for (std::size_t i = 0; i < logicalDrives.size(); ++i) {
-        const Handle& ld = logicalDrives[i];
-        if (logicalDriveType.Find(*ld) == nullptr) continue;
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Handle& ld) {
+        const bool encrypted = IsEncrypted(ld);
+        if (encrypted)
+            for (Handle up = ld->GetParent(); up && up.Get() != self.Get(); up = up->GetParent())
+                if (!aboveEncrypted.insert(up.Get()).second) break;
+        const Core::AttributeValue* typeValue = logicalDriveType.Find(*ld);
+        if (typeValue == nullptr) return;
         std::string made;
-        const std::string_view type = TextOf(*ld, logicalDriveType, made);
+        const std::string_view type = TextOf(*typeValue, made);
         if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
             ++dataLds;
-            if (encrypted[i]) ++encryptedLds;
+            if (encrypted) ++encryptedLds;
         } else if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) {
             ++cacheLds;
         }
         if (accelerator.Equals(*ld, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)) ++cachedLds;
-    }
+    });
+
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_ARRAY, [&](const Handle& device) {
+        ++arrays;
+        if (ArrayType().Equals(*device, ATTR_VALUE_ARRAY_TYPE_CACHE)) ++cacheArrays;
+        if (aboveEncrypted.empty()) return;
+        auto* array = dynamic_cast<Schema::Array*>(device.Get());
+        if (!array || aboveEncrypted.count(device.Get()) == 0) return;
+        encryptionDrives =
+            static_cast<std::uint16_t>(encryptionDrives + array->GetDataDriveMap().CountSetBits());
+    });
 
     Count(controller, ATTR_NAME_ARRAY_COUNT, arrays);
     Count(controller, ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, dataLds);
@@ -139,7 +135,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
 
     static const Keyed driveType(ATTR_NAME_DRIVE_TYPE);
     static const Keyed exposedToOs(ATTR_NAME_DRIVE_EXPOSED_TO_OS);
-    for (const Handle& drive : Schema::DevicesOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, [&](const Handle& drive) {
         std::string made;
         const std::string_view type = TextOf(*drive, driveType, made);
         // Asked only of the types it counts for.
@@ -161,7 +157,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
             ++unassigned;
             if (exposed()) ++hbaMode;
         }
-    }
+    });
     Count(controller, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT, dataDrives);
     Count(controller, ATTR_NAME_CACHE_PHYSICAL_DRIVE_COUNT, cacheDrives);
     Count(controller, ATTR_NAME_SPARE_PHYSICAL_DRIVE_COUNT, spares);
@@ -180,16 +176,16 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
                                     ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE) ||
         controller.GetAttributeString(ATTR_NAME_SSD_CACHING_VERSION) == "1")
         return;
-    for (const Handle& ld : logicalDrives) {
-        if (!ld->AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY,
-                                 ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK))
-            continue;
+    bool writeback = false;
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Handle& ld) {
+        writeback = writeback || ld->AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY,
+                                                     ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK);
+    });
+    if (writeback)
         Core::AttributeSubscriber::SetAttributeUnlessEmpty(
             controller,
             Core::Attribute(ATTR_NAME_SSD_CACHING_NOBATTERY_WARNING,
                             Core::AttributeValue(ATTR_VALUE_SSD_CACHING_NOBATTERY_WARNING_TRUE)));
-        break;
-    }
 }
 
 }  // namespace Operations
