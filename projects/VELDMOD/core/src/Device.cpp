@@ -132,16 +132,31 @@ Common::shared_ptr<Device> Device::GetParent() {
 void Device::WalkUp(CallRef<bool(Device&, const Common::shared_ptr<Device>*)> visit) {
     TreeLock lock(*this);
     if (deleted_ || !visit(*this, nullptr)) return;
-    // What IsValid and GetParent would answer, read under one lock of each device passed.
-    Common::shared_ptr<Device> at = parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
-    while (at) {
-        Common::shared_ptr<Device> next;
-        {
-            TreeLock atLock(*at);
-            if (at->deleted_ || !visit(*at, &at)) return;
-            if (at->parent_) next = at->parent_->GetSelf();
+    // The ancestors under this device's mutex (in a tree, all of them) stay in place while it is
+    // held: each is passed with the handle its parent's list holds, found once, and no handle
+    // made or lock taken for it. A step goes where GetParent would: to a parent its own parent
+    // lists, or to the top device when its GetSelf gives a handle.
+    Device* at = this;
+    while (Device* parent = at->parent_) {
+        if (parent->mutex_.Get() != mutex_.Get()) break;
+        if (Device* above = parent->parent_) {
+            const auto entry = above->FindChildEntry(parent);
+            if (entry == above->ChildrenEnd() || parent->deleted_ || !visit(*parent, &*entry))
+                return;
+        } else {
+            const Common::shared_ptr<Device> top = parent->GetSelf();
+            if (!top || parent->deleted_ || !visit(*parent, &top)) return;
         }
-        at = std::move(next);
+        at = parent;
+    }
+    if (!at->parent_) return;
+    // Above a device of another mutex, each step holds the next device's handle and lock.
+    Common::shared_ptr<Device> next = at->parent_->GetSelf();
+    while (next) {
+        const Common::shared_ptr<Device> step = std::move(next);
+        TreeLock stepLock(*step);
+        if (step->deleted_ || !visit(*step, &step)) return;
+        if (step->parent_) next = step->parent_->GetSelf();
     }
 }
 
