@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,13 +34,10 @@ struct AssociationTypeWalk {
 struct AssociationIndexScope::Index {
     std::map<std::pair<const Device*, std::string>, std::shared_ptr<AssociationCandidates>> lists;
     std::map<const Device*, AssociationTypeWalk> walks;
-    // By the address of a list's first entry (the lists are the classes' registries).
-    std::unordered_map<const void*, std::shared_ptr<const AssociationSteps>> steps;
     std::map<std::pair<const void*, const void*>, int> remembered;
     void Clear() {
         lists.clear();
         walks.clear();
-        steps.clear();
         remembered.clear();
     }
 };
@@ -105,35 +101,6 @@ void AssociationIndexScope::UseIndexes(bool use) {
 
 AssociationIndexScope* AssociationIndexScope::Current() {
     return g_associationScope;
-}
-
-namespace {
-
-std::shared_ptr<const AssociationSteps> PickSteps(OperationList::iterator first,
-                                                  OperationList::iterator last) {
-    auto steps = std::make_shared<AssociationSteps>();
-    for (auto it = first; it != last; ++it) {
-        const Common::shared_ptr<DeviceOperation>& prototype = *it;
-        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
-        if (!(prototype->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
-        steps->push_back(AssociationStep{prototype, prototype->GetNameText()});
-    }
-    return steps;
-}
-
-}  // namespace
-
-std::shared_ptr<const AssociationSteps> AssociationStepsOf(OperationList::iterator first,
-                                                           OperationList::iterator last) {
-    if (first == last) {
-        static const std::shared_ptr<const AssociationSteps> none =
-            std::make_shared<const AssociationSteps>();
-        return none;
-    }
-    if (!g_associationScope) return PickSteps(first, last);
-    std::shared_ptr<const AssociationSteps>& held = g_associationScope->GetIndex().steps[&*first];
-    if (!held) held = PickSteps(first, last);
-    return held;
 }
 
 int* RememberedInPass(const void* tag, const void* key) {
