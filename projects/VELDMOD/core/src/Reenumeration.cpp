@@ -270,6 +270,12 @@ private:
     std::shared_ptr<const ClassSteps> last_;
 };
 
+// Whether a pass has children of device to go through: most devices (a drive's PHYs) have none,
+// and take no snapshot then.
+bool HasAnyChild(Device& device) {
+    return device.ChildrenBegin() != device.ChildrenEnd();
+}
+
 // Set on a helper thread of a pass: its subtree's own children go through their passes in turn.
 thread_local bool t_passHelper = false;
 
@@ -473,7 +479,7 @@ void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
                                    ReenumeratePredicate& policy) {
     TreeLock lock(*this);
     if (!policy.KeepsAssociations(self)) ClearAssociations();
-    if (!policy.VisitDevice(self, false)) return;
+    if (!policy.VisitDevice(self, false) || !HasAnyChild(*this)) return;
     for (const auto& child : ChildHandleSnapshot(*this))
         child->ClearAssociationsPass(child, policy);
 }
@@ -535,7 +541,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         }
     }
 
-    if (!policy.VisitDevice(self, true)) return;
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     const ChildHandleSnapshot children(*this);
     PassChildren(
         children.Handles(), mutex_, policy,
@@ -567,7 +573,7 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
             AddUnavailableRecord(*operation, std::move(answer));
         }
     }
-    if (!policy.VisitDevice(self, true)) return;
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     for (const auto& child : ChildHandleSnapshot(*this))
         child->AssociationPass(child, policy, results);
 }
@@ -576,7 +582,7 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
                           const Common::shared_ptr<ReenumerateContext>& context,
                           OperationReturnList& results) {
     TreeLock lock(*this);
-    if (policy.VisitDevice(self, true))
+    if (policy.VisitDevice(self, true) && HasAnyChild(*this))
         PassChildren(
             ChildHandleSnapshot(*this).Handles(), mutex_, policy,
             [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
@@ -606,7 +612,7 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
     TreeLock lock(*this);
     writeOperationsPending_ = true;
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
-    if (!policy.VisitDevice(self, true)) return;
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     OperationReturnList none;
     PassChildren(
         ChildHandleSnapshot(*this).Handles(), mutex_, policy,
