@@ -302,8 +302,17 @@ bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& ca
     }
     // The drive's port looked up once: every drive is offered to its port on every reread.
     const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT, PortNameKey());
-    return drivePort != nullptr &&
-           SameEntryText(port->FindAttribute(ATTR_NAME_PORT_NAME), drivePort);
+    return drivePort != nullptr && SameEntryText(PortName(*port), drivePort);
+}
+
+const Core::AttributeValue* PortDevicePredicate::PortName(const Core::Device& port) {
+    const std::uint64_t stamp = port.ContentStamp();
+    if (namedPort_ != &port || namedStamp_ != stamp) {
+        portName_ = port.FindAttribute(ATTR_NAME_PORT_NAME);
+        namedPort_ = &port;
+        namedStamp_ = stamp;
+    }
+    return portName_;
 }
 
 bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string& partnerType,
