@@ -132,16 +132,31 @@ Common::shared_ptr<Device> Device::GetParent() {
 void Device::WalkUp(CallRef<bool(Device&, const Common::shared_ptr<Device>*)> visit) {
     TreeLock lock(*this);
     if (deleted_ || !visit(*this, nullptr)) return;
-    // What IsValid and GetParent would answer, read under one lock of each device passed.
-    Common::shared_ptr<Device> at = parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
-    while (at) {
-        Common::shared_ptr<Device> next;
-        {
-            TreeLock atLock(*at);
-            if (at->deleted_ || !visit(*at, &at)) return;
-            if (at->parent_) next = at->parent_->GetSelf();
+    // The ancestors under this device's mutex (in a tree, all of them) stay in place while it is
+    // held: each is passed with the handle its parent's list holds, found once, and no handle
+    // made or lock taken for it. A step goes where GetParent would: to a parent its own parent
+    // lists, or to the top device when its GetSelf gives a handle.
+    Device* at = this;
+    while (Device* parent = at->parent_) {
+        if (parent->mutex_.Get() != mutex_.Get()) break;
+        if (Device* above = parent->parent_) {
+            const auto entry = above->FindChildEntry(parent);
+            if (entry == above->ChildrenEnd() || parent->deleted_ || !visit(*parent, &*entry))
+                return;
+        } else {
+            const Common::shared_ptr<Device> top = parent->GetSelf();
+            if (!top || parent->deleted_ || !visit(*parent, &top)) return;
         }
-        at = std::move(next);
+        at = parent;
+    }
+    if (!at->parent_) return;
+    // Above a device of another mutex, each step holds the next device's handle and lock.
+    Common::shared_ptr<Device> next = at->parent_->GetSelf();
+    while (next) {
+        const Common::shared_ptr<Device> step = std::move(next);
+        TreeLock stepLock(*step);
+        if (step->deleted_ || !visit(*step, &step)) return;
+        if (step->parent_) next = step->parent_->GetSelf();
     }
 }
 
@@ -279,9 +294,11 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
 }
 
 void Device::TakeOwnUniqueId() {
-    const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
+    // Every device a discovery reports again passes here: the name is interned once.
+    static const std::string& name = InternAttributeName(ATTR_NAME_UNIQUE_ID);
+    static const std::uint64_t key = AttributeNameKey(ATTR_NAME_UNIQUE_ID);
     std::string id = GetUniqueId();
-    const AttributeValue* held = FindAttribute(name);
+    const AttributeValue* held = FindAttribute(name, key);
     const std::string* heldId = held ? held->Get<std::string>() : nullptr;
     if (heldId == nullptr || *heldId != id) SetAttribute(name, AttributeValue(std::move(id)));
 }
@@ -547,13 +564,31 @@ Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& oper
 
 namespace {
 
+// The shared value of an operation name (SharedValueText), null for a name that has none. Every
+// operation run asks it: the answer for the text last asked at the same address is taken again
+// after a comparison of the texts, not looked up.
+const AttributeValue* SharedOperationName(std::string_view name) {
+    struct Recent {
+        const char* text = nullptr;
+        const AttributeValue* shared = nullptr;
+    };
+    thread_local std::array<Recent, 32> recent;
+    Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % recent.size()];
+    if (slot.text == name.data() && slot.shared != nullptr)
+        if (const std::string* held = slot.shared->Get<std::string>(); held && *held == name)
+            return slot.shared;
+    const AttributeValue* shared = SharedValueText(name);
+    slot = Recent{name.data(), shared};
+    return shared;
+}
+
 // Sets an operation's name on a result or refusal record, unless empty: the name's shared value
-// (SharedValueText) and interned name, not copies made for each record.
+// and interned name, not copies made for each record.
 void SetOperationNameOf(AttributeSource& target, std::string_view name) {
     if (name.empty()) return;
-    const AttributeValue* shared = SharedValueText(name);
-    target.SetAttribute(InternAttributeName(ATTR_NAME_OPERATION_NAME),
-                        shared ? *shared : AttributeValue(std::string(name)));
+    static const std::string& key = InternAttributeName(ATTR_NAME_OPERATION_NAME);
+    const AttributeValue* shared = SharedOperationName(name);
+    target.SetAttribute(key, shared ? *shared : AttributeValue(std::string(name)));
 }
 
 }  // namespace
@@ -689,16 +724,25 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     // The answer is made where it comes from: no status answer made first and then replaced.
     OperationReturn result = [&] {
         if (deleted_) return OperationReturn{std::string(ATTR_VALUE_STATUS_DEVICE_DELETED)};
-        DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s",
-                         "Performing Operation: ", given ? given : "");
+        if (DebugLog::IsActive())
+            DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s",
+                             "Performing Operation: ", given ? given : "");
         return operation->visit(*this);
     }();
     operation->ClearAttributes();
     // Every run of a reread passes here (thousands a line): the names are interned, not copied,
-    // the id text is handed over and the operation's name is its shared value.
-    if (std::string id = GetUniqueId(); !id.empty())
-        result.SetAttribute(InternAttributeName(ATTR_NAME_UNIQUE_ID),
-                            AttributeValue(std::move(id)));
+    // the id text is the device's own value when it holds that text (the value shared, not made
+    // again), else handed over, and the operation's name is its shared value.
+    static const std::string& uniqueIdKey = InternAttributeName(ATTR_NAME_UNIQUE_ID);
+    static const std::uint64_t uniqueIdSearch = AttributeNameKey(ATTR_NAME_UNIQUE_ID);
+    if (std::string id = GetUniqueId(); !id.empty()) {
+        const AttributeValue* own = FindAttribute(uniqueIdKey, uniqueIdSearch);
+        const std::string* ownText = own ? own->Get<std::string>() : nullptr;
+        if (ownText && *ownText == id)
+            result.SetAttribute(uniqueIdKey, *own);
+        else
+            result.SetAttribute(uniqueIdKey, AttributeValue(std::move(id)));
+    }
     SetOperationNameOf(result, name);
     const bool timed = IsResultLoggingEnabled();
     if (timed)
@@ -706,7 +750,7 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
             result,
             Attribute(ATTR_NAME_PERFORM_TIME,
                       AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
-    if ((!result.IsSuccess() || timed) && DebugLog::IsActive()) {
+    if (DebugLog::IsActive() && (timed || !result.IsSuccess())) {
         for (auto it = result.AttributesBegin(); it != result.AttributesEnd(); ++it)
             DebugLog::Printf(DebugLog::CategoryGeneral, "%s = %s", it->first.c_str(),
                              it->second.ToString().c_str());

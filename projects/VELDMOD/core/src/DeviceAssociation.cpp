@@ -35,13 +35,10 @@ struct AssociationTypeWalk {
 struct AssociationIndexScope::Index {
     std::map<std::pair<const Device*, std::string>, std::shared_ptr<AssociationCandidates>> lists;
     std::map<const Device*, AssociationTypeWalk> walks;
-    // By the address of a list's first entry (the lists are the classes' registries).
-    std::unordered_map<const void*, std::shared_ptr<const AssociationSteps>> steps;
     std::map<std::pair<const void*, const void*>, int> remembered;
     void Clear() {
         lists.clear();
         walks.clear();
-        steps.clear();
         remembered.clear();
     }
 };
@@ -57,6 +54,40 @@ void FindCandidates(const Common::shared_ptr<Device>& root, const std::string& p
     finder.AddAttribute(ATTR_NAME_TYPE, AttributeValue(partnerType));
     finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
 }
+
+// TypeSnapshot::IsReachedFrom(device, root) for the devices of one list, while the tree keeps its
+// shape: a device that is not root and not marked deleted, with a parent its own parent lists and
+// not marked deleted (what the walk's first step finds), is reached exactly when any other such
+// device of that parent is, the rest of the walk being the same. So the walk is made once per
+// parent (the drives of a controller share one or a few), and only that first step for each
+// device.
+class ReachedBelow {
+public:
+    explicit ReachedBelow(Device& root) : root_(root) {}
+    bool operator()(Device& device) {
+        if (&device == &root_) return TypeSnapshot::IsReachedFrom(device, root_);
+        Device* parent = nullptr;
+        device.WalkUp([&parent](Device& at, const Common::shared_ptr<Device>* handle) {
+            if (handle == nullptr) return true;
+            parent = &at;
+            return false;
+        });
+        if (parent == nullptr) return TypeSnapshot::IsReachedFrom(device, root_);
+        // The devices of a list mostly come parent by parent.
+        if (parent == lastParent_) return lastAnswer_;
+        const auto [known, fresh] = parents_.try_emplace(parent, false);
+        if (fresh) known->second = TypeSnapshot::IsReachedFrom(device, root_);
+        lastParent_ = parent;
+        lastAnswer_ = known->second;
+        return lastAnswer_;
+    }
+
+private:
+    Device& root_;
+    std::unordered_map<const Device*, bool> parents_;
+    const Device* lastParent_ = nullptr;
+    bool lastAnswer_ = false;
+};
 
 // The positions in candidates that predicate preselects for keys (a source's, not empty),
 // ascending.
@@ -105,35 +136,6 @@ void AssociationIndexScope::UseIndexes(bool use) {
 
 AssociationIndexScope* AssociationIndexScope::Current() {
     return g_associationScope;
-}
-
-namespace {
-
-std::shared_ptr<const AssociationSteps> PickSteps(OperationList::iterator first,
-                                                  OperationList::iterator last) {
-    auto steps = std::make_shared<AssociationSteps>();
-    for (auto it = first; it != last; ++it) {
-        const Common::shared_ptr<DeviceOperation>& prototype = *it;
-        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
-        if (!(prototype->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
-        steps->push_back(AssociationStep{prototype, prototype->GetNameText()});
-    }
-    return steps;
-}
-
-}  // namespace
-
-std::shared_ptr<const AssociationSteps> AssociationStepsOf(OperationList::iterator first,
-                                                           OperationList::iterator last) {
-    if (first == last) {
-        static const std::shared_ptr<const AssociationSteps> none =
-            std::make_shared<const AssociationSteps>();
-        return none;
-    }
-    if (!g_associationScope) return PickSteps(first, last);
-    std::shared_ptr<const AssociationSteps>& held = g_associationScope->GetIndex().steps[&*first];
-    if (!held) held = PickSteps(first, last);
-    return held;
 }
 
 int* RememberedInPass(const void* tag, const void* key) {
@@ -301,8 +303,9 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
             // order.
             const auto list = TypeSnapshot::Of(root, partnerType);
             entry->devices.reserve(list->size());
+            ReachedBelow reached(*root);
             for (const Common::shared_ptr<Device>& device : *list)
-                if (TypeSnapshot::IsReachedFrom(*device, *root)) entry->devices.push_back(device);
+                if (reached(*device)) entry->devices.push_back(device);
         } else {
             // One walk serves every partner type of the root.
             AssociationTypeWalk& walk = scope->GetIndex().walks[root.Get()];

@@ -7,11 +7,13 @@
 #include <functional>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -182,6 +184,98 @@ private:
     std::list<T> spare_;
 };
 
+// The operations of a class's prototype list that one pass looks at, with their kinds and names,
+// in the list's order.
+struct PassStep {
+    Common::shared_ptr<DeviceOperation> prototype;
+    int kind;
+    // As the pass's policy is asked with it (an object and its prototype share class, action and
+    // name).
+    std::string name;
+};
+using PassSteps = std::vector<PassStep>;
+
+// The steps of each pass among a class's operations: the top-down pass's (kinds KIND_READ and
+// KIND_DISCOVERY), the association pass's (KIND_ASSOCIATION with action PASS_ASSOCIATION) and the
+// bottom-up pass's (KIND_READ with PASS_BOTTOM_UP).
+struct ClassSteps {
+    PassSteps topDown;
+    PassSteps association;
+    PassSteps bottomUp;
+};
+
+// The steps of a class, picked out of its list once while a reenumeration runs on the thread, not
+// among the dozens of operations of the list (mostly writes) on every device a pass reaches, and
+// named once. The lists change only while the library starts up, before any reenumeration; each
+// outermost reenumeration (and each helper thread of a pass) picks them out afresh.
+class PassStepLists {
+public:
+    PassStepLists() : outer_(t_current) {
+        if (outer_ == nullptr) t_current = this;
+    }
+    ~PassStepLists() {
+        if (outer_ == nullptr) t_current = nullptr;
+    }
+    PassStepLists(const PassStepLists&) = delete;
+    PassStepLists& operator=(const PassStepLists&) = delete;
+
+    // The steps of [first, last); held by the caller.
+    static std::shared_ptr<const ClassSteps> Of(OperationList::iterator first,
+                                                OperationList::iterator last) {
+        if (first == last) {
+            static const std::shared_ptr<const ClassSteps> none =
+                std::make_shared<const ClassSteps>();
+            return none;
+        }
+        PassStepLists* const lists = t_current;
+        if (lists == nullptr) return Pick(first, last);
+        // A pass meets the devices of one class one after another (a controller's drives).
+        const void* const key = &*first;
+        if (key == lists->lastKey_) return lists->last_;
+        std::shared_ptr<const ClassSteps>& held = lists->lists_[key];
+        if (!held) held = Pick(first, last);
+        lists->lastKey_ = key;
+        lists->last_ = held;
+        return held;
+    }
+
+private:
+    static std::shared_ptr<const ClassSteps> Pick(OperationList::iterator first,
+                                                  OperationList::iterator last) {
+        auto steps = std::make_shared<ClassSteps>();
+        for (auto it = first; it != last; ++it) {
+            const Common::shared_ptr<DeviceOperation>& prototype = *it;
+            if (!prototype) continue;
+            const int kind = prototype->GetKind();
+            const DeviceOperation::EnAction action = prototype->GetAction();
+            const bool read = kind == DeviceOperation::KIND_READ;
+            const bool topDown = read || kind == DeviceOperation::KIND_DISCOVERY;
+            const bool association = kind == DeviceOperation::KIND_ASSOCIATION &&
+                                     (action & DeviceOperation::PASS_ASSOCIATION);
+            const bool bottomUp = read && (action & DeviceOperation::PASS_BOTTOM_UP);
+            if (!topDown && !association) continue;
+            const PassStep step{prototype, kind, prototype->GetNameText()};
+            if (topDown) steps->topDown.push_back(step);
+            if (association) steps->association.push_back(step);
+            if (bottomUp) steps->bottomUp.push_back(step);
+        }
+        return steps;
+    }
+
+    static inline thread_local PassStepLists* t_current = nullptr;
+    PassStepLists* const outer_;
+    // By the address of a list's first entry; the last one asked for beside.
+    std::unordered_map<const void*, std::shared_ptr<const ClassSteps>> lists_;
+    const void* lastKey_ = nullptr;
+    std::shared_ptr<const ClassSteps> last_;
+};
+
+// Whether a pass has children of device to go through: most devices (a drive's PHYs) have none,
+// and take no snapshot then.
+bool HasAnyChild(Device& device) {
+    return device.ChildrenBegin() != device.ChildrenEnd();
+}
+
 // Set on a helper thread of a pass: its subtree's own children go through their passes in turn.
 thread_local bool t_passHelper = false;
 
@@ -221,6 +315,7 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
     const auto help = [&](std::size_t helper) {
         Common::Synchronization::MutexLoan loan(lent);
         TypeSnapshotScope snapshots;
+        const PassStepLists stepLists;
         takeChildren();
         insertions[helper] = TypeSnapshot::ThreadInsertions();
     };
@@ -334,6 +429,7 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
     Common::StartTimer(start);
     // Searches run once per device reuse their lists for the whole reenumeration.
     TypeSnapshotScope snapshots;
+    const PassStepLists stepLists;
     OperationReturnList results;
     Common::shared_ptr<ReenumerateContext> context(new ReenumerateContext(1));
     context->SetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
@@ -383,7 +479,7 @@ void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
                                    ReenumeratePredicate& policy) {
     TreeLock lock(*this);
     if (!policy.KeepsAssociations(self)) ClearAssociations();
-    if (!policy.VisitDevice(self, false)) return;
+    if (!policy.VisitDevice(self, false) || !HasAnyChild(*this)) return;
     for (const auto& child : ChildHandleSnapshot(*this))
         child->ClearAssociationsPass(child, policy);
 }
@@ -402,10 +498,11 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
             if (*it && (*it)->CanBeStale()) (*it)->deleted_ = true;
 
     bool discoveryFailed = false;
-    for (const auto& prototype : Prototypes()) {
-        if (!prototype) continue;
-        const int kind = prototype->GetKind();
-        if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) continue;
+    const PrototypeRange prototypes = Prototypes();
+    const auto steps = PassStepLists::Of(prototypes.first, prototypes.last);
+    for (const PassStep& step : steps->topDown) {
+        const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
+        const int kind = step.kind;
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         if (!answer.IsAvailable()) {
@@ -415,10 +512,9 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         }
         KeepOwnOperation(prototype, operation);
         if (operation->GetAction() & DeviceOperation::PASS_TOP_DOWN) {
-            const std::string name = operation->GetNameText();
             const bool run = kind == DeviceOperation::KIND_READ
-                                 ? policy.ShouldReadDevice(self, name)
-                                 : policy.ShouldReadChildren(self, name);
+                                 ? policy.ShouldReadDevice(self, step.name)
+                                 : policy.ShouldReadChildren(self, step.name);
             if (run) {
                 operation->SetReenumerateContext(context);
                 OperationReturn result = PerformOperation(operation);
@@ -445,7 +541,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         }
     }
 
-    if (!policy.VisitDevice(self, true)) return;
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     const ChildHandleSnapshot children(*this);
     PassChildren(
         children.Handles(), mutex_, policy,
@@ -462,8 +558,8 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
     // The few association operations of the class's list, found once for the pass, not among
     // the dozens of its reads and writes on every device.
     const PrototypeRange prototypes = Prototypes();
-    const auto steps = AssociationStepsOf(prototypes.first, prototypes.last);
-    for (const AssociationStep& step : *steps) {
+    const auto steps = PassStepLists::Of(prototypes.first, prototypes.last);
+    for (const PassStep& step : steps->association) {
         const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
         if (!policy.ShouldAssociate(self, step.name)) continue;
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
@@ -477,7 +573,7 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
             AddUnavailableRecord(*operation, std::move(answer));
         }
     }
-    if (!policy.VisitDevice(self, true)) return;
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     for (const auto& child : ChildHandleSnapshot(*this))
         child->AssociationPass(child, policy, results);
 }
@@ -486,21 +582,21 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
                           const Common::shared_ptr<ReenumerateContext>& context,
                           OperationReturnList& results) {
     TreeLock lock(*this);
-    if (policy.VisitDevice(self, true))
+    if (policy.VisitDevice(self, true) && HasAnyChild(*this))
         PassChildren(
             ChildHandleSnapshot(*this).Handles(), mutex_, policy,
             [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
                 child->BottomUpPass(child, policy, context, out);
             },
             results);
-    for (const auto& prototype : Prototypes()) {
-        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_READ) continue;
+    const PrototypeRange prototypes = Prototypes();
+    const auto steps = PassStepLists::Of(prototypes.first, prototypes.last);
+    for (const PassStep& read : steps->bottomUp) {
+        const Common::shared_ptr<DeviceOperation>& prototype = read.prototype;
         // Only a read this pass would run is looked at: the policy is asked first, as it refuses
         // every read of most devices a step's reread reaches (each keeps the default context
         // outside a run; an object and its prototype share class, action and name).
-        if (!(prototype->GetAction() & DeviceOperation::PASS_BOTTOM_UP) ||
-            !policy.ShouldReadDevice(self, prototype->GetNameText()))
-            continue;
+        if (!policy.ShouldReadDevice(self, read.name)) continue;
         // A read the top-down pass refused has no object on the device: it is asked (and run,
         // when its filter lets it now) through a fresh one.
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
@@ -516,7 +612,7 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
     TreeLock lock(*this);
     writeOperationsPending_ = true;
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
-    if (!policy.VisitDevice(self, true)) return;
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     OperationReturnList none;
     PassChildren(
         ChildHandleSnapshot(*this).Handles(), mutex_, policy,

@@ -21,6 +21,7 @@ using Core::Device;
 using Core::DeviceAssociation;
 using stubtree::StubController;
 using stubtree::StubDrive;
+using testdevices::Shelf;
 
 shared_ptr<Device> NewDrive(const std::string& key) {
     return shared_ptr<Device>(new StubDrive(key));
@@ -49,6 +50,14 @@ TEST(DeviceNode, ReceivingANewDeviceAddsItUnderTheParentsMutex) {
     EXPECT_TRUE(root->FindChild(NewDrive("d1")));
     EXPECT_FALSE(root->FindChild(NewDrive("d2")));
 }
+
+// A controller whose subtree keeps a mutex of its own.
+class OwnMutexController : public StubController {
+public:
+    explicit OwnMutexController(const std::string& key) : StubController(key) {
+        SetSharesParentMutex(false);
+    }
+};
 
 // WalkUp goes where a GetParent loop goes: the same devices with the handles GetParent gives, up
 // to the root, not past a device marked deleted or taken out of the tree, and no further than
@@ -86,6 +95,28 @@ TEST(DeviceNode, WalkUpVisitsTheDevicesAGetParentLoopReaches) {
     EXPECT_EQ(loop(drive), walk(drive));
     EXPECT_EQ((std::vector<Device*>{drive.Get(), inner.Get()}), walk(drive, 2));
     EXPECT_EQ((std::vector<Device*>{root.Get()}), walk(root));
+
+    // A subtree under a mutex of its own: the walk goes on above it.
+    shared_ptr<Device> own(new OwnMutexController("c2"));
+    shared_ptr<Device> below = NewDrive("d2");
+    ASSERT_TRUE(outer->ReceiveDevice(own));
+    ASSERT_TRUE(own->ReceiveDevice(below));
+    ASSERT_NE(outer->GetTreeMutex().Get(), below->GetTreeMutex().Get());
+    EXPECT_EQ((std::vector<Device*>{below.Get(), own.Get(), outer.Get(), root.Get()}), walk(below));
+    EXPECT_EQ((std::vector<Device*>{below.Get(), own.Get(), outer.Get()}), walk(below, 3));
+    EXPECT_EQ(loop(below), walk(below));
+
+    // A leaf device keeps no list of children: one it was handed has it as parent but is not
+    // listed, and gives no handle of itself, so a walk from below it ends there.
+    shared_ptr<Device> leaf(new Shelf());
+    shared_ptr<Device> unlisted = NewController("c3");
+    shared_ptr<Device> under = NewDrive("d4");
+    ASSERT_TRUE(inner->ReceiveDevice(leaf));
+    leaf->ReceiveDevice(unlisted);
+    ASSERT_TRUE(unlisted->ReceiveDevice(under));
+    ASSERT_TRUE(unlisted->HasParent());
+    EXPECT_EQ((std::vector<Device*>{under.Get()}), walk(under));
+    EXPECT_EQ(loop(under), walk(under));
 
     // Taken out of the tree: what was below is marked deleted and walks nowhere; the device taken
     // out has no parent and is its walk's end.

@@ -77,6 +77,21 @@ TEST_F(PerformOperation, StampsIdAndNameClearsArgumentsAndLogsOnlyTheStartOfASuc
     EXPECT_EQ((Strings{"Performing Operation:  OPERATION_STUB_WRITE_DRIVE"}), log.Lines());
 }
 
+// The result carries the id the device answers now, whatever text its own id attribute holds.
+TEST_F(PerformOperation, StampsTheIdTheDeviceAnswersNotTheTextItHolds) {
+    for (const std::string held : {"PD:c0d0", "PD:stale", ""}) {
+        SCOPED_TRACE(held);
+        drive_->SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(held));
+        const OperationReturn result =
+            drive_->PerformOperation(WriteWith(stubtree::ATTR_VALUE_STUB_MODE_FAST));
+        EXPECT_EQ("PD:c0d0", result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        EXPECT_EQ(held, drive_->GetAttributeString(ATTR_NAME_UNIQUE_ID)) << "left as it was";
+    }
+    drive_->RemoveAttribute(ATTR_NAME_UNIQUE_ID);
+    EXPECT_EQ("PD:c0d0", drive_->PerformOperation(WriteWith(stubtree::ATTR_VALUE_STUB_MODE_FAST))
+                             .GetAttributeString(ATTR_NAME_UNIQUE_ID));
+}
+
 TEST_F(PerformOperation, LogsAFailedResultAttributeByAttribute) {
     LogCapture log;
     OperationReturn result =

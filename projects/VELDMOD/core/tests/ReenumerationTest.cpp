@@ -18,6 +18,7 @@
 #include "VELDMOD/core/src/Reenumeration.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/VisitorDebugXML.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "VELDMOD/core/tests/StubTree.h"
 #include "tests/support/Golden.h"
 
@@ -126,6 +127,36 @@ TEST_F(Reenumeration, RunsThePassesInOrderAndListsOperationsPerDevice) {
             EXPECT_EQ(Core::DefaultReenumerateContext.Get(), (*it)->GetReenumerateContext().Get())
                 << "operations get the default context back";
     }
+}
+
+// A class of its own, so that what a test adds to its prototype list touches no other test.
+struct LateKind {
+    static constexpr const char* Type = "ATTR_VALUE_TYPE_STUB_LATE";
+    static constexpr const char* Tag = "LATE";
+    static constexpr const char* IdPrefix = "LT:";
+};
+using LateDevice = stubtree::StubDevice<LateKind>;
+
+// Each reenumeration takes the class's list as it is then: an operation added between two
+// rereads runs in the second, in each of its passes.
+TEST_F(Reenumeration, AnOperationAddedToAClassBetweenTwoRereadsRunsInTheNext) {
+    Core::OperationList& prototypes = DeviceOperationRegistry<LateDevice>::PrototypeList();
+    prototypes.Clear();
+    prototypes.PushBack(shared_ptr<Core::DeviceOperation>(new stubtree::Read<LateKind>()));
+    shared_ptr<Device> late(new LateDevice("l0"));
+    ASSERT_TRUE(root_->ReceiveDevice(late));
+    Device::ReenumeratePredicate everything;
+    const std::string from = " phase 1 from LT:l0";
+    late->Reenumerate(everything);
+    EXPECT_EQ((Strings{"OPERATION_STUB_READ_LATE@l0" + from}), Hardware::Get().TakeEvents());
+
+    prototypes.PushBack(shared_ptr<Core::DeviceOperation>(new stubtree::Read<LateKind, 15>()));
+    late->Reenumerate(everything);
+    EXPECT_EQ(
+        (Strings{"OPERATION_STUB_READ_LATE@l0" + from, "OPERATION_STUB_READ_STATUS_LATE@l0" + from,
+                 "OPERATION_STUB_READ_STATUS_LATE@l0 phase 2 from LT:l0"}),
+        Hardware::Get().TakeEvents());
+    prototypes.Clear();
 }
 
 TEST_F(Reenumeration, DevicesHaveTheirOwnOperationObjects) {

@@ -9,6 +9,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/CrossCast.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -29,6 +30,13 @@
 namespace Operations {
 
 namespace {
+
+// The device as a To, or null (dynamic_cast): the predicates ask it of every candidate of every
+// reread, mostly of one class, whose cast is found once (Common::CachedCrossCast).
+template <class To>
+To* DeviceAs(const DeviceHandle& device) {
+    return device ? Common::CachedCrossCast<To>(*device) : nullptr;
+}
 
 // A drive index or device number as the predicates read it from an attribute.
 std::uint16_t AssociationNumber(const Core::Device& device, const char* name) {
@@ -58,8 +66,8 @@ bool SameAttributeText(const Core::Device& a, const char* nameA, const Core::Dev
 
 template <class Group>
 bool GroupHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate) {
-    const auto* group = dynamic_cast<const Group*>(visited.Get());
-    const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(candidate.Get());
+    const Group* group = DeviceAs<Group>(visited);
+    const auto* drive = DeviceAs<Schema::PhysicalDrive>(candidate);
     if (group == nullptr || drive == nullptr) return false;
     for (const std::uint16_t member : group->GetMemberList())
         if (member == drive->GetDriveMapIndex()) return true;
@@ -71,8 +79,8 @@ enum class ArrayMap { kData, kSpare, kTransient };
 
 bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate,
                         ArrayMap which) {
-    auto* array = dynamic_cast<Schema::Array*>(visited.Get());
-    const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(candidate.Get());
+    auto* array = DeviceAs<Schema::Array>(visited);
+    const auto* drive = DeviceAs<Schema::PhysicalDrive>(candidate);
     if (array == nullptr || drive == nullptr) return false;
     const PhysicalDriveMap& map = which == ArrayMap::kData    ? array->GetDataDriveMap()
                                   : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
@@ -96,7 +104,7 @@ constexpr char kPortTextKey[] = "port text";
 
 // A physical drive's key for the array and group predicates: its drive map index.
 bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
-    const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(candidate.Get());
+    const auto* drive = DeviceAs<Schema::PhysicalDrive>(candidate);
     if (drive == nullptr) return false;
     key = drive->GetDriveMapIndex();
     return true;
@@ -104,7 +112,7 @@ bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
 
 // The drive map indexes set in one of the array's maps; none when visited is no array.
 bool ArrayMapKeys(const DeviceHandle& visited, ArrayMap which, std::vector<std::uint64_t>& keys) {
-    auto* array = dynamic_cast<Schema::Array*>(visited.Get());
+    auto* array = DeviceAs<Schema::Array>(visited);
     if (array == nullptr) return true;
     const PhysicalDriveMap& map = which == ArrayMap::kData    ? array->GetDataDriveMap()
                                   : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
@@ -118,7 +126,7 @@ bool ArrayMapKeys(const DeviceHandle& visited, ArrayMap which, std::vector<std::
 // The members of the group; none when visited is no such group.
 template <class Group>
 bool GroupKeys(const DeviceHandle& visited, std::vector<std::uint64_t>& keys) {
-    const auto* group = dynamic_cast<const Group*>(visited.Get());
+    const Group* group = DeviceAs<Group>(visited);
     if (group == nullptr) return true;
     for (const std::uint16_t member : group->GetMemberList()) keys.push_back(member);
     return true;
@@ -248,8 +256,7 @@ bool ActiveSparePredicate::Match(const DeviceHandle& spare, const DeviceHandle& 
 }
 
 bool MADrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
-    if (!dynamic_cast<Schema::PhysicalDrive*>(visited.Get()) ||
-        !dynamic_cast<Schema::PhysicalDrive*>(candidate.Get()))
+    if (!DeviceAs<Schema::PhysicalDrive>(visited) || !DeviceAs<Schema::PhysicalDrive>(candidate))
         return false;
     for (const DeviceHandle* d : {&visited, &candidate}) {
         if (!(*d)->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)) return false;
@@ -295,8 +302,17 @@ bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& ca
     }
     // The drive's port looked up once: every drive is offered to its port on every reread.
     const Core::AttributeValue* drivePort = candidate->FindAttribute(ATTR_NAME_PORT, PortNameKey());
-    return drivePort != nullptr &&
-           SameEntryText(port->FindAttribute(ATTR_NAME_PORT_NAME), drivePort);
+    return drivePort != nullptr && SameEntryText(PortName(*port), drivePort);
+}
+
+const Core::AttributeValue* PortDevicePredicate::PortName(const Core::Device& port) {
+    const std::uint64_t stamp = port.ContentStamp();
+    if (namedPort_ != &port || namedStamp_ != stamp) {
+        portName_ = port.FindAttribute(ATTR_NAME_PORT_NAME);
+        namedPort_ = &port;
+        namedStamp_ = stamp;
+    }
+    return portName_;
 }
 
 bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string& partnerType,
@@ -452,7 +468,7 @@ const char* ActiveSparePredicate::KeyKind() const {
 bool IsLocatedMultiActuatorDrive(const DeviceHandle& device) {
     // The flag first: most drives have none, and the cast costs more.
     if (!device || !device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE) ||
-        !dynamic_cast<Schema::PhysicalDrive*>(device.Get()))
+        !DeviceAs<Schema::PhysicalDrive>(device))
         return false;
     for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
         if (!device->HasAttribute(name)) return false;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/AttributeValue.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Operations {
@@ -101,8 +102,15 @@ public:
     const char* KeyKind() const override;
 
 private:
+    // The port's ATTR_NAME_PORT_NAME entry, looked up once for the drives offered to one port
+    // while its entries stay as they were (ContentStamp).
+    const Core::AttributeValue* PortName(const Core::Device& port);
+
     DeviceHandle controller_;
     std::uint8_t mixedMode_;
+    const Core::Device* namedPort_ = nullptr;
+    std::uint64_t namedStamp_ = 0;
+    const Core::AttributeValue* portName_ = nullptr;
 };
 
 // The active spares of logical drive (a Schema::LogicalDrive) and the drive index each stands in
