@@ -26,6 +26,7 @@
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -676,6 +677,87 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQue
             }
             array->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
         }
+    });
+}
+
+// Three boxes on three ports, one with an expander of its own, and a user's array holding volume
+// 1: the first new volume takes number 0 and moves the user's array to number 1.
+constexpr char kBoxedMachine[] = R"({"name": "create-boxes", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD03",
+  "firmware": "4.00", "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000",
+  "subdevice": "0x0100"}, "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
+  "ports": [{"name": "1I", "kind": "internal"}, {"name": "2I", "kind": "internal"},
+            {"name": "3E", "kind": "external"}],
+  "enclosures": [{"port": "1I", "box": 1, "bays": 4, "sep": true, "fans": 2},
+                 {"port": "2I", "box": 1, "bays": 4},
+                 {"port": "3E", "box": 1, "bays": 4, "sep": true, "fans": 4,
+                  "model": "ZK SHELF-12"}],
+  "drives": [
+    {"at": "1I:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "1I:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "1I:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "1I:1:4", "kind": "sas-hdd", "gb": 600},
+    {"at": "2I:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "2I:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "3E:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "3E:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "3E:1:3", "kind": "sas-hdd", "gb": 600}
+  ],
+  "logicalDrives": [{"number": 1, "raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10}]}]})";
+
+// Each device below device, depth first, with what a page or the console shows of it: its
+// attributes, associations (members by unique id), operations and refusals, in their orders.
+std::string TreeDescription(const configtest::Ptr& device) {
+    const auto id = [](Core::Device& d) { return d.GetAttributeString(ATTR_NAME_UNIQUE_ID); };
+    std::string text = "device " + id(*device) + "\n";
+    for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
+        text += "  " + it->first + "=" + it->second.ToString() + "\n";
+    for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
+        text += "  association " + (*it)->GetName() + ":";
+        for (auto member = (*it)->DevicesBegin(); member != (*it)->DevicesEnd(); ++member)
+            text += " " + id(**member);
+        text += "\n";
+    }
+    for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
+        text += "  operation " + (*it)->GetNameText() + "\n";
+    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
+         ++it)
+        text += "  refused " + (*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME) + " " +
+                (*it)->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) + "\n";
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        text += TreeDescription(*child);
+    return text;
+}
+
+// The rereads between the steps leave most of the tree as they found it: what they leave, with
+// the reread a next step would make after the last one, is what a full reread finds afterwards,
+// boxes, ports, drives and the user's array (numbered again) included.
+TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysLeaveTheTreeAFullRereadFinds) {
+    configtest::InFreshProcess([&] {
+        STORAGEMOD::RegisterOperations();
+        // The boxes are read as the console and the page read them.
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE,
+                                                           OPERATION_READ_STORAGE_ENCLOSURE_INFO);
+        Begin(kBoxedMachine);
+        ASSERT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE).Size(), 3u);
+        ASSERT_TRUE(ArrayNumbered("0"));
+        // The page has shown the tree: every write operation was evaluated.
+        TreeDescription(controller_);
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArrayAndR0());
+        std::uint16_t last = 0;
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+            create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+            last = Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
+        }
+        const Core::OperationReturn result = controller_->PerformOperation(create);
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "7");
+        ASSERT_EQ(Volumes().size(), 8u);
+        ASSERT_EQ(ArrayNumbered("1")->GetAttributeString(ATTR_NAME_ARRAY_LABEL), "B")
+            << "the user's array, numbered again at the first step";
+
+        Operations::QuickConfigurationRereadPredicate next(controller_, {last});
+        controller_->Reenumerate(next);
+        const std::string left = TreeDescription(controller_);
+        Reenumerate();
+        EXPECT_EQ(left, TreeDescription(controller_));
     });
 }
 

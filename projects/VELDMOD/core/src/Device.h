@@ -20,10 +20,12 @@
 // Reenumeration (Reenumerate with a ReenumeratePredicate policy; Refresh, Reset; defined in
 // Reenumeration.cpp) brings the subtree up to date: association clearing, top-down (discovery and
 // reads, pruning of children not found again), associations, bottom-up reads, write-operation
-// evaluation (optionally deferred to the first lookup of the operation lists). A child that is no
-// longer found leaves the tree with its subtree: every device of it is marked deleted (IsValid
-// false, PerformOperation answers ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations, so
-// removed devices never keep one another alive.
+// evaluation (optionally deferred to the first lookup of the operation lists); a policy may leave
+// a subtree as the reread before left it (LeavesAsIs), for a reread that knows what it changed, so
+// that the rest of a large tree costs it nothing. A child that is no longer found leaves the tree
+// with its subtree: every device of it is marked deleted (IsValid false, PerformOperation answers
+// ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations, so removed devices never keep one
+// another alive.
 //
 // Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards a whole
 // tree; every public operation takes it for its whole run (Reenumerate and PerformOperation too,
@@ -109,6 +111,13 @@ public:
         // Mark device's children deleted before its discovery, so those not found again are
         // removed.
         virtual bool ShouldMarkChildren(Common::shared_ptr<Device> device);
+        // Leave device and its subtree as the reread before left them: no pass runs anything on
+        // them (no filter, read or discovery; no association cleared or made; operations,
+        // refusal records and children stay). Only device's own write operations wait for their
+        // evaluation again, as after any reread, since their filters may look beyond it. For a
+        // device that nothing since that reread has changed, and whose reads would find what
+        // they found then. Asked first by every pass that reaches device; the base answers false.
+        virtual bool LeavesAsIs(const Common::shared_ptr<Device>& device);
         // Siblings that read beside each other (ReadsBesideSiblings) may go through the top-down,
         // bottom-up and write-operation passes on helper threads side by side. Only a policy
         // whose answers hold on any thread and in any order between such subtrees may allow it:
@@ -325,6 +334,9 @@ private:
     void WriteOperationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
     void EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
                                  ReenumeratePredicate& policy);
+    // The write operations wait for their evaluation again: what an evaluation since the last
+    // top-down pass listed (operations and refusal records) leaves the lists.
+    void AwaitWriteEvaluation();
     // Marks this node and its subtree deleted.
     void MarkDeleted();
     // The top of this node's tree (walking parents).

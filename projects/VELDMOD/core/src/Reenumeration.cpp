@@ -387,6 +387,9 @@ bool Device::ReenumeratePredicate::ShouldRegisterWriteOperation(Common::shared_p
 bool Device::ReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Device>) {
     return true;
 }
+bool Device::ReenumeratePredicate::LeavesAsIs(const Common::shared_ptr<Device>&) {
+    return false;
+}
 bool Device::ReenumeratePredicate::AllowsSideBySide() {
     return typeid(*this) == typeid(ReenumeratePredicate);
 }
@@ -478,6 +481,7 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
 void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
                                    ReenumeratePredicate& policy) {
     TreeLock lock(*this);
+    if (policy.LeavesAsIs(self)) return;
     if (!policy.KeepsAssociations(self)) ClearAssociations();
     if (!policy.VisitDevice(self, false) || !HasAnyChild(*this)) return;
     for (const auto& child : ChildHandleSnapshot(*this))
@@ -488,6 +492,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
                          const Common::shared_ptr<ReenumerateContext>& context,
                          OperationReturnList& results) {
     TreeLock lock(*this);
+    if (policy.LeavesAsIs(self)) return;
     if (DebugLog::IsActive())
         DebugLog::Printf(DebugLog::CategoryReenumeration, "Processing device: %s",
                          GetUniqueId().c_str());
@@ -554,6 +559,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                              OperationReturnList& results) {
     TreeLock lock(*this);
+    if (policy.LeavesAsIs(self)) return;
     const bool keeps = policy.KeepsAssociations(self);
     // The few association operations of the class's list, found once for the pass, not among
     // the dozens of its reads and writes on every device.
@@ -582,6 +588,7 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
                           const Common::shared_ptr<ReenumerateContext>& context,
                           OperationReturnList& results) {
     TreeLock lock(*this);
+    if (policy.LeavesAsIs(self)) return;
     if (policy.VisitDevice(self, true) && HasAnyChild(*this))
         PassChildren(
             ChildHandleSnapshot(*this).Handles(), mutex_, policy,
@@ -610,6 +617,10 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
 void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
                                 ReenumeratePredicate& policy) {
     TreeLock lock(*this);
+    if (policy.LeavesAsIs(self)) {
+        AwaitWriteEvaluation();
+        return;
+    }
     writeOperationsPending_ = true;
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
     if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
@@ -620,6 +631,30 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
             child->WriteOperationPass(child, policy);
         },
         none);
+}
+
+void Device::AwaitWriteEvaluation() {
+    // While they wait, the lists hold none of them: an evaluation clears the mark first.
+    if (writeOperationsPending_) return;
+    writeOperationsPending_ = true;
+    for (auto it = operations_.Begin(); it != operations_.End();) {
+        if (*it && (*it)->GetKind() == DeviceOperation::KIND_ON_REQUEST)
+            it = operations_.Erase(it);
+        else
+            ++it;
+    }
+    if (unavailable_.Empty()) return;
+    std::vector<std::string> writes;
+    for (const auto& prototype : Prototypes())
+        if (prototype && prototype->GetKind() == DeviceOperation::KIND_ON_REQUEST)
+            writes.push_back(prototype->GetNameText());
+    for (auto it = unavailable_.Begin(); it != unavailable_.End();) {
+        const std::string name = (*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME);
+        if (std::find(writes.begin(), writes.end(), name) != writes.end())
+            it = unavailable_.Erase(it);
+        else
+            ++it;
+    }
 }
 
 void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,

@@ -1,6 +1,7 @@
 // OPERATION_WRITE_CREATE_ARRAY_AND_RAID0: each chosen drive an array of its own holding one logical
 // drive with the creation defaults (RAID 0 on one drive).
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,12 +132,18 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
     // Every step rereads the controller: what a reread decoded serves the next where the answers
     // it was decoded from are the same.
     const Core::DecodedReadsKept decodings;
+    // One table of the controller's arrays for every step, brought up to date at each.
+    std::optional<QuickConfigurationRereadPredicate> logical;
     for (std::size_t k = 0; k < createdDriveNumbers_.size() && result.IsSuccess(); ++k) {
         const std::uint16_t drive = createdDriveNumbers_[k];
-        QuickConfigurationRereadPredicate logical(
-            controller, k == 0 ? std::vector<std::uint16_t>{drive}
-                               : std::vector<std::uint16_t>{createdDriveNumbers_[k - 1], drive});
-        controller->Reenumerate(logical);
+        std::vector<std::uint16_t> named =
+            k == 0 ? std::vector<std::uint16_t>{drive}
+                   : std::vector<std::uint16_t>{createdDriveNumbers_[k - 1], drive};
+        if (logical)
+            logical->NextStep(std::move(named));
+        else
+            logical.emplace(controller, std::move(named));
+        controller->Reenumerate(*logical);
         const auto array = ArrayOnDrive(controller, drive, arraysBefore_);
         // An array the reread lost, or one that cannot take its logical drive, fails the run:
         // it would be left without one. The lookup runs the creation's filter (over the

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "STORAGEMOD/schema/src/array/Array.h"
-#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
@@ -29,14 +28,41 @@ const Core::AttributeValue* TypeOf(const Core::Device& device) {
 
 QuickConfigurationRereadPredicate::QuickConfigurationRereadPredicate(
     const Common::shared_ptr<Core::Device>& controller, std::vector<std::uint16_t> drives)
-    : drives_(std::move(drives)) {
-    Schema::EachArrayOf(controller, [&](const Common::shared_ptr<Core::Device>& found) {
-        arrays_.push_back(found);
-    });
-    before_.reserve(arrays_.size());
-    for (const auto& found : arrays_)
-        if (auto* array = dynamic_cast<Schema::Array*>(found.Get()))
-            before_.emplace(found.Get(), Before{array, array->GetArrayNumber()});
+    : controller_(controller) {
+    NextStep(std::move(drives));
+}
+
+void QuickConfigurationRereadPredicate::NextStep(std::vector<std::uint16_t> drives) {
+    drives_ = std::move(drives);
+    last_ = Known{};
+    // A child is reached from the controller when neither is marked deleted.
+    const bool reached = controller_ && controller_->IsValid();
+    for (auto& [device, before] : before_) before.counted = false;
+    if (!reached) return;
+    for (auto it = controller_->ChildrenBegin(); it != controller_->ChildrenEnd(); ++it) {
+        Core::Device* const child = it->Get();
+        if (child == nullptr || !child->IsValid()) continue;
+        const auto known = before_.find(child);
+        if (known != before_.end()) {
+            // Known as an array: its type is looked at again only when its attributes changed.
+            Before& before = known->second;
+            const std::uint64_t stamp = child->ContentStamp();
+            if (stamp != before.arrayStamp) {
+                const Core::AttributeValue* type = TypeOf(*child);
+                if (type == nullptr || !IsKind(*type, ATTR_VALUE_TYPE_ARRAY)) continue;
+                before.arrayStamp = stamp;
+            }
+            before.counted = true;
+            before.number = before.array->GetArrayNumber();
+            continue;
+        }
+        const Core::AttributeValue* type = TypeOf(*child);
+        if (type == nullptr || !IsKind(*type, ATTR_VALUE_TYPE_ARRAY)) continue;
+        if (auto* array = dynamic_cast<Schema::Array*>(child)) {
+            arrays_.push_back(*it);
+            before_.emplace(child, Before{array, array->GetArrayNumber()});
+        }
+    }
 }
 
 bool QuickConfigurationRereadPredicate::ShouldReadChildren(Common::shared_ptr<Core::Device> device,
@@ -70,7 +96,13 @@ bool QuickConfigurationRereadPredicate::ShouldMarkChildren(
 }
 
 bool QuickConfigurationRereadPredicate::KeepsAssociations(Common::shared_ptr<Core::Device> device) {
-    return IsUntouched(KindOf(device));
+    const Kind kind = KindOf(device);
+    return IsUntouched(kind) || kind == Kind::Enclosure || kind == Kind::Port;
+}
+
+bool QuickConfigurationRereadPredicate::LeavesAsIs(const Common::shared_ptr<Core::Device>& device) {
+    const Kind kind = KindOf(device);
+    return IsUntouched(kind) || kind == Kind::Enclosure;
 }
 
 QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindOf(
@@ -85,7 +117,8 @@ QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindO
 
 QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindKind(
     Core::Device& device) const {
-    const auto before = before_.find(&device);
+    auto before = before_.find(&device);
+    if (before != before_.end() && !before->second.counted) before = before_.end();
     // Read before the type: a change after it gives the next look another stamp.
     const std::uint64_t stamp = before != before_.end() ? device.ContentStamp() : 0;
     if (before != before_.end() && stamp == before->second.arrayStamp)
@@ -105,6 +138,9 @@ QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindK
         return NamedArray(before->second) ? Kind::Array : Kind::UntouchedArray;
     }
     if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return Kind::Controller;
+    // Only the controller's own: the passes reach no other.
+    if (IsKind(*type, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) return Kind::Enclosure;
+    if (IsKind(*type, ATTR_VALUE_TYPE_PORT)) return Kind::Port;
     return Kind::Other;
 }
 

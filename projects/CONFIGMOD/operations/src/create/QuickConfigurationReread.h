@@ -1,12 +1,19 @@
 // The logical reread between two arrays' logical drives of the quick configuration (one array and
 // one RAID 0 logical drive on each chosen drive): the controller, its array discovery and its
-// other children as the logical reread reads them, but below the arrays only those the last step
-// changed (the array that just received its logical drive), the one the next step works on and
-// any the discovery numbered again; every other array keeps its subtree and its associations as
-// the reread before left them (nothing since has changed them), and no write operation is
-// evaluated before a lookup asks for it. The discovery numbers the arrays in the order of their
-// first logical drive: a new one taking a free number below a user's array moves both, so the
-// arrays of the run are named by their drive (its device number), which no reread changes.
+// ports as the logical reread reads them, but below the arrays only those the last step changed
+// (the array that just received its logical drive), the one the next step works on and any the
+// discovery numbered again. Every other array, with its logical drives, is left as the reread
+// before left it (nothing since has changed it), and so is each storage enclosure: what it reports
+// (its box, paths and identity) and its association with its ports no logical drive changes. The
+// ports are read (their read also sets the controller's reboot flag) but keep their associations,
+// with the drives and enclosures on them, which none of the steps changes either. No write
+// operation is evaluated before a lookup asks for it. The discovery numbers the arrays in the
+// order of their first logical drive: a new one taking a free number below a user's array moves
+// both, so the arrays of the run are named by their drive (its device number), which no reread
+// changes.
+//
+// One predicate serves every step of a run (NextStep): its table of the controller's arrays is
+// made once and brought up to date at each step, not made again.
 //
 // Thread-safety: one reread at a time, under the controller's tree mutex (the passes do not run
 // its devices side by side).
@@ -33,6 +40,11 @@ public:
     QuickConfigurationRereadPredicate(const Common::shared_ptr<Core::Device>& controller,
                                       std::vector<std::uint16_t> drives);
 
+    // The next step's reread: the arrays of drives are named, and what the table holds of each
+    // array is taken as the controller's children are now (before the reread). The controller's
+    // tree mutex is held.
+    void NextStep(std::vector<std::uint16_t> drives);
+
     // LogicalReenumeratePredicate's answers, with the untouched arrays and logical drives left
     // out, from one look at the device's type: every pass asks them of every device it reaches.
     bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
@@ -42,6 +54,7 @@ public:
     bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override;
     bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override;
     bool KeepsAssociations(Common::shared_ptr<Core::Device> device) override;
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>& device) override;
 
 private:
     // Untouched: an array not named, or a logical drive below one.
@@ -51,7 +64,9 @@ private:
         Array,
         LogicalDrive,
         UntouchedArray,
-        UntouchedLogicalDrive
+        UntouchedLogicalDrive,
+        Enclosure,
+        Port
     };
     static bool IsUntouched(Kind kind) {
         return kind == Kind::UntouchedArray || kind == Kind::UntouchedLogicalDrive;
@@ -63,16 +78,20 @@ private:
     Kind KindOf(const Common::shared_ptr<Core::Device>& device) const;
     Kind FindKind(Core::Device& device) const;
 
+    Common::shared_ptr<Core::Device> controller_;
     std::vector<std::uint16_t> drives_;
-    // The arrays before the pass (held, so that no new one takes an old one's address) and, by
-    // address, their numbers then. The generation advances at nearly every step of a pass, so
-    // each array also keeps the content stamp of its attributes under which its type was last
-    // found to be an array: while the stamp is the same, so is the type, and only its number and
-    // drives are looked at again.
+    // The arrays before the step's reread (held, so that no new one takes an old one's address,
+    // also once one has left the tree) and, by address, their numbers then. The generation
+    // advances at nearly every step of a pass, so each array also keeps the content stamp of its
+    // attributes under which its type was last found to be an array: while the stamp is the same,
+    // so is the type, and only its number and drives are looked at again.
     struct Before {
         Schema::Array* array;
         std::uint16_t number;
         mutable std::uint64_t arrayStamp = 0;
+        // A valid array among the controller's children before the step's reread: one that is
+        // not is asked about as one that joined since.
+        bool counted = true;
     };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
     std::unordered_map<const Core::Device*, Before> before_;
