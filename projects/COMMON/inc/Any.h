@@ -220,6 +220,11 @@ public:
     // Makes the holder empty.
     void Reset() noexcept { Replace(nullptr); }
 
+    // True when both hold one value, shared (one is a copy of the other, or both of a third):
+    // the same value, known without a compare.
+    bool SharesValueWith(const Any& other) const noexcept {
+        return held_ != nullptr && held_ == other.held_;
+    }
     // True when another holder shares this holder's value.
     bool IsShared() const noexcept {
         return held_ != nullptr && held_->holders_.load(std::memory_order_acquire) != 1;

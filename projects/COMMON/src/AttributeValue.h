@@ -58,6 +58,10 @@ public:
     // Same held type and equal value (Common::Any::Equals).
     bool Equals(const AttributeValue& other) const { return value_.Equals(other.value_); }
     bool NotEquals(const AttributeValue& other) const { return !Equals(other); }
+    // Both hold one value, shared (Common::Any::SharesValueWith).
+    bool SharesValueWith(const AttributeValue& other) const noexcept {
+        return value_.SharesValueWith(other.value_);
+    }
     friend bool operator==(const AttributeValue& a, const AttributeValue& b) { return a.Equals(b); }
 
     // Copy of the held attribute map, or an empty map when the value holds something else.

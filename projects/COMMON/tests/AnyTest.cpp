@@ -105,6 +105,10 @@ TEST(AnyTest, CopiesShareTheValueUntilOneWrites) {
     EXPECT_TRUE(source.IsShared());
     EXPECT_EQ(std::as_const(source).Get<std::string>(), std::as_const(copy).Get<std::string>())
         << "a copy holds no value of its own";
+    EXPECT_TRUE(copy.SharesValueWith(source));
+    EXPECT_FALSE(Common::Any(std::string("shared")).SharesValueWith(source))
+        << "an equal value of its own is not shared";
+    EXPECT_FALSE(Common::Any().SharesValueWith(Common::Any())) << "empty holders share nothing";
 
     std::string* own = copy.Get<std::string>();
     ASSERT_NE(own, nullptr);
@@ -113,6 +117,7 @@ TEST(AnyTest, CopiesShareTheValueUntilOneWrites) {
     EXPECT_EQ(source.ToString(), "shared");
     EXPECT_FALSE(source.IsShared());
     EXPECT_FALSE(copy.IsShared());
+    EXPECT_FALSE(copy.SharesValueWith(source));
     EXPECT_EQ(copy.Get<std::string>(), own) << "an unshared value is written in place";
 
     // A non-const access of another type neither answers nor unshares.

@@ -359,6 +359,57 @@ TEST_F(ShowOperation, ACopiedShowListsAsAFreshShow) {
     EXPECT_EQ(Output(), first);
 }
 
+// Each command lists drives an earlier one listed, mostly holding the entries a reread handed back
+// to them through other contents: a drive's entry and sort key are those of a drive holding the
+// same attributes, whatever it held when it was listed before.
+TEST_F(ShowOperation, ALaterListingShowsADriveAsItsTwinIsShown) {
+    const Ptr controller = ShownController();
+    const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
+    const Ptr drive = ShownDrive(controller, "1", unassigned);
+    // Its entry, then its sort key.
+    const auto listed = [&](const Ptr& of) {
+        CShowOp show = Show();
+        show.ShowPhysicalDrive(of, false, false);
+        return Output() + KVTSCL_PRIVATE::GetDeviceSortKey(of, false);
+    };
+    const auto twinListed = [&] {
+        const Ptr twin = ShownDrive(controller, "9", unassigned);
+        twin->ReplaceAttributes(*drive);
+        return listed(twin);
+    };
+    const std::string first = listed(drive);
+    EXPECT_EQ(first.substr(0, first.find('\n') + 1),
+              "      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS HDD, 300 GB, OK)\n");
+    // The same entries back after a content without one of them.
+    const Core::AttributeSource held = *drive;
+    drive->RemoveAttribute("ATTR_NAME_STATUS");
+    drive->ReplaceAttributes(held);
+    EXPECT_EQ(listed(drive), first);
+
+    const std::pair<const char*, const char*> changes[] = {
+        {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
+        {"ATTR_NAME_BAY", "7"},
+        {"ATTR_NAME_TOTAL_BLOCKS", "1171875000"},
+        {"ATTR_NAME_BLOCK_SIZE", "4096"},
+        {"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
+        {"ATTR_NAME_LUN_NUMBER", "1"},
+        {"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+         "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"},
+        {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
+    };
+    std::string before = listed(drive);
+    for (const auto& [name, value] : changes) {
+        drive->SetAttributeFromString(name, value);
+        const std::string now = listed(drive);
+        EXPECT_NE(now, before) << name;
+        EXPECT_EQ(now, twinListed()) << name;
+        before = now;
+    }
+    drive->RemoveAttribute("ATTR_NAME_PORT");
+    EXPECT_EQ(listed(drive), twinListed());
+    EXPECT_NE(listed(drive), before);
+}
+
 TEST_F(ShowOperation, ControllerHeadingFollowsTheDrivesBetweenControllers) {
     const Ptr first = ShownController();
     const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},

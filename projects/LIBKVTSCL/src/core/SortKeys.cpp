@@ -9,6 +9,7 @@
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/KeptDriveTexts.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -88,6 +89,18 @@ void AppendGroupTitle(std::string& key, const DeviceHandle& group, const DeviceH
     key += title;
 }
 
+// GetPhysicalDriveTitle(drive, kKeyPad, true): a sort meets every drive. A valid drive's title is
+// kept for the next sort (KeptDriveTexts.h); another device's depends on what is around it.
+std::string SortTitleOfDrive(const DeviceHandle& drive) {
+    if (!IsValidPhysicalDrive(*drive)) return GetPhysicalDriveTitle(drive, kKeyPad, true);
+    std::string title;
+    if (AppendKeptDriveText(title, *drive, KeptDriveText::kSortTitle)) return title;
+    DriveTextMaking making(*drive);
+    title = GetPhysicalDriveTitle(drive, kKeyPad, true);
+    making.Keep(KeptDriveText::kSortTitle, title);
+    return title;
+}
+
 }  // namespace
 
 DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset, bool* passedOver) {
@@ -145,7 +158,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
     const bool drive = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     const bool spare = drive && device->HasAssociation(SpareAssociation());
     // GetDeviceTitle, with the drive's kind taken from the type read here.
-    std::string own = drive ? GetPhysicalDriveTitle(device, kKeyPad, true) : std::string();
+    std::string own = drive ? SortTitleOfDrive(device) : std::string();
     if (own.empty()) own = GetDeviceTitle(device, kKeyPad);
     DeviceHandle placement = device;
     if (!physicalView) {

@@ -16,6 +16,7 @@
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/KeptDriveTexts.h"
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
@@ -152,6 +153,27 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     // parenthesis): formatted once.
     std::string line;
     line.reserve(128);
+    // A valid drive's head is kept for the next show (KeptDriveTexts.h); another device's depends
+    // on what UsesBoxBayAddressing finds around it.
+    using KVTSCL_PRIVATE::KeptDriveText;
+    if (!KVTSCL_PRIVATE::IsValidPhysicalDrive(*drive)) {
+        MakeDriveEntryHead(line, drive, false);
+    } else if (!KVTSCL_PRIVATE::AppendKeptDriveText(line, *drive, KeptDriveText::kEntryHead)) {
+        KVTSCL_PRIVATE::DriveTextMaking making(*drive);
+        MakeDriveEntryHead(line, drive, true);
+        making.Keep(KeptDriveText::kEntryHead, line);
+    }
+    // Made once: the name is too long for a short string.
+    static const auto* const spareAssociation = new std::string("ASSOCIATION_SPARE_DRIVE");
+    if (drive->HasAssociation(*spareAssociation)) line += SpareText(drive);
+    if (const Core::AttributeValue* id = drive->FindAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
+        line += BootVolumeText(drive, owner, id);
+    line += ")\n";
+    showPrinter.Print(line);
+}
+
+void CShowOp::MakeDriveEntryHead(std::string& line, const Common::shared_ptr<Core::Device>& drive,
+                                 bool valid) const {
     // Views made at the calls, from the literals' known lengths.
     const auto part = [&](const std::string& text, std::string_view label, std::string_view suffix,
                           std::int32_t width) {
@@ -178,9 +200,7 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     const Core::AttributeValue* boxValue = value("ATTR_NAME_BOX");
     const Core::AttributeValue* bayValue = value("ATTR_NAME_BAY");
     // A drive asked of itself answers UsesBoxBayAddressing by the box and bay looked up here.
-    if (KVTSCL_PRIVATE::IsValidPhysicalDrive(*drive)
-            ? boxValue && bayValue
-            : KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
+    if (valid ? boxValue && bayValue : KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false)) {
         const Core::AttributeValue* portValue = value("ATTR_NAME_PORT");
         const std::string port = display("ATTR_NAME_PORT", portValue);
         const std::string box = display("ATTR_NAME_BOX", boxValue);
@@ -239,11 +259,4 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     else
         line += ", 0 GB";
     piece("ATTR_NAME_STATUS", value("ATTR_NAME_STATUS"), ", ", "", 0);
-    // Made once: the name is too long for a short string.
-    static const auto* const spareAssociation = new std::string("ASSOCIATION_SPARE_DRIVE");
-    if (drive->HasAssociation(*spareAssociation)) line += SpareText(drive);
-    if (const Core::AttributeValue* id = value("ATTR_NAME_DRIVE_UNIQUE_ID_LONG"))
-        line += BootVolumeText(drive, owner, id);
-    line += ")\n";
-    showPrinter.Print(line);
 }

@@ -187,6 +187,10 @@ private:
     const std::string& OwnerName(const Common::shared_ptr<Core::Device>& owner);
     void ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& drive,
                                   const Common::shared_ptr<Core::Device>& owner) const;
+    // Appends the drive's entry from its address up to its status (valid: IsValidPhysicalDrive of
+    // the drive).
+    void MakeDriveEntryHead(std::string& line, const Common::shared_ptr<Core::Device>& drive,
+                            bool valid) const;
     void ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& drive) const;
     void PrintPhysicalDriveSecurity(const Common::shared_ptr<Core::Device>& drive,
                                     const Common::shared_ptr<Core::Device>& controller) const;

@@ -233,8 +233,9 @@ TEST_F(ReportTest, LogicalReportListedAgainFollowsTheEntriesAndTheController) {
     EXPECT_EQ("PCI\\CTL", field(list(Controller(), 0x22), 1, DeviceAddress::kControllerPath));
 }
 
-// Listed again after a first listing, the physical report gives the addresses a first listing
-// gives (on a thread that listed nothing before), whatever changed in between.
+// Listed again after a first listing, the physical report gives the addresses and the count a
+// first listing gives (on a thread that listed nothing before), whatever changed in between; the
+// same report listed again gives them again.
 TEST_F(ReportTest, PhysicalReportListedAgainGivesWhatAFirstListingGives) {
     const auto list = [&](const std::string& controller, const std::vector<Entry>& entries,
                           bool first) {
@@ -242,12 +243,13 @@ TEST_F(ReportTest, PhysicalReportListedAgainGivesWhatAFirstListingGives) {
         io.Push(Answer(report));
         io.Push(Answer(report));
         Disc::PhysicalDeviceResult result;
-        const auto run = [&] { Disc::DiscoverCISSPhysicalDevices(controller, result); };
+        unsigned count = 0;
+        const auto run = [&] { count = Disc::DiscoverCISSPhysicalDevices(controller, result); };
         if (first)
             std::thread(run).join();
         else
             run();
-        std::vector<std::string> out;
+        std::vector<std::string> out{"count " + std::to_string(count)};
         for (const auto& [kind, addresses] : result)
             for (const std::string& address : addresses)
                 out.push_back(std::to_string(kind) + " " + address);
@@ -281,7 +283,7 @@ TEST_F(ReportTest, PhysicalReportListedAgainGivesWhatAFirstListingGives) {
         list(Controller(), before, false);
         const std::vector<std::string> again = list(row.controller, row.entries, false);
         EXPECT_EQ(list(row.controller, row.entries, true), again);
-        EXPECT_EQ(row.entries.size(), again.size());
+        EXPECT_EQ(row.entries.size() + 1, again.size());
     }
 }
 

@@ -213,9 +213,10 @@ std::uint32_t* PlaceMemo() {
     return t_placeMemo;
 }
 
-// a and b hold the same value. Mostly texts, and mostly one holder shared by a copy: no virtual
-// compare for those.
+// a and b hold the same value. Mostly one holder shared by a copy (a reread hands a device the
+// entries it held): known at once. Else mostly texts: no virtual compare for those.
 bool SameValue(const AttributeValue& a, const AttributeValue& b) {
+    if (a.SharesValueWith(b)) return true;
     const std::string* text = a.Get<std::string>();
     const std::string* otherText = text ? b.Get<std::string>() : nullptr;
     return otherText ? text == otherText || *text == *otherText : a.Equals(b);

@@ -14,6 +14,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/CrossCast.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -39,12 +40,13 @@ public:
 // The accept of a device class whose visitor interface is VisitorInterface (a class with
 // `OperationReturn visit(DeviceClass&)`): the interface's visit when the visitor implements it,
 // otherwise a result with status ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
+// Every pass asks it of every device for each of its operations: the cast is the cached one, and
+// the "not reachable" answer is made only when it is the answer.
 template <class VisitorInterface, class DeviceClass>
 OperationReturn AcceptVisitor(DeviceClass& device, VisitorDevice& visitor) {
-    OperationReturn result{std::string(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)};
-    if (auto* classVisitor = dynamic_cast<VisitorInterface*>(&visitor))
-        result = classVisitor->visit(device);
-    return result;
+    if (auto* classVisitor = Common::CachedCrossCast<VisitorInterface>(visitor))
+        return classVisitor->visit(device);
+    return OperationReturn{std::string(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)};
 }
 
 }  // namespace Core

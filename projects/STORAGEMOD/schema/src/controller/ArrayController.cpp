@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/CrossCast.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveHolders.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -64,9 +65,10 @@ private:
         entries_.clear();
         holderOf_.clear();
         drives_.Clear();
-        // Sorted once at the end: a child stands once in the list.
+        // Sorted once at the end: a child stands once in the list. The children are of a few
+        // classes (drive cages, arrays, logical drives): the cast is the cached one.
         for (auto it = controller_.ChildrenBegin(); it != controller_.ChildrenEnd(); ++it)
-            if (auto* array = dynamic_cast<Array*>(it->Get())) {
+            if (auto* array = *it ? Common::CachedCrossCast<Array>(**it) : nullptr) {
                 holderOf_.emplace_back(it->Get(), entries_.size());
                 Hold(it, *array);
             }

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -320,6 +322,29 @@ unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
     return count;
 }
 
+namespace {
+
+// The last listing of each controller's physical devices, with the report's entries it was made
+// of: the controller reports its devices again before every command, mostly the same, and the
+// addresses follow from the controller's address and the entries alone. Kept for any thread (a
+// pass may list on a helper); a few controllers' are kept.
+struct LastPhysicalListing {
+    std::vector<std::uint8_t> entries;
+    PhysicalDeviceResult result;
+    unsigned count = 0;
+};
+struct LastPhysicalListings {
+    static constexpr std::size_t kMost = 16;
+    std::mutex mutex;
+    std::map<std::string, LastPhysicalListing, std::less<>> byController;
+};
+LastPhysicalListings& PhysicalListings() {
+    static auto* const listings = new LastPhysicalListings();
+    return *listings;
+}
+
+}  // namespace
+
 unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result,
                                      bool* answered) {
     result.Clear();
@@ -330,6 +355,19 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
     std::uint32_t entries = 0;
     if (!ReadReport(controller, 0xC3, 0x02, data, entries)) return 0;
     if (answered) *answered = true;
+    // The same entries as the last listing of the controller list as it did.
+    LastPhysicalListings& listings = PhysicalListings();
+    const std::uint8_t* listed = data.data() + kReportHeader;
+    const std::size_t bytes = std::size_t{entries} * kEntrySize;
+    {
+        const std::lock_guard<std::mutex> lock(listings.mutex);
+        const auto last = listings.byController.find(controller);
+        if (last != listings.byController.end() && last->second.entries.size() == bytes &&
+            std::equal(last->second.entries.begin(), last->second.entries.end(), listed)) {
+            result = last->second.result;
+            return last->second.count;
+        }
+    }
     ListingAddresses addresses(t_joinedPhysicalEntries, controller);
     unsigned count = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
@@ -371,6 +409,14 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
         }));
         ++count;
     }
+    const std::lock_guard<std::mutex> lock(listings.mutex);
+    if (listings.byController.size() >= LastPhysicalListings::kMost &&
+        !listings.byController.contains(controller))
+        listings.byController.clear();
+    LastPhysicalListing& last = listings.byController[controller];
+    last.entries.assign(listed, listed + bytes);
+    last.result = result;
+    last.count = count;
     return count;
 }
 
