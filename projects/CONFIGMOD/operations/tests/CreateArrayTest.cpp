@@ -216,6 +216,30 @@ INSTANTIATE_TEST_SUITE_P(
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_NO_DRIVES}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return info.param.name; });
 
+// The index of a controller's devices by id answers what a search below the controller answers,
+// also after the tree changed under it: a device whose id changed or that left the tree, and
+// one that joined since, are found as the search finds them.
+TEST(DevicesById, AnswersAsTheSearchDoesAfterTheTreeChanged) {
+    configtest::Tree tree;
+    const Ptr a = tree.AddPhysicalDrive(0, FreeDrive("a", 0, ATTR_VALUE_INTERFACE_SAS));
+    const Ptr b = tree.AddPhysicalDrive(1, FreeDrive("b", 1, ATTR_VALUE_INTERFACE_SAS));
+    const Ptr c = tree.AddPhysicalDrive(2, FreeDrive("c", 2, ATTR_VALUE_INTERFACE_SAS));
+    const Operations::DevicesById known(tree.controller);
+    b->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue("b2"));
+    c->GetParent()->RemoveDevice(c);
+    const Ptr d = tree.AddPhysicalDrive(3, FreeDrive("d", 3, ATTR_VALUE_INTERFACE_SAS));
+    for (const std::string id : {"a", "b", "b2", "c", "d", "none"}) {
+        SCOPED_TRACE(id);
+        const Ptr searched = Operations::FirstBelow(tree.controller, ATTR_NAME_UNIQUE_ID, id);
+        EXPECT_EQ(known.Find(id).Get(), searched.Get());
+    }
+    EXPECT_EQ(known.Find("a").Get(), a.Get());
+    EXPECT_EQ(known.Find("b2").Get(), b.Get());
+    EXPECT_EQ(known.Find("d").Get(), d.Get());
+    EXPECT_FALSE(known.Find("b"));
+    EXPECT_FALSE(known.Find("c"));
+}
+
 TEST(UndoRedo, EmptyHistoryIsUnavailableAndFails) {
     configtest::Tree tree;
     configtest::Set(tree.controller, {{ATTR_NAME_UNIQUE_ID, "ctl-undo"}});

@@ -73,10 +73,14 @@ void WriteCreateArray::CreateArray(Core::OperationReturn& result,
     for (auto it = AttributesBegin(); it != AttributesEnd(); ++it) {
         if (sedRefused || mixing || refused || ineligible || !result.IsSuccess()) break;
         if (it->first != ACTION_ABSOLUTE || it->second.first != ATTR_NAME_UNIQUE_ID) continue;
-        Core::DeviceFinder finder(adapter);
-        finder.AddAttribute(ATTR_NAME_UNIQUE_ID, it->second.second);
-        const Common::shared_ptr<Core::Device> drive =
-            finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        Common::shared_ptr<Core::Device> drive;
+        if (knownDevices_ && knownDevices_->Root() == adapter) {
+            drive = knownDevices_->Find(it->second.second.ToString());
+        } else {
+            Core::DeviceFinder finder(adapter);
+            finder.AddAttribute(ATTR_NAME_UNIQUE_ID, it->second.second);
+            drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        }
         if (!drive) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             continue;
@@ -170,11 +174,18 @@ void WriteCreateArray::ValidateDrives(Core::OperationReturn& result, bool cachin
         return;
     }
     if (count == 0 || !controller) return;
-    Core::DeviceFinder finder(controller);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-    Core::DeviceList arrays;
-    finder.FindAll(arrays, Core::DeviceFinder::DIRECTION_DOWN);
-    const std::uint16_t number = static_cast<std::uint16_t>(arrays.Size() % 256);
+    // A controller's arrays are its children: they are counted there, not in its whole subtree.
+    std::size_t arrays = 0;
+    if (controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        Schema::EachArrayOf(controller, [&](const Common::shared_ptr<Core::Device>&) { ++arrays; });
+    } else {
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        arrays = found.Size();
+    }
+    const std::uint16_t number = static_cast<std::uint16_t>(arrays % 256);
     const bool ioBypass = !caching && IsIoBypassInterface(interface) &&
                           controller->AttributeEquals(ATTR_NAME_IO_BYPASS_SUPPORTED,
                                                       ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE);

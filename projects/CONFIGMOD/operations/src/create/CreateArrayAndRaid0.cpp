@@ -16,6 +16,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
@@ -52,6 +53,30 @@ Common::shared_ptr<Core::Device> FirstBelow(const Common::shared_ptr<Core::Devic
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
+DevicesById::DevicesById(const Common::shared_ptr<Core::Device>& root) : root_(root) {
+    if (!root) return;
+    Core::DeviceList all;
+    Core::DeviceFinder(root).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
+    static const std::uint64_t idKey = Core::AttributeNameKey(ATTR_NAME_UNIQUE_ID);
+    for (auto it = all.Begin(); it != all.End(); ++it) {
+        const Core::AttributeValue* id = (*it)->FindAttribute(ATTR_NAME_UNIQUE_ID, idKey);
+        // The first in search order, as the search finds it.
+        if (id) byId_.emplace(id->ToString(), *it);
+    }
+}
+
+Common::shared_ptr<Core::Device> DevicesById::Find(const std::string& id) const {
+    const auto found = byId_.find(id);
+    if (found != byId_.end() && found->second->AttributeEquals(ATTR_NAME_UNIQUE_ID, id)) {
+        // Still where the search reaches it: below root through devices none of which is
+        // marked deleted (a removed device has no parent).
+        Common::shared_ptr<Core::Device> at = found->second;
+        while (at && at != root_ && at->IsValid()) at = at->GetParent();
+        if (at && at == root_ && root_->IsValid()) return found->second;
+    }
+    return FirstBelow(root_, ATTR_NAME_UNIQUE_ID, id);
+}
+
 Common::shared_ptr<Core::Capability> WriteCreateArrayAndR0::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     auto* transport = dynamic_cast<BMICDevice*>(device.Get());
@@ -76,10 +101,11 @@ Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& devi
     for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
         if (it->first == ACTION_ABSOLUTE && it->second.first == ATTR_NAME_UNIQUE_ID)
             ids.push_back(it->second.second.ToString());
+    // Making an array moves no device: the drives are found by one walk, not one each.
+    const DevicesById known(controller);
     for (const std::string& id : ids) {
         if (!result.IsSuccess()) break;
-        if (const auto drive = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id))
-            CreateOneArray(controller, drive, result);
+        if (const auto drive = known.Find(id)) CreateOneArray(controller, drive, known, result);
     }
     if (result.IsSuccess()) CreateLogicalDrives(controller, result);
     if (!result.IsSuccess()) {
@@ -100,6 +126,7 @@ Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController& devi
 
 void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> controller,
                                            const Common::shared_ptr<Core::Device>& drive,
+                                           const DevicesById& known,
                                            Core::OperationReturn& result) {
     const Common::shared_ptr<Core::DeviceOperation> create =
         controller->GetOperation(OPERATION_WRITE_CREATE_ARRAY);
@@ -109,7 +136,10 @@ void WriteCreateArrayAndR0::CreateOneArray(Common::shared_ptr<Core::Device> cont
     }
     const std::string driveId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(driveId));
+    auto* creation = dynamic_cast<WriteCreateArray*>(create.Get());
+    if (creation) creation->FindDrivesIn(&known);
     result = controller->PerformOperation(create);
+    if (creation) creation->FindDrivesIn(nullptr);
     // The array took the drive: it has a device number.
     if (result.IsSuccess()) {
         createdDrives_.push_back(driveId);

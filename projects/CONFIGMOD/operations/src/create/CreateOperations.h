@@ -13,6 +13,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/create/UndoRedoHistory.h"
@@ -133,6 +134,22 @@ public:
                                       const Common::list<Common::shared_ptr<Core::Device>>& spares);
 };
 
+// The devices at or below root by ATTR_NAME_UNIQUE_ID, from one walk: for a caller that looks
+// up many ids in a tree that keeps its devices meanwhile (the quick configuration's drives, an
+// array each). Find answers what FirstBelow(root, ATTR_NAME_UNIQUE_ID, id) answers: a device the
+// walk found is checked again (still that id, still reached from root), and an id it did not
+// find, or whose device changed, is searched for below root as before.
+class DevicesById {
+public:
+    explicit DevicesById(const Common::shared_ptr<Core::Device>& root);
+    const Common::shared_ptr<Core::Device>& Root() const { return root_; }
+    Common::shared_ptr<Core::Device> Find(const std::string& id) const;
+
+private:
+    Common::shared_ptr<Core::Device> root_;
+    std::unordered_map<std::string, Common::shared_ptr<Core::Device>> byId_;
+};
+
 class WriteCreateArray : public Schema::VisitorArrayController,
                          public Core::DeviceOperation,
                          public Core::CapabilityPublisher,
@@ -172,8 +189,12 @@ public:
 
     // The new array holds caching drives (set by WriteCreateCachingArray).
     bool IsCachingArray() const { return isCachingArray_; }
+    // The next performs find the named drives in known (null: by a search of the controller's
+    // subtree) when it indexes the controller; the caller keeps it alive meanwhile.
+    void FindDrivesIn(const DevicesById* known) { knownDevices_ = known; }
 
 protected:
+    const DevicesById* knownDevices_ = nullptr;
     std::string controllerUniqueId_;
     std::string arrayNumber_;
     PhysicalDriveMap drives_;
@@ -201,8 +222,9 @@ public:
     // unassigned again) and is marked partly done when some arrays received theirs.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 
+    // known: the controller's devices by id, for the array creation's own lookup of the drive.
     void CreateOneArray(Common::shared_ptr<Core::Device> controller,
-                        const Common::shared_ptr<Core::Device>& drive,
+                        const Common::shared_ptr<Core::Device>& drive, const DevicesById& known,
                         Core::OperationReturn& result);
     void CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
                              Core::OperationReturn& result);
