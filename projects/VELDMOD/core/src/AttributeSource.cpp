@@ -14,6 +14,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Core {
 
@@ -602,7 +603,8 @@ DecodedReadsKept::DecodedReadsKept() {
     ++t_decodedReadsKept;
 }
 DecodedReadsKept::~DecodedReadsKept() {
-    --t_decodedReadsKept;
+    // The type walks kept for the rereads to come hold their devices: they go with the last one.
+    if (--t_decodedReadsKept == 0) TypeSnapshot::ForgetKeptWalks();
 }
 bool DecodedReadsKept::Open() {
     return t_decodedReadsKept > 0;

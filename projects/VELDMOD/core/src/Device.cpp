@@ -284,7 +284,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         return false;
     }
     if (device->shareParentMutex_) AdoptMutex(*device, mutex_);
-    TypeSnapshot::CountInsertion(*device);
+    TypeSnapshot::CountInsertion(device);
     device->deleted_ = false;
     const bool added = AddChild(device);
     device->parent_ = this;

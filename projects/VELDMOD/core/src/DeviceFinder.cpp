@@ -1,9 +1,12 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -180,6 +183,154 @@ std::shared_ptr<const TypeSnapshot::List> FindTypeList(const Common::shared_ptr<
     return std::make_shared<const TypeSnapshot::List>(found.begin(), found.end());
 }
 
+// A walk kept past its scope (see TypeSnapshot.h): its lists by type, the insertions counted
+// everywhere when it was made, and the devices that joined trees on this thread since.
+struct KeptWalk {
+    Common::shared_ptr<Device> start;
+    std::uint64_t everywhere = 0;
+    std::vector<Common::shared_ptr<Device>> joined;
+    // More joined than are kept: the next walk of the start is made anew.
+    bool overflowed = false;
+    std::map<std::string, std::shared_ptr<const TypeSnapshot::List>, std::less<>> byType;
+};
+// A configuration change asks of its controller and the devices above it; the walks below its
+// arrays and drives list a few devices each, made again at less cost than an extension's checks.
+constexpr std::size_t kKeptWalks = 4;
+constexpr std::size_t kKeptWalkLeast = 32;
+// A step of a configuration change adds a handful of devices; many more make a walk cheaper than
+// the checks.
+constexpr std::size_t kKeptJoined = 64;
+thread_local std::vector<KeptWalk>* g_keptWalks = nullptr;
+
+// The devices from device up to start (both included), or empty when device is not below start.
+// unsure is set when the walk up stopped short of a top, at a device marked deleted (a new walk
+// lists what is below such a device too) or where no handle is given.
+std::vector<Device*> ChainUpTo(Device& device, Device& start, bool& unsure) {
+    std::vector<Device*> chain;
+    bool reached = false;
+    device.WalkUp([&](Device& d, const Common::shared_ptr<Device>*) {
+        chain.push_back(&d);
+        reached = &d == &start;
+        return !reached;
+    });
+    if (reached) return chain;
+    // The walk gives no handle for a top device (nor for a parent its own parent does not list):
+    // past the last device it gave, start is that parent when it lists the device.
+    Device* const last = chain.empty() ? nullptr : chain.back();
+    if (last != nullptr && last->HasParent() && !last->GetParent()) {
+        if (start.FindChildEntry(last) != start.ChildrenEnd()) {
+            chain.push_back(&start);
+            return chain;
+        }
+    } else if (last == nullptr || last->HasParent()) {
+        unsure = true;
+    }
+    chain.clear();
+    return chain;
+}
+
+// Whether device, listed in a walk below start, comes before the joined device (way: its chain up
+// to start) in the walk's order, each device before its children and a child's subtree before its
+// later siblings'. Empty when it cannot be told: the device is no longer below start (it left;
+// callers drop it) or the way up from it is not sure. device is not in the joined one's subtree.
+std::optional<bool> ComesBefore(Device& device, Device& start, const std::vector<Device*>& way,
+                                bool& unsure) {
+    const std::vector<Device*> chain = ChainUpTo(device, start, unsure);
+    if (chain.empty()) return std::nullopt;
+    // Both chains end at start: the first devices from start on where they part.
+    std::size_t common = 1;
+    while (common < chain.size() && common < way.size() &&
+           chain[chain.size() - 1 - common] == way[way.size() - 1 - common])
+        ++common;
+    // An ancestor of the joined device comes before it.
+    if (common == chain.size()) return true;
+    if (common == way.size()) {
+        unsure = true;
+        return std::nullopt;
+    }
+    Device& parent = *chain[chain.size() - common];
+    const Device* const mine = chain[chain.size() - 1 - common];
+    const Device* const joined = way[way.size() - 1 - common];
+    for (auto it = parent.FindChildEntry(mine); it != parent.ChildrenEnd(); ++it)
+        if (it->Get() == joined) return true;
+    return false;
+}
+
+// A joined subtree goes where a walk meets it: after the last device listed before its top. The
+// lists were made before the subtree joined, so the search runs from their ends; one that would
+// compare many devices gives way to a new walk.
+constexpr int kMostComparisons = 8;
+
+// The kept walk brought up to date without a walk of the whole start (see TypeSnapshot.h); false
+// when it cannot be. The caller holds start's tree mutex.
+bool ExtendKeptWalk(KeptWalk& kept) {
+    if (kept.overflowed ||
+        TypeSnapshot::InsertionsEverywhere() - kept.everywhere != kept.joined.size())
+        return false;
+    Device& start = *kept.start;
+    // The joined devices now below start, each with its way up.
+    std::vector<std::pair<const Common::shared_ptr<Device>*, std::vector<Device*>>> below;
+    for (const Common::shared_ptr<Device>& device : kept.joined) {
+        bool unsure = false;
+        std::vector<Device*> chain = ChainUpTo(*device, start, unsure);
+        if (unsure) return false;
+        if (chain.size() < 2) {
+            // Not below start (or start itself, joined again: its lists are no longer its own).
+            if (!chain.empty()) return false;
+            continue;
+        }
+        // One that joined twice (it left in between) is placed once.
+        if (std::any_of(below.begin(), below.end(),
+                        [&](const auto& known) { return known.first->Get() == device.Get(); }))
+            continue;
+        // None was listed before (one that left and joined again is not where it was).
+        for (const auto& [type, list] : kept.byType)
+            for (const Common::shared_ptr<Device>& listed : *list)
+                if (listed.Get() == device.Get()) return false;
+        below.emplace_back(&device, std::move(chain));
+    }
+    std::map<std::string, TypeSnapshot::List, std::less<>> extended;
+    for (const auto& [device, way] : below) {
+        // Only the tops of the joined subtrees are placed; what lies below them comes with them.
+        const bool inside = std::any_of(below.begin(), below.end(), [&](const auto& other) {
+            return other.first != device &&
+                   std::find(way.begin() + 1, way.end(), other.second.front()) != way.end();
+        });
+        if (inside) continue;
+        DevicesByType added;
+        ListDevicesByType(*device, false, added);
+        for (auto& [type, devices] : added) {
+            auto known = extended.find(type);
+            if (known == extended.end()) {
+                const auto listed = kept.byType.find(type);
+                known = extended
+                            .emplace(type, listed == kept.byType.end()
+                                               ? TypeSnapshot::List()
+                                               : TypeSnapshot::List(*listed->second))
+                            .first;
+            }
+            TypeSnapshot::List& list = known->second;
+            std::size_t at = list.size();
+            int comparisons = 0;
+            while (at > 0) {
+                if (++comparisons > kMostComparisons) return false;
+                bool unsure = false;
+                const std::optional<bool> before = ComesBefore(*list[at - 1], start, way, unsure);
+                if (unsure) return false;
+                if (before.value_or(false)) break;
+                --at;
+            }
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
+                        std::make_move_iterator(devices.begin()),
+                        std::make_move_iterator(devices.end()));
+        }
+    }
+    for (auto& [type, list] : extended)
+        kept.byType[type] = std::make_shared<const TypeSnapshot::List>(std::move(list));
+    kept.joined.clear();
+    return true;
+}
+
 TypeSnapshotWalk WalkAllTypes(const Common::shared_ptr<Device>& start) {
     // Devices marked deleted are listed too: a reenumeration marks the children of a device before
     // its discovery finds them again, which counts as no insertion, and the lists serve every type
@@ -198,11 +349,62 @@ TypeSnapshotWalk WalkAllTypes(const Common::shared_ptr<Device>& start) {
     return walk;
 }
 
+// WalkAllTypes, begun from the walk of start kept past its scope when there is one that can be
+// brought up to date, and kept for the next scope while DecodedReadsKept is open.
+TypeSnapshotWalk WalkKeepingAllTypes(const Common::shared_ptr<Device>& start) {
+    if (!DecodedReadsKept::Open()) return WalkAllTypes(start);
+    if (g_keptWalks == nullptr) g_keptWalks = new std::vector<KeptWalk>();
+    std::vector<KeptWalk>& walks = *g_keptWalks;
+    auto kept = std::find_if(walks.begin(), walks.end(),
+                             [&](const KeptWalk& walk) { return walk.start == start; });
+    if (kept != walks.end()) {
+        Device::TreeLock lock(*start);
+        const std::uint64_t everywhere = TypeSnapshot::InsertionsEverywhere();
+        if (ExtendKeptWalk(*kept)) {
+            kept->everywhere = everywhere;
+            TypeSnapshotWalk walk{start, g_allInsertions, {}};
+            for (const auto& [type, list] : kept->byType)
+                walk.byType.emplace(
+                    type, TypeSnapshotEntry{list, g_insertionsByType[type], g_untypedInsertions});
+            return walk;
+        }
+    }
+    // Counted before the walk: a device that joins meanwhile makes the next extension refuse.
+    const std::uint64_t everywhere = TypeSnapshot::InsertionsEverywhere();
+    TypeSnapshotWalk walk = WalkAllTypes(start);
+    std::size_t listed = 0;
+    for (const auto& [type, entry] : walk.byType) listed += entry.list->size();
+    if (kept == walks.end()) {
+        if (listed < kKeptWalkLeast) return walk;
+        if (walks.size() == kKeptWalks) walks.erase(walks.begin());
+        kept = walks.emplace(walks.end());
+        kept->start = start;
+    }
+    kept->everywhere = everywhere;
+    kept->joined.clear();
+    kept->overflowed = false;
+    kept->byType.clear();
+    for (const auto& [type, entry] : walk.byType) kept->byType.emplace(type, entry.list);
+    return walk;
+}
+
 }  // namespace
 
-void TypeSnapshot::CountInsertion(Device& device) {
-    CountSubtreeTypes(device);
+void TypeSnapshot::CountInsertion(const Common::shared_ptr<Device>& device) {
+    CountSubtreeTypes(*device);
+    if (g_keptWalks != nullptr)
+        for (KeptWalk& kept : *g_keptWalks) {
+            if (kept.joined.size() < kKeptJoined)
+                kept.joined.push_back(device);
+            else
+                kept.overflowed = true;
+        }
     g_insertionsEverywhere.fetch_add(1, std::memory_order_release);
+}
+
+void TypeSnapshot::ForgetKeptWalks() {
+    delete g_keptWalks;
+    g_keptWalks = nullptr;
 }
 
 std::uint64_t TypeSnapshot::InsertionsEverywhere() {
@@ -251,7 +453,7 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
     const bool walkFresh = walk.start && walk.allInsertions == g_allInsertions;
     if (!walkFresh && !(entry != walk.byType.end() && fresh(entry->second))) {
         // Lists still fresh keep their identity (callers key indexes of their own on it).
-        TypeSnapshotWalk made = WalkAllTypes(start);
+        TypeSnapshotWalk made = WalkKeepingAllTypes(start);
         for (auto& [known, kept] : walk.byType) {
             const std::uint64_t typed = g_insertionsByType[known];
             if (kept.list && kept.typeInsertions == typed &&

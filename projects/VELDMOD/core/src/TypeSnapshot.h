@@ -13,6 +13,16 @@
 // it: callers keep only the devices IsReachedFrom accepts, which gives exactly what a new walk
 // would give.
 //
+// While Core::DecodedReadsKept is open as well (rereads that come again soon, a configuration
+// change rereading its controller after every step), the thread keeps the last walks past the
+// scope's end, and a later walk of the same start begins from one: when every device that joined
+// a tree since (on any thread) joined on this thread through ReceiveDevice, and those now below
+// the start all lie in the subtree of one of them that is the start's last descendant (each
+// device from it up to the start the last child of its parent), the kept lists followed by the
+// devices of that subtree are what a new walk lists; anything else walks anew. Devices that left
+// meanwhile stay listed, as above. The kept walks go when the thread's last DecodedReadsKept
+// closes.
+//
 // PassMemo keeps, under the same scope, what a reenumeration's operations read once and need
 // again at several devices of the pass (the maps of a controller's logical drives, which the
 // controller and each of its boxes use): a reenumeration sends reads only, so a value found at the
@@ -57,7 +67,9 @@ public:
     // A scope is alive on the thread: Of keeps its lists (and walks as ListDevicesByType does).
     static bool IsKept();
     // Counts device joining a tree, with the devices below it (Device::ReceiveDevice).
-    static void CountInsertion(Device& device);
+    static void CountInsertion(const Common::shared_ptr<Device>& device);
+    // Drops the walks kept past their scopes (the thread's last DecodedReadsKept closed).
+    static void ForgetKeptWalks();
     // How many times a device joined a tree, on any thread: a list of devices found earlier
     // lacks none of those now below its start while this is unchanged (callers still drop the
     // ones IsReachedFrom refuses).

@@ -3,15 +3,17 @@
 // and removals, and after every step the snapshot (less what IsReachedFrom refuses) equals the
 // walk of a DeviceFinder with the type criterion, in the same order. The same holds inside
 // reenumerations of a changing stub machine, where children are marked deleted until their
-// discovery finds them again.
+// discovery finds them again, and from scope to scope while rereads keep their walks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
@@ -99,6 +101,52 @@ TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsThroughInsertionsAndRemovals) {
                                                  ? kSnapshotTypes[random() % 4]
                                                  : std::string("ATTR_VALUE_TYPE_ABSENT");
                     ASSERT_EQ(SnapshotReference(at, type), SnapshotAnswer(at, type))
+                        << "seed " << seed << ", step " << step << ", type " << type;
+                }
+            }
+        }
+    }
+}
+
+// While rereads keep what they decoded, a walk outlives its scope and the next scope's walk of
+// the same start begins from it: new subtrees placed as the last child of any device (where a
+// configuration step adds its drive or array), removed devices joining again elsewhere (new ones
+// too, before the next walk), and subtrees added by another thread all leave the next scope
+// answering what a fresh walk finds.
+TEST(TypeSnapshots, KeptWalksAnswerWhatAFreshWalkFindsFromScopeToScope) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const Handle root(new SnapshotNode("ATTR_VALUE_TYPE_ROOT"));
+        root->ReceiveDevice(SnapshotSubtree(random, 80));
+        const Core::DecodedReadsKept kept;
+        std::vector<Handle> removed;
+        for (int step = 0; step < 300; ++step) {
+            std::vector<Handle> nodes;
+            SnapshotCollect(root, nodes);
+            const Handle at = nodes[random() % nodes.size()];
+            const unsigned action = random() % 12;
+            if (action < 4) {
+                at->ReceiveDevice(SnapshotSubtree(random, 1 + static_cast<int>(random() % 4)));
+            } else if (action == 4 && at->HasParent() && at->GetParent()) {
+                at->GetParent()->RemoveDevice(at);
+                removed.push_back(at);
+            } else if (action == 5 && !removed.empty()) {
+                at->ReceiveDevice(removed.back());
+                removed.pop_back();
+            } else if (action == 6) {
+                const Handle subtree = SnapshotSubtree(random, 3);
+                std::thread([&] { at->ReceiveDevice(subtree); }).join();
+            } else if (action == 7) {
+                // Joins, leaves and joins again before the next walk.
+                const Handle node(new SnapshotNode(kSnapshotTypes[random() % 4]));
+                at->ReceiveDevice(node);
+                at->RemoveDevice(node);
+                nodes[random() % nodes.size()]->ReceiveDevice(node);
+            } else {
+                const Core::TypeSnapshotScope scope;
+                for (const Handle& start : {root, at}) {
+                    const std::string& type = kSnapshotTypes[random() % 4];
+                    ASSERT_EQ(SnapshotReference(start, type), SnapshotAnswer(start, type))
                         << "seed " << seed << ", step " << step << ", type " << type;
                 }
             }

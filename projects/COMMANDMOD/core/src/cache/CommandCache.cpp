@@ -41,6 +41,8 @@ struct Answer {
     std::uint32_t blockCount = 0;
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
+    // An answer a LogicalDriveReadScope keeps: a number no other answer kept so gets.
+    std::uint64_t stamp = 0;
 };
 
 // 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length
@@ -605,9 +607,12 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
                    reads->owner == std::this_thread::get_id()) {
             entryKey = BmicReads::Key(address, request);
             auto it = reads->answers.find(entryKey);
-            if (it != reads->answers.end() && Serve(it->second, request, request.blockCount,
-                                                    BmicReads::kChecksBlockCount, expected, zeroed))
+            if (it != reads->answers.end() &&
+                Serve(it->second, request, request.blockCount, BmicReads::kChecksBlockCount,
+                      expected, zeroed)) {
+                if (expected && expected->same) expected->heldStamp = it->second.stamp;
                 return true;
+            }
             generation = reads->generation;
         }
     }
@@ -620,9 +625,25 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     answer.blockCount = request.blockCount;
     std::lock_guard lock(cache.mutex);
     HeldReads* reads = cache.FindHeld(key);
-    if (reads != nullptr && reads->generation == generation)
+    if (reads != nullptr && reads->generation == generation) {
+        answer.stamp = cache.nextGeneration++;
         reads->answers[entryKey] = std::move(answer);
+    }
     return ok;
+}
+
+// The held-answer part of SendHolding's test, without the send.
+bool HeldStands(const DeviceAddress::Parsed& address, const BMICRequest& request, bool bypass,
+                std::uint64_t stamp) {
+    Cache& cache = TheCache();
+    if (stamp == 0 || bypass || request.secret || !IsHeldRead(request) ||
+        cache.scopes.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard lock(cache.mutex);
+    const HeldReads* reads = cache.FindHeld(address.ControllerPath());
+    if (reads == nullptr || reads->owner != std::this_thread::get_id()) return false;
+    const auto it = reads->answers.find(BmicReads::Key(address, request));
+    return it != reads->answers.end() && it->second.stamp == stamp;
 }
 
 }  // namespace
@@ -650,6 +671,11 @@ bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool b
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
               bool doNotCache) {
     return SendBmic(address, request, bypass, doNotCache, nullptr);
+}
+
+bool HeldAnswerStands(const DeviceAddress::Parsed& address, const BMICRequest& request, bool bypass,
+                      std::uint64_t stamp) {
+    return HeldStands(address, request, bypass, stamp);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,

@@ -58,6 +58,9 @@ struct Expected {
     // Set by the send when the answer came from memory equal to data and sense: the buffers were
     // then left as they were, unwritten.
     bool same = false;
+    // With same, when the answer was one a LogicalDriveReadScope keeps: its stamp, for
+    // HeldAnswerStands.
+    std::uint64_t heldStamp = 0;
 };
 // The sends above for such a read: an answer from memory is compared with expected before it is
 // written, and the buffers are cleared before a send below (a device may write fewer bytes than
@@ -70,6 +73,14 @@ bool SendScsi(const DeviceAddress::Parsed& address,
               Expected* expected);
 bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request,
               bool bypass, bool doNotCache);
+// Whether the answer a read was served from (Expected::heldStamp) is still the one the
+// controller's LogicalDriveReadScope keeps for it: a send of the same read (bypass as given) on
+// this thread would then be served that answer again, byte for byte, and reach no device. A
+// logical-drive reread sends each drive's reads again to learn whether they changed; this answers
+// for the drives no write touched without a comparison of their bytes.
+bool HeldAnswerStands(const DeviceAddress::Parsed& address,
+                      const Interface::SysMod::Command::BMICRequest& request, bool bypass,
+                      std::uint64_t stamp);
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
              bool doNotCache);

@@ -1,9 +1,11 @@
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
@@ -182,6 +184,19 @@ public:
     Request answered;
     std::string answer;
     std::array<std::size_t, 2> regionAt{};
+
+    // The held answer (CommandCache::HeldAnswerStands) a resend of this entry was last served,
+    // the same as the kept one: while it stands, a resend needs neither the send nor the
+    // comparison. A copy (a fresh entry made from this one) has none.
+    struct HeldStamp {
+        mutable std::atomic<std::uint64_t> value{0};
+        HeldStamp() = default;
+        HeldStamp(const HeldStamp&) {}
+        HeldStamp& operator=(const HeldStamp&) {
+            value.store(0, std::memory_order_relaxed);
+            return *this;
+        }
+    } held;
 };
 
 struct Access {
@@ -294,6 +309,12 @@ struct Access {
     // of this send.
     template <class R>
     static bool Again(const Entry& kept, std::shared_ptr<Entry>& fresh) {
+        if constexpr (std::is_same_v<R, Cmd::BMICRequest>) {
+            const std::uint64_t stamp = kept.held.value.load(std::memory_order_relaxed);
+            if (stamp != 0 && CommandCache::HeldAnswerStands(kept.address, std::get<R>(kept.asked),
+                                                             kept.bypass, stamp))
+                return true;
+        }
         // One set of buffers per thread: a resend that answers the same keeps nothing of its own.
         thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
         R request = std::get<R>(kept.asked);
@@ -328,7 +349,10 @@ struct Access {
                  : Send(kept.address, request, kept.bypass, kept.doNotCache);
         if (expected.same) {
             // The buffers hold the kept bytes, unwritten: only the result and fields can differ.
-            if (SameHead(kept, request, result)) return true;
+            if (SameHead(kept, request, result)) {
+                kept.held.value.store(expected.heldStamp, std::memory_order_relaxed);
+                return true;
+            }
             for (std::size_t i = 0; i < regions.size(); ++i)
                 if (kept.capacity[i] != 0)
                     std::memcpy(regions[i].data, keptBytes(i), kept.capacity[i]);

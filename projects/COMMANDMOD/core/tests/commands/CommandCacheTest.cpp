@@ -729,6 +729,85 @@ TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
     }
 }
 
+// A resend a scope's kept answer serves again is taken as the same without a comparison only
+// while that very answer stands: once it is dropped (a write to the drive, an invalidation, the
+// scope's end) or asked for on another thread, the resend reaches the device and its answer is
+// compared.
+TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
+    const DeviceAddress::Parsed address(kPath);
+    Bytes before(512, 0), other(512, 0);
+    before[40] = 7;
+    other[40] = 8;
+    const auto write = [](std::uint16_t unit) {
+        return [unit](std::unique_ptr<CommandCache::LogicalDriveReadScope>&) {
+            RawBmic w(1024, 0x51, kDirectionOut);
+            w.request.unit = unit;
+            w.data[10] = 1;  // wAssignedDrives: a configuration, not a deletion
+            EXPECT_TRUE(w.Send(kPath));
+        };
+    };
+    using Change = std::function<void(std::unique_ptr<CommandCache::LogicalDriveReadScope>&)>;
+    const struct {
+        const char* change;
+        Change apply;
+        bool otherThread;
+        // What the device answers when the resend reaches it, and what the resend then finds.
+        const Bytes* answer;
+        bool same;
+    } cases[] = {
+        {"nothing", [](auto&) {}, false, nullptr, true},
+        {"a write to another drive", write(2), false, nullptr, true},
+        {"a write to the drive, then another answer", write(1), false, &other, false},
+        {"a write to the drive, then the same answer", write(1), false, &before, true},
+        {"a write to the drive, then a read keeping another answer",
+         [&](auto& scope) {
+             write(1)(scope);
+             sys.Push(Answer::Data(other));
+             RawBmic r(512, 0x12);
+             r.request.unit = 1;
+             EXPECT_TRUE(r.Send(kPath));
+         },
+         false, nullptr, false},
+        {"an invalidation", [](auto&) { CommandCache::Invalidate(kPath); }, false, &other, false},
+        {"the scope ended and another began",
+         [](auto& scope) {
+             scope.reset();
+             scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
+         },
+         false, &other, false},
+        {"another thread", [](auto&) {}, true, &other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CommandCache::Invalidate(kPath);
+        CommandCache::SetEnabled(false);
+        auto scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
+        SendJournal::Journal journal;
+        sys.Push(Answer::Data(before));
+        {
+            SendJournal::Recording recording(journal);
+            RawBmic r(512, 0x12);
+            r.request.unit = 1;
+            EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
+        }
+        SendJournal::Entries fetched;
+        const std::size_t kept = sys.Bmic().size();
+        EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "compared with the kept answer";
+        EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "the kept answer stands";
+        EXPECT_EQ(kept, sys.Bmic().size());
+        c.apply(scope);
+        if (c.answer) sys.Push(Answer::Data(*c.answer));
+        const std::size_t sent = sys.Bmic().size();
+        bool same = false;
+        if (c.otherThread)
+            std::thread([&] { same = SendJournal::Resend(journal, fetched); }).join();
+        else
+            same = SendJournal::Resend(journal, fetched);
+        EXPECT_EQ(c.same, same);
+        EXPECT_EQ(sent + (c.answer ? 1 : 0), sys.Bmic().size());
+    }
+}
+
 // A resend whose answer comes from memory is the same only when every byte is: a change at the
 // edges of a run of kept blocks, inside a lone one, in a run of zero blocks or in the short last
 // block is found.
