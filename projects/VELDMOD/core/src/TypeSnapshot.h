@@ -16,12 +16,12 @@
 // While Core::DecodedReadsKept is open as well (rereads that come again soon, a configuration
 // change rereading its controller after every step), the thread keeps the last walks past the
 // scope's end, and a later walk of the same start begins from one: when every device that joined
-// a tree since (on any thread) joined on this thread through ReceiveDevice, and those now below
-// the start all lie in the subtree of one of them that is the start's last descendant (each
-// device from it up to the start the last child of its parent), the kept lists followed by the
-// devices of that subtree are what a new walk lists; anything else walks anew. Devices that left
-// meanwhile stay listed, as above. The kept walks go when the thread's last DecodedReadsKept
-// closes.
+// a tree since (on any thread) joined on this thread through ReceiveDevice (a few dozen at most),
+// none of those now below the start was listed before, and the way up from each to the start
+// passes no device marked deleted, each joined subtree is fitted into the kept lists where a new
+// walk meets it (found from the lists' ends within a few comparisons), which is what a new walk
+// lists; anything else walks anew. Devices that left meanwhile stay listed, as above. The kept
+// walks go when the thread's last DecodedReadsKept closes.
 //
 // PassMemo keeps, under the same scope, what a reenumeration's operations read once and need
 // again at several devices of the pass (the maps of a controller's logical drives, which the
