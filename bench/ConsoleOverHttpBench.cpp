@@ -27,10 +27,11 @@
 // BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
 //   the whole tree read once), then the same line warm (ms, cpu_ms, commands, rereads).
-// BM_ConsoleHeap/controllers:1/drives:1000: the heap in use once the page has shown the first
-//   controller (page_heap_kb_per_drive) and once the console has run "ctrl all show", "ctrl slot=1
-//   pd all show" twice and "ctrl slot=1 show config" after it (heap_kb_per_drive), per drive, over
-//   the heap before the library started.
+// BM_ConsoleHeap/controllers:1/drives:1000/page:P: the heap in use per drive, over the heap before
+//   the library started: once the library has started and, with page 1, the page has shown the
+//   first controller (page_heap_kb_per_drive); once the console's first line "ctrl all show" has
+//   run (first_heap_kb_per_drive); once "ctrl slot=1 pd all show" twice and "ctrl slot=1 show
+//   config" have followed (heap_kb_per_drive).
 //
 // The figures are the child's wall times: compare them as ratios within one run.
 #include <benchmark/benchmark.h>
@@ -378,8 +379,8 @@ void BM_PageSetting(benchmark::State& state) {
             return;
         }
         MeasureRuns(
-            library, 11, [&](int run) { return SubmitPageSetting(library, controller, run % 2 != 0); },
-            out);
+            library, 11,
+            [&](int run) { return SubmitPageSetting(library, controller, run % 2 != 0); }, out);
         out["drives"] = 1000;
     });
     Report(state, figures);
@@ -469,29 +470,35 @@ BENCHMARK(BM_ConsoleFirstLine)
 void BM_ConsoleHeap(benchmark::State& state) {
     const int controllers = static_cast<int>(state.range(0));
     const int drives = static_cast<int>(state.range(1));
+    const bool page = state.range(2) != 0;
     const HttpFigures figures = InOwnProcess([&](HttpFigures& out) {
         HttpLibrary library(benchmachine::ScaleMachineJson(controllers, drives));
-        if (!library.Ready() || SelectFirstController(library).empty()) {
+        if (!library.Ready() || (page && SelectFirstController(library).empty())) {
             out["error"] = 1;
             return;
         }
         const double total = controllers * drives;
-        out["page_heap_kb_per_drive"] = (ConsoleHeapKb() - library.heapBeforeStart) / total;
+        const auto perDrive = [&] { return (ConsoleHeapKb() - library.heapBeforeStart) / total; };
+        out["page_heap_kb_per_drive"] = perDrive();
         const auto start = HttpClock::now();
+        int typed = 0;
         for (const char* line : {"ctrl all show", "ctrl slot=1 pd all show",
-                                 "ctrl slot=1 pd all show", "ctrl slot=1 show config"})
+                                 "ctrl slot=1 pd all show", "ctrl slot=1 show config"}) {
             if (!library.Type(line)) {
                 out["error"] = 2;
                 return;
             }
+            if (typed++ == 0) out["first_heap_kb_per_drive"] = perDrive();
+        }
         out["ms"] = std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
-        out["heap_kb_per_drive"] = (ConsoleHeapKb() - library.heapBeforeStart) / total;
+        out["heap_kb_per_drive"] = perDrive();
     });
     Report(state, figures);
 }
 BENCHMARK(BM_ConsoleHeap)
-    ->ArgNames({"controllers", "drives"})
-    ->Args({1, 1000})
+    ->ArgNames({"controllers", "drives", "page"})
+    ->Args({1, 1000, 0})
+    ->Args({1, 1000, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
