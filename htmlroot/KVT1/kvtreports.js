@@ -88,6 +88,7 @@
         let content = head;
         for await (const piece of pieces) content += piece;
         const shown = KvtReportView.showSSDWear(view, content, text);
+        if (!shown) KvtReportView.clear(view);
         view.hidden = !shown;
         plain.hidden = shown;
         plain.textContent = shown ? '' : content;

@@ -89,7 +89,7 @@
         node.remove();
     }
 
-    // The view a container shows now: a newer one ends an older streamHTML into it.
+    // The view a container shows now: a newer one (or clear) ends an older streamHTML into it.
     const VIEW = Symbol('report view');
     function takeOver(container) {
         const view = {};
@@ -291,7 +291,7 @@
         return true;
     }
 
-    const api = { streamHTML, replyText, showSSDWear, wearData, wearDrives };
+    const api = { streamHTML, replyText, clear: takeOver, showSSDWear, wearData, wearDrives };
     if (typeof module !== 'undefined' && module.exports) module.exports = api;
     else root.KvtReportView = api;
 })(typeof window !== 'undefined' ? window : this);

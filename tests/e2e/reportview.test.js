@@ -195,6 +195,7 @@ test('the report of a thousand drives: progress that never goes back, a view tha
     // About 43 s when the view waited for the whole report; the first page now comes with the
     // reply's first bytes, the rest as they are read.
     const firstPage = notes.shown - notes.clicked;
+    t.diagnostic('first page after ' + Math.round(firstPage) + ' ms, with ' + notes.sectionsThen + ' of ' + notes.sections + ' sections');
     assert.ok(firstPage < 10000, 'the first page took ' + Math.round(firstPage) + ' ms');
     assert.ok(notes.sectionsThen < notes.sections / 10, 'shown with ' + notes.sectionsThen + ' of ' + notes.sections + ' sections');
     // The information table and a section for each of the 1,033 devices.
