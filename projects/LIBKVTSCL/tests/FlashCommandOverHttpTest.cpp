@@ -369,6 +369,55 @@ TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
     });
 }
 
+// A segmented file whose table names the same megabyte 2,000 times would unpack to 2,000 MiB:
+// it is refused by the size it unpacks to (the target's limit named) with no more memory than
+// the file, and nothing paused or sent; a table that names bytes twice within the limit, or bytes
+// past the file's end, is refused too.
+TEST(FlashCommandOverHttp, ASegmentTableIsCheckedBeforeTheImageIsHeld) {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        constexpr std::uint32_t kFileBytes = 1u << 20;
+        // The header names the file's size and the table its segments (@4 start, @8 length).
+        const auto segmented = [](std::uint32_t count, std::uint32_t start, std::uint32_t length) {
+            Bytes bytes(kFileBytes, 0x5A);
+            Common::PutLe32(bytes, 56, kFileBytes);
+            Common::PutLe32(bytes, 68, count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Common::PutLe32(bytes, 76 + 20 * i + 4, start);
+                Common::PutLe32(bytes, 76 + 20 * i + 8, length);
+            }
+            return bytes;
+        };
+        kvt_test::WorkingFolder::Write("repeated.bin", segmented(2000, 0, kFileBytes));
+        kvt_test::WorkingFolder::Write("twice.bin", segmented(2, 65536, 4096));
+        kvt_test::WorkingFolder::Write("past.bin", segmented(1, kFileBytes - 10, 11));
+        kvt_test::ConsoleOverHttp console;
+        // Each target's flash taken once first: what its first use sets up is no image's.
+        for (const char* line : {"ctrl slot=3 flash file=past.bin",
+                                 "ctrl slot=3 pd 1I:1:1 flash file=past.bin mode=7 forced"})
+            EXPECT_EQ(console.Type(line), 1);
+        for (const char* line : {
+                 "ctrl slot=3 flash file=repeated.bin",
+                 "ctrl slot=3 pd 1I:1:1 flash file=repeated.bin mode=7 forced",
+                 "ctrl slot=3 flash file=twice.bin",
+                 "ctrl slot=3 flash file=past.bin",
+             }) {
+            SCOPED_TRACE(line);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            const std::uint64_t before = MemoryFigure("VmRSS:");
+            ResetPeakMemory();
+            EXPECT_EQ(console.Type(line), 1);
+            const std::uint64_t grown = MemoryFigure("VmHWM:") - before;
+            EXPECT_LT(grown, 2 * kFileBytes) << "grew by " << grown;
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        }
+        console.ExpectTranscript("flash-segment-tables");
+    });
+}
+
 // A SEP takes SEP firmware (no mode) or enclosure services firmware (a mode) by WRITE BUFFER to
 // the SEP itself; "?" lists the immediate choices of a SEP and the modes of a drive, and sends
 // nothing.
