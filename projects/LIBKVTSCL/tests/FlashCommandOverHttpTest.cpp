@@ -272,6 +272,35 @@ TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
     });
 }
 
+// A drive image the drive refuses (cut short, its header alone, made for another model) and a
+// flash whose second piece the drive refuses: each is said to have failed and to have left the
+// drive running the firmware it had; the drive is read again after each.
+TEST(FlashCommandOverHttp, ADriveFlashSaysWhatTheDriveRunsWhenItFails) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        sim::FirmwareImage image;
+        image.model = "ZK SAS10K 600";
+        image.version = "ZK02";
+        const Bytes good = sim::BuildFirmwareImage(image, 60000);
+        kvt_test::WorkingFolder::Write("short.bin", Bytes(good.begin(), good.begin() + 40000));
+        kvt_test::WorkingFolder::Write(
+            "header.bin", Bytes(good.begin(), good.begin() + sim::kFirmwareImageHeader));
+        image.model = "ZK SAS15K 1.2T";
+        kvt_test::WorkingFolder::Write("other.bin", sim::BuildFirmwareImage(image, 60000));
+        kvt_test::WorkingFolder::Write("good.bin", good);
+        kvt_test::ConsoleOverHttp console;
+        for (const char* file : {"short.bin", "header.bin", "other.bin"}) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(
+                console.Type(std::string("ctrl slot=3 pd 1I:1:1 flash mode=7 forced file=") + file),
+                1);
+        }
+        console.Machine().Inject(sim::Fault::Reject().OnScsi(0x3B).After(1).Times(1));
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash mode=7 forced file=good.bin"), 1);
+        console.ExpectTranscript("flash-drive-refused");
+    });
+}
+
 // What this process has read through system calls so far (/proc/self/io rchar): files, and the
 // sockets of the console's requests.
 std::uint64_t BytesReadSoFar() {

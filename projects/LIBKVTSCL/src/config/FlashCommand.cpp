@@ -512,15 +512,19 @@ void ReportFlash(const CLIPrinter& printer, const FlashRun& run, const FlashResu
     const Core::OperationReturn& outcome = result.outcome;
     const bool succeeded = outcome.IsSuccess();
     const std::string banks = FlashBankLines(run, result, succeeded);
+    // What the flashed device runs now (a drive's firmware) follows every outcome.
+    const std::string done = CMFacade::WhatWasDone(outcome);
     if (succeeded) {
         printer.PrintLine(LookupText(STR_CLI_FLASH_DONE));
         if (!banks.empty()) printer.PrintLine(WrapText(banks, std::string(), kMessageWidth));
+        if (!done.empty())
+            printer.PrintLine(WrapText(done.substr(1), std::string(), kMessageWidth));
     } else if (outcome.AttributeEquals(kFailureReasonName, kCacheEnabledReason)) {
-        RefuseFlash(printer, LookupText(kCacheEnabledReason));
+        RefuseFlash(printer, LookupText(kCacheEnabledReason) + done);
         printer.PrintLine(LookupText(STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
     } else if (outcome.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-        RefuseFlash(printer,
-                    LookupText(kInvalidFirmwareReason) + (banks.empty() ? "" : "\n" + banks));
+        RefuseFlash(printer, LookupText(kInvalidFirmwareReason) + done +
+                                 (banks.empty() ? "" : "\n" + banks));
     } else {
         CMFacade(printer).PrintOperationReturn(outcome, banks);
     }
