@@ -362,14 +362,19 @@ void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Freed blocks are held back by the address sanitizer's quarantine: not in a process that
+// measures its memory (set before the fresh process starts).
+void WithoutQuarantine() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+}
+
 // A good image of 60 MiB that is mostly a hole flashes (validated, then flashed twice) while the
 // process grows by less than the image: the console reads only the bytes the file holds, into one
 // block, and the controller keeps no copy of what it collects.
 TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
-    // Freed blocks are held back by the address sanitizer's quarantine: not here.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS",
-             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+    WithoutQuarantine();
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder folder;
         constexpr std::uint64_t kPayload = 60u << 20;
@@ -403,9 +408,7 @@ TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
 // the file, and nothing paused or sent; a table that names bytes twice within the limit, or bytes
 // past the file's end, is refused too.
 TEST(FlashCommandOverHttp, ASegmentTableIsCheckedBeforeTheImageIsHeld) {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS",
-             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+    WithoutQuarantine();
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder folder;
         constexpr std::uint32_t kFileBytes = 1u << 20;
