@@ -63,7 +63,8 @@ std::string PageIdOfReply(const std::string& reply) {
 }
 
 // The control of that name anywhere on the page (below a value's children too).
-nlohmann::ordered_json FindControl(const nlohmann::ordered_json& controls, const std::string& name) {
+nlohmann::ordered_json FindControl(const nlohmann::ordered_json& controls,
+                                   const std::string& name) {
     if (!controls.is_array()) return nullptr;
     for (const auto& control : controls) {
         if (control.value("Name", "") == name) return control;
@@ -133,8 +134,8 @@ TEST_F(ManagedSedPagesOverHttp, EnableTakeImportRevertAndNoSecretInAnyReply) {
         EXPECT_EQ("SetPinID", identifier["OperationAttributes"].value("CONTROL_TYPE", ""));
         EXPECT_FALSE(identifier["OperationAttributes"].contains("EXTRA_LABEL"));
 
-        const NameValues local = {
-            {"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE", "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"}};
+        const NameValues local = {{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+                                   "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"}};
         const auto with = [&](NameValues more) {
             NameValues pairs = local;
             pairs.insert(pairs.end(), more.begin(), more.end());
@@ -142,22 +143,28 @@ TEST_F(ManagedSedPagesOverHttp, EnableTakeImportRevertAndNoSecretInAnyReply) {
         };
         // Refused by the form's rules, misspelt, refused by the firmware's rule: nothing enabled.
         for (const NameValues& refused : {
-                 with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", std::string(kPagesMasterKey) + std::string(20, 'x')}}),
-                 with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", std::string(kPagesMasterKey) + "\xC3\xA4"}}),
+                 with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY",
+                        std::string(kPagesMasterKey) + std::string(20, 'x')}}),
+                 with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY",
+                        std::string(kPagesMasterKey) + "\xC3\xA4"}}),
                  with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KY", kPagesMasterKey}}),
                  with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", "PageKey2026xy"}}),
              }) {
-            const std::string reply = pages.Run("OPERATION_MANAGED_SED_ENABLE", controller, refused);
+            const std::string reply =
+                pages.Run("OPERATION_MANAGED_SED_ENABLE", controller, refused);
             EXPECT_NE("ExecutedWithMessage", kvt_test::PageStatus(reply)) << reply;
         }
         // Asked to record the settings (the identifier, never the key or the password), then run.
-        const std::string pageId = PageIdOfReply(pages.Open("OPERATION_MANAGED_SED_ENABLE", controller));
-        const NameValues enable = with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", kPagesMasterKey},
-                                        {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "page-key-1"},
-                                        {"ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", kPagesAdapterPassword}});
+        const std::string pageId =
+            PageIdOfReply(pages.Open("OPERATION_MANAGED_SED_ENABLE", controller));
+        const NameValues enable =
+            with({{"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", kPagesMasterKey},
+                  {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "page-key-1"},
+                  {"ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", kPagesAdapterPassword}});
         const std::string asked = pages.Submit(pageId, enable, false);
         ASSERT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
-        EXPECT_NE(std::string::npos, asked.find("STR_NOTE_SET_ENCRYPTION_KEY_RECORD_SED|")) << asked;
+        EXPECT_NE(std::string::npos, asked.find("STR_NOTE_SET_ENCRYPTION_KEY_RECORD_SED|"))
+            << asked;
         EXPECT_NE(std::string::npos, asked.find("page-key-1")) << "the identifier is recorded";
         const std::string done = pages.Submit(pageId, enable, true);
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
@@ -176,17 +183,19 @@ TEST_F(ManagedSedPagesOverHttp, EnableTakeImportRevertAndNoSecretInAnyReply) {
         const nlohmann::ordered_json offered = FindControl(take["Controls"], "ATTR_NAME_UNIQUE_ID");
         ASSERT_TRUE(offered.is_object());
         ASSERT_EQ(2u, offered["Values"].size()) << "the two drives holding no array";
-        const std::string taken = pages.Submit(
-            take.value("PageId", ""), {{"ATTR_NAME_UNIQUE_ID", offered["Values"][0].get<std::string>()}}, true);
+        const std::string taken =
+            pages.Submit(take.value("PageId", ""),
+                         {{"ATTR_NAME_UNIQUE_ID", offered["Values"][0].get<std::string>()}}, true);
         EXPECT_NE(std::string::npos, taken.find("STR_MANAGED_SED_TAKE_OWNERSHIP_SUCCESS")) << taken;
         EXPECT_EQ(kPagesOwned, (Flags("CN0:1:3") | Flags("CN0:1:4")) & kPagesOwned);
         EXPECT_NE(Flags("CN0:1:3") & kPagesOwned, Flags("CN0:1:4") & kPagesOwned)
             << "one drive taken, the other left in factory state";
 
         // The foreign drive: a wrong key imports nothing, its own imports it.
-        const nlohmann::ordered_json import =
-            kvt_test::ReplyPage(pages.Open("OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE", controller));
-        const nlohmann::ordered_json foreign = FindControl(import["Controls"], "ATTR_NAME_UNIQUE_ID");
+        const nlohmann::ordered_json import = kvt_test::ReplyPage(
+            pages.Open("OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE", controller));
+        const nlohmann::ordered_json foreign =
+            FindControl(import["Controls"], "ATTR_NAME_UNIQUE_ID");
         ASSERT_TRUE(foreign.is_object());
         ASSERT_EQ(1u, foreign["Values"].size());
         const std::string drive = foreign["Values"][0].get<std::string>();
@@ -211,8 +220,8 @@ TEST_F(ManagedSedPagesOverHttp, EnableTakeImportRevertAndNoSecretInAnyReply) {
         for (const std::string& reply : pages.replies)
             for (const std::string& secret :
                  {std::string(kPagesMasterKey), std::string(kPagesAdapterPassword),
-                  std::string(kPagesForeignKey), std::string("Old#Ctl-Key8"), std::string(kPagesPsid),
-                  std::string("PSID-CN0-1-5-E4")})
+                  std::string(kPagesForeignKey), std::string("Old#Ctl-Key8"),
+                  std::string(kPagesPsid), std::string("PSID-CN0-1-5-E4")})
                 for (const std::string& form : {secret, Common::ToLower(secret)})
                     EXPECT_EQ(std::string::npos, reply.find(form)) << form << " in " << reply;
     });

@@ -69,10 +69,9 @@ TEST(ManagedSedFromFactoryOverHttp, TypedFromFactoryState) {
         EXPECT_EQ(kOwnedHere, FactoryFlags(console, "CN0:1:3") & (kOwnedHere | kFactoryState));
         EXPECT_EQ(0, console.Type(ctrl + "pd cn0:1:3 show detail"));
 
-        EXPECT_EQ(0, console.Type(ctrl + "sedimport drives=cn0:1:5 foreignmasterkey=" +
-                                  kFactoryForeignKey));
-        EXPECT_EQ(kOwnedHere,
-                  FactoryFlags(console, "CN0:1:5") & (kOwnedHere | kForeign | kLocked));
+        EXPECT_EQ(0, console.Type(
+                         ctrl + "sedimport drives=cn0:1:5 foreignmasterkey=" + kFactoryForeignKey));
+        EXPECT_EQ(kOwnedHere, FactoryFlags(console, "CN0:1:5") & (kOwnedHere | kForeign | kLocked));
         EXPECT_EQ(0, console.Type(ctrl + "pd cn0:1:5 sedreverttoofswithpsid psid=" + kFactoryPsid));
         EXPECT_EQ(kFactoryState, FactoryFlags(console, "CN0:1:5") &
                                      (kFactoryState | kOwnedHere | kForeign | kLocked));
@@ -90,9 +89,8 @@ TEST(ManagedSedFromFactoryOverHttp, TypedFromFactoryState) {
 TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kFactoryMachine);
-        const std::vector<std::string> secrets = {"Rel6Colon-Zz", kFactoryMasterKey,
-                                                  kFactoryForeignKey, kFactoryPsid,
-                                                  "Blue-Whale-42"};
+        const std::vector<std::string> secrets = {
+            "Rel6Colon-Zz", kFactoryMasterKey, kFactoryForeignKey, kFactoryPsid, "Blue-Whale-42"};
         const std::vector<std::string> lines = {
             "ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto PASSWORD;Rel6Colon-Zz",
