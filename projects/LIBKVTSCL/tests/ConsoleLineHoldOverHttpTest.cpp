@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -27,6 +27,7 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/BusyWaitHold.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/Services.h"
@@ -80,9 +81,9 @@ std::string MachineWithFreeDrives(bool sed) {
 
 // Runs a step after every eighth command of the thread that sent the first BMIC command of an
 // opcode, from that command on, before the thread sees the answer, until the step answers true.
-class AfterCommand final : public Platform::DeviceIo {
+class AfterCommand final : public kvt_test::ForwardingDeviceIo {
 public:
-    explicit AfterCommand(Platform::DeviceIo* io) : io_(io) {}
+    explicit AfterCommand(Platform::DeviceIo* io) : ForwardingDeviceIo(io) {}
 
     void Arm(sim::Machine& machine, std::uint8_t opcode, std::function<bool()> step) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -98,14 +99,11 @@ public:
         step_ = nullptr;
     }
 
-    Platform::OpenResult Open(const std::string& path, Platform::Access access) override {
-        return io_->Open(path, access);
-    }
-    void Close(Platform::Handle handle) override { io_->Close(handle); }
     bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                    void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
-        const bool answered = io_->IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        const bool answered =
+            ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
         std::function<bool()> step;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -123,10 +121,8 @@ public:
         }
         return answered;
     }
-    void Pace(std::uint32_t milliseconds) override { io_->Pace(milliseconds); }
 
 private:
-    Platform::DeviceIo* io_;
     std::mutex mutex_;
     sim::Machine* machine_ = nullptr;
     std::uint8_t opcode_ = 0;
@@ -142,11 +138,11 @@ struct Race {
     explicit Race(bool sed)
         : machine(MachineWithFreeDrives(sed)),
           console(machine, nullptr, false, [this](Platform::ServiceSet& set) {
-                  hold = std::make_unique<BusyWaitHold>(set.deviceIo);
-                  after = std::make_unique<AfterCommand>(hold.get());
-                  set.deviceIo = after.get();
-                  set.clock = hold.get();
-              }) {
+              hold = std::make_unique<BusyWaitHold>(set.deviceIo);
+              after = std::make_unique<AfterCommand>(hold.get());
+              set.deviceIo = after.get();
+              set.clock = hold.get();
+          }) {
         // The page has listed the controller's logical drives, as its tree does.
         console.Request("EnumerateDevices", {"TypeLogicalDrive", kSlotThree});
     }
@@ -159,15 +155,16 @@ struct Race {
     // busy. True once the page's write got in (it waits on the busy controller) or ended
     // otherwise; false when it was refused busy (counted), so it can try again.
     bool PageRenameBeside() {
+        const std::lock_guard<std::mutex> lock(pageMutex_);
         console.Machine().Inject(sim::Fault::Busy(3).OnBmic(kLabelLogicalDrive));
-        page = std::async(std::launch::async, [this] {
+        page_ = std::async(std::launch::async, [this] {
             return kvt_test::SubmitPage(console, "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME",
                                         std::string(kSlotThree) + ",LD:1",
                                         {{"ATTR_NAME_LOGICAL_DRIVE_NAME", kPageLabel}});
         });
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool waiting = false;
-        while (page.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+        while (page_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
                !(waiting = hold->WaitUntilHolding(std::chrono::seconds(0))))
             if (std::chrono::steady_clock::now() > limit) {
                 ADD_FAILURE() << "the page's write neither ended nor waited";
@@ -176,18 +173,23 @@ struct Race {
             }
         console.Machine().ClearFaults();
         if (waiting) return true;
-        const std::string reply = page.get();
+        const std::string reply = page_.get();
         const bool refused =
             reply.find("ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY") != std::string::npos;
-        refusals += refused;
-        if (!refused) pageReply = reply;
+        refusals_ += refused;
+        if (!refused) pageReply_ = reply;
         return !refused;
     }
     // The page's answer that was no busy refusal, its wait let go.
     std::string PageReply() {
         hold->Release();
-        if (page.valid()) pageReply = page.get();
-        return pageReply;
+        const std::lock_guard<std::mutex> lock(pageMutex_);
+        if (page_.valid()) pageReply_ = page_.get();
+        return pageReply_;
+    }
+    int Refusals() {
+        const std::lock_guard<std::mutex> lock(pageMutex_);
+        return refusals_;
     }
 
     // Slot 3's logical drives: number and label.
@@ -205,16 +207,21 @@ struct Race {
     std::unique_ptr<BusyWaitHold> hold;
     std::unique_ptr<AfterCommand> after;
     ConsoleOverHttp console;
-    std::future<std::string> page;
-    std::string pageReply;
-    int refusals = 0;
+
+private:
+    // The page's tries, made on the console's thread and read on the test's.
+    std::mutex pageMutex_;
+    std::future<std::string> page_;
+    std::string pageReply_;
+    int refusals_ = 0;
 };
 
 }  // namespace
 
-// Right after the console's create has made the logical drive (its 51h), the page submits a
-// rename of another drive of the controller: the page is refused busy and sends nothing, and the
-// create makes its drive whole, its later steps unrefused; "nothing sent" is nowhere.
+// From the console's create of the logical drive (its 51h) on, the page submits a rename of
+// another drive of the controller beside every eighth command the console sends, so one lands
+// between the create's steps: every one is refused busy at once and sends nothing, and the create
+// makes its drive whole, its later steps unrefused; "nothing sent" is nowhere.
 TEST(ConsoleLineHold, APageWriteBetweenACreatesStepsIsRefused) {
     kvt::test::InFreshProcess([] {
         Race race(false);
@@ -226,7 +233,7 @@ TEST(ConsoleLineHold, APageWriteBetweenACreatesStepsIsRefused) {
         race.after->Disarm();
         // Every try of the page was refused busy, at once: none got in.
         EXPECT_EQ(race.PageReply(), "");
-        EXPECT_GT(race.refusals, 0);
+        EXPECT_GT(race.Refusals(), 0);
         // The create labels its own drive; nothing reached logical drive 2 (unit 1).
         for (const auto& record : race.console.Machine().Log().BmicSince(kLabelLogicalDrive, mark))
             EXPECT_NE(record.bmicUnit, 1u) << record.Describe();
@@ -253,7 +260,7 @@ TEST(ConsoleLineHold, AnArrayMadeInTheTreeAloneIsNeverListedWithoutItsDrive) {
         EXPECT_FALSE(race.PageRenameBeside());
         const ConsoleOverHttp::Reply done = race.console.Send("ContinueCLICommand", "y", "y");
         EXPECT_EQ(race.PageReply(), "");
-        EXPECT_EQ(race.refusals, 1);
+        EXPECT_EQ(race.Refusals(), 1);
         EXPECT_EQ(done.returnCode, 0);
 
         const auto after = race.SlotThreeVolumes();
