@@ -494,11 +494,22 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(inReenumeration);
         KVTSDL::ClearReportAllowed();
-        EXPECT_EQ(3, KVTSDL::GetReportStatus().state);
+        // While it still builds its tree the cancelled run reads 3 with its progress; once it has
+        // ended, 3 with every count 0 and no texts.
+        const KVTSDL::ReportStatus building = KVTSDL::GetReportStatus();
+        EXPECT_EQ(3, building.state);
+        EXPECT_GT(building.devicesTotal, 0);
         hold = false;
         KVTSDL_PRIVATE::JoinReportThread();
         EXPECT_EQ(2, completions);
-        EXPECT_EQ(3, KVTSDL::GetReportStatus().state);
+        const KVTSDL::ReportStatus ended = KVTSDL::GetReportStatus();
+        EXPECT_EQ(3, ended.state);
+        EXPECT_EQ(0, ended.devicesTotal);
+        EXPECT_EQ(0, ended.devicesProcessed);
+        EXPECT_EQ(0, ended.controllerDevicesTotal);
+        EXPECT_EQ(0, ended.controllerDevicesProcessed);
+        EXPECT_EQ("", ended.currentDevice);
+        EXPECT_EQ("", ended.currentTopLevelDevice);
         KVTSDL_PRIVATE::SetReenumerationHook(nullptr);
         Common::OutputStreamToBuffer after;
         ASSERT_TRUE(KVTSDL::SaveReportArchive(after));
