@@ -623,13 +623,13 @@ Bytes PmsReply(std::uint32_t version, std::uint32_t volumeOffset, std::uint32_t 
 }
 
 TEST_F(BmicCatalogueTest, SamplePmsDataLaysOutTheReplyByVersion) {
-    struct Row {
+    struct PmsRow {
         const char* name;
         std::uint32_t parameter;
         std::uint32_t version;
         std::uint32_t volumeOffset, physicalOffset, volumeStride, volumeLength, physicalLength;
     };
-    const Row rows[] = {
+    const PmsRow rows[] = {
         {"version 100", 0xC00, 100, 88, 88 + 40 * 64, 64, 32, 0},
         {"version 104", 0xC00, 104, 88, 88 + 40 * 64, 64, 56, 20},
         {"version 105 with record offsets", 0xC00, 105, 200, 3000, 64, 56, 20},
@@ -637,7 +637,7 @@ TEST_F(BmicCatalogueTest, SamplePmsDataLaysOutTheReplyByVersion) {
         {"version 108", 0xC00, 108, 200, 3000, 96, 84, 24},
         {"version 110", 0xD00, 110, 200, 3000, 320, 320, 28},
     };
-    for (const Row& row : rows) {
+    for (const PmsRow& row : rows) {
         SCOPED_TRACE(row.name);
         ConcreteBMICDevice controller(cmdtest::Address("ctl"), 40, 200);
         sys.Push(Answer::Data(PmsReply(row.version, 200, 3000)));
