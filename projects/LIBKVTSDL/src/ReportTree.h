@@ -412,6 +412,10 @@ public:
     Common::set<std::string> ssdContainerTypes;
 
 private:
+    // ReportDevice's steps for a device whose section is rendered (DeviceSections.cpp).
+    struct DeviceVisit;
+    void ReadDeviceSection(const DeviceHandle& device, bool withPort, DeviceVisit& visit);
+    void AddWorkloadSection(const DeviceHandle& device, DeviceVisit& visit);
     int CountDevicesBelow(const DeviceHandle& device, const std::string& selection) const;
     struct CountMemo {
         const Core::Device* device = nullptr;
