@@ -46,7 +46,7 @@ Runner Write(Args... args) {
     };
 }
 
-struct Row {
+struct CatalogueRow {
     const char* name;
     Runner run;
     std::uint8_t opcode;
@@ -61,8 +61,8 @@ struct Row {
 class BmicCatalogueTest : public cmdtest::CommandTest {
 protected:
     // Runs each row on a fresh controller (no transfer sizes learnt) and checks the one request.
-    void Check(const std::vector<Row>& rows) {
-        for (const Row& row : rows) {
+    void Check(const std::vector<CatalogueRow>& rows) {
+        for (const CatalogueRow& row : rows) {
             SCOPED_TRACE(row.name);
             ConcreteBMICDevice controller(cmdtest::Address("ctl"), 32, 128);
             const std::size_t before = sys.Bmic().size();
@@ -117,7 +117,7 @@ TEST(BmicTraits, SelfSizingReadsTakeTheirLengthFieldFromTheCatalogue) {
 
 TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
     // clang-format off
-    const std::vector<Row> rows = {
+    const std::vector<CatalogueRow> rows = {
         {"AcceptMediaExchangeTrait", Read<NoTransferLogicalDriveCommand<AcceptMediaExchangeTrait>>(kLd), 0xE0, kDirectionNone, 0, 0x0203, 0, false, false},
         {"BackplaneInfoTrait", Read<SenseControllerCommand<BackplaneInfoTrait>>(), 0x5C, kDirectionIn, 4096, 0, 0, false, false},
         {"BypassVolumeStateTrait", Read<NoTransferLogicalDriveCommand<BypassVolumeStateTrait>>(kLd), 0x52, kDirectionNone, 0, 0x0203, 0, false, false},
@@ -275,7 +275,7 @@ TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
 }
 
 TEST_F(BmicCatalogueTest, NamedCommandsFixTheirFields) {
-    std::vector<Row> rows = {
+    std::vector<CatalogueRow> rows = {
         {"GetPowerMode", Read<GetPowerMode>(), 0xEE, kDirectionIn, 17, 0, 1, false, false},
         {"GetDefaultPowerMode", Read<GetDefaultPowerMode>(), 0xEE, kDirectionIn, 1, 0, 3, false, false},
         {"SetSurvivalMode", Write<SetSurvivalMode>(), 0xEE, kDirectionOut, 1, 0, 2, false, false},
