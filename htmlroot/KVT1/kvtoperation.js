@@ -206,7 +206,8 @@
         if (type === 'SelectTable') return drawSelectTable(widget, body, name);
         if (type === 'VertSlider') return drawChoiceSlider(widget, body, label);
         if (type === 'Slider' || type === 'CacheSlider' || type === 'BypassThresholdSlider') return drawRange(widget, body, label);
-        if (type === 'RangeInput' || type === 'CSurfaceAnalysis') return drawNumber(widget, body, label);
+        if (type === 'RangeInput') return drawNumber(widget, body, label);
+        if (type === 'CSurfaceAnalysis') return drawSurfaceDelay(widget, body, label);
         if (type === 'SizeControl') return drawSize(widget, body, label);
         if (SECRET_TYPES.has(type)) return drawSecret(widget, body, label);
         if (type === 'TextBox' || type === 'TextBoxWithPrompt' || type === 'File') return drawText(widget, body, label);
@@ -315,7 +316,8 @@
         widget.check = () => requiredChoice(widget, picked());
     }
 
-    // Strip sizes: "strip|full stripe" in KiB, one row each.
+    // Strip sizes: "strip|full stripe" in KiB, one row each; a click anywhere on a row picks it,
+    // as on its radio.
     function drawSelectTable(widget, body, name) {
         const values = widget.control.Values || [];
         const start = startValues(widget.control)[0];
@@ -327,11 +329,17 @@
             const input = el('input', { type: 'radio', name: name, value: value, 'aria-label': text('STR_KIB|' + strip) });
             input.checked = value === start;
             input.addEventListener('change', () => widget.changed());
-            table.appendChild(el('tr', {}, [
+            const row = el('tr', { class: 'pickable', 'data-value': value }, [
                 el('td', {}, [input]),
                 el('td', { text: text('STR_KIB|' + strip) }),
                 el('td', { text: full && full !== '0' ? text('STR_KIB|' + full) : '' }),
-            ]));
+            ]);
+            row.addEventListener('click', (event) => {
+                if (event.target === input || input.checked) return;
+                input.checked = true;
+                input.dispatchEvent(new Event('change', { bubbles: true }));
+            });
+            table.appendChild(row);
             return input;
         });
         body.appendChild(table);
@@ -409,11 +417,16 @@
 
     function rangeCheck(control, value) {
         const attributes = attributesOf(control);
+        return boundsCheck(value, attributes.MINIMUM_VALUE, attributes.MAXIMUM_VALUE);
+    }
+
+    // value against the bounds given as texts (either may be absent).
+    function boundsCheck(value, minimumText, maximumText) {
         if (Number.isNaN(value)) return 'STR_PAGE_NOT_A_NUMBER';
-        const minimum = number(attributes.MINIMUM_VALUE);
-        const maximum = number(attributes.MAXIMUM_VALUE);
-        if (!Number.isNaN(maximum) && value > maximum) return 'STR_PAGE_VALUE_ABOVE_MAXIMUM|' + attributes.MAXIMUM_VALUE;
-        if (!Number.isNaN(minimum) && value < minimum) return 'STR_PAGE_VALUE_BELOW_MINIMUM|' + attributes.MINIMUM_VALUE;
+        const minimum = number(minimumText);
+        const maximum = number(maximumText);
+        if (!Number.isNaN(maximum) && value > maximum) return 'STR_PAGE_VALUE_ABOVE_MAXIMUM|' + maximumText;
+        if (!Number.isNaN(minimum) && value < minimum) return 'STR_PAGE_VALUE_BELOW_MINIMUM|' + minimumText;
         return '';
     }
 
@@ -455,11 +468,41 @@
         label.setAttribute('for', id);
         input.addEventListener('input', () => widget.changed());
         body.appendChild(input);
-        if (widget.type === 'CSurfaceAnalysis') body.appendChild(el('span', { class: 'unit', text: text('STR_PAGE_SECONDS') }));
         widget.drawn = 'number';
         widget.value = () => input.value.trim();
         widget.shown = () => input.value;
         widget.check = () => rangeCheck(widget.control, number(input.value));
+        widget.input = input;
+    }
+
+    // The surface scan delay: the server gives it and its bounds in tenths of a second; it is
+    // shown and typed in whole seconds, as the details and the console show it, and submitted in
+    // tenths, the server's exact value until the user edits it (a fraction the seconds do not
+    // show is not lost by saving another setting).
+    function drawSurfaceDelay(widget, body, label) {
+        const attributes = attributesOf(widget.control);
+        const tenths = numberStart(widget);
+        const seconds = (value) => (Number.isNaN(value) ? undefined : String(Math.floor(value / 10)));
+        const minimum = seconds(number(attributes.MINIMUM_VALUE));
+        const maximum = seconds(number(attributes.MAXIMUM_VALUE));
+        const input = el('input', { type: 'number', step: '1' });
+        if (minimum !== undefined) input.min = minimum;
+        if (maximum !== undefined) input.max = maximum;
+        input.value = seconds(tenths);
+        const id = 'w' + nameSerial;
+        input.id = id;
+        label.setAttribute('for', id);
+        let edited = false;
+        input.addEventListener('input', () => {
+            edited = true;
+            widget.changed();
+        });
+        body.appendChild(input);
+        body.appendChild(el('span', { class: 'unit', text: text('STR_PAGE_SECONDS') }));
+        widget.drawn = 'number';
+        widget.value = () => (edited ? String(Math.round(number(input.value) * 10)) : String(tenths));
+        widget.shown = () => input.value;
+        widget.check = () => (edited ? boundsCheck(number(input.value), minimum, maximum) : '');
         widget.input = input;
     }
 

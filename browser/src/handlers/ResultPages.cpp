@@ -255,6 +255,12 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
             page->Notes.PushBack(OperationMessage("NOTE", line));
             page->Status = "ExecutedWithMessage";
         }
+    // What it did besides what was asked (the controller's defaults before its last logical drive
+    // went), in the words the console says it.
+    for (const std::string& line : KVTCOMMON::WhatAWriteDid(result)) {
+        page->Notes.PushBack(OperationMessage("NOTE", line));
+        page->Status = "ExecutedWithMessage";
+    }
 
     if (IsOneOfIds(id, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
                         "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE",

@@ -15,6 +15,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -51,6 +52,11 @@ bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
     std::string number;
     DevicePtr target = device;
     const DevicePtr controller = KVTCOMMON::FindOwningController(device);
+    // What the cache holds before any write, for a take-back to compare.
+    readCacheBefore_ =
+        controller ? controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_READ_KB) : std::string();
+    writeCacheBefore_ =
+        controller ? controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_WRITE_KB) : std::string();
 
     bool typeRejected = false;
     if (!driveType.empty())

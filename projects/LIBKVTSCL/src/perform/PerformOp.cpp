@@ -14,11 +14,12 @@ bool CPerformOp::Perform(Common::shared_ptr<Core::Device> /*device*/,
     return false;
 }
 
-void CPerformOp::Run(Common::shared_ptr<Core::Device> device) {
+void CPerformOp::Run(Common::shared_ptr<Core::Device> device, const OutcomeNote& note) {
     Common::shared_ptr<Core::DeviceOperation> operation;
-    if (Perform(device, operation))
-        CMFacade(printer_).PrintOperationReturn(
-            KVTSCL_PRIVATE::PerformChosenOperation(device, operation));
+    if (!Perform(device, operation)) return;
+    Core::OperationReturn outcome = KVTSCL_PRIVATE::PerformChosenOperation(device, operation);
+    if (note) note(outcome);
+    CMFacade(printer_).PrintOperationReturn(outcome);
 }
 
 void CPerformOp::RunForTarget(const KVTSCL_PRIVATE::TargetEntry& entry) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/PartlyDone.h"
 
 namespace Operations {
 
@@ -545,6 +547,10 @@ struct WriteCreateLogicalDrive::CreateRun {
     std::vector<std::uint16_t> written;
     bool lastWritten = false;
     std::vector<std::uint16_t> takenBack;
+    // A take-back that deleted the controller's last volume set its settings to their defaults;
+    // a first volume whose controller settings were not all set to their defaults.
+    bool defaultsApplied = false;
+    std::optional<Core::OperationReturn> defaultsFailed;
 };
 
 Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
@@ -566,7 +572,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     if (!run.result.IsSuccess() && !run.written.empty() &&
         !run.result.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
                                     ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED))
-        TakeBackVolumes(run.controllerHandle, run.raid, run.written, run.takenBack);
+        run.defaultsApplied =
+            TakeBackVolumes(run.controllerHandle, run.raid, run.written, run.takenBack);
     if (run.result.IsSuccess()) FinishCreatedVolumes(run);
     ReportVolumes(run);
     if (run.loggedInHere) run.engine.Logout();
@@ -1015,15 +1022,26 @@ void WriteCreateLogicalDrive::FinishCreatedVolumes(CreateRun& run) const {
                             Core::AttributeValue(std::to_string(run.number)));
     if (run.firstVolume) {
         LogicalReenumeratePredicate logical;
+        Core::OperationReturn defaults(ATTR_VALUE_STATUS_SUCCESS);
+        bool reread = true;
+        const auto rereadAll = [&reread](const Core::OperationReturnList& reads) {
+            for (const Core::OperationReturn& read : reads) reread = reread && read.IsSuccess();
+        };
         if (controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                         ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
-            controllerHandle->Refresh();
-            ApplyDefaultControllerSettings(controllerHandle, false);
+            rereadAll(controllerHandle->Refresh());
+            defaults = ApplyDefaultControllerSettings(controllerHandle, false);
             controllerHandle->Reenumerate(logical);
         } else {
-            controllerHandle->Reenumerate(logical);
-            ApplyDefaultControllerSettings(controllerHandle, false);
+            rereadAll(controllerHandle->Reenumerate(logical));
+            defaults = ApplyDefaultControllerSettings(controllerHandle, false);
         }
+        // A controller that was not read again offers none of its settings: skipped, they were
+        // not set to their defaults.
+        if (!reread && defaults.IsSuccess())
+            defaults = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        // The volume is made; settings left halfway to their defaults are no success.
+        if (!defaults.IsSuccess()) run.defaultsFailed = defaults;
         if (controller->IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
             NewLdParametersSense sense;
             Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
@@ -1059,9 +1077,22 @@ void WriteCreateLogicalDrive::ReportVolumes(CreateRun& run) const {
         for (const std::uint16_t n : list) text += (text.empty() ? "" : ",") + std::to_string(n);
         return text;
     };
+    if (run.defaultsFailed) {
+        // Numbered as users count them.
+        const std::string made =
+            std::to_string((run.written.empty() ? run.number : run.written.back()) + 1);
+        run.result = *run.defaultsFailed;
+        Core::MarkPartlyDone(run.result, "STR_PARTLY_DONE_LOGICAL_DRIVE_CREATED|" + made,
+                             "STR_PARTLY_DONE_CONTROLLER_DEFAULTS_NOT_ALL");
+        // The volume is whole: nothing of it to take back or to name as left by a failure.
+        run.written.clear();
+    }
     if (!run.takenBack.empty())
         run.result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK,
                                 Core::AttributeValue(numbersText(run.takenBack)));
+    // The controller's last volume gone again took its settings to their defaults: they stay.
+    if (run.defaultsApplied)
+        run.result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     if (!run.written.empty()) {
         run.result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED,
                                 Core::AttributeValue(numbersText(run.written)));
@@ -1097,7 +1128,7 @@ bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_
 }
 
 bool DeleteVolumeWithoutUndo(const Common::shared_ptr<Core::Device>& controller,
-                             std::uint32_t number) {
+                             std::uint32_t number, bool* defaultsApplied) {
     const NewLdHandle volume =
         OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(number));
     if (!volume) return false;
@@ -1106,17 +1137,21 @@ bool DeleteVolumeWithoutUndo(const Common::shared_ptr<Core::Device>& controller,
     if (!remove) return false;
     remove->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SKIP_UNDO,
                          Core::AttributeValue(ATTR_VALUE_SKIP_UNDO_TRUE));
-    return volume->PerformOperation(remove).IsSuccess();
+    const Core::OperationReturn done = volume->PerformOperation(remove);
+    if (defaultsApplied && done.HasAttribute(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED))
+        *defaultsApplied = true;
+    return done.IsSuccess();
 }
 
 bool WriteCreateLogicalDrive::Undo() {
     return DeleteVolumeWithoutUndo(record_.controllerUniqueId, record_.number);
 }
 
-void WriteCreateLogicalDrive::TakeBackVolumes(const Common::shared_ptr<Core::Device>& controller,
+bool WriteCreateLogicalDrive::TakeBackVolumes(const Common::shared_ptr<Core::Device>& controller,
                                               const std::string& raid,
                                               std::vector<std::uint16_t>& written,
                                               std::vector<std::uint16_t>& takenBack) {
+    bool defaultsApplied = false;
     // The tree learns of the new volumes first: each goes through its own delete operation.
     LogicalReenumeratePredicate logical;
     controller->Reenumerate(logical);
@@ -1126,12 +1161,13 @@ void WriteCreateLogicalDrive::TakeBackVolumes(const Common::shared_ptr<Core::Dev
     // The last one first: only the last volume of an array may go.
     while (!written.empty()) {
         record_.number = written.back();
-        if (!DeleteVolumeWithoutUndo(controller, record_.number)) break;
+        if (!DeleteVolumeWithoutUndo(controller, record_.number, &defaultsApplied)) break;
         takenBack.insert(takenBack.begin(), written.back());
         written.pop_back();
     }
     // The tree as the controller is now: the next creation counts the numbers in use there.
     if (!takenBack.empty()) controller->Reenumerate(logical);
+    return defaultsApplied;
 }
 
 bool WriteDeleteLogicalDrive::Redo() {
