@@ -306,13 +306,15 @@ void AddConsoleReply(Call& call, const KVTSCL::ConsoleReply& reply, const std::s
 bool ConsoleCommand(Call& call, int kind) {
     // Without the executor nothing would ever answer the bridge.
     if (!KVTSCL::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
+    const std::string text = ConsoleText(call.parameters);
+    // A line comes back as the transcript may show it, its secrets masked.
+    if (kind == 0) call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(text)));
     if (!IsConsoleOfRequest(call.parameters)) {
         AddConsoleReply(call, KVTSCL::RefusedReply(KVTSCL::ConsoleRefusal::OtherWindow),
                         std::string());
         return call.Fail(kErrorConsoleOtherWindow);
     }
     Common::OutputStreamToBuffer buffer;
-    const std::string text = ConsoleText(call.parameters);
     KVTSCL::ConsoleReply reply;
     if (kind == 0)
         reply = KVTSCL::BeginCLICommand(text, buffer);
@@ -693,12 +695,6 @@ bool RunAbortConsoleCommand(Call& call) {
     return ConsoleCommand(call, 2);
 }
 
-// The names the console page masks the values of when it echoes a line.
-bool RunConsoleSecretNames(Call& call) {
-    call.Result(TextArray(KVTSCL::ConsoleSecretNames()));
-    return true;
-}
-
 bool RunEncryptionDashboard(Call& call) {
     call.Result(DashboardToJSON(KVTSAL::GetEncryptionDashboard()));
     return true;
@@ -752,7 +748,6 @@ constexpr CommandRow kCommandRows[] = {
     {"BeginCLICommand", &RunBeginConsoleCommand, false},
     {"ContinueCLICommand", &RunContinueConsoleCommand, false},
     {"AbortCLICommand", &RunAbortConsoleCommand, false},
-    {"GetCLISecretNames", &RunConsoleSecretNames, false},
     {"EnumerateAllowedDeviceTasks", &AllowedDeviceTasks, false},
     {"GetEncryptionDashboard", &RunEncryptionDashboard, false},
 };

@@ -38,8 +38,8 @@
 // (kErrorConsoleOtherQuestion, kErrorConsoleNoQuestion) and runs nothing. Every reply, a refusal's
 // too, carries "ReturnCode" (1 for a refusal), "Result", "OutputBuffer", "ParamOut" and
 // "QuestionId" (0 when no question goes out); texts are escaped character by character, a file's
-// content byte by byte. GetCLISecretNames answers, to any window, the parameter names whose
-// values the console page masks in its echo (KVTSCL::ConsoleSecretNames).
+// content byte by byte. BeginCLICommand's reply also carries "Echo", the line with its secrets
+// masked (KVTSCL::ConsoleEcho), which the page shows in its transcript for the line typed.
 //
 // Thread-safety: commands run one at a time under the server's mutex; only the busy flag is
 // shared with the report thread (atomic).

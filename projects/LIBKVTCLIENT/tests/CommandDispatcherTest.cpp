@@ -499,8 +499,10 @@ TEST_F(Dispatcher, ConsoleCommands) {
             return kind == JobKind::Abort ? 4 : 0;
         });
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
+        // A line comes back with its echo, as the transcript shows it.
         EXPECT_EQ(
-            "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
+            "{\"Echo\" : \"\\u0064\\u0065\\u006c\\u0065\\u0074\\u0065\",\"ReturnCode\" : 0,"
+            "\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
             "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"QuestionId\" : 1,"
             "\"RequestStatus\" : 0}",
             Body("/BeginCLICommand.json?PN0=a&PV0=delete"));

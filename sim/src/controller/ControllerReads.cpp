@@ -273,11 +273,13 @@ std::vector<FeaturePage> FeaturePagesOf(const Controller& c) {
                 ? 0x10u
                 : 0x00u) |
                (c.LongConnectorNames() ? 0x01u : 0x00u)}}},
-        // The drives' wear gauge (bFlags1 bit 1), drives over 2 TiB (bit 3).
+        // The drives' wear gauge (bFlags1 bit 1), drives over 2 TiB (bit 3); the drives'
+        // self-encryption state (bFlags2 bit 4) on a controller that manages them.
         {0x06,
          0x01,
          "SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1",
-         {{"bFlags1", (c.wearGauge ? 0x02u : 0x00u) | (c.largeDrives ? 0x08u : 0x00u)}}},
+         {{"bFlags1", (c.wearGauge ? 0x02u : 0x00u) | (c.largeDrives ? 0x08u : 0x00u)},
+          {"bFlags2", (c.managedSed.features & 0x01u) != 0 ? 0x10u : 0x00u}}},
         {0x07,
          0x01,
          "SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1",

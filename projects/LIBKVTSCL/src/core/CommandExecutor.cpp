@@ -345,10 +345,8 @@ ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputS
     return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId, stream);
 }
 
-Common::vector<std::string> ConsoleSecretNames() {
-    Common::vector<std::string> names;
-    for (const std::string& name : KVTSCL_PRIVATE::SecretParameterNames()) names.PushBack(name);
-    return names;
+std::string ConsoleEcho(const std::string& line) {
+    return KVTSCL_PRIVATE::MaskSecretValues(line);
 }
 
 }  // namespace KVTSCL

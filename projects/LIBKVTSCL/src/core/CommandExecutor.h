@@ -119,9 +119,9 @@ ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questio
                                 Common::OutputStream& stream);
 ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream);
 
-// The parameter names whose values the console masks in its echo: the secret parameters' full
-// names and short forms, lower case. The page masks what it echoes with these, the engine its
-// own echoes and logs with the same list.
-Common::vector<std::string> ConsoleSecretNames();
+// The line as the console page may show it in its transcript: every value the user meant as a
+// secret masked, however its name was written (MaskSecretValues, Vocabulary.h), as the engine
+// masks its own echoes and errors.
+std::string ConsoleEcho(const std::string& line);
 
 }  // namespace KVTSCL

@@ -6,6 +6,7 @@
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -40,8 +41,9 @@ CCreateOp::CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& ou
     : CPerformOp(output), CreateRequest(std::move(request)), printer(output), facade(output) {}
 
 CCreateOp::~CCreateOp() {
-    // The password lives in this object only; leave no copy in freed memory.
-    password.assign(password.size(), '\0');
+    // The password lives in this object only; leave no copy in freed memory (a wipe the
+    // optimiser keeps).
+    KVTSCL_PRIVATE::WipeSecretText(password);
 }
 
 bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,

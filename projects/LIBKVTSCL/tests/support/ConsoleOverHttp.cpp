@@ -309,7 +309,11 @@ void ConsoleOverHttp::Record(const std::string& echo, const Reply& reply) {
 
 int ConsoleOverHttp::Type(const std::string& line) {
     Reply reply = Console("BeginCLICommand", line, kLastQuestion);
-    Record(KVTSCL_PRIVATE::MaskSecretValues(line), reply);
+    // The line as the page shows it: the server's echo of it (masked as the engine masks).
+    Record(reply.body.find("\"Echo\" : ") != std::string::npos
+               ? MemberOf(reply.body, "Echo")
+               : KVTSCL_PRIVATE::MaskSecretValues(line),
+           reply);
     while (!reply.question.empty()) {
         const bool password = reply.result == kPasswordQuestion;
         if (answers_.empty()) {

@@ -16,8 +16,9 @@
 // is answered with the next scripted answer through ContinueCLICommand, or declined through
 // AbortCLICommand when none is left (which fails the test), each carrying the question's number
 // back as "QID". The transcript gets, per request:
-//   > line                              (the line as typed, secret values as ********; for an
-//                                        answer the answer, all ******** for a password question)
+//   > line                              (the line as the reply's "Echo" gives it, secret values
+//                                        as ********; for an answer the answer, all ******** for
+//                                        a password question)
 //   the decoded OutputBuffer (its characters as UTF-8; a file's bytes as they are)
 //   [Result r ReturnCode c ParamOut p]  (and " RequestError key" for a refused request)
 // Send(command, value, echo, questionId) sends one console request (BeginCLICommand,
