@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/base/SecretText.h"
@@ -82,8 +83,11 @@ private:
     std::vector<std::string> values_;
 };
 
-// Parses and runs a line through a parser that carries the console state in and out.
+// Parses and runs a line through a parser that carries the console state in and out. The line
+// holds each controller it writes from its first write to its last step, its take-back included:
+// no other request's write comes between them.
 bool RunParsed(const CLIPrinter& printer, const std::string& line) {
+    const KVTCOMMON::ControllerHold hold;
     StorageCLI parser(printer, g_cliContext.Get());
     if (!g_cliSessionTarget.empty()) parser.SetImplicitTargetText(g_cliSessionTarget);
     parser.viewPhysical = g_cliView;

@@ -21,7 +21,9 @@
 // command held before the call stays held; one taken for the call is freed after it. It answers
 // the operation's result; ATTR_VALUE_STATUS_DEVICE_DELETED for a device gone; a failure (with
 // ATTR_NAME_OPERATION_FAILURE_REASON when the device gives one) when the operation is not offered
-// or the controller is locked by another process.
+// or the controller is locked by another process. A run refused before it reached the device
+// (not offered, the device gone or changed, the controller locked or busy) has the owning
+// controller read again.
 //
 // Objects are copyable; a copy shares the console stream. Thread-safety: the executor's thread.
 #pragma once

@@ -105,15 +105,16 @@ public:
         int returnCode = 0;
         std::string output;
         std::string question;
-        std::uint32_t questionId = 0;
+        std::string questionId;
         int requestStatus = 0;
         std::string requestError;
         // The reply's body as sent.
         std::string body;
     };
-    static constexpr std::uint32_t kLastQuestion = ~std::uint32_t{0};
+    // Stands for the number of the last question a reply handed out.
+    static constexpr char kLastQuestion[] = "(last)";
     Reply Send(const std::string& command, const std::string& value, const std::string& echo,
-               std::uint32_t questionId = kLastQuestion);
+               const std::string& questionId = kLastQuestion);
     void UseWindow(const std::string& window) { window_ = window; }
     bool ClaimSession(const std::string& window);
     sim::Machine& Machine();
@@ -126,7 +127,8 @@ public:
     static std::string EncodeValue(const std::string& text);
 
 private:
-    Reply Console(const std::string& command, const std::string& value, std::uint32_t questionId);
+    Reply Console(const std::string& command, const std::string& value,
+                  const std::string& questionId);
     void Record(const std::string& echo, const Reply& reply);
 
     struct State;
@@ -135,7 +137,7 @@ private:
     std::string transcript_;
     std::string window_;
     // The last question a reply handed out: its number and kind.
-    std::uint32_t questionId_ = 0;
+    std::string questionId_;
     int questionKind_ = 0;
 };
 
