@@ -417,6 +417,10 @@ public:
     Common::set<std::string> ssdContainerTypes;
 
 private:
+    // ReportDevice's steps for a device whose section is rendered (DeviceSections.cpp).
+    struct DeviceVisit;
+    void ReadDeviceSection(const DeviceHandle& device, bool withPort, DeviceVisit& visit);
+    void AddWorkloadSection(const DeviceHandle& device, DeviceVisit& visit);
     // device's report devices, with the tree mutex held; topLevel: device's parent is the root.
     int CountDevicesBelow(Core::Device& device, bool topLevel, const std::string& selection) const;
     mutable std::chrono::steady_clock::time_point lastCountWalk_;

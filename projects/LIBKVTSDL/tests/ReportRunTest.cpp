@@ -735,8 +735,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MemberRun{"status.json", false, "report-members-status.txt"},
                       MemberRun{"featurepages.json", false, "report-members-featurepages.txt"},
                       MemberRun{"ris.json", true, "report-members-ris-ssd-wear.txt"}),
-    [](const ::testing::TestParamInfo<MemberRun>& info) {
-        std::string name = info.param.golden;
+    [](const ::testing::TestParamInfo<MemberRun>& tested) {
+        std::string name = tested.param.golden;
         name = name.substr(15, name.size() - 19);  // between "report-members-" and ".txt"
         for (char& c : name)
             if (c == '-') c = '_';
