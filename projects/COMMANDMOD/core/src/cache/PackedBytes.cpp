@@ -144,27 +144,24 @@ bool PackedBytes::WalkRuns(std::size_t length, Visit visit) const {
 // kept blocks is one copy, each run of zero blocks one fill, none when out holds only zeros
 // already.
 void PackedBytes::Unpack(std::uint8_t* out, std::size_t length, bool zeroed) const {
-    WalkRuns(length,
-                   [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
-                       if (kept)
-                           std::memcpy(out + at, stored, wanted);
-                       else if (!zeroed)
-                           std::memset(out + at, 0, wanted);
-                       return true;
-                   });
+    WalkRuns(length, [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
+        if (kept)
+            std::memcpy(out + at, stored, wanted);
+        else if (!zeroed)
+            std::memset(out + at, 0, wanted);
+        return true;
+    });
 }
 
 // Whether the first length bytes of the answer (at most its whole length) are bytes, walked as
 // UnpackAnswerData writes them: one comparison per run (a logical-drive sweep compares every
 // drive's answers at every reread).
 bool PackedBytes::Same(const std::uint8_t* bytes, std::size_t length) const {
-    return WalkRuns(length,
-                          [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
-                              return kept ? std::memcmp(stored, bytes + at, wanted) == 0
-                                          : AllZero(bytes + at, bytes + at + wanted);
-                          });
+    return WalkRuns(length, [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
+        return kept ? std::memcmp(stored, bytes + at, wanted) == 0
+                    : AllZero(bytes + at, bytes + at + wanted);
+    });
 }
-
 
 void PackedBytes::Wipe() {
     volatile char* bytes = data_.data();

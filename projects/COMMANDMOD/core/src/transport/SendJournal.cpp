@@ -230,7 +230,7 @@ bool SealableSecret(const R&) {
 
 class Entry {
 public:
-    // Shared by the entries of one address (SharedAddress).
+    // Shared by the entries of one address (SharedJournalAddress).
     std::shared_ptr<const DeviceAddress::Parsed> address;
     bool bypass = false;
     bool doNotCache = false;
@@ -274,11 +274,15 @@ public:
     std::uint64_t digest = 0;
 };
 
+namespace {
+
 // Whether two entries of one question answered alike.
-bool SameAnswer(const Entry& a, const Entry& b) {
+bool SameJournalAnswer(const Entry& a, const Entry& b) {
     if (a.head != b.head || a.secret != b.secret) return false;
     return a.secret ? a.digest == b.digest : a.data == b.data && a.second == b.second;
 }
+
+}  // namespace
 
 // A query a tap kept: what was asked, what came back, and how to ask it again.
 struct Query {
@@ -293,8 +297,10 @@ struct Step {
     std::shared_ptr<const Query> query;
 };
 
+namespace {
+
 // Whether two entries ask the same.
-bool SameQuestion(const Entry& a, const Entry& b) {
+bool SameJournalQuestion(const Entry& a, const Entry& b) {
     return a.question == b.question &&
            (a.address == b.address || a.address->Text() == b.address->Text());
 }
@@ -302,7 +308,8 @@ bool SameQuestion(const Entry& a, const Entry& b) {
 // The address of an entry, shared with the entries made for it before on this thread: a reread's
 // sends go to a few addresses (a controller's drives are sent their BMIC commands through it), and
 // an address text runs to hundreds of bytes.
-std::shared_ptr<const DeviceAddress::Parsed> SharedAddress(const DeviceAddress::Parsed& address) {
+std::shared_ptr<const DeviceAddress::Parsed> SharedJournalAddress(
+    const DeviceAddress::Parsed& address) {
     thread_local std::array<std::shared_ptr<const DeviceAddress::Parsed>, 8> recent;
     thread_local std::size_t next = 0;
     for (const auto& held : recent)
@@ -311,6 +318,8 @@ std::shared_ptr<const DeviceAddress::Parsed> SharedAddress(const DeviceAddress::
     recent[next++ % recent.size()] = made;
     return made;
 }
+
+}  // namespace
 
 struct Access {
     static void MarkUnfit(Recording& open) { open.journal_.fit = false; }
@@ -333,7 +342,7 @@ struct Access {
         Tap* tap = t_tap;
         if (!tap || tap->nextServed_ >= tap->served_.size()) return nullptr;
         const std::shared_ptr<const Step>& next = tap->served_[tap->nextServed_];
-        const bool same = asked ? next->send && SameQuestion(*next->send, *asked)
+        const bool same = asked ? next->send && SameJournalQuestion(*next->send, *asked)
                                 : next->query && next->query->question == *question;
         if (!same) {
             tap->served_.clear();
@@ -346,7 +355,7 @@ struct Access {
     template <class R>
     static void Ask(Entry& e, const DeviceAddress::Parsed& address, const R& r, bool bypass,
                     bool doNotCache) {
-        e.address = SharedAddress(address);
+        e.address = SharedJournalAddress(address);
         e.bypass = bypass;
         e.doNotCache = doNotCache;
         R cleared = r;
@@ -459,7 +468,8 @@ struct Access {
         Ask(*entry, address, request, bypass, doNotCache);
         if (open && open->nextServed_ < open->served_.size()) {
             const std::shared_ptr<const Entry>& served = open->served_[open->nextServed_];
-            if (SameQuestion(*served, *entry) && std::holds_alternative<R>(served->answered)) {
+            if (SameJournalQuestion(*served, *entry) &&
+                std::holds_alternative<R>(served->answered)) {
                 ++open->nextServed_;
                 // Not sent: the tap keeps the send that fetched it.
                 open->journal_.entries.push_back(served);
@@ -509,7 +519,7 @@ struct Access {
         const Entry& kept = *keptEntry;
         if (const auto step = TapServe(&kept, nullptr); step && Servable(*step->send)) {
             TapKeep(step);
-            if (step->send == keptEntry || SameAnswer(*step->send, kept)) return true;
+            if (step->send == keptEntry || SameJournalAnswer(*step->send, kept)) return true;
             fresh = std::make_shared<Entry>(*step->send);
             return false;
         }
@@ -531,7 +541,7 @@ struct Access {
             Seal(*fresh, regions);
             for (auto& buffer : buffers) std::fill(buffer.begin(), buffer.end(), 0);
             TapKeep(std::shared_ptr<const Entry>(fresh));
-            return SameAnswer(*fresh, kept);
+            return SameJournalAnswer(*fresh, kept);
         }
         const bool same = Resent<R>(kept, fresh);
         TapKeep(same ? keptEntry : std::shared_ptr<const Entry>(fresh));
