@@ -117,6 +117,22 @@ bool AdapterInSlot(Core::Device& adapter, Core::Device& slot) {
     return true;
 }
 
+// The unique id and status of device and of every device below it, in tree order: a refresh that
+// changes one ended (or started) a task whose state the relatives' reads derive too.
+using StatusWalk = std::vector<std::pair<std::string, std::string>>;
+void CollectStatuses(Core::Device& device, StatusWalk& walk) {
+    walk.emplace_back(device.GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                      device.GetAttributeString(ATTR_NAME_STATUS));
+    for (auto child = device.ChildrenBegin(); child != device.ChildrenEnd(); ++child)
+        if (*child) CollectStatuses(**child, walk);
+}
+
+StatusWalk StatusesAtAndBelow(Core::Device& device) {
+    StatusWalk walk;
+    CollectStatuses(device, walk);
+    return walk;
+}
+
 // device or a device below it did not answer its last read.
 bool UnreadableBelow(Core::Device& device) {
     if (Unreadable(device.GetAttributeString(ATTR_NAME_UNIQUE_ID))) return true;
@@ -384,19 +400,22 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NVME_SLOT))
         return RefreshSlot(device);
     const bool wasUnreadable = Unreadable(id);
+    // Answering again after a fault, what the failed reads left around the device (its
+    // associations, its relatives' states) is read afresh with its whole controller; so is it
+    // when a status changed (a task ended or began): the array's and the controller's reads
+    // derive their own state from it (an array transforming), and the operations the relatives
+    // offer, the device's own among them, are decided by those.
+    const DeviceHandle master = GetMasterDeviceOf(device);
+    const bool hasRelatives = master && master.Get() != device.Get() && master.Get() != root_.Get();
+    const StatusWalk before = hasRelatives ? StatusesAtAndBelow(*device) : StatusWalk();
     ResetMasterDeviceCaches();
     // Devices the refresh finds anew are registered, so the ids the page holds stay good.
     KVTCOMMON::ReenumeratePredicateWithCallback everything(&OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(device, everything));
     if (!device->IsValid() || Unreadable(id)) return false;
-    if (wasUnreadable) {
-        // Answering again after a fault: what the failed reads left around the device (its
-        // associations, its relatives' states) is read afresh with its whole controller.
-        const DeviceHandle master = GetMasterDeviceOf(device);
-        if (master && master.Get() != device.Get() && master.Get() != root_.Get()) {
-            ReenumerateWithCallback(master);
-            Stamp(UniqueIdOf(master));
-        }
+    if (hasRelatives && (wasUnreadable || StatusesAtAndBelow(*device) != before)) {
+        ReenumerateWithCallback(master);
+        Stamp(UniqueIdOf(master));
     }
     return device->IsValid();
 }

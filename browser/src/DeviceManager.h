@@ -15,7 +15,9 @@
 //   but the root's until a reenumeration visits the device again;
 // - SelectDevices: several devices of the current master device, never reenumerates;
 // - RefreshDevice: a device for a refreshed page (the master device not within 2 s), answering
-//   whether anything of it could be read;
+//   whether anything of it could be read; its whole master device too when the refresh finds a
+//   status at or below the device changed (a task ended: the relatives' states derive from it) or
+//   the device answers again after a fault;
 // - before an operation (only after an erase of a logical drive) and after every operation: the
 //   master device;
 // - EnumerateDevices: the whole tree when the root is selected and a type below controllers is

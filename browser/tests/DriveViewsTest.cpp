@@ -201,6 +201,35 @@ TEST_F(DriveViews, PhysicalDeviceViewGroupsByInterfaceHolderAndPort) {
     });
 }
 
+// Below a host bus adapter the tree shows every drive, its hard disks too: the physical-drive
+// and physical-device lists of a selected adapter hold its drives, those in its enclosure
+// included; the solid-state list only its SSDs.
+TEST_F(DriveViews, AHostBusAdapterListsEveryDriveBelowIt) {
+    InFreshProcess([this] {
+        Start();
+        const Ptr root = Manager().GetRootDevice();
+        ASSERT_TRUE(root);
+        const Ptr adapter = AddMenuNode(root, "HBA:H", ATTR_VALUE_TYPE_HBA);
+        const auto drive = [](const Ptr& parent, const std::string& key, const char* interfaceType,
+                              const char* serial) {
+            return AddMenuNode(
+                parent, key, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
+                {{ATTR_NAME_INTERFACE, interfaceType}, {ATTR_NAME_SERIAL_NUMBER, serial}});
+        };
+        const Ptr hdd = drive(adapter, "NQ:1", ATTR_VALUE_INTERFACE_SAS, "B");
+        const Ptr ssd = drive(adapter, "NQ:2", ATTR_VALUE_INTERFACE_SATA_SSD, "C");
+        const Ptr enclosure = AddMenuNode(adapter, "SE:H", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        const Ptr enclosed = drive(enclosure, "NQ:3", ATTR_VALUE_INTERFACE_SAS_SSD, "A");
+        EXPECT_EQ(ViewIdsOf({adapter}), ListViewIds(KVTSAL::kTypeHostBusAdapter));
+        EXPECT_TRUE(ListViewIds(KVTSAL::kTypePhysicalDrive).empty()) << "nothing selected";
+        ASSERT_TRUE(Manager().SelectDevice(IdOf(adapter)));
+        EXPECT_EQ(ViewIdsOf({hdd, ssd, enclosed}), ListViewIds(KVTSAL::kTypePhysicalDrive));
+        EXPECT_EQ(ViewIdsOf({hdd, ssd, enclosed, enclosure}),
+                  ListViewIds(KVTSAL::kTypePhysicalDevices));
+        EXPECT_EQ(ViewIdsOf({enclosed, ssd}), ListViewIds(KVTSAL::kTypeSolidStateDevice));
+    });
+}
+
 // ---- selections of unassigned drives ----
 
 // A group of the create capability: drives of one interface, at most maximum of them.

@@ -97,10 +97,14 @@
     const DASHBOARD_LEVELS = { OK: ['ok', 'STR_PAGE_SEVERITY_OK'], INFORMATION: ['info', 'STR_PAGE_SEVERITY_INFO'], WARNING: ['warn', 'STR_PAGE_SEVERITY_WARN'] };
 
     // One element of a dashboard cell: an action opens its operation page for the controller; an
-    // action the controller refuses now says why.
-    function renderElement(element, controller) {
+    // action the controller refuses now says why. A row's bare status level (no status text
+    // beside it) is its action's: with the action refused it reads as not available, never OK.
+    function renderElement(element, controller, actionRefused) {
         const attributes = element.ElementAttributes || {};
         const level = DASHBOARD_LEVELS[attributes.STATUS_LEVEL];
+        if (element.ElementType === 'STATUSLEVEL' && level && actionRefused) {
+            return el('span', { class: 'element element-STATUSLEVEL level-unavailable' }, [el('span', { text: text('STR_PAGE_SEVERITY_UNAVAILABLE') })]);
+        }
         if (element.ElementType === 'STATUSLEVEL' && level) {
             return el('span', { class: 'element element-STATUSLEVEL' }, [
                 el('img', { src: 'icons/overlay-' + level[0] + '.svg', alt: '' }),
@@ -186,12 +190,14 @@
             const table = el('table', { class: 'grid' });
             (section.Rows || []).forEach((row) => {
                 const tr = el('tr');
+                const types = (row.Cells || []).flatMap((cell) => (cell.Elements || []).map((element) => element.ElementType));
+                const actionRefused = types.includes('UNAVAILABLE_LINK') && !types.includes('ACTION_LINK') && !types.includes('STATUS') && !types.includes('STATUS_LONG');
                 (row.Cells || []).forEach((cell) => {
                     // The elements of a cell apart, as words are.
                     const parts = [];
                     (cell.Elements || []).forEach((element, k) => {
                         if (k) parts.push(document.createTextNode(' '));
-                        parts.push(renderElement(element, controller));
+                        parts.push(renderElement(element, controller, actionRefused));
                     });
                     tr.appendChild(el('td', {}, parts));
                 });
@@ -323,10 +329,14 @@
 
     async function keepSession() {
         const reply = await command('KeepSession', [{ name: 'WN', value: windowId() }]);
-        if (!reply.ValidSession) {
-            showStatus(text('STR_ERROR_SESSION_OWNED'));
-            document.body.dataset.session = 'refused';
-        }
+        if (!reply.ValidSession) refuseSession('STR_PAGE_SESSION_LOST');
+    }
+
+    // Another window owns the interface: this one says so and what to do, and shows nothing of
+    // the views (Exit stays, which ends kvt for every window).
+    function refuseSession(adviceKey) {
+        showStatus(text('STR_ERROR_SESSION_OWNED') + ' ' + text(adviceKey));
+        document.body.dataset.session = 'refused';
     }
 
     async function start() {
@@ -344,8 +354,7 @@
 
     async function openSession() {
         if (!(await claimSession())) {
-            showStatus(text('STR_ERROR_SESSION_OWNED'));
-            document.body.dataset.session = 'refused';
+            refuseSession('STR_PAGE_SESSION_OWNED_WAIT');
             window.setTimeout(() => openSession().catch(reportError), SESSION_RETRY_MS);
             return;
         }

@@ -25,6 +25,9 @@
 
     // Rows of the tree entry that name no property a reader looks for: icons, types, flags.
     const SUMMARY_KEYS = ['MARKETING_NAME', 'RAID_LEVEL', 'SIZE', 'FREE_SPACE', 'LOCATION', 'SERIAL_NUMBER', 'COMPLETION_PERCENTAGE'];
+    // Entry rows whose value alone does not say what it is ("279.3 GiB (16.67%)"): shown with
+    // their label.
+    const SUMMARY_LABELS = { FREE_SPACE: 'ATTR_NAME_FREE_KB' };
 
     // A section row whose key ends in a device id refers to that device ("STR_LDRIVE_NAME|1|<id>",
     // "ZK BACKPLANE|<id>"): the key without it, and the id.
@@ -113,7 +116,8 @@
             let fact = entry[key] ? text(entry[key], vendor) : '';
             // A task's progress says which task it is.
             if (fact && key === 'COMPLETION_PERCENTAGE') fact = text('STR_PAGE_ACTIVITY_PROGRESS|[' + K.activityWord(entry.ICON_OVERLAY_ACTIVITY) + ']|' + fact);
-            if (fact && !summaryValues.includes(fact)) facts.push(fact);
+            if (!fact || summaryValues.includes(fact)) return;
+            facts.push(SUMMARY_LABELS[key] ? text(SUMMARY_LABELS[key], vendor) + ': ' + fact : fact);
         });
         summaryRows.forEach(([key, value]) => facts.push(text(key, vendor) + ': ' + text(value, vendor)));
         const shown = facts.filter((fact, k) => fact && fact !== labels.get(id) && facts.indexOf(fact) === k);
@@ -136,6 +140,8 @@
     }
 
     let detailsShown = 0;
+    // The tree entry of the device whose details were read last.
+    let shownEntry = { id: '', entry: {} };
 
     async function showDetails(id, commandName) {
         const level = detailsLevel;
@@ -144,6 +150,7 @@
         const sections = reply.RequestResult || [];
         const entry = sections.find((section) => section.SectionName === 'L0') || {};
         if (entry.SectionName) rememberEntry(id, entry);
+        shownEntry = { id: id, entry: entry };
         const vendor = vendors.get(id);
         const groups = el('div', { id: 'details-sections' });
         const onlySummary = sections.length === 1 && sections[0].SectionName === 'STR_LESS_INFO';
@@ -172,11 +179,12 @@
         }
         const tools = el('div', { class: 'row' });
         tools.appendChild(levelChoice(id));
-        tools.appendChild(el('button', { type: 'button', id: 'details-refresh', text: text('STR_REFRESH'), onclick: () => showDetails(id, 'RefreshDeviceDetails').catch(reportError) }));
+        tools.appendChild(el('button', { type: 'button', id: 'details-refresh', text: text('STR_REFRESH'), onclick: () => refreshDevice(id).catch(reportError) }));
         tools.appendChild(el('button', { type: 'button', id: 'identify', text: text('STR_IDENTIFY_DEVICE'), onclick: () => identify(id).catch(reportError) }));
         details.appendChild(tools);
-        // A device that reports no details beyond its entry (an adapter, say) says so.
-        if (!sections.some((section) => !['L0', 'STATUS', 'STR_LESS_INFO'].includes(section.SectionName)) && level !== '0')
+        // A device that reports no details beyond its entry (an adapter, say) says so; the lower
+        // levels leave the details out on purpose.
+        if (!sections.some((section) => !['L0', 'STATUS', 'STR_LESS_INFO'].includes(section.SectionName)) && level === '3')
             details.appendChild(el('p', { class: 'hint no-details', text: text('STR_PAGE_NO_MORE_DETAILS') }));
         details.appendChild(groups);
         if (entry.DEVICE_TYPE === 'TypeQuorvexController' && level === '3') {
@@ -186,6 +194,35 @@
         }
         details.dataset.level = level;
         details.dataset.sections = String(sections.length);
+        followTask(id, entry);
+    }
+
+    // The device read afresh: its details and, when it is the device picked, the operations it
+    // offers now (a task that ended gives back the operations it held back).
+    async function refreshDevice(id) {
+        const before = shownEntry.id === id ? shownEntry.entry : {};
+        await showDetails(id, 'RefreshDeviceDetails');
+        if (state.current.id === id) await showOperations(id, state.current.type);
+        // A task that ended or began changes the pictures of the device and of what holds it.
+        const now = shownEntry.id === id ? shownEntry.entry : before;
+        if (now.ICON_OVERLAY_ACTIVITY !== before.ICON_OVERLAY_ACTIVITY || now.ICON_OVERLAY_STATUS !== before.ICON_OVERLAY_STATUS)
+            await K.refreshTreeEntries(id);
+    }
+
+    // While the device shown runs a task, it is read afresh every few seconds, so that its
+    // details and operations follow the task to its end without a reload.
+    const TASK_POLL_MS = 3000;
+    let taskTimer = 0;
+    function followTask(id, entry) {
+        window.clearTimeout(taskTimer);
+        const activity = entry.ICON_OVERLAY_ACTIVITY;
+        if (!activity || activity === 'ICON_OVERLAY_ACTIVITY_NONE') return;
+        taskTimer = window.setTimeout(() => {
+            if (state.current.id !== id || byId('details').dataset.device !== id) return;
+            // Out of sight the page waits; it reads the device again once it is back in view.
+            if (byId('view-devices').hidden) return followTask(id, entry);
+            refreshDevice(id).catch(reportError);
+        }, TASK_POLL_MS);
     }
 
     // ---- drive lists: the server's sort lists, filters and groups -------------------------

@@ -5,8 +5,9 @@
 // "CURRENT_VALUE", else its "DEFAULT_VALUE"; only the controls below the value chosen of a control
 // with "ValuesAndChildren" are shown and submitted. "HIDDEN" controls are submitted with their
 // value but never shown. Sizes are shown in GiB or TiB and submitted in KiB, exact unless the
-// user changes them. Secrets (passwords, PINs, keys) are never put into an input by the page:
-// only what the user types is sent, once, and the fields are emptied afterwards.
+// user changes them. Secrets (passwords, PINs, keys, and every text box the server marks
+// "SECRET") are drawn masked and never put into an input by the page: only what the user types is
+// sent, once, and the fields are emptied afterwards.
 //
 // Each page the server opens carries its identity ("PageId"): every submission and the cancel of
 // the page send it first, so the server runs only the page this window opened.
@@ -27,8 +28,9 @@
     const refreshAfterWrite = (...args) => K.refreshAfterWrite(...args);
     const knowDevices = (...args) => K.knowDevices(...args);
 
-    const SECRET_TYPES = new Set(['Password', 'SetPassword', 'SetPin', 'SetPinID']);
-    const REPEATED_TYPES = new Set(['SetPassword', 'SetPin', 'SetPinID']);
+    const SECRET_TYPES = new Set(['Password', 'SetPassword', 'SetPin']);
+    const REPEATED_TYPES = new Set(['SetPassword', 'SetPin']);
+    // A key's identifier ("SetPinID") is no secret: it tells keys apart, and is typed as text.
     const DEVICE_ID = /^[A-Za-z][A-Za-z0-9]*:[A-Za-z0-9:,._-]+$/;
     const KIB_PER = { MiB: 1024, GiB: 1024 * 1024, TiB: 1024 * 1024 * 1024 };
     const UNIT_KEYS = { MiB: 'STR_MIB', GiB: 'STR_GIB', TiB: 'STR_TIB' };
@@ -127,7 +129,7 @@
         const widget = {
             control: control,
             type: type,
-            secret: SECRET_TYPES.has(type),
+            secret: SECRET_TYPES.has(type) || attributesOf(control).SECRET === 'TRUE',
             row: el('div', { class: 'control', 'data-name': control.Name }),
             listeners: [],
             value: () => null,
@@ -206,10 +208,12 @@
         if (type === 'SelectTable') return drawSelectTable(widget, body, name);
         if (type === 'VertSlider') return drawChoiceSlider(widget, body, label);
         if (type === 'Slider' || type === 'CacheSlider' || type === 'BypassThresholdSlider') return drawRange(widget, body, label);
-        if (type === 'RangeInput' || type === 'CSurfaceAnalysis') return drawNumber(widget, body, label);
+        if (type === 'RangeInput') return drawNumber(widget, body, label);
+        if (type === 'CSurfaceAnalysis') return drawSurfaceDelay(widget, body, label);
         if (type === 'SizeControl') return drawSize(widget, body, label);
-        if (SECRET_TYPES.has(type)) return drawSecret(widget, body, label);
-        if (type === 'TextBox' || type === 'TextBoxWithPrompt' || type === 'File') return drawText(widget, body, label);
+        // A text box the server marks "SECRET" (a master key, a PSID) is typed masked, once.
+        if (widget.secret) return drawSecret(widget, body, label);
+        if (type === 'TextBox' || type === 'TextBoxWithPrompt' || type === 'File' || type === 'SetPinID') return drawText(widget, body, label);
         // A type the page does not know: a choice among the values, else free text, marked so.
         if (values.length > 1 || (values.length === 1 && isKeyLike(values[0]))) drawSelect(widget, body, label);
         else drawText(widget, body, label);
@@ -315,7 +319,8 @@
         widget.check = () => requiredChoice(widget, picked());
     }
 
-    // Strip sizes: "strip|full stripe" in KiB, one row each.
+    // Strip sizes: "strip|full stripe" in KiB, one row each; a click anywhere on a row picks it,
+    // as on its radio.
     function drawSelectTable(widget, body, name) {
         const values = widget.control.Values || [];
         const start = startValues(widget.control)[0];
@@ -327,11 +332,17 @@
             const input = el('input', { type: 'radio', name: name, value: value, 'aria-label': text('STR_KIB|' + strip) });
             input.checked = value === start;
             input.addEventListener('change', () => widget.changed());
-            table.appendChild(el('tr', {}, [
+            const row = el('tr', { class: 'pickable', 'data-value': value }, [
                 el('td', {}, [input]),
                 el('td', { text: text('STR_KIB|' + strip) }),
                 el('td', { text: full && full !== '0' ? text('STR_KIB|' + full) : '' }),
-            ]));
+            ]);
+            row.addEventListener('click', (event) => {
+                if (event.target === input || input.checked) return;
+                input.checked = true;
+                input.dispatchEvent(new Event('change', { bubbles: true }));
+            });
+            table.appendChild(row);
             return input;
         });
         body.appendChild(table);
@@ -409,11 +420,16 @@
 
     function rangeCheck(control, value) {
         const attributes = attributesOf(control);
+        return boundsCheck(value, attributes.MINIMUM_VALUE, attributes.MAXIMUM_VALUE);
+    }
+
+    // value against the bounds given as texts (either may be absent).
+    function boundsCheck(value, minimumText, maximumText) {
         if (Number.isNaN(value)) return 'STR_PAGE_NOT_A_NUMBER';
-        const minimum = number(attributes.MINIMUM_VALUE);
-        const maximum = number(attributes.MAXIMUM_VALUE);
-        if (!Number.isNaN(maximum) && value > maximum) return 'STR_PAGE_VALUE_ABOVE_MAXIMUM|' + attributes.MAXIMUM_VALUE;
-        if (!Number.isNaN(minimum) && value < minimum) return 'STR_PAGE_VALUE_BELOW_MINIMUM|' + attributes.MINIMUM_VALUE;
+        const minimum = number(minimumText);
+        const maximum = number(maximumText);
+        if (!Number.isNaN(maximum) && value > maximum) return 'STR_PAGE_VALUE_ABOVE_MAXIMUM|' + maximumText;
+        if (!Number.isNaN(minimum) && value < minimum) return 'STR_PAGE_VALUE_BELOW_MINIMUM|' + minimumText;
         return '';
     }
 
@@ -455,11 +471,41 @@
         label.setAttribute('for', id);
         input.addEventListener('input', () => widget.changed());
         body.appendChild(input);
-        if (widget.type === 'CSurfaceAnalysis') body.appendChild(el('span', { class: 'unit', text: text('STR_PAGE_SECONDS') }));
         widget.drawn = 'number';
         widget.value = () => input.value.trim();
         widget.shown = () => input.value;
         widget.check = () => rangeCheck(widget.control, number(input.value));
+        widget.input = input;
+    }
+
+    // The surface scan delay: the server gives it and its bounds in tenths of a second; it is
+    // shown and typed in whole seconds, as the details and the console show it, and submitted in
+    // tenths, the server's exact value until the user edits it (a fraction the seconds do not
+    // show is not lost by saving another setting).
+    function drawSurfaceDelay(widget, body, label) {
+        const attributes = attributesOf(widget.control);
+        const tenths = numberStart(widget);
+        const seconds = (value) => (Number.isNaN(value) ? undefined : String(Math.floor(value / 10)));
+        const minimum = seconds(number(attributes.MINIMUM_VALUE));
+        const maximum = seconds(number(attributes.MAXIMUM_VALUE));
+        const input = el('input', { type: 'number', step: '1' });
+        if (minimum !== undefined) input.min = minimum;
+        if (maximum !== undefined) input.max = maximum;
+        input.value = seconds(tenths);
+        const id = 'w' + nameSerial;
+        input.id = id;
+        label.setAttribute('for', id);
+        let edited = false;
+        input.addEventListener('input', () => {
+            edited = true;
+            widget.changed();
+        });
+        body.appendChild(input);
+        body.appendChild(el('span', { class: 'unit', text: text('STR_PAGE_SECONDS') }));
+        widget.drawn = 'number';
+        widget.value = () => (edited ? String(Math.round(number(input.value) * 10)) : String(tenths));
+        widget.shown = () => input.value;
+        widget.check = () => (edited ? boundsCheck(number(input.value), minimum, maximum) : '');
         widget.input = input;
     }
 
@@ -541,7 +587,10 @@
 
     function drawText(widget, body, label) {
         const attributes = attributesOf(widget.control);
-        const start = startValues(widget.control)[0];
+        // A key's identifier starts at the one value the server gives (the controller's, else the
+        // one it proposes).
+        const values = widget.control.Values || [];
+        const start = startValues(widget.control)[0] !== undefined ? startValues(widget.control)[0] : widget.type === 'SetPinID' && values.length === 1 ? values[0] : undefined;
         const input = el('input', { type: 'text', autocomplete: 'off', spellcheck: 'false' });
         input.value = start !== undefined && !isKeyLike(start) ? start : '';
         const id = 'w' + nameSerial;

@@ -336,5 +336,22 @@
         if (selected.length) await command('SelectDevice', selected);
     }
 
-    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, reloadTree, selectDevice, openEntry, refreshAfterWrite, knowDevices });
+    // The pictures of a device's tree entry and of the entries above it, read again; the
+    // selection (which reading them changes) given back.
+    async function refreshTreeEntries(id) {
+        const ids = [];
+        for (let item = (treeButton(id) || {}).parentElement; item && item.matches('#tree li'); item = item.parentElement.closest('li')) {
+            ids.push(item.querySelector(':scope > button[data-device]').dataset.device);
+        }
+        if (!ids.length) return;
+        const entries = await readEntries(ids, controllerOf(id));
+        for (const [entryId, entry] of entries) {
+            const icon = treeButton(entryId) && treeButton(entryId).querySelector(':scope > .icon');
+            if (icon && entry.SectionName) icon.replaceWith(deviceIcon(entry));
+        }
+        const selected = state.current.id ? [state.current.id] : state.chosen;
+        if (selected.length) await command('SelectDevice', selected);
+    }
+
+    Object.assign(K, { deviceIcon, deviceEntry, rememberEntry, deviceLabel, knowLabels, listed, loadTree, reloadTree, selectDevice, openEntry, refreshAfterWrite, knowDevices, refreshTreeEntries });
 })();

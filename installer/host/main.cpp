@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/src/Exports.h"
@@ -90,19 +91,21 @@ std::u16string Wide(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-// A UTF-16 text as UTF-8 between quotes, control characters escaped ("\r\n" stays visible).
+// A UTF-16 text as UTF-8 between quotes, as a person reads it: its line ends (CR LF, CR or LF)
+// are line ends, a line end that closes the text closes the report's line instead, and other
+// control characters show as \xNN.
 std::string Quoted(const char16_t* text, std::size_t limit) {
     std::size_t n = 0;
     while (n < limit && text[n] != 0) ++n;
+    std::string shown = WinHost::ToUtf8(std::u16string(text, n));
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    if (!shown.empty() && shown.back() == '\r') shown.pop_back();
     std::string out = "\"";
-    for (char c : WinHost::ToUtf8(std::u16string(text, n))) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const char c = shown[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n') ++i;
+            out += '\n';
         } else if (static_cast<unsigned char>(c) < 0x20) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
@@ -174,8 +177,11 @@ int main(int argc, char** argv) {
     if (package.empty() || machine.empty()) return Usage("--package and --machine are required");
     if (ignoreState && !install) return Usage("--ignore-install-state goes with --install");
     std::error_code ec;
-    if (!fs::is_directory(package, ec) || !fs::is_directory(machine, ec))
-        return Usage("--package and --machine must name folders");
+    const std::pair<const char*, const std::string*> folders[] = {{"--package", &package},
+                                                                  {"--machine", &machine}};
+    for (const auto& [option, folder] : folders)
+        if (!fs::is_directory(*folder, ec))
+            return Usage((std::string(option) + " names no folder: " + *folder).c_str());
 
     if (work.empty()) {
         char pattern[] = "/tmp/corvinst-host-XXXXXX";

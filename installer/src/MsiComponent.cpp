@@ -118,6 +118,14 @@ int CBaseMSIComponent::Install(int silent, void*, char16_t* resultText, int, con
         }
     }
     SetMSIUILevel(silent);
+    // The logs end with what came of the installation.
+    const auto outcome = [this](int answer) {
+        Log(kLogBothBare, kUnitBaseMsiComp, __LINE__,
+            answer == 0   ? u"MSI installation failed.\r\n"
+            : answer == 2 ? u"MSI installation succeeded; a reboot is required.\r\n"
+                          : u"MSI installation succeeded.\r\n");
+        return answer;
+    };
     const std::uint32_t code = ExecuteMSI(nullptr, version == 1);
     int result = 0;
     if (code == WinHost::kErrorSuccess) {
@@ -132,8 +140,8 @@ int CBaseMSIComponent::Install(int silent, void*, char16_t* resultText, int, con
         if (resultText) CopyBounded(resultText, kCorvinstResultTextUnits, text);
         Log(kLogBothBare, kUnitBaseMsiComp, __LINE__, u"%s", text);
     }
-    if (result == 0) return 0;
-    if (plainMode_) return result;
+    if (result == 0) return outcome(0);
+    if (plainMode_) return outcome(result);
 
     Log(kLogBothBare, kUnitBaseMsiComp, __LINE__, u"Reading status of MSI installation...\r\n");
     char16_t ignored[kCorvinstResultTextUnits] = {0};
@@ -141,7 +149,7 @@ int CBaseMSIComponent::Install(int silent, void*, char16_t* resultText, int, con
     const int status = ReadMSIStatus(text);
     if (status != 0) {
         // A removed previous version, or a package that asks for it, needs a reboot.
-        return previousRemoved || status == 2 ? 2 : result;
+        return outcome(previousRemoved || status == 2 ? 2 : result);
     }
     if (text[0] != 0)
         Log(kLogBothBare, kUnitBaseMsiComp, __LINE__, u"    - %s\r\n", text);
@@ -159,7 +167,7 @@ int CBaseMSIComponent::Install(int silent, void*, char16_t* resultText, int, con
     else
         Log(kLogBothBare, kUnitBaseMsiComp, __LINE__,
             u"A previous version is installed: the installation is not rolled back.\r\n");
-    return 0;
+    return outcome(0);
 }
 
 int CBaseMSIComponent::SetMSIUILevel(int silent) {

@@ -1,7 +1,7 @@
 // Byte layouts of the disk and volume I/O controls, in the x64 layout: IOCTL_STORAGE_QUERY_PROPERTY
 // (the query and the device, adapter, device-identifier and access-alignment answers),
-// IOCTL_STORAGE_GET_DEVICE_NUMBER, IOCTL_DISK_GET_DRIVE_GEOMETRY, IOCTL_DISK_GET_LENGTH_INFO,
-// IOCTL_DISK_GET_DRIVE_LAYOUT_EX (MBR and GPT partition entries) and
+// IOCTL_STORAGE_GET_DEVICE_NUMBER, IOCTL_SCSI_GET_ADDRESS, IOCTL_DISK_GET_DRIVE_GEOMETRY,
+// IOCTL_DISK_GET_LENGTH_INFO, IOCTL_DISK_GET_DRIVE_LAYOUT_EX (MBR and GPT partition entries) and
 // IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS. Every offset is pinned by a static_assert; multi-byte
 // fields are little-endian. Variable parts (strings at offsets, identifier lists, entry arrays)
 // are read with bounds by the caller.
@@ -148,6 +148,20 @@ struct StorageDeviceNumber {
 static_assert(offsetof(StorageDeviceNumber, deviceNumber) == 4);
 static_assert(sizeof(StorageDeviceNumber) == 12);
 inline constexpr std::uint32_t kFileDeviceDisk = 7;
+
+// ---- IOCTL_SCSI_GET_ADDRESS (8 bytes) -----------------------------------------------------------
+
+// Where a disk sits on its adapter. The NVMe driver presents namespace n as logical unit n - 1.
+struct ScsiAddress {
+    std::uint32_t length;  // 8
+    std::uint8_t portNumber;
+    std::uint8_t pathId;
+    std::uint8_t targetId;
+    std::uint8_t lun;
+};
+static_assert(offsetof(ScsiAddress, portNumber) == 4);
+static_assert(offsetof(ScsiAddress, lun) == 7);
+static_assert(sizeof(ScsiAddress) == 8);
 
 // ---- IOCTL_DISK_GET_DRIVE_GEOMETRY (24 bytes), IOCTL_DISK_GET_LENGTH_INFO (8 bytes) -----------
 

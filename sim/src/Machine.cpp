@@ -768,6 +768,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
             ok = inPlace ? ServeCissInPlace(call, {static_cast<std::uint8_t*>(out), outLen})
                          : ServeMiniport(call);
             break;
+        case Platform::IoControl::kScsiGetAddress:
+            ok = disk ? ServeDiskControl(call, *disk)
+                      : call.Unsupported(Platform::kErrorInvalidFunction);
+            break;
         case Platform::IoControl::kScsiPassThroughDirect:
             ok = disk ? ServeScsiDirect(call, *disk)
                       : call.Unsupported(Platform::kErrorInvalidFunction);

@@ -665,6 +665,39 @@ TEST_F(SimDiscovery, NamespaceIdentifyThroughTheStorageProtocolQuery) {
         data, FieldsOf(*ld.begin())[DeviceAddress::kNodePath]));
 }
 
+// Each namespace's disk says which namespace it is (its logical unit, one less), and the query
+// for that namespace gives that namespace's own size and block size.
+TEST_F(SimDiscovery, EachNamespaceDiskNamesItsNamespace) {
+    Load(R"({"nvme": [{"id": "nv", "serial": "ZKN1000002", "model": "ZK NV-3200",
+      "pci": {"vendor": "0xC3C0", "device": "0x2263"},
+      "namespaces": [{"gb": 960}, {"gb": 100, "block": 4096}]}]})");
+    Adapters();
+    AddressList nv;
+    ASSERT_EQ(2u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), nv));
+    struct Expected {
+        std::uint32_t id;
+        std::uint64_t blocks;
+        std::uint8_t lbads;
+    };
+    const Expected expected[] = {{1, 960000000000ull / 512, 9}, {2, 100000000000ull / 4096, 12}};
+    Common::copy_ptr<std::uint8_t> data(std::uint64_t{Interface::SysMod::Nvme::kIdentifySize});
+    const std::span<const std::uint8_t> bytes(data.Get(), Interface::SysMod::Nvme::kIdentifySize);
+    std::size_t i = 0;
+    for (const std::string& disk : nv) {
+        SCOPED_TRACE(i);
+        const std::string node = FieldsOf(disk)[DeviceAddress::kNodePath];
+        EXPECT_EQ(expected[i].id, Interface::SysMod::Nvme::QueryNamespaceId(node));
+        ASSERT_TRUE(Interface::SysMod::Nvme::QueryIdentifyNamespace(data, node, expected[i].id));
+        EXPECT_EQ(expected[i].blocks, Common::GetLe64(bytes, 0));
+        EXPECT_EQ(expected[i].lbads, bytes[130]);
+        ++i;
+    }
+    const std::string node = FieldsOf(*nv.begin())[DeviceAddress::kNodePath];
+    EXPECT_FALSE(Interface::SysMod::Nvme::QueryIdentifyNamespace(data, node, 3));
+    // The adapter is no disk: it has no SCSI address.
+    EXPECT_EQ(0u, Interface::SysMod::Nvme::QueryNamespaceId(machine_->AdapterPath("nv")));
+}
+
 TEST_F(SimDiscovery, DesignatorsOfTheDeviceIdentificationPage) {
     Load(R"({"others": [{"id": "plain", "pci": {"vendor": "0xC4D0", "device": "0x0011"},
       "driver": {"service": "ZKPLAIN"}, "disks": [

@@ -2,7 +2,9 @@
 // what its line says it is for: each is started once, headless, and what the page's tree and
 // menus would show is read over HTTP as the page reads it. Every controller and adapter of the
 // machine's file is discovered (none refused as not supported, unless that is what the machine is
-// for), and the devices and operations its line names are there. No browser.
+// for), every drive the file gives a controller, a host bus adapter or an NVMe device shows below
+// it (each namespace of an NVMe device an entry of its own size), and the devices and operations
+// its line names are there. No browser.
 'use strict';
 
 const test = require('node:test');
@@ -81,11 +83,29 @@ const EXPECTED = {
         offers: { TypeEncryptionManager: [W('SET_ENCRYPTION_PASSWORDS')] },
         lacks: { TypeLogicalDrive: [W('SET_ENCRYPTION_ENCODE')] },
     },
-    'projects/CONFIGMOD/operations/tests/configs/managedsed.json': { counts: { TypeSolidStateDevice: 4 }, offers: { TypeEncryptionManager: ['OPERATION_MANAGED_SED_ENABLE'] } },
+    'projects/CONFIGMOD/operations/tests/configs/managedsed.json': { counts: { TypeSolidStateDevice: 5 }, offers: { TypeEncryptionManager: ['OPERATION_MANAGED_SED_ENABLE'] } },
     'projects/CONFIGMOD/operations/tests/configs/ports.json': { counts: { TypePort: 3 }, offers: { TypePort: [W('SET_PORT_MODE')] } },
     'projects/FLASHMOD/operations/tests/configs/flash.json': { offers: { TypeQuorvexController: [W('FLASH_ARRAY_CONTROLLER_FIRMWARE')] } },
     'projects/STORAGEMOD/schema/tests/configs/schema.json': { counts: { TypeLogicalArray: [2] } },
 };
+
+// The drives listed below a controller or adapter, as the page's tree gathers them.
+const DRIVE_LISTINGS = ['TypeSolidStateDevice', 'TypePhysicalDrive', 'TypeAssignedDrive', 'TypeUnassignedDrive'];
+
+// The entries a drive of the file shows as: one per logical unit.
+const entriesOf = (drives) => (drives || []).reduce((n, drive) => n + (drive.luns || 1), 0);
+
+// What the file gives each device: the drives of each controller by serial number, of each host
+// bus adapter (those on its expanders too) and the namespaces of each NVMe device, with their
+// sizes in bytes.
+function heldBy(config) {
+    const controllers = new Map((config.controllers || []).map((c) => [c.serial, entriesOf(c.drives)]));
+    const hbas = (config.hbas || []).map((h) => entriesOf(h.drives) + (h.expanders || []).reduce((n, e) => n + entriesOf(e.drives), 0));
+    const nvme = (config.nvme || []).map((n) => (n.namespaces || [{ gb: n.gb }]).map((ns) => ns.gb));
+    return { controllers, hbas, nvme };
+}
+
+const sorted = (list) => [...list].sort((a, b) => a - b);
 
 // A kvt on the machine, and the page's commands to it (POST, the token in its header).
 async function startOn(file) {
@@ -124,11 +144,29 @@ async function survey(command, checks) {
     const listed = async (type, parent) => (await command('EnumerateDevices', parent ? [type, parent] : [type])).RequestResult || [];
     const shown = { controllers: await listed('TypeQuorvexController'), adapters: await listed('TypeHostBusAdapter'), below: {}, menus: {} };
     shown.statusTexts = [];
+    // Each controller's drives by its serial number; each adapter's drives and whether it is an
+    // NVMe device, with the sizes its drives show.
+    shown.controllerDrives = new Map();
+    shown.hbaDrives = [];
+    shown.nvmeSizes = [];
     for (const id of [...shown.controllers, ...shown.adapters]) {
         const sections = (await command('GetDeviceDetails', [id, '3'])).RequestResult || [];
         const status = sections.find((s) => s.SectionName === 'STATUS') || {};
         shown.statusTexts.push(...['WARN', 'FAIL', 'FATAL'].map((level) => status['STATUS_MESSAGES_' + level] || ''));
+        const drives = new Set();
+        for (const kind of DRIVE_LISTINGS) for (const drive of await listed(kind, id)) drives.add(drive);
+        if (shown.controllers.includes(id)) {
+            const hardware = sections.find((s) => s.SectionName === 'STR_CONTROLLER_HARDWARE_INFO') || {};
+            const serial = (hardware.SectionValues || [])[(hardware.SectionLabels || []).indexOf('ATTR_NAME_CONTROLLER_SERIAL_NUMBER')];
+            shown.controllerDrives.set(serial, drives.size);
+        } else if ((sections.find((s) => s.SectionName === 'L0') || {}).ICON === 'ICON_NVME_CONTROLLER') {
+            const entries = drives.size ? (await command('GetDeviceEntries', [...drives])).RequestResult || [] : [];
+            shown.nvmeSizes.push(entries.map((page) => ((page || []).find((s) => s.SectionName === 'L0') || {}).SIZE));
+        } else {
+            shown.hbaDrives.push(drives.size);
+        }
     }
+    await command('ClearDeviceSelection');
     const menuKinds = new Set(['offers', 'lacks', 'unavailable'].flatMap((k) => Object.keys(checks[k] || {})));
     const devices = { TypeQuorvexController: shown.controllers };
     for (const controller of shown.controllers) {
@@ -176,6 +214,17 @@ test('every machine the README lists starts in kvt and shows what it is for', { 
                     assert.deepEqual(refused, [], line);
                     assert.equal(shown.controllers.length, controllers, line);
                     assert.equal(shown.adapters.length, adapters, line);
+                    const held = heldBy(config);
+                    assert.deepEqual(shown.controllerDrives, held.controllers, `the drives below each controller, by serial number (${line})`);
+                    assert.deepEqual(sorted(shown.hbaDrives), sorted(held.hbas), `the drives below each host bus adapter (${line})`);
+                    // Each namespace an entry of its own, of its own size.
+                    assert.deepEqual(sorted(shown.nvmeSizes.map((sizes) => sizes.length)), sorted(held.nvme.map((sizes) => sizes.length)), `the namespaces of each NVMe device (${line})`);
+                    for (const sizes of shown.nvmeSizes) assert.ok(sizes.every(Boolean), `each namespace shows its size (${line})`);
+                    assert.deepEqual(
+                        sorted(shown.nvmeSizes.map((sizes) => new Set(sizes).size)),
+                        sorted(held.nvme.map((sizes) => new Set(sizes).size)),
+                        `namespaces of different sizes show different sizes: ${JSON.stringify(shown.nvmeSizes)} (${line})`,
+                    );
                 }
                 for (const [kind, count] of Object.entries(checks.counts || {})) {
                     if (Array.isArray(count)) assert.ok(shown.below[kind] >= count[0], `${kind}: ${shown.below[kind]}, at least ${count[0]} (${line})`);

@@ -61,10 +61,16 @@ test('reloads, a reopened tab and a second tab', { timeout: 900000 }, async (t) 
         assert.deepEqual(await topLevel(page), fresh);
     });
 
-    await t.test('a second tab is told another window owns kvt, and its Exit ends kvt', async () => {
+    await t.test('a second tab is told another window owns kvt and what to do, shows nothing but that and Exit, and its Exit ends kvt', async () => {
         const second = await open(context, url);
         await second.waitForSelector('body[data-session="refused"]');
-        assert.equal(await second.textContent('#status'), 'Another browser window is using kvt.');
+        assert.equal(
+            await second.textContent('#status'),
+            'Another browser window is using kvt. Go on in that window. This one takes over by itself a few seconds after that window is closed. Exit here ends kvt for every window.'
+        );
+        assert.equal(await second.isVisible('.first-hint'), false, 'no hint to pick a device');
+        const buttons = await second.$$eval('header button', (n) => n.filter((b) => b.offsetParent !== null).map((b) => b.id || b.dataset.view));
+        assert.deepEqual(buttons, ['exit'], 'of the navigation only Exit');
         await second.click('#exit', { noWaitAfter: true }).catch(() => {});
         assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
     });

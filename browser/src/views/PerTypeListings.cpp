@@ -76,6 +76,21 @@ DeviceHandle SelectedController() {
     return IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ? device : DeviceHandle();
 }
 
+// The one selected device when it holds drives, with the type of its drives: an array
+// controller's physical drives, a host bus adapter's drives reached without a RAID controller.
+DeviceHandle SelectedDriveHolder(const char*& driveType) {
+    const DeviceHandle device = SingleSelectedDevice();
+    if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        driveType = ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+        return device;
+    }
+    if (IsOfType(device, ATTR_VALUE_TYPE_HBA)) {
+        driveType = ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE;
+        return device;
+    }
+    return DeviceHandle();
+}
+
 bool IsSolidStateDrive(const DeviceHandle& drive) {
     const std::string interfaceType = drive->GetAttributeString(ATTR_NAME_INTERFACE);
     return interfaceType == ATTR_VALUE_INTERFACE_SAS_SSD ||
@@ -211,16 +226,20 @@ void EnumerateConfiguredDriveIds(Common::vector<std::string>& ids) {
         AppendAndRegister(spare, ids);
 }
 
+// A host bus adapter's drives are listed as a controller's are: the tree shows every drive below
+// it, not only its solid-state ones.
 void EnumeratePhysicalDriveIds(Common::vector<std::string>& ids) {
-    if (const DeviceHandle controller = SelectedController())
-        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ids);
+    const char* driveType = nullptr;
+    if (const DeviceHandle holder = SelectedDriveHolder(driveType))
+        CollectChildDeviceIds(holder, driveType, ids);
 }
 
 // The drives first, so a drive's index is the same as in the physical-drive list.
 void EnumeratePhysicalDeviceIds(Common::vector<std::string>& ids) {
-    if (const DeviceHandle controller = SelectedController()) {
-        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ids);
-        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
+    const char* driveType = nullptr;
+    if (const DeviceHandle holder = SelectedDriveHolder(driveType)) {
+        CollectChildDeviceIds(holder, driveType, ids);
+        CollectChildDeviceIds(holder, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
     }
 }
 

@@ -29,8 +29,8 @@
 // - EnumerateConfiguredDriveIds: of the one selected controller, its logical drives, its data
 //   drives that belong to an array other than a caching one, then its spares.
 // - EnumeratePhysicalDriveIds, EnumeratePhysicalDeviceIds: the drives (then the enclosures) of
-//   the one selected controller. EnumerateStorageEnclosureIds: of a selected controller; nothing
-//   selected: of every array controller in finder order.
+//   the one selected controller or host bus adapter. EnumerateStorageEnclosureIds: of a selected
+//   controller; nothing selected: of every array controller in finder order.
 // The cache listings and the cache sort lists are described in CacheNodes.h, the other sort-list
 // builders in SortListBuilders.h.
 //

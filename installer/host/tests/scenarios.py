@@ -172,7 +172,22 @@ def broken_msi(run):
     run.expect_run(work, report)
 
 
-SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor, install, refused, broken_msi)}
+def missing_folder(run):
+    """A package or machine folder that is not there: a usage error that names the folder."""
+    package, machine = run.inputs()
+    for option, args in (("--package", (os.path.join(run.root, "nowhere"), machine)),
+                         ("--machine", (package, os.path.join(run.root, "nowhere")))):
+        command = [run.args.host, "--package", args[0], "--machine", args[1], "--work",
+                   os.path.join(run.root, "work"), "--plugin", run.args.plugin]
+        done = subprocess.run(command, capture_output=True, timeout=120)
+        said = done.stderr.decode("utf-8").splitlines()
+        expected = f"corvinst-host: {option} names no folder: {os.path.join(run.root, 'nowhere')}"
+        if done.returncode != 2 or said[:1] != [expected]:
+            run.fail(f"{option} to a missing folder: status {done.returncode}, said {said[:1]}")
+
+
+SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor, install, refused, broken_msi,
+                                     missing_folder)}
 
 
 def main():

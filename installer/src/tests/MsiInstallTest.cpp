@@ -85,6 +85,10 @@ TEST(MsiInstall, TheStatusFileDecidesTheResult) {
          true},
         {"the installer fails", 1603, kSuccess, 0, u"#", false},
     };
+    // The setup log ends with what came of the installation.
+    const std::string outcomes[] = {"MSI installation failed.\r\n",
+                                    "MSI installation succeeded.\r\n",
+                                    "MSI installation succeeded; a reboot is required.\r\n"};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         InstallRun run(Msi(row.code, row.status));
@@ -95,6 +99,11 @@ TEST(MsiInstall, TheStatusFileDecidesTheResult) {
             EXPECT_EQ(run.Text(), row.text);
         }
         EXPECT_EQ(run.Journalled("properties |REMOVE=\"ALL\"|"), row.rolledBack);
+        const std::string log = run.machine.MainLog();
+        const std::string& outcome = outcomes[row.result];
+        EXPECT_TRUE(log.size() >= outcome.size() &&
+                    log.compare(log.size() - outcome.size(), outcome.size(), outcome) == 0)
+            << log;
         // Read once and gone, unless the installer failed before it was read.
         EXPECT_EQ(run.machine.Exists("report.file"), row.code == 1603);
     }

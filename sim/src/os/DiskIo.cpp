@@ -282,6 +282,14 @@ bool ServeDiskControl(Call& call, const DiskRef& disk) {
             Append(answer, n);
             break;
         }
+        case Platform::IoControl::kScsiGetAddress: {
+            if (call.outLen < sizeof(L::ScsiAddress))
+                return call.FailWith(b, Platform::kErrorInsufficientBuffer);
+            L::ScsiAddress a{sizeof a, static_cast<std::uint8_t>(disk.adapter), disk.scsi.bus,
+                             disk.scsi.target, disk.scsi.lun};
+            Append(answer, a);
+            break;
+        }
         case Platform::IoControl::kDiskGetDriveGeometry: {
             L::DiskGeometry g{};
             g.tracksPerCylinder = 255;

@@ -25,6 +25,7 @@
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/IoControlCodes.h"
+#include "platform/src/WinErrors.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -372,6 +373,64 @@ TEST_F(NonRaidDrives, AnNvmeAdapterSendsEveryChildToNvmeIdentificationFirst) {
         ASSERT_EQ(1u, Children(Adapter()).size());
         EXPECT_EQ(ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_NATIVE,
                   Adapter().GetAttributeString(ATTR_NAME_NVME_DATA_EXTRACTION_METHOD));
+    }
+}
+
+// Each namespace of a device is a drive of its own, read from its own identify data: a 960 GB
+// namespace of 512-byte blocks and a 100 GB one of 4 KiB blocks are two drives of those sizes,
+// natively and through the storage query. A disk that does not say which namespace it is reads
+// as namespace 1.
+TEST_F(NonRaidDrives, EachNamespaceIsADriveOfItsOwnSize) {
+    constexpr char kTwoNamespaces[] = R"({"nvme": [{"id": "nv", "slot": 5, "model": "ZK NV-3200",
+        "serial": "ZKN1000002", "pci": {"vendor": "0xC3C0", "device": "0x2263"},
+        "namespaces": [{"gb": 960}, {"gb": 100, "block": 4096}]}]})";
+    struct Namespace {
+        const char* unit;
+        std::uint64_t blocks;
+        const char* blockSize;
+        const char* nativeInterface;
+    };
+    const Namespace first{"ns1", 960000000000ull / 512, "512", ATTR_VALUE_INTERFACE_NVME_SSD};
+    const Namespace second{"ns2", 100000000000ull / 4096, "4096", ATTR_VALUE_INTERFACE_NVME_SSD_4K};
+    struct Case {
+        const char* name;
+        bool nativeFails;
+        bool addressFails;
+        Namespace read[2];  // what the disks of ns1 and ns2 read as
+    } cases[] = {
+        {"native", false, false, {first, second}},
+        {"storage query", true, false, {first, second}},
+        {"no SCSI address", false, true, {first, first}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kTwoNamespaces);
+        if (c.nativeFails)
+            machine_->Inject(
+                sim::Fault::Reject().OnAdapter("nv").OnIoctl(Platform::IoControl::kScsiMiniport));
+        if (c.addressFails)
+            machine_->Inject(sim::Fault::IoError(Platform::kErrorInvalidFunction)
+                                 .OnAdapter("nv")
+                                 .OnIoctl(Platform::IoControl::kScsiGetAddress)
+                                 .Always());
+        Discover(Adapter());
+        ASSERT_EQ(2u, Children(Adapter()).size());
+        std::vector<std::string> wwids;
+        for (const char* unit : {"ns1", "ns2"}) {
+            SCOPED_TRACE(unit);
+            const Ptr drive = DriveOn(Adapter(), DiskPath("nv", unit));
+            ASSERT_TRUE(drive);
+            const Namespace& read = c.read[unit[2] - '1'];
+            EXPECT_EQ(Common::UInt64ToDecimal(read.blocks),
+                      drive->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
+            EXPECT_EQ(read.blockSize, drive->GetAttributeString(ATTR_NAME_BLOCK_SIZE));
+            // The storage query publishes no "_4K".
+            EXPECT_EQ(c.nativeFails ? ATTR_VALUE_INTERFACE_NVME_SSD : read.nativeInterface,
+                      drive->GetAttributeString(ATTR_NAME_INTERFACE));
+            EXPECT_EQ("ZKN1000002", drive->GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
+            wwids.push_back(drive->GetAttributeString(ATTR_NAME_WWID));
+        }
+        EXPECT_EQ(std::string(c.read[0].unit) != c.read[1].unit, wwids[0] != wwids[1]);
     }
 }
 

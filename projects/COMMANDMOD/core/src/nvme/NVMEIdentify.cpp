@@ -36,7 +36,8 @@ std::string NVMEIdentify::Text(std::uint32_t offset, std::uint32_t length) const
 
 NVMEIdentifyController::NVMEIdentifyController() : NVMEIdentify(0, 1) {}
 
-NVMEIdentifyNamespace::NVMEIdentifyNamespace() : NVMEIdentify(1, 0) {}
+NVMEIdentifyNamespace::NVMEIdentifyNamespace(std::uint32_t namespaceId)
+    : NVMEIdentify(namespaceId, 0) {}
 
 std::uint32_t NVMEIdentifyNamespace::GetBlockSize() const {
     const std::uint32_t format = GetData()[26] & 0x0F;

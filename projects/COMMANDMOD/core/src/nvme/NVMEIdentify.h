@@ -1,6 +1,6 @@
-// NVMe IDENTIFY (admin opcode 06h) of the controller (CNS 1, namespace 0) and of namespace 1
-// (CNS 0), each into a 4096-byte buffer of its own that is filled with 55h before the send, so a
-// caller can tell bytes the drive did not write.
+// NVMe IDENTIFY (admin opcode 06h) of the controller (CNS 1, namespace 0) and of a namespace
+// (CNS 0; namespace 1 unless the caller names another), each into a 4096-byte buffer of its own
+// that is filled with 55h before the send, so a caller can tell bytes the drive did not write.
 //
 // Submission entry: byte 0 the opcode, bytes 4-7 the namespace id, bytes 24-31 the data pointer
 // (this command's buffer), dword 9 (bytes 36-39) the length 4096, dword 10 (bytes 40-43) the CNS;
@@ -58,7 +58,7 @@ public:
 
 class NVMEIdentifyNamespace : public NVMEIdentify {
 public:
-    NVMEIdentifyNamespace();
+    explicit NVMEIdentifyNamespace(std::uint32_t namespaceId = 1);
     // Namespace size in blocks (bytes 0-7).
     std::uint64_t GetNamespaceSize() const { return Common::GetLe64(Bytes(), 0); }
     // 2 to the power LBADS of the format that byte 26 selects; 0 when LBADS is 32 or more.

@@ -202,6 +202,13 @@ void PublishNvmeNamespace(Core::Device& drive, const std::uint8_t* data, std::st
     SetUnlessEmpty(drive, ATTR_NAME_WWID, FormatHexBytes(data + 120, 8, ""));
 }
 
+// Each namespace of an NVMe device is a disk of its own, and its identify gives its own size and
+// block size: the namespace the disk at `node` presents, or 1 when the disk does not say.
+std::uint32_t NamespaceOfDisk(const std::string& node) {
+    const std::uint32_t namespaceId = Interface::SysMod::Nvme::QueryNamespaceId(node);
+    return namespaceId != 0 ? namespaceId : 1;
+}
+
 }  // namespace
 
 std::string ReadUnitSerialNumber(SCSIDevice& device) {
@@ -328,7 +335,7 @@ bool IdentifyNvmeDrive(const Common::shared_ptr<Core::Device>& adapter,
         SetUnlessEmpty(*adapter, ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
                        ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_NATIVE);
         PublishNvmeController(*drive, controller.GetData());
-        NVMEIdentifyNamespace space;
+        NVMEIdentifyNamespace space(NamespaceOfDisk(node));
         if (space.Execute(*drive)) {
             SetUnlessEmpty(*drive, ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_NVME_SSD);
             PublishNvmeNamespace(*drive, space.GetData(), ATTR_VALUE_INTERFACE_NVME_SSD);
@@ -341,7 +348,7 @@ bool IdentifyNvmeDrive(const Common::shared_ptr<Core::Device>& adapter,
     SetUnlessEmpty(*adapter, ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
                    ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK);
     PublishNvmeController(*drive, data.Get());
-    if (Interface::SysMod::Nvme::QueryIdentifyNamespace(data, node))
+    if (Interface::SysMod::Nvme::QueryIdentifyNamespace(data, node, NamespaceOfDisk(node)))
         PublishNvmeNamespace(*drive, data.Get(), std::string());
     return true;
 }

@@ -11,10 +11,12 @@
 //   IdentifyAtaDrive  IDENTIFY DEVICE: serial, WWID (not when all zero), interface from the
 //       solid-state word and the large-sector flag, blocks, model, firmware (a full 8-character
 //       field keeps its last 4). True when IDENTIFY succeeded.
-//   IdentifyNvmeDrive  identify controller and namespace 1 through NVMe pass-through (the drive's
-//       NVMe path); failing that, through the operating system's storage protocol query on the
-//       drive address's node (field 4). Publishes ATTR_NAME_NVME_DATA_EXTRACTION_METHOD on the
-//       adapter (NONE, NATIVE, WIND10SDK). True when either path gave controller data.
+//   IdentifyNvmeDrive  identify controller and the drive's own namespace (the one its disk, the
+//       drive address's node in field 4, presents; namespace 1 when the disk does not say)
+//       through NVMe pass-through (the drive's NVMe path); failing that, through the operating
+//       system's storage protocol query on that node. Publishes
+//       ATTR_NAME_NVME_DATA_EXTRACTION_METHOD on the adapter (NONE, NATIVE, WIND10SDK). True when
+//       either path gave controller data.
 // A block size is taken from the namespace's LBA format only for 2^0 to 2^15 bytes; a larger
 // exponent publishes no block size and no kilobytes.
 //

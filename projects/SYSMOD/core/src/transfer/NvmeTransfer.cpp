@@ -9,6 +9,7 @@
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/DeviceIo.h"
+#include "platform/src/DiskIoLayouts.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"
 #include "platform/src/StorageQueryLayouts.h"
@@ -123,7 +124,7 @@ struct QueryShape {
     std::uint32_t dataLength;
 };
 
-QueryShape ShapeOf(ProtocolQuery query) {
+QueryShape ShapeOf(ProtocolQuery query, std::uint32_t namespaceId) {
     switch (query) {
         case ProtocolQuery::HealthLog:
             return {Layout::kNvmeDataTypeLogPage, Layout::kNvmeLogPageHealth, 0, kHealthLogSize};
@@ -132,7 +133,7 @@ QueryShape ShapeOf(ProtocolQuery query) {
                     kIdentifySize};
         case ProtocolQuery::IdentifyNamespace:
         default:
-            return {Layout::kNvmeDataTypeIdentify, Layout::kNvmeIdentifyCnsNamespace, 1,
+            return {Layout::kNvmeDataTypeIdentify, Layout::kNvmeIdentifyCnsNamespace, namespaceId,
                     kIdentifySize};
     }
 }
@@ -166,8 +167,8 @@ bool Accepted(ProtocolQuery query, const std::vector<std::uint8_t>& buffer,
 }  // namespace
 
 bool QueryProtocolData(ProtocolQuery query, std::uint8_t* destination, std::uint64_t capacity,
-                       const std::string& devicePath) {
-    const QueryShape shape = ShapeOf(query);
+                       const std::string& devicePath, std::uint32_t namespaceId) {
+    const QueryShape shape = ShapeOf(query, namespaceId);
     if (!destination || capacity < shape.dataLength) return false;
     Platform::DeviceIo& io = Platform::Services::GetDeviceIo();
     const Platform::OpenResult opened = io.Open(devicePath, Platform::Access::ReadWrite);
@@ -194,6 +195,19 @@ bool QueryProtocolData(ProtocolQuery query, std::uint8_t* destination, std::uint
     if (!Accepted(query, buffer, shape)) return false;
     std::memcpy(destination, buffer.data() + Layout::kStorageProtocolDataOffset, shape.dataLength);
     return true;
+}
+
+std::uint32_t QueryNamespaceId(const std::string& devicePath) {
+    Platform::DeviceIo& io = Platform::Services::GetDeviceIo();
+    const Platform::OpenResult opened = io.Open(devicePath, Platform::Access::ReadWrite);
+    if (!opened.IsOpen()) return 0;
+    Layout::ScsiAddress address{};
+    std::uint32_t returned = 0, error = 0;
+    const bool ok = io.IoControl(opened.handle, Platform::IoControl::kScsiGetAddress, nullptr, 0,
+                                 &address, sizeof address, returned, error);
+    io.Close(opened.handle);
+    if (!ok || returned < sizeof address) return 0;
+    return std::uint32_t{address.lun} + 1;
 }
 
 }  // namespace Interface::SysMod::Nvme

@@ -1,7 +1,8 @@
 // NVMe admin commands through the NVMe miniport's pass-through ("NvmeMini", IOCTL_SCSI_MINIPORT),
-// and the three NVMe data structures that the operating system's storage-property query gives
+// the three NVMe data structures that the operating system's storage-property query gives
 // without a pass-through: the SMART / health log page, Identify Controller and Identify
-// Namespace 1.
+// Namespace (namespace 1 unless the caller names another), and the namespace a disk of the NVMe
+// driver presents.
 //
 // Read data comes back only as far as the driver returned it (bytes the device did not write
 // keep the caller's fill). A query copies into its holder only an answer that passes its checks,
@@ -43,11 +44,16 @@ inline constexpr std::uint32_t kIdentifySize = 4096;
 
 enum class ProtocolQuery { HealthLog, IdentifyController, IdentifyNamespace };
 
-// One storage-property query of `devicePath` (opened read-write, closed before returning). On an
-// accepted answer the data is copied to `destination` (which must hold the query's data size)
-// and the result is true; otherwise nothing is written.
+// One storage-property query of `devicePath` (opened read-write, closed before returning); an
+// identify namespace query asks for `namespaceId`. On an accepted answer the data is copied to
+// `destination` (which must hold the query's data size) and the result is true; otherwise nothing
+// is written.
 bool QueryProtocolData(ProtocolQuery query, std::uint8_t* destination, std::uint64_t capacity,
-                       const std::string& devicePath);
+                       const std::string& devicePath, std::uint32_t namespaceId = 1);
+
+// The namespace id of the disk at `devicePath`: the NVMe driver presents namespace n as logical
+// unit n - 1 of its adapter (IOCTL_SCSI_GET_ADDRESS). 0 when the disk does not say.
+std::uint32_t QueryNamespaceId(const std::string& devicePath);
 
 // The three queries into a holder of at least 512 (health) or 4096 (identify) bytes.
 template <class T>
@@ -61,9 +67,10 @@ bool QueryIdentifyController(Common::copy_ptr<T>& holder, const std::string& dev
                              devicePath);
 }
 template <class T>
-bool QueryIdentifyNamespace(Common::copy_ptr<T>& holder, const std::string& devicePath) {
+bool QueryIdentifyNamespace(Common::copy_ptr<T>& holder, const std::string& devicePath,
+                            std::uint32_t namespaceId = 1) {
     return QueryProtocolData(ProtocolQuery::IdentifyNamespace, holder.Bytes(), holder.ByteSize(),
-                             devicePath);
+                             devicePath, namespaceId);
 }
 
 }  // namespace Interface::SysMod::Nvme
