@@ -19,11 +19,10 @@ namespace KVTSAL {
 namespace {
 
 using ValuesPage = OperationDetails;
-using ValuesDevice = Common::shared_ptr<Core::Device>;
 
 constexpr char kValuesUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
-bool ValuesDeviceIs(const ValuesDevice& device, const char* name, const char* value) {
+bool ValuesDeviceIs(const Core::DevicePtr& device, const char* name, const char* value) {
     return device && device->AttributeEquals(name, value);
 }
 
@@ -176,7 +175,7 @@ void HideTopIfSingle(ValuesPage& page, const char* name) {
     if (control && OperationControl::HasSingleValue(*control)) control->DisplayType = "HIDDEN";
 }
 
-void ControllerParameters(ValuesPage& page, const ValuesDevice& device) {
+void ControllerParameters(ValuesPage& page, const Core::DevicePtr& device) {
     for (const char* name :
          {"ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT", "ATTR_NAME_NOTIFY_DRIVER_ON_EVENT",
           "ATTR_NAME_POST_PROMPT_TIMEOUT", "ATTR_NAME_RIGHT_PHYS_ENABLED"})
@@ -220,7 +219,7 @@ void FoldLatencySetting(OperationControl& control) {
     control.SetOperationAttribute("CURRENT_VALUE_INDEX", index);
 }
 
-void AdvancedControllerParameters(ValuesPage& page, const ValuesDevice& device) {
+void AdvancedControllerParameters(ValuesPage& page, const Core::DevicePtr& device) {
     for (const char* name :
          {"ATTR_NAME_RAID1_WRITE_BUFFERING",
           "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
@@ -299,7 +298,7 @@ void ShrinkArray(ValuesPage& page) {
 }
 
 void CreateCachingLogicalDrive(ValuesPage& page) {
-    const ValuesDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     if (ValuesDeviceIs(master, "ATTR_NAME_SSD_CACHING_VERSION", "1")) {
         if (ValuesHas(page, "ATTR_NAME_PRIMARY_LUN_TO_CACHE"))
             ValuesTypeAs(page.Controls, "ATTR_NAME_PRIMARY_LUN_TO_CACHE", "SingleDeviceSelector");
@@ -396,7 +395,7 @@ void PromptWith(OperationControl& control, const std::string& titleKey, const st
     control.SetControlType("TextBoxWithPrompt");
 }
 
-void ImportForeignDrive(ValuesPage& page, const ValuesDevice& device) {
+void ImportForeignDrive(ValuesPage& page, const Core::DevicePtr& device) {
     if (ValuesHas(page, kValuesUniqueId))
         ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVES");
     if (!ValuesDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return;
@@ -414,7 +413,7 @@ void ImportForeignDrive(ValuesPage& page, const ValuesDevice& device) {
            "ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER");
 }
 
-void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const ValuesDevice& device) {
+void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Core::DevicePtr& device) {
     if (id == "OPERATION_WRITE_SET_ENCRYPTION_MODE") {
         EncryptionMode(page);
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE_ENCRYPTION") {

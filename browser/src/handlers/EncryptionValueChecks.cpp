@@ -16,8 +16,6 @@ namespace KVTSAL {
 
 namespace {
 
-using EncryptionCheckDevice = Common::shared_ptr<Core::Device>;
-
 struct FixedEncryptionPair {
     const char* operationId;
     const char* name;
@@ -57,11 +55,11 @@ constexpr char kStandaloneTrue[] = "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLE
 constexpr char kStandaloneFalse[] = "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE";
 constexpr char kUefiKms[] = "ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED";
 
-bool IsTypeOf(const EncryptionCheckDevice& device, const char* type) {
+bool IsTypeOf(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-std::string DeviceText(const EncryptionCheckDevice& device, const char* name) {
+std::string DeviceText(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
@@ -72,7 +70,7 @@ std::string RecordParameter(std::string text) {
 }
 
 // "|system|controller|slot|serial" of a key record.
-std::string RecordIdentity(const EncryptionCheckDevice& device) {
+std::string RecordIdentity(const Core::DevicePtr& device) {
     std::string system;
     for (const auto& [name, value] : GetVariables())
         if (name == "SystemName") {

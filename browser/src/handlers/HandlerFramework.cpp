@@ -20,8 +20,6 @@ namespace KVTSAL {
 
 namespace {
 
-using FrameworkDevice = Common::shared_ptr<Core::Device>;
-
 SALOperationHandler::Factory& HandlerFactory() {
     static SALOperationHandler::Factory factory;
     return factory;
@@ -124,12 +122,12 @@ bool IsPageWithoutOperation(const std::string& id) {
 }
 
 // The first caching array below a controller; any other device stands for itself.
-FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
+Core::DevicePtr CachingArrayOf(const Core::DevicePtr& device) {
     if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
-    for (const FrameworkDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
+    for (const Core::DevicePtr& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
         if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return array;
-    return FrameworkDevice();
+    return Core::DevicePtr();
 }
 
 }  // namespace
@@ -156,7 +154,7 @@ SALOperationHandler::SALOperationHandler(std::string operationId)
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string first =
         globals.OperationDeviceIds.Empty() ? std::string() : globals.OperationDeviceIds[0];
-    Device = first.empty() ? FrameworkDevice() : globals.deviceManager.FindDevice(first);
+    Device = first.empty() ? Core::DevicePtr() : globals.deviceManager.FindDevice(first);
     if (IsOneOfIds(operationId_, {"OPERATION_WRITE_DELETE_CACHING_ARRAY",
                                   "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE"}))
         Device = CachingArrayOf(Device);

@@ -24,7 +24,6 @@ namespace KVTSAL {
 
 namespace {
 
-using PerformDevice = Common::shared_ptr<Core::Device>;
 using Lines = Common::vector<std::string>;
 
 constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
@@ -36,7 +35,7 @@ constexpr const char* kLogicalDrivesTakenBack = "ATTR_NAME_LOGICAL_DRIVES_TAKEN_
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
 // was deleted; a delete that fails is reported.
-bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
+bool DeleteEmptyCreatedArray(const Core::DevicePtr& array, Lines& messages) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (!array || globals.arrayCreatedInDialogue.empty() ||
         array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
@@ -46,7 +45,7 @@ bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
     const Common::shared_ptr<Core::DeviceOperation> remove =
         array->NewOperation("OPERATION_WRITE_DELETE_ARRAY");
     if (!remove) return false;
-    const PerformDevice parent = array->GetParent();
+    const Core::DevicePtr parent = array->GetParent();
     const Core::OperationReturn result = array->PerformOperation(remove);
     globals.deviceManager.ReenumerateAfterOperation(parent ? parent : array,
                                                     "OPERATION_WRITE_DELETE_ARRAY");
@@ -60,12 +59,12 @@ bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
 
 // The array a create-array page just made, by the number the operation answered: a failed
 // logical drive on it later may delete it again as this dialogue's own.
-void RememberCreatedArray(const PerformDevice& controller, const Core::OperationReturn& result) {
+void RememberCreatedArray(const Core::DevicePtr& controller, const Core::OperationReturn& result) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     globals.arrayCreatedInDialogue.clear();
     if (!controller || !result.HasAttribute(ATTR_NAME_ARRAY_NUMBER)) return;
     const std::string number = result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER);
-    for (const PerformDevice& array : DevicesBelow(controller, ATTR_VALUE_TYPE_ARRAY))
+    for (const Core::DevicePtr& array : DevicesBelow(controller, ATTR_VALUE_TYPE_ARRAY))
         if (array && array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER) == number) {
             globals.arrayCreatedInDialogue = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             return;
@@ -73,7 +72,7 @@ void RememberCreatedArray(const PerformDevice& controller, const Core::Operation
 }
 
 // What a failed write had done before it failed (the lines the console prints too).
-void AddWhatWasDone(const std::string& operationId, const PerformDevice& device,
+void AddWhatWasDone(const std::string& operationId, const Core::DevicePtr& device,
                     const Core::OperationReturn& result, Lines& messages, bool& arrayDeleted) {
     for (const std::string& line : KVTCOMMON::WhatAWriteDid(result)) messages.PushBack(line);
     if (operationId != "OPERATION_WRITE_CREATE_LOGICAL_DRIVE") return;
@@ -88,15 +87,15 @@ void AddWhatWasDone(const std::string& operationId, const PerformDevice& device,
     if (result.HasAttribute(kLogicalDrivesTakenBack)) arrayDeleted = true;
 }
 
-std::string AttributeOf(const PerformDevice& device, const char* name) {
+std::string AttributeOf(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
-bool DeviceHasAttribute(const PerformDevice& device, const char* name) {
+bool DeviceHasAttribute(const Core::DevicePtr& device, const char* name) {
     return device && device->HasAttribute(name);
 }
 
-bool DeviceOfType(const PerformDevice& device, const char* type) {
+bool DeviceOfType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
@@ -125,7 +124,7 @@ void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reaso
             break;
         }
     }
-    const PerformDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     std::string attempts;
     std::string lockout;
     if (role == "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO") {
@@ -147,20 +146,21 @@ void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reaso
     }
 }
 
-bool PagePerformer::LockController(const PerformDevice&) {
+bool PagePerformer::LockController(const Core::DevicePtr&) {
     // The page's commands take the master device's lock when they list its operations and again
     // before an execution; here only a lock another process holds refuses the run.
     KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-    const PerformDevice master = manager.GetMasterDevice();
+    const Core::DevicePtr master = manager.GetMasterDevice();
     return !master || manager.AcquireDeviceLock(master, false);
 }
 
-void PagePerformer::ReenumerateBefore(const PerformDevice& device) {
+void PagePerformer::ReenumerateBefore(const Core::DevicePtr& device) {
     if (reenumerateBefore_)
         KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateBeforeOperation(device);
 }
 
-void PagePerformer::ReenumerateAfter(const PerformDevice& device, const std::string& operationName,
+void PagePerformer::ReenumerateAfter(const Core::DevicePtr& device,
+                                     const std::string& operationName,
                                      const Core::OperationReturn&) {
     KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName);
 }

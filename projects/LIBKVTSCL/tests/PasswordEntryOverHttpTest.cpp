@@ -19,14 +19,12 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // How the next "rekey" line calls the entry, and on which controller.
 struct EntryCall {
     bool repeated = false;
     bool enforceRules = false;
     std::string operationName;
-    Ptr controller;
+    Core::DevicePtr controller;
 };
 EntryCall g_entryCall;
 
@@ -41,8 +39,8 @@ void EnterPasswordRow(StorageCLI& parser) {
                                std::to_string(value.size()) + " characters");
 }
 
-Ptr SecretController(const std::string& operation, const std::string& argument,
-                     const std::string& minimum, const std::string& maximum) {
+Core::DevicePtr SecretController(const std::string& operation, const std::string& argument,
+                                 const std::string& minimum, const std::string& maximum) {
     return kvt_test::NewOfferingNode(
         {{"ATTR_NAME_CONTROLLER_NAME", "Test Controller"},
          {"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}},
@@ -56,12 +54,12 @@ TEST(PasswordEntryOverHttp, LimitsQuestionsAndRules) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow(
             {.verb = "rekey", .handler = &EnterPasswordRow, .modifying = false});
-        const Ptr login = SecretController("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
-                                           "ATTR_NAME_CURRENT_PASSWORD", "8", "16");
-        const Ptr sed = SecretController("OPERATION_MANAGED_SED_ENABLE",
-                                         "ATTR_NAME_MANAGED_SED_MASTER_KEY", "10", "24");
-        const Ptr neither = SecretController("OPERATION_WRITE_TEST_NOTHING",
-                                             "ATTR_NAME_CURRENT_PASSWORD", "1", "2");
+        const Core::DevicePtr login = SecretController("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
+                                                       "ATTR_NAME_CURRENT_PASSWORD", "8", "16");
+        const Core::DevicePtr sed = SecretController(
+            "OPERATION_MANAGED_SED_ENABLE", "ATTR_NAME_MANAGED_SED_MASTER_KEY", "10", "24");
+        const Core::DevicePtr neither = SecretController("OPERATION_WRITE_TEST_NOTHING",
+                                                         "ATTR_NAME_CURRENT_PASSWORD", "1", "2");
         const std::string sedEnable = "OPERATION_MANAGED_SED_ENABLE";
         struct Case {
             const char* words;  // after "ctrl slot=3 rekey"

@@ -42,8 +42,6 @@ namespace {
 std::mutex g_sectionHookMutex;
 std::function<void()>* g_controllerStepHook = new std::function<void()>();
 
-using SectionDevice = Common::shared_ptr<Core::Device>;
-
 bool IsSolidStateInterface(const std::string& interfaceText) {
     return interfaceText == ATTR_VALUE_INTERFACE_SAS_SSD ||
            interfaceText == ATTR_VALUE_INTERFACE_SATA_SSD ||
@@ -70,7 +68,7 @@ PropertyHandle MakeWorkloadMember(const std::string& label, const std::string& v
     return member;
 }
 
-void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
+void SetDeviceHeader(const PropertyHandle& node, const Core::DevicePtr& device) {
     if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
         node->SetAttribute("id",
                            ValueText(std::string(), device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -341,7 +339,7 @@ std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::Att
     return members;
 }
 
-void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHandle& parent,
+void CReportGenerator::ReportDevice(const Core::DevicePtr& device, const PropertyHandle& parent,
                                     bool thisOnlyFlag, bool ssdWearFlag) {
     if (!device) return;
     bool goOn = true;
@@ -372,7 +370,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 Core::DeviceList drives;
                 finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
                 bool found = false;
-                for (const DeviceHandle& drive : drives)
+                for (const Core::DevicePtr& drive : drives)
                     if (IsSolidStateInterface(drive->GetAttributeString(ATTR_NAME_INTERFACE))) {
                         found = true;
                         break;
@@ -381,7 +379,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
             }
         }
 
-        const DeviceHandle up = device->GetParent();
+        const Core::DevicePtr up = device->GetParent();
         topLevel = up && up.Get() == rootDevice.Get();
         if (topLevel) RunControllerStepHook();
         if (progress != nullptr) {
@@ -530,20 +528,20 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
 
     if (!thisOnlyFlag && goOn) {
         const PropertyHandle below = shown ? node : parent;
-        std::vector<DeviceHandle> children;
-        for (const DeviceHandle& child : ReportChildren(device))
+        std::vector<Core::DevicePtr> children;
+        for (const Core::DevicePtr& child : ReportChildren(device))
             if (child) children.push_back(child);
         if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA) {
-            std::vector<DeviceHandle> ordered;
-            std::vector<DeviceHandle> rest;
-            for (const DeviceHandle& child : children)
+            std::vector<Core::DevicePtr> ordered;
+            std::vector<Core::DevicePtr> rest;
+            for (const Core::DevicePtr& child : children)
                 (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ? ordered : rest)
                     .push_back(child);
             // An exchange sort that swaps whatever the port order does not put first, equal
             // neighbours included, as the report always has; each child's location read once.
-            std::vector<std::pair<DriveLocation, DeviceHandle>> located;
+            std::vector<std::pair<DriveLocation, Core::DevicePtr>> located;
             located.reserve(rest.size());
-            for (const DeviceHandle& child : rest)
+            for (const Core::DevicePtr& child : rest)
                 located.emplace_back(DriveLocation(child), child);
             const std::size_t n = located.size();
             for (std::size_t pass = 1; pass < n; ++pass)
@@ -553,7 +551,8 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
             for (auto& [location, child] : located) ordered.push_back(std::move(child));
             children.swap(ordered);
         }
-        for (const DeviceHandle& child : children) ReportDevice(child, below, false, ssdWearFlag);
+        for (const Core::DevicePtr& child : children)
+            ReportDevice(child, below, false, ssdWearFlag);
     }
 
     if (!isRoot && topLevel && progress != nullptr) ReportState(reached);

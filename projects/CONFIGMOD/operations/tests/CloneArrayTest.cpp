@@ -17,7 +17,7 @@
 
 namespace {
 
-using configtest::Ptr;
+using Core::DevicePtr;
 
 // The drive ids offered for the array, or "-" when the array is not offered; "*" marks the
 // default array, then "min-max:" the counts asked for.
@@ -50,8 +50,8 @@ struct CloneTree : configtest::Tree {
                                                 {ATTR_NAME_RIS_BLOCKS, "32"}}));
     }
     static constexpr const char* kSas = ATTR_VALUE_INTERFACE_SAS;
-    Ptr first, second;
-    std::vector<Ptr> free;
+    Core::DevicePtr first, second;
+    std::vector<Core::DevicePtr> free;
 };
 
 TEST(CloneArrayCapability, ArraysWithEnoughEligibleDrivesOfTheirInterface) {
@@ -201,7 +201,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    Ptr source_;
+    Core::DevicePtr source_;
     std::vector<std::string> free_;
 };
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-using configtest::Ptr;
+using Core::DevicePtr;
 
 constexpr char kTokenMachine[] = R"({"controllers": [{"id": "ctl", "protocol": "ciss", "slot": 3,
   "model": "ZK RA-2400", "serial": "ZKT0TOKEN1", "firmware": "4.00",

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace Operations;
-using configtest::Ptr;
+using Core::DevicePtr;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
 constexpr char kOfficer[] = "Officer#Pass1234";

@@ -15,7 +15,7 @@
 
 namespace {
 
-using configtest::Ptr;
+using Core::DevicePtr;
 
 // One command of the log: opcode and unit.
 struct Sent {

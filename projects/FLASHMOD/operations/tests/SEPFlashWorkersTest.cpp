@@ -21,7 +21,7 @@
 
 namespace {
 
-using flashtest::Ptr;
+using Core::DevicePtr;
 
 class SEPFlashWorkers : public flashtest::FlashOnMachine {
 protected:
@@ -53,7 +53,7 @@ protected:
         return held;
     }
 
-    Ptr sep_;
+    Core::DevicePtr sep_;
     std::vector<std::uint8_t> image_;
 };
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-using flashtest::Ptr;
+using Core::DevicePtr;
 using Operations::FirmwareImageRegistry;
 
 class SESFlash : public flashtest::FlashOnMachine {
@@ -78,7 +78,7 @@ protected:
         return revision;
     }
 
-    Ptr sep_;
+    Core::DevicePtr sep_;
     std::vector<std::uint8_t> image_;
     Common::shared_ptr<Common::OutputStreamToBuffer> log_;
 };

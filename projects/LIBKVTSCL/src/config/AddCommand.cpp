@@ -41,7 +41,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::FormatString;
@@ -64,7 +63,7 @@ std::string ExpandTypeOfWord(const std::string& word) {
     return std::string();
 }
 
-bool IsPredictiveFailure(const DevicePtr& drive) {
+bool IsPredictiveFailure(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
 
@@ -75,8 +74,8 @@ struct ExpandRun {
     std::string parity;
     std::string drives;
     std::string driveType;
-    DevicePtr array;
-    DevicePtr controller;
+    Core::DevicePtr array;
+    Core::DevicePtr controller;
     OperationPtr operation;
     double smallestSize = KVTSCL_PRIVATE::kNoDriveSize;
     std::uint64_t selected = 0;
@@ -98,7 +97,7 @@ struct ExpandChoice {
 };
 
 // Puts the drive on the operation and counts it.
-void SelectDrive(ExpandRun& run, const DevicePtr& drive) {
+void SelectDrive(ExpandRun& run, const Core::DevicePtr& drive) {
     SetExpandArgument(run.operation, kUniqueId, drive->GetAttributeString(kUniqueId));
     ++run.selected;
 }
@@ -119,7 +118,7 @@ std::set<std::string> OfferedDriveIds(const CapabilityPtr& capability) {
 
 // "all" and "allunassigned": every unassigned drive of the array's interface that is large enough.
 void SelectAllUnassigned(ExpandRun& run) {
-    for (const DevicePtr& drive : KVTSCL_PRIVATE::UnassignedDrives(run.controller)) {
+    for (const Core::DevicePtr& drive : KVTSCL_PRIVATE::UnassignedDrives(run.controller)) {
         if (!KVTSCL_PRIVATE::HaveSameInterface(drive, run.array)) continue;
         if (KVTSCL_PRIVATE::DriveSizeMiB(drive) >= run.smallestSize) SelectDrive(run, drive);
         if (IsPredictiveFailure(drive)) run.predictive = true;
@@ -148,7 +147,7 @@ bool TakeExpansion(StorageCLI& cli, ExpandRun& run) {
     if (g_cliErrorCode != 0) return false;
 
     const TargetList& targets = context.targets;
-    const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
+    const Core::DevicePtr first = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
         PrintArrayError(printer, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
@@ -168,7 +167,8 @@ bool TakeExpansion(StorageCLI& cli, ExpandRun& run) {
         }
     }
     if (run.driveType == "?" && run.array) {
-        const DevicePtr dataDrive = FirstAssociatedDevice(run.array, "ASSOCIATION_DATA_DRIVE");
+        const Core::DevicePtr dataDrive =
+            FirstAssociatedDevice(run.array, "ASSOCIATION_DATA_DRIVE");
         printer.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   " +
                           GetDriveTypeWord(dataDrive, true));
         return false;
@@ -190,7 +190,7 @@ bool OpenExpansion(StorageCLI& cli, ExpandRun& run) {
     run.capability = run.operation->GetCapability(run.array);
     run.typeClass = FirstArgumentClass(run.capability, kExpandType);
     run.dataDrives = AssociatedDevices(run.array, "ASSOCIATION_DATA_DRIVE");
-    for (const DevicePtr& drive : run.dataDrives) {
+    for (const Core::DevicePtr& drive : run.dataDrives) {
         const double size = DriveSizeMiB(drive);
         if (size < run.smallestSize) {
             run.smallestSize = size;
@@ -207,7 +207,7 @@ void CheckNamedDrive(const CLIPrinter& printer, ExpandRun& run, const std::strin
     const Common::vector<std::string> parts = SplitString(word, false, ':');
     const bool ranged = !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
     const std::vector<std::string> location(parts.begin(), parts.end());
-    const DevicePtr drive = FindDriveByLocation(run.controller, location, false);
+    const Core::DevicePtr drive = FindDriveByLocation(run.controller, location, false);
     const std::string id = JoinIdParts(parts);
     if (!drive) {
         if (ranged) return;
@@ -328,12 +328,12 @@ bool SelectExpansionDrives(const CLIPrinter& printer, ExpandRun& run) {
 }
 
 // Whether the array's logical drives include mirrored ones and triple-mirrored ones.
-void FindMirrors(const DevicePtr& array, bool& mirrored, bool& triple) {
+void FindMirrors(const Core::DevicePtr& array, bool& mirrored, bool& triple) {
     Core::DeviceFinder finder(array);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     Core::DeviceList logicalDrives;
     finder.FindAll(logicalDrives, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const DevicePtr& logicalDrive : logicalDrives) {
+    for (const Core::DevicePtr& logicalDrive : logicalDrives) {
         if (!logicalDrive->HasAttribute("ATTR_NAME_RAID")) continue;
         const std::string raid = logicalDrive->GetAttributeString("ATTR_NAME_RAID");
         if (raid == "ATTR_VALUE_RAID_1" || raid == "ATTR_VALUE_RAID_10") mirrored = true;
@@ -385,14 +385,14 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
         FindMatchingInstance(run.typeClass, kExpandType, choice.expandType);
     if (run.parity == "?") {
         run.operation->ClearAttributes();
-        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, Core::DevicePtr(),
                                                    std::string(), std::string(), false));
         return false;
     }
     if (!chosen) {
         run.operation->ClearAttributes();
         PrintArrayError(printer, BuildInvalidValueMessage(run.array, kExpandType, run.parityWord));
-        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, Core::DevicePtr(),
                                                    std::string(), std::string(), false));
         return false;
     }

@@ -27,7 +27,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kFlushDisableCacheOperation[] = "OPERATION_WRITE_FLUSH_DISABLE_CACHE";
@@ -63,7 +62,7 @@ void StorageCLI::HandleSetCache() {
     }
     // Any other value asks what the controller offers; nothing is performed.
     if (context.targets.Empty()) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(context.targets[0].first);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(context.targets[0].first);
     if (!controller || !controller->HasOperation(kFlushDisableCacheOperation)) {
         printer_.PrintOperationUnavailable(controller ? controller : context.targets[0].first,
                                            kFlushDisableCacheOperation);
@@ -84,7 +83,7 @@ void StorageCLI::HandleReenableCache() {
         PrintTargetError(printer_, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
         return;
     }
-    const DevicePtr first = context.targets[0].first;
+    const Core::DevicePtr first = context.targets[0].first;
     if (!first->HasOperation(kRecoverCacheOperation)) {
         printer_.PrintOperationUnavailable(first, kRecoverCacheOperation);
         return;

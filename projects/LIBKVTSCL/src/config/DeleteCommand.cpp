@@ -39,7 +39,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kClearConfigurationOperation[] = "OPERATION_WRITE_CLEAR_CONFIGURATION";
@@ -50,18 +49,18 @@ constexpr char kAbnormalStateReason[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE";
 
 // The devices of type at or below under, in tree order (none below no device).
-Core::DeviceList DevicesOfTypeAtOrBelow(const DevicePtr& under, const char* type) {
+Core::DeviceList DevicesOfTypeAtOrBelow(const Core::DevicePtr& under, const char* type) {
     if (!under) return Core::DeviceList();
     return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
 
-bool WaitsOnControllerPassword(const DevicePtr& controller) {
+bool WaitsOnControllerPassword(const Core::DevicePtr& controller) {
     return controller && controller->IsAttributeTrue(
                              "ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD");
 }
 
 // An online firmware activation runs, or its start is pending or delaying.
-bool IsActivationUnderway(const DevicePtr& controller) {
+bool IsActivationUnderway(const Core::DevicePtr& controller) {
     if (!controller || !controller->HasAttribute("ATTR_NAME_OFA_STATUS")) return false;
     const std::string status = controller->GetAttributeString("ATTR_NAME_OFA_STATUS");
     for (const char* idle : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
@@ -73,14 +72,14 @@ bool IsActivationUnderway(const DevicePtr& controller) {
 }
 
 // The controller's boot volume identifier of name is set: present, not empty, not 32 zeros.
-bool IsBootVolumeSet(const DevicePtr& controller, const char* name) {
+bool IsBootVolumeSet(const Core::DevicePtr& controller, const char* name) {
     if (!controller || !controller->HasAttribute(name)) return false;
     const std::string id = controller->GetAttributeString(name);
     return !id.empty() && id != kNoBootVolume;
 }
 
 // The SSD caching feature's name on the device's controller.
-std::string CachingFeatureName(const DevicePtr& device) {
+std::string CachingFeatureName(const Core::DevicePtr& device) {
     return LookupText(KVTCOMMON::IsVantorVendorDevice(device)
                           ? KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_VANTOR
                           : KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_OEM);
@@ -102,7 +101,7 @@ namespace {
 
 // The final question of the delete command: the SSD cache's when a cache volume or array goes,
 // the data-loss question otherwise. True for yes.
-bool ConfirmDelete(const DevicePtr& device, bool cache) {
+bool ConfirmDelete(const Core::DevicePtr& device, bool cache) {
     if (cache)
         return AskWarning(
             FormatString(STR_CLI_DELETE_CACHE_QUESTION, {CachingFeatureName(device)}));
@@ -115,7 +114,7 @@ struct DeleteRequest {
     bool override = false;
     bool wildcard = false;
     std::string targetType;
-    DevicePtr controller;
+    Core::DevicePtr controller;
     bool allDrives = false;
     bool cache = false;
 };
@@ -123,8 +122,8 @@ struct DeleteRequest {
 // The refusals of the controller as a whole (waiting on its password, an unsupported
 // configuration not confirmed, an activation underway, HBA mode); true when it refused.
 bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& request,
-                              const DevicePtr& first) {
-    const DevicePtr& controller = request.controller;
+                              const Core::DevicePtr& first) {
+    const Core::DevicePtr& controller = request.controller;
     const std::string& targetType = request.targetType;
     // A managed-SED controller waiting for its password deletes nothing.
     const std::string sedReason = GetUnavailableReason(controller, kClearConfigurationOperation);
@@ -161,15 +160,15 @@ bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& re
 void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request,
                                TargetList& targets) {
     if (request.targetType != kLogicalDriveType) return;
-    const DevicePtr& controller = request.controller;
-    const DevicePtr array = FindArrayOfDevice(targets[0].first);
+    const Core::DevicePtr& controller = request.controller;
+    const Core::DevicePtr array = FindArrayOfDevice(targets[0].first);
     const Core::DeviceList arrayDrives = DevicesOfTypeAtOrBelow(array, kLogicalDriveType);
     const Core::DeviceList controllerDrives = DevicesOfTypeAtOrBelow(controller, kLogicalDriveType);
     if (targets.Size() == controllerDrives.Size()) {
         request.allDrives = true;
-        const DevicePtr first = targets[0].first;
+        const Core::DevicePtr first = targets[0].first;
         targets.Clear();
-        for (const DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
+        for (const Core::DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
             if (Schema::IsCacheArray(candidate)) continue;
             if (candidate->HasOperation(kDeleteArrayOperation)) {
                 targets.PushBack(TargetEntry(candidate, false));
@@ -196,7 +195,7 @@ void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request
 void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
                       const TargetList& targets) {
     if (request.targetType != kArrayType || request.wildcard || targets.Empty()) return;
-    const DevicePtr array = targets[0].first;
+    const Core::DevicePtr array = targets[0].first;
     if (DevicesOfTypeAtOrBelow(request.controller, kArrayType).Size() > 1)
         printer.Print("\n" +
                       WrapText(LookupText(STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
@@ -219,7 +218,7 @@ void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
 void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
     if (targets.Empty() || !IsDeviceType(targets[0].first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return;
-    const DevicePtr target = targets[0].first;
+    const Core::DevicePtr target = targets[0].first;
     if (target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0"))
         PrintRefusal(printer, LookupText(STR_CLI_DELETE_NO_LOGICAL_DRIVES));
     if (target->HasOperation(kClearConfigurationOperation)) return;
@@ -231,17 +230,17 @@ void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
     }
     // Without a clear, the arrays go one by one.
     targets.Clear();
-    for (const DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
+    for (const Core::DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
         if (array->HasOperation(kDeleteArrayOperation)) targets.PushBack(TargetEntry(array, false));
     if (targets.Empty()) PrintRefusal(printer, reasonText);
 }
 
 // The questions of one target: a logical drive that is not its array's last (once), a
 // controller or logical drive holding a boot volume; false when one is declined.
-bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
+bool ConfirmTargetDelete(const Core::DevicePtr& target, bool& moveAsked) {
     const bool isLogicalDrive = IsDeviceType(target, kLogicalDriveType);
     if (!moveAsked && isLogicalDrive) {
-        const DevicePtr array = FindArrayOfDevice(target);
+        const Core::DevicePtr array = FindArrayOfDevice(target);
         if (array && array->GetAttributeString("ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE") !=
                          target->GetAttributeString("ATTR_NAME_DRIVE_NUMBER")) {
             moveAsked = true;
@@ -256,7 +255,7 @@ bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
         !AskWarning(LookupText(STR_CLI_DELETE_CONTROLLER_BOOT_VOLUME_QUESTION)))
         return false;
     if (isLogicalDrive && target->HasAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")) {
-        const DevicePtr owner = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr owner = KVTCOMMON::FindOwningController(target);
         const std::string id = target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
         const bool boot = (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY") &&
                            owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", id)) ||
@@ -276,11 +275,11 @@ struct DeletedTarget {
     std::vector<std::string> logicalDrives;
 };
 
-DeletedTarget DescribeDeleteTarget(const DevicePtr& target) {
+DeletedTarget DescribeDeleteTarget(const Core::DevicePtr& target) {
     DeletedTarget described;
     if (!target || !IsDeviceType(target, kArrayType)) return described;
     described.label = target->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
-    for (const DevicePtr& drive : DevicesOfTypeAtOrBelow(target, kLogicalDriveType))
+    for (const Core::DevicePtr& drive : DevicesOfTypeAtOrBelow(target, kLogicalDriveType))
         described.logicalDrives.push_back(drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
     return described;
 }
@@ -320,7 +319,7 @@ void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
         described.push_back(DescribeDeleteTarget(targets[i].first));
     DeletedSoFar deleted;
     for (std::size_t i = 0; i < targets.Size(); ++i) {
-        const DevicePtr target = targets[i].first;
+        const Core::DevicePtr target = targets[i].first;
         if (!target) continue;
         if (!request.forced && !ConfirmTargetDelete(target, moveAsked)) return;
         // Cache arrays stay when every array or logical drive was named.

@@ -51,7 +51,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using FlashValues = std::vector<std::pair<std::string, std::string>>;
 using KVTSCL_PRIVATE::LookupText;
 
@@ -101,7 +100,7 @@ void EnableForType(const char* type, const char* operation) {
 
 // Performs the device's operation of that name with the values (action 8) through the shared
 // perform frame; a device that does not offer it answers a failure.
-Core::OperationReturn PerformFlashStep(const DevicePtr& device, const std::string& name,
+Core::OperationReturn PerformFlashStep(const Core::DevicePtr& device, const std::string& name,
                                        const FlashValues& values) {
     const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name);
     if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
@@ -113,7 +112,7 @@ Core::OperationReturn PerformFlashStep(const DevicePtr& device, const std::strin
 
 // Pauses (or resumes) a device's background activity when it offers the switch; true when it
 // was performed. The outcome is not looked at.
-bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
+bool SetBackgroundActivity(const Core::DevicePtr& device, bool pause) {
     if (!device || !device->HasOperation(kBackgroundOperation)) return false;
     FlashValues values;
     if (pause) {
@@ -136,8 +135,8 @@ namespace {
 // What one flash command settles on, phase by phase.
 struct FlashRun {
     std::string fileName;
-    DevicePtr target;
-    DevicePtr controller;
+    Core::DevicePtr target;
+    Core::DevicePtr controller;
     std::uint32_t maxTransfer = 0;
     std::string operationName;
     int mode = 0;
@@ -151,7 +150,7 @@ struct FlashRun {
     FlashValues values;
     bool requery = false;
     // The UBM backplane PICs flashed, the first one first; empty for any other target.
-    std::vector<DevicePtr> backplanes;
+    std::vector<Core::DevicePtr> backplanes;
     std::string answer;
 };
 
@@ -297,7 +296,7 @@ bool TakeFlashParameters(StorageCLI& cli, FlashRun& run) {
     StorageUTILS& context = cli.Context();
     const CLIPrinter& printer = cli.Printer();
     ParameterList& parameters = context.parameters;
-    const DevicePtr& target = run.target;
+    const Core::DevicePtr& target = run.target;
     bool taken = true;
     if (IsDeviceType(target, kFlashDriveType)) {
         taken = TakeDriveFlash(printer, parameters, run);
@@ -385,7 +384,7 @@ bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& i
 // Every UBM backplane PIC of the target's box, or only the one named, become the targets;
 // false after the refusal when there is none.
 bool FindFlashBackplanes(StorageCLI& cli, FlashRun& run) {
-    const DevicePtr& target = run.target;
+    const Core::DevicePtr& target = run.target;
     Core::DeviceFinder finder(target->HasParent() ? target->GetParent() : target);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(kFlashEnclosureType));
     finder.AddAttribute("ATTR_NAME_BOX",
@@ -398,7 +397,7 @@ bool FindFlashBackplanes(StorageCLI& cli, FlashRun& run) {
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     TargetList& targets = cli.Context().targets;
     targets.Clear();
-    for (const DevicePtr& device : found) {
+    for (const Core::DevicePtr& device : found) {
         if (!run.backplane.empty() && Common::StringToInt(device->GetAttributeString(
                                           "ATTR_NAME_BOX")) != Common::StringToInt(run.backplane))
             continue;
@@ -446,9 +445,9 @@ bool ConfirmFlash(StorageCLI& cli, FlashRun& run) {
 // that paused.
 FlashResult PerformFlash(const CLIPrinter& printer, FlashRun& run) {
     printer.PrintLine(LookupText(STR_CLI_FLASH_IN_PROGRESS));
-    const DevicePtr& target = run.target;
+    const Core::DevicePtr& target = run.target;
     const std::string& name = run.operationName;
-    const DevicePtr flashed = run.backplanes.empty() ? target : run.backplanes.front();
+    const Core::DevicePtr flashed = run.backplanes.empty() ? target : run.backplanes.front();
     const bool controllerPaused = SetBackgroundActivity(run.controller, true);
     const bool targetPaused =
         flashed.Get() != run.controller.Get() && SetBackgroundActivity(flashed, true);
@@ -529,7 +528,7 @@ void ReportFlash(const CLIPrinter& printer, const FlashRun& run, const FlashResu
         CMFacade(printer).PrintOperationReturn(outcome, banks);
     }
 
-    const DevicePtr flashed = run.backplanes.empty() ? run.target : run.backplanes.front();
+    const Core::DevicePtr flashed = run.backplanes.empty() ? run.target : run.backplanes.front();
     if (run.requery && flashed->HasOperation(kRequeryDeviceOperation))
         PerformFlashStep(flashed, kRequeryDeviceOperation, FlashValues());
 }

@@ -32,14 +32,13 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kHealOperation[] = "OPERATION_WRITE_HEAL_ARRAY";
 constexpr char kHealUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 // The number of drives the heal operation takes: the cardinality of its drive argument.
-long long HealDriveCount(const DevicePtr& array) {
+long long HealDriveCount(const Core::DevicePtr& array) {
     const Common::shared_ptr<Core::DeviceOperation> operation = array->GetOperation(kHealOperation);
     if (!operation) return 0;
     const KVTSCL_PRIVATE::CapabilityPtr driveClass =
@@ -65,8 +64,10 @@ void StorageCLI::HandleHeal() {
     const bool emptyAtEntry = parameters.Empty();
     const KVTSCL_PRIVATE::ParameterEntry first =
         emptyAtEntry ? KVTSCL_PRIVATE::ParameterEntry() : parameters.Front();
-    const DevicePtr target = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
-    const DevicePtr controller = target ? KVTCOMMON::FindOwningController(target) : DevicePtr();
+    const Core::DevicePtr target =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
+    const Core::DevicePtr controller =
+        target ? KVTCOMMON::FindOwningController(target) : Core::DevicePtr();
     const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
     const auto usage = [&] {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
@@ -137,7 +138,7 @@ void StorageCLI::HandleHeal() {
     }
     HealDriveNotes notes;
     bool declined = false;
-    for (const DevicePtr& drive : selected) {
+    for (const Core::DevicePtr& drive : selected) {
         values.PushBack({kHealUniqueId, drive->GetAttributeString(kHealUniqueId)});
         if (forced || declined) continue;
         notes.predictive =

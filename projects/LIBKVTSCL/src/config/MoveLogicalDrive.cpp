@@ -39,7 +39,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::LookupText;
 
@@ -57,15 +56,15 @@ bool ListsText(const Common::vector<std::string>& texts, const std::string& text
 }
 
 // The array below the controller with that label (upper case), else empty.
-DevicePtr ArrayLabelled(const DevicePtr& controller, const std::string& label) {
-    for (const DevicePtr& array :
+Core::DevicePtr ArrayLabelled(const Core::DevicePtr& controller, const std::string& label) {
+    for (const Core::DevicePtr& array :
          KVTSCL_PRIVATE::DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_ARRAY"))
         if (array->GetAttributeString("ATTR_NAME_ARRAY_LABEL") == Common::ToUpper(label))
             return array;
-    return DevicePtr();
+    return Core::DevicePtr();
 }
 
-std::uint64_t KilobytesOf(const DevicePtr& device, const char* name) {
+std::uint64_t KilobytesOf(const Core::DevicePtr& device, const char* name) {
     return Common::ParseUInt64Value(device->GetAttributeString(name));
 }
 
@@ -152,16 +151,16 @@ namespace {
 
 // One logical drive move: what was asked and what was found on the way.
 struct LogicalDriveMove {
-    DevicePtr logicalDrive;
+    Core::DevicePtr logicalDrive;
     std::string newArray;
     std::string drives;
     std::string driveType;
     bool forced = false;
     std::string filter;
-    DevicePtr source;
-    DevicePtr controller;
+    Core::DevicePtr source;
+    Core::DevicePtr controller;
     Core::DeviceList arrays;
-    DevicePtr destination;
+    Core::DevicePtr destination;
     Core::DeviceList driveList;
     std::uint32_t minimum = 0;
     Common::vector<std::string> options;
@@ -189,7 +188,7 @@ void AnswerArrayQuery(StorageCLI& cli, LogicalDriveMove& move) {
     }
     printer.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
     for (const std::string& text : move.options)
-        for (const DevicePtr& array : move.arrays)
+        for (const Core::DevicePtr& array : move.arrays)
             if (array->GetAttributeString(kMoveUniqueId) == text) {
                 printer.PrintLine("   array " + array->GetAttributeString("ATTR_NAME_ARRAY_LABEL"));
                 break;
@@ -212,7 +211,7 @@ void AnswerNewArrayDriveQuery(StorageCLI& cli, LogicalDriveMove& move) {
         const Core::DeviceList physical =
             DevicesOfTypeBelow(move.controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
         for (const std::string& id : move.options)
-            for (const DevicePtr& drive : physical)
+            for (const Core::DevicePtr& drive : physical)
                 if (drive->GetAttributeString(kMoveUniqueId) == id)
                     show.ShowPhysicalDrive(drive, false, false);
     }
@@ -223,7 +222,8 @@ void AnswerNewArrayDriveQuery(StorageCLI& cli, LogicalDriveMove& move) {
 bool TakeMoveDestination(StorageCLI& cli, LogicalDriveMove& move) {
     StorageUTILS& context = cli.Context();
     bool stop = false;
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    const Core::DevicePtr first =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
     if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
         ReportMoveError(cli, LookupText(STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE));
         stop = true;
@@ -296,11 +296,11 @@ bool CheckMoveDriveType(StorageCLI& cli, LogicalDriveMove& move) {
 // questions asked; false when the move ends here, else its arguments in pairs.
 bool CheckMoveToArray(StorageCLI& cli, const LogicalDriveMove& move,
                       const Common::vector<std::string>& destinations, AttributePairs& pairs) {
-    const DevicePtr& destination = move.destination;
-    const DevicePtr& source = move.source;
+    const Core::DevicePtr& destination = move.destination;
+    const Core::DevicePtr& source = move.source;
     bool listed = false;
     for (const std::string& text : destinations)
-        for (const DevicePtr& array : move.arrays)
+        for (const Core::DevicePtr& array : move.arrays)
             listed = listed || (array->GetAttributeString(kMoveUniqueId) == text &&
                                 array->GetAttributeString("ATTR_NAME_ARRAY_LABEL") ==
                                     Common::ToUpper(move.newArray));
@@ -347,7 +347,7 @@ bool CheckMoveToArray(StorageCLI& cli, const LogicalDriveMove& move,
 // The drive count of a new array and its drives' type and size; false (stop) after an error or
 // a declined question.
 bool CheckNewArrayDriveCount(StorageCLI& cli, const LogicalDriveMove& move) {
-    const DevicePtr firstDrive = *move.driveList.begin();
+    const Core::DevicePtr firstDrive = *move.driveList.begin();
     const std::uint32_t minimum = move.minimum;
     if (move.driveList.Size() != minimum) {
         std::string text = LookupText(STR_CLI_MOVE_DRIVE_COUNT);
@@ -389,14 +389,14 @@ bool CheckMoveToNewArray(StorageCLI& cli, const LogicalDriveMove& move,
     CheckBootConnectorDrives(cli.Context().facade, move.source, move.driveList, mixedPorts);
     if (mixedPorts || stop) return false;
 
-    const DevicePtr firstDrive = *move.driveList.begin();
+    const Core::DevicePtr firstDrive = *move.driveList.begin();
     pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kNewArray});
     pairs.PushBack({kMoveInterface, move.filter == kAnyDriveType
                                         ? firstDrive->GetAttributeString(kMoveInterface)
                                         : CLIValueToAttributeValue(kMoveInterface, move.filter)});
     bool exposed = false;
     bool sed = false;
-    for (const DevicePtr& drive : move.driveList) {
+    for (const Core::DevicePtr& drive : move.driveList) {
         if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
             ReportMoveError(cli, FormatString(STR_CLI_DRIVE_UNSUPPORTED_FOR_RAID,

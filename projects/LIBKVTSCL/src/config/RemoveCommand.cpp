@@ -35,7 +35,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::FormatString;
@@ -55,7 +54,7 @@ std::string ShrinkTypeOfWord(const std::string& word) {
 }
 
 bool HasUniqueId(const Core::DeviceList& devices, const std::string& uniqueId) {
-    for (const DevicePtr& device : devices)
+    for (const Core::DevicePtr& device : devices)
         if (device->GetAttributeString(kRemoveUniqueId) == uniqueId) return true;
     return false;
 }
@@ -67,7 +66,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
     KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
     const KVTSCL_PRIVATE::TargetList& targets = context.targets;
     if (!forced) forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
+    const Core::DevicePtr first = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     const bool refused = RejectCacheVolumeTarget(first);
 
     if (KVTSCL_PRIVATE::WordAfter(context.commandLine, "remove").find("drives") !=
@@ -95,7 +94,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         !words.Empty() && words[words.Size() - 1].find('*') != std::string::npos;
     KVTSCL_PRIVATE::StringMap aliases;
     for (std::size_t index = 0; index < targets.Size(); ++index) {
-        const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
+        const Core::DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
         if (!array) continue;
         if (!array->HasOperation(kSpareDriveOperation)) {
             KVTSCL_PRIVATE::PrintSpareOperationUnavailable(printer_, array);
@@ -104,7 +103,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         Core::DeviceList usable;
         bool failedSpare = false;
         std::string options;
-        for (const DevicePtr& spare :
+        for (const Core::DevicePtr& spare :
              KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
             if (spare->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
                 failedSpare = true;
@@ -128,14 +127,14 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
             KVTSCL_PRIVATE::ParseDriveListSyntax(spareList, aliases, printer_, false);
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
 
-        const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
         Core::DeviceList marked;
         if (parsed != "all" && !removeAll) {
             for (const std::string& item : KVTCOMMON::SplitString(parsed, ",")) {
                 if (item.empty()) continue;
                 const Common::vector<std::string> parts =
                     KVTSCL_PRIVATE::SplitString(item, false, ':');
-                const DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
+                const Core::DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
                     controller, std::vector<std::string>(parts.begin(), parts.end()), false);
                 if (drive && HasUniqueId(usable, drive->GetAttributeString(kRemoveUniqueId))) {
                     marked.PushBack(drive);
@@ -158,7 +157,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
 
         const OperationPtr operation = array->GetOperation(kSpareDriveOperation);
         operation->ClearAttributes();
-        for (const DevicePtr& spare : usable)
+        for (const Core::DevicePtr& spare : usable)
             if (!HasUniqueId(marked, spare->GetAttributeString(kRemoveUniqueId)))
                 operation->SetAttribute(
                     Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
@@ -174,13 +173,13 @@ namespace {
 
 // The drives named that may go (each once) set on the operation; a warning for those that may
 // not, an error (false, nothing left on the operation) when none may.
-bool SelectDrivesToRemove(const CLIPrinter& printer, const DevicePtr& controller,
+bool SelectDrivesToRemove(const CLIPrinter& printer, const Core::DevicePtr& controller,
                           const CapabilityPtr& driveClass, const std::string& drives,
                           const OperationPtr& operation, Core::DeviceList& removed) {
     bool unusable = false;
     for (const std::string& item : KVTCOMMON::SplitString(drives, ",")) {
         const Common::vector<std::string> parts = SplitString(item, false, ':');
-        const DevicePtr drive = FindDriveByLocation(
+        const Core::DevicePtr drive = FindDriveByLocation(
             controller, std::vector<std::string>(parts.begin(), parts.end()), false);
         const std::string uniqueId =
             drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
@@ -230,14 +229,14 @@ bool RemoveCountRefused(const CLIPrinter& printer, const CapabilityPtr& driveCla
 }
 
 // A spare smaller than the smallest data drive that stays.
-bool HasSpareTooSmall(const DevicePtr& array, const Core::DeviceList& removed) {
+bool HasSpareTooSmall(const Core::DevicePtr& array, const Core::DeviceList& removed) {
     double smallest = kNoDriveSize;
-    for (const DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+    for (const Core::DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
         if (!HasUniqueId(removed, drive->GetAttributeString(kRemoveUniqueId)) &&
             DriveSizeMiB(drive) < smallest)
             smallest = DriveSizeMiB(drive);
     bool spareTooSmall = false;
-    for (const DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
+    for (const Core::DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
         spareTooSmall = spareTooSmall || DriveSizeMiB(spare) < smallest;
     return spareTooSmall;
 }
@@ -257,14 +256,14 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
 
     const KVTSCL_PRIVATE::TargetList& targets = context.targets;
-    const DevicePtr array = targets.Empty() ? DevicePtr() : targets[0].first;
+    const Core::DevicePtr array = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     if (!KVTSCL_PRIVATE::IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
                                         LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
         return;
     }
     if (RejectCacheVolumeTarget(array)) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
     if (drives.empty()) {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
                                         LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));

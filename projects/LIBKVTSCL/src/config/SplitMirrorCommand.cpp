@@ -30,7 +30,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::LookupText;
@@ -52,13 +51,13 @@ struct MirrorAction {
 enum MirrorActionIndex { kSplitWithBackup, kRemirror, kRollback, kActivateBackup, kActionCount };
 
 // The offered operation's unavailable reason when the array lacks it, else empty.
-void OfferedOrReason(MirrorAction& action, const DevicePtr& array, const char* operation) {
+void OfferedOrReason(MirrorAction& action, const Core::DevicePtr& array, const char* operation) {
     action.available = array->HasOperation(operation);
     if (!action.available) action.reason = KVTSCL_PRIVATE::GetUnavailableReason(array, operation);
 }
 
 // A backup action through the manage operation: allowed when its action value is.
-void ManagedAction(MirrorAction& action, const DevicePtr& array, const char* value,
+void ManagedAction(MirrorAction& action, const Core::DevicePtr& array, const char* value,
                    const char* notAllowed) {
     if (!array->HasOperation(kManageBackup)) {
         action.reason = KVTSCL_PRIVATE::GetUnavailableReason(array, kManageBackup);
@@ -91,7 +90,8 @@ bool StorageCLI::HandleSplitMirror() {
     StorageUTILS& context = *context_;
     KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
     const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    const DevicePtr array = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    const Core::DevicePtr array =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
     const auto fail = [&](const std::string& message) {
         KVTSCL_PRIVATE::PrintArrayError(printer_, message);
         return false;
@@ -99,7 +99,7 @@ bool StorageCLI::HandleSplitMirror() {
     if (!KVTSCL_PRIVATE::IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY"))
         return fail(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
     const std::string word = KVTSCL_PRIVATE::TakeParameter(parameters, "action", std::string());
-    const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
     const bool rollbackSupported =
         controller && controller->IsAttributeTrue("ATTR_NAME_IS_ROLLBACK_SUPPORTED");
 

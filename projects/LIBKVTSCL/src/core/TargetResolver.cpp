@@ -236,7 +236,7 @@ void TargetResolver::ResolveTarget(const std::string& verb) {
 void TargetResolver::ResolveArrayPart() {
     if (words_.size() < 4) return;
     const std::string& label = words_[3];
-    const DevicePtr parent = targets_[0].first;
+    const Core::DevicePtr parent = targets_[0].first;
     std::vector<std::pair<std::string, std::string>> criteria = {
         {kTypeAttribute, "ATTR_VALUE_TYPE_ARRAY"}};
     if (label != "all") criteria.emplace_back("ATTR_NAME_ARRAY_LABEL", label);
@@ -422,7 +422,7 @@ bool TargetResolver::CheckControllerSyntax(const Words& words) {
 }
 
 bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
-    const DevicePtr root = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
@@ -431,7 +431,7 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
                               false);
         if (word == "nonqv") targets_.Clear();
         const char* extra = word == "all" ? kFailedControllerType : "ATTR_VALUE_TYPE_HBA";
-        for (const DevicePtr& device :
+        for (const Core::DevicePtr& device :
              KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     } else if (name == "slot") {
@@ -447,7 +447,7 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
                               true);
         if (targets_.Empty() && controllers_.Empty()) {
             // A stored serial number may carry trailing blanks.
-            for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+            for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
                      root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
                 if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
                 if (Common::TrimRight(controller->GetAttributeString(
@@ -473,11 +473,11 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     } else if (name == "index" || name == "first") {
         Core::DeviceList listed = KVTSCL_PRIVATE::FindTargetDevices(
             root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
-        for (const DevicePtr& failed :
+        for (const Core::DevicePtr& failed :
              KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kFailedControllerType}}))
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
-        for (const DevicePtr& device : listed) {
+        for (const Core::DevicePtr& device : listed) {
             if (!device->AttributeEquals(kTypeAttribute, kFailedControllerType))
                 KVTSCL_PRIVATE::RefreshTargetDevice(device);
             sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
@@ -515,7 +515,7 @@ bool TargetResolver::NoControllerRejected() const {
     return !firmwareRefused_ && !versionRefused_ && !cacheRefused_;
 }
 
-bool TargetResolver::IsLockedElsewhere(const DevicePtr& controller) const {
+bool TargetResolver::IsLockedElsewhere(const Core::DevicePtr& controller) const {
     return lockMode_ &&
            controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
            KVTCOMMON::IsControllerLockedElsewhere(controller);
@@ -523,7 +523,7 @@ bool TargetResolver::IsLockedElsewhere(const DevicePtr& controller) const {
 
 void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, bool refresh) {
     const bool configDetail = commandLine_.find("show config detail") != std::string::npos;
-    for (const DevicePtr& candidate : candidates) {
+    for (const Core::DevicePtr& candidate : candidates) {
         if (lockMode_ && IsLockedElsewhere(candidate)) {
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_LOCKED_ELSEWHERE,
@@ -568,7 +568,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
     KVTSCL_PRIVATE::ReplaceTargetList(accepted, targets_);
 }
 
-void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation,
+void TargetResolver::PrintRefusal(const Core::DevicePtr& controller, const std::string& explanation,
                                   bool asLine) {
     printer_.PrintLine(std::string());
     KVTSCL_PRIVATE::ShowRefusedController(printer_, controller);
@@ -588,7 +588,7 @@ std::string RefusalLine(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-bool TargetResolver::CheckFirmwareState(const DevicePtr& controller,
+bool TargetResolver::CheckFirmwareState(const Core::DevicePtr& controller,
                                         const KVTSCL_PRIVATE::ControllerSurvey& survey) {
     KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, controller, true, survey);
     std::string explanation;
@@ -606,7 +606,7 @@ bool TargetResolver::CheckFirmwareState(const DevicePtr& controller,
     return false;
 }
 
-bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
+bool TargetResolver::CheckApplicationVersion(const Core::DevicePtr& controller) {
     if (!StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION"))
         return true;
     PrintRefusal(
@@ -617,7 +617,7 @@ bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
     return false;
 }
 
-bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
+bool TargetResolver::CheckCacheModuleState(const Core::DevicePtr& controller) {
     const std::string prefix =
         KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_PROBLEM_PREFIX);
     std::string explanation;
@@ -638,7 +638,7 @@ bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
     return false;
 }
 
-void TargetResolver::RunWarnings(const DevicePtr& controller,
+void TargetResolver::RunWarnings(const Core::DevicePtr& controller,
                                  const KVTSCL_PRIVATE::ControllerSurvey& survey) {
     const std::string warning = KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX);
     const auto wrapped = [&](const char* key, const std::string& prefix) {
@@ -673,7 +673,7 @@ void TargetResolver::RunWarnings(const DevicePtr& controller,
 void TargetResolver::AcquireControllerLocks() {
     if (!lockMode_) return;
     if (!targets_.Empty() && !targets_[0].first) return;
-    for (const DevicePtr& controller : controllers_) {
+    for (const Core::DevicePtr& controller : controllers_) {
         if (!controller ||
             !controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;

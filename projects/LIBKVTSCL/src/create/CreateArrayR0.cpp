@@ -28,7 +28,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using KVTSCL_PRIVATE::LookupText;
 
@@ -53,7 +52,7 @@ bool StorageUTILS::CreateArrayR0() {
     StringMap aliases;
     if (!drives.empty()) drives = ParseDriveListSyntax(drives, aliases, printer, true);
     if (g_cliErrorCode != 0 || targets.Empty()) return false;
-    const DevicePtr target = targets.begin()->first;
+    const Core::DevicePtr target = targets.begin()->first;
 
     bool failed = RefuseCreateTarget();
     if (!driveType.empty() && driveType != "?" &&
@@ -114,7 +113,7 @@ bool StorageUTILS::CreateArrayR0() {
     AttributePairs ids;
     // What the operation offers, read once for every drive of the list.
     const std::unordered_set<std::string> selectable = SelectableIds(target, operation);
-    for (const DevicePtr& drive : selected) {
+    for (const Core::DevicePtr& drive : selected) {
         if (!drive) {
             printer.PrintError(LookupText(STR_CLI_CREATE_R0_INVALID_DRIVES), std::string(), 1);
             return false;

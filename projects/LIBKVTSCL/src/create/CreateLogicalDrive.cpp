@@ -30,7 +30,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr int kQuestionWidth = 79;
@@ -48,7 +47,7 @@ bool IsNonParityRaidKey(const std::string& key) {
 
 // The description of a rapid initialisation for the RAID level typed (or, on an array with
 // "default", the level the create would choose); empty for a level it cannot tell.
-std::string RapidDescription(const std::string& raid, const DevicePtr& target) {
+std::string RapidDescription(const std::string& raid, const Core::DevicePtr& target) {
     if (raid == "default" && KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY")) {
         const std::string level = KVTSCL_PRIVATE::GetDefaultRaidLevel(
             target, target->HasOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation)
@@ -69,7 +68,7 @@ std::string RapidDescription(const std::string& raid, const DevicePtr& target) {
 
 namespace KVTSCL_PRIVATE {
 
-std::string GetDefaultRaidLevel(const DevicePtr& device,
+std::string GetDefaultRaidLevel(const Core::DevicePtr& device,
                                 const Common::shared_ptr<Core::DeviceOperation>& operation) {
     if (!operation || !device) return std::string();
     return GetCapabilityDefaultValue(operation->GetCapability(device), "ATTR_NAME_RAID");
@@ -80,7 +79,7 @@ std::string GetDefaultRaidLevel(const DevicePtr& device,
 bool StorageUTILS::RefuseCreateTarget() {
     using namespace KVTSCL_PRIVATE;
     if (ReportUnknownParameter()) return true;
-    const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
+    const Core::DevicePtr target = targets.Empty() ? Core::DevicePtr() : targets.begin()->first;
     if (IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY"))
         return false;
@@ -88,7 +87,7 @@ bool StorageUTILS::RefuseCreateTarget() {
     return true;
 }
 
-bool StorageUTILS::ResolveCreateDrives(const DevicePtr& controller, const std::string& drives,
+bool StorageUTILS::ResolveCreateDrives(const Core::DevicePtr& controller, const std::string& drives,
                                        const KVTSCL_PRIVATE::StringMap& aliases,
                                        Core::DeviceList& selected) {
     std::string error;
@@ -103,12 +102,12 @@ bool StorageUTILS::ResolveCreateDrives(const DevicePtr& controller, const std::s
 
 void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
+    const Core::DevicePtr target = targets.Empty() ? Core::DevicePtr() : targets.begin()->first;
     const bool forced = TakeFlag(parameters, "forced");
     // Every parameter of the create is taken here, the drive list normalised.
     std::unique_ptr<CCreateOp> create = BuildCreateOp(parameters, target, bootArray, printer);
     if (!create || g_cliErrorCode != 0 || !target) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
 
     bool failed = RefuseCreateTarget();
     if (!failed && !IsSizeWord(create->size)) {

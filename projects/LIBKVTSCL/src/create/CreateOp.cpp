@@ -23,16 +23,14 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 // The create's own HBA test: HBA mode on (or the controller in HBA mode), or the target's port in
 // HBA mode.
-bool CreateTargetInHBAMode(const DevicePtr& controller, const DevicePtr& device) {
+bool CreateTargetInHBAMode(const Core::DevicePtr& controller, const Core::DevicePtr& device) {
     if (controller && (controller->IsAttributeTrue("ATTR_NAME_HBA_MODE_ENABLED") ||
                        controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
                                                    "ATTR_VALUE_CONTROLLER_MODE_HBA")))
         return true;
-    const DevicePtr port = KVTSCL_PRIVATE::FindPortOfDevice(device);
+    const Core::DevicePtr port = KVTSCL_PRIVATE::FindPortOfDevice(device);
     return port && port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA");
 }
 
@@ -50,11 +48,11 @@ CCreateOp::~CCreateOp() {
 bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
                         Common::shared_ptr<Core::DeviceOperation>& /*operation*/) {
     using namespace KVTSCL_PRIVATE;
-    arrayMadeHere_ = DevicePtr();
+    arrayMadeHere_ = Core::DevicePtr();
     if (!device) return false;
     std::string number;
-    DevicePtr target = device;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(device);
+    Core::DevicePtr target = device;
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(device);
     // What the cache holds before any write, for a take-back to compare.
     readCacheBefore_ =
         controller ? controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_READ_KB) : std::string();
@@ -121,10 +119,10 @@ bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
 
 void CCreateOp::DeleteArrayMadeHere(const Common::shared_ptr<Core::Device>& made) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(made);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(made);
     // The reenumerations since may have replaced the object: find it again by its id; an array
     // the controller no longer shows needs nothing more.
-    const DevicePtr array = CreateDetail::FindDeviceBelow(
+    const Core::DevicePtr array = CreateDetail::FindDeviceBelow(
         controller ? controller : made,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
          {"ATTR_NAME_UNIQUE_ID", made->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});

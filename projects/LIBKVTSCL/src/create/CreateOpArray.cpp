@@ -25,25 +25,23 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 const char* ArrayOperationName(bool bootConnector) {
     return bootConnector ? "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY"
                          : "OPERATION_WRITE_CREATE_ARRAY";
 }
 
-bool IsUsableStatus(const DevicePtr& drive) {
+bool IsUsableStatus(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
            drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
 
-bool IsExposedToOs(const DevicePtr& drive) {
+bool IsExposedToOs(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                   "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");
 }
 
 // The drives the array operation offers, as the answer to drives=?.
-std::string DrivesOptionsText(const DevicePtr& controller, const char* operationName,
+std::string DrivesOptionsText(const Core::DevicePtr& controller, const char* operationName,
                               const std::string& driveType) {
     using namespace KVTSCL_PRIVATE;
     std::string text = "\n" + LookupText(STR_CLI_CREATE_DRIVES_OPTIONS) + "\n";
@@ -80,7 +78,7 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
     const char* operationName = ArrayOperationName(bootConnector != 0);
     std::string error;
     if (drives.empty()) drives = "allunassigned";
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     const std::string typeFilter =
         controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")
             ? driveType
@@ -112,13 +110,13 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
         return false;
     }
     if (allUnassigned || rangeUnassigned) {
-        const DevicePtr array = CreateArrayFromDrives(target, found);
+        const Core::DevicePtr array = CreateArrayFromDrives(target, found);
         if (!array) return false;
         arrayMadeHere_ = array;
         target = array;
         return true;
     }
-    DevicePtr existing;
+    Core::DevicePtr existing;
     FindArrayOfDrives(facade, existing, found, error);
     if (!error.empty()) {
         printer.PrintError(error, std::string(), 1);
@@ -132,8 +130,8 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
 Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     Common::shared_ptr<Core::Device> target, Core::DeviceList driveList) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-    if (!controller) return DevicePtr();
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    if (!controller) return Core::DevicePtr();
     const bool managedSed = controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
     const char* operationName = ArrayOperationName(bootConnector != 0);
     if (!controller->HasOperation(operationName)) {
@@ -141,7 +139,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
             printer.PrintOperationUnavailable(controller, operationName);
         else
             printer.PrintError(LookupText(CreateDetail::HbaModeKey(controller)), std::string(), 1);
-        return DevicePtr();
+        return Core::DevicePtr();
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(operationName);
@@ -150,7 +148,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         if (static_cast<long long>(driveList.Size()) > Common::StringToInt(limit)) {
             printer.PrintError(FormatString(STR_CLI_CREATE_TOO_MANY_DRIVES, {limit}), std::string(),
                                1);
-            return DevicePtr();
+            return Core::DevicePtr();
         }
     }
 
@@ -163,7 +161,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     bool predictive = false;
     bool exposed = false;
     Core::DeviceList arrayDrives;
-    for (const DevicePtr& drive : driveList) {
+    for (const Core::DevicePtr& drive : driveList) {
         if (error) break;
         if (!drive) continue;
         const bool unassigned = Schema::IsUnassignedDrive(drive);
@@ -225,19 +223,19 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     if (assigned > 0 && kept > 0) printer.PrintLine(LookupText(STR_CLI_CREATE_ASSIGNED_OMITTED));
     if (kept > 14 && (raid == "5" || raid == "4") && !error && !forced && !query &&
         !AskUser(LookupText(STR_WARNING_MAX_PDRIVES), true, answer))
-        return DevicePtr();
-    if (error) return DevicePtr();
+        return Core::DevicePtr();
+    if (error) return Core::DevicePtr();
 
     AttributePairs arguments;
-    for (const DevicePtr& drive : arrayDrives)
+    for (const Core::DevicePtr& drive : arrayDrives)
         if (drive->HasAttribute("ATTR_NAME_UNIQUE_ID"))
             arguments.PushBack(Common::pair<std::string, std::string>(
                 "ATTR_NAME_UNIQUE_ID", drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(controller, operation, arguments);
     facade.PrintOperationReturn(outcome);
-    if (!outcome.HasAttribute("ATTR_NAME_ARRAY_NUMBER")) return DevicePtr();
-    const DevicePtr array = CreateDetail::FindDeviceBelow(
+    if (!outcome.HasAttribute("ATTR_NAME_ARRAY_NUMBER")) return Core::DevicePtr();
+    const Core::DevicePtr array = CreateDetail::FindDeviceBelow(
         controller,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
          {"ATTR_NAME_ARRAY_NUMBER", outcome.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});

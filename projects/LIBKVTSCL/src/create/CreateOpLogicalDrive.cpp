@@ -34,15 +34,14 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using Pair = Common::pair<std::string, std::string>;
 
-bool MixedVolumesEnabled(const DevicePtr& controller) {
+bool MixedVolumesEnabled(const Core::DevicePtr& controller) {
     return controller->AttributeEquals("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
                                        "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE");
 }
 
-bool SecuredBySed(const DevicePtr& controller, const DevicePtr& array) {
+bool SecuredBySed(const Core::DevicePtr& controller, const Core::DevicePtr& array) {
     return controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
            array->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
 }
@@ -131,7 +130,7 @@ bool CCreateOp::AnswerBypassAndCaching(const Common::shared_ptr<Core::Device>& t
     bool stop = false;
     if (bypass == "?" ||
         (bypass != "enable" && bypass != "disable" && bypass != "default" && bypass != "current")) {
-        DevicePtr firstData;
+        Core::DevicePtr firstData;
         const Common::shared_ptr<Core::DeviceAssociation> association =
             target->GetAssociation("ASSOCIATION_DATA_DRIVE");
         if (association && association->DevicesBegin() != association->DevicesEnd())
@@ -265,7 +264,7 @@ void CCreateOp::ReportCreateFailure(const Common::shared_ptr<Core::Device>& cont
 bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number) {
     using namespace KVTSCL_PRIVATE;
     if (!target) return false;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller) return false;
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
     const std::string bypassWord =
@@ -319,7 +318,7 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     if (!typedSize.empty()) typed["ATTR_NAME_VOLUME_SIZE_KB"] = typedSize;
     // An array this command made a moment ago goes again on a refusal: the user named the
     // controller, and no array of that letter is left to look for.
-    const DevicePtr titled = arrayMadeHere_ && target == arrayMadeHere_ ? controller : target;
+    const Core::DevicePtr titled = arrayMadeHere_ && target == arrayMadeHere_ ? controller : target;
     if (!AnswerParameterQuery(facade, target, KVTSCL_PRIVATE::kCreateLogicalDriveOperation, items,
                               false, &typed, titled))
         return false;

@@ -28,7 +28,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using Pair = Common::pair<std::string, std::string>;
 
 constexpr char kAcceleration[] = "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION";
@@ -59,7 +58,7 @@ std::string WrappedWarning(const std::string& text) {
 void CCreateOp::ApplyAcceleration(Settings& run) {
     using namespace KVTSCL_PRIVATE;
     CreateDetail::ReenumerateDevice(run.controller);
-    const DevicePtr& array = run.array;
+    const Core::DevicePtr& array = run.array;
     if (!array) return;
     const std::string mode = array->GetAttributeString(kCreateAccelerationMode);
     if (array->HasOperation(kAcceleration)) {
@@ -104,7 +103,7 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
 }
 
 void CCreateOp::CheckStripeSize(Settings& run) {
-    const DevicePtr& drive = run.logicalDrive;
+    const Core::DevicePtr& drive = run.logicalDrive;
     if (!drive->HasAttribute("ATTR_NAME_STRIPE_SIZE_KB") || !drive->HasAttribute("ATTR_NAME_RAID"))
         return;
     const std::string raidLevel = drive->GetAttributeString("ATTR_NAME_RAID");
@@ -120,7 +119,7 @@ void CCreateOp::CheckStripeSize(Settings& run) {
     const auto driveCount = static_cast<std::uint16_t>(counted);
     const auto groupCount = static_cast<std::uint16_t>(groups);
     const std::uint64_t fullStripeKb = RaidGroupWidth(driveCount, raidLevel, groupCount) * stripKb;
-    const DevicePtr& controller = run.controller;
+    const Core::DevicePtr& controller = run.controller;
 
     if (controller && controller->HasAttribute("ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB")) {
         const auto cacheKb = static_cast<std::uint64_t>(Common::ParseInt64Value(
@@ -181,7 +180,7 @@ void CCreateOp::SayWhatStays(const Core::OperationReturn& stays) const {
 
 void CCreateOp::ApplyCaching(Settings& run) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& array = run.array;
+    const Core::DevicePtr& array = run.array;
     const bool ioPath = array && array->AttributeEquals(kCreateAccelerationMode, kIoPath);
     if ((!run.accelerationSet && !ioPath) ||
         ((caching == "enable" || caching == "default") && bypass == "disable")) {
@@ -205,7 +204,7 @@ void CCreateOp::ApplyCaching(Settings& run) {
 
 void CCreateOp::ApplyVolatileKeys(Settings& run) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = run.controller;
+    const Core::DevicePtr& controller = run.controller;
     if (!controller) return;
     bool loginFailed = false;
     if (!controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn) && !password.empty() &&
@@ -226,7 +225,7 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
         return;
     }
     // The login's reenumeration may have replaced the drive's object.
-    const DevicePtr drive = CreateDetail::FindDeviceBelow(
+    const Core::DevicePtr drive = CreateDetail::FindDeviceBelow(
         controller,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
          {"ATTR_NAME_UNIQUE_ID", run.logicalDrive->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});

@@ -38,7 +38,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityNode = Common::shared_ptr<Core::Capability>;
 using ModePair = Common::pair<std::string, std::string>;
 
@@ -65,19 +64,19 @@ bool HasOnlyControllerTarget(StorageUTILS& context) {
 // The set-mode operation of target; empty, after the not-supported report, when target does not
 // offer it.
 Common::shared_ptr<Core::DeviceOperation> OfferedSetMode(const CLIPrinter& printer,
-                                                         const DevicePtr& target) {
+                                                         const Core::DevicePtr& target) {
     if (target->HasOperation(kSetModeOperation)) return target->GetOperation(kSetModeOperation);
     printer.PrintOperationUnavailable(target, kSetModeOperation);
     return Common::shared_ptr<Core::DeviceOperation>();
 }
 
 // The setup types the set-mode operation offers target; empty when its capability has none.
-CapabilityNode SetupTypesOf(const DevicePtr& target,
+CapabilityNode SetupTypesOf(const Core::DevicePtr& target,
                             const Common::shared_ptr<Core::DeviceOperation>& operation) {
     return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target), kSetupTypeName);
 }
 
-bool OfficerPasswordIs(const DevicePtr& device, const char* value) {
+bool OfficerPasswordIs(const Core::DevicePtr& device, const char* value) {
     return device->AttributeEquals("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET", value);
 }
 
@@ -100,8 +99,8 @@ bool StorageCLI::HandleEnableEncryption() {
 
     if (!HasOnlyControllerTarget(context)) return false;
     ErrorRecord errors(printer_);
-    const DevicePtr target = context.targets[0].first;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr target = context.targets[0].first;
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED"))
         return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     if (IsInHBAMode(target)) return errors.Report(LookupText(STR_CLI_LOGIN_HBA_MODE));
@@ -219,7 +218,7 @@ bool StorageCLI::HandleExpressLocalEncryption() {
     const std::string encode = TakeParameter(context.parameters, "encryptplaintext", std::string());
     if (!HasOnlyControllerTarget(context)) return false;
     ErrorRecord errors(printer_);
-    const DevicePtr target = context.targets[0].first;
+    const Core::DevicePtr target = context.targets[0].first;
     if (!target->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED"))
         return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     if (IsInHBAMode(target)) return errors.Report(LookupText(STR_CLI_LOGIN_HBA_MODE));

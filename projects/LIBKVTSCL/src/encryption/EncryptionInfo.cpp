@@ -39,8 +39,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kCapabilityMaskOperation[] = "OPERATION_WRITE_SET_CAPABILITY_MASK";
 constexpr char kReadControllerInfoMask[] = "ATTR_NAME_CAPABILITY_MASK_READ_PDRIVE_CONTROLLER_INFO";
 constexpr char kControllerSerial[] = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
@@ -50,13 +48,13 @@ constexpr char kDiscoveryProtocolOperation[] = "OPERATION_WRITE_SET_BACKPLANE_DI
 constexpr char kDiscoveryProtocol[] = "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL";
 
 // The device model root when it offers the capability-mask operation; empty otherwise.
-DevicePtr CapabilityMaskRoot() {
-    const DevicePtr root = Core::DeviceFactory().CreateRoot();
-    return root && root->HasOperation(kCapabilityMaskOperation) ? root : DevicePtr();
+Core::DevicePtr CapabilityMaskRoot() {
+    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
+    return root && root->HasOperation(kCapabilityMaskOperation) ? root : Core::DevicePtr();
 }
 
 // " <catalogue text of the attribute>: <value>", the form of both serial-number lines.
-std::string SerialNumberLine(const DevicePtr& device, const char* attribute) {
+std::string SerialNumberLine(const Core::DevicePtr& device, const char* attribute) {
     std::string line;
     KVT_GCC12_BOGUS_RESTRICT(line = " " + KVTSCL_PRIVATE::LookupText(attribute) + ": " +
                                     device->GetAttributeString(attribute);)
@@ -68,7 +66,7 @@ std::string SerialNumberLine(const DevicePtr& device, const char* attribute) {
 namespace KVTSCL_PRIVATE {
 
 void PerformSetCapabilityMask(const std::string& maskAttribute, const std::string& word) {
-    const DevicePtr root = CapabilityMaskRoot();
+    const Core::DevicePtr root = CapabilityMaskRoot();
     if (!root || !root->GetOperation(kCapabilityMaskOperation)) return;
     AttributePairs pairs;
     pairs.PushBack(Common::pair<std::string, std::string>(
@@ -77,7 +75,7 @@ void PerformSetCapabilityMask(const std::string& maskAttribute, const std::strin
 }
 
 std::string CapabilityMaskWord(const std::string& maskAttribute) {
-    const DevicePtr root = CapabilityMaskRoot();
+    const Core::DevicePtr root = CapabilityMaskRoot();
     const Common::shared_ptr<Core::DeviceOperation> operation =
         root ? root->GetOperation(kCapabilityMaskOperation)
              : Common::shared_ptr<Core::DeviceOperation>();
@@ -106,7 +104,7 @@ void StorageCLI::HandleShowPdCtrlInfo() {
             return;
         }
     for (const TargetEntry& entry : context.targets) {
-        const DevicePtr& controller = entry.first;
+        const Core::DevicePtr& controller = entry.first;
         // Put back what was found, so that a "readpdctrlinfo=on" set earlier stays on.
         const std::string found = CapabilityMaskWord(kReadControllerInfoMask);
         PerformSetCapabilityMask(kReadControllerInfoMask, "on");
@@ -114,7 +112,7 @@ void StorageCLI::HandleShowPdCtrlInfo() {
         printer_.Print(GetDeviceTitle(controller, 0));
         if (controller->HasAttribute(kControllerSerial))
             printer_.PrintLine(SerialNumberLine(controller, kControllerSerial));
-        for (const DevicePtr& drive :
+        for (const Core::DevicePtr& drive :
              DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
             if (!drive || !drive->HasAttribute(kCreatingControllerSerial)) continue;
             printer_.Print("   " + GetDeviceTitle(drive, 0));
@@ -128,7 +126,7 @@ void StorageCLI::HandleShowPdCtrlInfo() {
 void StorageCLI::HandleShowMasterKeyIdentifier() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
         return;

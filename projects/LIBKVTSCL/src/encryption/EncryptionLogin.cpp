@@ -35,20 +35,20 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 constexpr char kLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 
-bool IsEncryptionSupported(const DevicePtr& controller) {
+bool IsEncryptionSupported(const Core::DevicePtr& controller) {
     return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
                                                      "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE");
 }
 
-DevicePtr FirstTargetController(StorageUTILS& context) {
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets.begin()->first;
-    return first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+Core::DevicePtr FirstTargetController(StorageUTILS& context) {
+    const Core::DevicePtr first =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets.begin()->first;
+    return first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ int LockoutMinutes(const std::string& seconds) {
 
 }  // namespace KVTSCL_PRIVATE
 
-bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& controller,
+bool StorageCLI::ReportLoginAttempts(const std::string& role, const Core::DevicePtr& controller,
                                      bool afterFailure) {
     using namespace KVTSCL_PRIVATE;
     const bool locked =
@@ -103,7 +103,7 @@ bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& c
 bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    const DevicePtr controller = FirstTargetController(context);
+    const Core::DevicePtr controller = FirstTargetController(context);
     const auto refuse = [this, &answered](const std::string& message) {
         printer_.PrintError(message, std::string(), 1);
         answered = true;
@@ -188,7 +188,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
 
 bool StorageCLI::LogoutEncryptionUser() {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr controller = FirstTargetController(*context_);
+    const Core::DevicePtr controller = FirstTargetController(*context_);
     const char* refusal = nullptr;
     if (!controller || !IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         refusal = STR_CLI_TARGET_MUST_BE_CONTROLLER;

@@ -39,7 +39,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using ImportPair = Common::pair<std::string, std::string>;
 
@@ -62,7 +61,7 @@ CapabilityPtr ImportArgument(const CapabilityPtr& capability, const char* name) 
 }
 
 // The operation's capability for the device (which offers it).
-CapabilityPtr ImportCapabilityOf(const DevicePtr& device) {
+CapabilityPtr ImportCapabilityOf(const Core::DevicePtr& device) {
     const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(kImportOperation);
     return op ? op->GetCapability(device) : CapabilityPtr();
 }
@@ -129,15 +128,15 @@ void StorageCLI::HandleSedImport() {
         TakeParameter(context.parameters, "resetforeignmasterkey", std::string());
     SecretScope wipeReset(resetKey);
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool array = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY");
     if ((!controller && !array) || !target->HasOperation(kImportOperation)) {
         printer_.PrintOperationUnavailableReasons(target, kImportOperation);
         return;
     }
-    const DevicePtr owner = controller ? target : KVTCOMMON::FindOwningController(target);
-    const auto performOn = [&](const DevicePtr& device, AttributePairs pairs) {
+    const Core::DevicePtr owner = controller ? target : KVTCOMMON::FindOwningController(target);
+    const auto performOn = [&](const Core::DevicePtr& device, AttributePairs pairs) {
         const Core::OperationReturn outcome = PerformAndWipe(device, kImportOperation, pairs);
         return outcome.IsSuccess();
     };
@@ -184,7 +183,7 @@ void StorageCLI::HandleSedImport() {
             return;
         }
         if (selected.Size() == 1) {
-            const DevicePtr drive = *selected.Begin();
+            const Core::DevicePtr drive = *selected.Begin();
             if (!drive->HasOperation(kImportOperation)) {
                 printer_.PrintOperationUnavailableReasons(drive, kImportOperation);
                 return;
@@ -197,7 +196,7 @@ void StorageCLI::HandleSedImport() {
         printer_.PrintLine(LookupText(STR_CLI_SED_IMPORT_NOTICE));
         bool imported = true;
         std::string unsupported;
-        for (const DevicePtr& drive : selected) {
+        for (const Core::DevicePtr& drive : selected) {
             if (!HasChildWithUniqueId(node, drive->GetAttributeString(kImportUniqueId))) {
                 unsupported += "   " + GetDeviceTitle(drive, 0) + "\n";
                 continue;
@@ -248,7 +247,7 @@ void StorageCLI::HandleSedImport() {
 void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
     using namespace KVTSCL_PRIVATE;
     ErrorRecord errors(printer_);
-    const DevicePtr drive = FirstTargetOf(*context_);
+    const Core::DevicePtr drive = FirstTargetOf(*context_);
     if (!IsDeviceType(drive, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE));
         return;

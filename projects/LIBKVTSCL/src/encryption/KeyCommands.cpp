@@ -35,7 +35,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KeyCommandPair = Common::pair<std::string, std::string>;
 
 constexpr char kRescanKeysOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS";
@@ -55,14 +54,14 @@ bool KeyCommandParameterGiven(const KVTSCL_PRIVATE::ParameterList& parameters, c
 }
 
 // Performs the operation with the pairs, prints its outcome and reenumerates the target.
-void PerformAndRefresh(StorageUTILS& context, const DevicePtr& target, const char* operation,
+void PerformAndRefresh(StorageUTILS& context, const Core::DevicePtr& target, const char* operation,
                        KVTSCL_PRIVATE::AttributePairs& pairs) {
     context.facade.PrintOperationReturn(KVTSCL_PRIVATE::PerformAndWipe(target, operation, pairs));
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(target);
 }
 
 // The common state checks of the key commands, each error printed through errors.
-void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const DevicePtr& target) {
+void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const Core::DevicePtr& target) {
     if (const char* refusal = KVTSCL_PRIVATE::EncryptionStateRefusal(target, true))
         errors.Report(KVTSCL_PRIVATE::LookupText(refusal));
 }
@@ -70,7 +69,7 @@ void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const DevicePtr& 
 // The left-over parameters reported, a controller target and, without left-overs, its state
 // checks; false after any error.
 bool CheckKeyCommandTarget(StorageUTILS& context, KVTSCL_PRIVATE::ErrorRecord& errors,
-                           const DevicePtr& target) {
+                           const Core::DevicePtr& target) {
     const bool left = context.ReportUnknownParameter();
     if (left) errors.SetFailed();
     if (!KVTSCL_PRIVATE::IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
@@ -86,7 +85,7 @@ void StorageCLI::HandleRescanKeys() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!CheckKeyCommandTarget(context, errors, target)) return;
     if (!target->HasOperation(kRescanKeysOperation)) {
         printer_.PrintOperationUnavailable(target, kRescanKeysOperation);
@@ -108,7 +107,7 @@ void StorageCLI::HandleSetMasterKeyCache() {
     std::string interval = TakeParameter(context.parameters, "retryinterval", std::string());
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!CheckKeyCommandTarget(context, errors, target)) return;
     if (cache == "?") {
         printer_.PrintLine(LookupText(STR_CLI_MASTERKEYCACHE_OPTIONS));
@@ -161,7 +160,7 @@ void StorageCLI::HandleImport() {
     ErrorRecord errors(printer_);
     const bool left = context.ReportUnknownParameter();
     if (left) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (!controller) errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!left && controller) {

@@ -54,7 +54,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using SedPair = Common::pair<std::string, std::string>;
 
@@ -86,7 +85,7 @@ CapabilityPtr FindSedArgument(const CapabilityPtr& capability, const std::string
 }
 
 // The operation's capability for the device; empty when the device does not offer it.
-CapabilityPtr SedCapabilityOf(const DevicePtr& device, const std::string& operation) {
+CapabilityPtr SedCapabilityOf(const Core::DevicePtr& device, const std::string& operation) {
     if (!device || !device->HasOperation(operation)) return CapabilityPtr();
     const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(operation);
     return op ? op->GetCapability(device) : CapabilityPtr();
@@ -102,7 +101,7 @@ std::uint64_t SedLimit(const CapabilityPtr& node, const char* name, std::uint64_
 
 // The key manager mode words the enable operation offers, in its order ("on" local, "off"
 // remote, any other value as it is).
-Common::vector<std::string> SedModeWords(const DevicePtr& controller) {
+Common::vector<std::string> SedModeWords(const Core::DevicePtr& controller) {
     Common::vector<std::string> words;
     const CapabilityPtr node =
         KVTSCL_PRIVATE::OperationArgument(controller, kSedEnable, kSedModeName);
@@ -121,7 +120,7 @@ std::string SedModeOptionText(const Common::vector<std::string>& words) {
 }
 
 // The drive lines of a list ("   physicaldrive 1I:1:2\n").
-void AddSedDriveLine(std::string& list, const DevicePtr& drive) {
+void AddSedDriveLine(std::string& list, const Core::DevicePtr& drive) {
     list += "   " + KVTSCL_PRIVATE::GetDeviceTitle(drive, 0) + "\n";
 }
 
@@ -143,8 +142,9 @@ struct SedOwnershipCommand {
 }  // namespace
 
 bool StorageCLI::IsValidMasterKeyIdentifier(const std::string& identifier) {
-    const DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(*context_);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(*context_);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     const CapabilityPtr node =
         FindSedArgument(SedCapabilityOf(controller, kSedEnable), kSedIdentifierName);
     const std::uint64_t minimum = SedLimit(node, "ATTR_NAME_MINIMUM_VALUE", 0);
@@ -177,8 +177,8 @@ void StorageCLI::HandleEnableSedEncryption() {
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED")) {
         errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
         return;
@@ -325,12 +325,12 @@ void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::stri
     TakeFlag(context.parameters, "forced");
     if (context.ReportUnknownParameter()) return;
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     const bool offered = controller && controller->HasOperation(kSedAdapterPassword);
     if (query) {
         printer_.PrintLine("\n" + FormatString(STR_CLI_PASSWORD_RULES, {"8", "32"}));
@@ -380,7 +380,7 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
     ErrorRecord errors(printer);
     std::string drives = TakeParameter(context.parameters, "drives", std::string());
     const bool forced = command.revert && TakeFlag(context.parameters, "forced");
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const bool controllerTarget = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (command.revert && !controllerTarget) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
@@ -432,7 +432,7 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
         return;
     }
     std::string owned, unsupported;
-    for (const DevicePtr& drive : selected) {
+    for (const Core::DevicePtr& drive : selected) {
         const std::string id = drive->GetAttributeString(kSedUniqueId);
         if (HasChildWithUniqueId(node, id)) {
             pairs.PushBack(SedPair(kSedUniqueId, id));
@@ -490,7 +490,7 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
-    const DevicePtr drive = FirstTargetOf(context);
+    const Core::DevicePtr drive = FirstTargetOf(context);
     if (!IsDeviceType(drive, kSedDriveType)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE));
         return;
@@ -530,7 +530,7 @@ void StorageCLI::HandleSedRefresh() {
     StorageUTILS& context = *context_;
     const std::string type = TakeParameter(context.parameters, "type", "all");
     if (context.ReportUnknownParameter()) return;
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, kSedDriveType) &&
         !IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_SED_TARGET_CONTROLLER_OR_DRIVE), std::string(), 1);

@@ -31,14 +31,13 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
 constexpr char kFactoryModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE";
 
 // Performs the operation, with the master key when sendKey is set.
-Core::OperationReturn PerformWithKey(const DevicePtr& device, const char* operation,
+Core::OperationReturn PerformWithKey(const Core::DevicePtr& device, const char* operation,
                                      const std::string& key, bool sendKey) {
     KVTSCL_PRIVATE::AttributePairs pairs;
     if (sendKey) pairs.PushBack(KeyPair("ATTR_NAME_KEK_NAME", key));
@@ -58,7 +57,7 @@ bool StorageCLI::HandleSetMasterKey() {
     const bool forced = TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return false;
@@ -109,7 +108,7 @@ bool StorageCLI::HandleClearEncryptionConfig() {
     const bool forced = TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     // Encryption need not be on: a configuration that was turned off is cleared too.

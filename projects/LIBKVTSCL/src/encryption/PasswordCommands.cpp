@@ -33,7 +33,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using SecretPair = Common::pair<std::string, std::string>;
 
 constexpr char kSetPasswordsOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS";
@@ -42,7 +41,7 @@ constexpr char kBootPasswordOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_BOOT_P
 constexpr char kBootPasswordRemoveOperation[] =
     "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE";
 
-bool IsLoggedInAs(const DevicePtr& device, const char* status) {
+bool IsLoggedInAs(const Core::DevicePtr& device, const char* status) {
     return device && device->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS", status);
 }
 
@@ -64,7 +63,7 @@ bool StorageCLI::HandleSetPasswd() {
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter() || answered) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!errors.Failed() && role != "crypto" && role != "user" && role != "?")
         errors.Report(FormatString(STR_CLI_SETPASSWD_INVALID_USER, {role}));
@@ -122,7 +121,7 @@ bool StorageCLI::HandleSetRecoveryParams() {
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!errors.Failed()) {
         if (question.empty())
@@ -177,7 +176,7 @@ bool StorageCLI::HandleSetCtrlPasswd() {
     std::string password = TakeParameter(context.parameters, "spassword", std::string());
     SecretScope wipePassword(password);
     TakeFlag(context.parameters, "forced");
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
@@ -218,7 +217,7 @@ bool StorageCLI::HandleRemoveCtrlPasswd() {
     // A missing log-in shows as the operation not being offered.
     LoginEncryptionUser(true, answered);
     const bool forced = TakeFlag(context.parameters, "forced");
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const char* refusal = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
                               ? EncryptionStateRefusal(target, true)
                               : STR_CLI_TARGET_MUST_BE_CONTROLLER;

@@ -38,7 +38,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using VolumeKeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kRekeyOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_REKEY";
@@ -54,12 +53,12 @@ constexpr char kNotLoggedIn[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LO
 constexpr char kExpressMode[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE";
 
-bool IsEncryptedVolume(const DevicePtr& device) {
+bool IsEncryptedVolume(const Core::DevicePtr& device) {
     return device->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION",
                                    "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON");
 }
 
-bool IsVolumeTarget(const DevicePtr& device) {
+bool IsVolumeTarget(const Core::DevicePtr& device) {
     return KVTSCL_PRIVATE::IsDeviceType(device, kVolumeLogicalDriveType) ||
            KVTSCL_PRIVATE::IsDeviceType(device, kVolumeArrayType);
 }
@@ -70,7 +69,8 @@ void ReportVolumeError(const CLIPrinter& printer, const std::string& message) {
 
 // Unless an earlier check failed: the controller's encryption state checks, the first refusal
 // printed as an error and failed set.
-void CheckVolumeController(const CLIPrinter& printer, const DevicePtr& controller, bool& failed) {
+void CheckVolumeController(const CLIPrinter& printer, const Core::DevicePtr& controller,
+                           bool& failed) {
     if (failed) return;
     if (const char* refusal = KVTSCL_PRIVATE::EncryptionStateRefusal(controller, true)) {
         ReportVolumeError(printer, KVTSCL_PRIVATE::LookupText(refusal));
@@ -79,7 +79,7 @@ void CheckVolumeController(const CLIPrinter& printer, const DevicePtr& controlle
 }
 
 // The rekey's not-supported report: the target's heading before the message, its reason after.
-void ReportRekeyUnavailable(const CLIPrinter& printer, const DevicePtr& target) {
+void ReportRekeyUnavailable(const CLIPrinter& printer, const Core::DevicePtr& target) {
     using namespace KVTSCL_PRIVATE;
     const std::string reason = GetUnavailableReason(target, kRekeyOperation);
     std::string detail;
@@ -102,7 +102,7 @@ void ScanEncodeChoices(const KVTSCL_PRIVATE::TargetList& targets, bool& yesAllow
                        bool& noAllowed) {
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0 || (yesAllowed && noAllowed)) return;
-        const DevicePtr& target = entry.first;
+        const Core::DevicePtr& target = entry.first;
         if (!target || !target->HasOperation(kEncodeOperation)) continue;
         const Common::shared_ptr<Core::DeviceOperation> operation =
             target->GetOperation(kEncodeOperation);
@@ -120,7 +120,7 @@ void ScanEncodeChoices(const KVTSCL_PRIVATE::TargetList& targets, bool& yesAllow
 }
 
 // One ATTR_NAME_UNIQUE_ID pair per logical drive the array's encode operation offers.
-void AddOfferedVolumes(const DevicePtr& target, Core::DeviceOperation& operation,
+void AddOfferedVolumes(const Core::DevicePtr& target, Core::DeviceOperation& operation,
                        KVTSCL_PRIVATE::AttributePairs& pairs) {
     const KVTSCL_PRIVATE::CapabilityPtr volumes =
         KVTSCL_PRIVATE::FirstArgumentClass(operation.GetCapability(target), "ATTR_NAME_UNIQUE_ID");
@@ -140,7 +140,7 @@ void StorageCLI::HandleRekey() {
     bool answered = false;
     LoginEncryptionUser(true, answered);
     if (answered || context.ReportUnknownParameter()) return;
-    const DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr first = FirstTargetOf(context);
     if (!IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && !IsVolumeTarget(first)) {
         ReportVolumeError(printer_, LookupText(STR_CLI_REKEY_TARGET_TYPE));
         return;
@@ -148,8 +148,8 @@ void StorageCLI::HandleRekey() {
     bool failed = false;
     for (const TargetEntry& entry : context.targets) {
         if (g_cliErrorCode != 0) return;
-        const DevicePtr& target = entry.first;
-        const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr& target = entry.first;
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
         CheckVolumeController(printer_, controller, failed);
         if (failed || !target->HasOperation(kRekeyOperation)) {
             ReportRekeyUnavailable(printer_, target);
@@ -185,8 +185,9 @@ void StorageCLI::HandleEncode() {
     bool answered = false;
     LoginEncryptionUser(true, answered);
     if (context.ReportUnknownParameter()) return;
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller0 = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller0 =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     bool yesAllowed = false;
     bool noAllowed = false;
     if (IsVolumeTarget(first)) ScanEncodeChoices(context.targets, yesAllowed, noAllowed);
@@ -225,8 +226,8 @@ void StorageCLI::HandleEncode() {
     bool failed = false;
     for (const TargetEntry& entry : context.targets) {
         if (g_cliErrorCode != 0) return;
-        const DevicePtr& target = entry.first;
-        const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr& target = entry.first;
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
         CheckVolumeController(printer_, controller, failed);
         if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller)) {
             std::string message = LookupText(kNotLoggedIn);

@@ -31,7 +31,6 @@
 
 namespace {
 
-using BootPtr = Common::shared_ptr<Core::Device>;
 using BootCapabilityPtr = Common::shared_ptr<Core::Capability>;
 
 constexpr char kBootControllerOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
@@ -46,7 +45,7 @@ void PrintBootTargetError(const CLIPrinter& printer, bool& failed, const std::st
 }
 
 // The controller's boot-volume capability for the controller itself: the precedence class.
-BootCapabilityPtr PrecedenceClass(const BootPtr& controller) {
+BootCapabilityPtr PrecedenceClass(const Core::DevicePtr& controller) {
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(kBootVolumeOperation);
     if (!operation) return BootCapabilityPtr();
@@ -94,7 +93,7 @@ void ModifyBootController(ModifyRun& run) {
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (context.targets.Size() != 1)
         PrintBootTargetError(printer, failed, LookupText(STR_CLI_ONLY_ONE_CONTROLLER));
-    const BootPtr target = context.targets[0].first;
+    const Core::DevicePtr target = context.targets[0].first;
     if (value == "enable" && !failed) {
         run.parser.SetBootController(target);
         return;
@@ -120,9 +119,9 @@ void ModifyBootVolume(ModifyRun& run) {
     const std::string value = TakeParameter(context.parameters, "bootvolume", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    const BootPtr target = context.targets[0].first;
-    const BootPtr controller = KVTCOMMON::FindOwningController(target);
-    const BootPtr port = FindPortOfDevice(target);
+    const Core::DevicePtr target = context.targets[0].first;
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr port = FindPortOfDevice(target);
     const bool isController = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool isLogical = IsDeviceType(target, "ATTR_VALUE_TYPE_LOGICAL_DRIVE");
     const bool isPhysical = IsDeviceType(target, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");

@@ -44,7 +44,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using SettingPair = Common::pair<std::string, std::string>;
 
 constexpr char kModifyKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
@@ -59,7 +58,7 @@ constexpr char kMixed[] = "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED";
 struct EncryptionRequest {
     StorageUTILS& context;
     const CLIPrinter& printer;
-    DevicePtr controller;
+    Core::DevicePtr controller;
     bool forced;
     std::string encryption, mixed, keyManagement, key;
 };
@@ -75,12 +74,12 @@ bool AskEncryptionQuestion(const char* key) {
 }
 
 // The controller has UEFI key management (its mode changes need a reboot).
-bool KeysNeedReboot(const DevicePtr& controller) {
+bool KeysNeedReboot(const Core::DevicePtr& controller) {
     return controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED");
 }
 
 // The key-management modes the controller offers, as option lines.
-std::string OfferedKeyModes(const DevicePtr& controller) {
+std::string OfferedKeyModes(const Core::DevicePtr& controller) {
     const bool local =
         controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_MODE");
     const bool remote =
@@ -92,7 +91,7 @@ std::string OfferedKeyModes(const DevicePtr& controller) {
 }
 
 // A logical drive below the controller keeps volatile data keys backed up to the key manager.
-bool HasBackedUpVolatileKeys(const DevicePtr& controller) {
+bool HasBackedUpVolatileKeys(const Core::DevicePtr& controller) {
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     finder.AddAttribute(
@@ -129,7 +128,7 @@ bool PerformEncryptionSetting(const EncryptionRequest& request, const char* oper
 // when one refused (and printed why) or the user's "?" needs nothing more.
 bool CheckEncryptionRequest(const EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (!controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED")) {
         ReportEncryptionError(request, LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
         return false;
@@ -197,7 +196,7 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
 // The master key alone; false when the command ends here.
 bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (!controller->HasOperation(kModifyKeyNameOperation)) {
         request.printer.PrintOperationUnavailable(controller, kModifyKeyNameOperation);
         return false;
@@ -233,7 +232,7 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
 // The key management mode with the key; false when the command ends here.
 bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (!controller->HasOperation(kKeyManagerOperation)) {
         request.printer.PrintOperationUnavailable(controller, kKeyManagerOperation);
         return false;
@@ -283,8 +282,8 @@ bool SetEncryptionSwitch(EncryptionRequest& request, const char* operation, cons
 }
 
 // The word asks for the other state of a switch the controller reports as onValue or offValue.
-bool SwitchDiffers(const DevicePtr& controller, const char* attribute, const std::string& word,
-                   const char* onValue, const char* offValue) {
+bool SwitchDiffers(const Core::DevicePtr& controller, const char* attribute,
+                   const std::string& word, const char* onValue, const char* offValue) {
     return (word == "on" && controller->AttributeEquals(attribute, offValue)) ||
            (word == "off" && controller->AttributeEquals(attribute, onValue));
 }
@@ -296,7 +295,7 @@ namespace KVTSCL_PRIVATE {
 void ModifyControllerEncryption(ModifyRun& run) {
     StorageUTILS& context = run.context;
     const CLIPrinter& printer = context.printer;
-    const DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr first = FirstTargetOf(context);
     if (first && first->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")) {
         printer.PrintError(LookupText(STR_CLI_MODIFY_ENCRYPTION_SED_ENABLED), std::string(), 1);
         return;
@@ -320,7 +319,7 @@ void ModifyControllerEncryption(ModifyRun& run) {
         !SetMasterKeyAlone(run.parser, request))
         return;
     if (!request.keyManagement.empty() && !SetKeyManagement(run.parser, request)) return;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (SwitchDiffers(controller, kEnabled, request.encryption,
                       "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE",
                       "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE")) {

@@ -29,8 +29,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kHbaModeOperation[] = "OPERATION_WRITE_SET_HBA_MODE";
 constexpr char kEnabledTrue[] = "ATTR_VALUE_HBA_MODE_ENABLED_TRUE";
 constexpr char kEnabledFalse[] = "ATTR_VALUE_HBA_MODE_ENABLED_FALSE";
@@ -39,7 +37,7 @@ constexpr char kMixedFalse[] = "ATTR_VALUE_HBA_MIXED_MODE_ENABLED_FALSE";
 
 // What the handlers read of the controller once.
 struct OperatingModeState {
-    DevicePtr controller;
+    Core::DevicePtr controller;
     bool offered = false;
     bool supported = false;  // ATTR_NAME_HBA_MODE_SUPPORTED
     bool running = false;    // a running mode is published
@@ -50,7 +48,7 @@ struct OperatingModeState {
     bool RunsIn(const char* value) const { return running && mode == value; }
 };
 
-OperatingModeState ReadOperatingMode(const DevicePtr& controller) {
+OperatingModeState ReadOperatingMode(const Core::DevicePtr& controller) {
     OperatingModeState state;
     state.controller = controller;
     state.offered = controller->HasOperation(kHbaModeOperation);
@@ -122,7 +120,7 @@ void ModifyHbaMode(ModifyRun& run) {
     StorageUTILS& context = run.context;
     std::string value;
     if (!TakeOperatingModeValue(run, value)) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_QUORVEX")) {
         PrintModeError(context, STR_CLI_HBAMODE_NOT_SUPPORTED_ON_CONTROLLER);
         return;
@@ -179,7 +177,7 @@ void ModifyRaidMode(ModifyRun& run) {
     StorageUTILS& context = run.context;
     std::string value;
     if (!TakeOperatingModeValue(run, value)) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL")) {
         context.printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
                                        "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +

@@ -56,8 +56,9 @@ void ModifyManagedSedMasterKey(ModifyRun& run) {
         printer.PrintLine("\n" + FormatString(STR_CLI_PASSWORD_RULES, {"8", "32"}));
         return;
     }
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     if (!controller) return;
     if (failed || (!newKeyGiven && !identifierGiven)) {
         // Why the change cannot be made, when the controller recorded it; else the usage.

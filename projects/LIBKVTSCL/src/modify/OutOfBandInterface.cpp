@@ -38,8 +38,6 @@
 
 namespace {
 
-using OobDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kOobOperation[] = "OPERATION_WRITE_SET_OUT_OF_BAND_MESSAGE_INTERFACE";
 constexpr char kI2COperation[] = "OPERATION_WRITE_SET_I2C";
 constexpr char kOobInterface[] = "ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE";
@@ -78,7 +76,7 @@ std::vector<OobSetting> ProtocolSettings(OobWords& words, bool mctp) {
 }
 
 // A decimal address attribute as lowercase hexadecimal, no prefix, no leading zeros.
-std::string AddressAsHex(const OobDevicePtr& controller, const char* attribute) {
+std::string AddressAsHex(const Core::DevicePtr& controller, const char* attribute) {
     char text[16];
     std::snprintf(
         text, sizeof text, "%x",
@@ -98,7 +96,7 @@ void RefuseOob(const CLIPrinter& printer, const char* key) {
 
 // The interface path: outofband given on a controller that reports its active interface.
 // digits/decimal: the address typed ("?" as "?"), empty when none.
-void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& controller,
+void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                            OobWords& words, std::string digits, std::string decimal) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;
@@ -175,7 +173,7 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& c
 }
 
 // The plain I2C address path: i2caddress without an interface to set.
-void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& controller,
+void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                              const std::string& typed, const std::string& digits,
                              const std::string& decimal) {
     using namespace KVTSCL_PRIVATE;
@@ -248,7 +246,7 @@ void ModifyOutOfBandInterface(ModifyRun& run) {
             }
         if (!failed) decimal = Common::UInt8ToString(Common::HexStringToUInt8(digits));
     }
-    const OobDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!words.outofband.empty() && controller->HasAttribute(kOobActiveInterface)) {
         SetOutOfBandInterface(run, controller, words, digits, decimal);

@@ -33,8 +33,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kReadRequestSizeOperation[] =
     "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
 constexpr char kReadRequestSize[] = "ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE";
@@ -53,7 +51,7 @@ std::string RequestedReadRequestSize(const std::string& value) {
 }
 
 // The size waiting for a reboot, when the controller flags one; empty otherwise.
-std::string PendingReadRequestSize(const DevicePtr& controller) {
+std::string PendingReadRequestSize(const Core::DevicePtr& controller) {
     if (!controller->HasAttribute(kRebootStatus)) return std::string();
     for (const Core::AttributeValue& reason :
          controller->GetAttribute(kRebootStatus).ToAttributeList()) {
@@ -79,7 +77,7 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (context.targets.Empty()) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->IsAttributeTrue("ATTR_NAME_MPS_MRRS_SUPPORTED")) {
         printer.PrintError(LookupText(STR_CLI_MRRS_NOT_SUPPORTED), std::string(), 1);
         return;
@@ -137,8 +135,8 @@ void ModifyPcieRateLimit(ModifyRun& run) {
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, "ATTR_VALUE_TYPE_PORT", STR_CLI_TARGET_MUST_BE_PORT);
     if (failed || context.targets.Empty()) return;
-    const DevicePtr port = context.targets[0].first;
-    const DevicePtr controller = port->GetParent();
+    const Core::DevicePtr port = context.targets[0].first;
+    const Core::DevicePtr controller = port->GetParent();
     if (!controller ||
         !controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_PORT_PCIE_RATE_LIMIT_SUPPORTED")) {
         printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER),

@@ -37,8 +37,6 @@
 
 namespace {
 
-using ErasePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kEraseOperation[] = "OPERATION_WRITE_ERASE_DRIVE";
 constexpr char kErasePatternAttribute[] = "ATTR_NAME_ERASE_PATTERN";
 
@@ -54,7 +52,7 @@ bool IsSanitizePatternWord(const std::string& word) {
 }
 
 // Unassigned, HBA-mode, or unsupported for RAID while the operating system sees it.
-bool IsFreeDrive(const ErasePtr& drive) {
+bool IsFreeDrive(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") ||
            drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_HBA_MODE") ||
            (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
@@ -64,7 +62,7 @@ bool IsFreeDrive(const ErasePtr& drive) {
 }
 
 // A data drive, or a spare that is rebuilding in place of one.
-bool IsConfiguredDrive(const ErasePtr& drive) {
+bool IsConfiguredDrive(const Core::DevicePtr& drive) {
     if (!KVTSCL_PRIVATE::IsDeviceType(drive, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) return false;
     const bool spare =
         drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE");
@@ -101,7 +99,8 @@ struct EraseState {
 
 // Sorts one target out before anything is erased: true when it stays for the erase; what refuses
 // it is printed at once or kept in state for the report after every target is examined.
-bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state, const ErasePtr& target) {
+bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state,
+                        const Core::DevicePtr& target) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;
     const std::string title = GetDeviceTitle(target, 0);
@@ -251,7 +250,7 @@ void ModifyEraseDrives(ModifyRun& run) {
 
     std::size_t accepted = 0;
     while (accepted < context.targets.Size() && !state.stop) {
-        const ErasePtr target = context.targets[accepted].first;
+        const Core::DevicePtr target = context.targets[accepted].first;
         if (ExamineEraseTarget(run, state, target))
             ++accepted;
         else
@@ -283,7 +282,7 @@ void ModifyEraseControl(ModifyRun& run) {
                                           : "OPERATION_WRITE_ENABLE_ERASED_DRIVE";
     std::string errors;
     for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-        const ErasePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         if (!IsDeviceType(target, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
             context.printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE),
                                        std::string(), 1);

@@ -33,8 +33,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kProtocolOperation[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
 constexpr char kNextProtocol[] = "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL";
 constexpr char kCurrentProtocol[] = "ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL";
@@ -73,7 +71,7 @@ const TargetCountRow* ParseTargetCount(const std::string& text) {
 }
 
 // The next protocol differs from the one in force, read again.
-bool ProtocolChangePending(const DevicePtr& port) {
+bool ProtocolChangePending(const Core::DevicePtr& port) {
     using KVTSCL_PRIVATE::LookupText;
     port->Refresh();
     return port->HasAttribute(kNextProtocol) && port->HasAttribute(kCurrentProtocol) &&
@@ -141,7 +139,7 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
         direct ? TakeParameter(context.parameters, "numberoftargets", std::string())
                : std::string();
     for (std::size_t i = 0; i < context.targets.Size() && !stop; ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         if (!target->HasOperation(kProtocolOperation)) {
             if (once.Due()) printer.PrintOperationUnavailable(target, kProtocolOperation);
             continue;
@@ -208,7 +206,7 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
         if (port) {
             pending = ProtocolChangePending(target);
         } else {
-            for (const DevicePtr& each : found.ports)
+            for (const Core::DevicePtr& each : found.ports)
                 if (ProtocolChangePending(each)) {
                     pending = true;
                     break;
@@ -233,7 +231,7 @@ void ModifyPortPhyRateLimit(ModifyRun& run) {
     }
     const std::string value = TranslatedWordOrEmpty(kPhyLimit, word);
     for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
         if (!port && !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             if (once.Due())

@@ -30,8 +30,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kPortModeOperation[] = "OPERATION_WRITE_SET_PORT_MODE";
 constexpr char kPortModeName[] = "ATTR_NAME_PORT_MODE";
 constexpr char kPortModeHba[] = "ATTR_VALUE_PORT_MODE_HBA";
@@ -39,7 +37,7 @@ constexpr char kPortModeRaid[] = "ATTR_VALUE_PORT_MODE_QUORVEX";
 constexpr char kPortModeMixed[] = "ATTR_VALUE_PORT_MODE_MIXED";
 
 // The "will remain" text of a port already in the mode asked; null when the port changes.
-const char* UnchangedPortText(const DevicePtr& port, const std::string& value) {
+const char* UnchangedPortText(const Core::DevicePtr& port, const std::string& value) {
     using namespace KVTSCL_PRIVATE;
     const std::string mode = port->GetAttributeString(kPortModeName);
     if (mode == kPortModeHba && value == "hba") return STR_CLI_PORT_REMAINS_HBA;
@@ -49,7 +47,7 @@ const char* UnchangedPortText(const DevicePtr& port, const std::string& value) {
 }
 
 // The question for a port that changes; null when none fits.
-const char* PortModeQuestion(const DevicePtr& port, const std::string& value, bool runtime) {
+const char* PortModeQuestion(const Core::DevicePtr& port, const std::string& value, bool runtime) {
     using namespace KVTSCL_PRIVATE;
     const std::string mode = port->GetAttributeString(kPortModeName);
     if (value == "hba" && (mode == kPortModeRaid || mode == kPortModeMixed))
@@ -67,14 +65,14 @@ const char* PortModeQuestion(const DevicePtr& port, const std::string& value, bo
 
 // Every port below the controller is in mixed mode.
 bool AllPortsMixed(const KVTSCL_PRIVATE::PortTargets& found) {
-    for (const DevicePtr& port : found.ports)
+    for (const Core::DevicePtr& port : found.ports)
         if (!port->AttributeEquals(kPortModeName, kPortModeMixed)) return false;
     return true;
 }
 
 // The controller's own question step without run-time change: the reboot question when the
 // mode changes, else the no-reboot line (printed also after a refused value).
-void AskControllerPortMode(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& controller,
+void AskControllerPortMode(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                            const KVTSCL_PRIVATE::PortTargets& found, const std::string& value,
                            bool& stop) {
     using namespace KVTSCL_PRIVATE;
@@ -99,10 +97,10 @@ void ModifyPortMode(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     const std::string value = TakeParameter(context.parameters, "portmode", std::string());
     if (context.targets.Empty()) return;
-    const DevicePtr first = context.targets[0].first;
+    const Core::DevicePtr first = context.targets[0].first;
     const PortTargets found = FindPortTargets(first);
     const bool allPorts = NamesEveryPort(context.targets, found);
-    const DevicePtr controller = found.controller;
+    const Core::DevicePtr controller = found.controller;
 
     // All ports to HBA while encryption is configured.
     const bool wholeController =
@@ -130,7 +128,7 @@ void ModifyPortMode(ModifyRun& run) {
     bool stop = false;
     bool asked = false;
     for (std::size_t i = 0; i < context.targets.Size() && !stop; ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
         if (!port && !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER_OR_PORT), std::string(),

@@ -31,17 +31,15 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kMigrateOperation[] = "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE";
 constexpr char kMigrationRaid[] = "ATTR_NAME_RAID";
 constexpr char kMigrationStripSize[] = "ATTR_NAME_STRIPE_SIZE_KB";
 constexpr char kMigrationRaid0[] = "ATTR_VALUE_RAID_0";
 
 // The logical drives below the array that are not RAID 0.
-std::size_t CountRedundantLogicalDrives(const DevicePtr& array) {
+std::size_t CountRedundantLogicalDrives(const Core::DevicePtr& array) {
     std::size_t count = 0;
-    for (const DevicePtr& drive :
+    for (const Core::DevicePtr& drive :
          KVTSCL_PRIVATE::DevicesOfTypeBelow(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
         if (!drive->AttributeEquals(kMigrationRaid, kMigrationRaid0)) ++count;
     return count;
@@ -49,10 +47,10 @@ std::size_t CountRedundantLogicalDrives(const DevicePtr& array) {
 
 // The migration releases the array's spares: RAID 0 for the array's only redundant logical drive
 // while the controller does not rebuild onto spares predictively.
-bool MigrationReleasesSpares(const DevicePtr& logicalDrive, const std::string& raid) {
+bool MigrationReleasesSpares(const Core::DevicePtr& logicalDrive, const std::string& raid) {
     if (raid != "0" || logicalDrive->AttributeEquals(kMigrationRaid, kMigrationRaid0)) return false;
-    const DevicePtr array = logicalDrive->GetParent();
-    const DevicePtr controller = KVTSCL_PRIVATE::FindEnclosingController(logicalDrive);
+    const Core::DevicePtr array = logicalDrive->GetParent();
+    const Core::DevicePtr controller = KVTSCL_PRIVATE::FindEnclosingController(logicalDrive);
     return array && controller && array->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
            controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                                        "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED") &&
@@ -61,7 +59,7 @@ bool MigrationReleasesSpares(const DevicePtr& logicalDrive, const std::string& r
 
 // The typed RAID level and strip size against the options the migration offers the logical
 // drive; a refusal (or a "?") prints the options. True when both may go to the operation.
-bool CheckMigrationOptions(StorageUTILS& context, const DevicePtr& logicalDrive,
+bool CheckMigrationOptions(StorageUTILS& context, const Core::DevicePtr& logicalDrive,
                            const std::string& raid, const std::string& parityGroups,
                            const std::string& strip) {
     using namespace KVTSCL_PRIVATE;
@@ -121,7 +119,7 @@ void ModifyRaidMigration(ModifyRun& run) {
     context.RequireTargetType(failed, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
-    const DevicePtr logicalDrive = context.targets[0].first;
+    const Core::DevicePtr logicalDrive = context.targets[0].first;
 
     // A logical drive that is not OK is refused before anything is asked.
     if (!logicalDrive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-using RebuildDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kSetRebuildMode[] = "OPERATION_WRITE_SET_REBUILD_MODE";
 constexpr char kStartRebuild[] = "OPERATION_WRITE_START_REBUILD";
 constexpr char kCurrentRebuildMode[] = "ATTR_NAME_CURRENT_REBUILD_MODE";
@@ -31,7 +29,7 @@ constexpr char kRebuildModeFixed[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_REBUIL
 
 // Performs operationName on the controller with pairs through the perform frame and prints the
 // outcome (nothing on success); the operation must be offered.
-void PerformRebuildOperation(KVTSCL_PRIVATE::ModifyRun& run, const RebuildDevicePtr& controller,
+void PerformRebuildOperation(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                              const char* operationName,
                              const KVTSCL_PRIVATE::AttributePairs& pairs) {
     if (!KVTSCL_PRIVATE::OfferedOperation(run.context.printer, controller, operationName)) return;
@@ -63,7 +61,7 @@ void ModifyRebuildMode(ModifyRun& run) {
         RefuseWordValue(printer, "rebuildmode", value, {"automatic", "manual"});
         failed = true;
     }
-    const RebuildDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!controller->IsAttributeTrue("ATTR_NAME_MODIFY_REBUILD_MODE_SUPPORTED")) {
         printer.PrintError(LookupText(STR_CLI_REBUILD_FLAG_NOT_CHANGEABLE), std::string(), 1);
@@ -86,7 +84,7 @@ void ModifyStartRebuild(ModifyRun& run) {
     bool failed = false;
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const RebuildDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!controller->AttributeEquals(kCurrentRebuildMode, kRebuildModeManual)) {
         context.printer.PrintError(LookupText(STR_CLI_NOT_IN_MANUAL_REBUILD_MODE), std::string(),

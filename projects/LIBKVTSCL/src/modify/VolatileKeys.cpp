@@ -37,7 +37,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 
 constexpr char kDriveOptionsOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
@@ -53,18 +52,18 @@ void ReportVolatileError(const CLIPrinter& printer, const std::string& message) 
 }
 
 // The options the operation publishes on target for attribute (device: the target, or none).
-std::string VolatileOptions(const DevicePtr& target, const char* operation, const char* attribute,
-                            bool withDevice) {
+std::string VolatileOptions(const Core::DevicePtr& target, const char* operation,
+                            const char* attribute, bool withDevice) {
     const OperationPtr op = target->GetOperation(operation);
     if (!op) return std::string();
     return KVTSCL_PRIVATE::DescribeAvailableOptions(
         KVTSCL_PRIVATE::FirstArgumentClass(op->GetCapability(target), attribute), attribute,
-        withDevice ? target : DevicePtr(), std::string(), std::string(), false);
+        withDevice ? target : Core::DevicePtr(), std::string(), std::string(), false);
 }
 
 // "?" answered with the options, any other word refused with them ("Invalid parameters. <word>"
 // and a line end before them); a target without the operation reported unavailable.
-void AnswerVolatileOptions(const CLIPrinter& printer, const DevicePtr& target,
+void AnswerVolatileOptions(const CLIPrinter& printer, const Core::DevicePtr& target,
                            const char* operation, const char* attribute, const std::string& word,
                            const std::string& parameter, bool withDevice) {
     if (!target->HasOperation(operation)) {
@@ -82,7 +81,7 @@ void AnswerVolatileOptions(const CLIPrinter& printer, const DevicePtr& target,
 }
 
 // Performs target's operation with the one argument set from the word, printing the outcome.
-void PerformVolatileSetting(const StorageUTILS& context, const DevicePtr& target,
+void PerformVolatileSetting(const StorageUTILS& context, const Core::DevicePtr& target,
                             const char* operation,
                             const KVTSCL_PRIVATE::AttributePairs& arguments) {
     context.facade.PrintOperationReturn(KVTSCL_PRIVATE::CreateDetail::PerformWith(
@@ -96,14 +95,14 @@ KVTSCL_PRIVATE::AttributePairs OneArgument(const char* attribute, const std::str
     return arguments;
 }
 
-bool ControllerSupportsEncryption(const DevicePtr& controller) {
+bool ControllerSupportsEncryption(const Core::DevicePtr& controller) {
     return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
                                                      "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE");
 }
 
-DevicePtr OwningControllerOf(const StorageUTILS& context) {
-    const DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(context);
-    return first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+Core::DevicePtr OwningControllerOf(const StorageUTILS& context) {
+    const Core::DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(context);
+    return first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
 }
 
 }  // namespace
@@ -122,8 +121,8 @@ void ModifyVolatileEncryptionKeys(ModifyRun& run) {
     context.RequireTargetType(wrongTarget, kVolatileTargetType,
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     stop = stop || wrongTarget;
-    const DevicePtr drive = FirstTargetOf(context);
-    const DevicePtr controller = OwningControllerOf(context);
+    const Core::DevicePtr drive = FirstTargetOf(context);
+    const Core::DevicePtr controller = OwningControllerOf(context);
     if (!controller) return;
     if (!stop && !ControllerSupportsEncryption(controller)) {
         ReportVolatileError(printer, LookupText(STR_CLI_CONTROLLER_NO_ENCRYPTION_SUPPORT));
@@ -190,7 +189,7 @@ void ModifyVolatileKeyAction(ModifyRun& run) {
     context.RequireTargetType(failed, kVolatileTargetType, STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
     if (word == "default") word = "restore";
-    const DevicePtr drive = FirstTargetOf(context);
+    const Core::DevicePtr drive = FirstTargetOf(context);
     if (!IsCryptoOfficerLoggedIn(OwningControllerOf(context))) {
         ReportVolatileError(printer, LookupText(STR_CLI_VOLATILE_KEY_ACTION_LOGIN_REQUIRED));
         return;
@@ -226,8 +225,8 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
-    const DevicePtr target = FirstTargetOf(context);
-    const DevicePtr controller = OwningControllerOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr controller = OwningControllerOf(context);
     if (!ControllerSupportsEncryption(controller)) {
         ReportVolatileError(printer, LookupText(STR_CLI_CONTROLLER_NO_ENCRYPTION_SUPPORT));
         return;

@@ -31,8 +31,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kUnlockOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES";
 constexpr char kBootPassword[] = "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD";
 
@@ -49,7 +47,7 @@ void ModifyUnlockVolumes(ModifyRun& run) {
     TakeFlag(context.parameters, "unlockvolumes");
     std::string password = TakeParameter(context.parameters, "ctrlpassword", std::string());
     SecretScope wipePassword(password);
-    const DevicePtr controller = FirstTargetOf(context);
+    const Core::DevicePtr controller = FirstTargetOf(context);
     if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
         return;
@@ -97,8 +95,9 @@ void ModifyInstantSecureErase(ModifyRun& run) {
     }
     context.RequireTargetType(stop, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     if (!stop && !loginReported && IsExpressLocalEncryption(controller)) {
         printer.PrintError(LookupText(STR_CLI_INSTANT_SECURE_ERASE_EXPRESS_MODE), std::string(), 1);
         stop = true;

@@ -36,8 +36,6 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 constexpr char kOptAttributeName[] = "ATTR_NAME_ATTRIBUTE_NAME";
 constexpr char kOptMinimum[] = "ATTR_NAME_MINIMUM_VALUE";
 constexpr char kOptMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
@@ -185,25 +183,25 @@ std::string SurfaceDelayLine(const Core::Capability& cls) {
 
 // The heading of the boot volume of that id below the controller: a logical drive of that volume
 // id, else a physical drive of that long unique id, else empty.
-std::string BootDriveName(const DeviceHandle& controller, const std::string& id) {
+std::string BootDriveName(const Core::DevicePtr& controller, const std::string& id) {
     if (!controller) return std::string();
     Core::DeviceList devices;
     Core::DeviceFinder logical(controller);
     logical.AddAttribute(kOptType, Core::AttributeValue(kOptLogicalDrive));
     logical.AddAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", Core::AttributeValue(id));
-    if (const DeviceHandle drive = logical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+    if (const Core::DevicePtr drive = logical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
         return GetLogicalDriveTitle(drive, 0);
     Core::DeviceFinder physical(controller);
     physical.AddAttribute(kOptType, Core::AttributeValue(kOptPhysicalDrive));
     physical.AddAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG", Core::AttributeValue(id));
-    if (const DeviceHandle drive = physical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+    if (const Core::DevicePtr drive = physical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
         return GetPhysicalDriveTitle(drive, 0, true);
     return std::string();
 }
 
-std::string BootVolumeLines(const Core::Capability& cls, const DeviceHandle& device) {
-    const DeviceHandle controller =
-        device ? KVTCOMMON::FindOwningController(device) : DeviceHandle();
+std::string BootVolumeLines(const Core::Capability& cls, const Core::DevicePtr& device) {
+    const Core::DevicePtr controller =
+        device ? KVTCOMMON::FindOwningController(device) : Core::DevicePtr();
     const char* const kinds[2][2] = {
         {"ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY", "ATTR_NAME_BOOT_VOLUME_PRIMARY"},
         {"ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"}};
@@ -225,7 +223,7 @@ std::string BootVolumeLines(const Core::Capability& cls, const DeviceHandle& dev
     return lines + OptionLine("none");
 }
 
-std::string CacheFlagLines(const Core::Capability& cls, const DeviceHandle& device) {
+std::string CacheFlagLines(const Core::Capability& cls, const Core::DevicePtr& device) {
     std::string lines;
     for (const char* value : {"ATTR_VALUE_CACHE_FLAG_FLUSH", "ATTR_VALUE_CACHE_FLAG_DISABLE"}) {
         for (auto it = cls.ChildrenBegin(); it != cls.ChildrenEnd(); ++it) {
@@ -241,7 +239,7 @@ std::string CacheFlagLines(const Core::Capability& cls, const DeviceHandle& devi
 // The lines of the two values of a yes/no argument the device's operation accepts; with
 // bothOrSecond only both lines, or the second alone.
 std::string AllowedValueLines(const Common::shared_ptr<Core::Capability>& cls,
-                              const DeviceHandle& device, const char* operationName,
+                              const Core::DevicePtr& device, const char* operationName,
                               const std::string& argument, const char* first, const char* second,
                               bool bothOrSecond) {
     if (!device) return std::string();
@@ -263,7 +261,7 @@ std::string AllowedValueLines(const Common::shared_ptr<Core::Capability>& cls,
 }
 
 std::string WordListLines(const Core::Capability& cls, const std::string& name,
-                          const DeviceHandle& device) {
+                          const Core::DevicePtr& device) {
     std::string lines;
     for (auto it = cls.ChildrenBegin(); it != cls.ChildrenEnd(); ++it) {
         if (!*it) continue;
@@ -279,7 +277,7 @@ std::string WordListLines(const Core::Capability& cls, const std::string& name,
 
 // The data drives of a parity group of the device (an array or a logical drive) for the RAID
 // level and group count chosen; 0 for other devices.
-std::int64_t DataDrivesPerGroup(const DeviceHandle& device, const std::string& raid,
+std::int64_t DataDrivesPerGroup(const Core::DevicePtr& device, const std::string& raid,
                                 const std::string& parityGroups) {
     unsigned short groups = 0;
     Common::ParseUInt16(groups, parityGroups);
@@ -292,7 +290,7 @@ std::int64_t DataDrivesPerGroup(const DeviceHandle& device, const std::string& r
 }
 
 std::string ValueListLines(const Core::Capability& cls, const std::string& name,
-                           const DeviceHandle& device, const std::string& raid,
+                           const Core::DevicePtr& device, const std::string& raid,
                            const std::string& parityGroups, bool driveIds) {
     const bool stripes =
         name == "ATTR_NAME_STRIPE_SIZE_KB" && !raid.empty() && device &&
@@ -351,7 +349,7 @@ bool IsRangeOf(const Core::Capability& cls, const char* name) {
 }
 
 std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityClass,
-                        const std::string& name, const DeviceHandle& device,
+                        const std::string& name, const Core::DevicePtr& device,
                         const std::string& raid, const std::string& parityGroups, bool driveIds) {
     const Core::Capability& cls = *capabilityClass;
     if (IsRangeOf(cls, "ATTR_NAME_VOLUME_SIZE_KB")) return VolumeSizeLines(cls);
@@ -397,8 +395,9 @@ std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityCl
 }
 
 // The first physical drive at or below under that matches (name, value); empty when none.
-DeviceHandle FindDriveBelow(const DeviceHandle& under, const char* name, const std::string& value) {
-    if (!under) return DeviceHandle();
+Core::DevicePtr FindDriveBelow(const Core::DevicePtr& under, const char* name,
+                               const std::string& value) {
+    if (!under) return Core::DevicePtr();
     Core::DeviceFinder finder(under);
     finder.AddAttribute(kOptType, Core::AttributeValue(kOptPhysicalDrive));
     finder.AddAttribute(name, Core::AttributeValue(value));
@@ -408,7 +407,7 @@ DeviceHandle FindDriveBelow(const DeviceHandle& under, const char* name, const s
 // Lines of the drives below the device's controller that selection names, in port, box and bay
 // order; accept decides on a named drive (false: look on among the children).
 template <class Accept, class Line>
-std::string SelectedDriveLines(const DeviceHandle& device,
+std::string SelectedDriveLines(const Core::DevicePtr& device,
                                const Common::shared_ptr<Core::Capability>& selection, Accept accept,
                                Line line) {
     if (!device || !selection) return std::string();
@@ -416,7 +415,7 @@ std::string SelectedDriveLines(const DeviceHandle& device,
         DevicesOfTypeBelow(KVTCOMMON::FindOwningController(device), kOptPhysicalDrive);
     KVTSAL::SortDevicesByPortBoxBay(drives.Begin(), drives.End());
     std::string lines;
-    for (const DeviceHandle& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         const std::string id = drive->GetAttributeString(kOptUniqueId);
         for (auto it = selection->ChildrenBegin(); it != selection->ChildrenEnd(); ++it) {
             if (!*it || (*it)->GetAttributeString(kOptUniqueId) != id || !accept(drive)) continue;
@@ -446,7 +445,7 @@ std::string ListArgumentOptions(Common::shared_ptr<Core::Device> device,
     const Common::shared_ptr<Core::Capability> capability =
         operation && device ? operation->GetCapability(device)
                             : Common::shared_ptr<Core::Capability>();
-    return DescribeAvailableOptions(FirstArgumentClass(capability, name), name, DeviceHandle(),
+    return DescribeAvailableOptions(FirstArgumentClass(capability, name), name, Core::DevicePtr(),
                                     std::string(), std::string(), false);
 }
 
@@ -497,7 +496,7 @@ std::string GetArrayDriveTypeKey(Common::shared_ptr<Core::Device> device) {
 
 bool AreArrayLogicalDrivesOK(Common::shared_ptr<Core::Device> device) {
     if (!IsDeviceType(device, kOptArray)) return true;
-    for (const DeviceHandle& drive : DevicesOfTypeBelow(device, kOptLogicalDrive))
+    for (const Core::DevicePtr& drive : DevicesOfTypeBelow(device, kOptLogicalDrive))
         if (!drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) return false;
     return true;
 }
@@ -510,8 +509,8 @@ std::int64_t CountArrayLogicalDrives(Common::shared_ptr<Core::Device> device) {
 std::string FormatSelectedDrives(Common::shared_ptr<Core::Device> device,
                                  Common::shared_ptr<Core::Capability> selection, bool withType) {
     return SelectedDriveLines(
-        device, selection, [](const DeviceHandle&) { return true; },
-        [withType](const DeviceHandle& drive) {
+        device, selection, [](const Core::DevicePtr&) { return true; },
+        [withType](const Core::DevicePtr& drive) {
             std::string heading = GetPhysicalDriveTitle(drive, 0, true);
             if (!withType) return "   " + heading + "\n";
             if (heading.size() < 27) heading.append(27 - heading.size(), ' ');
@@ -527,11 +526,11 @@ std::string FormatSelectedDrivesOfType(Common::shared_ptr<Core::Device> device,
                                        const std::string& driveType) {
     return SelectedDriveLines(
         device, selection,
-        [&driveType](const DeviceHandle& drive) {
+        [&driveType](const Core::DevicePtr& drive) {
             return driveType == GetDriveTypeKey(drive, true) ||
                    driveType == GetDriveTypeWord(drive, true);
         },
-        [](const DeviceHandle& drive) {
+        [](const Core::DevicePtr& drive) {
             return "   " + GetPhysicalDriveTitle(drive, 0, true) + "\n";
         });
 }
@@ -579,8 +578,8 @@ bool IsParityInitMethodAllowed(Common::shared_ptr<Core::Device> controller, cons
 
 std::string GetLogicalDriveNumberByUniqueId(Common::shared_ptr<Core::Device> device,
                                             const std::string& uniqueId) {
-    const DeviceHandle controller = device ? KVTCOMMON::FindOwningController(device) : device;
-    for (const DeviceHandle& drive : DevicesOfTypeBelow(controller, kOptLogicalDrive))
+    const Core::DevicePtr controller = device ? KVTCOMMON::FindOwningController(device) : device;
+    for (const Core::DevicePtr& drive : DevicesOfTypeBelow(controller, kOptLogicalDrive))
         if (drive->AttributeEquals(kOptUniqueId, uniqueId))
             return IncrementNumberText(drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
     return std::string();
@@ -590,7 +589,7 @@ std::string GetDriveIdByUniqueId(Common::shared_ptr<Core::Device> device,
                                  const std::string& uniqueId) {
     if (device && !IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         device = KVTCOMMON::FindOwningController(device);
-    const DeviceHandle drive = FindDriveBelow(device, kOptUniqueId, uniqueId);
+    const Core::DevicePtr drive = FindDriveBelow(device, kOptUniqueId, uniqueId);
     return drive ? GetPhysicalDriveTitle(drive, 0, false) : std::string();
 }
 

@@ -156,7 +156,7 @@ void AddStateErrors(Core::Device& controller, ErrorFindings& findings) {
 
 // ---- group 2: cache status ----
 
-std::size_t CountLogicalDrivesBelow(const ErrorDevice& controller, const char* driveType,
+std::size_t CountLogicalDrivesBelow(const Core::DevicePtr& controller, const char* driveType,
                                     const char* accelerator) {
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
@@ -170,7 +170,7 @@ std::size_t CountLogicalDrivesBelow(const ErrorDevice& controller, const char* d
 }
 
 // The cache is not configured: warn unless every eligible logical drive bypasses it.
-void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings) {
+void AddCacheNotEnabledError(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     const bool drivesPresent = !controller.AttributeEquals("ATTR_NAME_PHYSICAL_DRIVE_COUNT", "0");
     const bool hbaMode = controller.HasAttribute("ATTR_NAME_CONTROLLER_MODE")
@@ -197,7 +197,7 @@ void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings)
                  "The cache for this controller is not enabled for any eligible logical drive.");
 }
 
-void AddCacheStatusErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddCacheStatusErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     if (!controller.HasAttribute("ATTR_NAME_CACHE_STATUS")) return;
     const std::string status = controller.GetAttributeString("ATTR_NAME_CACHE_STATUS");
@@ -252,7 +252,7 @@ constexpr ErrorValueRule kPowerModeRebootRows[] = {
 
 // ---- groups 5 and 6: pending controller and port mode changes ----
 
-void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddModeChangeErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     if (controller.HasAttribute("ATTR_NAME_CONTROLLER_MODE")) {
         const std::string mode = controller.GetAttributeString("ATTR_NAME_CONTROLLER_MODE");
@@ -271,7 +271,7 @@ void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PORT"));
     Core::DeviceList ports;
     finder.FindAll(ports, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const ErrorDevice& port : ports) {
+    for (const Core::DevicePtr& port : ports) {
         if (!port->AttributeEquals("ATTR_NAME_PORT_MODE_CHANGED",
                                    "ATTR_VALUE_PORT_MODE_CHANGED_TRUE"))
             continue;
@@ -537,7 +537,7 @@ void AddActivationErrors(Core::Device& controller, ErrorFindings& findings) {
 
 }  // namespace
 
-void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddArrayControllerErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     AddStateErrors(controller, findings);                                 // 1
     AddCacheStatusErrors(device, findings);                               // 2

@@ -20,7 +20,6 @@ namespace Operations {
 
 namespace {
 
-using ControllerKeyPtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
@@ -32,7 +31,7 @@ constexpr std::size_t kForeignKeyNameBytes = 32;
 constexpr std::uint32_t kCacheEnabled = 0x01;
 constexpr std::uint32_t kSkipBootPassword = 0x02;
 
-Schema::ArrayController* ControllerKeyController(const ControllerKeyPtr& device) {
+Schema::ArrayController* ControllerKeyController(const Core::DevicePtr& device) {
     return dynamic_cast<Schema::ArrayController*>(device.Get());
 }
 
@@ -143,10 +142,10 @@ Core::OperationReturn WriteSetEncryptionRescanKeys::visit(Schema::ArrayControlle
 Core::FilterReturn WriteSetEncryptionUnlockVolumeFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const ControllerKeyPtr controller =
+    const Core::DevicePtr controller =
         ControllerKeyController(device)
             ? device
-            : (device ? Schema::FindOwningController(device) : ControllerKeyPtr());
+            : (device ? Schema::FindOwningController(device) : Core::DevicePtr());
     Encryption engine(ControllerKeyController(controller));
     if (!engine.HasController()) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);

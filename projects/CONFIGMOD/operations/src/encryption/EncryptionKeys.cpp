@@ -24,10 +24,10 @@ namespace {
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
+using Core::DevicePtr;
 using EncryptionFrame::AnyLogicalDrive;
 using EncryptionFrame::CapabilityPtr;
 using EncryptionFrame::ChoiceClass;
-using EncryptionFrame::DevicePtr;
 using EncryptionFrame::IsEncryptedVolume;
 using EncryptionFrame::IsKeyTransforming;
 using EncryptionFrame::IsVolumeWithoutKey;
@@ -56,7 +56,7 @@ private:
 
 // The filter steps after the frame of the operations that need a crypto officer password and a
 // current login, and the privilege of mask.
-void LoggedInWithPrivilegeSteps(Core::FilterReturn& answer, const DevicePtr& device,
+void LoggedInWithPrivilegeSteps(Core::FilterReturn& answer, const Core::DevicePtr& device,
                                 std::uint32_t mask) {
     Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), device);
     EncryptionFrame::PrivilegeStep(answer, device, mask);
@@ -83,7 +83,7 @@ CapabilityPtr MasterKeyClass(bool local) {
                  : EncryptionFrame::FreeTextClass(ATTR_NAME_KEK_NAME, "1", "63");
 }
 
-CapabilityPtr MasterKeyCapability(const DevicePtr& device) {
+CapabilityPtr MasterKeyCapability(const Core::DevicePtr& device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     Encryption engine = Encryption::EncryptionFromDevice(device);
@@ -121,7 +121,7 @@ namespace {
 
 class WriteSetEncryptionModeKeyNameFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kKeyMask);
@@ -147,7 +147,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeKeyName::pFilterImpl() co
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionModeKeyName::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     return MasterKeyCapability(device);
 }
 
@@ -163,7 +163,7 @@ namespace {
 
 class WriteSetEncryptionKEKFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kKeyMask);
@@ -198,7 +198,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionKEK::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionKEKFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionKEK::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionKEK::GetCapability(Core::DevicePtr device) {
     return MasterKeyCapability(device);
 }
 
@@ -214,7 +214,7 @@ namespace {
 
 class WriteSetEncryptionModeKeyManagerFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kModeMask);
@@ -247,7 +247,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeKeyManager::pFilterImpl()
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionModeKeyManager::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool localOffered =
@@ -314,7 +314,7 @@ namespace {
 // service the roles grant for it, like the other key settings.
 class WriteSetEncryptionSetServerNameFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), device);
         LoggedInWithPrivilegeSteps(answer, device, kServerNameMask);
@@ -331,7 +331,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionSetServerName::pFilterImpl() 
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionSetServerNameFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionSetServerName::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionSetServerName::GetCapability(
+    Core::DevicePtr) {
     CapabilityPtr capability(new Core::Capability());
     CapabilityPtr name = EncryptionFrame::TextClass(ATTR_NAME_ENCRYPTION_SERVER_NAME,
                                                     ATTR_VALUE_INSTANCE_RANGE_OPEN);
@@ -375,7 +376,7 @@ bool RebootPendingForRemoteKeys(const Core::Device& controller) {
 
 class WriteSetEncryptionModeEnableFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kModeMask);
@@ -413,7 +414,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeEnable::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeEnableFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionModeEnable::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionModeEnable::GetCapability(
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool enabled = ControllerEncryptionOn(*device);
@@ -466,7 +468,7 @@ namespace {
 
 class WriteSetEncryptionModeMixedVolsFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         EncryptionFrame::FeatureStep(answer, *device,
@@ -488,7 +490,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeMixedVols::pFilterImpl() 
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionModeMixedVols::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool mixed = Encryption::EncryptionFromDevice(device).CanCreatePlaintext();
@@ -530,7 +532,7 @@ bool FactoryEncryptedVolume(const Core::Device& drive) {
 class WriteSetEncryptionReturnToFactoryFilter : public Core::Filter {
 public:
     // No one-button step: the return to factory is the way out of one-button mode.
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), device);
         Chain(answer, FilterEncryptionStatus(), device);
@@ -573,7 +575,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionReturnToFactory::pFilterImpl(
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionReturnToFactory::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool localKey = device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&

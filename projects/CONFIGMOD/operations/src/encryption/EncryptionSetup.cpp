@@ -27,8 +27,8 @@ namespace {
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
+using Core::DevicePtr;
 using EncryptionFrame::CapabilityPtr;
-using EncryptionFrame::DevicePtr;
 
 constexpr std::size_t kPasswordLength = 12;
 constexpr std::size_t kRecoveryAnswerLength = 32;
@@ -88,7 +88,7 @@ const char* BlockingReason(const Core::Device& drive) {
 
 class WriteSetEncryptionOneButtonSetupFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), device);
         Chain(answer, FilterEncryptionStatus(), device);
@@ -105,7 +105,7 @@ public:
         const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(device);
         for (auto it = drives.Begin(); it != drives.End(); ++it) {
             if (!*it) continue;
-            const DevicePtr array = Schema::FindOwningArray(*it);
+            const Core::DevicePtr array = Schema::FindOwningArray(*it);
             if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA))
                 continue;
             if (const char* reason = BlockingReason(**it)) {
@@ -134,10 +134,10 @@ bool OfficerPasswordSet(const Core::Device& controller) {
 }
 
 // Every logical drive on a data array (or on none) is OK and its stripe fits a transform.
-bool VolumesReadyForAutomaticSetup(const DevicePtr& controller) {
+bool VolumesReadyForAutomaticSetup(const Core::DevicePtr& controller) {
     return !AnyLogicalDrive(controller, [](const Core::Device& drive) {
-        const DevicePtr self = const_cast<Core::Device&>(drive).GetSelf();
-        const DevicePtr array = Schema::FindOwningArray(self);
+        const Core::DevicePtr self = const_cast<Core::Device&>(drive).GetSelf();
+        const Core::DevicePtr array = Schema::FindOwningArray(self);
         if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA))
             return false;
         return !drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
@@ -148,18 +148,18 @@ bool VolumesReadyForAutomaticSetup(const DevicePtr& controller) {
 // The logical drives the setup may encode: OK, not a cache volume and not yet encrypted, on an
 // array that is a healthy, idle data array. The tree was read before encryption was enabled, so the
 // volumes' plaintext attribute may be absent.
-VolumeList OneButtonEncodableDrives(const DevicePtr& controller) {
+VolumeList OneButtonEncodableDrives(const Core::DevicePtr& controller) {
     VolumeList kept;
     if (!controller) return kept;
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller);
     for (auto it = drives.Begin(); it != drives.End(); ++it) {
-        const DevicePtr& drive = *it;
+        const Core::DevicePtr& drive = *it;
         if (!drive || !drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
             drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                    ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) ||
             IsEncryptedVolume(*drive))
             continue;
-        const DevicePtr array = Schema::FindOwningArray(drive);
+        const Core::DevicePtr array = Schema::FindOwningArray(drive);
         if (!array) {
             kept.PushBack(drive);
             continue;
@@ -182,7 +182,7 @@ VolumeList OneButtonEncodableDrives(const DevicePtr& controller) {
 
 class WriteSetEncryptionModeFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameAndStatusSteps(answer, device);
         if (answer.IsAvailable() &&
@@ -308,7 +308,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionOneButtonSetup::pFilterImpl()
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionOneButtonSetup::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device || OneButtonEncodableDrives(device).Size() == 0 ||
         device->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_DRAVEL) ||
@@ -342,7 +342,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionMode::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     Encryption engine = Encryption::EncryptionFromDevice(device);
@@ -451,7 +451,7 @@ Core::OperationReturn WriteSetEncryptionMode::visit(Schema::ArrayController& dev
 
 void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
                                          Core::OperationReturn& result) {
-    const DevicePtr self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     Encryption engine(&device);
     const bool localNow = engine.IsLocalKeyMode();
     const bool enabledNow = engine.IsEncryptionEnabled();

@@ -53,7 +53,7 @@ ManageBranch BranchOf(const std::string& type) {
 
 // The drives the capability offers for the type (or the other value of its pair); false when
 // the type is not offered now.
-bool OfferedDrivesFor(const TransformDevice& array, const TransformCapability& capability,
+bool OfferedDrivesFor(const Core::DevicePtr& array, const TransformCapability& capability,
                       ManageBranch branch, const std::string& type, std::set<std::string>& ids) {
     if (type == ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR) {
         // Not offered by the capability; its own filter and choice decide.
@@ -90,7 +90,7 @@ Common::shared_ptr<Core::Filter> WriteManageDataDrives::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!controller || !dynamic_cast<Schema::Array*>(array.Get())) return root;
     const bool onBoot = array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR);
     const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_TRANSFORMATION_TYPE);
@@ -168,7 +168,7 @@ Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
 }
 
 Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
+    const Core::DevicePtr array = schemaArray.GetSelf();
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     if (!HasAttribute(ATTR_NAME_TRANSFORMATION_TYPE))
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_TRANSFORMATION_TYPE);
@@ -178,7 +178,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
     if (!result.IsSuccess()) return result;
     const std::string type = GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
     const ManageBranch branch = BranchOf(type);
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     std::set<std::string> offered;
     // An unknown type, or one not offered now, names no transformation to carry out.
     if (branch == ManageBranch::None || !controller ||
@@ -197,7 +197,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
     TransformDeviceList chosenDrives;
     const PhysicalDriveMap& data = schemaArray.GetDataDriveMap();
     for (const std::string& id : ids) {
-        const TransformDevice drive = FindPhysicalDriveById(controller, id);
+        const Core::DevicePtr drive = FindPhysicalDriveById(controller, id);
         // Only what the choice offers: another array's drive would be overwritten.
         if (!drive || offered.count(id) == 0) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
@@ -269,7 +269,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             if (const char* refusal =
                     ShrinkCountRefusal(array, dataCount, dataCount - chosenCount, groups))
                 return Core::OperationReturn::Failure(refusal);
-            const TransformDevice adapter = Schema::FindOwningAdapter(array);
+            const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
             if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
                 !SparesFitRemainingDataDrives(schemaArray, adapter, removed)) {
                 PhysicalDriveMap none = PhysicalDriveMap::CopyFrom(schemaArray.GetSpareDriveMap());
@@ -281,7 +281,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             return plan->ApplyConfiguration(false, secured);
         }
         case ManageBranch::Replace: {
-            const TransformDevice target =
+            const Core::DevicePtr target =
                 PublishNewArray(result, controller, chosen, interface, TransformDeviceList());
             if (!target) return result;
             if (target.Get() == array.Get()) {

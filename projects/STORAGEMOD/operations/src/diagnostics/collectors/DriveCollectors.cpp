@@ -51,7 +51,7 @@ bool IsSolidStateDrive(const Core::Device& drive) {
     return false;
 }
 
-bool IsSkeldorAdapter(const ReadDeviceDiagnosticInfo::DeviceHandle& adapter) {
+bool IsSkeldorAdapter(const Core::DevicePtr& adapter) {
     return adapter && adapter->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
 }
@@ -108,8 +108,8 @@ constexpr char kInterfacePrefix[] = "ATTR_VALUE_INTERFACE_";
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& drive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Node root = PublishRoot(drive, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, result);
-    const DeviceHandle self = drive.GetSelf();
-    const DeviceHandle adapter = Schema::FindOwningAdapter(drive.GetParent());
+    const Core::DevicePtr self = drive.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive.GetParent());
     const auto index = static_cast<unsigned short>(drive.GetDriveMapIndex());
     BMICDevice& controller = drive;
     SCSIDevice& scsi = drive;
@@ -206,7 +206,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& 
     Core::DeviceList seps;
     finder.FindAll(seps, Core::DeviceFinder::DIRECTION_DOWN);
     if (seps.Empty()) return result;
-    const DeviceHandle first = *seps.begin();
+    const Core::DevicePtr first = *seps.begin();
     if (!first || !first->HasAttribute(ATTR_NAME_PRODUCT_ID)) return result;
     auto* transport = dynamic_cast<SCSIDevice*>(first.Get());
     if (transport == nullptr) return result;
@@ -227,7 +227,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& 
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::TapeDrive& tape) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Node root = PublishRoot(tape, ATTR_VALUE_TYPE_TAPE_DRIVE, result);
-    const DeviceHandle controller = Schema::FindOwningController(tape.GetParent());
+    const Core::DevicePtr controller = Schema::FindOwningController(tape.GetParent());
     const unsigned short index = tape.GetDeviceNumber();
     BMICDevice& transport = tape;
 

@@ -114,7 +114,7 @@ bool DisableCodeIsCritical(std::uint64_t code) {
 
 // The drive-number texts of the logical drives below the controller's adapter; empty when the
 // controller is outside a tree (no adapter to search from).
-std::set<std::string> ExistingLogicalDrives(const ReadDeviceDiagnosticInfo::DeviceHandle& self) {
+std::set<std::string> ExistingLogicalDrives(const Core::DevicePtr& self) {
     return MemberAnnotations::NumberTextsBelow(
         Schema::FindOwningAdapter(self), ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER);
 }
@@ -134,7 +134,7 @@ void AddLogicalDriveBit(const ReadDeviceDiagnosticInfo::Node& member, std::uint1
 
 void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, Node parent) {
     auto* controller = dynamic_cast<Core::Device*>(&transport);
-    const DeviceHandle self = controller != nullptr ? controller->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = controller != nullptr ? controller->GetSelf() : Core::DevicePtr();
     const std::set<std::string> drives =
         self ? ExistingLogicalDrives(self) : std::set<std::string>();
 
@@ -236,7 +236,7 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
     }
 
     // Backup members only where the adapter reports it can tell them.
-    const DeviceHandle adapter = self ? Schema::FindOwningAdapter(self) : DeviceHandle();
+    const Core::DevicePtr adapter = self ? Schema::FindOwningAdapter(self) : Core::DevicePtr();
     if (adapter && adapter->AttributeEquals(
                        "ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
                        "ATTR_VALUE_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED_TRUE")) {

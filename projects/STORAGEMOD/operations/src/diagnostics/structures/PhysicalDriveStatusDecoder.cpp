@@ -323,7 +323,7 @@ void ReadDeviceDiagnosticInfo::DecodePhysicalDriveStatus(BMICDevice& transport, 
     ResetFieldExclusions();
     auto* device = dynamic_cast<Core::Device*>(&transport);
     // A device outside the tree has no handle: it reads as a non-drive, LUN 0.
-    const DeviceHandle self = device != nullptr ? device->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = device != nullptr ? device->GetSelf() : Core::DevicePtr();
     std::uint8_t lun = 0;
     if (self && self->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
         if (const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(self.Get()))

@@ -283,7 +283,7 @@ void ReadDeviceDiagnosticInfo::DecodeSenseBusParameters(BMICDevice& transport, N
         return;
     }
     auto* device = dynamic_cast<Core::Device*>(&transport);
-    const DeviceHandle self = device != nullptr ? device->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = device != nullptr ? device->GetSelf() : Core::DevicePtr();
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kSbpStructure));
     const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));
