@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr char kRaidAndCachePolicy[] = "STR_RAID_AND_CACHE_WRITE_POLICY";
 constexpr char kPolicyJoin[] = "_WITH_";
-constexpr char kWriteBack[] = "ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK";
 constexpr char kCacheLinePrefix[] = "STR_KIB|";
 
 // What a caching array switches off, as one list.
@@ -216,13 +216,16 @@ void CheckCreateCachingLogicalDrive(SubmittedCheck& c) {
         if (!version1)
             for (const auto& [name, value] : c.Pairs) {
                 if (name != kRaidAndCachePolicy) continue;
-                if (StartsWith(value, std::string(kWriteBack) + kPolicyJoin) && master &&
+                if (StartsWith(value, std::string(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK) +
+                                          kPolicyJoin) &&
+                    master &&
                     master->AttributeEquals("ATTR_NAME_NO_BATTERY_WRITE_CACHE",
                                             "ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED") &&
                     !master->AttributeEquals("ATTR_NAME_BATTERY_STATUS",
                                              "ATTR_VALUE_BATTERY_STATUS_OK"))
                     c.Confirm("STR_NOTE_SSD_CACHING_WRITEBACK_WITH_NO_BATTERY", "CONFIRMCRITICAL");
-                if (value == std::string(kWriteBack) + kPolicyJoin + "ATTR_VALUE_RAID_0")
+                if (value == std::string(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK) + kPolicyJoin +
+                                 "ATTR_VALUE_RAID_0")
                     c.Confirm("STR_NOTE_MODIFY_SSD_CACHING_WRITEBACK_RAID_0");
             }
         const Core::DevicePtr array = CachingArrayFor(c.Device, master);

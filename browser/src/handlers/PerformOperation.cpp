@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -28,9 +29,7 @@ using Lines = Common::vector<std::string>;
 
 constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
 // The logical drives a failed creation left on the controller (numbers, comma-separated).
-constexpr const char* kLogicalDrivesCreated = "ATTR_NAME_LOGICAL_DRIVES_CREATED";
 // Those it made and deleted again.
-constexpr const char* kLogicalDrivesTakenBack = "ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK";
 
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
@@ -79,12 +78,12 @@ void AddWhatWasDone(const std::string& operationId, const Core::DevicePtr& devic
     // A drive the controller made before a later step failed is named above, whether it went
     // again or stayed (a retry would then make a second one): the tree must be read again. A
     // creation that leaves nothing leaves no array of its own.
-    if (result.HasAttribute(kLogicalDrivesCreated)) {
+    if (result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED)) {
         arrayDeleted = true;
         return;
     }
     if (!arrayDeleted) arrayDeleted = DeleteEmptyCreatedArray(device, messages);
-    if (result.HasAttribute(kLogicalDrivesTakenBack)) arrayDeleted = true;
+    if (result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK)) arrayDeleted = true;
 }
 
 std::string AttributeOf(const Core::DevicePtr& device, const char* name) {
@@ -296,16 +295,20 @@ void SALOperationHandler::AddFailureMessages(Lines& messages, const std::string&
         }
         messages.PushBack(generic ? std::string("STR_ENCRYPTION_CONTROLLER_PASSWORD_LOGIN_ERROR")
                                   : reason);
-        const char* left =
-            "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT";
-        const char* timer = "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER";
-        if (!DeviceHasAttribute(Device, left)) return;
-        const std::string attempts = AttributeOf(Device, left);
+        if (!DeviceHasAttribute(
+                Device, ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT))
+            return;
+        const std::string attempts = AttributeOf(
+            Device, ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT);
         messages.PushBack("STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT|" +
                           attempts);
-        if (attempts == "0" && DeviceHasAttribute(Device, timer))
-            messages.PushBack("STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER|" +
-                              AttributeOf(Device, timer));
+        if (attempts == "0" &&
+            DeviceHasAttribute(Device,
+                               ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER))
+            messages.PushBack(
+                "STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER|" +
+                AttributeOf(Device,
+                            ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER));
     } else if (id == "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE" && generic) {
         if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             messages.PushBack("STR_NOTE_MANAGED_SED_IMPORT_FOREIGN_DRIVE_FAILED");

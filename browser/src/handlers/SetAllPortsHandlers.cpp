@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
@@ -23,9 +25,6 @@ constexpr char kSetPortMode[] = "OPERATION_WRITE_SET_PORT_MODE";
 constexpr char kSetPhyLimit[] = "OPERATION_WRITE_SET_PORT_PHY_LIMIT";
 constexpr char kSetDiscovery[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
 
-constexpr char kModeHba[] = "ATTR_VALUE_PORT_MODE_HBA";
-constexpr char kModeRaid[] = "ATTR_VALUE_PORT_MODE_QUORVEX";
-constexpr char kModeMixed[] = "ATTR_VALUE_PORT_MODE_MIXED";
 constexpr char kModeSeparately[] = "STR_SET_PORT_MODE_SET_TYPE_SEPARATELY";
 constexpr char kModeForPort[] = "STR_SEL_PORT_MODE_FOR_PORT_";
 constexpr char kPhySeparately[] = "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY";
@@ -34,19 +33,17 @@ constexpr char kDiscoveryChoice[] = "STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTION
 constexpr char kDiscoverySeparately[] = "STR_SET_BACKPLANE_DISCOVERY_PROTOCOL_SEPARATELY";
 constexpr char kDiscoveryForPort[] = "STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_X";
 constexpr char kTargetCountForPort[] = "STR_SEL_TARGET_COUNT_FOR_PORT_X";
-constexpr char kDirectAttach[] = "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH";
 constexpr char kNoLongerValid[] = "STR_ERROR_DEVICE_NO_LONGER_VALID";
 constexpr char kNoLongerSupported[] = "STR_ERROR_OPERATION_NO_LONGER_SUPPORTED";
-constexpr char kUnknownReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 
 struct AllPortsMode {
     const char* mode;
     const char* allPorts;
 };
 constexpr AllPortsMode kAllPortsModes[] = {
-    {kModeRaid, "ATTR_VALUE_ALL_PORT_MODE_QUORVEX"},
-    {kModeHba, "ATTR_VALUE_ALL_PORT_MODE_HBA"},
-    {kModeMixed, "ATTR_VALUE_ALL_PORT_MODE_MIXED"},
+    {ATTR_VALUE_PORT_MODE_QUORVEX, "ATTR_VALUE_ALL_PORT_MODE_QUORVEX"},
+    {ATTR_VALUE_PORT_MODE_HBA, "ATTR_VALUE_ALL_PORT_MODE_HBA"},
+    {ATTR_VALUE_PORT_MODE_MIXED, "ATTR_VALUE_ALL_PORT_MODE_MIXED"},
 };
 
 std::string AllPortsValueOf(const std::string& mode) {
@@ -164,7 +161,7 @@ void RunOnPort(const Core::DevicePtr& port, const char* operation, const NameVal
             break;
         case DeviceRunOutcome::NoStatus:
             lines.PushBack(PortNameLine(port));
-            lines.PushBack(kUnknownReason);
+            lines.PushBack(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             break;
         case DeviceRunOutcome::Failed:
             if (nameOnFailure) lines.PushBack(PortNameLine(port));
@@ -243,20 +240,21 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
         if (OffersOperation(port, kSetPortMode)) {
             offering.PushBack(port->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         } else {
-            const bool hba = port->HasAttribute(ATTR_NAME_PENDING_PORT_MODE)
-                                 ? port->AttributeEquals(ATTR_NAME_PENDING_PORT_MODE,
-                                                         "ATTR_VALUE_PENDING_PORT_MODE_HBA")
-                                 : port->AttributeEquals("ATTR_NAME_PORT_MODE", kModeHba);
+            const bool hba =
+                port->HasAttribute(ATTR_NAME_PENDING_PORT_MODE)
+                    ? port->AttributeEquals(ATTR_NAME_PENDING_PORT_MODE,
+                                            "ATTR_VALUE_PENDING_PORT_MODE_HBA")
+                    : port->AttributeEquals("ATTR_NAME_PORT_MODE", ATTR_VALUE_PORT_MODE_HBA);
             allHba = allHba && hba;
         }
     }
     const std::string choice = SubmittedChoice(SubmittedValues);
     const std::string mode = ModeOfAllPortsValue(choice);
-    if (mode == kModeRaid || mode == kModeMixed) {
+    if (mode == ATTR_VALUE_PORT_MODE_QUORVEX || mode == ATTR_VALUE_PORT_MODE_MIXED) {
         allHba = false;
     } else if (mode.empty()) {
         for (std::size_t i = 1; i < SubmittedValues.Size() && allHba; ++i)
-            allHba = SubmittedValues[i].second == kModeHba;
+            allHba = SubmittedValues[i].second == ATTR_VALUE_PORT_MODE_HBA;
     }
     if (allHba && Device && Device->IsAttributeFalse("ATTR_NAME_HBA_ENCRYPTION_SUPPORTED") &&
         Device->IsAttributeTrue("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET")) {
@@ -282,8 +280,9 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
                     if (pass == 1) lines.PushBack(kNoLongerValid);
                     continue;
                 }
-                const bool runs =
-                    pass == 1 ? (value == kModeMixed || value == kModeRaid) : value == kModeHba;
+                const bool runs = pass == 1 ? (value == ATTR_VALUE_PORT_MODE_MIXED ||
+                                               value == ATTR_VALUE_PORT_MODE_QUORVEX)
+                                            : value == ATTR_VALUE_PORT_MODE_HBA;
                 if (!runs) continue;
                 const std::string text = SetPortMode(port, value);
                 if (text.empty()) continue;
@@ -441,7 +440,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
             if (!found) continue;
             NameValueList arguments =
                 OneArgument("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", protocol);
-            if (protocol == kDirectAttach)
+            if (protocol == ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH)
                 arguments.PushBack(PortPair("ATTR_NAME_TARGET_COUNT", count));
             RunOnPort(port, kSetDiscovery, arguments, lines, true);
         }

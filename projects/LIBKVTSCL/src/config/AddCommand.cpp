@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -47,8 +48,6 @@ using KVTSCL_PRIVATE::FormatString;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kExpandOperation[] = "OPERATION_WRITE_EXPAND_ARRAY";
-constexpr char kExpandType[] = "ATTR_NAME_EXPAND_TYPE";
-constexpr char kUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 void SetExpandArgument(const OperationPtr& operation, const char* name, const std::string& value) {
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
@@ -98,7 +97,8 @@ struct ExpandChoice {
 
 // Puts the drive on the operation and counts it.
 void SelectDrive(ExpandRun& run, const Core::DevicePtr& drive) {
-    SetExpandArgument(run.operation, kUniqueId, drive->GetAttributeString(kUniqueId));
+    SetExpandArgument(run.operation, ATTR_NAME_UNIQUE_ID,
+                      drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     ++run.selected;
 }
 
@@ -111,8 +111,8 @@ std::set<std::string> OfferedDriveIds(const CapabilityPtr& capability) {
         for (auto choice = (*type)->ChildrenBegin(); choice != (*type)->ChildrenEnd(); ++choice)
             for (auto cls = (*choice)->ChildrenBegin(); cls != (*choice)->ChildrenEnd(); ++cls)
                 for (auto drive = (*cls)->ChildrenBegin(); drive != (*cls)->ChildrenEnd(); ++drive)
-                    if ((*drive)->HasAttribute(kUniqueId))
-                        ids.insert((*drive)->GetAttributeString(kUniqueId));
+                    if ((*drive)->HasAttribute(ATTR_NAME_UNIQUE_ID))
+                        ids.insert((*drive)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -188,14 +188,15 @@ bool OpenExpansion(StorageCLI& cli, ExpandRun& run) {
     if (!run.operation) return false;
     run.operation->ClearAttributes();
     run.capability = run.operation->GetCapability(run.array);
-    run.typeClass = FirstArgumentClass(run.capability, kExpandType);
+    run.typeClass = FirstArgumentClass(run.capability, ATTR_NAME_EXPAND_TYPE);
     run.dataDrives = AssociatedDevices(run.array, "ASSOCIATION_DATA_DRIVE");
     for (const Core::DevicePtr& drive : run.dataDrives) {
         const double size = DriveSizeMiB(drive);
         if (size < run.smallestSize) {
             run.smallestSize = size;
-            run.smallestId =
-                GetDriveIdByUniqueId(run.controller, drive->GetAttributeString(kUniqueId)) + ",";
+            run.smallestId = GetDriveIdByUniqueId(run.controller,
+                                                  drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)) +
+                             ",";
         }
     }
     return true;
@@ -247,7 +248,7 @@ void CheckNamedDrive(const CLIPrinter& printer, ExpandRun& run, const std::strin
             failed = true;
     }
     if (!failed) {
-        const std::string uniqueId = drive->GetAttributeString(kUniqueId);
+        const std::string uniqueId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         bool duplicate = false;
         for (const std::string& known : run.seen) duplicate = duplicate || known == uniqueId;
         if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
@@ -301,15 +302,16 @@ bool SelectNamedDrives(const CLIPrinter& printer, ExpandRun& run) {
 // drive, or the drives named; false when the expansion ends here.
 bool SelectExpansionDrives(const CLIPrinter& printer, ExpandRun& run) {
     if (run.drives == "?") {
-        const CapabilityPtr queryType = FindMatchingInstance(
-            run.typeClass, kExpandType, CLIValueToAttributeValue(kExpandType, run.parity));
+        const CapabilityPtr queryType =
+            FindMatchingInstance(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                 CLIValueToAttributeValue(ATTR_NAME_EXPAND_TYPE, run.parity));
         if (!queryType) return true;
-        printer.PrintLine(DescribeAvailableOptions(FirstArgumentClass(queryType, kUniqueId),
-                                                   kUniqueId, run.array, std::string(),
-                                                   std::string(), true));
-        const CapabilityPtr chosen =
-            FindMatchingInstance(run.typeClass, kExpandType, ExpandTypeOfWord(run.parity));
-        const CapabilityPtr driveClass = FirstArgumentClass(chosen, kUniqueId);
+        printer.PrintLine(DescribeAvailableOptions(
+            FirstArgumentClass(queryType, ATTR_NAME_UNIQUE_ID), ATTR_NAME_UNIQUE_ID, run.array,
+            std::string(), std::string(), true));
+        const CapabilityPtr chosen = FindMatchingInstance(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                                          ExpandTypeOfWord(run.parity));
+        const CapabilityPtr driveClass = FirstArgumentClass(chosen, ATTR_NAME_UNIQUE_ID);
         if (driveClass) printer.PrintLine(DriveCountRangeLine(driveClass));
         return false;
     }
@@ -382,21 +384,24 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
 
     choice.expandType = ExpandTypeOfWord(run.parity);
     const CapabilityPtr chosen =
-        FindMatchingInstance(run.typeClass, kExpandType, choice.expandType);
+        FindMatchingInstance(run.typeClass, ATTR_NAME_EXPAND_TYPE, choice.expandType);
     if (run.parity == "?") {
         run.operation->ClearAttributes();
-        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, Core::DevicePtr(),
-                                                   std::string(), std::string(), false));
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                                   Core::DevicePtr(), std::string(), std::string(),
+                                                   false));
         return false;
     }
     if (!chosen) {
         run.operation->ClearAttributes();
-        PrintArrayError(printer, BuildInvalidValueMessage(run.array, kExpandType, run.parityWord));
-        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, Core::DevicePtr(),
-                                                   std::string(), std::string(), false));
+        PrintArrayError(printer,
+                        BuildInvalidValueMessage(run.array, ATTR_NAME_EXPAND_TYPE, run.parityWord));
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                                   Core::DevicePtr(), std::string(), std::string(),
+                                                   false));
         return false;
     }
-    const CapabilityPtr driveClass = FirstArgumentClass(chosen, kUniqueId);
+    const CapabilityPtr driveClass = FirstArgumentClass(chosen, ATTR_NAME_UNIQUE_ID);
     if (!driveClass) {
         run.operation->ClearAttributes();
         return false;
@@ -431,7 +436,7 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
 // reported.
 void PerformExpansion(StorageCLI& cli, const ExpandRun& run, const ExpandChoice& choice) {
     const CLIPrinter& printer = cli.Printer();
-    SetExpandArgument(run.operation, kExpandType, choice.expandType);
+    SetExpandArgument(run.operation, ATTR_NAME_EXPAND_TYPE, choice.expandType);
     if (run.selected == 0) {
         run.operation->ClearAttributes();
         PrintArrayError(printer, LookupText(STR_CLI_ADD_NO_DRIVES_OF_SIZE));

@@ -34,6 +34,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -47,12 +48,10 @@ using KVTSCL_PRIVATE::LookupText;
 constexpr char kMoveArray[] = "OPERATION_WRITE_MOVE_ARRAY";
 constexpr char kMoveAcrossBoot[] = "OPERATION_WRITE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR";
 constexpr char kReplaceArray[] = "OPERATION_WRITE_REPLACE_ARRAY";
-constexpr char kChangeUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kChangeInterface[] = "ATTR_NAME_INTERFACE";
 constexpr char kNoOptionsLine[] = "\n   ";
 
 std::string UniqueIdOf(const Core::DevicePtr& device) {
-    return device->GetAttributeString(kChangeUniqueId);
+    return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
 bool ListsDevice(const Core::DeviceList& devices, const Core::DevicePtr& device) {
@@ -95,7 +94,7 @@ bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
     const CapabilityPtr typeClass = FirstArgumentClass(
         array->GetOperation(kReplaceArray)->GetCapability(array), "ATTR_NAME_REPLACE_TYPE");
     if (!typeClass) return false;
-    const std::string wanted = CLIValueToAttributeValue(kChangeInterface, request);
+    const std::string wanted = CLIValueToAttributeValue(ATTR_NAME_INTERFACE, request);
     for (auto type = typeClass->ChildrenBegin(); type != typeClass->ChildrenEnd(); ++type) {
         if (!(*type)->AttributeEquals("ATTR_NAME_REPLACE_TYPE",
                                       "ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY"))
@@ -259,7 +258,7 @@ bool FindDriveChangeCandidates(StorageCLI& cli, DriveChange& change) {
         if (change.array->HasOperation(change.chosen) && change.typeMatch) {
             const CapabilityPtr driveClass = FirstArgumentClass(
                 change.array->GetOperation(change.chosen)->GetCapability(change.array),
-                kChangeUniqueId);
+                ATTR_NAME_UNIQUE_ID);
             DeviceVector sorted;
             for (const Core::DevicePtr& drive : change.physical)
                 if (HasChildWithUniqueId(driveClass, UniqueIdOf(drive))) sorted.PushBack(drive);
@@ -431,12 +430,12 @@ bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& o
             if (UniqueIdOf(drive) != UniqueIdOf(*it)) continue;
             matched = true;
             selected.PushBack(drive);
-            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kChangeUniqueId,
+            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
                                     Core::AttributeValue(UniqueIdOf(drive)));
             if (change.replace && !interfaceSet) {
                 operation->SetAttribute(
-                    Core::DeviceOperation::ACTION_ABSOLUTE, kChangeInterface,
-                    Core::AttributeValue(drive->GetAttributeString(kChangeInterface)));
+                    Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_INTERFACE,
+                    Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_INTERFACE)));
                 interfaceSet = true;
             }
             if (!change.forced &&

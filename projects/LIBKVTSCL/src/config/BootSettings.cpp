@@ -26,6 +26,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -40,7 +41,6 @@ using KVTSCL_PRIVATE::LookupText;
 constexpr char kSetBootControllerOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
 constexpr char kSetBootVolumeOperation[] = "OPERATION_WRITE_SET_BOOT_VOLUME";
 constexpr char kManageAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
-constexpr char kNotApplicable[] = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
 
 void PrintBootError(const CLIPrinter& printer, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
@@ -99,7 +99,8 @@ void StorageCLI::SetBootController(Core::DevicePtr target) {
             KVTSCL_PRIVATE::PerformChosenOperation(target, operation));
         return;
     }
-    if (KVTSCL_PRIVATE::GetUnavailableReason(target, kSetBootControllerOperation) == kNotApplicable)
+    if (KVTSCL_PRIVATE::GetUnavailableReason(target, kSetBootControllerOperation) ==
+        ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)
         PrintBootError(printer_, KVTSCL_PRIVATE::FormatString(
                                      KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_CONTROLLER,
                                      {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
@@ -131,7 +132,7 @@ void StorageCLI::SetBootVolume(Core::DevicePtr target, const std::string& value)
     if (!controller || !controller->HasOperation(kSetBootVolumeOperation)) {
         if (value == "none") return;
         if (KVTSCL_PRIVATE::GetUnavailableReason(controller, kSetBootVolumeOperation) ==
-            kNotApplicable)
+            ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)
             PrintBootError(printer_, KVTSCL_PRIVATE::FormatString(
                                          KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_VOLUME,
                                          {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
@@ -43,10 +44,6 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kClearConfigurationOperation[] = "OPERATION_WRITE_CLEAR_CONFIGURATION";
 constexpr char kDeleteArrayOperation[] = "OPERATION_WRITE_DELETE_ARRAY";
-constexpr char kArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
-constexpr char kLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-constexpr char kAbnormalStateReason[] =
-    "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE";
 
 // The devices of type at or below under, in tree order (none below no device).
 Core::DeviceList DevicesOfTypeAtOrBelow(const Core::DevicePtr& under, const char* type) {
@@ -130,8 +127,8 @@ bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& re
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
         const char* prefix =
-            targetType == kArrayType          ? STR_CLI_DELETE_SED_PREFIX_ARRAY
-            : targetType == kLogicalDriveType ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+            targetType == ATTR_VALUE_TYPE_ARRAY           ? STR_CLI_DELETE_SED_PREFIX_ARRAY
+            : targetType == ATTR_VALUE_TYPE_LOGICAL_DRIVE ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
             : targetType == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
                                                              : "";
         PrintRefusal(printer, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
@@ -159,32 +156,37 @@ bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& re
 // the array; several others are refused.
 void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request,
                                TargetList& targets) {
-    if (request.targetType != kLogicalDriveType) return;
+    if (request.targetType != ATTR_VALUE_TYPE_LOGICAL_DRIVE) return;
     const Core::DevicePtr& controller = request.controller;
     const Core::DevicePtr array = FindArrayOfDevice(targets[0].first);
-    const Core::DeviceList arrayDrives = DevicesOfTypeAtOrBelow(array, kLogicalDriveType);
-    const Core::DeviceList controllerDrives = DevicesOfTypeAtOrBelow(controller, kLogicalDriveType);
+    const Core::DeviceList arrayDrives =
+        DevicesOfTypeAtOrBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Core::DeviceList controllerDrives =
+        DevicesOfTypeAtOrBelow(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (targets.Size() == controllerDrives.Size()) {
         request.allDrives = true;
         const Core::DevicePtr first = targets[0].first;
         targets.Clear();
-        for (const Core::DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
+        for (const Core::DevicePtr& candidate :
+             DevicesOfTypeAtOrBelow(controller, ATTR_VALUE_TYPE_ARRAY)) {
             if (Schema::IsCacheArray(candidate)) continue;
             if (candidate->HasOperation(kDeleteArrayOperation)) {
                 targets.PushBack(TargetEntry(candidate, false));
             } else if (first->AttributeEquals("ATTR_NAME_STATUS",
                                               "ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED")) {
-                PrintRefusal(printer, LookupText(kAbnormalStateReason));
+                PrintRefusal(
+                    printer,
+                    LookupText(ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE));
             } else {
                 PrintRefusal(printer, LookupText(STR_CLI_DELETE_LOGICAL_DRIVE_NOT_OK));
             }
         }
-        request.targetType = kArrayType;
+        request.targetType = ATTR_VALUE_TYPE_ARRAY;
         request.wildcard = true;
     } else if (arrayDrives.Size() == 1 && targets.Size() == 1 && array) {
         targets.Clear();
         targets.PushBack(TargetEntry(array, false));
-        request.targetType = kArrayType;
+        request.targetType = ATTR_VALUE_TYPE_ARRAY;
         request.wildcard = false;
     } else if (targets.Size() > 1) {
         PrintRefusal(printer, LookupText(STR_CLI_DELETE_LAST_OR_ALL));
@@ -194,9 +196,9 @@ void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request
 // One array: the renaming notice, the cache flag, and whether it can go at all.
 void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
                       const TargetList& targets) {
-    if (request.targetType != kArrayType || request.wildcard || targets.Empty()) return;
+    if (request.targetType != ATTR_VALUE_TYPE_ARRAY || request.wildcard || targets.Empty()) return;
     const Core::DevicePtr array = targets[0].first;
-    if (DevicesOfTypeAtOrBelow(request.controller, kArrayType).Size() > 1)
+    if (DevicesOfTypeAtOrBelow(request.controller, ATTR_VALUE_TYPE_ARRAY).Size() > 1)
         printer.Print("\n" +
                       WrapText(LookupText(STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
                                LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth) +
@@ -230,7 +232,7 @@ void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
     }
     // Without a clear, the arrays go one by one.
     targets.Clear();
-    for (const Core::DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
+    for (const Core::DevicePtr& array : DevicesOfTypeAtOrBelow(target, ATTR_VALUE_TYPE_ARRAY))
         if (array->HasOperation(kDeleteArrayOperation)) targets.PushBack(TargetEntry(array, false));
     if (targets.Empty()) PrintRefusal(printer, reasonText);
 }
@@ -238,7 +240,7 @@ void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
 // The questions of one target: a logical drive that is not its array's last (once), a
 // controller or logical drive holding a boot volume; false when one is declined.
 bool ConfirmTargetDelete(const Core::DevicePtr& target, bool& moveAsked) {
-    const bool isLogicalDrive = IsDeviceType(target, kLogicalDriveType);
+    const bool isLogicalDrive = IsDeviceType(target, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!moveAsked && isLogicalDrive) {
         const Core::DevicePtr array = FindArrayOfDevice(target);
         if (array && array->GetAttributeString("ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE") !=
@@ -277,9 +279,10 @@ struct DeletedTarget {
 
 DeletedTarget DescribeDeleteTarget(const Core::DevicePtr& target) {
     DeletedTarget described;
-    if (!target || !IsDeviceType(target, kArrayType)) return described;
+    if (!target || !IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY)) return described;
     described.label = target->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
-    for (const Core::DevicePtr& drive : DevicesOfTypeAtOrBelow(target, kLogicalDriveType))
+    for (const Core::DevicePtr& drive :
+         DevicesOfTypeAtOrBelow(target, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         described.logicalDrives.push_back(drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
     return described;
 }
@@ -323,8 +326,8 @@ void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
         if (!target) continue;
         if (!request.forced && !ConfirmTargetDelete(target, moveAsked)) return;
         // Cache arrays stay when every array or logical drive was named.
-        if ((request.allDrives || request.wildcard) && IsDeviceType(target, kArrayType) &&
-            Schema::IsCacheArray(target))
+        if ((request.allDrives || request.wildcard) &&
+            IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY) && Schema::IsCacheArray(target))
             continue;
         bool noted = false;
         deleter.Run(target, [&](Core::OperationReturn& outcome) {
@@ -361,7 +364,8 @@ void StorageCLI::HandleDelete() {
     if (g_cliErrorCode == 0 && request.targetType == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
         request.wildcard)
         PrintRefusal(printer_, LookupText(STR_CLI_DELETE_ALL_CONTROLLERS));
-    if (request.targetType == kLogicalDriveType && !request.wildcard && !targets.Empty() &&
+    if (request.targetType == ATTR_VALUE_TYPE_LOGICAL_DRIVE && !request.wildcard &&
+        !targets.Empty() &&
         targets[0].first->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
                                           "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN"))
         request.cache = true;

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "FLASHMOD/operations/src/FlashKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
@@ -34,8 +35,6 @@
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace {
-
-constexpr char kFlashControllerOperation[] = "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
 
 void ReportInformationError(const CLIPrinter& printer, const char* key) {
     printer.PrintError(KVTSCL_PRIVATE::LookupText(key), std::string(), 1);
@@ -104,8 +103,8 @@ void StorageCLI::HandleShowOFAReady() {
     if (!FirstTargetIsController(context, printer_)) return;
     const Core::DevicePtr controller = context.targets[0].first;
     // Listed from the start for this application; for another it joins the controllers' list.
-    Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                                       kFlashControllerOperation);
+    Core::DeviceOperationRegistration::EnableOperation(
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
     if (controller->HasAttribute("ATTR_NAME_FIRMWARE_VERSION_PENDING"))
         printer_.PrintLine(KVTSCL_PRIVATE::LookupText("Validated Firmware Version: ") +
                            controller->GetAttributeString("ATTR_NAME_FIRMWARE_VERSION_PENDING"));
@@ -121,13 +120,14 @@ void StorageCLI::HandleShowOFAReady() {
             KVTSCL_PRIVATE::LookupText("ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED"));
         return;
     }
-    if (!controller->HasOperation(kFlashControllerOperation)) {
-        printer_.PrintOperationUnavailable(controller, kFlashControllerOperation);
+    if (!controller->HasOperation(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+        printer_.PrintOperationUnavailable(controller,
+                                           OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
         return;
     }
     // A fresh object that only validates: no image is named, nothing is written.
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->NewOperation(kFlashControllerOperation);
+        controller->NewOperation(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
     if (!operation) return;
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_CMD",
                             Core::AttributeValue("ATTR_VALUE_CMD_OFA_VALIDATE"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -42,8 +43,6 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kShrinkOperation[] = "OPERATION_WRITE_SHRINK_ARRAY";
 constexpr char kSpareDriveOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
-constexpr char kShrinkType[] = "ATTR_NAME_SHRINK_TYPE";
-constexpr char kRemoveUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 // The shrink type a modifyparitygroups word stands for: "?" stays, a word without one is empty.
 std::string ShrinkTypeOfWord(const std::string& word) {
@@ -55,7 +54,7 @@ std::string ShrinkTypeOfWord(const std::string& word) {
 
 bool HasUniqueId(const Core::DeviceList& devices, const std::string& uniqueId) {
     for (const Core::DevicePtr& device : devices)
-        if (device->GetAttributeString(kRemoveUniqueId) == uniqueId) return true;
+        if (device->GetAttributeString(ATTR_NAME_UNIQUE_ID) == uniqueId) return true;
     return false;
 }
 
@@ -136,7 +135,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
                     KVTSCL_PRIVATE::SplitString(item, false, ':');
                 const Core::DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
                     controller, std::vector<std::string>(parts.begin(), parts.end()), false);
-                if (drive && HasUniqueId(usable, drive->GetAttributeString(kRemoveUniqueId))) {
+                if (drive && HasUniqueId(usable, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
                     marked.PushBack(drive);
                     continue;
                 }
@@ -158,10 +157,10 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         const OperationPtr operation = array->GetOperation(kSpareDriveOperation);
         operation->ClearAttributes();
         for (const Core::DevicePtr& spare : usable)
-            if (!HasUniqueId(marked, spare->GetAttributeString(kRemoveUniqueId)))
+            if (!HasUniqueId(marked, spare->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                 operation->SetAttribute(
-                    Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
-                    Core::AttributeValue(spare->GetAttributeString(kRemoveUniqueId)));
+                    Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                    Core::AttributeValue(spare->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
         context.facade.PrintOperationReturn(
             KVTSCL_PRIVATE::PerformChosenOperation(array, operation));
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
@@ -182,14 +181,14 @@ bool SelectDrivesToRemove(const CLIPrinter& printer, const Core::DevicePtr& cont
         const Core::DevicePtr drive = FindDriveByLocation(
             controller, std::vector<std::string>(parts.begin(), parts.end()), false);
         const std::string uniqueId =
-            drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
+            drive ? drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
         if (!drive || !HasChildWithUniqueId(driveClass, uniqueId)) {
             unusable = true;
             continue;
         }
         // A drive named twice goes once.
         if (HasUniqueId(removed, uniqueId)) continue;
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
                                 Core::AttributeValue(uniqueId));
         removed.PushBack(drive);
     }
@@ -232,7 +231,7 @@ bool RemoveCountRefused(const CLIPrinter& printer, const CapabilityPtr& driveCla
 bool HasSpareTooSmall(const Core::DevicePtr& array, const Core::DeviceList& removed) {
     double smallest = kNoDriveSize;
     for (const Core::DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
-        if (!HasUniqueId(removed, drive->GetAttributeString(kRemoveUniqueId)) &&
+        if (!HasUniqueId(removed, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)) &&
             DriveSizeMiB(drive) < smallest)
             smallest = DriveSizeMiB(drive);
     bool spareTooSmall = false;
@@ -277,11 +276,12 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     const OperationPtr operation = array->GetOperation(kShrinkOperation);
     operation->ClearAttributes();
     const CapabilityPtr capability = operation->GetCapability(array);
-    const CapabilityPtr typeClass = KVTSCL_PRIVATE::FirstArgumentClass(capability, kShrinkType);
+    const CapabilityPtr typeClass =
+        KVTSCL_PRIVATE::FirstArgumentClass(capability, ATTR_NAME_SHRINK_TYPE);
     const std::string shrinkType = ShrinkTypeOfWord(parity);
     const auto printTypeOptions = [&] {
         printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
-            typeClass, kShrinkType, array, std::string(), std::string(), false));
+            typeClass, ATTR_NAME_SHRINK_TYPE, array, std::string(), std::string(), false));
     };
     if (shrinkType == "?" && drives == "?") {
         KVTSCL_PRIVATE::PrintArrayError(
@@ -302,17 +302,18 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
         return;
     }
     const CapabilityPtr chosen =
-        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kShrinkType, shrinkType);
+        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, ATTR_NAME_SHRINK_TYPE, shrinkType);
     if (!chosen) {
         KVTSCL_PRIVATE::PrintArrayError(
             printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
         return;
     }
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kShrinkType,
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SHRINK_TYPE,
                             Core::AttributeValue(shrinkType));
 
     // The drives that may go, below the shrink type chosen.
-    const CapabilityPtr driveClass = KVTSCL_PRIVATE::FirstArgumentClass(chosen, kRemoveUniqueId);
+    const CapabilityPtr driveClass =
+        KVTSCL_PRIVATE::FirstArgumentClass(chosen, ATTR_NAME_UNIQUE_ID);
     if (drives == "?" && driveClass) {
         operation->ClearAttributes();
         printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n" +

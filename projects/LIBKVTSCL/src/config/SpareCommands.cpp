@@ -35,6 +35,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -51,8 +52,6 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kManageSpareOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
 constexpr char kSetSpareModeOperation[] = "OPERATION_WRITE_SET_SPARE_MODE";
-constexpr char kSpareRebuildMode[] = "ATTR_NAME_SPARE_REBUILD_MODE";
-constexpr char kSpareUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 constexpr int kTransformationWaits = 5;
 constexpr std::uint32_t kTransformationWaitMs = 3000;
 
@@ -67,7 +66,7 @@ Core::DevicePtr FindArrayById(const Core::DevicePtr& controller, const std::stri
     if (!controller) return Core::DevicePtr();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY"));
-    finder.AddAttribute(kSpareUniqueId, Core::AttributeValue(uniqueId));
+    finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
@@ -87,7 +86,7 @@ std::string WithoutExistingSpares(const std::string& text, const Core::DevicePtr
     for (const Core::DevicePtr& spare : spares)
         dropped.push_back("   physicaldrive " +
                           KVTSCL_PRIVATE::GetDriveIdByUniqueId(
-                              controller, spare->GetAttributeString(kSpareUniqueId)));
+                              controller, spare->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
     std::string kept;
     for (const std::string& line : KVTCOMMON::SplitString(text, "\n")) {
         bool drop = false;
@@ -102,13 +101,14 @@ std::string WithoutExistingSpares(const std::string& text, const Core::DevicePtr
 std::string SpareTypeOptions(const Core::DevicePtr& target, const Core::DevicePtr& array) {
     std::string current;
     if (target->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
-        target->HasAttribute(kSpareRebuildMode))
+        target->HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE))
         current = KVTSCL_PRIVATE::AttributeKeyToCLIWord(
-            target, target->GetAttributeString(kSpareRebuildMode));
+            target, target->GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE));
     const CapabilityPtr modes = KVTSCL_PRIVATE::FirstArgumentClass(
-        array->GetOperation(kManageSpareOperation)->GetCapability(array), kSpareRebuildMode);
+        array->GetOperation(kManageSpareOperation)->GetCapability(array),
+        ATTR_NAME_SPARE_REBUILD_MODE);
     std::string text = LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS);
-    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, kSpareRebuildMode,
+    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, ATTR_NAME_SPARE_REBUILD_MODE,
                                              "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED")) {
         text += "\n   dedicated";
         if (current == "dedicated")
@@ -116,7 +116,7 @@ std::string SpareTypeOptions(const Core::DevicePtr& target, const Core::DevicePt
         else if (current.empty())
             text += " (default)";
     }
-    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, kSpareRebuildMode,
+    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, ATTR_NAME_SPARE_REBUILD_MODE,
                                              "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING")) {
         text += "\n   autoreplace";
         if (current == "autoreplace") text += " (current) (default)";
@@ -246,10 +246,10 @@ void CheckSpareType(StorageCLI& cli, SpareRequest& request) {
     const CLIPrinter& printer = cli.Printer();
     const Core::DevicePtr& first = request.first;
     if (request.type == "default")
-        request.type =
-            first->HasAttribute(kSpareRebuildMode)
-                ? AttributeKeyToCLIWord(first, first->GetAttributeString(kSpareRebuildMode))
-                : "dedicated";
+        request.type = first->HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE)
+                           ? AttributeKeyToCLIWord(
+                                 first, first->GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE))
+                           : "dedicated";
     if (request.type == "dedicated" || request.type == "autoreplace") return;
     request.stop = true;
     const Core::DevicePtr array = FindArrayOfDevice(first);
@@ -269,7 +269,7 @@ void CheckSpareType(StorageCLI& cli, SpareRequest& request) {
 Core::DevicePtr RereadSpareArray(const Core::DevicePtr& target, Core::DevicePtr& controller) {
     Core::DevicePtr array = FindArrayOfDevice(target);
     if (!array) return array;
-    const std::string arrayId = array->GetAttributeString(kSpareUniqueId);
+    const std::string arrayId = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     controller = KVTCOMMON::FindOwningController(array);
     RereadController(controller);
     array = FindArrayById(controller, arrayId);
@@ -295,15 +295,15 @@ bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, Spar
                                                         "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
     if (target.roaming) {
         const CapabilityPtr typeInstance =
-            FindMatchingInstance(FirstArgumentClass(capability, kSpareRebuildMode),
-                                 kSpareRebuildMode, request.typeValue);
+            FindMatchingInstance(FirstArgumentClass(capability, ATTR_NAME_SPARE_REBUILD_MODE),
+                                 ATTR_NAME_SPARE_REBUILD_MODE, request.typeValue);
         if (!typeInstance) {
             PrintArrayError(printer, LookupText(STR_CLI_SPARE_INVALID_TYPE));
             return false;
         }
-        target.offered = FirstArgumentClass(typeInstance, kSpareUniqueId);
+        target.offered = FirstArgumentClass(typeInstance, ATTR_NAME_UNIQUE_ID);
     } else {
-        target.offered = FirstArgumentClass(capability, kSpareUniqueId);
+        target.offered = FirstArgumentClass(capability, ATTR_NAME_UNIQUE_ID);
     }
     for (const Core::DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
         if (HasStatus(spare, "ATTR_VALUE_STATUS_FAILED"))
@@ -324,7 +324,8 @@ bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, Spar
 void AddSpareOnce(SpareArray& target, const Core::DevicePtr& drive) {
     if (DriveSizeMiB(drive) > target.smallest) target.larger = true;
     for (const Core::DevicePtr& known : target.added)
-        if (known->GetAttributeString(kSpareUniqueId) == drive->GetAttributeString(kSpareUniqueId))
+        if (known->GetAttributeString(ATTR_NAME_UNIQUE_ID) ==
+            drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))
             return;
     target.added.PushBack(drive);
 }
@@ -364,8 +365,8 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
             stop = true;
         }
         if (target.roaming && !stop &&
-            !(drive &&
-              HasChildWithUniqueId(target.offered, drive->GetAttributeString(kSpareUniqueId)))) {
+            !(drive && HasChildWithUniqueId(target.offered,
+                                            drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)))) {
             PrintArrayError(printer, FormatString(STR_CLI_SPARE_NOT_VALID, {name}));
             printer.PrintLine(target.options);
             stop = true;
@@ -431,14 +432,15 @@ bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request, const
     for (const Core::DevicePtr& drive : target.added) {
         bool known = false;
         for (const Core::DevicePtr& kept : spareSet)
-            known = known || kept->GetAttributeString(kSpareUniqueId) ==
-                                 drive->GetAttributeString(kSpareUniqueId);
+            known = known || kept->GetAttributeString(ATTR_NAME_UNIQUE_ID) ==
+                                 drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (!known) spareSet.PushBack(drive);
     }
     for (const Core::DevicePtr& drive : spareSet)
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareUniqueId,
-                                Core::AttributeValue(drive->GetAttributeString(kSpareUniqueId)));
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareRebuildMode,
+        operation->SetAttribute(
+            Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+            Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SPARE_REBUILD_MODE,
                             Core::AttributeValue(request.typeValue));
     const Core::OperationReturn outcome = PerformChosenOperation(target.array, operation);
     if (outcome.IsSuccess()) return true;
@@ -470,8 +472,9 @@ bool AddSparesToArray(StorageCLI& cli, SpareRequest& request, const Core::Device
         SelectUnassignedSpares(printer, target);
     else if (!SelectNamedSpares(printer, request, target))
         return false;
-    const bool sameType = target.array->HasAttribute(kSpareRebuildMode) &&
-                          target.array->GetAttributeString(kSpareRebuildMode) == request.typeValue;
+    const bool sameType =
+        target.array->HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE) &&
+        target.array->GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE) == request.typeValue;
     return ConfirmSpares(request, target, sameType) &&
            PerformSpares(printer, request, target, sameType);
 }
@@ -488,7 +491,7 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
     SetSpareActivationMode(*this, request);
     CheckSpareType(*this, request);
     if (request.stop) return;
-    request.typeValue = CLIValueToAttributeValue(kSpareRebuildMode, request.type);
+    request.typeValue = CLIValueToAttributeValue(ATTR_NAME_SPARE_REBUILD_MODE, request.type);
     const TargetList& targets = context_->targets;
     for (std::size_t index = 0; index < targets.Size(); ++index)
         if (!AddSparesToArray(*this, request, targets[index].first)) return;

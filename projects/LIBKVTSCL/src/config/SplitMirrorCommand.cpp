@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
@@ -38,8 +39,6 @@ constexpr char kCreateBackup[] = "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP";
 constexpr char kManageBackup[] = "OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP";
 constexpr char kSplitArray[] = "OPERATION_WRITE_SPLIT_ARRAY";
 constexpr char kJoinArray[] = "OPERATION_WRITE_JOIN_ARRAY";
-constexpr char kMirrorAction[] = "ATTR_NAME_SPLIT_MIRROR_ACTION";
-constexpr char kMirrorUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 // One action of the command: its word, whether the array allows it and why not.
 struct MirrorAction {
@@ -64,7 +63,7 @@ void ManagedAction(MirrorAction& action, const Core::DevicePtr& array, const cha
         return;
     }
     action.available = KVTSCL_PRIVATE::IsAllowedArgumentValue(
-        array, array->GetOperation(kManageBackup), kMirrorAction, value);
+        array, array->GetOperation(kManageBackup), ATTR_NAME_SPLIT_MIRROR_ACTION, value);
     if (!action.available) action.reason = notAllowed;
 }
 
@@ -80,8 +79,8 @@ Common::vector<CapabilityPtr> DefaultChoices(const CapabilityPtr& node) {
 }
 
 void AddUniqueId(const OperationPtr& operation, const CapabilityPtr& choice) {
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kMirrorUniqueId,
-                            Core::AttributeValue(choice->GetAttributeString(kMirrorUniqueId)));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                            Core::AttributeValue(choice->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
 }
 
 }  // namespace
@@ -186,7 +185,7 @@ bool StorageCLI::HandleSplitMirror() {
                 valid = false;
             }
             for (const CapabilityPtr& choice : choices)
-                if (!choice->GetAttributeString(kMirrorUniqueId).empty())
+                if (!choice->GetAttributeString(ATTR_NAME_UNIQUE_ID).empty())
                     AddUniqueId(operation, choice);
         }
         if (!valid) {
@@ -210,14 +209,16 @@ bool StorageCLI::HandleSplitMirror() {
         operationName = kManageBackup;
         operation = array->GetOperation(operationName);
         operation->ClearAttributes();
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kMirrorAction,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ATTR_NAME_SPLIT_MIRROR_ACTION,
                                 Core::AttributeValue(kManagedValues[chosen]));
     } else {
         operationName = kJoinArray;
         operation = array->GetOperation(operationName);
         operation->ClearAttributes();
-        const Common::vector<CapabilityPtr> choices = DefaultChoices(
-            KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(array), kMirrorUniqueId));
+        const Common::vector<CapabilityPtr> choices =
+            DefaultChoices(KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(array),
+                                                              ATTR_NAME_UNIQUE_ID));
         if (choices.Empty()) return fail(LookupText(KVTSCL_PRIVATE::STR_CLI_SPLIT_NOT_VALID));
         for (const CapabilityPtr& choice : choices) AddUniqueId(operation, choice);
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,

@@ -25,16 +25,12 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
-
-constexpr char kSelectorType[] = "ATTR_NAME_TYPE";
-constexpr char kSelectorDriveType[] = "ATTR_NAME_DRIVE_TYPE";
-constexpr char kSelectorPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-constexpr char kSelectorEnclosure[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
 
 bool IsSolidStateDrive(const Core::DevicePtr& drive) {
     return KVTSCL_PRIVATE::GetDriveTypeKey(drive, true).find("SSD") != std::string::npos;
@@ -79,28 +75,29 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                                                    : "ATTR_VALUE_DRIVE_TYPE_DATA";
         targets_.Clear();
         Core::DeviceList found = KVTSCL_PRIVATE::FindTargetDevices(
-            first, {{kSelectorType, kSelectorPhysicalDrive}, {kSelectorDriveType, kind}});
+            first,
+            {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}, {ATTR_NAME_DRIVE_TYPE, kind}});
         if (ssdOnly) KeepSSDDrives(found);
         KVTSCL_PRIVATE::ReplaceTargetList(found, targets_);
     } else if (word == "all") {
         Core::DevicePtr root = first;
         targets_.Clear();
         KVTSCL_PRIVATE::AllPhysicalDrivesTargeted = true;
-        if ((root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY") ||
-             root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
+        if ((root->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY") ||
+             root->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
             root->HasParent() && root->GetParent() &&
-            !root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_MOD_ROOT"))
+            !root->GetParent()->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_MOD_ROOT"))
             root = root->GetParent();
         Core::DeviceList found;
         if (label.empty()) {
             for (auto child = root->ChildrenBegin(); child != root->ChildrenEnd(); ++child)
-                if ((*child)->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY"))
+                if ((*child)->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"))
                     for (const Core::DevicePtr& spare :
                          AssociatedDevices(*child, "ASSOCIATION_SPARE_DRIVE"))
                         found.PushBack(spare);
             // One walk of the subtree; each group takes its drives from it in the walk's order.
-            const Core::DeviceList drives =
-                KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
+            const Core::DeviceList drives = KVTSCL_PRIVATE::FindTargetDevices(
+                root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
             // The association names made once: each is too long for a short string, and every
             // drive is asked.
             static const auto* const transient =
@@ -117,7 +114,7 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
             for (const Core::DevicePtr& drive : drives) {
                 if (drive->HasAssociation(*transient)) found.PushBack(drive);
                 const std::string_view type =
-                    KVTSCL_PRIVATE::KnownTextOf(*drive, kSelectorDriveType, made);
+                    KVTSCL_PRIVATE::KnownTextOf(*drive, ATTR_NAME_DRIVE_TYPE, made);
                 for (std::size_t kind = 0; kind < std::size(kinds); ++kind)
                     if (type == kinds[kind]) {
                         ofKind[kind].push_back(&drive);
@@ -129,15 +126,15 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                 for (const Core::DevicePtr* drive : group) found.PushBack(*drive);
             for (const Core::DevicePtr* drive : dataDrives) found.PushBack(*drive);
         } else {
-            found =
-                KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
+            found = KVTSCL_PRIVATE::FindTargetDevices(
+                root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
         }
         if (ssdOnly) KeepSSDDrives(found);
         KVTSCL_PRIVATE::ReplaceTargetList(found, targets_);
         arrayLabel_ = label;
         if (!label.empty()) FilterDrivesByArrayLabel(label);
     } else if (word.find('=') != std::string::npos) {
-        SelectByNamedValue(word, kSelectorPhysicalDrive);
+        SelectByNamedValue(word, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         if (ssdOnly) {
             KVTSCL_PRIVATE::TargetList kept;
             for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_)
@@ -193,7 +190,7 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
     if (name == "port") {
         KVTSCL_PRIVATE::ReplaceTargetList(
             KVTSCL_PRIVATE::FindTargetDevices(
-                root, {{kSelectorType, type}, {"ATTR_NAME_PORT", KVTSCL_PRIVATE::ToUpper(value)}}),
+                root, {{ATTR_NAME_TYPE, type}, {"ATTR_NAME_PORT", KVTSCL_PRIVATE::ToUpper(value)}}),
             targets_);
         return true;
     }
@@ -211,7 +208,7 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
         if (status != nullptr) {
             KVTSCL_PRIVATE::ReplaceTargetList(
                 KVTSCL_PRIVATE::FindTargetDevices(
-                    root, {{kSelectorType, type}, {"ATTR_NAME_STATUS", status}}),
+                    root, {{ATTR_NAME_TYPE, type}, {"ATTR_NAME_STATUS", status}}),
                 targets_);
             return true;
         }
@@ -224,7 +221,7 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
     if (name == "osname") {
         Core::DeviceList kept;
         for (const Core::DevicePtr& device :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, type}}))
+             KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, type}}))
             for (const Core::DevicePtr& volume :
                  AssociatedDevices(device, "ASSOCIATION_STORAGE_VOLUME_DEVICE"))
                 if (volume->HasAttribute("ATTR_NAME_DRIVE_ACCESS_NAME") &&
@@ -254,7 +251,7 @@ bool TargetResolver::SelectBackplanes(const std::string& word) {
     targets_.Clear();
     std::set<std::string> boxes;
     for (const Core::DevicePtr& backplane : KVTSCL_PRIVATE::FindTargetDevices(
-             root, {{kSelectorType, kSelectorEnclosure},
+             root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
                     {"ATTR_NAME_BACKPLANE_PIC_PRESENT", "ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"},
                     {"ATTR_NAME_BACKPLANE_PIC_TYPE", "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"}})) {
         const std::string itsBox = backplane->GetAttributeString("ATTR_NAME_BOX");
@@ -273,8 +270,8 @@ bool TargetResolver::SelectSEPs(const std::string& word) {
     if (targets_.Empty() || !targets_[0].first) return false;
     const Core::DevicePtr root = targets_[0].first;
     // The enclosure processors become known to the tree before the search.
-    for (const Core::DevicePtr& enclosure :
-         KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorEnclosure}})) {
+    for (const Core::DevicePtr& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
+             root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}})) {
         if (!enclosure->HasOperation("OPERATION_DISCOVER_SEPS")) continue;
         const Common::shared_ptr<Core::DeviceOperation> discover =
             enclosure->GetOperation("OPERATION_DISCOVER_SEPS");
@@ -282,7 +279,7 @@ bool TargetResolver::SelectSEPs(const std::string& word) {
     }
     targets_.Clear();
     std::vector<std::pair<std::string, std::string>> criteria = {
-        {kSelectorType, "ATTR_VALUE_TYPE_SEP"}};
+        {ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_SEP"}};
     if (word != "all") {
         std::string number;
         for (const char c : word)
@@ -309,15 +306,16 @@ bool TargetResolver::SelectEnclosures(const std::string& word) {
     Core::DeviceList candidates;
     const Common::vector<std::string> named = KVTCOMMON::SplitString(word, "=");
     if (word == "all") {
-        candidates = KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorEnclosure}});
+        candidates = KVTSCL_PRIVATE::FindTargetDevices(
+            root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}});
     } else if (named.Size() > 0 && named[0] == "serialnumber") {
         // The serial number as typed, compared whole (stored ones may carry blanks); an empty
         // one names no enclosure.
         const std::string serial =
             Common::Trim(KVTSCL_PRIVATE::ToUpper(named.Size() > 1 ? named[1] : std::string()));
         if (!serial.empty())
-            for (const Core::DevicePtr& enclosure :
-                 KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorEnclosure}})) {
+            for (const Core::DevicePtr& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
+                     root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}})) {
                 if (!enclosure->HasAttribute("ATTR_NAME_SERIAL_NUMBER")) continue;
                 if (Common::Trim(Common::ToUpper(
                         enclosure->GetAttributeString("ATTR_NAME_SERIAL_NUMBER"))) != serial)
@@ -329,12 +327,12 @@ bool TargetResolver::SelectEnclosures(const std::string& word) {
         const Common::vector<std::string> fields = KVTSCL_PRIVATE::SplitString(word, true, ':');
         if (fields.Size() == 2) {
             candidates = KVTSCL_PRIVATE::FindTargetDevices(
-                root, {{kSelectorType, kSelectorEnclosure},
+                root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
                        {"ATTR_NAME_PORT", KVTSCL_PRIVATE::ToUpper(fields[0])},
                        {"ATTR_NAME_BOX", KVTSCL_PRIVATE::ToUpper(fields[1])}});
         } else if (fields.Size() == 1) {
             for (const Core::DevicePtr& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
-                     root, {{kSelectorType, kSelectorEnclosure},
+                     root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
                             {"ATTR_NAME_BOX", KVTSCL_PRIVATE::ToUpper(fields[0])}}))
                 if (!enclosure->HasAttribute("ATTR_NAME_PORT")) candidates.PushBack(enclosure);
         }
@@ -358,13 +356,13 @@ bool TargetResolver::SelectTapeDrives(const std::string& word) {
         return false;
     }
     Core::DevicePtr root = targets_[0].first;
-    if (root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+    if (root->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         root->HasParent() && root->GetParent() &&
-        root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_STORAGE_SYSTEM"))
+        root->GetParent()->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_SYSTEM"))
         root = root->GetParent();
     targets_.Clear();
     KVTSCL_PRIVATE::ReplaceTargetList(
-        KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, "ATTR_VALUE_TYPE_TAPE_DRIVE"}}),
+        KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_TAPE_DRIVE"}}),
         targets_);
     if (!targets_.Empty()) return true;
     SelectorError(printer_,
@@ -378,7 +376,7 @@ bool TargetResolver::SelectPorts(const std::string& word) {
     targets_.Clear();
     Core::DeviceList candidates;
     for (const Core::DevicePtr& port :
-         KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, "ATTR_VALUE_TYPE_PORT"}})) {
+         KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PORT"}})) {
         if (word == "all") {
             candidates.PushBack(port);
         } else if (port->HasAttribute("ATTR_NAME_PORT_NAME") &&
@@ -406,7 +404,7 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
         Core::DeviceList kept;
         std::set<std::string> ids;
         for (const Core::DevicePtr& drive : KVTSCL_PRIVATE::FindTargetDevices(
-                 parent, {{kSelectorType, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}})) {
+                 parent, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}})) {
             const std::string id = volumeId(drive);
             if (id.empty() || ids.insert(id).second) kept.PushBack(drive);
         }
@@ -418,9 +416,9 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
             targets_.Clear();
             const std::string number = std::to_string(std::stoll(word.substr(0, 18)) - 1);
             KVTSCL_PRIVATE::ReplaceTargetList(
-                KVTSCL_PRIVATE::FindTargetDevices(parent,
-                                                  {{kSelectorType, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                                   {"ATTR_NAME_DRIVE_NUMBER", number}}),
+                KVTSCL_PRIVATE::FindTargetDevices(
+                    parent, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                             {"ATTR_NAME_DRIVE_NUMBER", number}}),
                 targets_);
         } else {
             SelectorError(printer_, KVTSCL_PRIVATE::FormatString(
@@ -430,7 +428,7 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
         if (targets_.Empty()) {
             // A remote volume answers to its own volume number.
             for (const Core::DevicePtr& volume : KVTSCL_PRIVATE::FindTargetDevices(
-                     parent, {{kSelectorType, "ATTR_VALUE_TYPE_REMOTE_VOLUME"}}))
+                     parent, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_REMOTE_VOLUME"}}))
                 if (volume->GetAttributeString("ATTR_NAME_VOLUME_NUMBER") == word) {
                     Core::DeviceList one;
                     one.PushBack(volume);

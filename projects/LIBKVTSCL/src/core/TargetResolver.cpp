@@ -28,6 +28,7 @@
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
@@ -146,10 +147,6 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 
 namespace {
 
-constexpr char kTypeAttribute[] = "ATTR_NAME_TYPE";
-constexpr char kFailedControllerType[] = "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER";
-constexpr char kControllerStateAttribute[] = "ATTR_NAME_CONTROLLER_STATE";
-
 bool IsTargetWildcard(const std::string& word) {
     return word == "all" || word == "allunassigned" || word == "allspares" || word == "alldata";
 }
@@ -163,7 +160,7 @@ bool IsDeviceKeyword(const std::string& word) {
 }
 
 bool StateIs(const Common::shared_ptr<Core::Device>& controller, const char* value) {
-    return controller->AttributeEquals(kControllerStateAttribute, value);
+    return controller->AttributeEquals(ATTR_NAME_CONTROLLER_STATE, value);
 }
 
 // The decimal text as a position, saturated (a text of digits beyond the range is no position).
@@ -238,7 +235,7 @@ void TargetResolver::ResolveArrayPart() {
     const std::string& label = words_[3];
     const Core::DevicePtr parent = targets_[0].first;
     std::vector<std::pair<std::string, std::string>> criteria = {
-        {kTypeAttribute, "ATTR_VALUE_TYPE_ARRAY"}};
+        {ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"}};
     if (label != "all") criteria.emplace_back("ATTR_NAME_ARRAY_LABEL", label);
     targets_.Clear();
     KVTSCL_PRIVATE::ReplaceTargetList(KVTSCL_PRIVATE::FindTargetDevices(parent, criteria),
@@ -427,28 +424,29 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
+                                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
                               false);
         if (word == "nonqv") targets_.Clear();
-        const char* extra = word == "all" ? kFailedControllerType : "ATTR_VALUE_TYPE_HBA";
+        const char* extra =
+            word == "all" ? ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER : "ATTR_VALUE_TYPE_HBA";
         for (const Core::DevicePtr& device :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, extra}}))
+             KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     } else if (name == "slot") {
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_SLOT", value}}),
                               true);
     } else if (name == "serialnumber") {
         const std::string serial = KVTSCL_PRIVATE::ToUpper(value);
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", serial}}),
                               true);
         if (targets_.Empty() && controllers_.Empty()) {
             // A stored serial number may carry trailing blanks.
             for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
-                     root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
+                     root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
                 if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
                 if (Common::TrimRight(controller->GetAttributeString(
                         "ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) != serial)
@@ -465,20 +463,20 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
         const std::string chassis = KVTSCL_PRIVATE::FindWordValue(words_, "iochassis");
         if (!cabinet.empty() && !bay.empty() && !chassis.empty())
             AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                      root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                      root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                              {"ATTR_NAME_IO_CABINET", cabinet},
                                              {"ATTR_NAME_IO_BAY", bay},
                                              {"ATTR_NAME_IO_CHASSIS", chassis}}),
                                   true);
     } else if (name == "index" || name == "first") {
         Core::DeviceList listed = KVTSCL_PRIVATE::FindTargetDevices(
-            root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
-        for (const Core::DevicePtr& failed :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kFailedControllerType}}))
+            root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
+        for (const Core::DevicePtr& failed : KVTSCL_PRIVATE::FindTargetDevices(
+                 root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}}))
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
         for (const Core::DevicePtr& device : listed) {
-            if (!device->AttributeEquals(kTypeAttribute, kFailedControllerType))
+            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
                 KVTSCL_PRIVATE::RefreshTargetDevice(device);
             sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
         }
@@ -496,10 +494,10 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     if (word != "all") {
         if (!NoControllerRejected()) return true;
         const bool failedSlot =
-            name == "slot" &&
-            !KVTSCL_PRIVATE::FindTargetDevices(
-                 root, {{kTypeAttribute, kFailedControllerType}, {"ATTR_NAME_SLOT", value}})
-                 .Empty();
+            name == "slot" && !KVTSCL_PRIVATE::FindTargetDevices(
+                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER},
+                                          {"ATTR_NAME_SLOT", value}})
+                                   .Empty();
         ReportError(KVTSCL_PRIVATE::FormatString(failedSlot
                                                      ? KVTSCL_PRIVATE::STR_CLI_TARGET_FAILED_STATE
                                                      : KVTSCL_PRIVATE::STR_CLI_TARGET_NOT_DETECTED,
@@ -517,7 +515,7 @@ bool TargetResolver::NoControllerRejected() const {
 
 bool TargetResolver::IsLockedElsewhere(const Core::DevicePtr& controller) const {
     return lockMode_ &&
-           controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+           controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
            KVTCOMMON::IsControllerLockedElsewhere(controller);
 }
 
@@ -675,7 +673,7 @@ void TargetResolver::AcquireControllerLocks() {
     if (!targets_.Empty() && !targets_[0].first) return;
     for (const Core::DevicePtr& controller : controllers_) {
         if (!controller ||
-            !controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            !controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;
         std::string key;
         if (KVTCOMMON::TakeControllerLock(controller, key)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/ArrayLetters.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -166,12 +167,13 @@ bool CCreateOp::CheckOverprovisioning(const Common::shared_ptr<Core::Device>& ta
         target->HasAttribute("ATTR_NAME_INTERFACE") && ssdArray &&
         controller->AttributeEquals("ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED",
                                     "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE");
-    const char* provisioningName = "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED";
     if (!overprovisioning.empty() && operation) {
-        const std::string value = CLIValueToAttributeValue(provisioningName, overprovisioning);
+        const std::string value = CLIValueToAttributeValue(
+            ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED, overprovisioning);
         const bool on = overprovisioning == "on";
         const bool off = overprovisioning == "off";
-        const bool allowed = IsAllowedArgumentValue(target, operation, provisioningName, value);
+        const bool allowed = IsAllowedArgumentValue(
+            target, operation, ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED, value);
         const char* refusal = nullptr;
         if (!allowed && !ssdArray) {
             refusal = STR_CLI_CREATE_OVERPROVISIONING_SSD_ONLY;
@@ -183,7 +185,7 @@ bool CCreateOp::CheckOverprovisioning(const Common::shared_ptr<Core::Device>& ta
             if (allowed && on)
                 printer.PrintLine("\n" +
                                   WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
-            arguments.PushBack(Pair(provisioningName, value));
+            arguments.PushBack(Pair(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED, value));
         } else if (!forced) {
             std::string answer;
             if (!AskUser(LookupText(STR_CLI_CREATE_OVERPROVISIONING_QUESTION), true, answer))

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
@@ -20,7 +22,9 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -31,14 +35,8 @@ namespace {
 using Pair = Common::pair<std::string, std::string>;
 
 constexpr char kAcceleration[] = "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION";
-constexpr char kCreateAccelerationMode[] = "ATTR_NAME_ACCELERATION_MODE";
-constexpr char kIoPath[] = "ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH";
-constexpr char kIndependent[] = "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT";
 constexpr char kDriveOptions[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
 constexpr char kLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
-constexpr char kLoginStatus[] = "ATTR_NAME_ENCRYPTION_LOGIN_STATUS";
-constexpr char kCryptoLoggedIn[] = "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO";
-constexpr char kDefaultsApplied[] = "ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED";
 
 bool IsMirrorOrStripeLevel(const std::string& raid) {
     for (const char* level :
@@ -60,24 +58,24 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
     CreateDetail::ReenumerateDevice(run.controller);
     const Core::DevicePtr& array = run.array;
     if (!array) return;
-    const std::string mode = array->GetAttributeString(kCreateAccelerationMode);
+    const std::string mode = array->GetAttributeString(ATTR_NAME_ACCELERATION_MODE);
     if (array->HasOperation(kAcceleration)) {
-        if ((mode == kIoPath && bypass == "enable") ||
-            (mode == kIndependent && bypass == "disable"))
+        if ((mode == ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH && bypass == "enable") ||
+            (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && bypass == "disable"))
             return;
         std::string answer;
-        if (mode == kIndependent && bypass == "enable" && !forced &&
+        if (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && bypass == "enable" && !forced &&
             !AskUser(FormatString(STR_CLI_CREATE_BYPASS_QUESTION,
                                   {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
                                                              STR_CLI_BYPASS_FEATURE_OEM)}),
                      true, answer))
             return;
         AttributePairs pairs;
-        pairs.PushBack(Pair(kCreateAccelerationMode, bypass));
+        pairs.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, bypass));
         if (!AnswerParameterQuery(facade, array, kAcceleration, pairs, false)) return;
         if (bypass == "default" || mode == pairs[0].second) return;
         AttributePairs arguments;
-        arguments.PushBack(Pair(kCreateAccelerationMode, pairs[0].second));
+        arguments.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, pairs[0].second));
         const Core::OperationReturn outcome =
             CreateDetail::PerformWith(array, array->GetOperation(kAcceleration), arguments);
         facade.PrintOperationReturn(outcome);
@@ -85,7 +83,8 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
         run.accelerationSet = true;
         return;
     }
-    if (bypass != "disable" && bypass != "default" && mode == kIndependent) {
+    if (bypass != "disable" && bypass != "default" &&
+        mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
         printer.PrintLine(FormatString(STR_CLI_CREATE_BYPASS_IGNORED,
                                        {CreateDetail::FeatureText(array, STR_CLI_BYPASS_WORD_VANTOR,
                                                                   STR_CLI_BYPASS_WORD_OEM)}));
@@ -155,10 +154,10 @@ Core::OperationReturn CCreateOp::TakeBackLogicalDrive(Settings& run) {
     // The controller's last logical drive going sets its settings to their defaults: said with
     // the take-back, not on its own.
     CDeleteOp(printer, false).Run(run.logicalDrive, [&stays](Core::OperationReturn& outcome) {
-        if (!outcome.HasAttribute(kDefaultsApplied)) return;
-        outcome.RemoveAttribute(kDefaultsApplied);
+        if (!outcome.HasAttribute(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED)) return;
+        outcome.RemoveAttribute(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED);
         stays = Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
-        stays.SetAttributeFromString(kDefaultsApplied, "true");
+        stays.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     });
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.array);
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.controller);
@@ -181,7 +180,9 @@ void CCreateOp::SayWhatStays(const Core::OperationReturn& stays) const {
 void CCreateOp::ApplyCaching(Settings& run) {
     using namespace KVTSCL_PRIVATE;
     const Core::DevicePtr& array = run.array;
-    const bool ioPath = array && array->AttributeEquals(kCreateAccelerationMode, kIoPath);
+    const bool ioPath =
+        array && array->AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
+                                        ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
     if ((!run.accelerationSet && !ioPath) ||
         ((caching == "enable" || caching == "default") && bypass == "disable")) {
         CreateDetail::ReenumerateDevice(run.controller);
@@ -207,8 +208,9 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     const Core::DevicePtr& controller = run.controller;
     if (!controller) return;
     bool loginFailed = false;
-    if (!controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn) && !password.empty() &&
-        controller->HasOperation(kLogin)) {
+    if (!controller->AttributeEquals(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
+                                     ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO) &&
+        !password.empty() && controller->HasOperation(kLogin)) {
         const Core::OperationReturn outcome =
             CreateDetail::PerformEncryptionLogin(controller, user, password);
         if (outcome.IsSuccess())
@@ -216,8 +218,9 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
         else
             loginFailed = true;
     }
-    if (loginFailed ||
-        (password.empty() && !controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn))) {
+    if (loginFailed || (password.empty() &&
+                        !controller->AttributeEquals(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
+                                                     ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO))) {
         printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_LOGIN), std::string(), 1);
         if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
                                         "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"))

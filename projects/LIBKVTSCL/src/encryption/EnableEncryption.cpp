@@ -13,6 +13,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -42,9 +43,6 @@ using CapabilityNode = Common::shared_ptr<Core::Capability>;
 using ModePair = Common::pair<std::string, std::string>;
 
 constexpr char kSetModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE";
-constexpr char kSetupTypeName[] = "ATTR_NAME_ENCRYPTION_SETUP_TYPE";
-constexpr char kStandaloneName[] = "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED";
-constexpr char kEncodeDataName[] = "ATTR_NAME_ENCRYPTION_ENCODE_DATA";
 
 bool HasParameterNamed(const KVTSCL_PRIVATE::ParameterList& parameters, const std::string& name) {
     for (const auto& entry : parameters)
@@ -73,7 +71,8 @@ Common::shared_ptr<Core::DeviceOperation> OfferedSetMode(const CLIPrinter& print
 // The setup types the set-mode operation offers target; empty when its capability has none.
 CapabilityNode SetupTypesOf(const Core::DevicePtr& target,
                             const Common::shared_ptr<Core::DeviceOperation>& operation) {
-    return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target), kSetupTypeName);
+    return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target),
+                                              ATTR_NAME_ENCRYPTION_SETUP_TYPE);
 }
 
 bool OfficerPasswordIs(const Core::DevicePtr& device, const char* value) {
@@ -160,8 +159,8 @@ bool StorageCLI::HandleEnableEncryption() {
     CapabilityNode manual;
     if (setupTypes) {
         for (auto it = setupTypes->ChildrenBegin(); it != setupTypes->ChildrenEnd(); ++it) {
-            if (!*it ||
-                !(*it)->AttributeEquals(kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"))
+            if (!*it || !(*it)->AttributeEquals(ATTR_NAME_ENCRYPTION_SETUP_TYPE,
+                                                "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"))
                 continue;
             manual = *it;
             const std::string refusal = LengthLimitRefusal(
@@ -169,11 +168,12 @@ bool StorageCLI::HandleEnableEncryption() {
             if (!refusal.empty()) errors.Report(refusal);
         }
     }
-    const std::string mode = CLIValueToAttributeValue(kStandaloneName, keyManagement);
+    const std::string mode =
+        CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, keyManagement);
     if (encryption == "on" && !key.empty() && manual) {
         // Without a node for the key management chosen only the ASCII rule applies.
-        const std::string refusal =
-            ModeKeyLengthRefusal(manual->FindCapability(kStandaloneName), mode, key);
+        const std::string refusal = ModeKeyLengthRefusal(
+            manual->FindCapability(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED), mode, key);
         if (!refusal.empty()) errors.Report(refusal);
     }
     if (!errors.Failed() && ContainsNonAscii(key))
@@ -181,7 +181,8 @@ bool StorageCLI::HandleEnableEncryption() {
     if (errors.Failed()) return false;
 
     AttributePairs pairs;
-    if (!keyManagement.empty()) pairs.PushBack(ModePair(kStandaloneName, mode));
+    if (!keyManagement.empty())
+        pairs.PushBack(ModePair(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, mode));
     pairs.PushBack(ModePair("ATTR_NAME_ENCRYPTION_ENABLED",
                             CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_ENABLED", encryption)));
     pairs.PushBack(
@@ -231,24 +232,28 @@ bool StorageCLI::HandleExpressLocalEncryption() {
     if (!operation) return false;
     const CapabilityNode setupTypes = SetupTypesOf(target, operation);
     if (!setupTypes) return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
-    const CapabilityNode automatic =
-        FindMatchingInstance(setupTypes, kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO");
+    const CapabilityNode automatic = FindMatchingInstance(
+        setupTypes, ATTR_NAME_ENCRYPTION_SETUP_TYPE, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO");
     if (!automatic) return errors.Report(LookupText(STR_CLI_EXPRESSENCRYPTION_UNAVAILABLE));
     std::string unused;
     if (!forced && !AskUser(LookupText(STR_CLI_EXPRESSENCRYPTION_QUESTION), true, unused))
         return true;
 
     AttributePairs pairs;
-    pairs.PushBack(ModePair(kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"));
+    pairs.PushBack(
+        ModePair(ATTR_NAME_ENCRYPTION_SETUP_TYPE, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"));
     if (encode == "no") {
-        pairs.PushBack(ModePair(kEncodeDataName, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"));
+        pairs.PushBack(
+            ModePair(ATTR_NAME_ENCRYPTION_ENCODE_DATA, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"));
     } else if (automatic->ChildCount() != 0 &&
-               AnyChildHasAttributeValue(*automatic->ChildrenBegin(), kEncodeDataName,
+               AnyChildHasAttributeValue(*automatic->ChildrenBegin(),
+                                         ATTR_NAME_ENCRYPTION_ENCODE_DATA,
                                          "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE")) {
         // The only chance to encode the plaintext volumes: asked unless the user said already.
         if (encode == "yes" || forced ||
             AskUser(LookupText(STR_CLI_EXPRESSENCRYPTION_ENCODE_QUESTION), true, unused))
-            pairs.PushBack(ModePair(kEncodeDataName, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE"));
+            pairs.PushBack(ModePair(ATTR_NAME_ENCRYPTION_ENCODE_DATA,
+                                    "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE"));
     }
     if (!PerformAndWipe(target, kSetModeOperation, pairs).IsSuccess()) {
         printer_.PrintOperationUnavailable(target, kSetModeOperation);

@@ -31,6 +31,9 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -41,11 +44,7 @@ namespace {
 
 constexpr char kCapabilityMaskOperation[] = "OPERATION_WRITE_SET_CAPABILITY_MASK";
 constexpr char kReadControllerInfoMask[] = "ATTR_NAME_CAPABILITY_MASK_READ_PDRIVE_CONTROLLER_INFO";
-constexpr char kControllerSerial[] = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
-constexpr char kCreatingControllerSerial[] = "ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER";
-constexpr char kMasterKeyIdentifier[] = "ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER";
 constexpr char kDiscoveryProtocolOperation[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
-constexpr char kDiscoveryProtocol[] = "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL";
 
 // The device model root when it offers the capability-mask operation; empty otherwise.
 Core::DevicePtr CapabilityMaskRoot() {
@@ -110,13 +109,15 @@ void StorageCLI::HandleShowPdCtrlInfo() {
         PerformSetCapabilityMask(kReadControllerInfoMask, "on");
         CreateDetail::ReenumerateDevice(controller);
         printer_.Print(GetDeviceTitle(controller, 0));
-        if (controller->HasAttribute(kControllerSerial))
-            printer_.PrintLine(SerialNumberLine(controller, kControllerSerial));
+        if (controller->HasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+            printer_.PrintLine(SerialNumberLine(controller, ATTR_NAME_CONTROLLER_SERIAL_NUMBER));
         for (const Core::DevicePtr& drive :
              DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
-            if (!drive || !drive->HasAttribute(kCreatingControllerSerial)) continue;
+            if (!drive || !drive->HasAttribute(ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER))
+                continue;
             printer_.Print("   " + GetDeviceTitle(drive, 0));
-            printer_.PrintLine(SerialNumberLine(drive, kCreatingControllerSerial));
+            printer_.PrintLine(
+                SerialNumberLine(drive, ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER));
         }
         PerformSetCapabilityMask(kReadControllerInfoMask, found.empty() ? "off" : found);
         printer_.PrintLine(std::string());
@@ -136,8 +137,10 @@ void StorageCLI::HandleShowMasterKeyIdentifier() {
         printer_.PrintError(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY), std::string(), 1);
         return;
     }
-    if (target->HasAttribute(kMasterKeyIdentifier))
-        printer_.PrintLine(target->GetAttributeString(kMasterKeyIdentifier) + "\n");
+    if (target->HasAttribute(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER))
+        printer_.PrintLine(
+            target->GetAttributeString(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER) +
+            "\n");
 }
 
 std::string StorageCLI::GetNumberOfTargetsOptions(const Common::shared_ptr<Core::Device>& device) {
@@ -147,10 +150,10 @@ std::string StorageCLI::GetNumberOfTargetsOptions(const Common::shared_ptr<Core:
                : Common::shared_ptr<Core::DeviceOperation>();
     std::string text;
     if (operation) {
-        const CapabilityPtr protocols =
-            FirstArgumentClass(operation->GetCapability(device), kDiscoveryProtocol);
+        const CapabilityPtr protocols = FirstArgumentClass(
+            operation->GetCapability(device), ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
         text = CheckCapabilityArgument(
-            context_->facade, protocols, kDiscoveryProtocol,
+            context_->facade, protocols, ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
             "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH", "ATTR_NAME_TARGET_COUNT",
             CLIValueToAttributeValue("ATTR_NAME_TARGET_COUNT", "?"), false);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -43,11 +44,6 @@ using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using ImportPair = Common::pair<std::string, std::string>;
 
 constexpr char kImportOperation[] = "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE";
-constexpr char kImportUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kForeignKeyHex[] = "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX";
-constexpr char kForeignKeyPlain[] = "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY";
-constexpr char kResetKeyHex[] = "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_HEX";
-constexpr char kResetKeyPlain[] = "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY";
 
 // Even length and hexadecimal digits only (an empty key passes).
 bool IsHexKey(const std::string& key) {
@@ -70,9 +66,13 @@ CapabilityPtr ImportCapabilityOf(const Core::DevicePtr& device) {
 KVTSCL_PRIVATE::AttributePairs ImportKeyPairs(bool hexForm, const std::string& foreignKey,
                                               const std::string& resetKey) {
     KVTSCL_PRIVATE::AttributePairs pairs;
-    pairs.PushBack(ImportPair(hexForm ? kForeignKeyHex : kForeignKeyPlain, foreignKey));
+    pairs.PushBack(ImportPair(hexForm ? ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX
+                                      : ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY,
+                              foreignKey));
     if (!resetKey.empty())
-        pairs.PushBack(ImportPair(hexForm ? kResetKeyHex : kResetKeyPlain, resetKey));
+        pairs.PushBack(ImportPair(hexForm ? ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_HEX
+                                          : ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY,
+                                  resetKey));
     return pairs;
 }
 
@@ -83,7 +83,7 @@ bool StorageCLI::ValidateForeignMasterKeys(const Common::shared_ptr<Core::Capabi
                                            const std::string& resetKey) {
     using namespace KVTSCL_PRIVATE;
     ErrorRecord errors(printer_);
-    CapabilityPtr node = ImportArgument(capability, kForeignKeyHex);
+    CapabilityPtr node = ImportArgument(capability, ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX);
     hexForm = static_cast<bool>(node);
     if (hexForm) {
         if (!IsHexKey(foreignKey))
@@ -91,7 +91,7 @@ bool StorageCLI::ValidateForeignMasterKeys(const Common::shared_ptr<Core::Capabi
         if (!IsHexKey(resetKey))
             errors.Report(FormatString(STR_CLI_SED_FOREIGN_KEY_NOT_HEX, {"resetforeignmasterkey"}));
     } else {
-        node = ImportArgument(capability, kForeignKeyPlain);
+        node = ImportArgument(capability, ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY);
     }
     // Without a node the limits are 0 and 0: no key fits.
     const std::string minimumText =
@@ -163,7 +163,7 @@ void StorageCLI::HandleSedImport() {
         return;
     }
     const CapabilityPtr capability = ImportCapabilityOf(target);
-    const CapabilityPtr node = ImportArgument(capability, kImportUniqueId);
+    const CapabilityPtr node = ImportArgument(capability, ATTR_NAME_UNIQUE_ID);
     const bool allDrives = drives.empty() || drives == "all";
     if (!allDrives && drives != "?" && foreignKey != "?" && resetKey != "?") {
         if (foreignKey.empty()) {
@@ -197,7 +197,7 @@ void StorageCLI::HandleSedImport() {
         bool imported = true;
         std::string unsupported;
         for (const Core::DevicePtr& drive : selected) {
-            if (!HasChildWithUniqueId(node, drive->GetAttributeString(kImportUniqueId))) {
+            if (!HasChildWithUniqueId(node, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
                 unsupported += "   " + GetDeviceTitle(drive, 0) + "\n";
                 continue;
             }
@@ -237,8 +237,8 @@ void StorageCLI::HandleSedImport() {
     AttributePairs pairs;
     if (node)
         for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-            const std::string id = (*it)->GetAttributeString(kImportUniqueId);
-            if (!id.empty()) pairs.PushBack(ImportPair(kImportUniqueId, id));
+            const std::string id = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            if (!id.empty()) pairs.PushBack(ImportPair(ATTR_NAME_UNIQUE_ID, id));
         }
     for (const auto& pair : ImportKeyPairs(hexForm, foreignKey, resetKey)) pairs.PushBack(pair);
     done(performOn(target, pairs));
@@ -256,10 +256,9 @@ void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
         errors.Report(LookupText(STR_CLI_ONLY_ONE_PHYSICAL_DRIVE));
         return;
     }
-    constexpr char kForeignId[] = "ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_MASTER_KEY_IDENTIFIER";
-    constexpr char kResetId[] = "ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER";
     const bool foreign = word == "foreignmasterkeyidentifier";
-    const char* name = foreign ? kForeignId : kResetId;
+    const char* name = foreign ? ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_MASTER_KEY_IDENTIFIER
+                               : ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER;
     if (!drive->HasAttribute(name)) {
         errors.Report(LookupText(foreign ? STR_CLI_SED_FOREIGN_ID_NOT_FOUND
                                          : STR_CLI_SED_RESET_ID_NOT_FOUND));
@@ -270,7 +269,8 @@ void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
         printer_.PrintLine(
             FormatString(foreign ? STR_CLI_SED_FOREIGN_ID_LINE : STR_CLI_SED_RESET_ID_LINE,
                          {drive->GetAttributeString(name)}));
-        const std::string reset = drive->GetAttributeString(kResetId);
+        const std::string reset = drive->GetAttributeString(
+            ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER);
         if (foreign && !reset.empty())
             printer_.PrintLine(FormatString(STR_CLI_SED_RESET_ID_LINE, {reset}));
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -41,10 +42,6 @@ constexpr char kRescanKeysOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_K
 constexpr char kKeyCacheOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE";
 constexpr char kForeignImportOperation[] =
     "OPERATION_WRITE_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT";
-constexpr char kKeyCacheEnable[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE";
-constexpr char kKeyCacheEnableTrue[] = "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE";
-constexpr char kKeyCacheAttempts[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS";
-constexpr char kKeyCacheInterval[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL";
 
 // The parameter was typed (with or without a value).
 bool KeyCommandParameterGiven(const KVTSCL_PRIVATE::ParameterList& parameters, const char* name) {
@@ -131,21 +128,26 @@ void StorageCLI::HandleSetMasterKeyCache() {
         errors.Report(message);
         return;
     }
-    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation, kKeyCacheAttempts, attempts,
-                          "retrycnt", kKeyCacheEnable, kKeyCacheEnableTrue))
+    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation,
+                          ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS, attempts, "retrycnt",
+                          ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+                          ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE))
         return;
     if (attempts == "0") {
         std::string unused;
         if (!AskUser(LookupText(STR_CLI_MASTERKEYCACHE_KMA_QUESTION), true, unused)) return;
     }
-    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation, kKeyCacheInterval, interval,
-                          "retryinterval", kKeyCacheEnable, kKeyCacheEnableTrue))
+    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation,
+                          ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL, interval,
+                          "retryinterval", ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+                          ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE))
         return;
     AttributePairs pairs;
-    pairs.PushBack(
-        KeyCommandPair(kKeyCacheEnable, CLIValueToAttributeValue(kKeyCacheEnable, cache)));
-    pairs.PushBack(KeyCommandPair(kKeyCacheAttempts, attempts));
-    pairs.PushBack(KeyCommandPair(kKeyCacheInterval, interval));
+    pairs.PushBack(KeyCommandPair(
+        ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+        CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE, cache)));
+    pairs.PushBack(KeyCommandPair(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS, attempts));
+    pairs.PushBack(KeyCommandPair(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL, interval));
     PerformAndRefresh(context, target, kKeyCacheOperation, pairs);
 }
 

@@ -20,6 +20,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -57,7 +58,6 @@ namespace {
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using SedPair = Common::pair<std::string, std::string>;
 
-constexpr char kSedDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 constexpr char kSedEnable[] = "OPERATION_MANAGED_SED_ENABLE";
 constexpr char kSedDisable[] = "OPERATION_MANAGED_SED_DISABLE";
 constexpr char kSedAdapterPassword[] = "OPERATION_MANAGED_SED_ADAPTER_PASSWORD";
@@ -65,12 +65,6 @@ constexpr char kSedTakeOwnership[] = "OPERATION_MANAGED_SED_TAKE_OWNERSHIP";
 constexpr char kSedRevertOwned[] = "OPERATION_MANAGED_SED_REVERT_KWEX_OWNED";
 constexpr char kSedRevertPsid[] = "OPERATION_MANAGED_SED_REVERT_WITH_PSID";
 constexpr char kSedRefresh[] = "OPERATION_READ_REFRESH_SED_SECURITY_STATUS";
-constexpr char kSedModeName[] = "ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE";
-constexpr char kSedModeLocal[] = "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL";
-constexpr char kSedModeRemote[] = "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE";
-constexpr char kSedIdentifierName[] = "ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER";
-constexpr char kSedUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kSedOwnedName[] = "ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED";
 // The text an absent psid= reads as.
 constexpr char kSedNoParam[] = "no_param";
 
@@ -103,12 +97,14 @@ std::uint64_t SedLimit(const CapabilityPtr& node, const char* name, std::uint64_
 // remote, any other value as it is).
 Common::vector<std::string> SedModeWords(const Core::DevicePtr& controller) {
     Common::vector<std::string> words;
-    const CapabilityPtr node =
-        KVTSCL_PRIVATE::OperationArgument(controller, kSedEnable, kSedModeName);
+    const CapabilityPtr node = KVTSCL_PRIVATE::OperationArgument(
+        controller, kSedEnable, ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE);
     if (!node) return words;
     for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        const std::string value = (*it)->GetAttributeString(kSedModeName);
-        words.PushBack(value == kSedModeLocal ? "on" : value == kSedModeRemote ? "off" : value);
+        const std::string value = (*it)->GetAttributeString(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE);
+        words.PushBack(value == ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL    ? "on"
+                       : value == ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE ? "off"
+                                                                                 : value);
     }
     return words;
 }
@@ -128,8 +124,8 @@ void AddSedDriveLine(std::string& list, const Core::DevicePtr& drive) {
 void AddEveryOfferedDrive(const CapabilityPtr& node, KVTSCL_PRIVATE::AttributePairs& pairs) {
     if (!node) return;
     for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        const std::string id = (*it)->GetAttributeString(kSedUniqueId);
-        if (!id.empty()) pairs.PushBack(SedPair(kSedUniqueId, id));
+        const std::string id = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        if (!id.empty()) pairs.PushBack(SedPair(ATTR_NAME_UNIQUE_ID, id));
     }
 }
 
@@ -145,8 +141,8 @@ bool StorageCLI::IsValidMasterKeyIdentifier(const std::string& identifier) {
     const Core::DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(*context_);
     const Core::DevicePtr controller =
         first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
-    const CapabilityPtr node =
-        FindSedArgument(SedCapabilityOf(controller, kSedEnable), kSedIdentifierName);
+    const CapabilityPtr node = FindSedArgument(SedCapabilityOf(controller, kSedEnable),
+                                               ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER);
     const std::uint64_t minimum = SedLimit(node, "ATTR_NAME_MINIMUM_VALUE", 0);
     const std::uint64_t maximum = SedLimit(node, "ATTR_NAME_MAXIMUM_VALUE", 32);
     return identifier.size() >= minimum && identifier.size() <= maximum &&
@@ -257,9 +253,11 @@ void StorageCLI::HandleEnableSedEncryption() {
     if (on) {
         if (!remote) {
             pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", masterKey));
-            pairs.PushBack(SedPair(kSedIdentifierName, identifier));
+            pairs.PushBack(SedPair(ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, identifier));
         }
-        pairs.PushBack(SedPair(kSedModeName, CLIValueToAttributeValue(kSedModeName, mode)));
+        pairs.PushBack(
+            SedPair(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
+                    CLIValueToAttributeValue(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, mode)));
         if (!remote && !password.empty())
             pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password));
     }
@@ -390,7 +388,7 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
         printer.PrintOperationUnavailableReasons(target, command.operation);
         return;
     }
-    const CapabilityPtr node = OperationArgument(target, command.operation, kSedUniqueId);
+    const CapabilityPtr node = OperationArgument(target, command.operation, ATTR_NAME_UNIQUE_ID);
     if (!node) return;
     AttributePairs pairs;
     if (drives == "?") {
@@ -433,12 +431,12 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
     }
     std::string owned, unsupported;
     for (const Core::DevicePtr& drive : selected) {
-        const std::string id = drive->GetAttributeString(kSedUniqueId);
+        const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (HasChildWithUniqueId(node, id)) {
-            pairs.PushBack(SedPair(kSedUniqueId, id));
+            pairs.PushBack(SedPair(ATTR_NAME_UNIQUE_ID, id));
             continue;
         }
-        bool isOwned = drive->IsAttributeTrue(kSedOwnedName);
+        bool isOwned = drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED);
         if (command.revert)
             isOwned =
                 isOwned &&
@@ -491,7 +489,7 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
     const Core::DevicePtr drive = FirstTargetOf(context);
-    if (!IsDeviceType(drive, kSedDriveType)) {
+    if (!IsDeviceType(drive, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE));
         return;
     }
@@ -531,7 +529,7 @@ void StorageCLI::HandleSedRefresh() {
     const std::string type = TakeParameter(context.parameters, "type", "all");
     if (context.ReportUnknownParameter()) return;
     const Core::DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kSedDriveType) &&
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
         !IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_SED_TARGET_CONTROLLER_OR_DRIVE), std::string(), 1);
         return;

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -29,9 +30,6 @@
 namespace {
 
 constexpr char kRecoverPasswordOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD";
-constexpr char kCryptoAttemptsLeft[] =
-    "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO";
-constexpr char kCryptoLockoutSeconds[] = "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO";
 
 // The first of the state refusals the target meets; null when it meets none.
 const char* RecoveryRefusal(const Common::shared_ptr<Core::Device>& target) {
@@ -103,10 +101,12 @@ bool StorageCLI::HandleRecoverPassword() {
     if (failed) return false;
 
     if (!target->HasOperation(kRecoverPasswordOperation)) {
-        if (target->GetAttributeString(kCryptoAttemptsLeft) == "0" &&
-            target->HasAttribute(kCryptoLockoutSeconds)) {
+        if (target->GetAttributeString(
+                ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO) == "0" &&
+            target->HasAttribute(ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO)) {
             std::string text = LookupText(STR_CLI_RECOVER_LOCKED_OUT);
-            const std::string seconds = target->GetAttributeString(kCryptoLockoutSeconds);
+            const std::string seconds =
+                target->GetAttributeString(ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO);
             if (!seconds.empty())
                 text += FormatString(STR_CLI_LOGIN_WAIT_MINUTES,
                                      {std::to_string(LockoutMinutes(seconds))});
@@ -133,9 +133,10 @@ bool StorageCLI::HandleRecoverPassword() {
     // The attempts left are the controller's count after this answer.
     CreateDetail::ReenumerateDevice(target);
     if (outcome.IsSuccess()) return true;
-    if (target->HasAttribute(kCryptoAttemptsLeft))
+    if (target->HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO))
         error(FormatString(STR_CLI_RECOVER_INVALID_ANSWER,
-                           {target->GetAttributeString(kCryptoAttemptsLeft)}));
+                           {target->GetAttributeString(
+                               ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO)}));
     else
         error(LookupText(STR_CLI_RECOVER_CHECK_ANSWER));
     return false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -42,16 +43,6 @@ using VolumeKeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kRekeyOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_REKEY";
 constexpr char kEncodeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_ENCODE";
-constexpr char kVolumeLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-constexpr char kVolumeArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
-constexpr char kPreserveData[] = "ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA";
-constexpr char kPreserveTrue[] = "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE";
-constexpr char kPreserveFalse[] = "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE";
-constexpr char kOneButtonMode[] = "ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE";
-constexpr char kOneButtonModeTrue[] = "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE";
-constexpr char kNotLoggedIn[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
-constexpr char kExpressMode[] =
-    "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE";
 
 bool IsEncryptedVolume(const Core::DevicePtr& device) {
     return device->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION",
@@ -59,8 +50,8 @@ bool IsEncryptedVolume(const Core::DevicePtr& device) {
 }
 
 bool IsVolumeTarget(const Core::DevicePtr& device) {
-    return KVTSCL_PRIVATE::IsDeviceType(device, kVolumeLogicalDriveType) ||
-           KVTSCL_PRIVATE::IsDeviceType(device, kVolumeArrayType);
+    return KVTSCL_PRIVATE::IsDeviceType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+           KVTSCL_PRIVATE::IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY);
 }
 
 void ReportVolumeError(const CLIPrinter& printer, const std::string& message) {
@@ -113,8 +104,12 @@ void ScanEncodeChoices(const KVTSCL_PRIVATE::TargetList& targets, bool& yesAllow
         if (!first) continue;
         for (auto it = first->ChildrenBegin(); it != first->ChildrenEnd(); ++it) {
             if (!*it) continue;
-            if ((*it)->AttributeEquals(kPreserveData, kPreserveTrue)) yesAllowed = true;
-            if ((*it)->AttributeEquals(kPreserveData, kPreserveFalse)) noAllowed = true;
+            if ((*it)->AttributeEquals(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                       ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE))
+                yesAllowed = true;
+            if ((*it)->AttributeEquals(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                       ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE))
+                noAllowed = true;
         }
     }
 }
@@ -168,7 +163,8 @@ void StorageCLI::HandleRekey() {
         // The refreshed login state and volume explain the failure.
         CreateDetail::ReenumerateDevice(controller);
         if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller))
-            ReportVolumeError(printer_, LookupText(kNotLoggedIn));
+            ReportVolumeError(printer_,
+                              LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN));
         else if (IsEncryptedVolume(target))
             context.facade.PrintOperationReturn(outcome);
         else
@@ -209,11 +205,16 @@ void StorageCLI::HandleEncode() {
         if (!yesAllowed && !noAllowed) message = LookupText(STR_CLI_NO_OPTIONS_AVAILABLE);
         return ReportVolumeError(printer_, message);
     }
-    if (controller0->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
-        return ReportVolumeError(printer_, LookupText(kExpressMode));
+    if (controller0->AttributeEquals(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE,
+                                     ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE))
+        return ReportVolumeError(
+            printer_,
+            LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE));
     if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller0)) {
         // The log-in step has already said why.
-        if (!answered) ReportVolumeError(printer_, LookupText(kNotLoggedIn));
+        if (!answered)
+            ReportVolumeError(printer_,
+                              LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN));
         return;
     }
     if (preserve == "no" && !forced) {
@@ -222,7 +223,7 @@ void StorageCLI::HandleEncode() {
     }
     if (!IsVolumeTarget(first))
         return ReportVolumeError(printer_, LookupText(STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE));
-    const bool arrayTargets = IsDeviceType(first, kVolumeArrayType);
+    const bool arrayTargets = IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY);
     bool failed = false;
     for (const TargetEntry& entry : context.targets) {
         if (g_cliErrorCode != 0) return;
@@ -230,9 +231,14 @@ void StorageCLI::HandleEncode() {
         const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
         CheckVolumeController(printer_, controller, failed);
         if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller)) {
-            std::string message = LookupText(kNotLoggedIn);
-            if (controller && controller->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
-                message += ". " + LookupText(kExpressMode);
+            std::string message =
+                LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+            if (controller &&
+                controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE,
+                                            ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE))
+                message +=
+                    ". " +
+                    LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE);
             ReportVolumeError(printer_, message);
             failed = true;
         }
@@ -248,13 +254,16 @@ void StorageCLI::HandleEncode() {
                 ReportVolumeError(printer_, LookupText(STR_CLI_ENCODE_DISCARD_NOT_ALLOWED));
                 failed = true;
             } else {
-                pairs.PushBack(VolumeKeyPair(kPreserveData,
-                                             CLIValueToAttributeValue(kPreserveData, preserve)));
+                pairs.PushBack(VolumeKeyPair(
+                    ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                    CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA, preserve)));
                 const Core::OperationReturn outcome =
                     PerformAndWipe(target, kEncodeOperation, pairs);
                 if (!outcome.IsSuccess()) {
                     if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller))
-                        ReportVolumeError(printer_, LookupText(kNotLoggedIn));
+                        ReportVolumeError(
+                            printer_,
+                            LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN));
                     else
                         context.facade.PrintOperationReturn(outcome);
                 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
@@ -35,9 +36,6 @@ using BootCapabilityPtr = Common::shared_ptr<Core::Capability>;
 
 constexpr char kBootControllerOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
 constexpr char kBootVolumeOperation[] = "OPERATION_WRITE_SET_BOOT_VOLUME";
-constexpr char kPrecedenceAttribute[] = "ATTR_NAME_BOOT_VOLUME_PRECEDENCE";
-constexpr char kPrimary[] = "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY";
-constexpr char kSecondary[] = "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY";
 
 void PrintBootTargetError(const CLIPrinter& printer, bool& failed, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
@@ -50,7 +48,7 @@ BootCapabilityPtr PrecedenceClass(const Core::DevicePtr& controller) {
         controller->GetOperation(kBootVolumeOperation);
     if (!operation) return BootCapabilityPtr();
     return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(controller),
-                                              kPrecedenceAttribute);
+                                              ATTR_NAME_BOOT_VOLUME_PRECEDENCE);
 }
 
 // The precedence's choices list identity among the devices that may take that place.
@@ -59,7 +57,7 @@ bool IsOfferedBootVolume(const BootCapabilityPtr& precedenceClass, const char* p
     if (!precedenceClass) return false;
     for (auto place = precedenceClass->ChildrenBegin(); place != precedenceClass->ChildrenEnd();
          ++place) {
-        if (!(*place)->AttributeEquals(kPrecedenceAttribute, precedence)) continue;
+        if (!(*place)->AttributeEquals(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, precedence)) continue;
         for (auto choices = (*place)->ChildrenBegin(); choices != (*place)->ChildrenEnd();
              ++choices) {
             if ((*choices)->ChildrenBegin() == (*choices)->ChildrenEnd()) continue;
@@ -159,8 +157,8 @@ void ModifyBootVolume(ModifyRun& run) {
         if (isController)
             options = LookupText(STR_CLI_BOOT_VOLUME_CONTROLLER_OPTIONS);
         else if (offered)
-            options = DescribeAvailableOptions(precedenceClass, kPrecedenceAttribute, target,
-                                               std::string(), std::string(), false);
+            options = DescribeAvailableOptions(precedenceClass, ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+                                               target, std::string(), std::string(), false);
         else
             printer.PrintOperationUnavailable(controller ? controller : target,
                                               kBootVolumeOperation);
@@ -187,15 +185,18 @@ void ModifyBootVolume(ModifyRun& run) {
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
                                 Core::AttributeValue(kNoBootVolume));
         operation->SetAttribute(
-            Core::DeviceOperation::ACTION_ABSOLUTE, kPrecedenceAttribute,
-            Core::AttributeValue(value == "clearprimary" ? kPrimary : kSecondary));
+            Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+            Core::AttributeValue(value == "clearprimary"
+                                     ? ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY
+                                     : ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY));
         context.facade.PrintOperationReturn(PerformChosenOperation(controller, operation));
         operation->ClearAttributes();
         return;
     }
 
     // The place asked for must list the target among its choices (none: the primary's).
-    const char* precedence = value == "secondary" ? kSecondary : kPrimary;
+    const char* precedence = value == "secondary" ? ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY
+                                                  : ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY;
     const std::string identity =
         isLogical    ? target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")
         : isPhysical ? target->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG")

@@ -15,13 +15,11 @@
 #include "LIBKVTSCL/src/modify/CacheSettingKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
-
-constexpr char kCacheAssociation[] = "ATTR_NAME_CACHING_ASSOCIATION";
-constexpr char kCacheVolume[] = "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN";
 
 // The cache logical drive of the pair that shares drive's ATTR_NAME_CACHE_LUN (drive itself when
 // it is the cache drive); empty when none is found.
@@ -30,7 +28,8 @@ Core::DevicePtr FindCacheVolumeOf(const Core::DevicePtr& drive) {
     if (!controller) return Core::DevicePtr();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
-    finder.AddAttribute(kCacheAssociation, Core::AttributeValue(kCacheVolume));
+    finder.AddAttribute(ATTR_NAME_CACHING_ASSOCIATION,
+                        Core::AttributeValue(ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN));
     finder.AddAttribute("ATTR_NAME_CACHE_LUN",
                         Core::AttributeValue(drive->GetAttributeString("ATTR_NAME_CACHE_LUN")));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
@@ -47,8 +46,10 @@ void ModifyCacheWritePolicy(ModifyRun& run) {
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
     const Core::DevicePtr drive = context.targets[0].first;
-    if (!drive->AttributeEquals(kCacheAssociation, kCacheVolume) &&
-        !drive->AttributeEquals(kCacheAssociation, "ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN")) {
+    if (!drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) &&
+        !drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                "ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN")) {
         context.printer.PrintError(LookupText(STR_CLI_NO_CACHE_LUN), std::string(), 1);
         return;
     }

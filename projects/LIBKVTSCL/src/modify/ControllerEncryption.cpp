@@ -37,6 +37,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -50,9 +51,6 @@ constexpr char kModifyKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_
 constexpr char kKeyManagerOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER";
 constexpr char kEnableOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE";
 constexpr char kMixedOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS";
-constexpr char kStandalone[] = "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED";
-constexpr char kEnabled[] = "ATTR_NAME_ENCRYPTION_ENABLED";
-constexpr char kMixed[] = "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED";
 
 // What one run works on: the controller, its printer and the words taken.
 struct EncryptionRequest {
@@ -211,7 +209,7 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
         }
     }
     if (!request.forced && KeysNeedReboot(controller) &&
-        controller->IsAttributeFalse(kStandalone) &&
+        controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
         !AskEncryptionQuestion(STR_CLI_SETMASTERKEY_REBOOT_QUESTION))
         return false;
     AttributePairs pairs;
@@ -222,7 +220,7 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
         request.context.facade.PrintOperationReturn(outcome);
         return false;
     }
-    if (controller->AttributeEquals(kStandalone,
+    if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
                                     "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE"))
         PrintKeyRecord(parser, request);
     CreateDetail::ReenumerateDevice(controller);
@@ -237,14 +235,18 @@ bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
         request.printer.PrintOperationUnavailable(controller, kKeyManagerOperation);
         return false;
     }
-    const std::string mode = CLIValueToAttributeValue(kStandalone, request.keyManagement);
-    const std::string refusal = ModeKeyLengthRefusal(
-        OperationArgument(controller, kKeyManagerOperation, kStandalone), mode, request.key);
+    const std::string mode = CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
+                                                      request.keyManagement);
+    const std::string refusal =
+        ModeKeyLengthRefusal(OperationArgument(controller, kKeyManagerOperation,
+                                               ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED),
+                             mode, request.key);
     if (!refusal.empty()) {
         ReportEncryptionError(request, refusal);
         return false;
     }
-    if (!request.forced && KeysNeedReboot(controller) && controller->IsAttributeTrue(kStandalone) &&
+    if (!request.forced && KeysNeedReboot(controller) &&
+        controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
         !AskEncryptionQuestion(STR_CLI_MODIFY_ENCRYPTION_REMOTE_REBOOT_QUESTION))
         return false;
     // Asked even when forced: those drives' data is lost with the next power loss.
@@ -252,7 +254,7 @@ bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
         !AskEncryptionQuestion(STR_CLI_MODIFY_ENCRYPTION_VOLATILE_BACKUP_QUESTION))
         return false;
     AttributePairs pairs;
-    pairs.PushBack(SettingPair(kStandalone, mode));
+    pairs.PushBack(SettingPair(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, mode));
     pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key));
     Core::OperationReturn outcome;
     if (!PerformEncryptionSetting(request, kKeyManagerOperation, pairs, outcome)) return false;
@@ -320,7 +322,7 @@ void ModifyControllerEncryption(ModifyRun& run) {
         return;
     if (!request.keyManagement.empty() && !SetKeyManagement(run.parser, request)) return;
     const Core::DevicePtr& controller = request.controller;
-    if (SwitchDiffers(controller, kEnabled, request.encryption,
+    if (SwitchDiffers(controller, ATTR_NAME_ENCRYPTION_ENABLED, request.encryption,
                       "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE",
                       "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE")) {
         if (!controller->HasOperation(kEnableOperation)) {
@@ -328,15 +330,18 @@ void ModifyControllerEncryption(ModifyRun& run) {
             return;
         }
         if (request.encryption == "on" && !run.forced && KeysNeedReboot(controller) &&
-            controller->IsAttributeFalse(kStandalone) &&
+            controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
             !AskEncryptionQuestion(STR_CLI_ENABLEENCRYPTION_REBOOT_QUESTION))
             return;
-        if (!SetEncryptionSwitch(request, kEnableOperation, kEnabled, request.encryption)) return;
+        if (!SetEncryptionSwitch(request, kEnableOperation, ATTR_NAME_ENCRYPTION_ENABLED,
+                                 request.encryption))
+            return;
     }
-    if (SwitchDiffers(controller, kMixed, request.mixed,
+    if (SwitchDiffers(controller, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED, request.mixed,
                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE",
                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE"))
-        SetEncryptionSwitch(request, kMixedOperation, kMixed, request.mixed);
+        SetEncryptionSwitch(request, kMixedOperation, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                            request.mixed);
 }
 
 }  // namespace KVTSCL_PRIVATE

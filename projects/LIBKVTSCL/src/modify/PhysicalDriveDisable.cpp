@@ -27,12 +27,11 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
-
-constexpr char kFailOperation[] = "OPERATION_WRITE_FAIL_PHYSICAL_DRIVE";
 
 // The controller's write cache serves the array, and the controller can flush and disable it.
 bool WriteCacheServesArray(const Core::DevicePtr& controller, const Core::DevicePtr& array) {
@@ -90,7 +89,8 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
         const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
         const Core::DevicePtr array = FindArrayOfDevice(drive);
         if (!controller || !IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
-            printer.PrintOperationUnavailable(drive, kFailOperation);
+            printer.PrintOperationUnavailable(
+                drive, Operations::MaintenanceReadKeys::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE);
             return;
         }
         if (!ListsDeviceObject(caches, controller) && WriteCacheServesArray(controller, array))
@@ -113,14 +113,16 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
     if (!flushFailed) {
         for (std::size_t i = 0; i < context.targets.Size(); ++i) {
             const Core::DevicePtr drive = context.targets[i].first;
-            if (!drive->HasOperation(kFailOperation)) {
+            if (!drive->HasOperation(
+                    Operations::MaintenanceReadKeys::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE)) {
                 printer.PrintError(
                     FormatString(STR_CLI_NO_POWER_DOWN_CAPABILITY, {GetDeviceTitle(drive, 0)}),
                     std::string(), 1);
                 continue;
             }
-            const Common::shared_ptr<Core::DeviceOperation> operation =
-                TakeSettingOperation(printer, drive, kFailOperation);
+            const Common::shared_ptr<Core::DeviceOperation> operation = TakeSettingOperation(
+                printer, drive,
+                Operations::MaintenanceReadKeys::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE);
             if (!operation) continue;
             const SettingArguments arguments(operation);
             PerformSetting(context.facade, drive, operation);

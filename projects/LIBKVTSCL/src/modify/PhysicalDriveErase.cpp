@@ -32,13 +32,13 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
 constexpr char kEraseOperation[] = "OPERATION_WRITE_ERASE_DRIVE";
-constexpr char kErasePatternAttribute[] = "ATTR_NAME_ERASE_PATTERN";
 
 bool IsErasePatternWord(const std::string& word) {
     for (const char* allowed : {"overwrite", "block", "crypto", "random_random_zero", "random_zero",
@@ -144,7 +144,7 @@ bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state,
             }
         }
         if (state.pattern == "default" &&
-            ListArgumentOptions(target, operation, kErasePatternAttribute)
+            ListArgumentOptions(target, operation, ATTR_NAME_ERASE_PATTERN)
                     .find(" (default value)") == std::string::npos) {
             skip = true;
             error = true;
@@ -176,8 +176,8 @@ bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state,
     }
 
     if (!error && state.pattern != "?" && state.pattern != "default" &&
-        !IsAllowedArgumentValue(target, operation, kErasePatternAttribute,
-                                CLIValueToAttributeValue(kErasePatternAttribute, state.pattern))) {
+        !IsAllowedArgumentValue(target, operation, ATTR_NAME_ERASE_PATTERN,
+                                CLIValueToAttributeValue(ATTR_NAME_ERASE_PATTERN, state.pattern))) {
         skip = true;
         printer.PrintLine(ErrorLine(FormatString(STR_CLI_ERASE_PATTERN_NOT_SUPPORTED, {title})));
         SetErrorCode(1);
@@ -261,7 +261,7 @@ void ModifyEraseDrives(ModifyRun& run) {
 
     if (accepted > 0 && ConfirmEraseStart(run, state)) {
         AttributePairs values;
-        values.PushBack(ParameterEntry(kErasePatternAttribute, state.pattern));
+        values.PushBack(ParameterEntry(ATTR_NAME_ERASE_PATTERN, state.pattern));
         if (state.sanitize)
             values.PushBack(
                 ParameterEntry("ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE", state.unrestricted));

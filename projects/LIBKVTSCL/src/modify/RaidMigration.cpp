@@ -25,6 +25,7 @@
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -32,23 +33,21 @@
 namespace {
 
 constexpr char kMigrateOperation[] = "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE";
-constexpr char kMigrationRaid[] = "ATTR_NAME_RAID";
-constexpr char kMigrationStripSize[] = "ATTR_NAME_STRIPE_SIZE_KB";
-constexpr char kMigrationRaid0[] = "ATTR_VALUE_RAID_0";
 
 // The logical drives below the array that are not RAID 0.
 std::size_t CountRedundantLogicalDrives(const Core::DevicePtr& array) {
     std::size_t count = 0;
     for (const Core::DevicePtr& drive :
          KVTSCL_PRIVATE::DevicesOfTypeBelow(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-        if (!drive->AttributeEquals(kMigrationRaid, kMigrationRaid0)) ++count;
+        if (!drive->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0)) ++count;
     return count;
 }
 
 // The migration releases the array's spares: RAID 0 for the array's only redundant logical drive
 // while the controller does not rebuild onto spares predictively.
 bool MigrationReleasesSpares(const Core::DevicePtr& logicalDrive, const std::string& raid) {
-    if (raid != "0" || logicalDrive->AttributeEquals(kMigrationRaid, kMigrationRaid0)) return false;
+    if (raid != "0" || logicalDrive->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0))
+        return false;
     const Core::DevicePtr array = logicalDrive->GetParent();
     const Core::DevicePtr controller = KVTSCL_PRIVATE::FindEnclosingController(logicalDrive);
     return array && controller && array->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
@@ -68,32 +67,32 @@ bool CheckMigrationOptions(StorageUTILS& context, const Core::DevicePtr& logical
         logicalDrive->GetOperation(kMigrateOperation);
     if (!operation) return true;  // the perform step reports it
     const std::string level = CLIValueToAttributeValue(
-        kMigrationRaid,
-        raid == "current" ? logicalDrive->GetAttributeString(kMigrationRaid) : raid);
+        ATTR_NAME_RAID,
+        raid == "current" ? logicalDrive->GetAttributeString(ATTR_NAME_RAID) : raid);
     const std::string size = CLIValueToAttributeValue(
-        kMigrationStripSize,
-        strip == "default" ? logicalDrive->GetAttributeString(kMigrationStripSize) : strip);
+        ATTR_NAME_STRIPE_SIZE_KB,
+        strip == "default" ? logicalDrive->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB) : strip);
 
     const CapabilityPtr raidClass =
-        FindCapabilityClass(operation->GetCapability(logicalDrive), kMigrationRaid);
-    const CapabilityPtr raidOption = FindCapabilityInstance(raidClass, kMigrationRaid, level);
+        FindCapabilityClass(operation->GetCapability(logicalDrive), ATTR_NAME_RAID);
+    const CapabilityPtr raidOption = FindCapabilityInstance(raidClass, ATTR_NAME_RAID, level);
     if (!raidOption) {
         if (raid != "?")
             printer.PrintError(BuildInvalidValueMessage(FindEnclosingController(logicalDrive),
-                                                        kMigrationRaid, raid),
+                                                        ATTR_NAME_RAID, raid),
                                std::string(), 1);
-        printer.PrintLine(DescribeAvailableOptions(raidClass, kMigrationRaid, logicalDrive,
+        printer.PrintLine(DescribeAvailableOptions(raidClass, ATTR_NAME_RAID, logicalDrive,
                                                    std::string(), std::string(), false));
         return false;
     }
-    const CapabilityPtr stripClass = FindCapabilityClass(raidOption, kMigrationStripSize);
-    if (stripClass && !FindCapabilityInstance(stripClass, kMigrationStripSize, size)) {
+    const CapabilityPtr stripClass = FindCapabilityClass(raidOption, ATTR_NAME_STRIPE_SIZE_KB);
+    if (stripClass && !FindCapabilityInstance(stripClass, ATTR_NAME_STRIPE_SIZE_KB, size)) {
         if (strip != "?")
             printer.PrintError(BuildInvalidValueMessage(FindEnclosingController(logicalDrive),
-                                                        kMigrationStripSize, strip),
+                                                        ATTR_NAME_STRIPE_SIZE_KB, strip),
                                std::string(), 1);
-        printer.PrintLine(DescribeAvailableOptions(stripClass, kMigrationStripSize, logicalDrive,
-                                                   level, parityGroups, false));
+        printer.PrintLine(DescribeAvailableOptions(stripClass, ATTR_NAME_STRIPE_SIZE_KB,
+                                                   logicalDrive, level, parityGroups, false));
         return false;
     }
     return true;
@@ -134,10 +133,10 @@ void ModifyRaidMigration(ModifyRun& run) {
     if (!CheckMigrationOptions(context, logicalDrive, raid, parityGroups, strip)) return;
 
     AttributePairs values;
-    values.PushBack(Common::pair<std::string, std::string>(kMigrationRaid, raid));
+    values.PushBack(Common::pair<std::string, std::string>(ATTR_NAME_RAID, raid));
     values.PushBack(
         Common::pair<std::string, std::string>("ATTR_NAME_PARITY_GROUP_COUNT", parityGroups));
-    values.PushBack(Common::pair<std::string, std::string>(kMigrationStripSize, strip));
+    values.PushBack(Common::pair<std::string, std::string>(ATTR_NAME_STRIPE_SIZE_KB, strip));
     context.PerformWithAttributes(kMigrateOperation, values, false);
 }
 

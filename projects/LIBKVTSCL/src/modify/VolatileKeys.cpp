@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -42,10 +43,6 @@ using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 constexpr char kDriveOptionsOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
 constexpr char kKeyActionOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_VOLATILE_KEY_ACTION";
 constexpr char kPasswordSkipOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_CONTROLLER_PASSWORD_SKIP";
-constexpr char kVolatileKey[] = "ATTR_NAME_VOLATILE_KEY";
-constexpr char kVolatileKeyAction[] = "ATTR_NAME_VOLATILE_KEY_ACTION";
-constexpr char kSkipPassword[] = "ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD";
-constexpr char kVolatileTargetType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 
 void ReportVolatileError(const CLIPrinter& printer, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
@@ -118,7 +115,7 @@ void ModifyVolatileEncryptionKeys(ModifyRun& run) {
     if (!stop) context.CheckUnknownParameters(stop);
     // The target kind is checked whatever came before.
     bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, kVolatileTargetType,
+    context.RequireTargetType(wrongTarget, ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     stop = stop || wrongTarget;
     const Core::DevicePtr drive = FirstTargetOf(context);
@@ -146,7 +143,7 @@ void ModifyVolatileEncryptionKeys(ModifyRun& run) {
         stop = true;
     }
     if (!stop && !word.empty() && !IsOnOrOff(word)) {
-        AnswerVolatileOptions(printer, drive, kDriveOptionsOperation, kVolatileKey, word,
+        AnswerVolatileOptions(printer, drive, kDriveOptionsOperation, ATTR_NAME_VOLATILE_KEY, word,
                               "volatileencryptionkeys", true);
         stop = true;
     }
@@ -186,7 +183,8 @@ void ModifyVolatileKeyAction(ModifyRun& run) {
     std::string word = TakeParameter(context.parameters, "volatileencryptionkeyaction", "");
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, kVolatileTargetType, STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                              STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
     if (word == "default") word = "restore";
     const Core::DevicePtr drive = FirstTargetOf(context);
@@ -206,12 +204,12 @@ void ModifyVolatileKeyAction(ModifyRun& run) {
         return;
     }
     if (!word.empty() && word != "backup" && word != "restore" && word != "remove") {
-        AnswerVolatileOptions(printer, drive, kKeyActionOperation, kVolatileKeyAction, word,
-                              "volatileencryptionkeyaction", false);
+        AnswerVolatileOptions(printer, drive, kKeyActionOperation, ATTR_NAME_VOLATILE_KEY_ACTION,
+                              word, "volatileencryptionkeyaction", false);
         return;
     }
     PerformVolatileSetting(context, drive, kKeyActionOperation,
-                           OneArgument(kVolatileKeyAction, word));
+                           OneArgument(ATTR_NAME_VOLATILE_KEY_ACTION, word));
 }
 
 void ModifyKeyManagerAuthentication(ModifyRun& run) {
@@ -241,7 +239,8 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
         return;
     }
     if (!word.empty() && !IsOnOrOff(word)) {
-        AnswerVolatileOptions(printer, target, kPasswordSkipOperation, kSkipPassword, word,
+        AnswerVolatileOptions(printer, target, kPasswordSkipOperation,
+                              ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, word,
                               "keymanagerauthentication", true);
         return;
     }
@@ -250,7 +249,7 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
         return;
     }
     PerformVolatileSetting(context, target, kPasswordSkipOperation,
-                           OneArgument(kSkipPassword, word));
+                           OneArgument(ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, word));
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr char kUnlockOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES";
-constexpr char kBootPassword[] = "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD";
 
 }  // namespace
 
@@ -57,13 +57,15 @@ void ModifyUnlockVolumes(ModifyRun& run) {
         return;
     }
     const std::string refusal = LengthLimitRefusal(
-        OperationArgument(controller, kUnlockOperation, kBootPassword), "ctrlpassword", password);
+        OperationArgument(controller, kUnlockOperation, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD),
+        "ctrlpassword", password);
     if (!refusal.empty()) {
         printer.PrintError(refusal, std::string(), 1);
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(Common::pair<std::string, std::string>(kBootPassword, password));
+    pairs.PushBack(
+        Common::pair<std::string, std::string>(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD, password));
     if (PerformAndWipe(controller, kUnlockOperation, pairs).IsSuccess()) return;
     // The attempts left as the controller counts them after this one.
     CreateDetail::ReenumerateDevice(controller);

@@ -26,9 +26,6 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-constexpr char kTypeName[] = "ATTR_NAME_TYPE";
-constexpr char kPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-constexpr char kTapeDrive[] = "ATTR_VALUE_TYPE_TAPE_DRIVE";
 constexpr char kStorageSystem[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 
 // (device type, related device type, association) of GetRelatedDevices.
@@ -67,10 +64,10 @@ Core::DevicePtr FindFirstOfType(const Core::DevicePtr& root, const char* type) {
         // the callers mostly ask a device of the type.
         const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        if (root->IsValid() && root->AttributeEquals(kTypeName, type)) return root;
+        if (root->IsValid() && root->AttributeEquals(ATTR_NAME_TYPE, type)) return root;
     }
     Core::DeviceFinder finder(root);
-    finder.AddAttribute(kTypeName, Core::AttributeValue(type));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
@@ -130,20 +127,21 @@ Core::DevicePtr FirstAssociatedDevice(const Core::DevicePtr& device, const char*
 }
 
 bool IsDeviceType(const Core::DevicePtr& device, const std::string& type) {
-    return device && device->HasAttribute(kTypeName) && device->AttributeEquals(kTypeName, type);
+    return device && device->HasAttribute(ATTR_NAME_TYPE) &&
+           device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
 Core::DevicePtr FindOwningEnclosure(Core::DevicePtr device) {
     if (!device) return device;
     Core::DevicePtr current = device;
-    while (current->HasParent() && current->HasAttribute(kTypeName) &&
-           !current->AttributeEquals(kTypeName, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
+    while (current->HasParent() && current->HasAttribute(ATTR_NAME_TYPE) &&
+           !current->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
         const Core::DevicePtr parent = current->GetParent();
         if (!parent) break;
         current = parent;
     }
-    if (current->HasAttribute(kTypeName) &&
-        !current->AttributeEquals(kTypeName, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
+    if (current->HasAttribute(ATTR_NAME_TYPE) &&
+        !current->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
         return device;
     return current;
 }
@@ -178,7 +176,7 @@ Core::DevicePtr FindArrayOfDevice(Core::DevicePtr device) {
             taken = *found->DevicesBegin();
     }
     // The type looked up once for both tests.
-    static constexpr KnownName kType = kTypeName;
+    static constexpr KnownName kType = ATTR_NAME_TYPE;
     const Core::AttributeValue* type = taken->FindAttribute(kType.text, kType.key);
     if (!type) return taken;
     const std::string* held = type->Get<std::string>();
@@ -202,8 +200,9 @@ Core::DevicePtr CopyDevicePointer(const Core::DevicePtr& device) {
 }
 
 bool IsValidPhysicalDrive(Core::Device& device) {
-    static constexpr KnownName kType = kTypeName;
-    return device.AttributeEquals(kType.text, kType.key, kPhysicalDrive) && device.IsValid();
+    static constexpr KnownName kType = ATTR_NAME_TYPE;
+    return device.AttributeEquals(kType.text, kType.key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+           device.IsValid();
 }
 
 bool UsesBoxBayAddressing(const Core::DevicePtr& device, bool tape) {
@@ -213,19 +212,20 @@ bool UsesBoxBayAddressing(const Core::DevicePtr& device, bool tape) {
     };
     // A drive asked of itself (the usual question) is the search's first find.
     if (!tape && IsValidPhysicalDrive(*device)) return boxBay(*device);
-    const Core::DevicePtr drive = FindFirstOfType(device, tape ? kTapeDrive : kPhysicalDrive);
+    const Core::DevicePtr drive =
+        FindFirstOfType(device, tape ? ATTR_VALUE_TYPE_TAPE_DRIVE : ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     return drive && boxBay(*drive);
 }
 
 bool UsesPortAddressing(const Core::DevicePtr& device) {
     if (!device) return false;
     if (IsValidPhysicalDrive(*device)) return device->HasAttribute("ATTR_NAME_PORT");
-    const Core::DevicePtr drive = FindFirstOfType(device, kPhysicalDrive);
+    const Core::DevicePtr drive = FindFirstOfType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     return drive && drive->HasAttribute("ATTR_NAME_PORT");
 }
 
 std::string GetEffectiveDriveType(const Core::DevicePtr& device) {
-    if (!IsDeviceType(device, kPhysicalDrive)) return std::string();
+    if (!IsDeviceType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return std::string();
     std::string type = device->GetAttributeString("ATTR_NAME_DRIVE_TYPE");
     if (type != "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") return type;
     const bool exposed = device->IsAttributeTrue("ATTR_NAME_DRIVE_EXPOSED_TO_OS");
@@ -248,7 +248,7 @@ std::string GetEffectiveDriveType(const Core::DevicePtr& device) {
 }
 
 std::string_view EffectiveDriveTypeText(const Core::DevicePtr& device, std::string& made) {
-    if (!device || KnownTextOf(*device, kTypeName, made) != kPhysicalDrive)
+    if (!device || KnownTextOf(*device, ATTR_NAME_TYPE, made) != ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
         return std::string_view();
     const std::string_view type = KnownTextOf(*device, "ATTR_NAME_DRIVE_TYPE", made);
     // Only a drive unsupported for RAID has an effective type other than its own.
@@ -283,7 +283,7 @@ bool HaveSameInterface(const Core::DevicePtr& a, const Core::DevicePtr& b) {
 
 Core::DeviceList UnassignedDrives(const Core::DevicePtr& under) {
     Core::DeviceFinder finder(under);
-    finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
                         Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
     Core::DeviceList found;
@@ -298,7 +298,7 @@ std::string StripStarSuffix(const std::string& text) {
 DriveLocator::DriveLocator(const Core::DevicePtr& root) : root_(root) {
     if (!root) return;
     Core::DeviceFinder finder(root);
-    finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.FindAll(drives_, Core::DeviceFinder::DIRECTION_DOWN);
 }
 
@@ -343,7 +343,7 @@ Core::DevicePtr DriveLocator::Find(Core::DevicePtr root, const std::vector<std::
     const bool withPort = count == 3 || count == 4;
     auto search = [&](const std::string& port) {
         Core::DeviceFinder finder(root);
-        finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         if (unassignedOnly)
             finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
                                 Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
@@ -394,24 +394,25 @@ Core::DeviceList GetRelatedDevices(const Core::DevicePtr& device, const std::str
     auto passes = [&](const Core::DevicePtr& candidate) {
         return filter.empty() || IsDeviceType(candidate, filter);
     };
-    const std::string type = device->GetAttributeString(kTypeName);
+    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     for (auto a = device->AssociationsBegin(); a != device->AssociationsEnd(); ++a) {
         if (!*a) continue;
         for (auto d = (*a)->DevicesBegin(); d != (*a)->DevicesEnd(); ++d)
             if (*d && passes(*d) &&
-                IsRelatedTriple(type, (*d)->GetAttributeString(kTypeName), (*a)->GetName()))
+                IsRelatedTriple(type, (*d)->GetAttributeString(ATTR_NAME_TYPE), (*a)->GetName()))
                 related.PushBack(*d);
     }
     const bool controller = type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == kStorageSystem;
     for (auto c = device->ChildrenBegin(); c != device->ChildrenEnd(); ++c) {
         if (!*c || !passes(*c)) continue;
-        if (controller && (IsDeviceType(*c, kPhysicalDrive) || IsDeviceType(*c, kTapeDrive)))
+        if (controller && (IsDeviceType(*c, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+                           IsDeviceType(*c, ATTR_VALUE_TYPE_TAPE_DRIVE)))
             continue;
         related.PushBack(*c);
     }
-    if (controller && (filter.empty() || filter == kTapeDrive)) {
+    if (controller && (filter.empty() || filter == ATTR_VALUE_TYPE_TAPE_DRIVE)) {
         Core::DeviceFinder finder(device);
-        finder.AddAttribute(kTypeName, Core::AttributeValue(kTapeDrive));
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE));
         finder.FindAll(related, Core::DeviceFinder::DIRECTION_DOWN);
     }
     SortDeviceListByLocation(related.Begin(), related.End());

@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -20,9 +21,6 @@
 namespace KVTSCL_PRIVATE {
 
 namespace {
-
-constexpr char kDriveTypeName[] = "ATTR_NAME_DRIVE_TYPE";
-constexpr char kUnassignedDrive[] = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
 
 // Drives compare by their unique ids; a drive without one only equals itself.
 std::string DriveIdentity(const Common::shared_ptr<Core::Device>& drive) {
@@ -42,11 +40,14 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
     if (text == "allunassigned")
-        finder.AddAttribute(kDriveTypeName, Core::AttributeValue(kUnassignedDrive));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
     else if (text == "allspares")
-        finder.AddAttribute(kDriveTypeName, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE"));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE"));
     else if (text == "alldata")
-        finder.AddAttribute(kDriveTypeName, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_DATA"));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_DATA"));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     const bool dropPredictive =
@@ -61,7 +62,7 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
             const bool matches =
                 managed ? key == wanted : key.find(Common::ToUpper(driveType)) != std::string::npos;
             if (!matches ||
-                drive->AttributeEquals(kDriveTypeName,
+                drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE,
                                        "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
                 drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
                 continue;
@@ -156,7 +157,7 @@ Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
     std::set<std::string> seen;
     for (const Common::shared_ptr<Core::Device>& drive : drives) {
         if (Schema::IsUnassignedDrive(drive) ||
-            drive->AttributeEquals(kDriveTypeName, "ATTR_VALUE_DRIVE_TYPE_SPARE")) {
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE")) {
             error = suggestsArray;
             return array;
         }
@@ -184,7 +185,8 @@ Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
     std::size_t dataDrives = 0;
     for (const Common::shared_ptr<Core::Device>& related :
          GetRelatedDevices(array, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
-        if (related->AttributeEquals(kDriveTypeName, "ATTR_VALUE_DRIVE_TYPE_DATA")) ++dataDrives;
+        if (related->AttributeEquals(ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"))
+            ++dataDrives;
     if (dataDrives == drives.Size()) return array;
     const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(array);
     const Common::shared_ptr<Core::Device> port = FindPortOfDevice(array);

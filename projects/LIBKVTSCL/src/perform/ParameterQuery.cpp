@@ -1,4 +1,5 @@
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 
 #include <cmath>
 #include <limits>
@@ -26,11 +27,7 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-constexpr char kQueryMinimum[] = "ATTR_NAME_MINIMUM_VALUE";
-constexpr char kQueryMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
 constexpr char kHealArray[] = "OPERATION_WRITE_HEAL_ARRAY";
-constexpr char kCacheRatioRead[] = "ATTR_NAME_CACHE_RATIO_READ_PERCENT";
-constexpr char kBypassThreshold[] = "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE";
 
 bool IsOpenRangeOf(const Core::Capability& cls, const char* name) {
     return cls.AttributeEquals("ATTR_NAME_INSTANCE_RANGE", "ATTR_VALUE_INSTANCE_RANGE_OPEN") &&
@@ -49,7 +46,8 @@ std::string DefaultChildText(const Core::Capability& cls, const std::string& nam
 // The options are of a cache-ratio class with a range, and the device has a current ratio.
 bool ShowsCurrentRatio(const std::string& options, const std::string& name,
                        const Core::DevicePtr& device) {
-    return name == kCacheRatioRead && device && device->HasAttribute("ATTR_NAME_CACHE_RATIO") &&
+    return name == ATTR_NAME_CACHE_RATIO_READ_PERCENT && device &&
+           device->HasAttribute("ATTR_NAME_CACHE_RATIO") &&
            options.find(LookupText(STR_CLI_NO_OPTIONS_AVAILABLE)) == std::string::npos;
 }
 
@@ -84,8 +82,8 @@ struct QueryWalk {
 
 bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& instance,
                         const std::string& name, std::string& value) {
-    const std::string minText = cls.GetAttributeString(kQueryMinimum);
-    const std::string maxText = cls.GetAttributeString(kQueryMaximum);
+    const std::string minText = cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE);
+    const std::string maxText = cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE);
     const double minimum = LeadingNumber(minText);
     const double maximum = LeadingNumber(maxText);
     if (IsOpenRangeOf(cls, "ATTR_NAME_VOLUME_SIZE_KB")) {
@@ -110,7 +108,7 @@ bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& ins
         }
         return true;
     }
-    if (IsOpenRangeOf(cls, kCacheRatioRead)) {
+    if (IsOpenRangeOf(cls, ATTR_NAME_CACHE_RATIO_READ_PERCENT)) {
         if (value == "max") {
             value = maxText;
         } else if (value == "default") {
@@ -133,7 +131,7 @@ bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& ins
         }
         return true;
     }
-    if (IsOpenRangeOf(cls, kBypassThreshold)) {
+    if (IsOpenRangeOf(cls, ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE)) {
         if (value == "max") {
             value = maxText;
         } else if (value == "default") {

@@ -12,6 +12,7 @@
 #include "LIBKVTSCL/src/show/ControllerShow.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -231,13 +232,14 @@ void CShowOp::PrintControllerSedDriverAndModes(
         if (controller->IsAttributeTrue(
                 "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED")) {
             for (const char* name : kSedPasswordLines) attribute(name, 2);
-            const char* timer =
-                "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER";
-            if (controller->HasAttribute(timer))
+            if (controller->HasAttribute(
+                    ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER))
                 showPrinter.PrintLine(
-                    "      " + KeyLabel(timer) +
+                    "      " +
+                    KeyLabel(ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER) +
                     KVTSCL_PRIVATE::FormatDuration(static_cast<std::uint32_t>(
-                        Common::StringToInt(controller->GetAttributeString(timer)))));
+                        Common::StringToInt(controller->GetAttributeString(
+                            ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER)))));
         }
     }
 

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr char kEnclosureDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-
 std::string EnclosureLabel(const char* name) {
     return KVTSCL_PRIVATE::LookupText(name) + ": ";
 }
@@ -193,7 +191,7 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
     showPrinter.PrintLine("\n   Physical Drives");
     bool anyDrive = false;
     Core::DeviceList drives =
-        FindDevicesBelow(enclosure, {{"ATTR_NAME_TYPE", kEnclosureDriveType}});
+        FindDevicesBelow(enclosure, {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
     drives.Unique();
     for (const Core::DevicePtr& drive : drives) {
         if (!drive ||
@@ -208,7 +206,7 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
     // The failed drives of the enclosure's port and box, wherever they hang below its parent,
     // except those attached to the controller directly.
     Core::DeviceList failed = FindDevicesBelow(enclosure->GetParent(),
-                                               {{"ATTR_NAME_TYPE", kEnclosureDriveType},
+                                               {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
                                                 {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
     failed.Unique();
     for (const Core::DevicePtr& drive : failed) {
@@ -239,11 +237,11 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
             if (member) KVTSCL_PRIVATE::ShowDriveInListing(*this, member);
     };
     group("\n   Unsupported for RAID Configuration",
-          {{"ATTR_NAME_TYPE", kEnclosureDriveType},
+          {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
            {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
            {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"}});
     group("\n   Unsupported Drives",
-          {{"ATTR_NAME_TYPE", kEnclosureDriveType},
+          {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
            {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
            {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_FALSE"}});
     group("\n   Tape Drives", {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}});

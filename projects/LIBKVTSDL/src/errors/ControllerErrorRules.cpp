@@ -9,6 +9,7 @@
 #include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSDL/src/errors/ErrorRules.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -183,14 +184,16 @@ void AddCacheNotEnabledError(const Core::DevicePtr& device, ErrorFindings& findi
         std::uint64_t dataCount = 0;
         Common::ParseUInt64(dataCount,
                             controller.GetAttributeString("ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT"));
-        const char* const primary = "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY";
-        const char* const bypass = "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS";
         const std::uint64_t eligible =
-            CountLogicalDrivesBelow(device, primary, nullptr) + dataCount;
+            CountLogicalDrivesBelow(device, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY,
+                                    nullptr) +
+            dataCount;
         if (eligible == 0) return;
         const std::uint64_t bypassed =
-            CountLogicalDrivesBelow(device, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA", bypass) +
-            CountLogicalDrivesBelow(device, primary, bypass);
+            CountLogicalDrivesBelow(device, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA",
+                                    ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) +
+            CountLogicalDrivesBelow(device, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY,
+                                    ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
         if (bypassed == eligible) return;
     }
     findings.Add(kErrorWarning,
@@ -387,9 +390,9 @@ constexpr char kUnknownDisabledConfigTail[] =
     "in the loss of all existing data on the disabled volume(s).";
 
 void AddDisabledConfigError(Core::Device& controller, ErrorFindings& findings) {
-    const char* const name = "ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS";
-    if (!controller.HasAttribute(name)) return;
-    const std::string value = controller.GetAttributeString(name);
+    if (!controller.HasAttribute(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS)) return;
+    const std::string value =
+        controller.GetAttributeString(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS);
     if (value == "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK") return;
     const char* tail = kUnknownDisabledConfigTail;
     for (const DisabledConfigTail& row : kDisabledConfigTails)
@@ -493,13 +496,13 @@ void AddPortConflictErrors(Core::Device& controller, ErrorFindings& findings) {
 }
 
 void AddRebootErrors(Core::Device& controller, ErrorFindings& findings) {
-    const char* const name = "ATTR_NAME_CONTROLLER_REBOOT_STATUS";
-    if (!controller.HasAttribute(name)) return;
+    if (!controller.HasAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS)) return;
     const std::string prefix =
         controller.IsAttributeTrue("ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED")
             ? "Cold Boot Required for "
             : "Reboot Required for ";
-    for (const Core::AttributeValue& element : controller.GetAttribute(name).ToAttributeList()) {
+    for (const Core::AttributeValue& element :
+         controller.GetAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS).ToAttributeList()) {
         const std::string value = element.ToString();
         for (const RebootReason& row : kRebootReasons)
             if (value == row.value) {

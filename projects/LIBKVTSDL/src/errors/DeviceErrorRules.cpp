@@ -7,6 +7,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTSDL/src/errors/ErrorRules.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSDL_PRIVATE {
@@ -37,10 +38,12 @@ constexpr ErrorValueRule kFailedControllerRows[] = {
 
 std::string LockupMessage(Core::Device& device) {
     std::string text = "Controller lockup error";
-    const char* const code = "ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE";
-    if (!device.HasAttribute(code)) return text;
-    const unsigned short number = Common::ParseUInt16Value(device.GetAttributeString(code));
-    if (number != 0) text += " (code: " + Common::WordToHex(number) + "h)";
+    if (!device.HasAttribute(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE)) return text;
+    const unsigned short number = Common::ParseUInt16Value(
+        device.GetAttributeString(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE));
+    if (number != 0)
+        text +=
+            " (ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE: " + Common::WordToHex(number) + "h)";
     return text +
            ": Restart the server and run a diagnostic report.  Install the latest version of "
            "controller firmware.  If the condition persists, the controller may need to be "

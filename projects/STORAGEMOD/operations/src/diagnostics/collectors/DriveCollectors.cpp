@@ -8,6 +8,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/discovery/EnclosureVersionModels.h"
@@ -34,7 +35,6 @@ using DriveNode = ReadDeviceDiagnosticInfo::Node;
 constexpr char kMnpStatistics[] = "SENSE_MNP_STATISTICS";
 constexpr char kSerialErrorLog[] = "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG";
 constexpr char kSpecialInquiry[] = "PASS_THROUGH_SPECIAL_INQUIRY";
-constexpr char kReadSEPInfo[] = "OPERATION_READ_SEP_INFO";
 
 using SerialErrorLogCommand = SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0>;
 using SpecialInquiryCommand = SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0>;
@@ -185,8 +185,9 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::SEP& sep) {
     const Node root = PublishRoot(sep, ATTR_VALUE_TYPE_SEP, result);
     const unsigned short number = sep.GetDeviceNumber();
     DecodePhysicalDriveStatus(sep, root, &number);
-    if (!sep.HasOperation(kReadSEPInfo)) return result;
-    const auto information = sep.GetOperation(kReadSEPInfo);
+    if (!sep.HasOperation(Operations::MaintenanceReadKeys::OPERATION_READ_SEP_INFO)) return result;
+    const auto information =
+        sep.GetOperation(Operations::MaintenanceReadKeys::OPERATION_READ_SEP_INFO);
     if (!information || !sep.PerformOperation(information).IsSuccess() ||
         !sep.HasAttribute(ATTR_NAME_ASIC_REVISION))
         return result;
