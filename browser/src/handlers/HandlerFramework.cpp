@@ -4,6 +4,7 @@
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/BrowserKeys.h"
@@ -126,7 +127,7 @@ Core::DevicePtr CachingArrayOf(const Core::DevicePtr& device) {
     if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
     for (const Core::DevicePtr& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return array;
+        if (Schema::IsCacheArray(array)) return array;
     return Core::DevicePtr();
 }
 

@@ -14,17 +14,17 @@
 // Thread-safety: none; one request at a time (the run takes the device's own mutex).
 #pragma once
 
-#include "FLASHMOD/operations/src/FlashKeys.h"
 #include "browser/src/operations/OperationHandler.h"
 
 namespace KVTSAL {
 
+inline constexpr char kControllerFirmwareFlash[] =
+    "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
 inline constexpr char kValidateResultPrefix[] = "STR_CONTROLLER_OFA_VALIDATE_RESULT_";
 
 class SALOFAValidateHandler : public SALOperationHandler {
 public:
-    SALOFAValidateHandler()
-        : SALOperationHandler(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE) {}
+    SALOFAValidateHandler() : SALOperationHandler(kControllerFirmwareFlash) {}
     OperationControlList GetControls(CapabilityHandle capability) override;
     Common::vector<OperationButton> GetButtons() override;
 };

@@ -1,4 +1,5 @@
 #include "browser/src/operations/OfferedOperations.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include <algorithm>
 #include <string>
@@ -226,8 +227,7 @@ void AppendGenericOperations(Common::vector<Operation>& operations, const std::s
     if (type != kTypePhysicalDrive && type != kTypeAssignedDrive && type != kTypeLumbrelArray)
         exclusions.Insert(OPERATION_WRITE_DEVICE_BLINK);
     WalkOffered(device, exclusions, [&](const std::string& name, const auto&) {
-        if (name == OPERATION_WRITE_DELETE_ARRAY &&
-            device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (name == OPERATION_WRITE_DELETE_ARRAY && Schema::IsCacheArray(device))
             operations.PushBack(Operation(OPERATION_WRITE_DELETE_CACHING_ARRAY));
         else if (name == OPERATION_WRITE_DELETE_LOGICAL_DRIVE &&
                  device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
@@ -378,8 +378,7 @@ std::uint32_t ClassifySelection(bool operationDevices) {
         const Core::DevicePtr device = FindOfferedDevice(id);
         if (!device) continue;
         const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
-        if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE &&
-            device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE && Schema::IsUnassignedDrive(device))
             ++drives;
         else if (type == ATTR_VALUE_TYPE_ARRAY)
             ++arrays;

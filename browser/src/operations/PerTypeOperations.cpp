@@ -47,7 +47,7 @@ void EnumerateCacheManagerOperations(Common::vector<Operation>& operations) {
     if (controller->HasOperation(OPERATION_WRITE_CREATE_CACHING_ARRAY)) return;
     for (const Core::DevicePtr& array :
          Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
-        if (!array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) continue;
+        if (!Schema::IsCacheArray(array)) continue;
         AppendIfOffered(array, OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
                         OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE, operations);
         AppendIfOffered(array, OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_CACHING_ARRAY,

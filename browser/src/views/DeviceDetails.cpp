@@ -1,6 +1,7 @@
 // The details dispatcher and its "STATUS" section.
 
 #include "browser/src/views/DeviceDetails.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -147,7 +148,7 @@ bool AllUnassignedDrives(const Common::vector<std::string>& ids) {
     for (const std::string& id : ids) {
         const Core::DevicePtr device = Globals().deviceManager.FindDevice(id);
         if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-            !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            !Schema::IsUnassignedDrive(device))
             return false;
     }
     return true;

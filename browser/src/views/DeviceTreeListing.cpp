@@ -1,4 +1,5 @@
 #include "browser/src/views/DeviceTreeListing.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -116,18 +117,14 @@ std::string GetBrowserDeviceType(const std::string& id) {
     }
     if (type == ATTR_VALUE_TYPE_HBA) return kTypeHostBusAdapter;
     if (type == ATTR_VALUE_TYPE_ARRAY)
-        return device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)
-                   ? kTypeLumbrelArray
-                   : kTypeLogicalArray;
+        return Schema::IsCacheArray(device) ? kTypeLumbrelArray : kTypeLogicalArray;
     if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE)
         return device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                        ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
                    ? kTypeLumbrel
                    : kTypeLogicalDrive;
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
-        return device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
-                   ? kTypeUnassignedDrive
-                   : kTypeAssignedDrive;
+        return Schema::IsUnassignedDrive(device) ? kTypeUnassignedDrive : kTypeAssignedDrive;
     if (type == ATTR_VALUE_TYPE_PORT) return kTypePort;
     return type;
 }
@@ -144,8 +141,7 @@ void CollectChildDeviceIds(Core::DevicePtr device, const std::string& typeValue,
         if (!child) continue;
         const std::string id = child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         bool listed = true;
-        if (typeValue == ATTR_VALUE_TYPE_ARRAY &&
-            child->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (typeValue == ATTR_VALUE_TYPE_ARRAY && Schema::IsCacheArray(child))
             listed = HasUnsupportedLogicalDrive(child);
         else if (typeValue == ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
                  child->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,

@@ -1,4 +1,5 @@
 #include "browser/src/views/PerTypeListings.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -217,8 +218,7 @@ void EnumerateConfiguredDriveIds(Common::vector<std::string>& ids) {
         if (!array) array = FirstAssociatedDevice(drive, ASSOCIATION_TRANSIENT_DATA_DRIVE);
         const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         Manager().AddDevice(id, drive);
-        if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
-            ids.PushBack(id);
+        if (array && !Schema::IsCacheArray(array)) ids.PushBack(id);
     }
     for (const Core::DevicePtr& spare :
          FindAllWith(controller, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE))

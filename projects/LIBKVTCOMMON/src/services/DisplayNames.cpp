@@ -224,7 +224,7 @@ std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> device) {
     for (const InterfaceWord& row : kInterfaceWords)
         if (interface == row.value) name = row.word;
 
-    if (device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (Schema::IsCacheArray(device))
         name += IsVantorVendorDevice(device) ? " Lumbrel Array " : " Tessivo 4.0 Array ";
     else
         name += " Array ";

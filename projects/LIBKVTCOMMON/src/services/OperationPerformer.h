@@ -71,12 +71,12 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
-#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace KVTCOMMON {
 
+inline constexpr char kUnknownFailureReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 inline constexpr char kDeviceBusyFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_DEVICE_BUSY";
 inline constexpr char kCommandRefusedFailureReason[] =

@@ -35,6 +35,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -251,7 +252,7 @@ void CheckNamedDrive(const CLIPrinter& printer, ExpandRun& run, const std::strin
         const std::string uniqueId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         bool duplicate = false;
         for (const std::string& known : run.seen) duplicate = duplicate || known == uniqueId;
-        if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
+        if (!Schema::IsUnassignedDrive(drive)) {
             PrintArrayError(printer, FormatString(STR_CLI_ADD_NOT_UNASSIGNED, {id}));
             failed = true;
         } else if (duplicate) {

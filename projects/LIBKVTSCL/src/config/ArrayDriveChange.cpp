@@ -35,6 +35,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -296,8 +297,7 @@ std::string UnassignedDriveLines(const DriveChange& change) {
         change.driveType.empty() ? GetArrayDriveTypeKey(change.array) : change.driveType;
     std::string lines;
     for (const Core::DevicePtr& drive : change.physical) {
-        if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"))
-            continue;
+        if (!Schema::IsUnassignedDrive(drive)) continue;
         if (managedSed &&
             (drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED") ||
              drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED")))
@@ -354,8 +354,7 @@ void AnswerDriveChangeQuery(StorageCLI& cli, const DriveChange& change) {
     std::string text = "\nAvailable MOVE options are:";
     for (const Core::DevicePtr& drive : DevicesOfTypeBelow(
              KVTCOMMON::FindOwningController(change.first), "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
-        if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
-            words.insert(GetDriveTypeWord(drive, true)).second)
+        if (Schema::IsUnassignedDrive(drive) && words.insert(GetDriveTypeWord(drive, true)).second)
             text += "\n   " + GetDriveTypeWord(drive, true);
     cli.Printer().PrintLine((words.empty() ? NoOptionsText() : text) + "\n");
 }

@@ -36,6 +36,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -376,7 +377,7 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
             drive &&
             (HasStatus(drive, "ATTR_VALUE_STATUS_OK") ||
              HasStatus(drive, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE")) &&
-            (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") ||
+            (Schema::IsUnassignedDrive(drive) ||
              drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
         if (!eligible) {
             if (ranged) continue;

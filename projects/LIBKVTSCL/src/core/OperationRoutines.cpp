@@ -18,6 +18,7 @@
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -182,9 +183,7 @@ bool StorageUTILS::DrivesDifferInSize(const Core::DevicePtr& controller, const s
                                       const std::string& driveType, bool unassignedOnly) {
     Core::DeviceList selected;
     for (const Core::DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
-        if (drive &&
-            (!unassignedOnly ||
-             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")))
+        if (drive && (!unassignedOnly || Schema::IsUnassignedDrive(drive)))
             selected.PushBack(drive);
     if (selected.Empty() || !selected.begin()->Get()->HasAttribute("ATTR_NAME_MARKETING_BLOCKS"))
         return false;
@@ -218,10 +217,8 @@ bool StorageUTILS::ValidateCreateDrives(const Core::DevicePtr& controller,
         return true;
     };
     for (const Core::DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType)) {
-        const bool usable =
-            drive->HasAttribute("ATTR_NAME_INTERFACE") &&
-            drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
-            HasUsableStatus(drive);
+        const bool usable = drive->HasAttribute("ATTR_NAME_INTERFACE") &&
+                            Schema::IsUnassignedDrive(drive) && HasUsableStatus(drive);
         if (!usable) {
             if (!HasUsableStatus(drive))
                 return report(

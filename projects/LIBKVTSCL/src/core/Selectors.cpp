@@ -69,7 +69,7 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
     bool failed = false;
     if (targets_.Empty() || !targets_[0].first) return false;
     const Core::DevicePtr first = targets_[0].first;
-    if (word == "allunassigned" || word == "allspares" || word == "alldata") {
+    if (word != "all" && KVTSCL_PRIVATE::IsDriveWildcard(word)) {
         const char* kind = word == "allunassigned" ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"
                            : word == "allspares"   ? "ATTR_VALUE_DRIVE_TYPE_SPARE"
                                                    : "ATTR_VALUE_DRIVE_TYPE_DATA";

@@ -12,6 +12,7 @@
 #include "LIBKVTSCL/src/perform/KeptDriveTexts.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -103,11 +104,10 @@ std::string SortTitleOfDrive(const Core::DevicePtr& drive) {
 
 Core::DevicePtr ChooseSpareArray(const Core::DevicePtr& device, bool reset, bool* passedOver) {
     if (reset) Tried().clear();
-    const bool spare =
-        IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-        device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
-        !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-        device->HasAssociation(SpareAssociation());
+    const bool spare = IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+                       device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
+                       !Schema::IsUnassignedDrive(device) &&
+                       device->HasAssociation(SpareAssociation());
     if (!spare) return device;
     for (const std::string& placed : Placements()) Tried().push_back(placed);
     const Common::shared_ptr<Core::DeviceAssociation> arrays =
@@ -181,8 +181,7 @@ std::string GetDeviceSortKey(const Core::DevicePtr& device, bool physicalView,
         key += ' ';
         RecordSparePlacement(device, placement);
     } else {
-        if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-            key += "AAA ";
+        if (!Schema::IsUnassignedDrive(device)) key += "AAA ";
         AppendGroupTitle(key, FindOwningEnclosure(device), device, own, titles);
         key += ' ';
     }

@@ -25,6 +25,7 @@
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
@@ -146,10 +147,6 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 }  // namespace KVTSCL_PRIVATE
 
 namespace {
-
-bool IsTargetWildcard(const std::string& word) {
-    return word == "all" || word == "allunassigned" || word == "allspares" || word == "alldata";
-}
 
 bool IsDeviceKeyword(const std::string& word) {
     for (const char* keyword :
@@ -311,7 +308,7 @@ void TargetResolver::ResolveDevicePart(const std::string& keyword, std::size_t s
 bool TargetResolver::CheckWildcards(const Words& words) {
     bool wildcardSeen = false;
     for (const std::string& word : words) {
-        if (IsTargetWildcard(word)) {
+        if (KVTSCL_PRIVATE::IsDriveWildcard(word)) {
             if (wildcardSeen) {
                 ReportError(
                     KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_WILDCARD_LAST));

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -121,8 +122,7 @@ bool StorageUTILS::CreateArrayR0() {
         const std::string id = drive->GetAttributeString("ATTR_NAME_UNIQUE_ID");
         const std::string word = GetDriveTypeWord(drive, true);
         if (selectable.count(id) == 0) continue;
-        if (!forced &&
-            drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
+        if (!forced && Schema::IsUnassignedDrive(drive)) {
             if (drive->IsAttributeTrue("ATTR_NAME_BOOT_TARGET")) {
                 if (!bootTargets.empty()) bootTargets += ", ";
                 bootTargets += GetPhysicalDriveTitle(drive, 0, true);

@@ -31,6 +31,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -69,8 +70,7 @@ Core::DevicePtr FindCacheArray(const Core::DevicePtr& controller) {
     Core::DeviceList arrays;
     finder.FindAll(arrays, Core::DeviceFinder::DIRECTION_DOWN);
     for (const Core::DevicePtr& array : arrays)
-        if (array->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"))
-            return array;
+        if (Schema::IsCacheArray(array)) return array;
     return Core::DevicePtr();
 }
 

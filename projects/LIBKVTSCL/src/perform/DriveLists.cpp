@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
@@ -77,6 +78,10 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
 
 }  // namespace
 
+bool IsDriveWildcard(std::string_view word) {
+    return word == "all" || word == "allunassigned" || word == "alldata" || word == "allspares";
+}
+
 Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
                                   Common::shared_ptr<Core::Device> controller, std::string& error,
                                   const std::string& text, std::string driveType,
@@ -90,8 +95,7 @@ Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
     const std::string wanted = driveType.find("ATTR_") != std::string::npos
                                    ? driveType
                                    : CLIValueToAttributeValue("ATTR_NAME_INTERFACE", driveType);
-    if (text.empty() || text == "all" || text == "allunassigned" || text == "alldata" ||
-        text == "allspares") {
+    if (text.empty() || IsDriveWildcard(text)) {
         ResolveDriveWord(drives, controller, text, driveType, wanted, managed, allUnassigned);
         return drives;
     }

@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
@@ -48,8 +49,7 @@ bool IsLockedSed(const Core::DevicePtr& drive) {
 }
 
 bool IsAssignedDrive(const Core::DevicePtr& drive) {
-    return drive->HasAttribute("ATTR_NAME_DRIVE_TYPE") &&
-           !drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    return drive->HasAttribute("ATTR_NAME_DRIVE_TYPE") && !Schema::IsUnassignedDrive(drive);
 }
 
 std::string WrappedMessage(const char* key) {
@@ -59,7 +59,7 @@ std::string WrappedMessage(const char* key) {
 std::string ArrayHeading(const Core::DevicePtr& array) {
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(array);
     std::string heading;
-    if (array->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"))
+    if (Schema::IsCacheArray(array))
         heading = vantor ? "\n   Lumbrel array " : "\n   Tessivo 4.0 array ";
     else
         heading = "\n   Array ";

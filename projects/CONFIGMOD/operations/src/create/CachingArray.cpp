@@ -51,7 +51,7 @@ bool HasCacheableVolume(Core::FilterReturn& r, const Core::DevicePtr& controller
     const std::uint64_t largest = GetLargestCacheableVolumeBlocks(controller);
     bool found = false;
     for (const Core::DevicePtr& array : arrays) {
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) {
+        if (Schema::IsCacheArray(array)) {
             r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS);
             return false;
         }

@@ -88,7 +88,7 @@ Core::FilterReturn WriteCreateCachingLogicalDriveFilter::Apply(
 
     const bool isArray = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY);
     const bool isVolume = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    if (isArray && !device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (isArray && !Schema::IsCacheArray(device))
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY);
     if (r.IsAvailable() && isVolume) CheckDataVolume(r, device, controller);
     if (r.IsAvailable() && isArray) CheckCacheArray(r, device, controller, type);

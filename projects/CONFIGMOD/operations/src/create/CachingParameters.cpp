@@ -264,7 +264,7 @@ std::vector<Core::DevicePtr> CollectCacheableDataVolumes(const Core::DevicePtr& 
     bool securable = false;
     for (const Core::DevicePtr& array :
          Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE) &&
+        if (Schema::IsCacheArray(array) &&
             (array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED) ||
              Number(*array, ATTR_NAME_NEXT_DATA_OFFSET) == 0)) {
             securable = true;

@@ -165,8 +165,7 @@ bool WriteCreateArrayClone::CheckNamedDrives(Core::OperationReturn& result,
         if (!valid) break;
         const Core::DevicePtr drive =
             FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-        valid = drive && seen.insert(id).second &&
-                drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+        valid = drive && seen.insert(id).second && Schema::IsUnassignedDrive(drive) &&
                 drive->AttributeEquals(ATTR_NAME_INTERFACE, interface) &&
                 CloneEligible(drive, controller, excludePredictive);
     }

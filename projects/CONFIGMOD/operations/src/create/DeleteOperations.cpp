@@ -139,8 +139,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     const Core::DevicePtr self = array.GetSelf();
     const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     if (!adapter) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    const bool cacheArray =
-        array.AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+    const bool cacheArray = Schema::IsCacheArray(array);
     const Schema::DeviceHandleList arrays =
         Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
     bool cacheDeletedFirst = false;
@@ -151,9 +150,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     } else if (arrays.Size() == 2 && !cacheArray) {
         for (const Core::DevicePtr& other : arrays) {
             auto* cache = dynamic_cast<Schema::Array*>(other.Get());
-            if (!cache ||
-                !other->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
-                continue;
+            if (!cache || !Schema::IsCacheArray(other)) continue;
             result = visit(*cache);
             if (!result.IsSuccess()) return result;
             defaultsStep = true;

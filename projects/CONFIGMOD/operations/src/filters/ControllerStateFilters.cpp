@@ -193,8 +193,7 @@ Core::FilterReturn FilterIsDataLogicalDevice::Apply(Common::shared_ptr<Core::Dev
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE,
                  "This array is not a data array - ATTR_NAME_ARRAY_TYPE != "
                  "ATTR_VALUE_ARRAY_TYPE_DATA");
-        if (cacheArray &&
-            !device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (cacheArray && !Schema::IsCacheArray(device))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE,
                  "This array is not a cache array - ATTR_NAME_ARRAY_TYPE != "
                  "ATTR_VALUE_ARRAY_TYPE_CACHE");

@@ -141,7 +141,7 @@ Core::FilterReturn FilterDeleteableLogicalDrive::Apply(Common::shared_ptr<Core::
         std::string lastCacheLabel;
         for (const Core::DevicePtr& a :
              Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
-            if (a->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+            if (Schema::IsCacheArray(a))
                 lastCacheLabel = a->GetAttributeString(ATTR_NAME_ARRAY_LABEL);
         if (array->GetAttributeString(ATTR_NAME_ARRAY_LABEL) != lastCacheLabel) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_ARRAY,
@@ -212,8 +212,7 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
              "Can't delete arrays when the adapter is waiting for the managed SED password");
     if (controller) Chain(answer, FilterAbnormalVolumeState(), controller);
-    if (answer.IsAvailable() &&
-        device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) {
+    if (answer.IsAvailable() && Schema::IsCacheArray(device)) {
         for (const Core::DevicePtr& drive : drives) {
             if (IsWriteBack(*drive) && CacheStateStillPaired(*drive)) {
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK);
@@ -252,7 +251,7 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
         Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
     Core::DevicePtr cacheArray;
     for (const Core::DevicePtr& a : arrays) {
-        if (a->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) {
+        if (Schema::IsCacheArray(a)) {
             cacheArray = a;
             break;
         }

@@ -436,9 +436,7 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
         const Core::DevicePtr drive = FindPhysicalDriveById(adapter, id);
         // Only an unassigned healthy drive may join: another array's drive or a spare would lose
         // its role (and data) to this array.
-        if (!drive ||
-            !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
-            HealIsFailedStatus(*drive)) {
+        if (!drive || !Schema::IsUnassignedDrive(drive) || HealIsFailedStatus(*drive)) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             break;
         }

@@ -90,7 +90,7 @@ std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& 
     auto index = std::make_shared<SpareDriveIndex>();
     for (const Core::DevicePtr& drive : *drives)
         if (drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE) ||
-            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            Schema::IsUnassignedDrive(drive))
             index->spareOrUnassigned.push_back(drive);
     index->drives = std::move(drives);
     Core::PassMemo::Keep(key, index);
@@ -322,9 +322,7 @@ TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
     for (const Core::DevicePtr& drive : index->spareOrUnassigned) {
         const bool spare =
             drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE);
-        if (!spare &&
-            !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-            continue;
+        if (!spare && !Schema::IsUnassignedDrive(drive)) continue;
         if (!drive->AttributeEquals(ATTR_NAME_BLOCK_SIZE, blockSize) ||
             !Core::TypeSnapshot::IsReachedFrom(*drive, *controller))
             continue;

@@ -187,8 +187,7 @@ std::uint32_t CollectUnassignedTransformationDrives(const Core::DevicePtr& array
     CollectTransformationDrives(array, all, relocating, sameDriveType, onBoot, placement);
     std::uint32_t appended = 0;
     for (const auto& drive : all) {
-        if (!drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-            continue;
+        if (!Schema::IsUnassignedDrive(drive)) continue;
         if (sedSecured &&
             (!drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED) || IsSedOwnedElsewhere(*drive)))
             continue;
@@ -503,7 +502,7 @@ void PublishMoveDriveChoice(const Core::DevicePtr& array, const TransformCapabil
         const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (schemaArray->GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex())) {
             Core::CapabilitySubscriber::AddCapability(drives, NewTransformInstance(id, true, true));
-        } else if (drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+        } else if (Schema::IsUnassignedDrive(drive)) {
             Core::CapabilitySubscriber::AddCapability(drives,
                                                       NewTransformInstance(id, false, false));
             ++unassigned;

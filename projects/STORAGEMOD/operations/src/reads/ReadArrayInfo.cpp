@@ -594,7 +594,7 @@ void PublishArrayDrive(Schema::Array& array) {
 }
 
 void PublishArrayType(Schema::Array& array) {
-    if (array.AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return;
+    if (Schema::IsCacheArray(array)) return;
     array.RemoveAttribute(ATTR_NAME_ARRAY_TYPE);
     std::string type = ATTR_VALUE_ARRAY_TYPE_DATA;
     bool mirrorSeen = false;

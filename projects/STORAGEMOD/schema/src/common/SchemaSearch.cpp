@@ -181,13 +181,20 @@ std::uint16_t GetBlockSize(const Core::AttributeSource& device) {
     return size;
 }
 
+bool IsCacheArray(const Core::AttributeSource& device) {
+    return device.AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+}
+
 bool IsCacheArray(const Core::DevicePtr& device) {
-    return device && device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+    return device && IsCacheArray(*device);
+}
+
+bool IsUnassignedDrive(const Core::AttributeSource& device) {
+    return device.AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 }
 
 bool IsUnassignedDrive(const Core::DevicePtr& device) {
-    return device &&
-           device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    return device && IsUnassignedDrive(*device);
 }
 
 }  // namespace Schema

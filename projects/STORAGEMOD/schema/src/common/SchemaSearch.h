@@ -68,9 +68,12 @@ void EachArrayOf(const Core::DevicePtr& controller,
 // The ports (ATTR_VALUE_TYPE_PORT) at or below root.
 DeviceHandleList FindPorts(Core::DevicePtr root);
 // The device is an array of ATTR_VALUE_ARRAY_TYPE_CACHE (an SSD cache's array); false for none.
+// The one test of it: no layer compares the array type to the cache value itself.
 bool IsCacheArray(const Core::DevicePtr& device);
-// The device is a drive of ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; false for none.
+bool IsCacheArray(const Core::AttributeSource& device);
+// The device is a drive of ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; false for none. The one test of it.
 bool IsUnassignedDrive(const Core::DevicePtr& device);
+bool IsUnassignedDrive(const Core::AttributeSource& device);
 // ATTR_NAME_DRIVE_NUMBER as an unsigned 16-bit number (Common::ParseUInt16; 0 when absent).
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device);
 // ATTR_NAME_BLOCK_SIZE likewise; 512 when absent or without digits.

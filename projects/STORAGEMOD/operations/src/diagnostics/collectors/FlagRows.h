@@ -9,12 +9,12 @@
 
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
-#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 
 namespace Operations::FlagRows {
 
 inline constexpr char kInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 inline constexpr char kWarning[] = "ATTR_VALUE_STATUS_WARNING";
+inline constexpr char kCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
 
 struct FlagRow {
     std::uint8_t bit;
