@@ -18,7 +18,6 @@
 namespace {
 
 using namespace viewtest;
-using Core::DevicePtr;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
 

@@ -20,7 +20,6 @@
 namespace {
 
 using browsertest::BrowserTest;
-using Core::DevicePtr;
 using optest::AddMenuNode;
 using optest::IdOf;
 using servicestest::InFreshProcess;

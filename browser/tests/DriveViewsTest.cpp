@@ -27,7 +27,6 @@
 namespace {
 
 using browsertest::BrowserTest;
-using Core::DevicePtr;
 using optest::AddMenuNode;
 using optest::CapabilityHandle;
 using optest::IdOf;

@@ -16,7 +16,6 @@
 namespace {
 
 using namespace viewtest;
-using Core::DevicePtr;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
 using viewtest::Node;

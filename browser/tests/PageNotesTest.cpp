@@ -18,7 +18,6 @@
 
 namespace pagenotes_test {
 
-using Core::DevicePtr;
 using KVTSAL::OperationControl;
 using KVTSAL::OperationControlList;
 using KVTSAL::OperationDetails;

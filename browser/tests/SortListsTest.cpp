@@ -19,7 +19,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using optest::AddMenuNode;
 using optest::IdOf;
 using Attrs = std::map<std::string, std::string>;

@@ -28,7 +28,6 @@ namespace {
 
 using namespace viewtest;
 // Declared here so a unity batch that also brings in another fixture's Node still picks these.
-using Core::DevicePtr;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
 using viewtest::Node;

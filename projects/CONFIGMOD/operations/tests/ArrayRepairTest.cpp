@@ -21,7 +21,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
 // A replacement must hold the logical drives (the end of the one that starts last) and may not

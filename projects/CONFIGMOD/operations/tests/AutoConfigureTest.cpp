@@ -21,8 +21,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 // count drives of gb GB each in one enclosure, behind a controller the library supports; with
 // volumes, the first two drives already hold a RAID 1 volume of 100 GB.
 std::string AutoConfigMachine(std::size_t count, bool volume = false,

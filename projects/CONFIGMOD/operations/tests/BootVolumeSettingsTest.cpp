@@ -20,7 +20,6 @@
 namespace {
 
 using configtest::Set;
-using Core::DevicePtr;
 using BootVolumeOp = Operations::WriteSetBootVolume;
 
 constexpr char kMixedModeTrue[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";

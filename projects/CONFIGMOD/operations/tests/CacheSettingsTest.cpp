@@ -19,7 +19,6 @@
 
 namespace cachetest {
 
-using Core::DevicePtr;
 using settingstest::Arguments;
 using settingstest::PageField;
 

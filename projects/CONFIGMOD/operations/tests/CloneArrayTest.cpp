@@ -17,8 +17,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 // The drive ids offered for the array, or "-" when the array is not offered; "*" marks the
 // default array, then "min-max:" the counts asked for.
 std::string CloneOffered(const Common::shared_ptr<Core::Capability>& root,

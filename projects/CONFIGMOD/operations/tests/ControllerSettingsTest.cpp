@@ -25,7 +25,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using settingstest::Arguments;
 using settingstest::CapabilityJson;
 using settingstest::PageField;

@@ -14,7 +14,6 @@ using configtest::Reason;
 using configtest::Set;
 using configtest::Tree;
 using configtest::Verdict;
-using Core::DevicePtr;
 
 TEST(FilterResult, TheReasonFirstConstructorStartsUnavailableWithTheReasonAlone) {
     Core::FilterReturn answer(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);

@@ -16,7 +16,6 @@
 namespace {
 
 using configtest::Attributes;
-using Core::DevicePtr;
 
 Attributes FreeDrive(const std::string& id, unsigned number, const char* interface) {
     return {{ATTR_NAME_UNIQUE_ID, id},

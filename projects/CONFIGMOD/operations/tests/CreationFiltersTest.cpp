@@ -16,7 +16,6 @@ using configtest::Reason;
 using configtest::Set;
 using configtest::Tree;
 using configtest::Verdict;
-using Core::DevicePtr;
 
 const Attributes kUnassignedOk = {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
                                   {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}};

@@ -21,7 +21,6 @@
 namespace {
 
 using configtest::Attributes;
-using Core::DevicePtr;
 
 // A healthy controller whose array 0 holds volumes 1 and 2, 2 being the last deletable one.
 struct DeletableTree : configtest::Tree {

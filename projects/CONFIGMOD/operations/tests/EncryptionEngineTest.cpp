@@ -18,8 +18,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 constexpr char kOfficerPassword[] = "Officer#Pass1234";  // 16 characters
 
 // An array controller whose commands reach a scripted device.

@@ -19,7 +19,6 @@ using configtest::Reason;
 using configtest::Set;
 using configtest::Tree;
 using configtest::Verdict;
-using Core::DevicePtr;
 
 // A controller set up for encryption with a crypto-officer password, on a fake clock.
 class EncryptionFilters : public ::testing::Test {

@@ -20,7 +20,6 @@
 namespace {
 
 using configtest::Reason;
-using Core::DevicePtr;
 
 // bFlags1 of feature page 4/1: 0x80 drive erase, 0x04 controller sanitize.
 std::string EraseConfig(unsigned flags1, unsigned sanitizeSupport = 0) {

@@ -22,7 +22,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using settingstest::PageField;
 
 // CONTROLLER_PARAMETERS places, as literal offsets so that a catalogue slip cannot hide.

@@ -25,7 +25,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using namespace Operations;
 using KeyParameters = std::vector<std::pair<std::string, std::string>>;
 

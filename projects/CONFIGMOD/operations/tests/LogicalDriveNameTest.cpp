@@ -13,7 +13,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using NameOp = Operations::WriteSetLogicalDriveName;
 
 constexpr char kRenameMachine[] = R"({"name": "rename", "controllers": [{"id": "ctl",

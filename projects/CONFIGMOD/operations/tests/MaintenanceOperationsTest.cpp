@@ -20,7 +20,6 @@
 namespace {
 
 using configtest::Reason;
-using Core::DevicePtr;
 
 constexpr char kMaintenanceConfig[] = R"({"name": "maintenance", "controllers": [{
   "id": "ctl", "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0MAINT01",

@@ -19,7 +19,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using SedBytes = std::vector<std::uint8_t>;
 
 constexpr char kEngineKey[] = "Master#Key2024";

@@ -18,7 +18,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using SedParameters = std::vector<std::pair<std::string, std::string>>;
 using namespace Operations;
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 constexpr std::uint8_t kChangeConfiguration = 0x54;
 
 // migrate.json: logical drives 0-4 RAID 0 on 2, 3, 4, 6 and 12 drives; 5 RAID 5 on 4 drives;

@@ -24,7 +24,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using MirrorMask = Operations::WriteSetCapabilityMask;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 

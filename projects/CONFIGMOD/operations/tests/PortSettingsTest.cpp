@@ -18,8 +18,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 constexpr std::size_t kPortNvramFlagsAt = 123;
 constexpr std::size_t kConnectorModeAt = 207;
 constexpr std::size_t kSasLimitAt = 259;

@@ -15,8 +15,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 // One command of the log: opcode and unit.
 struct Sent {
     std::uint8_t opcode;

@@ -17,7 +17,6 @@ namespace {
 
 using configtest::InFreshProcess;
 using Core::DeviceOperationRegistration;
-using Core::DevicePtr;
 
 constexpr const char* kController = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 constexpr const char* kArray = "ATTR_VALUE_TYPE_ARRAY";

@@ -24,8 +24,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 // The drives class of one type instance: "minimum/maximum/increment", or the root's reason.
 std::string DrivesOffered(const Common::shared_ptr<Core::Capability>& root, const char* typeName,
                           const char* type) {

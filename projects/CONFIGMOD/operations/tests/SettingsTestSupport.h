@@ -17,7 +17,6 @@
 
 namespace settingstest {
 
-using Core::DevicePtr;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
 // A capability tree as JSON: each node's attributes and its children.

@@ -20,7 +20,6 @@ namespace {
 
 using configtest::Attributes;
 using configtest::Set;
-using Core::DevicePtr;
 
 // The two searches the candidates stand for, as the operation made them.
 std::vector<std::string> SearchedCandidates(const Core::DevicePtr& array,

@@ -25,8 +25,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 constexpr std::uint8_t kChange = 0x54;
 
 class TransformLayout : public configtest::ControllerOnMachine {

@@ -18,7 +18,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using Operations::WriteSetEncryptionDisableOnUnit;
 using Operations::WriteSetEncryptionEncode;
 using Operations::WriteSetEncryptionRekey;

@@ -18,7 +18,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using VisibilityOp = Operations::WriteSetVolumeVisibility;
 using MixOp = Operations::WriteSetVolumeMixFlag;
 using Mask = Operations::WriteSetCapabilityMask;

@@ -24,7 +24,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using Operations::FirmwareImageRegistry;
 
 std::vector<std::uint8_t> ComponentImage(std::size_t bytes, const std::string& version) {

@@ -27,7 +27,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using flashtest::Arguments;
 using flashtest::FlashOnMachine;
 using Operations::FirmwareImageRegistry;

@@ -24,7 +24,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using flashtest::Arguments;
 using flashtest::FlashOnMachine;
 using Operations::FirmwareImageRegistry;

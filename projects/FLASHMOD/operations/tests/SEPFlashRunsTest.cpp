@@ -30,7 +30,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using Operations::FirmwareImageRegistry;
 
 constexpr char kNewRevision[] = "2.50";

@@ -21,8 +21,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 class SEPFlashWorkers : public flashtest::FlashOnMachine {
 protected:
     void SetUp() override {

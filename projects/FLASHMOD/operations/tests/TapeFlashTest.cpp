@@ -20,7 +20,6 @@
 
 namespace {
 
-using Core::DevicePtr;
 using Operations::FirmwareImageRegistry;
 
 class TapeFlash : public flashtest::FlashOnMachine {

@@ -23,8 +23,6 @@
 
 namespace {
 
-using Core::DevicePtr;
-
 // The lookups of a node without the index.
 template <class Base>
 class Scanning : public Base {

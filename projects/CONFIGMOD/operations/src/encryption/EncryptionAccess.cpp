@@ -24,7 +24,6 @@ namespace {
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 using EncryptionFrame::CapabilityPtr;
 
 constexpr std::uint32_t kSetPasswordFirstMask = 0x8;

@@ -24,7 +24,6 @@ namespace {
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 using EncryptionFrame::AnyLogicalDrive;
 using EncryptionFrame::CapabilityPtr;
 using EncryptionFrame::ChoiceClass;

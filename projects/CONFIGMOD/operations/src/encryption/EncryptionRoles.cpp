@@ -18,7 +18,6 @@ namespace Operations {
 namespace {
 
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 using EncryptionFrame::CapabilityPtr;
 
 constexpr std::uint32_t kManageUserMask = 0x40000;

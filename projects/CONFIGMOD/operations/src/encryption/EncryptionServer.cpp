@@ -23,7 +23,6 @@ namespace Operations {
 namespace {
 
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 using EncryptionFrame::CapabilityPtr;
 
 // The array controllers below the root, in tree order.

@@ -27,7 +27,6 @@ namespace {
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 using EncryptionFrame::CapabilityPtr;
 
 constexpr std::size_t kPasswordLength = 12;

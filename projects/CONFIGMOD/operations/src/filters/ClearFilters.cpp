@@ -8,7 +8,6 @@
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 
 namespace {
 

@@ -16,7 +16,6 @@
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using ConfigFilterShape::FailMissingDevice;
-using Core::DevicePtr;
 
 namespace {
 

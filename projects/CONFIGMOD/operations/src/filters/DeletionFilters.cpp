@@ -14,7 +14,6 @@
 
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 using ConfigFilterShape::Fail;
-using Core::DevicePtr;
 
 namespace {
 

@@ -11,7 +11,6 @@
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using ConfigFilterShape::FailMissingDevice;
-using Core::DevicePtr;
 
 namespace {
 
