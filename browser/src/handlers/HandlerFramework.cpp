@@ -1,6 +1,7 @@
 // The handler's factory (a table of page ids with a class of their own), constructor and its two
 // request flows (building a page, executing one).
 
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -140,7 +141,7 @@ void BlankSecretValues(NameValueList& pairs, OperationDetails& page) {
         const OperationControl* control = page.FindControl(pair.first, true);
         if (control ? IsSecretControl(*control)
                     : pair.first != "Button" && pair.first != "Operation")
-            pair.second.clear();
+            Common::WipeText(pair.second);
     }
 }
 
@@ -258,7 +259,7 @@ OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDet
         for (const auto& pair : submitted)
             if (const OperationControl* control = current->FindControl(pair.first, true))
                 if (IsSecretControl(*control) && !pair.second.empty())
-                    current->HeldSecrets.PushBack(pair);
+                    current->HeldSecrets.PushBack({pair.first, Common::SecretText(pair.second)});
     BlankSecretValues(submitted, *current);
     current->GUIParams = submitted;
     return current;

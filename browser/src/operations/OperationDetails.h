@@ -22,6 +22,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "browser/src/ValueTypes.h"
 
 namespace KVTSAL {
@@ -107,9 +108,13 @@ public:
     Common::vector<std::string> InvalidateTypes;
     NameValueList GUIParams;
     // The secrets of a submission the page asked to confirm, held in memory only until the
-    // confirmation (which then need not send them again) or the page's end; never written to a
-    // reply, a log or a file.
-    NameValueList HeldSecrets;
+    // confirmation (which then need not send them again) or the page's end, wiped as they go;
+    // never written to a reply, a log or a file.
+    struct HeldSecret {
+        std::string name;
+        Common::SecretText value;
+    };
+    Common::vector<HeldSecret> HeldSecrets;
     NameValueList ReturnAttributes;
     std::string PendingOperation;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -116,7 +117,7 @@ TEST(SecretRules, FirstBrokenRuleInOrder) {
 
 TEST(SecretRules, WipeEmptiesTheText) {
     std::string secret = "Secr3t!x1";
-    WipeSecretText(secret);
+    Common::WipeText(secret);
     EXPECT_TRUE(secret.empty());
 }
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
-#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -42,7 +42,7 @@ CCreateOp::CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& ou
 CCreateOp::~CCreateOp() {
     // The password lives in this object only; leave no copy in freed memory (a wipe the
     // optimiser keeps).
-    KVTSCL_PRIVATE::WipeSecretText(password);
+    Common::WipeText(password);
 }
 
 bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -88,13 +89,12 @@ bool StorageCLI::HandleEnableEncryption() {
     const std::string encryption = TakeParameter(parameters, "encryption", std::string());
     const bool mixedGiven = HasParameterNamed(parameters, "mixedvolumes");
     std::string mixed = TakeParameter(parameters, "mixedvolumes", std::string());
-    std::string password = TakeParameter(parameters, "password", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(parameters, "password", std::string()));
     const std::string keyManagement = TakeParameter(parameters, "localkeymanagermode", "on");
-    std::string key = TakeParameter(parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(parameters, "masterkey", std::string()));
     const bool forced = TakeFlag(parameters, "forced");
-    const bool query = encryption == "?" || mixed == "?" || password == "?" || keyManagement == "?";
+    const bool query =
+        encryption == "?" || mixed == "?" || password.Text() == "?" || keyManagement == "?";
 
     if (!HasOnlyControllerTarget(context)) return false;
     ErrorRecord errors(printer_);
@@ -129,15 +129,16 @@ bool StorageCLI::HandleEnableEncryption() {
                 OnOffOptions());
         printer_.PrintLine(OnOffOptions());
     }
-    if (!query && encryption == "on" && !keyManagement.empty() && key.empty())
+    if (!query && encryption == "on" && !keyManagement.empty() && key.Text().empty())
         return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
 
     const bool firstPassword =
         OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE");
     if (!query && firstPassword) {
         if (!EnterPassword(password, true, true, std::string())) return false;
-    } else if (!password.empty() && !firstPassword) {
-        // A query on a controller without a password yet is no password "already set".
+    } else if (!password.Text().empty() && !firstPassword) {
+        // A query on a controller without a password.Text() yet is no password.Text() "already
+        // set".
         return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_PASSWORD_ALREADY_SET));
     }
     std::string unused;
@@ -164,19 +165,19 @@ bool StorageCLI::HandleEnableEncryption() {
                 continue;
             manual = *it;
             const std::string refusal = LengthLimitRefusal(
-                manual->FindCapability("ATTR_NAME_NEW_PASSWORD"), "password", password);
+                manual->FindCapability("ATTR_NAME_NEW_PASSWORD"), "password", password.Text());
             if (!refusal.empty()) errors.Report(refusal);
         }
     }
     const std::string mode =
         CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, keyManagement);
-    if (encryption == "on" && !key.empty() && manual) {
-        // Without a node for the key management chosen only the ASCII rule applies.
+    if (encryption == "on" && !key.Text().empty() && manual) {
+        // Without a node for the key.Text() management chosen only the ASCII rule applies.
         const std::string refusal = ModeKeyLengthRefusal(
-            manual->FindCapability(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED), mode, key);
+            manual->FindCapability(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED), mode, key.Text());
         if (!refusal.empty()) errors.Report(refusal);
     }
-    if (!errors.Failed() && ContainsNonAscii(key))
+    if (!errors.Failed() && ContainsNonAscii(key.Text()))
         errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     if (errors.Failed()) return false;
 
@@ -188,19 +189,20 @@ bool StorageCLI::HandleEnableEncryption() {
     pairs.PushBack(
         ModePair("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
                  CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED", mixed)));
-    // A key-encryption key the controller already holds for that key management is kept.
-    const bool sendKey =
-        !key.empty() && ((keyManagement == "on" &&
-                          !target->AttributeEquals("ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET",
-                                                   "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE")) ||
-                         (keyManagement == "off" &&
-                          !target->AttributeEquals("ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET",
-                                                   "ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE")));
-    if (sendKey) pairs.PushBack(ModePair("ATTR_NAME_KEK_NAME", key));
-    if (firstPassword) pairs.PushBack(ModePair("ATTR_NAME_NEW_PASSWORD", password));
+    // A key.Text()-encryption key.Text() the controller already holds for that key.Text()
+    // management is kept.
+    const bool sendKey = !key.Text().empty() &&
+                         ((keyManagement == "on" &&
+                           !target->AttributeEquals("ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET",
+                                                    "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE")) ||
+                          (keyManagement == "off" &&
+                           !target->AttributeEquals("ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET",
+                                                    "ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE")));
+    if (sendKey) pairs.PushBack(ModePair("ATTR_NAME_KEK_NAME", key.Text()));
+    if (firstPassword) pairs.PushBack(ModePair("ATTR_NAME_NEW_PASSWORD", password.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(target, kSetModeOperation, pairs);
     if (outcome.IsSuccess()) {
-        if (!key.empty() && keyManagement == "on") {
+        if (!key.Text().empty() && keyManagement == "on") {
             PrintMasterKeyNotice(printer_);
             PrintMasterKeyInfo(target);
         }

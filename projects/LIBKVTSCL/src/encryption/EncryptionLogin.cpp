@@ -6,6 +6,7 @@
 // reenumeration of the controller so the next command sees its state and counters.
 
 #include "LIBKVTSCL/src/encryption/EncryptionLogin.h"
+#include "COMMON/src/SecretText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -111,16 +112,12 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     };
     if (!IsEncryptionSupported(controller)) {
         TakeParameter(context.parameters, "user", std::string());
-        std::string dropped = TakeParameter(context.parameters, "password", std::string());
-        KVTSCL_PRIVATE::WipeSecretText(dropped);
+        const Common::SecretText dropped(
+            TakeParameter(context.parameters, "password", std::string()));
         return refuse(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     }
     const std::string role = TakeParameter(context.parameters, "user", std::string());
-    std::string password = TakeParameter(context.parameters, "password", std::string());
-    struct WipeOnExit {
-        std::string& text;
-        ~WipeOnExit() { KVTSCL_PRIVATE::WipeSecretText(text); }
-    } wipe{password};
+    Common::SecretText password(TakeParameter(context.parameters, "password", std::string()));
 
     const bool expressMode = controller->AttributeEquals(
         "ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE", "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE");
@@ -133,8 +130,8 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
                                         "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO") ||
             controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
                                         "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER");
-        if (loggedIn && role.empty() && password.empty()) return true;
-        if (!loggedIn && (role.empty() || password.empty())) return false;
+        if (loggedIn && role.empty() && password.Empty()) return true;
+        if (!loggedIn && (role.empty() || password.Empty())) return false;
         // New credentials replace the account logged in (express mode has no log-out).
         if (loggedIn && !expressMode) LogoutEncryptionUser();
     }
@@ -175,7 +172,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     if (!ReportLoginAttempts(role, controller, false)) return true;
 
     const Core::OperationReturn outcome =
-        CreateDetail::PerformEncryptionLogin(controller, role, password);
+        CreateDetail::PerformEncryptionLogin(controller, role, password.Text());
     // The attempts and the log-in state are read again from the controller.
     CreateDetail::ReenumerateDevice(controller);
     if (outcome.IsSuccess()) return true;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
@@ -122,11 +123,10 @@ void StorageCLI::HandleSedImport() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     std::string drives = TakeParameter(context.parameters, "drives", std::string());
-    std::string foreignKey = TakeParameter(context.parameters, "foreignmasterkey", std::string());
-    SecretScope wipeForeign(foreignKey);
-    std::string resetKey =
-        TakeParameter(context.parameters, "resetforeignmasterkey", std::string());
-    SecretScope wipeReset(resetKey);
+    Common::SecretText foreignKey(
+        TakeParameter(context.parameters, "foreignmasterkey", std::string()));
+    Common::SecretText resetKey(
+        TakeParameter(context.parameters, "resetforeignmasterkey", std::string()));
     ErrorRecord errors(printer_);
     const Core::DevicePtr target = FirstTargetOf(context);
     const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
@@ -148,25 +148,26 @@ void StorageCLI::HandleSedImport() {
     const std::string resetHint = LookupText(STR_CLI_SED_RESET_KEY_HINT);
     bool hexForm = false;
     if (array) {
-        if (foreignKey == "?" || resetKey == "?") {
-            printer_.PrintLine(foreignKey == "?" ? foreignHint : resetHint);
+        if (foreignKey.Text() == "?" || resetKey.Text() == "?") {
+            printer_.PrintLine(foreignKey.Text() == "?" ? foreignHint : resetHint);
             return;
         }
-        if (foreignKey.empty()) {
+        if (foreignKey.Text().empty()) {
             errors.Report(LookupText(STR_CLI_SED_FOREIGN_KEY_MISSING));
             return;
         }
-        if (ValidateForeignMasterKeys(ImportCapabilityOf(target), hexForm, foreignKey, resetKey))
+        if (ValidateForeignMasterKeys(ImportCapabilityOf(target), hexForm, foreignKey.Text(),
+                                      resetKey.Text()))
             return;
         printer_.PrintLine(LookupText(STR_CLI_SED_ARRAY_IMPORT_NOTICE));
-        done(performOn(target, ImportKeyPairs(hexForm, foreignKey, resetKey)));
+        done(performOn(target, ImportKeyPairs(hexForm, foreignKey.Text(), resetKey.Text())));
         return;
     }
     const CapabilityPtr capability = ImportCapabilityOf(target);
     const CapabilityPtr node = ImportArgument(capability, ATTR_NAME_UNIQUE_ID);
     const bool allDrives = drives.empty() || drives == "all";
-    if (!allDrives && drives != "?" && foreignKey != "?" && resetKey != "?") {
-        if (foreignKey.empty()) {
+    if (!allDrives && drives != "?" && foreignKey.Text() != "?" && resetKey.Text() != "?") {
+        if (foreignKey.Text().empty()) {
             errors.Report(LookupText(STR_CLI_SED_FOREIGN_KEY_MISSING));
             return;
         }
@@ -188,9 +189,10 @@ void StorageCLI::HandleSedImport() {
                 printer_.PrintOperationUnavailableReasons(drive, kImportOperation);
                 return;
             }
-            if (ValidateForeignMasterKeys(ImportCapabilityOf(drive), hexForm, foreignKey, resetKey))
+            if (ValidateForeignMasterKeys(ImportCapabilityOf(drive), hexForm, foreignKey.Text(),
+                                          resetKey.Text()))
                 return;
-            done(performOn(drive, ImportKeyPairs(hexForm, foreignKey, resetKey)));
+            done(performOn(drive, ImportKeyPairs(hexForm, foreignKey.Text(), resetKey.Text())));
             return;
         }
         printer_.PrintLine(LookupText(STR_CLI_SED_IMPORT_NOTICE));
@@ -205,7 +207,7 @@ void StorageCLI::HandleSedImport() {
             const bool remoteForm =
                 drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_USED_UNDER_REMOTE");
             if (!drive->HasOperation(kImportOperation) ||
-                !performOn(drive, ImportKeyPairs(remoteForm, foreignKey, resetKey)))
+                !performOn(drive, ImportKeyPairs(remoteForm, foreignKey.Text(), resetKey.Text())))
                 imported = false;
         }
         done(imported);
@@ -220,19 +222,19 @@ void StorageCLI::HandleSedImport() {
                            FormatSelectedDrives(target, node, false));
         return;
     }
-    if (foreignKey == "?") {
+    if (foreignKey.Text() == "?") {
         printer_.PrintLine(foreignHint);
         return;
     }
-    if (resetKey == "?") {
+    if (resetKey.Text() == "?") {
         printer_.PrintLine(resetHint);
         return;
     }
-    if (foreignKey.empty()) {
+    if (foreignKey.Text().empty()) {
         errors.Report(LookupText(STR_CLI_SED_FOREIGN_KEY_MISSING));
         return;
     }
-    if (ValidateForeignMasterKeys(capability, hexForm, foreignKey, resetKey)) return;
+    if (ValidateForeignMasterKeys(capability, hexForm, foreignKey.Text(), resetKey.Text())) return;
     printer_.PrintLine(LookupText(STR_CLI_SED_IMPORT_NOTICE));
     AttributePairs pairs;
     if (node)
@@ -240,7 +242,8 @@ void StorageCLI::HandleSedImport() {
             const std::string id = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             if (!id.empty()) pairs.PushBack(ImportPair(ATTR_NAME_UNIQUE_ID, id));
         }
-    for (const auto& pair : ImportKeyPairs(hexForm, foreignKey, resetKey)) pairs.PushBack(pair);
+    for (const auto& pair : ImportKeyPairs(hexForm, foreignKey.Text(), resetKey.Text()))
+        pairs.PushBack(pair);
     done(performOn(target, pairs));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -156,8 +157,7 @@ void StorageCLI::HandleImport() {
     StorageUTILS& context = *context_;
     bool answered = false;
     LoginEncryptionUser(true, answered);
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     const bool left = context.ReportUnknownParameter();
@@ -167,7 +167,7 @@ void StorageCLI::HandleImport() {
     if (!controller) errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!left && controller) {
         CheckKeyCommandState(errors, target);
-        if (!errors.Failed() && ContainsNonAscii(key))
+        if (!errors.Failed() && ContainsNonAscii(key.Text()))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     }
     // The offer of operations is read fresh, also after an error.
@@ -178,6 +178,6 @@ void StorageCLI::HandleImport() {
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(KeyCommandPair("ATTR_NAME_KEK_NAME", key));
+    pairs.PushBack(KeyCommandPair("ATTR_NAME_KEK_NAME", key.Text()));
     PerformAndRefresh(context, target, kForeignImportOperation, pairs);
 }

@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -154,11 +156,10 @@ void StorageCLI::HandleEnableSedEncryption() {
     StorageUTILS& context = *context_;
     ParameterList& parameters = context.parameters;
     const std::string encryption = TakeParameter(parameters, "encryption", std::string());
-    std::string password = TakeParameter(parameters, "password", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(parameters, "password", std::string()));
     const bool on = encryption == "on";
-    std::string masterKey, identifier, mode = "on";
-    SecretScope wipeKey(masterKey);
+    Common::SecretText masterKey;
+    std::string identifier, mode = "on";
     if (on) {
         masterKey = TakeParameter(parameters, "masterkey", std::string());
         identifier = TakeParameter(parameters, "masterkeyidentifier", std::string());
@@ -166,7 +167,7 @@ void StorageCLI::HandleEnableSedEncryption() {
     }
     const bool forced = TakeFlag(parameters, "forced");
     const bool query =
-        encryption == "?" || (on && (masterKey == "?" || identifier == "?" || mode == "?"));
+        encryption == "?" || (on && (masterKey.Text() == "?" || identifier == "?" || mode == "?"));
     bool failed = false;
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
@@ -213,17 +214,17 @@ void StorageCLI::HandleEnableSedEncryption() {
     }
     const bool remote = mode == "off";
     if (remote) {
-        const char* given = !masterKey.empty()    ? "masterkey"
-                            : !identifier.empty() ? "masterkeyidentifier"
-                            : !password.empty()   ? "password"
-                                                  : nullptr;
+        const char* given = !masterKey.Text().empty()  ? "masterkey"
+                            : !identifier.empty()      ? "masterkeyidentifier"
+                            : !password.Text().empty() ? "password"
+                                                       : nullptr;
         if (given != nullptr) {
             errors.Report(FormatString(STR_CLI_SED_INVALID_PARAMETER, {given}));
             return;
         }
     }
     if (query) {
-        if (masterKey == "?" || identifier == "?")
+        if (masterKey.Text() == "?" || identifier == "?")
             printer_.PrintLine(LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS));
         return;
     }
@@ -243,7 +244,7 @@ void StorageCLI::HandleEnableSedEncryption() {
         errors.Report(LookupText(STR_CLI_SED_IDENTIFIER_INVALID));
         return;
     }
-    if (!remote && !password.empty() && !EnterPassword(password, false, true, std::string()))
+    if (!remote && !password.Text().empty() && !EnterPassword(password, false, true, std::string()))
         return;
     if (remote && !forced) {
         std::string unused;
@@ -252,16 +253,17 @@ void StorageCLI::HandleEnableSedEncryption() {
     AttributePairs pairs;
     if (on) {
         if (!remote) {
-            pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", masterKey));
+            pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", masterKey.Text()));
             pairs.PushBack(SedPair(ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, identifier));
         }
         pairs.PushBack(
             SedPair(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
                     CLIValueToAttributeValue(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, mode)));
-        if (!remote && !password.empty())
-            pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password));
+        if (!remote && !password.Text().empty())
+            pairs.PushBack(
+                SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password.Text()));
     }
-    const bool passwordSet = on && !remote && !password.empty();
+    const bool passwordSet = on && !remote && !password.Text().empty();
     const Core::OperationReturn outcome = PerformAndWipe(controller, operation, pairs);
     CreateDetail::ReenumerateDevice(controller);
     if (!outcome.IsSuccess()) {
@@ -287,37 +289,31 @@ void StorageCLI::HandleEnableSedEncryption() {
 }
 
 void StorageCLI::HandleSedSetControllerPassword() {
-    std::string password =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "password", std::string());
-    std::string masterKey =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "masterkey", std::string());
+    Common::SecretText password(
+        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "password", std::string()));
+    Common::SecretText masterKey(
+        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "masterkey", std::string()));
     RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_SET_PASSWORD",
-                                      password, masterKey);
-    KVTSCL_PRIVATE::WipeSecretText(password);
-    KVTSCL_PRIVATE::WipeSecretText(masterKey);
+                                      std::move(password), std::move(masterKey));
 }
 
 void StorageCLI::HandleSedUnlockControllerPassword() {
-    std::string password =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "password", std::string());
-    RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK", password,
-                                      std::string());
-    KVTSCL_PRIVATE::WipeSecretText(password);
+    RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK",
+                                      Common::SecretText(KVTSCL_PRIVATE::TakeParameter(
+                                          context_->parameters, "password", std::string())),
+                                      Common::SecretText());
 }
 
 void StorageCLI::HandleSedDeleteControllerPassword() {
-    std::string masterKey =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "masterkey", std::string());
     RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD",
-                                      std::string(), masterKey);
-    KVTSCL_PRIVATE::WipeSecretText(masterKey);
+                                      Common::SecretText(),
+                                      Common::SecretText(KVTSCL_PRIVATE::TakeParameter(
+                                          context_->parameters, "masterkey", std::string())));
 }
 
-void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::string password,
-                                                   std::string masterKey) {
+void StorageCLI::RunSedControllerPasswordOperation(std::string action, Common::SecretText password,
+                                                   Common::SecretText masterKey) {
     using namespace KVTSCL_PRIVATE;
-    SecretScope wipePassword(password);
-    SecretScope wipeKey(masterKey);
     StorageUTILS& context = *context_;
     const bool query = password == "?" || masterKey == "?";
     TakeFlag(context.parameters, "forced");
@@ -355,11 +351,12 @@ void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::stri
     }
     AttributePairs pairs;
     pairs.PushBack(SedPair("ATTR_NAME_CONTROLLER_PASSWORD_OPERATION", action));
-    if (!password.empty()) {
-        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD", password));
-        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password));
+    if (!password.Empty()) {
+        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD", password.Text()));
+        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password.Text()));
     }
-    if (!masterKey.empty()) pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_MASTER_KEY", masterKey));
+    if (!masterKey.Empty())
+        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_MASTER_KEY", masterKey.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(controller, kSedAdapterPassword, pairs);
     CreateDetail::ReenumerateDevice(controller);
     if (outcome.IsSuccess())
@@ -493,8 +490,7 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE));
         return;
     }
-    std::string psid = TakeParameter(context.parameters, "psid", kSedNoParam);
-    SecretScope wipePsid(psid);
+    Common::SecretText psid(TakeParameter(context.parameters, "psid", kSedNoParam));
     if (context.targets.Size() != 1) {
         errors.Report(LookupText(STR_CLI_ONLY_ONE_PHYSICAL_DRIVE));
         return;
@@ -507,17 +503,17 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
         OperationArgument(drive, kSedRevertPsid, "ATTR_NAME_MANAGED_SED_PSID");
     const std::uint64_t minimum = SedLimit(node, "ATTR_NAME_MINIMUM_VALUE", 8);
     const std::uint64_t maximum = SedLimit(node, "ATTR_NAME_MAXIMUM_VALUE", 32);
-    const bool present = psid != kSedNoParam && !psid.empty();
-    if (psid == "?") {
+    const bool present = psid.Text() != kSedNoParam && !psid.Text().empty();
+    if (psid.Text() == "?") {
         printer_.PrintLine(LookupText(STR_CLI_SED_PSID_HINT));
         return;
     }
-    if (!present || psid.size() < minimum || psid.size() > maximum) {
+    if (!present || psid.Text().size() < minimum || psid.Text().size() > maximum) {
         errors.Report(LookupText(STR_CLI_SED_PSID_INVALID));
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_PSID", psid));
+    pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_PSID", psid.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(drive, kSedRevertPsid, pairs);
     CreateDetail::ReenumerateDevice(KVTCOMMON::FindOwningController(drive));
     context.facade.PrintOperationReturn(outcome);

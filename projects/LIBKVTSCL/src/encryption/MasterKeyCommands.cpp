@@ -9,6 +9,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -52,8 +53,7 @@ bool StorageCLI::HandleSetMasterKey() {
     bool answered = false;
     // A missing log-in shows as the operation not being offered.
     LoginEncryptionUser(true, answered);
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     const bool forced = TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
@@ -65,9 +65,9 @@ bool StorageCLI::HandleSetMasterKey() {
     if (!errors.Failed()) {
         if (const char* refusal = EncryptionStateRefusal(target, true))
             errors.Report(LookupText(refusal));
-        else if (key.empty())
+        else if (key.Text().empty())
             errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
-        else if (ContainsNonAscii(key))
+        else if (ContainsNonAscii(key.Text()))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     }
     if (errors.Failed()) return false;
@@ -75,9 +75,11 @@ bool StorageCLI::HandleSetMasterKey() {
         printer_.PrintOperationUnavailable(target, kKeyNameOperation);
         return false;
     }
-    // Without a published limit the operation's own check of the key's field is the only one.
-    const std::string refusal = LengthLimitRefusal(
-        OperationArgument(target, kKeyNameOperation, "ATTR_NAME_KEK_NAME"), "masterkey", key);
+    // Without a published limit the operation's own check of the key.Text()'s field is the only
+    // one.
+    const std::string refusal =
+        LengthLimitRefusal(OperationArgument(target, kKeyNameOperation, "ATTR_NAME_KEK_NAME"),
+                           "masterkey", key.Text());
     if (!refusal.empty()) {
         errors.Report(refusal);
         return false;
@@ -88,7 +90,8 @@ bool StorageCLI::HandleSetMasterKey() {
         std::string unused;
         if (!AskUser(LookupText(STR_CLI_SETMASTERKEY_REBOOT_QUESTION), true, unused)) return true;
     }
-    const Core::OperationReturn outcome = PerformWithKey(target, kKeyNameOperation, key, true);
+    const Core::OperationReturn outcome =
+        PerformWithKey(target, kKeyNameOperation, key.Text(), true);
     if (!outcome.IsSuccess()) {
         context.facade.PrintOperationReturn(outcome);
         errors.SetFailed();
@@ -103,8 +106,7 @@ bool StorageCLI::HandleSetMasterKey() {
 bool StorageCLI::HandleClearEncryptionConfig() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     const bool forced = TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
@@ -129,12 +131,12 @@ bool StorageCLI::HandleClearEncryptionConfig() {
         // Online, the drives' data would be lost with the keys.
         if (!g_cliOfflineMode)
             errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_ENCRYPTED_DRIVES));
-        else if (keyRequired && key.empty())
+        else if (keyRequired && key.Text().empty())
             errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_KEY_REQUIRED));
         else
             keyAccepted = keyRequired;
     }
-    if (!errors.Failed() && !key.empty() && !keyAccepted)
+    if (!errors.Failed() && !key.Text().empty() && !keyAccepted)
         errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_KEY_NOT_REQUIRED));
     if (errors.Failed()) return false;
     bool declined = false;
@@ -153,7 +155,7 @@ bool StorageCLI::HandleClearEncryptionConfig() {
         return false;
     }
     context.facade.PrintOperationReturn(
-        PerformWithKey(target, kFactoryModeOperation, key, g_cliOfflineMode && keyAccepted));
+        PerformWithKey(target, kFactoryModeOperation, key.Text(), g_cliOfflineMode && keyAccepted));
     CreateDetail::ReenumerateDevice(target);
     return g_cliErrorCode == 0;
 }

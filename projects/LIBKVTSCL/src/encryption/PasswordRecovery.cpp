@@ -7,6 +7,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
@@ -57,16 +58,8 @@ const char* RecoveryRefusal(const Common::shared_ptr<Core::Device>& target) {
 bool StorageCLI::HandleRecoverPassword() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    std::string answer = TakeParameter(context.parameters, "answer", std::string());
-    std::string password = TakeParameter(context.parameters, "password", std::string());
-    struct WipeOnExit {
-        std::string& first;
-        std::string& second;
-        ~WipeOnExit() {
-            WipeSecretText(first);
-            WipeSecretText(second);
-        }
-    } wipe{answer, password};
+    Common::SecretText answer(TakeParameter(context.parameters, "answer", std::string()));
+    Common::SecretText password(TakeParameter(context.parameters, "password", std::string()));
     TakeFlag(context.parameters, "forced");  // accepted; changes nothing
     bool failed = context.ReportUnknownParameter();
     if (context.targets.Empty()) return false;
@@ -84,9 +77,9 @@ bool StorageCLI::HandleRecoverPassword() {
     if (!failed) {
         if (target->HasAttribute("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION")) {
             question = target->GetAttributeString("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION");
-            if (answer.empty())
+            if (answer.Empty())
                 answer = AskSecretAnswer(FormatString(STR_CLI_RECOVER_QUESTION, {question}));
-            if (answer.empty())
+            if (answer.Empty())
                 error(LookupText(STR_CLI_RECOVER_ANSWER_MISSING));
             else if (!EnterPassword(password, true, true, std::string()))
                 failed = true;  // reported there, or the question was declined
@@ -125,11 +118,12 @@ bool StorageCLI::HandleRecoverPassword() {
     AttributePairs recovery;
     recovery.PushBack(
         Common::pair<std::string, std::string>("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION", question));
+    recovery.PushBack(Common::pair<std::string, std::string>("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER",
+                                                             answer.Text()));
     recovery.PushBack(
-        Common::pair<std::string, std::string>("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", answer));
-    recovery.PushBack(Common::pair<std::string, std::string>("ATTR_NAME_NEW_PASSWORD", password));
+        Common::pair<std::string, std::string>("ATTR_NAME_NEW_PASSWORD", password.Text()));
     const Core::OperationReturn outcome = CreateDetail::PerformWith(target, operation, recovery);
-    for (auto& entry : recovery) WipeSecretText(entry.second);
+    for (auto& entry : recovery) Common::WipeText(entry.second);
     // The attempts left are the controller's count after this answer.
     CreateDetail::ReenumerateDevice(target);
     if (outcome.IsSuccess()) return true;

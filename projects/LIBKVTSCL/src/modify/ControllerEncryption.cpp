@@ -18,6 +18,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -58,7 +59,8 @@ struct EncryptionRequest {
     const CLIPrinter& printer;
     Core::DevicePtr controller;
     bool forced;
-    std::string encryption, mixed, keyManagement, key;
+    std::string encryption, mixed, keyManagement;
+    Common::SecretText key;
 };
 
 void ReportEncryptionError(const EncryptionRequest& request, const std::string& message) {
@@ -132,7 +134,7 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
         return false;
     }
     if (IsExpressLocalEncryption(controller)) {
-        if (!request.key.empty() || !request.mixed.empty() || !request.encryption.empty() ||
+        if (!request.key.Empty() || !request.mixed.empty() || !request.encryption.empty() ||
             !request.keyManagement.empty())
             ReportEncryptionError(
                 request,
@@ -173,12 +175,12 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
                          heading + OfferedKeyModes(controller));
         return false;
     }
-    if (request.encryption == "on" && !request.keyManagement.empty() && request.key.empty()) {
+    if (request.encryption == "on" && !request.keyManagement.empty() && request.key.Empty()) {
         ReportEncryptionError(request,
                               FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
         return false;
     }
-    if (ContainsNonAscii(request.key)) {
+    if (ContainsNonAscii(request.key.Text())) {
         ReportEncryptionError(request,
                               FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
         return false;
@@ -202,7 +204,7 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
     const CapabilityPtr limits =
         OperationArgument(controller, kModifyKeyNameOperation, "ATTR_NAME_KEK_NAME");
     if (limits && limits->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) {
-        const std::string refusal = LengthLimitRefusal(limits, "masterkey", request.key);
+        const std::string refusal = LengthLimitRefusal(limits, "masterkey", request.key.Text());
         if (!refusal.empty()) {
             ReportEncryptionError(request, refusal);
             return false;
@@ -213,7 +215,7 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
         !AskEncryptionQuestion(STR_CLI_SETMASTERKEY_REBOOT_QUESTION))
         return false;
     AttributePairs pairs;
-    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key));
+    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key.Text()));
     Core::OperationReturn outcome;
     if (!PerformEncryptionSetting(request, kModifyKeyNameOperation, pairs, outcome)) return false;
     if (!outcome.IsSuccess()) {
@@ -240,7 +242,7 @@ bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
     const std::string refusal =
         ModeKeyLengthRefusal(OperationArgument(controller, kKeyManagerOperation,
                                                ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED),
-                             mode, request.key);
+                             mode, request.key.Text());
     if (!refusal.empty()) {
         ReportEncryptionError(request, refusal);
         return false;
@@ -255,7 +257,7 @@ bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
         return false;
     AttributePairs pairs;
     pairs.PushBack(SettingPair(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, mode));
-    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key));
+    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key.Text()));
     Core::OperationReturn outcome;
     if (!PerformEncryptionSetting(request, kKeyManagerOperation, pairs, outcome)) return false;
     if (!outcome.IsSuccess()) {
@@ -310,14 +312,13 @@ void ModifyControllerEncryption(ModifyRun& run) {
     request.mixed = TakeParameter(parameters, "mixedvolumes", std::string());
     request.keyManagement = TakeParameter(parameters, "localkeymanagermode", std::string());
     request.key = TakeParameter(parameters, "masterkey", std::string());
-    SecretScope wipeKey(request.key);
     bool stop = false;
     context.CheckUnknownParameters(stop);
     context.RequireTargetType(stop, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (stop || loginReported || !CheckEncryptionRequest(request)) return;
 
-    if (request.encryption == "on" && !request.key.empty() && request.keyManagement.empty() &&
+    if (request.encryption == "on" && !request.key.Empty() && request.keyManagement.empty() &&
         !SetMasterKeyAlone(run.parser, request))
         return;
     if (!request.keyManagement.empty() && !SetKeyManagement(run.parser, request)) return;

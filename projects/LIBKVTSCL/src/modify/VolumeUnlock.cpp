@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
@@ -45,8 +46,7 @@ void ModifyUnlockVolumes(ModifyRun& run) {
     bool loginReported = false;
     run.parser.LoginEncryptionUser(true, loginReported);
     TakeFlag(context.parameters, "unlockvolumes");
-    std::string password = TakeParameter(context.parameters, "ctrlpassword", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(context.parameters, "ctrlpassword", std::string()));
     const Core::DevicePtr controller = FirstTargetOf(context);
     if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
@@ -58,14 +58,14 @@ void ModifyUnlockVolumes(ModifyRun& run) {
     }
     const std::string refusal = LengthLimitRefusal(
         OperationArgument(controller, kUnlockOperation, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD),
-        "ctrlpassword", password);
+        "ctrlpassword", password.Text());
     if (!refusal.empty()) {
         printer.PrintError(refusal, std::string(), 1);
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(
-        Common::pair<std::string, std::string>(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD, password));
+    pairs.PushBack(Common::pair<std::string, std::string>(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD,
+                                                          password.Text()));
     if (PerformAndWipe(controller, kUnlockOperation, pairs).IsSuccess()) return;
     // The attempts left as the controller counts them after this one.
     CreateDetail::ReenumerateDevice(controller);
