@@ -75,29 +75,29 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
     using namespace KVTSCL_PRIVATE;
     if (!target || !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return true;
-    const char* operationName = ArrayOperationName(bootConnector != 0);
+    const char* operationName = ArrayOperationName(request.bootConnector);
     std::string error;
-    if (drives.empty()) drives = "allunassigned";
+    if (request.drives.empty()) request.drives = "allunassigned";
     const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     const std::string typeFilter =
         controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")
-            ? driveType
-            : CLIValueToAttributeValue("ATTR_NAME_INTERFACE", driveType);
+            ? request.driveType
+            : CLIValueToAttributeValue("ATTR_NAME_INTERFACE", request.driveType);
     Core::DeviceList found;
     bool allUnassigned = false;
     bool rangeUnassigned = false;
-    ResolveDriveList(facade, found, controller, error, drives, typeFilter, allUnassigned,
-                     rangeUnassigned, aliases);
+    ResolveDriveList(facade, found, controller, error, request.drives, typeFilter, allUnassigned,
+                     rangeUnassigned, request.aliases);
     if (!error.empty()) {
         printer.PrintError(error, std::string(), 1);
         return false;
     }
     const bool offered = controller && controller->HasOperation(operationName);
     if (found.Size() == 0) {
-        if (drives == "allunassigned") {
+        if (request.drives == "allunassigned") {
             printer.PrintError(LookupText(STR_CLI_CREATE_NO_UNASSIGNED_DRIVES), std::string(), 1);
-        } else if (drives == "?" && offered) {
-            printer.PrintLine(DrivesOptionsText(controller, operationName, driveType));
+        } else if (request.drives == "?" && offered) {
+            printer.PrintLine(DrivesOptionsText(controller, operationName, request.driveType));
         } else if (offered) {
             printer.PrintError(LookupText(STR_CLI_CREATE_NO_DRIVES_DETECTED), std::string(), 1);
         } else if (controller && controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
@@ -133,7 +133,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller) return Core::DevicePtr();
     const bool managedSed = controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
-    const char* operationName = ArrayOperationName(bootConnector != 0);
+    const char* operationName = ArrayOperationName(request.bootConnector);
     if (!controller->HasOperation(operationName)) {
         if (!IsInHBAMode(target))
             printer.PrintOperationUnavailable(controller, operationName);
@@ -178,10 +178,10 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
                 error = true;
             }
             if ((typeSoFar.empty() || typeSoFar == key) &&
-                (driveType.empty() || driveType == key)) {
+                (request.driveType.empty() || request.driveType == key)) {
                 typeSoFar = key;
                 ++kept;
-            } else if (driveType.empty()) {
+            } else if (request.driveType.empty()) {
                 printer.PrintError(LookupText(STR_CLI_CREATE_DRIVE_TYPES_DIFFER), std::string(), 1);
                 error = true;
             }
@@ -205,10 +205,8 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         }
     }
 
-    bool query = false;
-    for (const std::string* text : {&raid, &parityInitialization, &parityGroups, &stripSize,
-                                    &sectors, &size, &plainTextVolume, &bypass, &caching})
-        query = query || *text == "?";
+    const bool query = request.AsksLayoutOptions() || request.plainTextVolume.IsQuery() ||
+                       request.bypass.IsQuery() || request.caching.IsQuery();
     std::string answer;
     if (!error && !forced && predictive && !query &&
         !AskUser(LookupText(STR_CLI_CREATE_PREDICTIVE_QUESTION), true, answer)) {
@@ -221,8 +219,8 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         error = true;
     }
     if (assigned > 0 && kept > 0) printer.PrintLine(LookupText(STR_CLI_CREATE_ASSIGNED_OMITTED));
-    if (kept > 14 && (raid == "5" || raid == "4") && !error && !forced && !query &&
-        !AskUser(LookupText(STR_WARNING_MAX_PDRIVES), true, answer))
+    if (kept > 14 && (request.raid.Is("5") || request.raid.Is("4")) && !error && !forced &&
+        !query && !AskUser(LookupText(STR_WARNING_MAX_PDRIVES), true, answer))
         return Core::DevicePtr();
     if (error) return Core::DevicePtr();
 

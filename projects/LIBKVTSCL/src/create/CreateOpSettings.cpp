@@ -60,20 +60,22 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
     if (!array) return;
     const std::string mode = array->GetAttributeString(ATTR_NAME_ACCELERATION_MODE);
     if (array->HasOperation(kAcceleration)) {
-        if ((mode == ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH && bypass == "enable") ||
-            (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && bypass == "disable"))
+        if ((mode == ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH &&
+             request.bypass.Is("enable")) ||
+            (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && request.bypass.Is("disable")))
             return;
         std::string answer;
-        if (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && bypass == "enable" && !forced &&
+        if (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && request.bypass.Is("enable") &&
+            !forced &&
             !AskUser(FormatString(STR_CLI_CREATE_BYPASS_QUESTION,
                                   {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
                                                              STR_CLI_BYPASS_FEATURE_OEM)}),
                      true, answer))
             return;
         AttributePairs pairs;
-        pairs.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, bypass));
+        pairs.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, request.bypass.text));
         if (!AnswerParameterQuery(facade, array, kAcceleration, pairs, false)) return;
-        if (bypass == "default" || mode == pairs[0].second) return;
+        if (request.bypass.Is("default") || mode == pairs[0].second) return;
         AttributePairs arguments;
         arguments.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, pairs[0].second));
         const Core::OperationReturn outcome =
@@ -83,12 +85,12 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
         run.accelerationSet = true;
         return;
     }
-    if (bypass != "disable" && bypass != "default" &&
+    if (!request.bypass.Is("disable") && !request.bypass.Is("default") &&
         mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
         printer.PrintLine(FormatString(STR_CLI_CREATE_BYPASS_IGNORED,
                                        {CreateDetail::FeatureText(array, STR_CLI_BYPASS_WORD_VANTOR,
                                                                   STR_CLI_BYPASS_WORD_OEM)}));
-    } else if (bypass == "disable" && parityInitialization == "rapid") {
+    } else if (request.bypass.Is("disable") && request.parityInitialization.Is("rapid")) {
         const char* progress =
             run.controller && run.controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED")
                 ? STR_MSG_LD_RPI_IN_PROGRESS_OEM
@@ -184,18 +186,20 @@ void CCreateOp::ApplyCaching(Settings& run) {
         array && array->AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
                                         ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
     if ((!run.accelerationSet && !ioPath) ||
-        ((caching == "enable" || caching == "default") && bypass == "disable")) {
+        ((request.caching.Is("enable") || request.caching.Is("default")) &&
+         request.bypass.Is("disable"))) {
         CreateDetail::ReenumerateDevice(run.controller);
         if (run.controller &&
             run.controller->HasOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")) {
             StorageUTILS context(printer);
             run.stepFailed =
-                !context.SetLogicalDriveCaching(run.logicalDrive, caching) || run.stepFailed;
+                !context.SetLogicalDriveCaching(run.logicalDrive, request.caching.text) ||
+                run.stepFailed;
             if (array) array->Refresh();
         }
         return;
     }
-    if (ioPath && caching == "enable")
+    if (ioPath && request.caching.Is("enable"))
         printer.PrintLine(
             LookupText(STR_CLI_WARNING_PREFIX) +
             FormatString(STR_CLI_CACHING_BYPASS_ACTIVE,
@@ -210,15 +214,15 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     bool loginFailed = false;
     if (!controller->AttributeEquals(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
                                      ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO) &&
-        !password.empty() && controller->HasOperation(kLogin)) {
+        !request.password.Empty() && controller->HasOperation(kLogin)) {
         const Core::OperationReturn outcome =
-            CreateDetail::PerformEncryptionLogin(controller, user, password);
+            CreateDetail::PerformEncryptionLogin(controller, request.user, request.password.Text());
         if (outcome.IsSuccess())
             CreateDetail::ReenumerateDevice(controller);
         else
             loginFailed = true;
     }
-    if (loginFailed || (password.empty() &&
+    if (loginFailed || (request.password.Empty() &&
                         !controller->AttributeEquals(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
                                                      ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO))) {
         printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_LOGIN), std::string(), 1);
@@ -241,7 +245,8 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     const Common::shared_ptr<Core::DeviceOperation> operation =
         run.logicalDrive->GetOperation(kDriveOptions);
     const AttributePairs arguments = CreateDetail::VolatileKeyArguments(
-        operation ? operation->GetCapability(run.device) : CapabilityPtr(), volatileKeys);
+        operation ? operation->GetCapability(run.device) : CapabilityPtr(),
+        request.volatileKeys.text);
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(run.logicalDrive, operation, arguments);
     facade.PrintOperationReturn(outcome);
