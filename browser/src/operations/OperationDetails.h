@@ -111,6 +111,18 @@ public:
     // confirmation (which then need not send them again) or the page's end, wiped as they go;
     // never written to a reply, a log or a file.
     struct HeldSecret {
+        HeldSecret(std::string held, Common::SecretText secret)
+            : name(std::move(held)), value(std::move(secret)) {}
+        // A copy of the page holds a copy of its own, wiped as it goes.
+        HeldSecret(const HeldSecret& other) : name(other.name), value(other.value.Text()) {}
+        HeldSecret& operator=(const HeldSecret& other) {
+            name = other.name;
+            value.Assign(other.value.Text());
+            return *this;
+        }
+        HeldSecret(HeldSecret&&) = default;
+        HeldSecret& operator=(HeldSecret&&) = default;
+
         std::string name;
         Common::SecretText value;
     };

@@ -18,7 +18,9 @@ void WipeText(std::string& text) {
     text.clear();
 }
 
-SecretText::SecretText(std::string&& text) { *this = std::move(text); }
+SecretText::SecretText(std::string&& text) {
+    *this = std::move(text);
+}
 
 SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) {}
 
@@ -52,6 +54,8 @@ SecretText& SecretText::operator=(std::string&& text) {
     return *this;
 }
 
-void SecretText::Clear() { WipeText(text_); }
+void SecretText::Clear() {
+    WipeText(text_);
+}
 
 }  // namespace Common

@@ -502,7 +502,7 @@ void PublishMoveDriveChoice(const Core::DevicePtr& array, const TransformCapabil
         const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (schemaArray->GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex())) {
             Core::CapabilitySubscriber::AddCapability(drives, NewTransformInstance(id, true, true));
-        } else if (Schema::IsUnassignedDrive(drive)) {
+        } else if (Schema::IsUnassignedDrive(*drive)) {
             Core::CapabilitySubscriber::AddCapability(drives,
                                                       NewTransformInstance(id, false, false));
             ++unassigned;
