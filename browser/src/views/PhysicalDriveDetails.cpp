@@ -381,6 +381,8 @@ DetailsSection BuildPhysicalDriveHeader(const Core::DevicePtr& drive,
     return entry;
 }
 
+namespace {
+
 // The drive's identification LED as its controller reports it now (one maintenance read; a
 // controller that cannot tell adds no row).
 void AddIdentifyLedRow(const Core::DevicePtr& drive, const Core::DevicePtr& controller,
@@ -402,6 +404,8 @@ void AddIdentifyLedRow(const Core::DevicePtr& drive, const Core::DevicePtr& cont
     AddRow(section, "STR_IDENTIFICATION_LED",
            on ? "STR_IDENTIFICATION_LED_BLINKING" : "STR_IDENTIFICATION_LED_OFF");
 }
+
+}  // namespace
 
 DetailsSection BuildPhysicalDriveMainSection(const Core::DevicePtr& drive,
                                              const PhysicalDriveValues& values,

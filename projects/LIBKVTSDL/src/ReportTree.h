@@ -15,6 +15,7 @@
 // tree that became the current one is only read.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -385,6 +386,10 @@ public:
     // reenumeration's progress, which asks for it at every visit, walks the tree only after a
     // change.
     int CountReportDevices(const Core::DevicePtr& device, const std::string& selection) const;
+    // Whether CountReportDevices(device, selection) answers without a walk, and when its last walk
+    // ended.
+    bool IsCountKept(const Core::DevicePtr& device, const std::string& selection) const;
+    std::chrono::steady_clock::time_point LastCountWalk() const { return lastCountWalk_; }
     bool IsReportType(const std::string& type) const;
 
     ZORStateReporter* progress = nullptr;
@@ -411,7 +416,13 @@ public:
     Common::set<std::string> ssdContainerTypes;
 
 private:
-    int CountDevicesBelow(const Core::DevicePtr& device, const std::string& selection) const;
+    // ReportDevice's steps for a device whose section is rendered (DeviceSections.cpp).
+    struct DeviceVisit;
+    void ReadDeviceSection(const Core::DevicePtr& device, bool withPort, DeviceVisit& visit);
+    void AddWorkloadSection(const Core::DevicePtr& device, DeviceVisit& visit);
+    // device's report devices, with the tree mutex held; topLevel: device's parent is the root.
+    int CountDevicesBelow(Core::Device& device, bool topLevel, const std::string& selection) const;
+    mutable std::chrono::steady_clock::time_point lastCountWalk_;
     struct CountMemo {
         const Core::Device* device = nullptr;
         std::string selection;

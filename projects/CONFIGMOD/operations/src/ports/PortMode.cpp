@@ -25,6 +25,8 @@ namespace Operations {
 
 namespace PortModeDetail {
 
+namespace {
+
 using namespace Settings;
 using StructureCatalogue::FieldPlace;
 namespace Place = Schema::Field;
@@ -532,6 +534,8 @@ private:
         return false;
     }
 };
+
+}  // namespace
 
 }  // namespace PortModeDetail
 

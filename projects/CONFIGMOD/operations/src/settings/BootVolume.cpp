@@ -27,6 +27,8 @@ namespace Operations {
 
 namespace BootVolumeDetail {
 
+namespace {
+
 using namespace Settings;
 
 constexpr std::size_t kPrimaryOffset = 156;
@@ -239,6 +241,8 @@ Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation,
     SetThrough(drive, parameters, result);
     return result;
 }
+
+}  // namespace
 
 }  // namespace BootVolumeDetail
 

@@ -24,6 +24,8 @@ namespace Operations {
 
 namespace LogicalDriveAccelerationDetail {
 
+namespace {
+
 using AccelerationSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 using AccelerationSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
 
@@ -145,6 +147,8 @@ void PutBack(const Core::DevicePtr& controller, Schema::ArrayController& transpo
     }
     if (cacheMap) SetArrayAcceleratorForDrives(controller, true, {});
 }
+
+}  // namespace
 
 }  // namespace LogicalDriveAccelerationDetail
 

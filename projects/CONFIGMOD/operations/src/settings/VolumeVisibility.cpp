@@ -28,6 +28,8 @@ namespace Operations {
 
 namespace VolumeVisibilityDetail {
 
+namespace {
+
 using VisibilitySense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 using VisibilitySet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
 using ConfigFilterShape::Fail;
@@ -178,6 +180,8 @@ bool WriteHiddenBit(Schema::LogicalDrive& drive, bool hide, VisibilitySet::Buffe
     ExecuteAndReport(set, &drive, result);
     return true;
 }
+
+}  // namespace
 
 }  // namespace VolumeVisibilityDetail
 
