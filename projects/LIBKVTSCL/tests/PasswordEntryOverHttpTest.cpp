@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -30,13 +31,13 @@ EntryCall g_entryCall;
 
 void EnterPasswordRow(StorageCLI& parser) {
     StorageUTILS& context = parser.Context();
-    std::string value = KVTSCL_PRIVATE::TakeParameter(context.parameters, "password", "");
+    Common::SecretText value(KVTSCL_PRIVATE::TakeParameter(context.parameters, "password", ""));
     context.targets.Clear();
     context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(g_entryCall.controller, false));
     const bool usable = parser.EnterPassword(value, g_entryCall.repeated, g_entryCall.enforceRules,
                                              g_entryCall.operationName);
     parser.Printer().PrintLine(std::string("entry: ") + (usable ? "usable" : "refused") + ", " +
-                               std::to_string(value.size()) + " characters");
+                               std::to_string(value.Size()) + " characters");
 }
 
 Core::DevicePtr SecretController(const std::string& operation, const std::string& argument,

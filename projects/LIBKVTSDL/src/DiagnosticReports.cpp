@@ -121,7 +121,7 @@ bool IsReportClassWord(const std::string& word) {
 Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     Common::vector<std::string> ids;
     if (!IsReportClassWord(deviceClass)) return ids;
-    const Engine::EngineDevice root = Engine::EngineRoot();
+    const Core::DevicePtr root = Engine::EngineRoot();
     if (!root) return ids;
     Engine::CurrentReportControllers(root, deviceClass);
     Core::DeviceFinder finder(root);
@@ -129,7 +129,7 @@ Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     Engine::EngineTreeLock lock(*root->GetTreeMutex());
-    for (const Engine::EngineDevice& device : found)
+    for (const Core::DevicePtr& device : found)
         ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
@@ -140,13 +140,13 @@ bool SelectControllers(const std::string& deviceClass) {
         Engine::Globals().selection.Clear();
     }
     if (!IsReportClassWord(deviceClass)) return false;
-    const Engine::EngineDevice root = Engine::EngineRoot();
+    const Core::DevicePtr root = Engine::EngineRoot();
     if (!root) return true;
     Common::vector<std::string> ids;
     const Core::DeviceList covered = Engine::CurrentReportControllers(root, deviceClass);
     {
         Engine::EngineTreeLock treeLock(*root->GetTreeMutex());
-        for (const Engine::EngineDevice& device : covered)
+        for (const Core::DevicePtr& device : covered)
             ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
@@ -220,7 +220,7 @@ Common::vector<ErrorReportDevice> GetErrorReportDevices() {
         if (Engine::Globals().selection.Size() != 1) return entries;
         id = Engine::Globals().selection[0];
     }
-    const Engine::EngineDevice controller = Engine::KnownDevice(id);
+    const Core::DevicePtr controller = Engine::KnownDevice(id);
     if (!controller) return entries;
     Engine::Globals().report.WhileNoRun([&controller] {
         KVTCOMMON::ResetLibraryCaches(controller);
@@ -232,7 +232,7 @@ Common::vector<ErrorReportDevice> GetErrorReportDevices() {
 }
 
 bool CollectSerialLogs(Common::OutputStream& stream) {
-    std::vector<Engine::EngineDevice> controllers;
+    std::vector<Core::DevicePtr> controllers;
     Common::vector<std::string> selection;
     {
         std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
@@ -240,8 +240,7 @@ bool CollectSerialLogs(Common::OutputStream& stream) {
     }
     if (selection.Size() == 0) return false;
     for (const std::string& id : selection)
-        if (const Engine::EngineDevice device = Engine::KnownDevice(id))
-            controllers.push_back(device);
+        if (const Core::DevicePtr device = Engine::KnownDevice(id)) controllers.push_back(device);
     return Engine::CollectControllerLogs(controllers, stream);
 }
 
