@@ -41,9 +41,7 @@ std::string LockupMessage(Core::Device& device) {
     if (!device.HasAttribute(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE)) return text;
     const unsigned short number = Common::ParseUInt16Value(
         device.GetAttributeString(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE));
-    if (number != 0)
-        text +=
-            " (ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE: " + Common::WordToHex(number) + "h)";
+    if (number != 0) text += " (code: " + Common::WordToHex(number) + "h)";
     return text +
            ": Restart the server and run a diagnostic report.  Install the latest version of "
            "controller firmware.  If the condition persists, the controller may need to be "
