@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
@@ -194,7 +195,7 @@ Core::OperationReturn WriteSetEncryptionUnlockVolumes::visit(Schema::ArrayContro
     // A longer text would spend an unlock attempt on its first 32 bytes.
     if (TextFits(password, kBootPasswordBytes, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD, result))
         Encryption(&device).UnlockVolumes(password, result);
-    EncryptionFrame::WipeSecret(password);
+    Common::WipeText(password);
     return result;
 }
 
@@ -473,7 +474,7 @@ Core::OperationReturn WriteSetEncryptionForeignLocalKeyImport::visit(
             result = Core::OperationReturn::Failure(
                 ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     }
-    EncryptionFrame::WipeSecret(name);
+    Common::WipeText(name);
     return result;
 }
 

@@ -8,8 +8,6 @@
 // Thread-safety: stateless helpers; the login store has its own lock (Encryption.h).
 #pragma once
 
-#include <string.h>
-
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -64,12 +62,6 @@ inline CapabilityPtr FreeTextCapability(std::initializer_list<FreeText> texts) {
     for (const FreeText& text : texts)
         capability->ReceiveCapability(FreeTextClass(text.name, text.minimum, text.maximum));
     return capability;
-}
-
-// Zeroes a secret text in place and empties it.
-inline void WipeSecret(std::string& text) {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-    text.clear();
 }
 
 // The first steps of most filters: no pending firmware activation, not in one-button mode.

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
@@ -42,15 +43,12 @@ class KeyText {
 public:
     KeyText(const Core::DeviceOperation& operation, const char* name)
         : present_(operation.HasAttribute(name)), text_(operation.GetAttributeString(name)) {}
-    ~KeyText() { EncryptionFrame::WipeSecret(text_); }
-    KeyText(const KeyText&) = delete;
-    KeyText& operator=(const KeyText&) = delete;
     bool Present() const { return present_; }
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return text_.Text(); }
 
 private:
     bool present_;
-    std::string text_;
+    Common::SecretText text_;
 };
 
 // The filter steps after the frame of the operations that need a crypto officer password and a

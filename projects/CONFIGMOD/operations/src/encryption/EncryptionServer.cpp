@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -135,7 +136,7 @@ void SetUpServerController(const Core::DevicePtr& controller, const std::string&
     std::string secret = password;
     engine.SetPassword(Encryption::kCryptoOfficer, Encryption::kCryptoOfficer, secret, true,
                        result);
-    EncryptionFrame::WipeSecret(secret);
+    Common::WipeText(secret);
     if (result.IsSuccess() && !local) engine.CheckKeyManagerStatus(result);
     if (result.IsSuccess()) engine.SetKeyEncryptionKey(key, local, result);
     if (result.IsSuccess()) engine.SetMode(false, mixed, local, enabled, result);
@@ -217,8 +218,8 @@ Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot& devic
         for (auto it = chosen.Begin(); it != chosen.End() && result.IsSuccess(); ++it)
             SetUpServerController(*it, password, key, local, mixed, enabled, result);
     }
-    EncryptionFrame::WipeSecret(password);
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(password);
+    Common::WipeText(key);
     return result;
 }
 
@@ -262,7 +263,7 @@ Core::OperationReturn WriteClearEncryptionModeServer::visit(Schema::ModRoot& dev
         for (auto it = chosen.Begin(); it != chosen.End() && result.IsSuccess(); ++it)
             Encryption::EncryptionFromDevice(*it).ReturnToFactory(key, result);
     }
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(key);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "CONFIGMOD/operations/src/encryption/VolumeEncryption.h"
@@ -51,7 +52,7 @@ std::string RandomPrintable(std::size_t length) {
             break;
         }
     }
-    if (text.size() != length) EncryptionFrame::WipeSecret(text);
+    if (text.size() != length) Common::WipeText(text);
     return text;
 }
 
@@ -216,7 +217,7 @@ std::string MakeRandomPassword() {
     for (int attempt = 0; attempt < 10000; ++attempt) {
         std::string password = RandomPrintable(kPasswordLength);
         if (password.empty() || Encryption::IsValidPassword(password)) return password;
-        EncryptionFrame::WipeSecret(password);
+        Common::WipeText(password);
     }
     return std::string();
 }
@@ -240,12 +241,12 @@ void OneButtonEncryptionSetup(Encryption& engine, Core::OperationReturn& result)
     if (result.IsSuccess())
         engine.SetPassword(Encryption::kCryptoOfficer, Encryption::kCryptoOfficer, password, true,
                            result);
-    EncryptionFrame::WipeSecret(password);
+    Common::WipeText(password);
     std::string answer = MakeRandomRecoveryAnswer();
     if (result.IsSuccess()) engine.SetRecoveryParams(kOneButtonEncryptionMarker, answer, result);
-    EncryptionFrame::WipeSecret(answer);
+    Common::WipeText(answer);
     if (result.IsSuccess()) engine.SetKeyEncryptionKey(key, true, result);
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(key);
     if (result.IsSuccess()) engine.SetMode(false, false, true, true, result);
     if (result.IsSuccess()) engine.SetFirmwareLock(false, result);
 }
@@ -472,7 +473,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
     // A key longer than its field would be cut to one nobody chose; checked before anything is
     // sent.
     if (!EncryptionFrame::KeyFits(key, targetLocal, result)) {
-        EncryptionFrame::WipeSecret(key);
+        Common::WipeText(key);
         return;
     }
     if (HasAttribute(ATTR_NAME_NEW_PASSWORD)) {
@@ -483,7 +484,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
         else
             result = Core::OperationReturn::Failure(
                 ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
-        EncryptionFrame::WipeSecret(password);
+        Common::WipeText(password);
     } else if (!enabledNow && firstSetup) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_NEW_PASSWORD);
     }
@@ -505,7 +506,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
         if (!targetLocal) engine.CheckKeyManagerStatus(result);
         if (result.IsSuccess()) engine.SetKeyEncryptionKey(key, targetLocal, result);
     }
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(key);
     if (result.IsSuccess()) {
         const bool mixed = HasAttribute(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED)
                                ? AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
