@@ -15,6 +15,7 @@ key or the type changes. This check reads the tree and names them:
     (ATTR_NAME_UNIQUE_ID ...) that a key header declares (a KVT_*_KEY(KEY) line) where the file
     may include that header (the layer table of check-layers.py, its command-line narrowing and
     folder order): use the header's constant.
+    A key two key headers declare in one namespace: it keeps one of them.
   - The device pointer: an alias of Common::shared_ptr<Core::Device> (using or typedef, or one of
     Core::DevicePtr), anywhere in the tree but VELDMOD/core/src/DevicePtr.h: Core::DevicePtr is
     its one name.
@@ -114,7 +115,7 @@ def namespace_at(text, offset):
 
 
 def key_homes(root, layers, files):
-    """key -> [(header, namespace)] of every KVT_*_KEY line in the product headers."""
+    """key -> [(header, namespace, line)] of every KVT_*_KEY line in the product headers."""
     homes = collections.defaultdict(list)
     for path in files:
         if not path.endswith(".h") or not layers_check.is_product(layers.module_of(path), path):
@@ -122,8 +123,26 @@ def key_homes(root, layers, files):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
             text = stream.read()
         for m in KEY_MACRO.finditer(text):
-            homes[m.group(1)].append((path, namespace_at(text, m.start())))
+            homes[m.group(1)].append((path, namespace_at(text, m.start()), line_of(text, m.start())))
     return homes
+
+
+def second_homes(layers, homes):
+    """A key two headers declare in one namespace: two places to mend, and two definitions once
+    a file or a unity batch reaches both. The home named is the one in the lowest layer."""
+    def depth(place):
+        return len(layers.closure([layers.module_of(place[0])])), place
+
+    problems = []
+    for key, places in sorted(homes.items()):
+        first = {}
+        for header, namespace, line in sorted(places, key=depth):
+            home = first.setdefault(namespace, (header, line))
+            if home[0] != header:
+                problems.append(f"{header}:{line}: {key} declared again: its home is "
+                                f"{home[0]}:{home[1]}; keep one, in the lowest layer its users "
+                                "reach")
+    return problems
 
 
 def may_include(layers, path, header):
@@ -189,7 +208,7 @@ def product_problems(layers, homes, path, code):
                             f"written inline: call {WILDCARD_HOME[0]} ({WILDCARD_HOME[1]})")
     for m in KEY_CONSTANT.finditer(code) if path.endswith(".cpp") else ():
         name, key = m.group(1), m.group(2)
-        usable = [h for h, _ in homes.get(key, ()) if h != path and may_include(layers, path, h)]
+        usable = [h for h, *_ in homes.get(key, ()) if h != path and may_include(layers, path, h)]
         if usable:
             problems.append(f"{path}:{line_of(code, m.start())}: {name} copies the key {key}: "
                             f"use {key} of {usable[0]}")
@@ -201,7 +220,7 @@ def check(root):
     files = [p for p in layers_check.source_files(root)
              if p.endswith((".h", ".cpp")) and "node_modules" not in p.split("/")]
     homes = key_homes(root, layers, files)
-    problems = list(layers.errors)
+    problems = list(layers.errors) + second_homes(layers, homes)
     for path in files:
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
             problems += check_file(root, layers, homes, path, stream.read())

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-one-home.py: the tree as it is passes; an inline copy of a rule that has
-a home, a constant spelling a key whose header the file may include and a second alias of the
-device pointer fail, in a small fixture and planted in a copy of real modules; the homes
+a home, a constant spelling a key whose header the file may include, a key a second header
+declares and a second alias of the device pointer fail, in a small fixture and planted in a copy of real modules; the homes
 themselves, comments, keys only a higher layer declares and test code's rules and keys pass."""
 
 import os
@@ -116,6 +116,13 @@ class Fixture(unittest.TestCase):
              "using Again = Core::DevicePtr;\n"
              "typedef std::shared_ptr<const Core::Device> Ref;\n"
              "using Lists = Common::list<Common::shared_ptr<Core::Device>>;\n", [1, 2, 3]),
+            ("a key a second header declares, above the first", "browser/src/views/MoreKeys.h",
+             "#pragma once\n#define KVT_MORE_KEY(key) inline constexpr char key[] = #key;\n"
+             "KVT_MORE_KEY(ATTR_NAME_UNIQUE_ID)\n", [3]),
+            ("a key of the same text in a namespace of its own", "browser/src/views/MoreKeys.h",
+             "#pragma once\nnamespace More {\n"
+             "#define KVT_MORE_KEY(key) inline constexpr char key[] = #key;\n"
+             "KVT_MORE_KEY(ATTR_NAME_UNIQUE_ID)\n}  // namespace More\n", []),
             ("the simulator's own Device", "sim/src/Machine.h",
              "using DevicePtr = std::shared_ptr<Device>;\n", []),
         ]
