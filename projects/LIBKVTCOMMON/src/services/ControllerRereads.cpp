@@ -10,16 +10,15 @@
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace KVTCOMMON {
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 // What the last reread of a controller asked and left.
 struct KeptReread {
-    DevicePtr controller;
+    Core::DevicePtr controller;
     SendJournal::TapRecord asked;
     // The controller's SubtreeStamp right after it.
     std::uint64_t stamp = 0;
@@ -32,7 +31,7 @@ std::vector<std::shared_ptr<KeptReread>> g_rereads;
 
 // The record of controller; made empty when there is none. Records of controllers that left
 // their tree go.
-std::shared_ptr<KeptReread> RecordOf(const DevicePtr& controller) {
+std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
     std::lock_guard<std::mutex> lock(g_rereadsMutex);
     std::shared_ptr<KeptReread> found;
     for (auto it = g_rereads.begin(); it != g_rereads.end();) {
@@ -60,7 +59,7 @@ Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes
 
 }  // namespace
 
-Core::OperationReturnList RereadController(const DevicePtr& controller) {
+Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     if (!controller) return {};
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
