@@ -103,14 +103,14 @@ sim::Drive* DriveAt(sim::Hardware& hw, const std::string& location) {
 using Change = std::function<void(sim::Hardware&)>;
 
 // A controller refreshed as a command refreshes it, reenumerated in full.
-void RefreshInFull(const Ptr& controller) {
+void RefreshInFull(const Core::DevicePtr& controller) {
     KVTCOMMON::ResetLibraryCaches(controller);
     KVTCOMMON::DeferredReenumeratePredicate refresh;
     controller->Reenumerate(refresh);
 }
 
 // The same through the rereads that keep what they asked (the command line's).
-void RefreshKept(const Ptr& controller) {
+void RefreshKept(const Core::DevicePtr& controller) {
     KVTCOMMON::ResetLibraryCaches(controller);
     KVTCOMMON::RereadController(controller);
 }
@@ -122,7 +122,8 @@ protected:
     // refresh, change is made (before that reading when changeFirst) and the controller is
     // refreshed once more. Whatever is left of the tree goes before the next machine is loaded.
     std::string Refreshed(const Change& setup, const Change& change, bool changeFirst,
-                          void (*refresh)(const Ptr&) = &RefreshInFull, int rereads = 0) {
+                          void (*refresh)(const Core::DevicePtr&) = &RefreshInFull,
+                          int rereads = 0) {
         KVTCOMMON::ForgetControllerRereads();
         LoadConfig(SmallMachine());
         if (setup) machine_->Modify(setup);
@@ -229,7 +230,7 @@ TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
             std::stringstream json;
             json << in.rdbuf();
             LoadConfig(json.str());
-            const Ptr root = Schema::ModRoot::Create();
+            const Core::DevicePtr root = Schema::ModRoot::Create();
             root->CreateOperations();
             KVTCOMMON::EnableLibraryCaches(root);
             Core::Device::ReenumeratePredicate everything;
@@ -240,7 +241,7 @@ TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
             Core::DeviceList controllers;
             finder.FindAll(controllers, Core::DeviceFinder::DIRECTION_DOWN);
             ASSERT_FALSE(controllers.Empty());
-            for (const Ptr& controller : controllers) {
+            for (const Core::DevicePtr& controller : controllers) {
                 RefreshInFull(controller);
                 std::uint64_t mark = machine_->Log().Mark();
                 RefreshInFull(controller);
