@@ -7,7 +7,8 @@
 // - parameters keep the order typed; a handler takes what it uses, and what is left is reported
 //   as an unknown parameter, the values of secret ones masked.
 // - A target's refreshed flag is set once a show has reenumerated it in this command; sorting
-//   keeps the flag, a filter clears it.
+//   keeps the flag, a filter clears it. A show reenumerates none that the line's target resolution
+//   read already (ReadInLine): the line sees the controller once, as it was when the line began.
 // - A failure flag belongs to the calling handler: set, a routine does nothing; a routine that
 //   reports sets it; none clears it. Errors go through CLIPrinter::PrintError (code 1).
 // - Sorting is bytewise and stable, and the spare placements start empty for each sort, so a
@@ -24,6 +25,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -143,6 +145,11 @@ public:
     // Prints the outcomes of the operations performed (a copy of printer).
     CMFacade facade;
     bool syntaxError = false;
+    // The devices this line's target resolution read afresh, and whether it read the whole tree
+    // (the process's first full discovery): what a show would only read again.
+    std::vector<const Core::Device*> readInLine;
+    bool wholeTreeReadInLine = false;
+    bool ReadInLine(const Core::Device* device) const;
 };
 
 namespace KVTSCL_PRIVATE {

@@ -18,7 +18,9 @@
 // fix is refused (shown as the plain show shows it, then its explanation; no error code) and is no
 // target, unless the line asks for "show config detail"; warnings (surface analysis firmware,
 // locked SEDs, SEDs) only print. A named controller (slot, serial number, IPF) is refreshed (caches
-// reset, reenumerated).
+// reset, reenumerated). CopyReadsTo tells the per-command context what the last resolution read
+// afresh: the devices it refreshed, and whether its root lookup ran the process's first full
+// discovery.
 //
 // Locks: AcquireControllerLocks takes the lock of each accepted array controller (modifying
 // commands); a lock this process held already (the browser's selection) is left alone.
@@ -50,6 +52,7 @@ public:
                                KVTSCL_PRIVATE::TargetList::const_iterator last, bool quiet,
                                bool modifying, const std::string& verb);
     void CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const;
+    void CopyReadsTo(std::vector<const Core::Device*>& devices, bool& wholeTree) const;
     void AcquireControllerLocks();
     void ReleaseControllerLocks();
     const std::string& GetResolvedText() const { return arrayLabel_; }
@@ -104,6 +107,9 @@ private:
     Core::DeviceList controllers_;
     // The lock keys this resolver took.
     std::vector<std::string> heldLockKeys_;
+    // What the last resolution read afresh (CopyReadsTo).
+    std::vector<const Core::Device*> refreshed_;
+    bool wholeTreeRead_ = false;
     std::string commandLine_;
     CLIPrinter printer_;
     bool lockMode_ = false;

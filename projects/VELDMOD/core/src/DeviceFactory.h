@@ -8,6 +8,10 @@
 //   refreshes it (the root's own attributes read, nothing discovered below it). It serves a caller
 //   that discovers what it needs in a copy of its own (the browser layer's start): the full
 //   discovery is then left to the first CreateRoot, when something needs the discovered tree.
+// The full discovery reads everything; each device's write operations are evaluated when a lookup
+// of its operation lists first asks for them (as after any deferring reenumeration).
+// RootDiscovered tells whether the full discovery has run, so a caller about to call CreateRoot
+// knows whether that call reads the whole tree.
 // The root lives until the library unloads.
 //
 // Thread-safety: once the root is discovered, CreateRoot takes no lock. Until then both entries
@@ -29,6 +33,7 @@ public:
     virtual Common::shared_ptr<Device> CreateRoot();
     // The process's root as it is; made and refreshed when there is none yet.
     Common::shared_ptr<Device> CreateRefreshedRoot();
+    static bool RootDiscovered();
     virtual ~DeviceFactory() = default;
 };
 
