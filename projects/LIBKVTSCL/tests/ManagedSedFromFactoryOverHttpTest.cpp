@@ -89,20 +89,25 @@ TEST(ManagedSedFromFactoryOverHttp, TypedFromFactoryState) {
 TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kFactoryMachine);
-        const std::vector<std::string> secrets = {
-            "Rel6Colon-Zz", kFactoryMasterKey, kFactoryForeignKey, kFactoryPsid, "Blue-Whale-42"};
+        const std::vector<std::string> secrets = {"Rel6Colon-Zz",    "Colon-Zz",
+                                                  kFactoryMasterKey, kFactoryForeignKey,
+                                                  kFactoryPsid,      "Blue-Whale-42"};
         const std::vector<std::string> lines = {
             "ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto PASSWORD;Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto pasword=Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto password Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto passwordRel6Colon-Zz",
+            "ctrl slot=3 login user=crypto password = Rel6Colon-Zz",
+            "ctrl slot=3 login user=crypto password='Rel6 Colon-Zz'",
             "ctrl slot=3 show status password=Rel6Colon-Zz",
             "ctrl slot=3 password:Rel6Colon-Zz show",
             "set pasword=Rel6Colon-Zz",
             std::string("ctrl slot=3 enablesedencryption encryption=on masterkey:") +
                 kFactoryMasterKey,
             std::string("ctrl slot=3 enablesedencryption encryption=on mastrkey=") +
+                kFactoryMasterKey,
+            std::string("ctrl slot=3 enablesedencryption encryption=on masterkey = ") +
                 kFactoryMasterKey,
             std::string("ctrl slot=3 modify masterkey=") + kFactoryMasterKey +
                 " newmasterky=" + kFactoryMasterKey,
