@@ -2,7 +2,9 @@
 // does for the pages' requests and with its machinery (sim/tests/FaultSweepSupport.h): on a small
 // machine (one controller: an array of two logical drives with a spare, and two free drives; for
 // the lines over several arrays a second array on those two, for a create with caching no
-// logical drive and the whole cache writing), a clean run of each write line
+// logical drive and the whole cache writing; for managed SED one with it enabled, drives in
+// factory state and two secured by another controller, or one in factory state), a clean run of
+// each write line
 // records the commands it sends to its controller, up to its last state-changing one; then commands
 // of it fail in turn, once each, on the machine as its configuration describes it again. Every
 // state-changing command gets a refusal (its kind rotating along the sequence), and busy to every
@@ -45,6 +47,10 @@ constexpr char kTwoArraysMachine[] = "projects/LIBKVTSCL/tests/configs/write-swe
 // The same controller without logical drives, its whole cache writing: a create with caching
 // (the first logical drive sets the controller's defaults, its cache split among them).
 constexpr char kCacheSplitMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-cache.json";
+// Managed SED enabled: drives in factory state, two secured by another controller.
+constexpr char kSedMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-sed.json";
+// Managed SED not yet enabled, its drives in factory state.
+constexpr char kSedFactoryMachine[] = "projects/CONFIGMOD/operations/tests/configs/managedsed.json";
 // Each line reads the whole controller first: its reads are sampled (SweepTrials).
 constexpr std::size_t kReadBudget = 8;
 
@@ -82,6 +88,14 @@ const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
         {"create with cache settings",
          "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1 size=1024 caching=enable", false,
          kCacheSplitMachine},
+        {"enable managed SED",
+         "ctrl slot=3 enablesedencryption encryption=on masterkey=Sweep#Key2026 "
+         "masterkeyidentifier=sweep01",
+         false, kSedFactoryMachine},
+        {"take ownership of two SEDs", "ctrl slot=3 sedtakeownership drives=cn0:1:3,cn0:1:4", false,
+         kSedMachine},
+        {"revert a SED with its PSID",
+         "ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid psid=PSID-CN0-1-5-SW", false, kSedMachine},
     };
     return lines;
 }
