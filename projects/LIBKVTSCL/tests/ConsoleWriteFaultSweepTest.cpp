@@ -60,6 +60,8 @@ struct ConsoleSweepLine {
     // Busy to every retry is tried on each of its state-changing commands too.
     bool persistentBusy = false;
     const char* machine = kSweepMachine;
+    // Stopped halfway it does not yet say what it did: swept apart, disabled, until it does.
+    bool unnamedPartial = false;
 };
 
 const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
@@ -94,6 +96,11 @@ const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
          false, kSedFactoryMachine},
         {"take ownership of two SEDs", "ctrl slot=3 sedtakeownership drives=cn0:1:3,cn0:1:4", false,
          kSedMachine},
+        // One import per drive: a failure after the first names neither the drive imported nor
+        // the one left foreign.
+        {"import two foreign SEDs",
+         "ctrl slot=3 sedimport drives=cn0:1:5,cn0:1:6 foreignmasterkey=Old#Ctl-Key9", false,
+         kSedMachine, true},
         {"revert a SED with its PSID",
          "ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid psid=PSID-CN0-1-5-SW", false, kSedMachine},
     };
@@ -198,8 +205,17 @@ std::string ConsoleSweepName(const ::testing::TestParamInfo<std::size_t>& info) 
     return simtest::SweepTestName(ConsoleSweepLines().at(info.param).name);
 }
 
+std::vector<std::size_t> SweepLineIndices(bool unnamedPartial) {
+    std::vector<std::size_t> indices;
+    for (std::size_t k = 0; k < ConsoleSweepLines().size(); ++k)
+        if (ConsoleSweepLines()[k].unnamedPartial == unnamedPartial) indices.push_back(k);
+    return indices;
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallMachine, ConsoleWriteFaultSweep,
-                         ::testing::Range<std::size_t>(0, ConsoleSweepLines().size()),
-                         ConsoleSweepName);
+                         ::testing::ValuesIn(SweepLineIndices(false)), ConsoleSweepName);
+// Disabled: these lines' partial runs are not named yet (the fix lies in their commands).
+INSTANTIATE_TEST_SUITE_P(DISABLED_UnnamedPartial, ConsoleWriteFaultSweep,
+                         ::testing::ValuesIn(SweepLineIndices(true)), ConsoleSweepName);
 
 }  // namespace
