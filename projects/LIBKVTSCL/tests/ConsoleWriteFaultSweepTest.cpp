@@ -48,9 +48,10 @@ constexpr char kTwoArraysMachine[] = "projects/LIBKVTSCL/tests/configs/write-swe
 // (the first logical drive sets the controller's defaults, its cache split among them).
 constexpr char kCacheSplitMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-cache.json";
 // Managed SED enabled: drives in factory state, two secured by another controller.
-constexpr char kSedMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-sed.json";
+constexpr char kSweepSedMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-sed.json";
 // Managed SED not yet enabled, its drives in factory state.
-constexpr char kSedFactoryMachine[] = "projects/CONFIGMOD/operations/tests/configs/managedsed.json";
+constexpr char kSweepSedFactoryMachine[] =
+    "projects/CONFIGMOD/operations/tests/configs/managedsed.json";
 // Each line reads the whole controller first: its reads are sampled (SweepTrials).
 constexpr std::size_t kReadBudget = 8;
 
@@ -93,16 +94,17 @@ const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
         {"enable managed SED",
          "ctrl slot=3 enablesedencryption encryption=on masterkey=Sweep#Key2026 "
          "masterkeyidentifier=sweep01",
-         false, kSedFactoryMachine},
+         false, kSweepSedFactoryMachine},
         {"take ownership of two SEDs", "ctrl slot=3 sedtakeownership drives=cn0:1:3,cn0:1:4", false,
-         kSedMachine},
+         kSweepSedMachine},
         // One import per drive: a failure after the first names neither the drive imported nor
         // the one left foreign.
         {"import two foreign SEDs",
          "ctrl slot=3 sedimport drives=cn0:1:5,cn0:1:6 foreignmasterkey=Old#Ctl-Key9", false,
-         kSedMachine, true},
+         kSweepSedMachine, true},
         {"revert a SED with its PSID",
-         "ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid psid=PSID-CN0-1-5-SW", false, kSedMachine},
+         "ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid psid=PSID-CN0-1-5-SW", false,
+         kSweepSedMachine},
     };
     return lines;
 }
