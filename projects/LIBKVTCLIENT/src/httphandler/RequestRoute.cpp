@@ -76,11 +76,10 @@ RequestRoute ClassifyRequest(const HTTPRequest& request) {
     route.extension = KVTCOMMON::GetExtension(KVTCOMMON::GetFileName(rooted));
     route.road = HandlerRoad(request, route.path);
     route.target = RouterTarget(route.path, route.extension);
-    route.lane = route.target == RequestRoute::Target::kCommand ? LaneOfCommand(route.name)
-                                                                 : Lane::kMain;
+    route.lane =
+        route.target == RequestRoute::Target::kCommand ? LaneOfCommand(route.name) : Lane::kMain;
     route.passesGate = route.road != RequestRoute::Road::kNotAllowed &&
-                       route.road != RequestRoute::Road::kRefused &&
-                       PassesApplicationGate(request);
+                       route.road != RequestRoute::Road::kRefused && PassesApplicationGate(request);
     return route;
 }
 
