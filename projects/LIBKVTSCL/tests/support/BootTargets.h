@@ -1,7 +1,7 @@
 // kvt_test::MakeBootTarget: a drive behind a simulated RAID controller made the controller's
-// primary boot volume (its long unique id, the SAS address, in sPrimaryBootLUN), on a controller that
-// says it supports boot volumes; with exposed, every drive of the controller also reports itself
-// seen by the operating system (dwMiscDriveFlags bit 8). For a prepare step of
+// primary boot volume (its long unique id, the SAS address, in sPrimaryBootLUN), on a controller
+// that says it supports boot volumes; with exposed, every drive of the controller also reports
+// itself seen by the operating system (dwMiscDriveFlags bit 8). For a prepare step of
 // kvt_test::ConsoleOverHttp, before anything reads the machine.
 #pragma once
 
