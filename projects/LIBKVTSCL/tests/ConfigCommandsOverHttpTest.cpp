@@ -12,8 +12,6 @@
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"

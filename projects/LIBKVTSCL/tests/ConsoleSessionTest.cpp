@@ -18,7 +18,6 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
@@ -42,7 +41,7 @@ std::size_t WritesSince(kvt_test::ConsoleOverHttp& console, std::uint64_t mark) 
 
 // The default machine's controller in slot 3 with encryption on and a crypto officer's password
 // (its salted hash): the log-in asks for a password.
-void EncryptionWithOfficer(sim::Hardware& hw) {
+void SlotThreeAsksForAPassword(sim::Hardware& hw) {
     for (const auto& controller : hw.controllers)
         if (controller->slot == 3) {
             controller->encryption.emplace().enabled = true;
@@ -203,7 +202,7 @@ TEST(ConsoleSession, YesNoQuestionsAnsweredDeclinedAndInterrupted) {
 
 TEST(ConsoleSession, PasswordAnswersAreNowhere) {
     kvt::test::InFreshProcess([] {
-        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, EncryptionWithOfficer);
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SlotThreeAsksForAPassword);
         console.Answer("Sw0rdf1sh!");
         console.Type("ctrl slot=3 login user=crypto");
         // Declined: the empty text, never the line or an earlier answer.

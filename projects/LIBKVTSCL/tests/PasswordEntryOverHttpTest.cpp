@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr char kOfficer[] = "Offic3r#Pass";
-constexpr char kRecoveryAnswer[] = "BasementNorth#42";
+constexpr char kEntryOfficer[] = "Offic3r#Pass";
+constexpr char kEntryRecoveryAnswer[] = "BasementNorth#42";
 
 // The default machine's controller in slot 3 with encryption on, the crypto officer's password
 // and a recovery question (the salted hashes the controller keeps; a file holds no secret).
@@ -27,9 +27,9 @@ void EncryptionWithRecovery(sim::Hardware& hw) {
         if (controller->slot != 3) continue;
         sim::EncryptionState& encryption = controller->encryption.emplace();
         encryption.enabled = true;
-        encryption.SetPassword(0, kOfficer);
+        encryption.SetPassword(0, kEntryOfficer);
         encryption.recoveryQuestion = "Which room?";
-        encryption.recoveryAnswer = sim::PasswordHash::Of(kRecoveryAnswer, 0xA75, 64);
+        encryption.recoveryAnswer = sim::PasswordHash::Of(kEntryRecoveryAnswer, 0xA75, 64);
     }
 }
 
@@ -56,7 +56,7 @@ void TypeEntries(const char* machine, void (*prepare)(sim::Hardware&),
 
 TEST(PasswordEntryOverHttp, PasswordLimitsQuestionsAndRules) {
     const std::string recover =
-        std::string("ctrl slot=3 recoverpassword answer=") + kRecoveryAnswer;
+        std::string("ctrl slot=3 recoverpassword answer=") + kEntryRecoveryAnswer;
     TypeEntries(
         kvt_test::kDefaultMachine, EncryptionWithRecovery,
         {
@@ -80,7 +80,8 @@ TEST(PasswordEntryOverHttp, PasswordLimitsQuestionsAndRules) {
             // A matching pair is the new password.
             {recover, {"Secr3t!x9", "Secr3t!x9"}},
         },
-        "password-entry", {kOfficer, kRecoveryAnswer, "Secr3t!x1", "Secr3t!x9", "Abcdefgh1"});
+        "password-entry",
+        {kEntryOfficer, kEntryRecoveryAnswer, "Secr3t!x1", "Secr3t!x9", "Abcdefgh1"});
 }
 
 // Encryption set up from scratch offers no log-in to read limits from: 8 to 32.
