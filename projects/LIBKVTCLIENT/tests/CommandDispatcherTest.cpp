@@ -547,15 +547,14 @@ TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {
         EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PV0=x").find(owned));
         EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
         EXPECT_EQ(kTrue, Session("ValidateSession", "w1"));
+        // Refused whole: the other window's reason, and no output of the job.
+        std::string refusals;
         for (const char* refused :
              {"/BeginCLICommand.json?PV0=x", "/BeginCLICommand.json?PV0=x&PN1=WN&PV1=w2",
               "/ContinueCLICommand.json?PV0=y&PN1=WN&PV1=w2&PN2=QID&PV2=1",
-              "/AbortCLICommand.json?PN0=WN&PV0=w2"}) {
-            const std::string body = Body(refused);
-            EXPECT_NE(std::string::npos, body.find(owned)) << refused << body;
-            EXPECT_NE(std::string::npos, body.find("\"ReturnCode\" : 1,")) << body;
-            EXPECT_EQ(std::string::npos, body.find("\\u0072")) << body;
-        }
+              "/AbortCLICommand.json?PN0=WN&PV0=w2"})
+            refusals += std::string(">> ") + refused + "\n" + Body(refused) + "\n";
+        kvt::test::ExpectGolden("console_other_windows_refused.txt", refusals);
         EXPECT_EQ(1, jobs);
         EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PN0=WN&PV0=w1&PV1=x").find(owned));
         EXPECT_EQ(2, jobs);
