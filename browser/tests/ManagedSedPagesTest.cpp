@@ -107,7 +107,12 @@ TEST_F(ManagedSedPages, EnablingShowsAfterTheReadAndARefusedKeySendsNothing) {
                                 {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", kPagesKey},
                                 {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "page-id"},
                                 {"Button", "Execute"}});
-        EXPECT_EQ("Executed", done->Status);
+        EXPECT_EQ("ExecutedWithMessage", done->Status);
+        ASSERT_EQ(1u, done->Notes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_MANAGED_SED_ENABLE_SUCCESS"},
+                  std::vector<std::string>(done->Notes[0].NoteContent.begin(),
+                                           done->Notes[0].NoteContent.end()))
+            << "the result says what was done";
         EXPECT_EQ((std::vector<std::string>{"1/128"}), SedWrites(mark));
         const Common::shared_ptr<Core::Device> controller = manager.FindDevice(id);
         ASSERT_TRUE(controller);

@@ -314,6 +314,73 @@ TEST_F(HandlerPages, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) {
     });
 }
 
+// Every control the one list of secret names holds comes back empty, whatever widget it is drawn
+// as (a master key name or a recovery answer is a text box); a master key identifier is no secret
+// and comes back; a name the page has no control of comes back empty. The confirmation, sent with
+// the secrets left empty as the page sends it, runs with those the asked submission held.
+TEST_F(HandlerPages, APageHandedBackCarriesNoSecretTypedIntoIt) {
+    InFreshProcess([this] {
+        OnControllers<kPortMode>();
+        Scripts()[kPortMode].capability = [] {
+            Common::shared_ptr<Core::Capability> root =
+                Choice("ATTR_NAME_PORT_MODE",
+                       {"ATTR_VALUE_PORT_MODE_QUORVEX", "ATTR_VALUE_PORT_MODE_HBA"});
+            for (const char* name : {"ATTR_NAME_KEK_NAME", "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER",
+                                     "ATTR_NAME_MANAGED_SED_PSID", "ATTR_NAME_NEW_PASSWORD",
+                                     "ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER"})
+                root = WithText(root, name);
+            return root;
+        };
+        StartOn();
+        Manager().GetMasterDevice()->SetAttribute("ATTR_NAME_PORT_MODE",
+                                                  Core::AttributeValue("ATTR_VALUE_PORT_MODE_HBA"));
+        const std::vector<std::pair<std::string, std::string>> typed = {
+            {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+            {"ATTR_NAME_KEK_NAME", "Key-Name-77"},
+            {"ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", "Blue-Whale"},
+            {"ATTR_NAME_MANAGED_SED_PSID", "PSID-ABCD-1234"},
+            {"ATTR_NAME_NEW_PASSWORD", "Pw#12345"},
+            {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "ident-1"},
+            {"ATTR_NAME_KEK_NAM", "Key-Name-78"}};
+        const std::vector<std::string> handedBack = {
+            "ATTR_VALUE_PORT_MODE_QUORVEX", "", "", "", "", "ident-1", ""};
+        const auto expectNoSecret = [&](const OperationDetailsHandle& page) {
+            ASSERT_EQ(typed.size(), page->GUIParams.Size());
+            for (std::size_t k = 0; k < typed.size(); ++k)
+                EXPECT_EQ(handedBack[k], page->GUIParams[k].second) << typed[k].first;
+            for (const KVTSAL::OperationMessage& note : page->ValidationNotes)
+                for (const std::string& line : NoteLines(note))
+                    for (const auto& [name, value] : typed)
+                        EXPECT_EQ(std::string::npos, line.find(value)) << line;
+        };
+
+        // Refused for a rule the password breaks: the form comes back without its secrets.
+        KVTSAL::GetOperationDetails(kPortMode);
+        std::vector<std::pair<std::string, std::string>> broken = typed;
+        broken[4].second = "Pw#1\x01";
+        OperationDetailsHandle page = KVTSAL::ExecuteOperation(HandlerPairs(broken));
+        EXPECT_EQ("ResubmitNeeded", page->Status);
+        expectNoSecret(page);
+
+        // Asked to confirm: the same; the confirmation carries the identifier again, no secret.
+        KVTSAL::GetOperationDetails(kPortMode);
+        page = KVTSAL::ExecuteOperation(HandlerPairs(typed));
+        EXPECT_EQ("ConfirmNeeded", page->Status);
+        expectNoSecret(page);
+        std::vector<std::pair<std::string, std::string>> confirmation;
+        for (std::size_t k = 0; k < typed.size(); ++k)
+            confirmation.emplace_back(typed[k].first, handedBack[k]);
+        confirmation.emplace_back("Confirmed", "Yes");
+        page = KVTSAL::ExecuteOperation(HandlerPairs(confirmation));
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
+        ASSERT_EQ(1u, RunsOf(kPortMode).size());
+        EXPECT_EQ(
+            (std::vector<std::pair<std::string, std::string>>(typed.begin(), typed.end() - 1)),
+            RunsOf(kPortMode)[0].arguments)
+            << "the run takes the secrets the asked submission held";
+    });
+}
+
 // A page with one drive selector offering the given drives.
 Common::shared_ptr<Core::Capability> DriveSelectorOver(const char* name,
                                                        const std::vector<std::string>& drives) {
@@ -600,15 +667,43 @@ TEST_F(HandlerPages, ResultPagesCarryTheirNoteStatusAndReturnDevice) {
             const char* note;
             const char* status;
             std::string returnDevice;
+            std::vector<std::pair<std::string, std::string>> submitted = {};
         };
+        const std::string manager = controller + ":EM";
         const std::vector<Row> rows = {
             {"OPERATION_WRITE_DELETE_ARRAY", "STR_DELETE_ARRAY_SUCCESS", "ExecutedDelete", ""},
             {kBootController, "STR_EXECUTE_SUCCESS", "ExecutedWithMessage", controller},
-            {kLogin, nullptr, "Executed", controller + ":EM"},
+            {kLogin, nullptr, "Executed", manager},
+            // The set-up and the managed-SED writes say what they did, by what was chosen.
+            {"OPERATION_WRITE_SET_ENCRYPTION_MODE", "STR_SET_ENCRYPTION_MODE_SUCCESS",
+             "ExecutedWithMessage", manager},
+            {"OPERATION_MANAGED_SED_ENABLE",
+             "STR_MANAGED_SED_ENABLE_SUCCESS",
+             "ExecutedWithMessage",
+             manager,
+             {{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+               "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"}}},
+            {"OPERATION_MANAGED_SED_ENABLE",
+             "STR_MANAGED_SED_ENABLE_REMOTE_SUCCESS",
+             "ExecutedWithMessage",
+             manager,
+             {{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+               "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE"}}},
+            {"OPERATION_MANAGED_SED_ADAPTER_PASSWORD",
+             "STR_MANAGED_SED_CONTROLLER_PASSWORD_DELETE_SUCCESS",
+             "ExecutedWithMessage",
+             manager,
+             {{"ATTR_NAME_CONTROLLER_PASSWORD_OPERATION",
+               "ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD"}}},
+            {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", "STR_MANAGED_SED_TAKE_OWNERSHIP_SUCCESS",
+             "ExecutedWithMessage", manager},
+            {"OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE",
+             "STR_MANAGED_SED_IMPORT_FOREIGN_DRIVE_SUCCESS", "ExecutedWithMessage", controller},
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.operation);
             SALOperationHandler::Handle handler = SALOperationHandler::Create(row.operation);
+            handler->SubmittedValues = HandlerPairs(row.submitted);
             OperationDetailsHandle page(new KVTSAL::OperationDetails(row.operation));
             page->Status = "Executed";
             handler->BuildResultPage(Core::OperationReturn(), page);

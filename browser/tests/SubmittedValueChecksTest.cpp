@@ -323,14 +323,14 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
     }
 }
 
-// A key record repeats what the user must write down, escaped as a note parameter, but never the
-// new controller password.
-TEST_F(SubmittedValueChecks, KeyRecordsCarryNoPassword) {
+// A key record repeats the settings the user must write down, escaped as a note parameter, but
+// never a secret: neither the new master key nor the new controller password.
+TEST_F(SubmittedValueChecks, KeyRecordsCarryNoSecret) {
     parity_->SetAttribute(ATTR_NAME_CONTROLLER_NAME, Core::AttributeValue("Ctl"));
     const Pairs submitted = {
         {"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE", "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
         {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", "key|one"},
-        {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "ident"},
+        {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "ident|2"},
         {"ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", "Secret-Pw1"}};
     KVTSAL::SALOperationHandler handler("OPERATION_MANAGED_SED_ENABLE");
     handler.Device = parity_;
@@ -340,15 +340,15 @@ TEST_F(SubmittedValueChecks, KeyRecordsCarryNoPassword) {
     ASSERT_EQ(2u, page->ValidationNotes.Size());
     EXPECT_EQ("CONFIRMCRITICAL", page->ValidationNotes[0].NoteType);
     const std::string record = page->ValidationNotes[0].NoteContent[0];
-    // System, controller, slot, serial number, master key (escaped), identifier, mode; no more.
+    // System, controller, slot, serial number, identifier (escaped), mode in words; no more.
     EXPECT_EQ(0u, record.find("STR_NOTE_SET_ENCRYPTION_KEY_RECORD_SED|")) << record;
-    const std::string tail =
-        "|Ctl|||key&#x7C;one|ident|ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL";
+    const std::string tail = "|Ctl|||ident&#x7C;2|[ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL]";
     ASSERT_GE(record.size(), tail.size());
     EXPECT_EQ(tail, record.substr(record.size() - tail.size())) << record;
     for (const KVTSAL::OperationMessage& note : page->ValidationNotes)
         for (const std::string& line : note.NoteContent)
-            EXPECT_EQ(std::string::npos, line.find("Secret-Pw1")) << line;
+            for (const char* secret : {"key|one", "key&#x7C;one", "Secret-Pw1"})
+                EXPECT_EQ(std::string::npos, line.find(secret)) << line;
 }
 
 // A choice control of the page: its type, values and, when given, its label.

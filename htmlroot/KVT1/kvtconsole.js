@@ -3,7 +3,7 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, result, text, translateKey, byId, saveDownload, windowId } = K;
+    const { command, text, translateKey, byId, saveDownload, windowId } = K;
 
     // ---- console -----------------------------------------------------------------------------
 
@@ -23,27 +23,13 @@
     const windowParam = () => ({ name: 'WN', value: windowId() });
     const questionParams = (asked) => [windowParam(), { name: 'QID', value: String(asked.id) }];
 
-    // Parameters whose values are secrets, by their full names and their short forms: the
-    // engine's own list, asked for before the first line is echoed (and again while it could not
-    // be had).
-    let secretNames = null;
-    async function loadSecretNames() {
-        if (!secretNames) {
-            const names = await result('GetCLISecretNames');
-            if (Array.isArray(names)) secretNames = new Set(names);
-        }
-        return secretNames;
-    }
-
-    // The line as typed with every secret value replaced by ********: words split at blanks and
-    // tabs, a double-quoted run belonging to its word. Without the names every value is masked.
-    function maskSecretValues(line, names) {
+    // The line as the transcript shows it: the engine's echo of it, every secret masked however
+    // its name was typed. Without one (the request failed) every value is masked.
+    function echoOf(reply, line) {
+        if (typeof reply.Echo === 'string') return reply.Echo;
         return line.replace(/(?:[^ \t"]|"[^"]*(?:"|$))+/g, (word) => {
-            const equals = word.indexOf('=');
-            if (equals < 0 || equals + 1 >= word.length) return word;
-            return !names || names.has(word.slice(0, equals).toLowerCase())
-                ? word.slice(0, equals + 1) + '********'
-                : word;
+            const joint = word.search(/[=:]/);
+            return joint < 0 || joint + 1 >= word.length ? word : word.slice(0, joint + 1) + '********';
         });
     }
 
@@ -130,8 +116,9 @@
         input.value = '';
         // A line is never an answer: an open question is declined, visibly, before the line runs.
         for (let n = 0; question && n < 16; ++n) await consoleDecline(text('STR_CONSOLE_DECLINED'));
-        consoleAppend('> ' + maskSecretValues(line, await loadSecretNames()) + '\n');
-        await consoleReply(await command('BeginCLICommand', [line, windowParam()]));
+        const reply = await command('BeginCLICommand', [line, windowParam()]);
+        consoleAppend('> ' + echoOf(reply, line) + '\n');
+        await consoleReply(reply);
     }
 
     async function consoleAnswerSubmit(event) {
@@ -148,5 +135,5 @@
     const consoleNo = () => consoleDecline('n');
     const consoleAbort = () => consoleDecline(text('STR_CONSOLE_DECLINED'));
 
-    Object.assign(K, { consoleSubmit, consoleAnswerSubmit, consoleYes, consoleNo, consoleAbort, maskSecretValues });
+    Object.assign(K, { consoleSubmit, consoleAnswerSubmit, consoleYes, consoleNo, consoleAbort });
 })();

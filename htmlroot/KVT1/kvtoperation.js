@@ -5,8 +5,9 @@
 // "CURRENT_VALUE", else its "DEFAULT_VALUE"; only the controls below the value chosen of a control
 // with "ValuesAndChildren" are shown and submitted. "HIDDEN" controls are submitted with their
 // value but never shown. Sizes are shown in GiB or TiB and submitted in KiB, exact unless the
-// user changes them. Secrets (passwords, PINs, keys) are never put into an input by the page:
-// only what the user types is sent, once, and the fields are emptied afterwards.
+// user changes them. Secrets (passwords, PINs, keys, and every text box the server marks
+// "SECRET") are drawn masked and never put into an input by the page: only what the user types is
+// sent, once, and the fields are emptied afterwards.
 //
 // Each page the server opens carries its identity ("PageId"): every submission and the cancel of
 // the page send it first, so the server runs only the page this window opened.
@@ -27,8 +28,9 @@
     const refreshAfterWrite = (...args) => K.refreshAfterWrite(...args);
     const knowDevices = (...args) => K.knowDevices(...args);
 
-    const SECRET_TYPES = new Set(['Password', 'SetPassword', 'SetPin', 'SetPinID']);
-    const REPEATED_TYPES = new Set(['SetPassword', 'SetPin', 'SetPinID']);
+    const SECRET_TYPES = new Set(['Password', 'SetPassword', 'SetPin']);
+    const REPEATED_TYPES = new Set(['SetPassword', 'SetPin']);
+    // A key's identifier ("SetPinID") is no secret: it tells keys apart, and is typed as text.
     const DEVICE_ID = /^[A-Za-z][A-Za-z0-9]*:[A-Za-z0-9:,._-]+$/;
     const KIB_PER = { MiB: 1024, GiB: 1024 * 1024, TiB: 1024 * 1024 * 1024 };
     const UNIT_KEYS = { MiB: 'STR_MIB', GiB: 'STR_GIB', TiB: 'STR_TIB' };
@@ -127,7 +129,7 @@
         const widget = {
             control: control,
             type: type,
-            secret: SECRET_TYPES.has(type),
+            secret: SECRET_TYPES.has(type) || attributesOf(control).SECRET === 'TRUE',
             row: el('div', { class: 'control', 'data-name': control.Name }),
             listeners: [],
             value: () => null,
@@ -209,8 +211,9 @@
         if (type === 'RangeInput') return drawNumber(widget, body, label);
         if (type === 'CSurfaceAnalysis') return drawSurfaceDelay(widget, body, label);
         if (type === 'SizeControl') return drawSize(widget, body, label);
-        if (SECRET_TYPES.has(type)) return drawSecret(widget, body, label);
-        if (type === 'TextBox' || type === 'TextBoxWithPrompt' || type === 'File') return drawText(widget, body, label);
+        // A text box the server marks "SECRET" (a master key, a PSID) is typed masked, once.
+        if (widget.secret) return drawSecret(widget, body, label);
+        if (type === 'TextBox' || type === 'TextBoxWithPrompt' || type === 'File' || type === 'SetPinID') return drawText(widget, body, label);
         // A type the page does not know: a choice among the values, else free text, marked so.
         if (values.length > 1 || (values.length === 1 && isKeyLike(values[0]))) drawSelect(widget, body, label);
         else drawText(widget, body, label);
@@ -584,7 +587,10 @@
 
     function drawText(widget, body, label) {
         const attributes = attributesOf(widget.control);
-        const start = startValues(widget.control)[0];
+        // A key's identifier starts at the one value the server gives (the controller's, else the
+        // one it proposes).
+        const values = widget.control.Values || [];
+        const start = startValues(widget.control)[0] !== undefined ? startValues(widget.control)[0] : widget.type === 'SetPinID' && values.length === 1 ? values[0] : undefined;
         const input = el('input', { type: 'text', autocomplete: 'off', spellcheck: 'false' });
         input.value = start !== undefined && !isKeyLike(start) ? start : '';
         const id = 'w' + nameSerial;

@@ -635,7 +635,8 @@ struct ManagedSedState {
     std::string masterKeyIdentifier;  // its bytes (the short form answers up to 32 as text)
     // What the managed-SED writes (ManagedSedWrites.h) check, as salted hashes of their 32-byte
     // fields: the master key, the controller password, and by drive index each drive's PSID and
-    // the foreign master key that secured a foreign drive. Set by tests through Machine::Modify.
+    // the foreign master key that secured a foreign drive. Set by a drive's "psid" and
+    // "foreignKey" in the configuration, or by tests through Machine::Modify.
     std::optional<PasswordHash> masterKey, controllerPassword;
     std::map<std::uint16_t, PasswordHash> psids, foreignKeys;
     // The key an import (0Ah) with a reset key set a drive to, by drive index.

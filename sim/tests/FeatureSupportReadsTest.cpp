@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
@@ -59,6 +62,10 @@ TEST_F(SimFeatureSupportReads, ManagedSedReadsReportTheConfiguredState) {
     const std::size_t page = PageAt(pages, 0x11, 0x01);
     ASSERT_NE(0u, page);
     EXPECT_EQ(0x1F, pages[page + 4]);
+    const std::size_t drivePage = PageAt(pages, 0x06, 0x01);
+    ASSERT_NE(0u, drivePage);
+    EXPECT_EQ(0x10, pages[drivePage + 5] & 0x10)
+        << "a controller that manages SEDs reports the drives' self-encryption state";
 
     const Bytes password = Read(0xE8, 1, 64);
     EXPECT_EQ(3, password[0]);
@@ -75,6 +82,59 @@ TEST_F(SimFeatureSupportReads, ManagedSedReadsReportTheConfiguredState) {
     // Other sub-commands and the writes of the family are not reads the firmware answers here.
     EXPECT_EQ(2, Send(0xE8, 3, 64).scsiStatus);
     EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+// A self-encrypting drive of bay n on 1I with its further fields.
+std::string SecretsDrive(int bay, const std::string& more) {
+    return R"({"at": "1I:1:)" + std::to_string(bay) + R"(", "kind": "sas-ssd", "gb": 400, )" +
+           more + "}";
+}
+
+std::string SecretsDrives(const std::vector<std::string>& drives) {
+    std::string text = R"("enclosures": [{"port": "1I", "box": 1, "bays": 4}], "drives": [)";
+    for (std::size_t k = 0; k < drives.size(); ++k) text += (k ? ", " : "") + drives[k];
+    return text + "]";
+}
+
+// A drive's PSID and a foreign drive's master key are kept as hashes of the 32-byte fields the
+// revert (07h) and the import (0Ah) carry: a key of a drive used under remote key management as
+// the bytes its 64 hexadecimal digits give. What a drive cannot have is a configuration error,
+// which names the field and never the value.
+TEST_F(SimFeatureSupportReads, DriveSecretsAreKeptAsHashesOfTheirFields) {
+    const std::string foreign = R"("sed": "opal", "featureFlags": 4096, "foreignKey": )";
+    const std::string remote = R"("sed": "opal", "featureFlags": 266240, "foreignKey": )";
+    Load(R"("managedSed": {"features": 1}, )" +
+         SecretsDrives({SecretsDrive(1, R"("sed": "opal", "psid": "PSID-0001-ABCD")"),
+                        SecretsDrive(2, foreign + R"("Old#Key-1")"),
+                        SecretsDrive(3, remote + "\"" + std::string(64, 'a') + "\"")}));
+    const auto field = [](const std::string& bytes) {
+        std::vector<std::uint8_t> f(32, 0);
+        std::copy(bytes.begin(), bytes.end(), f.begin());
+        return f;
+    };
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        const sim::ManagedSedState& m = hw.controllers[0]->managedSed;
+        ASSERT_EQ(1u, m.psids.size());
+        EXPECT_TRUE(m.psids.at(0).Matches(field("PSID-0001-ABCD").data(), 32));
+        EXPECT_FALSE(m.psids.at(0).Matches(field("PSID-0001-ABCE").data(), 32));
+        ASSERT_EQ(2u, m.foreignKeys.size());
+        EXPECT_TRUE(m.foreignKeys.at(1).Matches(field("Old#Key-1").data(), 32));
+        EXPECT_TRUE(m.foreignKeys.at(2).Matches(field(std::string(32, '\xAA')).data(), 32));
+    });
+
+    const std::string bad[] = {
+        R"("sed": "opal", "psid": "PSID-01")",         R"("psid": "PSID-0001-ABCD")",
+        R"("sed": "opal", "foreignKey": "Old#Key-1")", foreign + "\"" + std::string(33, 'k') + "\"",
+        remote + "\"" + std::string(63, 'a') + "\"",   remote + "\"" + std::string(63, 'a') + "g\"",
+    };
+    for (const std::string& more : bad) {
+        const std::string text = std::string("{\"controllers\": [{") + kFeatureController + ", " +
+                                 SecretsDrives({SecretsDrive(1, more)}) + "}]}";
+        const auto loaded = sim::Machine::FromJson(text, "test.json");
+        EXPECT_FALSE(loaded.ok()) << more;
+        for (const char* secret : {"PSID-01", "Old#Key-1", "kkkkkkkk", "aaaaaaaa"})
+            EXPECT_EQ(std::string::npos, loaded.error.find(secret)) << loaded.error;
+    }
 }
 
 TEST_F(SimFeatureSupportReads, IdentifyDataComesInThreeGenerations) {

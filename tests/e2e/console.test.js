@@ -18,7 +18,9 @@
 // erase, which the drive's show then reports. A logical drive label typed shows in the drive's
 // details, and an LED line blinks the drive or answers its duration range. Turning HBA mode on asks
 // first and No sends nothing, and a forced power mode line writes. Enabling managed SED encryption
-// keeps the master key off the page, and "security show" lists the SPDM certificate slots.
+// keeps the master key off the page, and "security show" lists the SPDM certificate slots. While a
+// console create holds its controller (its question asked after its first write), a rename the
+// page submits for that controller is refused and sends nothing.
 'use strict';
 
 const test = require('node:test');
@@ -251,6 +253,45 @@ test('a create line asks its question and creates the logical drive', { timeout:
     await page.waitForFunction((n) => document.querySelectorAll('#tree button[data-device*=",LD:"]').length > n, drivesBefore.length);
     const drivesAfter = await treeDrives(page);
     assert.equal(drivesAfter.filter((id) => !drivesBefore.includes(id)).length, 1, drivesAfter.join(' '));
+});
+
+// A console create that asks about its self-encrypting drives after its first write holds the
+// controller until its last step: the rename the user submits meanwhile on the page for another
+// logical drive of that controller is refused, says that nothing was sent and sends nothing; the
+// console's Yes then makes the drive, and the renamed drive keeps its label.
+test('a page write while a console line holds the controller is refused and sends nothing', { timeout: 900000 }, async (t) => {
+    const ops = require('./operations');
+    const CTL = 'AC:3134319683';
+    const { kvt, page } = await consoleOnEditedMachine(t, 'sed-drives.json', (config) => {
+        const slot3 = config.controllers.find((c) => c.slot === 3);
+        for (const bay of [7, 8])
+            slot3.drives.push({ at: '1I:1:' + bay, kind: 'sas-hdd', gb: 600, rpm: 10000, sed: 'opal', model: 'ZK SAS10K 600', serial: 'ZKH0A10000S' + bay });
+        // The controller reports its drives' self-encryption (drive feature page, bFlags2 bit 4).
+        slot3.overrides = { featurePages: [{ page: 6, subPage: 1, structure: 'SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1', fields: [{ field: 'bFlags2', value: 16 }] }] };
+    }, async (opened) => {
+        await opened.waitForSelector('#tree[data-loaded="true"]');
+        await ops.expandTree(opened);
+    });
+    const drives = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalDrive', CTL])).RequestResult;
+    const asked = await typeLine(page, 'ctrl slot=3 create type=ld drives=1I:1:7,1I:1:8 raid=1 size=1024', 1);
+    assert.ok((await questionText(page)).includes('One or more SEDs have been selected for this array.'), asked.slice(-400));
+
+    await page.click('button[data-view="devices"]');
+    const from = kvt.simLines().length;
+    await ops.openOperation(page, drives[1], 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
+    await page.fill(ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME') + ' input', 'from-page');
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    const refused = await page.textContent('#operation-page');
+    assert.ok(refused.includes('Another request is changing this controller. Nothing was sent'), refused);
+    assert.deepEqual(ops.writesSince(kvt, from), [], 'the page sent nothing');
+
+    await page.click('button[data-view="console"]');
+    const done = await answerYesNo(page, true, 2);
+    assert.ok(!done.slice(asked.length).includes('Error'), done.slice(asked.length));
+    assert.ok(ops.writesSince(kvt, from).includes('51h'), 'the console made the drive');
+    assert.equal((await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalDrive', CTL])).RequestResult.length, drives.length + 1);
+    const rows = await ops.detailRows(page, drives[1]);
+    assert.ok(!Object.values(rows).includes('from-page'), JSON.stringify(rows));
 });
 
 // A degraded array healed from the console page: the line prints what the command line's golden

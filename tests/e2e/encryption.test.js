@@ -147,7 +147,8 @@ test('encryption set up from the page', { timeout: 1400000 }, async (t) => {
             await ops.pressAndWait(page, 'button[data-action="Execute"]');
             await ops.waitForResult(page, refreshed);
         });
-        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'Executed');
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithMessage');
+        assert.equal(await page.textContent('#operation-page .note'), "The controller's encryption is set up with the settings you chose.", 'the result says what was done');
         assert.equal(bodies.length, 2, 'the submission and its confirmation');
         const carrying = bodies.filter((body) => pairsOf(body).some(([, value]) => value === PASSWORD));
         assert.equal(carrying.length, 1, 'the password is sent once');

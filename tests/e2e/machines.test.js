@@ -83,7 +83,7 @@ const EXPECTED = {
         offers: { TypeEncryptionManager: [W('SET_ENCRYPTION_PASSWORDS')] },
         lacks: { TypeLogicalDrive: [W('SET_ENCRYPTION_ENCODE')] },
     },
-    'projects/CONFIGMOD/operations/tests/configs/managedsed.json': { counts: { TypeSolidStateDevice: 4 }, offers: { TypeEncryptionManager: ['OPERATION_MANAGED_SED_ENABLE'] } },
+    'projects/CONFIGMOD/operations/tests/configs/managedsed.json': { counts: { TypeSolidStateDevice: 5 }, offers: { TypeEncryptionManager: ['OPERATION_MANAGED_SED_ENABLE'] } },
     'projects/CONFIGMOD/operations/tests/configs/ports.json': { counts: { TypePort: 3 }, offers: { TypePort: [W('SET_PORT_MODE')] } },
     'projects/FLASHMOD/operations/tests/configs/flash.json': { offers: { TypeQuorvexController: [W('FLASH_ARRAY_CONTROLLER_FIRMWARE')] } },
     'projects/STORAGEMOD/schema/tests/configs/schema.json': { counts: { TypeLogicalArray: [2] } },

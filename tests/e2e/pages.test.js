@@ -1,7 +1,8 @@
 // Every write page the default simulated machine offers, and those of a machine with encryption
 // set up and of the SSD-caching machine, opened by a click as a user opens it: each control drawn
 // as the widget its type names, starting at the server's current value (else its default),
-// hidden controls out of sight, no text box holding an id or a key, and the page writing nothing
+// hidden controls out of sight, no text box holding an id or a key (one the server marks as a
+// secret drawn masked), and the page writing nothing
 // until a button is pressed. The pages and their controls as drawn are kept in
 // golden/write-pages.txt, a section per machine (KVT_UPDATE_GOLDEN=1 rewrites it); a control type
 // the page does not draw shows there as "unknown".
@@ -17,7 +18,7 @@ const ops = require('./operations');
 support.requireTools();
 
 const GOLDEN = path.join(__dirname, 'golden', 'write-pages.txt');
-const SECRET_TYPES = ['Password', 'SetPassword', 'SetPin', 'SetPinID'];
+const SECRET_TYPES = ['Password', 'SetPassword', 'SetPin'];
 const CHOICE_TYPES = ['Radio', 'CheckBox', 'Dropdown', 'Toggle', 'SelectTable', 'VertSlider', 'RadioDevices', 'SingleDeviceSelector', 'BootVolumeSelector', 'DriveSelector'];
 // The widget each control type is drawn as.
 const WIDGETS = {
@@ -42,7 +43,7 @@ const WIDGETS = {
     Password: ['secret'],
     SetPassword: ['secret-twice'],
     SetPin: ['secret-twice'],
-    SetPinID: ['secret-twice'],
+    SetPinID: ['text'],
     DriveSelector: ['drive-checklist', 'drive-radios'],
 };
 const KEY_OR_ID = /^(STR|ATTR|GUI|OPERATION)_|^[A-Za-z]+:\d/;
@@ -63,7 +64,7 @@ function expectedStart(control) {
     const attributes = control.OperationAttributes || {};
     const type = attributes.CONTROL_TYPE;
     const values = control.Values || [];
-    if (SECRET_TYPES.includes(type)) return '';
+    if (SECRET_TYPES.includes(type) || attributes.SECRET === 'TRUE') return '';
     const multiple = type === 'CheckBox' || (type === 'DriveSelector' && attributes.CARDINALITY !== 'Single');
     for (const name of ['CURRENT_VALUE', 'DEFAULT_VALUE']) {
         if (!(name in attributes)) continue;
@@ -137,7 +138,9 @@ async function walkWritePages(page, kvt, golden) {
                     assert.equal(row.widget, 'hidden', at + ' is not drawn');
                     assert.equal(row.visible, false, at + ' is out of sight');
                 } else {
-                    assert.ok((WIDGETS[type] || []).includes(row.widget), `${at}: ${type} drawn as ${row.widget}`);
+                    // A text box the server marks as a secret (a master key, an answer) is masked.
+                    const widgets = (control.OperationAttributes || {}).SECRET === 'TRUE' ? ['secret'] : WIDGETS[type] || [];
+                    assert.ok(widgets.includes(row.widget), `${at}: ${type} drawn as ${row.widget}`);
                 }
                 const expected = expectedStart(control);
                 if (expected !== null) assert.equal(row.value, expected, at + ' starts at the current value, else the default');

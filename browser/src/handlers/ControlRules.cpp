@@ -3,13 +3,19 @@
 #include <cstdint>
 #include <limits>
 
+#include "LIBKVTCOMMON/src/services/SecretNames.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 
 namespace KVTSAL {
 
-bool IsSecretControlType(const std::string& type) {
-    return IsOneOfIds(type, {"Password", "SetPassword", "SetPin", "SetPinID"});
+bool IsMaskedControlType(const std::string& type) {
+    return IsOneOfIds(type, {"Password", "SetPassword", "SetPin"});
+}
+
+bool IsSecretControl(const OperationControl& control) {
+    return IsMaskedControlType(control.GetOperationAttribute("CONTROL_TYPE")) ||
+           KVTCOMMON::IsSecretName(control.Name);
 }
 
 bool ParseWholeNumber(const std::string& text, std::int64_t& value) {
@@ -56,8 +62,8 @@ bool IsNumberControl(const OperationControl& control) {
 bool IsTextControl(const OperationControl& control) {
     const std::string type = TypeOfControl(control);
     return !IsNumberControl(control) &&
-           (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt", "File"}) ||
-            IsSecretControlType(type));
+           (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt", "File", "SetPinID"}) ||
+            IsMaskedControlType(type));
 }
 
 // The bound of that name when the control has one that is a whole number.
@@ -88,9 +94,9 @@ std::string TextRule(const OperationControl& control, const std::string& value) 
     rules.emptyAllowed = AllowsEmpty(control);
     rules.hexOnly = control.GetOperationAttribute("HEX_ONLY") == "TRUE";
     rules.asciiOnly = control.GetOperationAttribute("ASCII_ONLY") == "TRUE" ||
-                      (type != "File" && !IsSecretControlType(type));
+                      (type != "File" && !IsMaskedControlType(type));
     // The bounds of a text are its length; a number box's are its range.
-    if (control.GetOperationAttribute("DATA_TYPE") == "String" || IsSecretControlType(type)) {
+    if (control.GetOperationAttribute("DATA_TYPE") == "String" || IsMaskedControlType(type)) {
         std::int64_t bound = 0;
         if (WholeBound(control, "MAXIMUM_VALUE", bound)) rules.maximumLength = bound;
         if (WholeBound(control, "MINIMUM_VALUE", bound)) rules.minimumLength = bound;

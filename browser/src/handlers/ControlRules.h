@@ -26,8 +26,12 @@
 
 namespace KVTSAL {
 
-// The control types whose values are secrets (passwords, PINs).
-bool IsSecretControlType(const std::string& type);
+// The control types drawn masked (passwords, keys typed twice).
+bool IsMaskedControlType(const std::string& type);
+// A control whose value is a secret: drawn masked, or named in the one list of secret names
+// (KVTCOMMON::IsSecretName: a master key or a recovery answer in a text box too). A page handed
+// back never carries what was typed into one.
+bool IsSecretControl(const OperationControl& control);
 // A whole decimal: an optional "-", then at least one digit and nothing else; false when it
 // does not fit 64 bits.
 bool ParseWholeNumber(const std::string& text, std::int64_t& value);

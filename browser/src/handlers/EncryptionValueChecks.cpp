@@ -1,6 +1,8 @@
 // Value checks of the controller encryption pages and the controller-managed self-encrypting
-// drive pages: fixed pairs, confirmations, and the key records that repeat what the user entered
-// so it can be written down before it takes effect. No key record carries a password.
+// drive pages: fixed pairs, confirmations, and the key records that repeat the settings the user
+// entered so they can be written down before they take effect. No key record carries a secret
+// (a password or a master key, SecretNames.h): the record asks the user to write down the one
+// typed.
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -86,9 +88,10 @@ std::string RecordIdentity(const EncryptionCheckDevice& device) {
            DeviceText(device, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
 }
 
-void AddKeyNameRecord(SubmittedCheck& c, const std::string& keyName) {
-    c.Confirm("STR_NOTE_SET_ENCRYPTION_KEK_RECORD_PLUS_INFO" + RecordIdentity(c.Device) + "|" +
-                  RecordParameter(keyName),
+// The local master key (the key name) is the user's to write down: the record names the
+// controller it belongs to.
+void AddKeyNameRecord(SubmittedCheck& c) {
+    c.Confirm("STR_NOTE_SET_ENCRYPTION_KEK_RECORD_PLUS_INFO" + RecordIdentity(c.Device),
               "CONFIRMCRITICAL");
 }
 
@@ -128,7 +131,7 @@ void CheckEncryptionSetup(SubmittedCheck& c) {
     if (c.Check && c.Page.HasControl(kEncryptionEnabled, true)) {
         const std::string standalone = c.LastValue("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
         if (standalone == kStandaloneTrue)
-            AddKeyNameRecord(c, c.LastValue("ATTR_NAME_KEK_NAME"));
+            AddKeyNameRecord(c);
         else if (standalone == kStandaloneFalse && c.Device && c.Device->IsAttributeTrue(kUefiKms))
             c.Confirm("STR_NOTE_SET_ENCRYPTION_REBOOT_UEFI_KMS", "CONFIRMNOTE");
         if (c.Fired()) return;
@@ -157,7 +160,7 @@ void CheckKeyManagerOrName(SubmittedCheck& c, bool keyManager) {
         DeviceText(c.Device, "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
     if ((keyManager && standalone == kStandaloneFalse) ||
         (!keyManager && standalone == kStandaloneTrue)) {
-        AddKeyNameRecord(c, c.FirstValue("ATTR_NAME_KEK_NAME"));
+        AddKeyNameRecord(c);
         if (keyManager && c.Device) {
             Core::DeviceFinder finder(c.Device);
             finder.AddAttribute(ATTR_NAME_TYPE,
@@ -206,18 +209,17 @@ void CheckManagedSedEnable(SubmittedCheck& c) {
         c.Confirm("STR_NOTE_SET_ENCRYPTION_REBOOT_UEFI_KMS");
         return;
     }
-    // The new controller password is not repeated: a password never goes into a note.
+    // Neither the master key nor the controller password is repeated: a secret never goes into
+    // a note.
     c.Confirm("STR_NOTE_SET_ENCRYPTION_KEY_RECORD_SED" + RecordIdentity(c.Device) + "|" +
-                  RecordParameter(c.LastValue("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY")) + "|" +
                   RecordParameter(c.LastValue("ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER")) +
-                  "|" + RecordParameter(mode),
+                  "|[" + mode + "]",
               "CONFIRMCRITICAL");
 }
 
 void CheckManagedSedMasterKey(SubmittedCheck& c) {
     if (!c.Check) return;
     c.Confirm("STR_NOTE_SET_ENCRYPTION_KEY_RECORD_SED2" + RecordIdentity(c.Device) + "|" +
-                  RecordParameter(c.LastValue("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY")) + "|" +
                   RecordParameter(c.LastValue("ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER")),
               "CONFIRMCRITICAL");
 }
@@ -264,6 +266,10 @@ bool CheckEncryptionValues(SubmittedCheck& c) {
         if (IsTypeOf(c.Device, ATTR_VALUE_TYPE_ARRAY)) {
             c.BuildNothing();
             c.AddIds(SplitPipeList(c.ValueAt(0)));
+        } else if (IsTypeOf(c.Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+            // The drives chosen reach the operation one by one: without them it would take no
+            // drive and still succeed.
+            AddAllWithIdsExpanded(c);
         } else if (!IsTypeOf(c.Device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
             c.BuildNothing();
         }
@@ -275,9 +281,14 @@ bool CheckEncryptionValues(SubmittedCheck& c) {
                 c.BuildNothing();
                 c.AddIds(SplitPipeList(c.ValueAt(0)));
             }
+        } else if (IsTypeOf(c.Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+            // Several drives chosen are several ids, not one id holding "|".
+            AddAllWithIdsExpanded(c);
         }
     } else if (id == "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE") {
-        if (IsTypeOf(c.Device, ATTR_VALUE_TYPE_ARRAY)) AddAllWithIdsExpanded(c);
+        if (IsTypeOf(c.Device, ATTR_VALUE_TYPE_ARRAY) ||
+            IsTypeOf(c.Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            AddAllWithIdsExpanded(c);
     } else {
         return false;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/SecretNames.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -271,6 +272,10 @@ OperationControlList SALOperationHandler::GetControls(CapabilityHandle capabilit
             control.AppendOperationAttribute("EXTRA_LABEL", "STR_ENTER_EXTRA_LABEL_PASSWORD");
         else if (type == "SetPin")
             control.AppendOperationAttribute("EXTRA_LABEL", "STR_ENTER_EXTRA_LABEL_PIN");
+        // A text box that takes a secret (a master key, a PSID, a recovery answer) is drawn
+        // masked as the password controls are: the one list of secret names says which.
+        if (IsOneOfIds(type, {"TextBox", "TextBoxWithPrompt"}) && KVTCOMMON::IsSecretName(name))
+            control.AppendOperationAttribute("SECRET", "TRUE");
         controls.PushBack(control);
     }
     return controls;

@@ -135,10 +135,14 @@ FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
 }  // namespace
 
 void BlankSecretValues(NameValueList& pairs, OperationDetails& page) {
-    for (auto& pair : pairs)
-        if (const OperationControl* control = page.FindControl(pair.first, true))
-            if (IsSecretControlType(control->GetOperationAttribute("CONTROL_TYPE")))
-                pair.second.clear();
+    for (auto& pair : pairs) {
+        // A name the page has no control of (a secret's name misspelt by a script) is never
+        // handed back either; only the buttons' own pairs are.
+        const OperationControl* control = page.FindControl(pair.first, true);
+        if (control ? IsSecretControl(*control)
+                    : pair.first != "Button" && pair.first != "Operation")
+            pair.second.clear();
+    }
 }
 
 std::string OperationNameOf(const std::string& operationId) {
@@ -254,8 +258,7 @@ OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDet
     if (current->Status == "ConfirmNeeded")
         for (const auto& pair : submitted)
             if (const OperationControl* control = current->FindControl(pair.first, true))
-                if (IsSecretControlType(control->GetOperationAttribute("CONTROL_TYPE")) &&
-                    !pair.second.empty())
+                if (IsSecretControl(*control) && !pair.second.empty())
                     current->HeldSecrets.PushBack(pair);
     BlankSecretValues(submitted, *current);
     current->GUIParams = submitted;

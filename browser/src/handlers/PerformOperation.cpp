@@ -75,7 +75,7 @@ void RememberCreatedArray(const PerformDevice& controller, const Core::Operation
 // What a failed write had done before it failed (the lines the console prints too).
 void AddWhatWasDone(const std::string& operationId, const PerformDevice& device,
                     const Core::OperationReturn& result, Lines& messages, bool& arrayDeleted) {
-    for (const std::string& line : KVTCOMMON::WhatAFailedWriteDid(result)) messages.PushBack(line);
+    for (const std::string& line : KVTCOMMON::WhatAWriteDid(result)) messages.PushBack(line);
     if (operationId != "OPERATION_WRITE_CREATE_LOGICAL_DRIVE") return;
     // A drive the controller made before a later step failed is named above, whether it went
     // again or stayed (a retry would then make a second one): the tree must be read again. A

@@ -55,6 +55,47 @@ constexpr SuccessNote kSuccessNotes[] = {
     {"OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS", "STR_MODIFY_SSD_CACHING_PARAMETERS_SUCCESS"},
     {"OPERATION_WRITE_SET_PORT_PHY_LIMIT", "STR_SET_PORT_PHY_LIMIT_SUCCESS"},
     {"OPERATION_READ_REFRESH_SED_SECURITY_STATUS", "STR_REFRESH_SED_SECURITY_STATUS_SUCCESS"},
+    // The encryption set-up and the managed-SED writes say what they did (kChosenNotes for
+    // those whose words depend on the choice made).
+    {"OPERATION_WRITE_SET_ENCRYPTION_MODE", "STR_SET_ENCRYPTION_MODE_SUCCESS"},
+    {"OPERATION_MANAGED_SED_DISABLE", "STR_MANAGED_SED_DISABLE_SUCCESS"},
+    {"OPERATION_MANAGED_SED_CHANGE_MASTER_KEY", "STR_MANAGED_SED_CHANGE_MASTER_KEY_SUCCESS"},
+    {"OPERATION_MANAGED_SED_CHANGE_MASTER_KEY_ID", "STR_MANAGED_SED_CHANGE_MASTER_KEY_ID_SUCCESS"},
+    {"OPERATION_MANAGED_SED_REVERT_WITH_PSID", "STR_MANAGED_SED_REVERT_WITH_PSID_SUCCESS"},
+};
+
+// The managed-SED writes whose result note depends on what was chosen: the key manager, the
+// controller password's action, one drive or several.
+struct ChosenNote {
+    const char* operationId;
+    const char* name;   // the submitted value that chooses; empty: the page's device type
+    const char* value;  // that value (or device type); empty: any other
+    const char* note;
+};
+
+constexpr ChosenNote kChosenNotes[] = {
+    {"OPERATION_MANAGED_SED_ENABLE", "ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+     "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE", "STR_MANAGED_SED_ENABLE_REMOTE_SUCCESS"},
+    {"OPERATION_MANAGED_SED_ENABLE", "", "", "STR_MANAGED_SED_ENABLE_SUCCESS"},
+    {"OPERATION_MANAGED_SED_ADAPTER_PASSWORD", "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION",
+     "ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD",
+     "STR_MANAGED_SED_CONTROLLER_PASSWORD_DELETE_SUCCESS"},
+    {"OPERATION_MANAGED_SED_ADAPTER_PASSWORD", "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION",
+     "ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK",
+     "STR_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_SUCCESS"},
+    {"OPERATION_MANAGED_SED_ADAPTER_PASSWORD", "", "",
+     "STR_MANAGED_SED_CONTROLLER_PASSWORD_SET_SUCCESS"},
+    {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", "", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+     "STR_MANAGED_SED_TAKE_OWNERSHIP_SUCCESS_PD"},
+    {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", "", "", "STR_MANAGED_SED_TAKE_OWNERSHIP_SUCCESS"},
+    {"OPERATION_MANAGED_SED_REVERT_KWEX_OWNED", "", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+     "STR_MANAGED_SED_REVERT_KWEX_OWNED_SUCCESS_PD"},
+    {"OPERATION_MANAGED_SED_REVERT_KWEX_OWNED", "", "",
+     "STR_MANAGED_SED_REVERT_KWEX_OWNED_SUCCESS"},
+    {"OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE", "", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+     "STR_MANAGED_SED_IMPORT_FOREIGN_DRIVE_SUCCESS_PD"},
+    {"OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE", "", "",
+     "STR_MANAGED_SED_IMPORT_FOREIGN_DRIVE_SUCCESS"},
 };
 
 const char* const kWithoutNote[] = {
@@ -68,7 +109,6 @@ const char* const kWithoutNote[] = {
     "OPERATION_WRITE_SET_ENCRYPTION_SUSPEND_BOOT_PASSWORD",
     "OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
     "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT",
-    "OPERATION_WRITE_SET_ENCRYPTION_MODE",
     "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER",
     "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME",
     "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE",
@@ -86,12 +126,7 @@ const char* const kWithoutNote[] = {
     "OPERATION_WRITE_SET_ENCRYPTION_DISABLE_CONTROLLER_PASSWORD_SKIP",
     "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_FIRMWARE",
     "OPERATION_WRITE_SET_ENCRYPTION_LOCK_FIRMWARE",
-    "OPERATION_WRITE_APPLICATION_SETTINGS",
-    "OPERATION_MANAGED_SED_ENABLE",
-    "OPERATION_MANAGED_SED_DISABLE",
-    "OPERATION_MANAGED_SED_ADAPTER_PASSWORD",
-    "OPERATION_MANAGED_SED_CHANGE_MASTER_KEY",
-    "OPERATION_MANAGED_SED_CHANGE_MASTER_KEY_ID"};
+    "OPERATION_WRITE_APPLICATION_SETTINGS"};
 
 const char* const kReturnToEncryptionManager[] = {
     "OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
@@ -172,6 +207,23 @@ void AddCacheFigures(const Core::OperationReturn& result, const char* hits, cons
         Pair(rate, std::to_string(static_cast<std::int64_t>(std::floor(value + 0.5))) + "%"));
 }
 
+// The note of a write kChosenNotes holds, by what the submission chose or the page's device;
+// empty for any other write.
+std::string ChosenResultNote(const std::string& id, const NameValueList& submitted,
+                             const Common::shared_ptr<Core::Device>& device) {
+    for (const ChosenNote& row : kChosenNotes) {
+        if (id != row.operationId) continue;
+        if (*row.value == '\0') return row.note;
+        if (*row.name == '\0') {
+            if (device && device->AttributeEquals(ATTR_NAME_TYPE, row.value)) return row.note;
+            continue;
+        }
+        for (const auto& pair : submitted)
+            if (pair.first == row.name && pair.second == row.value) return row.note;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
@@ -240,6 +292,9 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
                 noteType = "WARNING";
             }
         }
+    } else if (const std::string chosen = ChosenResultNote(id, SubmittedValues, Device);
+               !chosen.empty()) {
+        note = chosen;
     } else if (!InTable(id, kWithoutNote)) {
         note = "STR_EXECUTE_SUCCESS";
     }
@@ -255,6 +310,12 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
             page->Notes.PushBack(OperationMessage("NOTE", line));
             page->Status = "ExecutedWithMessage";
         }
+    // What it did besides what was asked (the controller's defaults before its last logical drive
+    // went), in the words the console says it.
+    for (const std::string& line : KVTCOMMON::WhatAWriteDid(result)) {
+        page->Notes.PushBack(OperationMessage("NOTE", line));
+        page->Status = "ExecutedWithMessage";
+    }
 
     if (IsOneOfIds(id, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
                         "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE",
@@ -270,7 +331,10 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
     } else if (InTable(id, kReturnToEncryptionManager) ||
                (id == "OPERATION_MANAGED_SED_TAKE_OWNERSHIP" && Device &&
                 Device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))) {
-        page->ReturnDevice = selected + ":EM";
+        // A page opened below the encryption manager returns to it, not to a node below it.
+        const bool manager =
+            selected.size() >= 3 && selected.compare(selected.size() - 3, 3, ":EM") == 0;
+        page->ReturnDevice = manager ? selected : selected + ":EM";
     } else {
         page->ReturnDevice = selected;
     }

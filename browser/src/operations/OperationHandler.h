@@ -8,9 +8,10 @@
 //   note, one default Dismiss button, every device type invalidated); a controller whose
 //   encryption login timed out answers the login page, which leads back to this operation.
 // - ExecuteOperation: checks the submitted pairs against the current page (ApplySubmittedValues);
-//   refused, the current page comes back with its notes and status and the pairs (secret values
-//   blanked) as GUIParams; accepted, PerformOperation runs a fresh operation object on the device
-//   between the device manager's reenumerations and BuildResultPage dresses a success.
+//   refused, the current page comes back with its notes and status and the pairs (secret values,
+//   and those of names the page has no control of, blanked) as GUIParams; accepted,
+//   PerformOperation runs a fresh operation object on the device between the device manager's
+//   reenumerations and BuildResultPage dresses a success.
 // - Slots a subclass replaces: GetControls, GetButtons, PerformOperation, BuildResultPage.
 //
 // Also here: the delete-several-arrays entry and its page, the identify-LED drive groups of a
@@ -132,7 +133,8 @@ void AddEncryptionLoginFailureMessages(Common::vector<std::string>& messages,
                                        const std::string& reason, const NameValueList& pairs);
 // Seconds (decimal text) to whole minutes, rounded up.
 std::string LockoutMinutes(const std::string& seconds);
-// Blanks the values of the pairs that name a password or key control of the page.
+// Blanks the values of the pairs that name a secret control of the page (IsSecretControl,
+// ControlRules.h) or no control of it at all, but for the buttons' pairs ("Button", "Operation").
 void BlankSecretValues(NameValueList& pairs, OperationDetails& page);
 // The library operation a page id runs (several page ids share one).
 std::string OperationNameOf(const std::string& operationId);

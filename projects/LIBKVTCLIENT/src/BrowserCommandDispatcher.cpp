@@ -79,12 +79,28 @@ std::string WindowOf(const CommandParameters& parameters) {
     return NamedValue(parameters, "WN");
 }
 
-// The window takes the session: owned by it, accepted until its validation.
+// A window number as the page makes it: 16 hexadecimal digits (64 random bits). Nothing else
+// takes the session.
+bool IsWindowNumber(const std::string& window) {
+    return window.size() == 16 &&
+           window.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+// The window takes the session: owned by it, accepted until its validation. A console question
+// another window asked ends with the session it was asked in.
 void Grant(Session& session, const std::string& window) {
     session.owner = window;
     session.granted = true;
     session.free = false;
     session.heard = SessionNow();
+    KVTSCL::ConsoleSessionChanged(window);
+}
+
+// Nobody holds the session: any window may take it; a console question asked in it ends.
+void Free(Session& session) {
+    session.granted = false;
+    session.free = true;
+    KVTSCL::ConsoleSessionChanged(std::string());
 }
 
 Session& TheSession() {
@@ -259,15 +275,11 @@ std::string ConsoleText(const CommandParameters& parameters) {
     return std::string();
 }
 
-// The question number a request carries back ("QID"); 0, which no question has, when it carries
-// none or no decimal number.
-std::uint32_t QuestionIdOf(const CommandParameters& parameters) {
-    const std::string text = NamedValue(parameters, "QID");
-    if (text.empty() || text.size() > 10 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    const unsigned long long number = std::stoull(text);
-    return number > UINT32_MAX ? 0 : static_cast<std::uint32_t>(number);
+// The question number a request carries back ("QID"); empty, which no question has, when it
+// carries none or one longer than any number given.
+std::string QuestionIdOf(const CommandParameters& parameters) {
+    std::string text = NamedValue(parameters, "QID");
+    return text.size() > 64 ? std::string() : text;
 }
 
 // While a window holds the session the console is that window's: a request from another window,
@@ -301,26 +313,30 @@ void AddConsoleReply(Call& call, const KVTSCL::ConsoleReply& reply, const std::s
     call.Member("OutputBuffer",
                 reply.file ? JSONConstant(output, true, true) : CharacterEscapedText(output));
     call.Member("ParamOut", CharacterEscapedText(reply.question));
-    call.Member("QuestionId", JSONConstant(static_cast<unsigned long>(reply.questionId)));
+    call.Member("QuestionId", QuotedText(reply.questionId));
 }
 
 bool ConsoleCommand(Call& call, int kind) {
     // Without the executor nothing would ever answer the bridge.
     if (!KVTSCL::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
+    const std::string text = ConsoleText(call.parameters);
+    // A line comes back as the transcript may show it, its secrets masked.
+    if (kind == 0) call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(text)));
     if (!IsConsoleOfRequest(call.parameters)) {
         AddConsoleReply(call, KVTSCL::RefusedReply(KVTSCL::ConsoleRefusal::OtherWindow),
                         std::string());
         return call.Fail(kErrorConsoleOtherWindow);
     }
     Common::OutputStreamToBuffer buffer;
-    const std::string text = ConsoleText(call.parameters);
+    const std::string window = WindowOf(call.parameters);
     KVTSCL::ConsoleReply reply;
     if (kind == 0)
-        reply = KVTSCL::BeginCLICommand(text, buffer);
+        reply = KVTSCL::BeginCLICommand(text, buffer, window);
     else if (kind == 1)
-        reply = KVTSCL::ContinueCLICommand(text, QuestionIdOf(call.parameters), buffer);
+        reply = KVTSCL::ContinueCLICommand(text, QuestionIdOf(call.parameters), buffer, window);
     else
-        reply = KVTSCL::AbortCLICommand(AbortCode(text), QuestionIdOf(call.parameters), buffer);
+        reply =
+            KVTSCL::AbortCLICommand(AbortCode(text), QuestionIdOf(call.parameters), buffer, window);
     // Every reply, an abort's and a refusal's too, says whether the command ended or asks again.
     AddConsoleReply(call, reply, buffer.GetString());
     if (reply.refusal != KVTSCL::ConsoleRefusal::None)
@@ -426,8 +442,7 @@ bool RunExitApplication(Call& call) {
     call.exitRequested = true;
     KVTSDL::ClearReportAllowed();
     KVTSAL::ClearMasterDeviceSelection();
-    session.granted = false;
-    session.free = true;
+    Free(session);
     return true;
 }
 
@@ -436,9 +451,10 @@ bool RunStartApplication(Call& call) {
     Session& session = TheSession();
     // Only the owner's own acceptance answers true: a second window that starts while the first
     // has not yet validated is refused rather than told it owns the session.
+    // A window number that is empty or not one the page makes is refused.
     bool accepted = false;
     for (const CommandParameter& parameter : call.parameters) {
-        if (parameter.name != "WN" || accepted) continue;
+        if (parameter.name != "WN" || accepted || !IsWindowNumber(parameter.value)) continue;
         if (session.granted && !OwnerSilent(session)) {
             accepted = parameter.value == session.owner;
         } else if (session.free || parameter.value == session.owner || OwnerSilent(session)) {
@@ -470,7 +486,7 @@ bool RunKeepSession(Call& call) {
     // The owner window's sign of life; a free session goes back to the window that asks.
     const std::string window = WindowOf(call.parameters);
     bool kept = false;
-    if (!window.empty() && (window == session.owner || session.free)) {
+    if (IsWindowNumber(window) && (window == session.owner || session.free)) {
         if (session.free) {
             Grant(session, window);
             session.granted = false;  // this request is its own validation
@@ -487,10 +503,7 @@ bool RunEndSession(Call& call) {
     Session& session = TheSession();
     // The owner's page goes away (closed or reloaded): any window may take the session.
     const std::string window = WindowOf(call.parameters);
-    if (!window.empty() && window == session.owner) {
-        session.granted = false;
-        session.free = true;
-    }
+    if (!window.empty() && window == session.owner && !session.free) Free(session);
     return true;
 }
 
@@ -694,12 +707,6 @@ bool RunAbortConsoleCommand(Call& call) {
     return ConsoleCommand(call, 2);
 }
 
-// The names the console page masks the values of when it echoes a line.
-bool RunConsoleSecretNames(Call& call) {
-    call.Result(TextArray(KVTSCL::ConsoleSecretNames()));
-    return true;
-}
-
 bool RunEncryptionDashboard(Call& call) {
     call.Result(DashboardToJSON(KVTSAL::GetEncryptionDashboard()));
     return true;
@@ -753,7 +760,6 @@ constexpr CommandRow kCommandRows[] = {
     {"BeginCLICommand", &RunBeginConsoleCommand, false},
     {"ContinueCLICommand", &RunContinueConsoleCommand, false},
     {"AbortCLICommand", &RunAbortConsoleCommand, false},
-    {"GetCLISecretNames", &RunConsoleSecretNames, false},
     {"EnumerateAllowedDeviceTasks", &AllowedDeviceTasks, false},
     {"GetEncryptionDashboard", &RunEncryptionDashboard, false},
 };

@@ -18,13 +18,16 @@
 // and the listing's preparation (which may reenumerate) run first every time, and the browser
 // layer's log line is written on a hit too.
 //
-// Session: one browser window owns the interface. StartApplication accepts a "WN" window id when
-// no acceptance is pending and the interface is free, owned by that id, or its owner has been
+// Session: one browser window owns the interface. A window id ("WN") is 16 hexadecimal digits, as
+// the page makes it; an empty or other one takes no session. StartApplication accepts a window id
+// when no acceptance is pending and the interface is free, owned by that id, or its owner has been
 // silent for 30 s; it answers true only to the window it accepted (a pending acceptance of
 // another window answers false). ValidateSession answers (and consumes) the acceptance, only
 // the owner's when it carries a "WN", or true while the session check is ignored. KeepSession
 // ("WN") is the owner's sign of life (a free session goes to the asking window); EndSession
 // ("WN") frees the interface when the owner's page goes away; ExitApplication frees it too.
+// Whenever the session goes to another window or is freed, an open console question another
+// window asked is declined (KVTSCL::ConsoleSessionChanged).
 //
 // Reports: the generator is busy from an accepted start until the engine's completion callback
 // (a start the engine refuses leaves it idle). Commands that need a finished run wait in
@@ -34,12 +37,13 @@
 // console request whose "WN" is not that window's (or that has none) fails with
 // kErrorConsoleOtherWindow and changes nothing. A request's text is its first value not named
 // "WN" or "QID"; ContinueCLICommand and AbortCLICommand carry the open question's "QuestionId"
-// back as "QID", and one without it, or without an open question, fails
+// back as "QID", and one without it, of another window, or without an open question, fails
 // (kErrorConsoleOtherQuestion, kErrorConsoleNoQuestion) and runs nothing. Every reply, a refusal's
 // too, carries "ReturnCode" (1 for a refusal), "Result", "OutputBuffer", "ParamOut" and
-// "QuestionId" (0 when no question goes out); texts are escaped character by character, a file's
-// content byte by byte. GetCLISecretNames answers, to any window, the parameter names whose
-// values the console page masks in its echo (KVTSCL::ConsoleSecretNames).
+// "QuestionId" (a quoted text, empty when no question goes out); texts are escaped character by
+// character, a file's content byte by byte. BeginCLICommand's reply also carries "Echo", the line
+// with its secrets masked (KVTSCL::ConsoleEcho), which the page shows in its transcript for the
+// line typed.
 //
 // Thread-safety: commands run one at a time under the server's mutex; only the busy flag is
 // shared with the report thread (atomic).

@@ -35,6 +35,7 @@
 #include "platform/src/FakeClock.h"
 #include "platform/src/MemoryRemovableMedia.h"
 #include "platform/src/NamedLock.h"
+#include "platform/src/Random.h"
 #include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -67,19 +68,31 @@ protected:
 constexpr char kTrue[] = "{\"ValidSession\" : true,\"RequestStatus\" : 0}";
 constexpr char kFalse[] = "{\"ValidSession\" : false,\"RequestStatus\" : 0}";
 
+// Window numbers as the page makes them.
+constexpr char kW1[] = "0123456789abcdef";
+constexpr char kW2[] = "fedcba9876543210";
+constexpr char kW3[] = "00ff00ff00ff00ff";
+
 TEST_F(Dispatcher, OneWindowOwnsTheSession) {
     EXPECT_EQ(kFalse, Session("ValidateSession"));
     EXPECT_EQ(kFalse, Session("StartApplication")) << "no window id: nothing changes";
-    EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
-    EXPECT_EQ(kFalse, Session("StartApplication", "w2")) << "w1's acceptance is pending";
+    // An empty or malformed window number takes no session: the session stays free for the page.
+    for (const char* malformed : {"", "w1", "0123456789abcde", "0123456789abcdef0",
+                                  "0123456789abcdeg", "0123456789%20bcdef"}) {
+        SCOPED_TRACE(malformed);
+        EXPECT_EQ(kFalse, Body(std::string("/StartApplication.json?PN0=WN&PV0=") + malformed));
+        EXPECT_EQ(kFalse, Body(std::string("/KeepSession.json?PN0=WN&PV0=") + malformed));
+    }
+    EXPECT_EQ(kTrue, Session("StartApplication", kW1));
+    EXPECT_EQ(kFalse, Session("StartApplication", kW2)) << "w1's acceptance is pending";
     EXPECT_EQ(kTrue, Session("ValidateSession"));
     EXPECT_EQ(kFalse, Session("ValidateSession")) << "the validation consumed it";
-    EXPECT_EQ(kFalse, Session("StartApplication", "w2"));
-    EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
+    EXPECT_EQ(kFalse, Session("StartApplication", kW2));
+    EXPECT_EQ(kTrue, Session("StartApplication", kW1));
     EXPECT_EQ(kTrue, Session("ValidateSession"));
 
     EXPECT_EQ("{\"RequestStatus\" : 0}", Body("/ExitApplication.json"));
-    EXPECT_EQ(kTrue, Session("StartApplication", "w3"));
+    EXPECT_EQ(kTrue, Session("StartApplication", kW3));
     EXPECT_EQ(kTrue, Session("ValidateSession"));
 
     KVTCLIENT::SetIgnoreSessionState(true);
@@ -142,7 +155,7 @@ TEST_F(Dispatcher, TwoWindowInterleavings) {
                                      : command == "validate" ? "ValidateSession"
                                      : command == "keep"     ? "KeepSession"
                                                              : "EndSession";
-            const std::string reply = Session(name, first);
+            const std::string reply = Session(name, std::string(16, first == "A" ? 'a' : 'b'));
             if (answer == '-')
                 EXPECT_EQ("{\"RequestStatus\" : 0}", reply);
             else
@@ -498,32 +511,40 @@ TEST_F(Dispatcher, ConsoleCommands) {
             }
             return kind == JobKind::Abort ? 4 : 0;
         });
+        // The question's number: 64 bits of the platform's randomness.
+        Platform::ScriptedRandom random;
+        for (const std::uint32_t byte : {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef})
+            random.Queue(byte);
+        Platform::ScopedServices scope(Platform::ServiceSet{.random = &random});
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
+        // A line comes back with its echo, as the transcript shows it.
         EXPECT_EQ(
-            "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
-            "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"QuestionId\" : 1,"
-            "\"RequestStatus\" : 0}",
+            "{\"Echo\" : \"\\u0064\\u0065\\u006c\\u0065\\u0074\\u0065\",\"ReturnCode\" : 0,"
+            "\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
+            "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\","
+            "\"QuestionId\" : \"0123456789abcdef\",\"RequestStatus\" : 0}",
             Body("/BeginCLICommand.json?PN0=a&PV0=delete"));
         // An answer without the question's number, or with another's, runs nothing.
         const std::string otherQuestion =
             "{\"ReturnCode\" : 1,\"Result\" : 3,\"OutputBuffer\" : \"\",\"ParamOut\" : \"\","
-            "\"QuestionId\" : 0,\"RequestStatus\" : 1,\"RequestError\" : "
+            "\"QuestionId\" : \"\",\"RequestStatus\" : 1,\"RequestError\" : "
             "\"STR_ERROR_CLI_OTHER_QUESTION\"}";
         EXPECT_EQ(otherQuestion, Body("/AbortCLICommand.json"));
         EXPECT_EQ(otherQuestion, Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=2"));
         // The abort's reply says, as every reply does, whether the command asks again.
         EXPECT_EQ(
             "{\"ReturnCode\" : 4,\"Result\" : 0,\"OutputBuffer\" : \"\","
-            "\"ParamOut\" : \"\",\"QuestionId\" : 0,\"RequestStatus\" : 0}",
-            Body("/AbortCLICommand.json?PN0=QID&PV0=1"));
+            "\"ParamOut\" : \"\",\"QuestionId\" : \"\",\"RequestStatus\" : 0}",
+            Body("/AbortCLICommand.json?PN0=QID&PV0=0123456789abcdef"));
         // With no question open neither an abort nor a continue runs anything.
         const std::string noQuestion =
             "{\"ReturnCode\" : 1,\"Result\" : 3,\"OutputBuffer\" : \"\",\"ParamOut\" : \"\","
-            "\"QuestionId\" : 0,\"RequestStatus\" : 1,\"RequestError\" : "
+            "\"QuestionId\" : \"\",\"RequestStatus\" : 1,\"RequestError\" : "
             "\"STR_ERROR_CLI_NO_QUESTION\"}";
+        EXPECT_EQ(noQuestion, Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded&PN1=QID&PV1="
+                                   "0123456789abcdef"));
         EXPECT_EQ(noQuestion,
-                  Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded&PN1=QID&PV1=1"));
-        EXPECT_EQ(noQuestion, Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=1"));
+                  Body("/ContinueCLICommand.json?PN0=a&PV0=y&PN1=QID&PV1=0123456789abcdef"));
         EXPECT_EQ((std::vector<std::pair<JobKind, int>>{{JobKind::Line, 0}, {JobKind::Abort, 6}}),
                   jobs);
         KVTSCL::StopCommandExecutor();
@@ -545,20 +566,24 @@ TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
         const std::string owned = "\"RequestError\" : \"STR_ERROR_CLI_OTHER_WINDOW\"";
         EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PV0=x").find(owned));
-        EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
-        EXPECT_EQ(kTrue, Session("ValidateSession", "w1"));
+        EXPECT_EQ(kTrue, Session("StartApplication", kW1));
+        EXPECT_EQ(kTrue, Session("ValidateSession", kW1));
         // Refused whole: the other window's reason, and no output of the job.
+        const std::string w2 = kW2;
         std::string refusals;
-        for (const char* refused :
-             {"/BeginCLICommand.json?PV0=x", "/BeginCLICommand.json?PV0=x&PN1=WN&PV1=w2",
-              "/ContinueCLICommand.json?PV0=y&PN1=WN&PV1=w2&PN2=QID&PV2=1",
-              "/AbortCLICommand.json?PN0=WN&PV0=w2"})
-            refusals += std::string(">> ") + refused + "\n" + Body(refused) + "\n";
+        for (const std::string& refused :
+             {std::string("/BeginCLICommand.json?PV0=x"),
+              "/BeginCLICommand.json?PV0=x&PN1=WN&PV1=" + w2,
+              "/ContinueCLICommand.json?PV0=y&PN1=WN&PV1=" + w2 + "&PN2=QID&PV2=1",
+              "/AbortCLICommand.json?PN0=WN&PV0=" + w2})
+            refusals += ">> " + refused + "\n" + Body(refused) + "\n";
         kvt::test::ExpectGolden("console_other_windows_refused.txt", refusals);
         EXPECT_EQ(1, jobs);
-        EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PN0=WN&PV0=w1&PV1=x").find(owned));
+        EXPECT_EQ(
+            std::string::npos,
+            Body(std::string("/BeginCLICommand.json?PN0=WN&PV0=") + kW1 + "&PV1=x").find(owned));
         EXPECT_EQ(2, jobs);
-        Session("EndSession", "w1");
+        Session("EndSession", kW1);
         EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PV0=x").find(owned));
         EXPECT_EQ(3, jobs);
         KVTSCL::StopCommandExecutor();

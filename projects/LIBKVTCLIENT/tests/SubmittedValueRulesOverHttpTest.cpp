@@ -37,7 +37,7 @@ std::vector<std::string> HostileValues(const nlohmann::ordered_json& control) {
     const std::string type = Attribute(control, "CONTROL_TYPE");
     const std::string data = Attribute(control, "DATA_TYPE");
     const std::string maximum = Attribute(control, "MAXIMUM_VALUE");
-    const bool secret = IsOneOf(type, {"Password", "SetPassword", "SetPin", "SetPinID"});
+    const bool secret = IsOneOf(type, {"Password", "SetPassword", "SetPin"});
     if (IsOneOf(type, {"Radio", "CheckBox", "Dropdown", "Toggle", "SelectTable", "VertSlider",
                        "RadioDevices", "SingleDeviceSelector", "BootVolumeSelector"}))
         return {"BOGUS"};
@@ -51,7 +51,7 @@ std::vector<std::string> HostileValues(const nlohmann::ordered_json& control) {
             values.push_back(std::to_string(std::stoull(maximum) + 1));
         return values;
     }
-    if (!secret && !IsOneOf(type, {"TextBox", "TextBoxWithPrompt", "File"})) return {};
+    if (!secret && !IsOneOf(type, {"TextBox", "TextBoxWithPrompt", "File", "SetPinID"})) return {};
     std::vector<std::string> values = {"a\x01z"};
     if (type != "File" && !secret)
         values.push_back(

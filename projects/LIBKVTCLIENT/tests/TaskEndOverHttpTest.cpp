@@ -61,7 +61,8 @@ protected:
     // Identify-controller commands the second controller received since the mark: its reads.
     std::size_t ControllerReadsSince(std::uint64_t mark) const {
         std::size_t n = 0;
-        for (const auto& record : machine_->Log().BmicSince(0x11, mark)) n += record.adapter == "ctl2";
+        for (const auto& record : machine_->Log().BmicSince(0x11, mark))
+            n += record.adapter == "ctl2";
         return n;
     }
 };

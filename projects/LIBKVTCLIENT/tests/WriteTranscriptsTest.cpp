@@ -1,7 +1,7 @@
 // Golden transcripts of the writes a user makes from the pages over HTTP on the default simulated
 // machine: each request, the library's reply, the commands that changed the simulated hardware
-// and how its configuration changed. A create (array, then logical drive), a delete, a setting and
-// a setting the controller refuses.
+// and how its configuration changed. A create (array, then logical drive), a delete, the deletes
+// of a controller's last arrays, a setting and a setting the controller refuses.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,21 @@ TEST_F(WriteTranscripts, DeleteLogicalDrive) {
         OpenAndSubmit(transcript, page, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", drives.back(),
                       {{}});
         kvt::test::ExpectGolden("writes_delete_logical_drive.txt", transcript.Text());
+    });
+}
+
+// The second controller's two arrays deleted one after the other: before the last one goes its
+// settings are set to their defaults (63h, 60h, C0h), and the page says so beside its success.
+TEST_F(WriteTranscripts, DeleteTheLastArray) {
+    RunPage([this](PageClient& page) {
+        const std::vector<std::string> controllers = page.Controllers();
+        ASSERT_EQ(2u, controllers.size());
+        const std::vector<std::string> arrays = page.List("TypeLogicalArray", controllers[1]);
+        ASSERT_EQ(2u, arrays.size());
+        Transcript transcript(*machine_);
+        for (const std::string& array : arrays)
+            OpenAndSubmit(transcript, page, "OPERATION_WRITE_DELETE_ARRAY", array, {{}});
+        kvt::test::ExpectGolden("writes_delete_last_array.txt", transcript.Text());
     });
 }
 

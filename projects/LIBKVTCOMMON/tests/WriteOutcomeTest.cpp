@@ -1,5 +1,6 @@
-// What both roads say of a failed write (the partly-done line, logical drives taken back or left,
-// the firmware banks), and the value rules both apply to typed texts.
+// What both roads say of a write (the partly-done line, logical drives taken back or left, the
+// arrays deleted before a failure, the defaults set, a drive's firmware, the firmware banks), and
+// the value rules both apply to typed texts.
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,79 @@ TEST(WriteOutcome, AFailedWriteNamesWhatItDidInOneOrder) {
     partly.SetAttributeFromString("ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK", "3,4");
     partly.SetAttributeFromString("ATTR_NAME_LOGICAL_DRIVES_CREATED", "2");
     partly.SetAttributeFromString("ATTR_NAME_ARRAY_LABEL", "C");
+    KVTCOMMON::NoteDeletedBefore(partly, {"A", "B"}, {"0", "1", "2"});
     EXPECT_EQ((Lines{"STR_ERROR_WRITE_PARTLY_DONE|[STR_PARTLY_DONE_CONTROLLER_DEFAULTS]|"
                      "[STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED]",
                      "STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK|4, 5",
-                     "STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|3|C"}),
-              KVTCOMMON::WhatAFailedWriteDid(partly));
+                     "STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|3|C",
+                     "STR_NOTE_ARRAYS_DELETED_BEFORE_FAILURE|A, B|1, 2, 3"}),
+              KVTCOMMON::WhatAWriteDid(partly));
     // A drive left without its array's name still says it is there.
-    EXPECT_EQ(
-        Lines{"STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|1|?"},
-        KVTCOMMON::WhatAFailedWriteDid(FailedWith({"ATTR_NAME_LOGICAL_DRIVES_CREATED", "0"})));
-    EXPECT_TRUE(KVTCOMMON::WhatAFailedWriteDid(FailedWith({})).empty());
+    EXPECT_EQ(Lines{"STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|1|?"},
+              KVTCOMMON::WhatAWriteDid(FailedWith({"ATTR_NAME_LOGICAL_DRIVES_CREATED", "0"})));
+    EXPECT_TRUE(KVTCOMMON::WhatAWriteDid(FailedWith({})).empty());
+    Core::OperationReturn none = FailedWith({});
+    KVTCOMMON::NoteDeletedBefore(none, {}, {});
+    EXPECT_TRUE(KVTCOMMON::WhatAWriteDid(none).empty());
     // A number the operation did not write as one stays as it came.
     EXPECT_EQ("1, x, 65536", KVTCOMMON::LogicalDriveNumbersShown("0,x,65535"));
+}
+
+// A write names what it did besides what was asked (the defaults before the last volume went, the
+// cache sizes a take-back leaves); a drive flash names the firmware the drive runs, whatever the
+// outcome.
+TEST(WriteOutcome, TheDefaultsAndADrivesFirmwareAreNamed) {
+    Core::OperationReturn deleted("ATTR_VALUE_STATUS_SUCCESS");
+    deleted.SetAttributeFromString("ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED", "true");
+    EXPECT_EQ(Lines{"STR_NOTE_CONTROLLER_DEFAULTS_SET"}, KVTCOMMON::WhatAWriteDid(deleted));
+    // A creation taken back that way does not claim the configuration is as it was.
+    EXPECT_EQ(
+        (Lines{"STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK_SETTINGS_LEFT|1",
+               "STR_NOTE_CONTROLLER_DEFAULTS_SET"}),
+        KVTCOMMON::WhatAWriteDid(FailedWith({"ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK", "0",
+                                             "ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED", "true"})));
+    // Nor one whose cache sizes stay as it set them.
+    Core::OperationReturn cache = FailedWith({"ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK", "2"});
+    EXPECT_FALSE(KVTCOMMON::NoteCacheSizesLeft(cache, "0", "4096", "0", "4096"));
+    EXPECT_FALSE(KVTCOMMON::NoteCacheSizesLeft(cache, "", "4096", "409", "3687"));
+    ASSERT_TRUE(KVTCOMMON::NoteCacheSizesLeft(cache, "0", "4096", "409", "3687"));
+    EXPECT_EQ((Lines{"STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK_SETTINGS_LEFT|3",
+                     "STR_NOTE_CACHE_SIZES_LEFT|409|3687|0|4096"}),
+              KVTCOMMON::WhatAWriteDid(cache));
+
+    struct Case {
+        const char* what;
+        bool succeeded;
+        Lines pairs;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"took it", true, {"ATTR_NAME_DRIVE_FIRMWARE_AFTER", "ZK02"}, "TAKEN|ZK02"},
+        {"took it, a later step failed",
+         false,
+         {"ATTR_NAME_DRIVE_FIRMWARE_AFTER", "ZK02"},
+         "TAKEN|ZK02"},
+        {"refused it", false, {"ATTR_NAME_DRIVE_FIRMWARE_AFTER", "ZK01"}, "NOT_TAKEN|ZK01"},
+        {"holds it for later",
+         true,
+         {"ATTR_NAME_DRIVE_FIRMWARE_AFTER", "ZK01", "ATTR_NAME_DRIVE_FIRMWARE_DEFERRED", "true"},
+         "DEFERRED|ZK01"},
+        {"did not take the deferred image whole",
+         false,
+         {"ATTR_NAME_DRIVE_FIRMWARE_AFTER", "ZK01", "ATTR_NAME_DRIVE_FIRMWARE_DEFERRED", "true"},
+         "NOT_TAKEN|ZK01"},
+        {"not read again", false, {}, "UNKNOWN|ZK01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core::OperationReturn result(c.succeeded ? "ATTR_VALUE_STATUS_SUCCESS"
+                                                 : "ATTR_VALUE_STATUS_FAILURE");
+        result.SetAttributeFromString("ATTR_NAME_DRIVE_FIRMWARE_BEFORE", "ZK01");
+        for (std::size_t k = 0; k + 1 < c.pairs.size(); k += 2)
+            result.SetAttributeFromString(c.pairs[k], c.pairs[k + 1]);
+        EXPECT_EQ(Lines{std::string("STR_NOTE_DRIVE_FIRMWARE_") + c.line},
+                  KVTCOMMON::WhatAWriteDid(result));
+    }
 }
 
 TEST(WriteOutcome, FirmwareBanksAreNamedOnlyWhenTheNextStartDiffers) {

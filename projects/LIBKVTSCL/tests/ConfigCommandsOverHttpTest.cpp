@@ -22,6 +22,7 @@
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -216,6 +217,38 @@ TEST(ConfigCommandsOverHttp, EveryLogicalDriveNamedDeletesEveryArray) {
         EXPECT_EQ(console.Type("ctrl slot=3 ld all delete forced"), 0) << console.Transcript();
         EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
         console.ExpectTranscript("config-delete-every-ld");
+    });
+}
+
+// A delete over several arrays that fails on the second names the first, gone with its three
+// logical drives, whichever way the arrays were named; one that goes through says the settings
+// were set to their defaults before the last array went.
+TEST(ConfigCommandsOverHttp, ADeleteOverSeveralArraysNamesThoseDeletedBeforeItFailed) {
+    kvt::test::InFreshProcess([] {
+        const std::pair<const char*, const char*> lines[] = {
+            {"ctrl slot=3 array all delete forced", "config-delete-arrays-halfway"},
+            {"ctrl slot=3 ld all delete forced", "config-delete-every-ld-halfway"}};
+        for (const auto& [line, golden] : lines) {
+            SCOPED_TRACE(line);
+            kvt::test::InForkedProcess([&] {
+                kvt_test::ConsoleOverHttp console(kDeleteMachine);
+                // Array A's three deletions go through; array B's is refused.
+                console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51).After(3).Times(1));
+                EXPECT_EQ(console.Type(line), 1);
+                EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3),
+                          std::vector<std::string>{"mounted"});
+                console.ExpectTranscript(golden);
+            });
+        }
+        kvt::test::InForkedProcess([] {
+            kvt_test::ConsoleOverHttp console(kDeleteMachine);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type("ctrl slot=3 array all delete forced"), 0);
+            EXPECT_TRUE(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).empty());
+            // The defaults (63h, 60h, C0h) go before the last array's deletion.
+            kvt::test::ExpectGolden("console/config-delete-arrays.txt",
+                                    kvt_test::TranscriptWithWrites(console, mark));
+        });
     });
 }
 

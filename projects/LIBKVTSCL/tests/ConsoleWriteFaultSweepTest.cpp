@@ -1,19 +1,20 @@
 // Writes that fail halfway, swept through the console as a user types them, as the pages' sweep
 // does for the pages' requests and with its machinery (sim/tests/FaultSweepSupport.h): on a small
-// machine (one controller: an array of two logical drives with a spare, and two free drives), a
-// clean run of each write line records the commands it sends to its controller, up to its last
-// state-changing one; then commands of it fail in turn, once each, on the machine as its
-// configuration describes it again. Every state-changing command gets a refusal (its kind
-// rotating along the sequence), and busy to every retry on the lines that ask for it; the reads
-// are sampled, one kind each, rotating: the line reads the whole controller first, and a read of
-// another unit takes the same road (the first read, the first after each write, and others
-// spread over the rest; KVT_SWEEP_EVERY_KIND=1 tries every distinct read with every kind, and
-// KVT_SWEEP_VERBOSE=1 prints each trial). A busy answered once and a reply cut short take a
-// success's road here, as the pages' sweep shows. Each trial must end with the configuration as
-// it was (unchanged) or as the clean run left it (complete), or the line must say what was done
-// (named); never a success over a state that is not the line's, never a failure over a finished
-// write unnamed. The sweep prints trials / unchanged / complete / named-partial / wrong and fails
-// on any wrong.
+// machine (one controller: an array of two logical drives with a spare, and two free drives; for
+// the lines over several arrays a second array on those two, for a create with caching no
+// logical drive and the whole cache writing), a clean run of each write line
+// records the commands it sends to its controller, up to its last state-changing one; then commands
+// of it fail in turn, once each, on the machine as its configuration describes it again. Every
+// state-changing command gets a refusal (its kind rotating along the sequence), and busy to every
+// retry on the lines that ask for it; the reads are sampled, one kind each, rotating: the line
+// reads the whole controller first, and a read of another unit takes the same road (the first read,
+// the first after each write, and others spread over the rest; KVT_SWEEP_EVERY_KIND=1 tries every
+// distinct read with every kind, and KVT_SWEEP_VERBOSE=1 prints each trial). A busy answered once
+// and a reply cut short take a success's road here, as the pages' sweep shows. Each trial must end
+// with the configuration as it was (unchanged) or as the clean run left it (complete), or the line
+// must say what was done (named); never a success over a state that is not the line's, never a
+// failure over a finished write unnamed. The sweep prints trials / unchanged / complete /
+// named-partial / wrong and fails on any wrong.
 //
 // One process per line: the machine is put back between the trials in place (its controller
 // object stays, so the platform's handles stay good), and the clean run follows one run of the
@@ -39,6 +40,11 @@
 namespace {
 
 constexpr char kSweepMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep.json";
+// The same controller with a second array: the lines over several arrays.
+constexpr char kTwoArraysMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-arrays.json";
+// The same controller without logical drives, its whole cache writing: a create with caching
+// (the first logical drive sets the controller's defaults, its cache split among them).
+constexpr char kCacheSplitMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep-cache.json";
 // Each line reads the whole controller first: its reads are sampled (SweepTrials).
 constexpr std::size_t kReadBudget = 8;
 
@@ -47,6 +53,7 @@ struct ConsoleSweepLine {
     const char* line;
     // Busy to every retry is tried on each of its state-changing commands too.
     bool persistentBusy = false;
+    const char* machine = kSweepMachine;
 };
 
 const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
@@ -68,28 +75,47 @@ const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
         {"extend logical drive", "ctrl slot=3 ld 2 modify size=max forced"},
         {"drive write cache", "ctrl slot=3 modify drivewritecache=enable forced"},
         {"controller flash", "ctrl slot=3 flash file=ra840.bin forced", true},
+        {"drive flash", "ctrl slot=3 pd 1I:1:5 flash file=drive.bin mode=7 forced"},
+        {"delete every array", "ctrl slot=3 array all delete forced", false, kTwoArraysMachine},
+        {"delete every logical drive", "ctrl slot=3 ld all delete forced", false,
+         kTwoArraysMachine},
+        {"create with cache settings",
+         "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1 size=1024 caching=enable", false,
+         kCacheSplitMachine},
     };
     return lines;
 }
 
 // What the console says when it names what a failed write did (the catalogue's words for the
-// pages' partly-done facts).
-const char* const kNamedTexts[] = {"The operation stopped halfway.", "could not be deleted again",
-                                   "from one ROM bank"};
+// pages' partly-done facts, the arrays a command deleted before it failed, what a flashed drive
+// runs, the settings a take-back leaves).
+const char* const kNamedTexts[] = {"The operation stopped halfway.",
+                                   "could not be deleted again",
+                                   "from one ROM bank",
+                                   "Before this failure, array(s)",
+                                   "The drive took the new image",
+                                   "The drive did not take",
+                                   "whether it took the image is not known",
+                                   "The controller's cache stays at",
+                                   "Before its last logical drive was deleted"};
 
-// The controller image the flash line writes: another version of the controller's model.
-void WriteSweepImage() {
+// The images the flash lines write: another version of the controller's model, and of the
+// drives' (two segments of the default size).
+void WriteSweepImages() {
     sim::FirmwareImage image;
     image.model = "ZK RA-840";
     image.version = "2.20";
     kvt_test::WorkingFolder::Write("ra840.bin", sim::BuildFirmwareImage(image, 40000));
+    image.model = "ZK SAS10K 600";
+    image.version = "ZK02";
+    kvt_test::WorkingFolder::Write("drive.bin", sim::BuildFirmwareImage(image, 60000));
 }
 
 // The machine as its configuration describes it again (the controller object stays, so the
 // platform's handles to it stay good) and the operating system's disks read again; the console
 // reads the controller again for the next line.
-void RestoreSweepMachine(kvt_test::ConsoleOverHttp& console) {
-    sim::LoadResult fresh = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + kSweepMachine);
+void RestoreSweepMachine(kvt_test::ConsoleOverHttp& console, const char* machine) {
+    sim::LoadResult fresh = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/" + machine);
     ASSERT_TRUE(fresh.ok()) << fresh.error;
     std::unique_ptr<sim::Controller> controller;
     fresh.machine->Modify([&](sim::Hardware& hw) { controller = std::move(hw.controllers.at(0)); });
@@ -106,12 +132,12 @@ TEST_P(ConsoleWriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNa
     const ConsoleSweepLine& write = ConsoleSweepLines().at(GetParam());
     kvt::test::InFreshProcess([&] {
         kvt_test::WorkingFolder working;
-        WriteSweepImage();
-        kvt_test::ConsoleOverHttp console(kSweepMachine);
+        WriteSweepImages();
+        kvt_test::ConsoleOverHttp console(write.machine);
         // Once before the clean run, so that it meets the console as every trial does: after
         // a write of the same line (the console reads the controller again then).
         console.Type(write.line);
-        RestoreSweepMachine(console);
+        RestoreSweepMachine(console, write.machine);
         const std::vector<std::string> start = simtest::SweepMachineState(console.Machine());
         const std::uint64_t mark = console.Machine().Log().Mark();
         ASSERT_EQ(0, console.Type(write.line)) << console.Transcript();
@@ -125,7 +151,7 @@ TEST_P(ConsoleWriteFaultSweep, EveryFailedCommandLeavesTheConfigurationWholeOrNa
         sampling.refusalsOnly = true;
         sampling.readBudget = kReadBudget;
         for (const simtest::SweepTrial& trial : simtest::SweepTrials(run, sampling)) {
-            RestoreSweepMachine(console);
+            RestoreSweepMachine(console, write.machine);
             const std::vector<std::string> before = simtest::SweepMachineState(console.Machine());
             console.Machine().Inject(simtest::SweepFault(run, trial));
             const std::size_t from = console.Transcript().size();

@@ -404,13 +404,16 @@ std::size_t HeldLogicalDrives(sim::Machine& machine) {
 // A later step of the creation fails (the operation's label write, the console's own cache step
 // after it): the new drive goes again with the array made for it, and the console says so; the
 // same line typed again makes the one drive. A deletion the controller refuses too leaves the
-// drive, named with its array.
+// drive, named with its array. On a controller without logical drives, whose first one set its
+// settings to their defaults (its whole-write cache to 10% read), the take-back says they stay
+// so (deleting its last logical drive sets them again).
 TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
     const struct {
         const char* name;
         std::vector<sim::FaultRule> faults;
         const char* golden;  // what the console says
         std::size_t held;
+        const char* machine = kTakeBackMachine;
     } cases[] = {
         {"label refused",
          {sim::Fault::Reject().OnBmic(0x57).Times(1)},
@@ -424,12 +427,17 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
          {sim::Fault::Reject().OnBmic(0x57).Times(1), sim::Fault::Reject().OnBmic(0x51).After(1)},
          "create-later-step-deletion-refused",
          3},
+        {"cache step refused on a controller without logical drives",
+         {sim::Fault::Reject().OnBmic(0xC0).After(2).Times(1)},
+         "create-later-step-first-drive-defaults-left",
+         0,
+         "projects/LIBKVTSCL/tests/configs/write-sweep-cache.json"},
     };
     kvt::test::InFreshProcess([&] {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
-                kvt_test::ConsoleOverHttp console(kTakeBackMachine);
+                kvt_test::ConsoleOverHttp console(c.machine);
                 // A label the pages refuse makes no array and sends nothing.
                 if (&c == &cases[0]) {
                     kvt_test::ExpectNothingSent(console,

@@ -114,19 +114,33 @@ TEST_F(FileImageTest, TheFileIsMeasuredBeforeItIsRead) {
     EXPECT_EQ(FileImage::Open(Write("empty", {})).GetOpening(), FileImage::Opening::Empty);
 }
 
-TEST_F(FileImageTest, ATableOrSegmentOutsideTheImageIsRefused) {
+// A table that names bytes outside the image, or the same bytes twice, is not unpacked; read in
+// two steps the file is refused whole (Layout) while the size it would unpack to is known. A
+// file with no table inside it, or whose segments hold no byte, is its own image.
+TEST_F(FileImageTest, ATableOutsideTheImageOrNamingBytesTwiceIsRefused) {
+    using Layout = FileImage::Layout;
     struct Case {
         const char* what;
         Bytes bytes;
+        Layout layout;
+        std::uint64_t unpacksTo;
     };
     const Case cases[] = {
-        {"a segment ends a byte past the total size", Image(200, 200, 2, {{150, 10}, {181, 20}})},
-        {"a segment ends past the bytes read", Image(200, 1000, 1, {{150, 100}})},
-        {"start + length wraps in 32 bits", Image(200, 200, 1, {{0xFFFFFFF0u, 0x20}})},
-        {"60 bytes counting 0x0CCCCCCD segments", Image(60, 60, 0x0CCCCCCDu, {})},
-        {"a table past the end", Image(200, 200, 7, {{150, 10}})},
-        {"no segments", Image(200, 200, 0, {})},
-        {"segments of no bytes", Image(200, 200, 1, {{150, 0}})},
+        {"a segment ends a byte past the total size", Image(200, 200, 2, {{150, 10}, {181, 20}}),
+         Layout::SegmentsOutside, 30},
+        {"start + length wraps in 32 bits", Image(200, 200, 1, {{0xFFFFFFF0u, 0x20}}),
+         Layout::SegmentsOutside, 0x20},
+        {"two segments share a byte", Image(200, 200, 2, {{150, 10}, {140, 11}}),
+         Layout::SegmentsOverlap, 21},
+        {"one segment named three times", Image(200, 200, 3, {{100, 50}, {100, 50}, {100, 50}}),
+         Layout::SegmentsOverlap, 150},
+        {"a segment ends past the bytes read", Image(200, 1000, 1, {{150, 100}}), Layout::Whole,
+         200},
+        {"60 bytes counting 0x0CCCCCCD segments", Image(60, 60, 0x0CCCCCCDu, {}), Layout::Whole,
+         60},
+        {"a table past the end", Image(200, 200, 7, {{150, 10}}), Layout::Whole, 200},
+        {"no segments", Image(200, 200, 0, {}), Layout::Whole, 200},
+        {"segments of no bytes", Image(200, 200, 2, {{150, 0}, {150, 0}}), Layout::Whole, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,12 +148,22 @@ TEST_F(FileImageTest, ATableOrSegmentOutsideTheImageIsRefused) {
         ASSERT_TRUE(image.IsValid());
         EXPECT_FALSE(image.UnpackSegments());
         EXPECT_EQ(Bytes(image.Bytes(), image.Bytes() + image.ByteCount()), c.bytes);
-        // Read in two steps, such an image is the whole file.
         FileImage read = FileImage::Open(Write("fw.bin", c.bytes));
         ASSERT_TRUE(read.ReadLayout());
-        ASSERT_TRUE(read.ReadImage());
-        EXPECT_EQ(Bytes(read.Bytes(), read.Bytes() + read.ByteCount()), c.bytes);
+        EXPECT_EQ(read.GetLayout(), c.layout);
+        EXPECT_EQ(read.ImageSize(), c.unpacksTo);
+        EXPECT_EQ(read.ReadImage(), c.layout == Layout::Whole);
+        if (c.layout == Layout::Whole)
+            EXPECT_EQ(Bytes(read.Bytes(), read.Bytes() + read.ByteCount()), c.bytes);
+        else
+            EXPECT_EQ(read.Bytes(), nullptr);
     }
+    // Segments that touch without sharing a byte are the image.
+    FileImage touching =
+        FileImage::Open(Write("fw.bin", Image(200, 200, 2, {{150, 10}, {140, 10}})));
+    ASSERT_TRUE(touching.ReadLayout());
+    EXPECT_EQ(touching.GetLayout(), Layout::Segments);
+    EXPECT_TRUE(touching.ReadImage());
     // Segmented means: longer than the header, @56 its length, the table inside.
     EXPECT_FALSE(FileImage(Write("a", Image(200, 199, 1, {}))).IsSegmented());
     EXPECT_FALSE(FileImage(Write("b", Image(200, 200, 7, {}))).IsSegmented());

@@ -272,6 +272,35 @@ TEST(FlashCommandOverHttp, ADriveFlashWaitsForTheDriveBeforeItsRequery) {
     });
 }
 
+// A drive image the drive refuses (cut short, its header alone, made for another model) and a
+// flash whose second piece the drive refuses: each is said to have failed and to have left the
+// drive running the firmware it had; the drive is read again after each.
+TEST(FlashCommandOverHttp, ADriveFlashSaysWhatTheDriveRunsWhenItFails) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        sim::FirmwareImage image;
+        image.model = "ZK SAS10K 600";
+        image.version = "ZK02";
+        const Bytes good = sim::BuildFirmwareImage(image, 60000);
+        kvt_test::WorkingFolder::Write("short.bin", Bytes(good.begin(), good.begin() + 40000));
+        kvt_test::WorkingFolder::Write(
+            "header.bin", Bytes(good.begin(), good.begin() + sim::kFirmwareImageHeader));
+        image.model = "ZK SAS15K 1.2T";
+        kvt_test::WorkingFolder::Write("other.bin", sim::BuildFirmwareImage(image, 60000));
+        kvt_test::WorkingFolder::Write("good.bin", good);
+        kvt_test::ConsoleOverHttp console;
+        for (const char* file : {"short.bin", "header.bin", "other.bin"}) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(
+                console.Type(std::string("ctrl slot=3 pd 1I:1:1 flash mode=7 forced file=") + file),
+                1);
+        }
+        console.Machine().Inject(sim::Fault::Reject().OnScsi(0x3B).After(1).Times(1));
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash mode=7 forced file=good.bin"), 1);
+        console.ExpectTranscript("flash-drive-refused");
+    });
+}
+
 // What this process has read through system calls so far (/proc/self/io rchar): files, and the
 // sockets of the console's requests.
 std::uint64_t BytesReadSoFar() {
@@ -332,15 +361,25 @@ std::uint64_t MemoryFigure(const char* name) {
 void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+// How far the peak since ResetPeakMemory rose above before (0 when the work gave memory back).
+std::uint64_t PeakGrowthOver(std::uint64_t before) {
+    const std::uint64_t peak = MemoryFigure("VmHWM:");
+    return peak > before ? peak - before : 0;
+}
+
+// Freed blocks are held back by the address sanitizer's quarantine: not in a process that
+// measures its memory (set before the fresh process starts).
+void WithoutQuarantine() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+}
 
 // A good image of 60 MiB that is mostly a hole flashes (validated, then flashed twice) while the
 // process grows by less than the image: the console reads only the bytes the file holds, into one
 // block, and the controller keeps no copy of what it collects.
 TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
-    // Freed blocks are held back by the address sanitizer's quarantine: not here.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS",
-             (std::string(options ? options : "") + ":quarantine_size_mb=0").c_str(), 1);
+    WithoutQuarantine();
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder folder;
         constexpr std::uint64_t kPayload = 60u << 20;
@@ -360,12 +399,59 @@ TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
         const std::uint64_t before = MemoryFigure("VmRSS:");
         ResetPeakMemory();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=sparse.bin"), 0);
-        const std::uint64_t grown = MemoryFigure("VmHWM:") - before;
+        const std::uint64_t grown = PeakGrowthOver(before);
         EXPECT_LT(grown, kPayload) << "grew by " << grown;
         console.Type("rescan");
         console.Type("ctrl slot=3 show ofaready");
         // Done, and validated as version 2.30.
         console.ExpectTranscript("flash-sparse");
+    });
+}
+
+// A segmented file whose table names the same megabyte 2,000 times would unpack to 2,000 MiB:
+// it is refused by the size it unpacks to (the target's limit named) with no more memory than
+// the file, and nothing paused or sent; a table that names bytes twice within the limit, or bytes
+// past the file's end, is refused too.
+TEST(FlashCommandOverHttp, ASegmentTableIsCheckedBeforeTheImageIsHeld) {
+    WithoutQuarantine();
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder folder;
+        constexpr std::uint32_t kFileBytes = 1u << 20;
+        // The header names the file's size and the table its segments (@4 start, @8 length).
+        const auto segmented = [](std::uint32_t count, std::uint32_t start, std::uint32_t length) {
+            Bytes bytes(kFileBytes, 0x5A);
+            Common::PutLe32(bytes, 56, kFileBytes);
+            Common::PutLe32(bytes, 68, count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Common::PutLe32(bytes, 76 + 20 * i + 4, start);
+                Common::PutLe32(bytes, 76 + 20 * i + 8, length);
+            }
+            return bytes;
+        };
+        kvt_test::WorkingFolder::Write("repeated.bin", segmented(2000, 0, kFileBytes));
+        kvt_test::WorkingFolder::Write("twice.bin", segmented(2, 65536, 4096));
+        kvt_test::WorkingFolder::Write("past.bin", segmented(1, kFileBytes - 10, 11));
+        kvt_test::ConsoleOverHttp console;
+        // Each target's flash taken once first: what its first use sets up is no image's.
+        for (const char* line : {"ctrl slot=3 flash file=past.bin",
+                                 "ctrl slot=3 pd 1I:1:1 flash file=past.bin mode=7 forced"})
+            EXPECT_EQ(console.Type(line), 1);
+        for (const char* line : {
+                 "ctrl slot=3 flash file=repeated.bin",
+                 "ctrl slot=3 pd 1I:1:1 flash file=repeated.bin mode=7 forced",
+                 "ctrl slot=3 flash file=twice.bin",
+                 "ctrl slot=3 flash file=past.bin",
+             }) {
+            SCOPED_TRACE(line);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            const std::uint64_t before = MemoryFigure("VmRSS:");
+            ResetPeakMemory();
+            EXPECT_EQ(console.Type(line), 1);
+            const std::uint64_t grown = PeakGrowthOver(before);
+            EXPECT_LT(grown, 2 * kFileBytes) << "grew by " << grown;
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+        }
+        console.ExpectTranscript("flash-segment-tables");
     });
 }
 

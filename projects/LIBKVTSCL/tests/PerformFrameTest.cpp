@@ -6,10 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -193,6 +195,40 @@ TEST_F(PerformFrame, RunTakesTheControllersLockForTheRunOnly) {
     EXPECT_EQ(write->ArgumentCount(), 0u);
     EXPECT_EQ(Output(), std::string("deciding\n") + kGenericError);
     EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
+}
+
+// A hold keeps the controller a run of its thread takes until the hold ends, as a console line
+// keeps it from its first write to its take-back: another thread's run for it meanwhile is refused
+// busy and runs nothing, the holder's next runs go on, a hold inside it ends nothing; once the
+// hold has ended the other thread's run goes on.
+TEST_F(PerformFrame, AHoldKeepsTheControllerUntilItEnds) {
+    const Common::shared_ptr<ScriptedOperation> write(
+        new ScriptedOperation("OPERATION_TEST_WRITE", "ATTR_VALUE_STATUS_SUCCESS"));
+    const Ptr device(new OfferingDevice({write}));
+    device->SetAttributeFromString("ATTR_NAME_UNIQUE_ID", "AC:HELD");
+    const auto runElsewhere = [&] {
+        Common::OutputStreamToBuffer out;
+        std::thread([&] { ChoosingOp(CLIPrinter(&out, true), write, true).Run(device); }).join();
+        return out.GetString();
+    };
+    const std::string refused =
+        "deciding\n\nError: Controller busy with another request, nothing sent\n\n";
+    {
+        const KVTCOMMON::ControllerHold hold;
+        EXPECT_EQ(runElsewhere(), "deciding\n") << "nothing held before the first run";
+        EXPECT_EQ(write->runs, 1);
+        ChoosingOp(printer_, write, true).Run(device);
+        EXPECT_EQ(write->runs, 2);
+        EXPECT_EQ(runElsewhere(), refused);
+        EXPECT_EQ(write->runs, 2);
+        ChoosingOp(printer_, write, true).Run(device);
+        EXPECT_EQ(write->runs, 3);
+        { const KVTCOMMON::ControllerHold inner; }
+        EXPECT_EQ(runElsewhere(), refused);
+        EXPECT_EQ(write->runs, 3);
+    }
+    EXPECT_EQ(runElsewhere(), "deciding\n");
+    EXPECT_EQ(write->runs, 4);
 }
 
 // The clear goes first and runs at once, forced only when asked; a delete is handed to Run.

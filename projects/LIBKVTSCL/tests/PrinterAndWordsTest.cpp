@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/SecretNames.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
@@ -248,26 +249,51 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         {"curpassword=a spassword=b ctrlpassword=c",
          "curpassword=******** spassword=******** ctrlpassword=********"},
         {"password= ldl=Secret question=Q file=k", "password= ldl=Secret question=Q file=k"},
+        // Joined by a colon, misspelt, or with the value as the next word.
+        {"ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
+         "ctrl slot=3 login user=crypto password:********"},
+        {"enablesedencryption MASTERKEY:Sed!Key masterkeyidentifier=sedkey01",
+         "enablesedencryption MASTERKEY:******** masterkeyidentifier=sedkey01"},
+        {"login pasword=Abc passwrd=Def psd=Ghi foreignmasterky=Jkl anwser=Mno",
+         "login pasword=******** passwrd=******** psd=******** foreignmasterky=******** "
+         "anwser=********"},
+        {"login mypwd=a old-key=b user_pass=c",
+         "login mypwd=******** old-key=******** user_pass=********"},
+        {"login password Abc forced", "login password ******** forced"},
+        {"login PASSWORD;Abc passwordDef psid-XY12",
+         "login PASSWORD;******** password******** psid-********"},
+        {"login password= Abc user=crypto", "login password= ******** user=crypto"},
+        // Words of the engine's own stay: drive lists, identifiers, settings.
+        {"ctrl slot=3 pd cn0:1:3 sedtakeownership drives=cn0:1:3,cn0:1:4",
+         "ctrl slot=3 pd cn0:1:3 sedtakeownership drives=cn0:1:3,cn0:1:4"},
+        {"modify masterkeyidentifier=id1 keymanagerauthentication=on size=max",
+         "modify masterkeyidentifier=id1 keymanagerauthentication=on size=max"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(MaskSecretValues(c.line), c.masked);
     }
+    // The values themselves, for the guard on what the line prints.
+    EXPECT_EQ((std::vector<std::string>{"Rel6Colon-Zz", "Abc"}),
+              SecretValues("login password:Rel6Colon-Zz user=crypto passwrd Abc"));
 }
 
-// The page masks its echo with these names: each one's value is one the engine masks too, in any
-// letter case, and a name the engine leaves alone is not among them.
-TEST(Vocabulary, TheSecretNamesAreTheOnesMasked) {
-    const std::vector<std::string> names = SecretParameterNames();
-    for (const char* name : {"password", "masterkey", "psid", "answer", "mk", "nmk", "fmk"})
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-    for (const std::string& name : names) {
+// Every secret word of the one list, and its short forms, is masked in any letter case; the
+// words that only look alike are the engine's own.
+TEST(Vocabulary, TheSecretWordsAreTheOnesMasked) {
+    std::vector<std::string> words;
+    for (const std::string_view word : KVTCOMMON::SecretWords()) words.emplace_back(word);
+    for (const char* name : {"password", "masterkey", "psid", "answer"})
+        EXPECT_NE(std::find(words.begin(), words.end(), name), words.end()) << name;
+    for (const char* shortForm : {"mk", "nmk", "fmk", "rfmk"}) words.emplace_back(shortForm);
+    for (const std::string& name : words) {
         SCOPED_TRACE(name);
+        EXPECT_TRUE(IsSecretParameter(ExpandAbbreviations(name)));
         EXPECT_EQ(MaskSecretValues(name + "=v " + Common::ToUpper(name) + "=w"),
                   name + "=******** " + Common::ToUpper(name) + "=********");
     }
-    for (const char* name : {"question", "ldl", "mki", "user"})
-        EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const char* name : {"question", "ldl", "mki", "user", "masterkeyidentifier"})
+        EXPECT_FALSE(IsSecretParameter(ExpandAbbreviations(name))) << name;
 }
 
 TEST(Vocabulary, WordListsAndGroups) {

@@ -163,6 +163,9 @@ private:
     // What a RAID controller's drive reports beyond the shared fields: paths, encryption, PCIe,
     // health, sanitize, native block size, self-encryption and foreign key identifiers.
     bool ControllerDriveExtras(const json& j, const std::string& at, Drive& d);
+    // A self-encrypting drive's secrets ("psid", "foreignKey"), kept as salted hashes in the
+    // controller's managed-SED state under the drive's index, never as text.
+    bool DriveSecrets(const json& j, const std::string& at, const Drive& d, ManagedSedState& m);
     bool CageExpanders(const std::string& path, Controller& c, std::uint8_t adapterNo,
                        std::uint16_t& nextIndex);
     bool DrivesFitTheirEnclosures(const std::string& path, const Controller& c);

@@ -2,6 +2,8 @@
 // "<port>:<box>:<bay>" location of a controller's drive, lists of bays, and a controller's drives
 // with their indexes.
 
+#include <string.h>
+
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -199,6 +201,68 @@ bool Compiler::ParseBay(const std::string& text, Drive& d) {
     return true;
 }
 
+namespace {
+
+// The copy of a secret read from the configuration, overwritten once its hash is made.
+void WipeConfiguredSecret(std::string& text) {
+    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+// Two hexadecimal digits per byte, as a remote key manager's key is given; false for any other
+// character.
+bool DecodeHexKey(const std::string& digits, std::string& bytes) {
+    const auto nibble = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    bytes.clear();
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const int high = nibble(digits[i]), low = nibble(digits[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The PSID revert (E8h 07h) and the import of a foreign drive (0Ah) check their 32-byte fields
+// against these hashes; each drive's salt is its own.
+bool Compiler::DriveSecrets(const json& j, const std::string& at, const Drive& d,
+                            ManagedSedState& m) {
+    constexpr std::uint32_t kSelfEncrypting = 0x1u, kForeign = 1u << 12, kUnderRemote = 1u << 18;
+    const std::uint64_t salt = 0x5ED0000u + d.index;
+    std::string text;
+    if (r_.Has(j, "psid")) {
+        if (!r_.AsciiText(j, at, "psid", text, false, 32)) return false;
+        const bool fits = text.size() >= 8 && (d.featureFlags & kSelfEncrypting) != 0;
+        if (fits) m.psids[d.index] = *ManagedSedState::Secret(text, salt);
+        WipeConfiguredSecret(text);
+        if (!fits)
+            return r_.Fail(Reader::At(at, "psid"),
+                           "a self-encrypting drive's PSID of 8 to 32 characters");
+    }
+    if (r_.Has(j, "foreignKey")) {
+        if (!r_.AsciiText(j, at, "foreignKey", text, false, 64)) return false;
+        std::string key;
+        const bool remote = (d.featureFlags & kUnderRemote) != 0;
+        const bool fits =
+            (d.featureFlags & kForeign) != 0 && !text.empty() &&
+            (remote ? text.size() == 64 && DecodeHexKey(text, key) : (key = text).size() <= 32);
+        if (fits) m.foreignKeys[d.index] = *ManagedSedState::Secret(key, salt);
+        WipeConfiguredSecret(text);
+        WipeConfiguredSecret(key);
+        if (!fits)
+            return r_.Fail(Reader::At(at, "foreignKey"),
+                           "a foreign drive's master key: up to 32 characters, or 64 hexadecimal "
+                           "digits for a drive used under remote key management");
+    }
+    return true;
+}
+
 bool Compiler::DriveList(const json& j, const std::string& at,
                          const std::map<std::string, Drive*>& byLocation,
                          std::vector<std::uint16_t>& out) {
@@ -266,6 +330,8 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "powerCycles",
                         "foreignKeyId",
                         "resetForeignKeyId",
+                        "psid",
+                        "foreignKey",
                         "nativeBlock",
                         "sed",
                         "sanitize",
@@ -296,7 +362,8 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
         if (!indexes.insert(d->index).second)
             return r_.Fail(Reader::At(at, "index"), "drive index used twice");
         if (!DriveCommon(dj, at, *d, adapterNo, d->index, c.id)) return false;
-        if (!ControllerDriveExtras(dj, at, *d)) return false;
+        if (!ControllerDriveExtras(dj, at, *d) || !DriveSecrets(dj, at, *d, c.managedSed))
+            return false;
         byLocation[d->location] = d.get();
         c.drives.push_back(std::move(d));
     }

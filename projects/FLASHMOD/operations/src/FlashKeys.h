@@ -54,6 +54,11 @@ KVT_FLASH_KEY(ATTR_NAME_OPERATION_RETURN_LIST)
 KVT_FLASH_KEY(ATTR_NAME_RESCAN_DELAY)
 KVT_FLASH_KEY(ATTR_NAME_RESET_SEP)
 KVT_FLASH_KEY(ATTR_NAME_WAIT_UNTIL_READY)
+// What a drive flash left the drive running: the revision it reported before, the one it reports
+// after (absent when it could not be read), and whether it holds the image for a later activation.
+KVT_FLASH_KEY(ATTR_NAME_DRIVE_FIRMWARE_BEFORE)
+KVT_FLASH_KEY(ATTR_NAME_DRIVE_FIRMWARE_AFTER)
+KVT_FLASH_KEY(ATTR_NAME_DRIVE_FIRMWARE_DEFERRED)
 
 // Attribute values.
 KVT_FLASH_KEY(ATTR_VALUE_ABORT_FAILURE_REASON_CANNOT_ABORT)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -64,13 +65,22 @@ ControllerRuns& Runs() {
     return *runs;
 }
 
-// Holds a controller for one run.
+// What the outermost ControllerHold of this thread keeps; none without a hold.
+thread_local std::vector<std::string>* t_controllersHeld = nullptr;
+
+// Holds a controller for one run, and for the thread's hold when there is one.
 class ControllerRun {
 public:
     explicit ControllerRun(const Common::shared_ptr<Core::Device>& device) {
         const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
         if (controller) key_ = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         taken_ = Runs().Take(key_);
+        // Taken once more for the hold, which gives it back when it ends.
+        if (taken_ && !key_.empty() && t_controllersHeld != nullptr &&
+            std::find(t_controllersHeld->begin(), t_controllersHeld->end(), key_) ==
+                t_controllersHeld->end() &&
+            Runs().Take(key_))
+            t_controllersHeld->push_back(key_);
     }
     ~ControllerRun() {
         if (taken_) Runs().Give(key_);
@@ -92,6 +102,18 @@ PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std:
 }
 
 }  // namespace
+
+ControllerHold::ControllerHold() {
+    if (t_controllersHeld != nullptr) return;
+    t_controllersHeld = &kept_;
+    outermost_ = true;
+}
+
+ControllerHold::~ControllerHold() {
+    if (!outermost_) return;
+    t_controllersHeld = nullptr;
+    for (const std::string& key : kept_) Runs().Give(key);
+}
 
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
                                             const std::string& operationName,
@@ -218,6 +240,7 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         operation->SetAttribute(static_cast<Core::DeviceOperation::EnAction>(tagged.action),
                                 tagged.name, Core::AttributeValue(tagged.value));
     PerformResult run;
+    run.ran = true;
     const std::uint64_t busyBefore = Interface::SysMod::BusyRetriesRanOut();
     run.result = device->PerformOperation(operation);
     const bool stayedBusy = Interface::SysMod::BusyRetriesRanOut() != busyBefore;

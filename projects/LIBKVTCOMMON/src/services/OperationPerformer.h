@@ -6,8 +6,8 @@
 // 2. the device's controller must not be in another run of this process (the page's and the
 //    console's writes each work on a tree of their own, side by side, and one controller's
 //    commands must not interleave): else Failed with kControllerBusyFailureReason, nothing sent;
-//    the run holds the controller until it returns (a run inside a run on the same thread is
-//    let through);
+//    the run holds the controller until it returns, or while a ControllerHold of its thread
+//    lives until the hold ends (a run inside a run, or held, on the same thread is let through);
 //    LockController: this process must be allowed to change the device's controller (the lock
 //    other processes see); refused: not run (ControllerLocked);
 // 3. ReenumerateBefore (the caller's pending reenumeration, if any);
@@ -53,8 +53,16 @@
 // layer replaces them with its device manager's. Values are never logged (they may carry
 // passwords).
 //
+// ControllerHold: a caller whose one request is several runs (a console line: its steps, their
+// take-back) holds the controllers its runs take for the whole request. While a hold lives on a
+// thread, each controller a Perform on that thread takes stays taken by the thread when the run
+// returns, until the hold ends: another thread's run for it is refused busy, nothing sent, and
+// the holder's next runs go on. Nobody waits for a held controller. A hold inside a hold on the
+// same thread keeps nothing of its own: the outer one keeps everything until it ends.
+//
 // Thread-safety: one Perform at a time per performer; the device model takes its own locks, and
-// one mutex guards the controllers in a run, held only to look at them.
+// one mutex guards the controllers in a run, held only to look at them. A hold belongs to the
+// thread that made it, and ends on it.
 #pragma once
 
 #include <cstdint>
@@ -141,12 +149,28 @@ struct PerformRequest {
 struct PerformResult {
     enum class Outcome { NotRun, ControllerLocked, NoStatus, Succeeded, Failed };
     Outcome outcome = Outcome::NotRun;
+    // The operation ran on the device (false: refused before, nothing sent: not run, the
+    // controller locked or busy).
+    bool ran = false;
     // NotRun: why.
     OperationAvailability availability;
     // What the operation answered (when it ran).
     Core::OperationReturn result;
     // Failed: see step 8 above.
     std::string failureReason;
+};
+
+class ControllerHold {
+public:
+    ControllerHold();
+    ~ControllerHold();
+    ControllerHold(const ControllerHold&) = delete;
+    ControllerHold& operator=(const ControllerHold&) = delete;
+
+private:
+    // The unique ids of the controllers kept (the outermost hold of its thread only).
+    std::vector<std::string> kept_;
+    bool outermost_ = false;
 };
 
 class OperationPerformer {

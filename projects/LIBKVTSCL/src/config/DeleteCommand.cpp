@@ -12,9 +12,11 @@
 // forced only then ("forced" answers the questions, nothing more).
 
 #include <string>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
@@ -24,6 +26,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/DeleteOp.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
@@ -32,6 +35,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/OperationReturn.h"
 
 namespace {
 
@@ -264,11 +268,57 @@ bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
     return true;
 }
 
-// Each target deleted in turn after its questions; the first error stops the rest.
+// What one target of a command over several is, for a failure after it to name: an array's
+// label and the numbers of its logical drives, as the user saw them before any target went (a
+// deletion renames the arrays after it).
+struct DeletedTarget {
+    std::string label;
+    std::vector<std::string> logicalDrives;
+};
+
+DeletedTarget DescribeDeleteTarget(const DevicePtr& target) {
+    DeletedTarget described;
+    if (!target || !IsDeviceType(target, kArrayType)) return described;
+    described.label = target->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
+    for (const DevicePtr& drive : DevicesOfTypeAtOrBelow(target, kLogicalDriveType))
+        described.logicalDrives.push_back(drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
+    return described;
+}
+
+// The arrays deleted so far, added to a failed outcome (or said on their own after a refusal):
+// the one text both roads give for what a write did.
+struct DeletedSoFar {
+    std::vector<std::string> arrays;
+    std::vector<std::string> logicalDrives;
+
+    void Add(const DeletedTarget& target) {
+        if (target.label.empty()) return;
+        arrays.push_back(target.label);
+        logicalDrives.insert(logicalDrives.end(), target.logicalDrives.begin(),
+                             target.logicalDrives.end());
+    }
+    void Note(Core::OperationReturn& outcome) const {
+        if (!outcome.IsSuccess()) KVTCOMMON::NoteDeletedBefore(outcome, arrays, logicalDrives);
+    }
+    void Say(const CLIPrinter& printer) const {
+        Core::OperationReturn failed("ATTR_VALUE_STATUS_FAILURE");
+        Note(failed);
+        const std::string done = CMFacade::WhatWasDone(failed);
+        if (!done.empty())
+            printer.PrintLine(WrapText(done.substr(1), std::string(), kMessageWidth) + "\n");
+    }
+};
+
+// Each target deleted in turn after its questions; the first error stops the rest, and says
+// which arrays went before it.
 void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
                    const TargetList& targets) {
     CDeleteOp deleter(printer, request.override);
     bool moveAsked = false;
+    std::vector<DeletedTarget> described;
+    for (std::size_t i = 0; i < targets.Size(); ++i)
+        described.push_back(DescribeDeleteTarget(targets[i].first));
+    DeletedSoFar deleted;
     for (std::size_t i = 0; i < targets.Size(); ++i) {
         const DevicePtr target = targets[i].first;
         if (!target) continue;
@@ -277,8 +327,17 @@ void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
         if ((request.allDrives || request.wildcard) && IsDeviceType(target, kArrayType) &&
             Schema::IsCacheArray(target))
             continue;
-        deleter.Run(target);
-        if (g_cliErrorCode != 0) return;
+        bool noted = false;
+        deleter.Run(target, [&](Core::OperationReturn& outcome) {
+            noted = true;
+            deleted.Note(outcome);
+        });
+        if (g_cliErrorCode != 0) {
+            // A refusal before anything ran prints no outcome to add them to.
+            if (!noted) deleted.Say(printer);
+            return;
+        }
+        deleted.Add(described[i]);
     }
 }
 

@@ -5,10 +5,11 @@
 //
 // The target and its parameters are checked first, then the file: opened and measured, refused
 // when it is larger than the largest image the target's flash takes (naming that limit), its
-// header read, and only then the image read, once (a segmented image's segments straight into
-// place). The image is lent to the operation through Operations::FirmwareImageRegistry:
-// ATTR_NAME_BUFFER_ADDRESS carries the lease's handle, never a memory address. Every refusal
-// comes before anything is paused or sent. The run pauses the
+// header and segment table read, refused when the segments sum to more than that limit, lie
+// outside the file or share bytes, and only then the image read, once (a segmented image's
+// segments straight into place). The image is lent to the operation through
+// Operations::FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS carries the lease's handle, never a
+// memory address. Every refusal comes before anything is paused or sent. The run pauses the
 // controller's background activity (and the target's, when it is another device offering the
 // pause), validates a controller image first, flashes, resumes on every path that paused, and
 // reports the outcome; a drive flash waits inside its operation for the drive to answer again
@@ -326,7 +327,8 @@ bool TakeFlashParameters(StorageCLI& cli, FlashRun& run) {
 }
 
 // The file: nothing of it is read before its size fits the target, and nothing but its header
-// before the image is known to fit; false after the refusal.
+// and segment table before the image it unpacks to is known to fit and its segments to lie
+// inside the file, each once; false after the refusal.
 bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& image) {
     if (image.GetOpening() != FileImage::Opening::Opened) {
         RefuseFlashFile(printer, run.fileName);
@@ -352,6 +354,20 @@ bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& i
     }
     if (!image.ReadLayout()) {
         RefuseFlashFile(printer, run.fileName);
+        return false;
+    }
+    // What a segmented file unpacks to is checked as the file was, before any of it is held.
+    if (image.ImageSize() > limit) {
+        RefuseFlash(printer,
+                    FormatString(STR_CLI_FLASH_IMAGE_OVER_LIMIT,
+                                 {std::to_string(image.ImageSize()), std::to_string(limit)}));
+        return false;
+    }
+    if (image.GetLayout() == FileImage::Layout::SegmentsOutside ||
+        image.GetLayout() == FileImage::Layout::SegmentsOverlap) {
+        RefuseFlash(printer, LookupText(image.GetLayout() == FileImage::Layout::SegmentsOutside
+                                            ? STR_CLI_FLASH_SEGMENTS_OUTSIDE
+                                            : STR_CLI_FLASH_SEGMENTS_OVERLAP));
         return false;
     }
     if (run.operationName == kFlashSesOperation && !run.transferGiven && run.mode == 5 &&
@@ -496,15 +512,19 @@ void ReportFlash(const CLIPrinter& printer, const FlashRun& run, const FlashResu
     const Core::OperationReturn& outcome = result.outcome;
     const bool succeeded = outcome.IsSuccess();
     const std::string banks = FlashBankLines(run, result, succeeded);
+    // What the flashed device runs now (a drive's firmware) follows every outcome.
+    const std::string done = CMFacade::WhatWasDone(outcome);
     if (succeeded) {
         printer.PrintLine(LookupText(STR_CLI_FLASH_DONE));
         if (!banks.empty()) printer.PrintLine(WrapText(banks, std::string(), kMessageWidth));
+        if (!done.empty())
+            printer.PrintLine(WrapText(done.substr(1), std::string(), kMessageWidth));
     } else if (outcome.AttributeEquals(kFailureReasonName, kCacheEnabledReason)) {
-        RefuseFlash(printer, LookupText(kCacheEnabledReason));
+        RefuseFlash(printer, LookupText(kCacheEnabledReason) + done);
         printer.PrintLine(LookupText(STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
     } else if (outcome.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-        RefuseFlash(printer,
-                    LookupText(kInvalidFirmwareReason) + (banks.empty() ? "" : "\n" + banks));
+        RefuseFlash(printer, LookupText(kInvalidFirmwareReason) + done +
+                                 (banks.empty() ? "" : "\n" + banks));
     } else {
         CMFacade(printer).PrintOperationReturn(outcome, banks);
     }

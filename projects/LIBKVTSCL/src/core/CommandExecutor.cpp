@@ -6,10 +6,15 @@
 #include "LIBKVTCOMMON/src/Threads.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/CommandRun.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
+#include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "platform/src/Clock.h"
+#include "platform/src/Random.h"
 #include "platform/src/Services.h"
 
 namespace KVTSCL_PRIVATE {
@@ -17,7 +22,8 @@ namespace KVTSCL_PRIVATE {
 namespace {
 
 // What a command prints goes to the bridge call that waits for it; printed while no call waits
-// (a command whose question timed out) it is kept, up to a bound, for the next call.
+// (a command whose question timed out or was declined) it is kept, up to a bound, for the next
+// call of the window that typed the line: a call of another window drops it.
 class ExecutorOutput final : public Common::OutputStream {
 public:
     static constexpr std::size_t kMaxKept = 1 << 20;
@@ -31,13 +37,16 @@ public:
         const std::size_t room = kMaxKept - kept_.size();
         kept_.append(data, static_cast<std::size_t>(length < room ? length : room));
     }
-    void Attach(Common::OutputStream* target) {
+    void Attach(Common::OutputStream* target, const std::string& window) {
         std::lock_guard<std::mutex> lock(mutex_);
         target_ = target;
-        if (!kept_.empty()) {
-            target_->WriteString(kept_);
-            kept_.clear();
-        }
+        if (!kept_.empty() && window == owner_) target_->WriteString(kept_);
+        kept_.clear();
+    }
+    // What is printed from now on is the line of window's.
+    void BeginLine(const std::string& window) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        owner_ = window;
     }
     void Detach() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -48,6 +57,7 @@ private:
     std::mutex mutex_;
     Common::OutputStream* target_ = nullptr;
     std::string kept_;
+    std::string owner_;
 };
 
 enum class Phase { Idle, Running, Asking };
@@ -65,12 +75,13 @@ public:
     bool answerWaiting_ = false;
     // The open question has gone out to the browser.
     bool questionHandedOut_ = false;
-    // The open question's number (0: none), the last number given, its kind and the error code
-    // of its command when it was asked.
-    std::uint32_t openId_ = 0;
-    std::uint32_t lastId_ = 0;
+    // The open question's number (empty: none), its kind and the error code of its command when
+    // it was asked.
+    std::string openId_;
     std::int32_t openKind_ = 0;
     std::int32_t askingCode_ = 0;
+    // The window whose line runs, or ran last (empty: none): its questions are its own.
+    std::string lineWindow_;
     // Set by Stop, cleared by the next Start: every wait ends.
     bool stopping_ = false;
     // The thread has registered the operations and takes jobs.
@@ -92,6 +103,20 @@ SCLCommandExecutor& Executor() {
 
 // Serialises the bridge calls and the executor's start and stop.
 std::mutex g_bridgeMutex;
+
+// 64 random bits in hexadecimal, as random as the page's window numbers: no question's number
+// tells another's. Empty without randomness.
+std::string NewQuestionId() {
+    unsigned char bytes[8];
+    if (!Platform::Services::GetRandom().Fill(bytes, sizeof bytes)) return std::string();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char byte : bytes) {
+        id += kDigits[byte >> 4];
+        id += kDigits[byte & 0xF];
+    }
+    return id;
+}
 
 void SCLCommandExecutor::Run() {
     // Nothing when the library's start-up has registered the application's sets already.
@@ -117,8 +142,8 @@ void SCLCommandExecutor::Run() {
         g_cliCommandResult = result;
         g_cliCommandText.clear();
         if (runner) {
-            seamQuestion_ = !question.empty();
-            openId_ = seamQuestion_ ? ++lastId_ : 0;
+            openId_ = question.empty() ? std::string() : NewQuestionId();
+            seamQuestion_ = !openId_.empty();
             openKind_ = questionKind;
             g_cliStatus = questionKind;
             g_cliPromptText = question;
@@ -141,19 +166,26 @@ bool AwaitExecutor(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& l
     return !executor.stopping_;
 }
 
-// Hands the open question an answer (code 0) or a refusal (an abort code) and waits.
+// Hands the open question an answer (code 0) or a refusal (an abort code) and waits; one declined
+// already (its window's session ended) keeps that.
 void AnswerQuestion(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock,
                     const std::string& answer, std::int32_t code) {
-    g_cliCommandText = answer;
-    g_cliAnswerCode = code;
-    executor.answerWaiting_ = true;
-    executor.changed_.notify_all();
+    if (!executor.answerWaiting_) {
+        g_cliCommandText = answer;
+        g_cliAnswerCode = code;
+        executor.answerWaiting_ = true;
+        executor.changed_.notify_all();
+    }
     AwaitExecutor(executor, lock, executor.answerWaiting_);
 }
 
-// Hands the thread a job and waits.
+// Hands the thread a job and waits; a line is window's.
 void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, JobKind kind,
-            const std::string& text, std::int32_t code) {
+            const std::string& text, std::int32_t code, const std::string& window) {
+    if (kind == JobKind::Line) {
+        executor.lineWindow_ = window;
+        executor.output_.BeginLine(window);
+    }
     executor.jobKind_ = kind;
     g_cliCommandText = text;
     g_cliAnswerCode = code;
@@ -163,7 +195,8 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, Jo
 }
 
 KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t code,
-                            std::uint32_t questionId, Common::OutputStream& stream) {
+                            const std::string& questionId, const std::string& window,
+                            Common::OutputStream& stream) {
     std::lock_guard<std::mutex> bridge(g_bridgeMutex);
     KVTSCL::ConsoleReply reply;
     SCLCommandExecutor& executor = Executor();
@@ -178,30 +211,29 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
     executor.changed_.wait(lock,
                            [&] { return executor.phase_ != Phase::Running || executor.stopping_; });
     if (kind != JobKind::Line && !executor.stopping_) {
-        // Only the open question's own answer goes on; anything else changes nothing.
+        // Only the open question's own answer, from the window that asked it, goes on; anything
+        // else changes nothing.
         const bool open = executor.runner_
                               ? executor.seamQuestion_
                               : executor.phase_ == Phase::Asking && executor.questionHandedOut_;
-        if (!open || questionId != executor.openId_)
+        if (!open || executor.openId_.empty() || questionId != executor.openId_ ||
+            window != executor.lineWindow_)
             return KVTSCL::RefusedReply(open ? KVTSCL::ConsoleRefusal::OtherQuestion
                                              : KVTSCL::ConsoleRefusal::NoQuestion);
         reply.file = kind == JobKind::Answer && executor.openKind_ == kQuestionFile;
     }
-    executor.output_.Attach(&stream);
+    // A line typed while a question is open declines it first, and every later one; what its
+    // command prints meanwhile is kept for its own window.
+    if (kind == JobKind::Line && !executor.runner_)
+        while (executor.phase_ == Phase::Asking && !executor.stopping_)
+            AnswerQuestion(executor, lock, std::string(), kAbortUserDeclined);
+    executor.output_.Attach(&stream, window);
     bool ran = false;
     if (executor.stopping_) {
         // Nothing more runs.
-    } else if (executor.runner_) {
-        RunJob(executor, lock, kind, text, code);
+    } else if (executor.runner_ || kind == JobKind::Line) {
+        RunJob(executor, lock, kind, text, code, window);
         ran = true;
-    } else if (kind == JobKind::Line) {
-        // A line typed while a question is open declines it first, and every later one.
-        while (executor.phase_ == Phase::Asking && !executor.stopping_)
-            AnswerQuestion(executor, lock, std::string(), kAbortUserDeclined);
-        if (!executor.stopping_) {
-            RunJob(executor, lock, kind, text, 0);
-            ran = true;
-        }
     } else {
         AnswerQuestion(executor, lock, text, kind == JobKind::Answer ? 0 : code);
         ran = true;
@@ -229,7 +261,8 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
 bool IsQuestionOpen() {
     SCLCommandExecutor& executor = Executor();
     std::lock_guard<std::mutex> lock(executor.mutex_);
-    return executor.phase_ == Phase::Asking;
+    // An answer or a decline handed over counts at once, before the executor thread takes it up.
+    return executor.phase_ == Phase::Asking && !executor.answerWaiting_;
 }
 
 bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) {
@@ -237,9 +270,12 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     std::unique_lock<std::mutex> lock(executor.mutex_);
     answerCode = kAbortUserDeclined;
     if (executor.stopping_) return false;
+    // A question whose number could be guessed is not asked: declined.
+    std::string id = NewQuestionId();
+    if (id.empty()) return false;
     g_cliPromptText = text;
     g_cliStatus = kind;
-    executor.openId_ = ++executor.lastId_;
+    executor.openId_ = std::move(id);
     executor.openKind_ = kind;
     executor.askingCode_ = g_cliErrorCode;
     executor.questionHandedOut_ = false;
@@ -261,10 +297,17 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     g_cliPromptText.clear();
     executor.answerWaiting_ = false;
     executor.questionHandedOut_ = false;
-    executor.openId_ = 0;
+    executor.openId_.clear();
     executor.phase_ = Phase::Running;
     executor.changed_.notify_all();
-    return answered && answerCode == 0 && !executor.stopping_;
+    const bool yes = answered && answerCode == 0 && !executor.stopping_;
+    lock.unlock();
+    // Kept for the window, which reads it when it comes back.
+    if (answered && answerCode == kAbortSessionEnded)
+        CLIPrinter(g_cliOutputStream, true)
+            .PrintLine("\n" + WrapText(LookupText(STR_CLI_QUESTION_SESSION_ENDED), std::string(),
+                                       kMessageWidth));
+    return yes;
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -290,7 +333,8 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     executor.jobWaiting_ = false;
     executor.answerWaiting_ = false;
     executor.seamQuestion_ = false;
-    executor.openId_ = 0;
+    executor.openId_.clear();
+    executor.lineWindow_.clear();
     executor.phase_ = KVTSCL_PRIVATE::Phase::Idle;
     KVTSCL_PRIVATE::g_cliOfflineMode = offline;
     KVTSCL_PRIVATE::g_cliExitOnError = false;
@@ -329,26 +373,46 @@ void SetJobRunner(JobRunner runner) {
     std::lock_guard<std::mutex> lock(executor.mutex_);
     executor.runner_ = std::move(runner);
     executor.seamQuestion_ = false;
-    executor.openId_ = 0;
+    executor.openId_.clear();
 }
 
-ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Line, line, 0, 0, stream);
+ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stream,
+                             const std::string& window) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Line, line, 0, std::string(), window, stream);
 }
 
-ConsoleReply ContinueCLICommand(const std::string& answer, std::uint32_t questionId,
-                                Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Answer, answer, 0, questionId, stream);
+ConsoleReply ContinueCLICommand(const std::string& answer, const std::string& questionId,
+                                Common::OutputStream& stream, const std::string& window) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Answer, answer, 0, questionId, window, stream);
 }
 
-ConsoleReply AbortCLICommand(int code, std::uint32_t questionId, Common::OutputStream& stream) {
-    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId, stream);
+ConsoleReply AbortCLICommand(int code, const std::string& questionId, Common::OutputStream& stream,
+                             const std::string& window) {
+    return KVTSCL_PRIVATE::Bridge(KVTSCL::JobKind::Abort, std::string(), code, questionId, window,
+                                  stream);
 }
 
-Common::vector<std::string> ConsoleSecretNames() {
-    Common::vector<std::string> names;
-    for (const std::string& name : KVTSCL_PRIVATE::SecretParameterNames()) names.PushBack(name);
-    return names;
+void ConsoleSessionChanged(const std::string& owner) {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    if (executor.lineWindow_ == owner) return;
+    if (executor.runner_) {
+        executor.seamQuestion_ = false;
+        executor.openId_.clear();
+        return;
+    }
+    // Declined at once, without waiting for the command: its number answers nothing from now on.
+    if (executor.phase_ != KVTSCL_PRIVATE::Phase::Asking || executor.answerWaiting_) return;
+    KVTSCL_PRIVATE::g_cliCommandText.clear();
+    KVTSCL_PRIVATE::g_cliAnswerCode = KVTSCL_PRIVATE::kAbortSessionEnded;
+    executor.answerWaiting_ = true;
+    executor.questionHandedOut_ = false;
+    executor.openId_.clear();
+    executor.changed_.notify_all();
+}
+
+std::string ConsoleEcho(const std::string& line) {
+    return KVTSCL_PRIVATE::MaskSecretValues(line);
 }
 
 }  // namespace KVTSCL

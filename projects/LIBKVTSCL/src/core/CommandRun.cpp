@@ -1,9 +1,14 @@
 #include "LIBKVTSCL/src/core/CommandRun.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
+#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
@@ -26,8 +31,63 @@ bool IsAcceptableLine(const std::string& line) {
 
 namespace {
 
-// Parses and runs a line through a parser that carries the console state in and out.
+// What a line prints, every value the user typed on it as a secret (SecretValues) masked in any
+// letter case: an error that quotes a word the engine could not read (lower-cased, as the line
+// was normalised) never shows it. A value shorter than four characters cannot be told from the
+// words around it and is left alone (no password, key or PSID rule takes one). Lines without
+// such a value pass straight through.
+class SecretGuardStream final : public Common::OutputStream {
+public:
+    static constexpr std::size_t kShortest = 4;
+
+    void Guard(Common::OutputStream* target, std::vector<std::string> values) {
+        target_ = target;
+        values_.clear();
+        for (std::string& value : values) {
+            if (value.size() >= kShortest) values_.push_back(Common::ToLower(value));
+            WipeSecretText(value);
+        }
+    }
+    // The values are wiped once the line has run.
+    void Release() {
+        for (std::string& value : values_) WipeSecretText(value);
+        values_.clear();
+    }
+    void Write(const char* data, const std::uint64_t& length) override {
+        if (target_ == nullptr) return;
+        if (values_.empty()) return target_->Write(data, length);
+        std::string text(data, static_cast<std::size_t>(length));
+        const std::string lower = Common::ToLower(text);
+        std::string masked;
+        std::size_t from = 0;
+        while (from < text.size()) {
+            std::size_t at = std::string::npos, size = 0;
+            for (const std::string& value : values_)
+                if (const std::size_t found = lower.find(value, from);
+                    found != std::string::npos &&
+                    (found < at || (found == at && value.size() > size))) {
+                    at = found;
+                    size = value.size();
+                }
+            if (at == std::string::npos) break;
+            masked.append(text, from, at - from);
+            masked += "********";
+            from = at + size;
+        }
+        masked.append(text, from, std::string::npos);
+        target_->WriteString(masked);
+    }
+
+private:
+    Common::OutputStream* target_ = nullptr;
+    std::vector<std::string> values_;
+};
+
+// Parses and runs a line through a parser that carries the console state in and out. The line
+// holds each controller it writes from its first write to its last step, its take-back included:
+// no other request's write comes between them.
 bool RunParsed(const CLIPrinter& printer, const std::string& line) {
+    const KVTCOMMON::ControllerHold hold;
     StorageCLI parser(printer, g_cliContext.Get());
     if (!g_cliSessionTarget.empty()) parser.SetImplicitTargetText(g_cliSessionTarget);
     parser.viewPhysical = g_cliView;
@@ -44,11 +104,18 @@ bool RunParsed(const CLIPrinter& printer, const std::string& line) {
 
 std::int32_t RunCommandLine() {
     g_cliStatus = kStatusDone;
-    const CLIPrinter printer(g_cliOutputStream, true);
-    g_cliContext = Common::shared_ptr<StorageUTILS>(new StorageUTILS(printer));
     // The line is taken: neither the line nor an answer stays behind in the bridge state.
     std::string typed;
     typed.swap(g_cliCommandText);
+    // One guard for the executor's thread, outliving the line: the context keeps its printer.
+    static SecretGuardStream guard;
+    guard.Guard(g_cliOutputStream, SecretValues(typed));
+    struct Released {
+        SecretGuardStream& guard;
+        ~Released() { guard.Release(); }
+    } released{guard};
+    const CLIPrinter printer(&guard, true);
+    g_cliContext = Common::shared_ptr<StorageUTILS>(new StorageUTILS(printer));
     g_cliErrorCode = 0;
     if (!IsAcceptableLine(typed)) {
         printer.PrintError(LookupText(STR_CLI_LINE_NOT_ACCEPTED), std::string(), 1);

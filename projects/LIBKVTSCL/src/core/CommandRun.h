@@ -1,6 +1,8 @@
 // One command line, as the executor runs it (on its thread only).
 //
-// RunCommandLine takes g_cliCommandText and prints through a CLIPrinter on g_cliOutputStream:
+// RunCommandLine takes g_cliCommandText and prints through a CLIPrinter on g_cliOutputStream, every
+// value the user typed on the line as a secret (SecretValues, Vocabulary.h) masked in whatever the
+// line prints, however an error quotes it:
 // 1. a new per-command context becomes g_cliContext (the previous one is released);
 // 2. a line longer than kMaxLineLength bytes, or holding a control byte other than the tab, is
 //    refused with one error and runs nothing;

@@ -45,6 +45,16 @@ bool ReadFully(int fd, std::uint64_t offset, std::uint8_t* into, std::uint64_t l
     return true;
 }
 
+using ImageSegments = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Whether two of the segments (start, length; none of no bytes) share a byte.
+bool SegmentsShareBytes(ImageSegments& segments) {
+    std::sort(segments.begin(), segments.end());
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        if (segments[i - 1].first + segments[i - 1].second > segments[i].first) return true;
+    return false;
+}
+
 // The segmented layout of the bytes: the image is longer than the header and the table and
 // names its own length.
 bool HasSegmentedHeader(std::span<const std::uint8_t> header, std::uint64_t size) {
@@ -171,8 +181,7 @@ bool FileImage::ReadSpan(std::uint64_t offset, std::uint64_t length, std::uint64
     return true;
 }
 
-bool FileImage::ReadTable(std::uint64_t first, std::uint64_t count,
-                          std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries) {
+bool FileImage::ReadTable(std::uint64_t first, std::uint64_t count, ImageSegments& entries) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * kEntrySize));
     if (!ReadFully(fd_, kTableAt + first * kEntrySize, bytes.data(), bytes.size())) return false;
     entries.clear();
@@ -195,6 +204,7 @@ void FileImage::NoteHeaderWords(const std::uint8_t* bytes, std::uint64_t size) {
 bool FileImage::ReadLayout() {
     segments_ = 0;
     imageSize_ = fileSize_;
+    layout_ = Layout::Whole;
     headerWords_ = {};
     if (fd_ < 0) return false;
     std::uint8_t header[kHeaderBytes] = {};
@@ -203,32 +213,46 @@ bool FileImage::ReadLayout() {
     const std::span<const std::uint8_t> head(header, static_cast<std::size_t>(headerSize));
     if (!HasSegmentedHeader(head, fileSize_)) return true;
     NoteHeaderWords(header, headerSize);
-    // The segments are the image when every one lies inside the file and they hold bytes.
+    // The segments are the image when they hold bytes, every one inside the file and none
+    // sharing a byte with another (the table fits in the file: 16 bytes kept for each of its
+    // 20-byte entries).
     const std::uint64_t count = Common::GetLe32(head, kSegmentCountAt);
     std::uint64_t sum = 0;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+    bool outside = false;
+    ImageSegments named;
+    ImageSegments entries;
     for (std::uint64_t first = 0; first < count; first += kTableChunk) {
         if (!ReadTable(first, std::min(kTableChunk, count - first), entries)) return false;
         for (const auto& [start, length] : entries) {
-            if (start + length > fileSize_) return true;
+            outside = outside || start + length > fileSize_;
             sum += length;
+            if (length != 0 && !outside) named.emplace_back(start, length);
         }
     }
-    if (count == 0 || sum == 0 || sum > kMaxImageBytes) return true;
-    segments_ = count;
+    if (sum == 0) return true;
     imageSize_ = sum;
+    if (outside) {
+        layout_ = Layout::SegmentsOutside;
+    } else if (SegmentsShareBytes(named)) {
+        layout_ = Layout::SegmentsOverlap;
+    } else {
+        layout_ = Layout::Segments;
+        segments_ = count;
+    }
     return true;
 }
 
 bool FileImage::ReadImage() {
-    if (fd_ < 0 || imageSize_ == 0 || imageSize_ > kMaxImageBytes || !Allocate(imageSize_))
+    const bool broken = layout_ == Layout::SegmentsOutside || layout_ == Layout::SegmentsOverlap;
+    if (fd_ < 0 || broken || imageSize_ == 0 || imageSize_ > kMaxImageBytes ||
+        !Allocate(imageSize_))
         return false;
     bool read = true;
     if (segments_ == 0) {
         read = ReadSpan(0, fileSize_, 0);
     } else {
         std::uint64_t at = 0;
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+        ImageSegments entries;
         for (std::uint64_t first = 0; read && first < segments_; first += kTableChunk) {
             read = ReadTable(first, std::min(kTableChunk, segments_ - first), entries);
             for (const auto& [start, length] : entries) {
@@ -279,14 +303,16 @@ bool FileImage::UnpackSegments() {
     if (count == 0 || kTableAt + kEntrySize * count > byteCount_) return false;
     const std::uint64_t inside = std::min<std::uint64_t>(total, byteCount_);
     std::uint64_t sum = 0;
+    ImageSegments named;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t entry = static_cast<std::size_t>(kTableAt + kEntrySize * i);
         const std::uint64_t start = Common::GetLe32(data, entry + kEntryStartAt);
         const std::uint64_t length = Common::GetLe32(data, entry + kEntryLengthAt);
         if (start + length > inside) return false;
         sum += length;
+        if (length != 0) named.emplace_back(start, length);
     }
-    if (sum == 0 || sum > kMaxImageBytes) return false;
+    if (sum == 0 || sum > kMaxImageBytes || SegmentsShareBytes(named)) return false;
     FileImage unpacked;
     if (!unpacked.Allocate(sum)) return false;
     std::uint64_t at = 0;

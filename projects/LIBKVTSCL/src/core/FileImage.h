@@ -4,11 +4,11 @@
 // FileImage(name) reads the whole file at once (a debug token). FileImage::Open(name) only opens
 // and measures it (FileSize; nothing read), so that a caller refuses a file too large for its
 // target before reading any of it; ReadLayout then reads the header alone (and the segment table
-// of a segmented image) and gives ImageSize, and ReadImage reads the image once: a segmented
-// image's segments one after the other in table order, each straight into its place (nothing is
-// unpacked afterwards), else the whole file. Only a regular file is read (a FIFO, a device or a
-// folder is not; the open never blocks). OpenFailed: it could not be opened (its errno in
-// OpenError); NotRegular; Empty: no byte.
+// of a segmented image) and gives ImageSize and the layout, and ReadImage reads the image once:
+// a segmented image's segments one after the other in table order, each straight into its place
+// (nothing is unpacked afterwards), else the whole file. Only a regular file is read (a FIFO, a
+// device or a folder is not; the open never blocks). OpenFailed: it could not be opened (its errno
+// in OpenError); NotRegular; Empty: no byte.
 //
 // The bytes live in one block of anonymous memory of their size and a zero byte after them, and
 // only what the file holds is read into it: a sparse file's holes are skipped (SEEK_DATA), so the
@@ -22,8 +22,13 @@
 // bytes, one after the other in table order, and answers true; it answers false and leaves the
 // image unchanged when there is nothing to unpack (no bytes, no segments, segments of no bytes),
 // when the header or the table is not wholly inside the bytes read, or when a segment ends past
-// the total size or past the bytes read. ReadLayout takes the segments when UnpackSegments would
-// unpack them, else the whole file. Sums are 64-bit, so no field can wrap past a check.
+// the total size or past the bytes read, or when two segments share a byte (a table naming the
+// same bytes again and again would unpack to many times the file). ReadLayout's Layout: Whole
+// (not segmented, no segments, or segments of no bytes: the file is the image), Segments (the
+// segments are the image), SegmentsOutside or SegmentsOverlap (a broken table: ReadImage reads
+// nothing). ImageSize is the segments' sum whenever the table names bytes, so that a caller names
+// what a file would unpack to before anything is allocated: without overlaps inside the file it
+// is never more than the file's size. Sums are 64-bit, so no field can wrap past a check.
 // HeaderWord(offset): the segmented image's header word at 40, 44, 48, 52 or 92 as read (it
 // stays after unpacking); none for another offset, for an image that is not segmented, and for a
 // word not wholly inside the bytes read (the word at 92 of an image of 77 to 95 bytes).
@@ -46,6 +51,7 @@ namespace KVTSCL_PRIVATE {
 class FileImage {
 public:
     enum class Opening { Opened, OpenFailed, NotRegular, Empty };
+    enum class Layout { Whole, Segments, SegmentsOutside, SegmentsOverlap };
 
     // The most bytes an image holds: its count is 32-bit and a zero byte follows it.
     static constexpr std::uint64_t kMaxImageBytes = 0xFFFFFFFFull - 1;
@@ -68,10 +74,11 @@ public:
     std::uint64_t FileSize() const { return fileSize_; }
     // Reads the header (Open's form): false when it cannot be read.
     bool ReadLayout();
-    // The bytes ReadImage will hold: the segments' sum, else the file's size.
+    // The bytes the file unpacks to: the segments' sum, else the file's size.
     std::uint64_t ImageSize() const { return imageSize_; }
-    // Reads the image once (after ReadLayout); false, holding nothing, when it cannot be read or
-    // is larger than kMaxImageBytes.
+    Layout GetLayout() const { return layout_; }
+    // Reads the image once (after ReadLayout); false, holding nothing, when it cannot be read, its
+    // segment table is broken or it is larger than kMaxImageBytes.
     bool ReadImage();
 
     const std::string& FileName() const { return fileName_; }
@@ -103,6 +110,7 @@ private:
     // ReadLayout's findings: the segment count when the segments are the image, and the size.
     std::uint64_t segments_ = 0;
     std::uint64_t imageSize_ = 0;
+    Layout layout_ = Layout::Whole;
     // The header words at kHeaderWordOffsets, as read.
     std::array<std::optional<std::uint32_t>, 5> headerWords_{};
 };

@@ -96,9 +96,10 @@ void StorageCLI::ResetCommandState() {
 }
 
 void StorageCLI::ReportSyntaxError(const std::string& word) {
-    printer_.PrintError(
-        KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT, {word}),
-        std::string(), 1);
+    // The word quoted may be a secret joined by something other than "=" ("password:...").
+    printer_.PrintError(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT,
+                                                     {KVTSCL_PRIVATE::MaskSecretValues(word)}),
+                        std::string(), 1);
     context_->syntaxError = true;
 }
 

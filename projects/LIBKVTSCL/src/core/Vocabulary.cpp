@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/SecretNames.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
 #include "LIBKVTSCL/src/core/VerbTable.h"
@@ -129,13 +130,11 @@ constexpr std::array<std::string_view, 17> kCaseKeeping = {
     "resetforeignmasterkeyidentifier",
 };
 
-constexpr std::array<std::string_view, 10> kSecretParameters = {
-    "password",  "curpassword",  "spassword",        "ctrlpassword",
-    "masterkey", "newmasterkey", "foreignmasterkey", "resetforeignmasterkey",
-    "psid",      "answer",
-};
-
 constexpr char kMask[] = "********";
+
+// Parts of a word that say a secret follows, however the rest of it is spelt.
+constexpr std::array<std::string_view, 6> kSecretHints = {"pass", "pwd",    "psid",
+                                                          "key",  "answer", "secret"};
 
 constexpr std::array<std::string_view, 45> kFlagWords = {
     "forced",
@@ -382,7 +381,110 @@ void ExpandValue(std::string& word, const Abbreviation& abbreviation) {
     word = name + "=" + std::string(abbreviation.second);
 }
 
+bool IsKnownWord(const std::string& word) {
+    return IsParameterName(word) || IsFlagWord(word) || IsCommandWord(word) ||
+           IsTargetTypeWord(word) || IsCaseKeepingParameter(word);
+}
+
+// The edits (a letter left out, added, changed, or two swapped) that turn a into b, counted up
+// to limit + 1.
+std::size_t SpellingDistance(std::string_view a, std::string_view b, std::size_t limit) {
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// A name (before "=" or ":") whose value the user meant as a secret: a secret parameter (or
+// its short form), or, when it is no word the engine knows, one spelt nearly like a secret
+// parameter or holding a part that says so ("passwd", "masterky", "mypin-key").
+bool NamesSecret(const std::string& typed) {
+    const std::string name = FullWord(Common::ToLower(typed));
+    if (name.empty()) return false;
+    if (IsSecretParameter(name)) return true;
+    if (IsKnownWord(name)) return false;
+    for (const std::string_view hint : kSecretHints)
+        if (name.find(hint) != std::string::npos) return true;
+    for (const std::string_view word : KVTCOMMON::SecretWords()) {
+        const std::size_t allowed = word.size() <= 5 ? 1 : 2;
+        if (SpellingDistance(name, word, allowed) <= allowed) return true;
+    }
+    return false;
+}
+
+bool IsLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Where a word's name ends and where its value begins: at its first "=", else at a ":" typed for
+// it (a drive list's colons follow an "="); in a word holding neither, at the first character
+// that is no letter or digit ("password;Abc", "masterkey-Abc"), when the name before it is a
+// secret's, or right after a secret word it begins with ("passwordAbc"). No joint: the whole word
+// is its name.
+struct WordJoint {
+    std::size_t nameEnd = std::string::npos;
+    std::size_t valueBegin = std::string::npos;
+};
+
+WordJoint SecretJoint(const std::string& word) {
+    const std::size_t joint = word.find_first_of("=:");
+    if (joint != std::string::npos) return {joint, joint + 1};
+    std::size_t at = 0;
+    while (at < word.size() && IsLetterOrDigit(word[at])) ++at;
+    if (at > 0 && at < word.size() && NamesSecret(word.substr(0, at))) return {at, at + 1};
+    const std::string lower = Common::ToLower(word);
+    if (IsKnownWord(FullWord(lower))) return {};
+    for (const std::string_view secret : KVTCOMMON::SecretWords())
+        if (lower.size() > secret.size() && lower.compare(0, secret.size(), secret) == 0)
+            return {secret.size(), secret.size()};
+    return {};
+}
+
 }  // namespace
+
+std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
+    std::vector<SecretSpan> spans;
+    // A secret name written without its value ("password Abc", "password= Abc"): the next word
+    // is the value, unless it is a word of the engine's own.
+    bool valueFollows = false;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        // One word, as the tokenizer sees it: a quoted run belongs to it.
+        std::size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
+            if (line[end] == '"') {
+                const std::size_t close = line.find('"', end + 1);
+                end = close == std::string::npos ? line.size() : close + 1;
+            } else {
+                ++end;
+            }
+        }
+        const std::string word = line.substr(i, end - i);
+        const WordJoint joint = SecretJoint(word);
+        const std::string name = word.substr(0, joint.nameEnd);
+        const bool secret = NamesSecret(name);
+        const bool hasValue = joint.valueBegin < word.size();
+        if (valueFollows && !IsKnownWord(FullWord(Common::ToLower(name))))
+            spans.push_back({i, end - i});
+        else if (secret && hasValue)
+            spans.push_back({i + joint.valueBegin, word.size() - joint.valueBegin});
+        valueFollows = secret && !hasValue;
+        i = end;
+    }
+    return spans;
+}
 
 bool IsCommandWord(const std::string& word) {
     const VerbRow* row = FindGrammarRow(word);
@@ -406,45 +508,31 @@ bool IsCaseKeepingParameter(const std::string& name) {
 }
 
 bool IsSecretParameter(const std::string& name) {
-    return InList(kSecretParameters, name);
-}
-
-std::vector<std::string> SecretParameterNames() {
-    std::vector<std::string> names(kSecretParameters.begin(), kSecretParameters.end());
-    for (const Abbreviation& abbreviation : kAbbreviations)
-        if (IsSecretParameter(std::string(abbreviation.second)))
-            names.emplace_back(abbreviation.first);
-    return names;
+    return KVTCOMMON::IsSecretName(name);
 }
 
 std::string MaskSecretValues(const std::string& line) {
     std::string masked;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            masked += line[i++];
-            continue;
-        }
-        // One word, as the tokenizer sees it: a quoted run belongs to it.
-        std::size_t end = i;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
-            if (line[end] == '"') {
-                const std::size_t close = line.find('"', end + 1);
-                end = close == std::string::npos ? line.size() : close + 1;
-            } else {
-                ++end;
-            }
-        }
-        const std::string word = line.substr(i, end - i);
-        const std::size_t equals = word.find('=');
-        if (equals != std::string::npos && equals + 1 < word.size() &&
-            IsSecretParameter(FullWord(Common::ToLower(word.substr(0, equals)))))
-            masked += word.substr(0, equals + 1) + kMask;
-        else
-            masked += word;
-        i = end;
+    std::size_t from = 0;
+    for (const SecretSpan& span : FindSecretSpans(line)) {
+        masked.append(line, from, span.begin - from);
+        masked += kMask;
+        from = span.begin + span.length;
     }
+    masked.append(line, from, std::string::npos);
     return masked;
+}
+
+std::vector<std::string> SecretValues(const std::string& line) {
+    std::vector<std::string> values;
+    for (const SecretSpan& span : FindSecretSpans(line)) {
+        std::string value = line.substr(span.begin, span.length);
+        // What the engine quotes of a quoted value is its text.
+        if (!value.empty() && value.front() == '"') value.erase(0, 1);
+        if (!value.empty() && value.back() == '"') value.pop_back();
+        values.push_back(std::move(value));
+    }
+    return values;
 }
 
 std::string ExpandAbbreviations(const std::string& line) {

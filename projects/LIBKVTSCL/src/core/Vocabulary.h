@@ -14,16 +14,22 @@
 // IsCommandWord, IsFlagWord, IsParameterName, IsTargetTypeWord: the word is in that list exactly
 // (case-sensitive, no trimming); the command words are the verbs of the grammar's rows
 // (VerbTable.h). IsSecretParameter: the (normalised) name's value is a password,
-// key, PSID or recovery answer. SecretParameterNames(): the secret parameters' names, then every
-// short form of one, lower case (what the console page masks with). MaskSecretValues(line) gives
-// the line as typed with the value of every secret parameter (short forms and any letter case
-// included) replaced by "********", for echoes and logs. TargetNamesGroup(line): the words before
-// the first command verb of a normalised line contain "all", "port=" or "status=" (a group of
-// devices, not one).
+// key, PSID or recovery answer (KVTCOMMON's one list of secret names, SecretNames.h).
+// FindSecretSpans(line): where in the line, as typed or normalised, the values the user meant as
+// secrets lie, in order: the value after "=" (or a ":", another mark, or nothing typed for it:
+// "password:Abc", "password;Abc", "passwordAbc") of a secret parameter, of its short form in any
+// letter case, and of a name the engine does not know that is spelt nearly like one or holds
+// "pass", "pwd", "psid", "key", "answer" or "secret"; and the word after such a name written
+// without a value ("password Abc"), unless that is a word of the engine's. MaskSecretValues(line)
+// gives the line with each of them replaced by "********", for echoes, errors and logs;
+// SecretValues(line) the texts themselves, for the guard on a command's output (CommandRun.h).
+// TargetNamesGroup(line): the words before the first command verb of a normalised line contain
+// "all", "port=" or "status=" (a group of devices, not one).
 //
 // Thread-safety: stateless.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,8 +44,13 @@ bool IsTargetTypeWord(const std::string& word);
 // Names whose values keep the letter case typed.
 bool IsCaseKeepingParameter(const std::string& name);
 bool IsSecretParameter(const std::string& name);
-std::vector<std::string> SecretParameterNames();
+struct SecretSpan {
+    std::size_t begin = 0;
+    std::size_t length = 0;
+};
+std::vector<SecretSpan> FindSecretSpans(const std::string& line);
 std::string MaskSecretValues(const std::string& line);
+std::vector<std::string> SecretValues(const std::string& line);
 
 bool TargetNamesGroup(const std::string& line);
 

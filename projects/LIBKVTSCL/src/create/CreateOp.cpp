@@ -1,11 +1,13 @@
 #include "LIBKVTSCL/src/create/CreateOp.h"
 
+#include <string>
 #include <utility>
 
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/ValueRules.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
+#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -15,6 +17,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -39,8 +42,9 @@ CCreateOp::CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& ou
     : CPerformOp(output), CreateRequest(std::move(request)), printer(output), facade(output) {}
 
 CCreateOp::~CCreateOp() {
-    // The password lives in this object only; leave no copy in freed memory.
-    password.assign(password.size(), '\0');
+    // The password lives in this object only; leave no copy in freed memory (a wipe the
+    // optimiser keeps).
+    KVTSCL_PRIVATE::WipeSecretText(password);
 }
 
 bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
@@ -51,6 +55,11 @@ bool CCreateOp::Perform(Common::shared_ptr<Core::Device> device,
     std::string number;
     DevicePtr target = device;
     const DevicePtr controller = KVTCOMMON::FindOwningController(device);
+    // What the cache holds before any write, for a take-back to compare.
+    readCacheBefore_ =
+        controller ? controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_READ_KB) : std::string();
+    writeCacheBefore_ =
+        controller ? controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_WRITE_KB) : std::string();
 
     bool typeRejected = false;
     if (!driveType.empty())
@@ -122,11 +131,17 @@ void CCreateOp::DeleteArrayMadeHere(const Common::shared_ptr<Core::Device>& made
     if (!array ||
         CreateDetail::FindDeviceBelow(array, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}))
         return;
-    // Told apart from an earlier error of this command: the code is read around the delete.
+    // Told apart from an earlier error of this command: the code is read around the delete. An
+    // array still listed afterwards (its delete not offered, or refused) is one the controller
+    // never held: said so, never left without a word.
     const std::int32_t codeBefore = g_cliErrorCode;
     g_cliErrorCode = 0;
+    const std::string id = array->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     TryDeleteArray(facade, array);
-    const bool failed = g_cliErrorCode != 0;
+    const bool failed = g_cliErrorCode != 0 ||
+                        CreateDetail::FindDeviceBelow(controller ? controller : made,
+                                                      {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                                       {"ATTR_NAME_UNIQUE_ID", id}});
     if (codeBefore != 0) g_cliErrorCode = codeBefore;
     if (failed) printer.PrintLine(LookupText(STR_CLI_CREATE_ARRAY_ROLLBACK_FAILED));
 }

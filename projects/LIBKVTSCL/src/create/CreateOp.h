@@ -123,7 +123,16 @@ private:
     void CheckStripeSize(Settings& run);
     void ApplyCaching(Settings& run);
     void ApplyVolatileKeys(Settings& run);
-    void TakeBackLogicalDrive(Settings& run);
+    // The new logical drive deleted again. The controller settings a write of this command
+    // changed are not put back, for they cannot be: the deletion of the controller's last logical
+    // drive sets them to their defaults (as its creation did), and the controller keeps its
+    // cache sizes within its limits (a cache write that moved them did so to stay inside them; a
+    // write of the former sizes would be moved the same way). What stays changed is the answer
+    // (a failure result naming the defaults, or else the cache sizes when they are not those the
+    // command found, as KVTCOMMON::WhatAWriteDid says them); a success when nothing stays
+    // changed. SayWhatStays prints it.
+    Core::OperationReturn TakeBackLogicalDrive(Settings& run);
+    void SayWhatStays(const Core::OperationReturn& stays) const;
     // A step after the logical drive failed: the drive numbered number goes again, with the array
     // this command made for it, and what is left is said.
     void TakeBackAfterFailedStep(Settings& run, const std::string& number);
@@ -131,6 +140,9 @@ private:
 
     // The array ResolveArrayTarget made in this command (empty when it made none).
     Common::shared_ptr<Core::Device> arrayMadeHere_;
+    // The controller's read and write cache sizes (KiB) before the command wrote anything.
+    std::string readCacheBefore_;
+    std::string writeCacheBefore_;
 };
 
 namespace KVTSCL_PRIVATE {

@@ -1,11 +1,13 @@
 // The create command's steps after the logical drive: the array's SSD I/O bypass mode, the
-// stripe checks that may take the new drive back, its caching and its volatile encryption keys.
+// stripe checks that may take the new drive back, its caching and its volatile encryption keys,
+// and the take-back, which names the controller cache sizes that stay as the command set them.
 
 #include <cstdint>
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -18,6 +20,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -36,6 +39,7 @@ constexpr char kDriveOptions[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
 constexpr char kLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 constexpr char kLoginStatus[] = "ATTR_NAME_ENCRYPTION_LOGIN_STATUS";
 constexpr char kCryptoLoggedIn[] = "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO";
+constexpr char kDefaultsApplied[] = "ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED";
 
 bool IsMirrorOrStripeLevel(const std::string& raid) {
     for (const char* level :
@@ -129,7 +133,7 @@ void CCreateOp::CheckStripeSize(Settings& run) {
             !KVTSCL_PRIVATE::AskUser(
                 KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_TRANSFORMATION_QUESTION),
                 true, answer)) {
-            TakeBackLogicalDrive(run);
+            SayWhatStays(TakeBackLogicalDrive(run));
             run.stop = true;
         }
     }
@@ -143,13 +147,36 @@ void CCreateOp::CheckStripeSize(Settings& run) {
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_SAFE_FULL_STRIPE_EXCEEDED),
             std::string(), 1);
         run.stop = true;
-        TakeBackLogicalDrive(run);
+        SayWhatStays(TakeBackLogicalDrive(run));
     }
 }
 
-void CCreateOp::TakeBackLogicalDrive(Settings& run) {
-    CDeleteOp(printer, false).Run(run.logicalDrive);
+Core::OperationReturn CCreateOp::TakeBackLogicalDrive(Settings& run) {
+    Core::OperationReturn stays("ATTR_VALUE_STATUS_SUCCESS");
+    // The controller's last logical drive going sets its settings to their defaults: said with
+    // the take-back, not on its own.
+    CDeleteOp(printer, false).Run(run.logicalDrive, [&stays](Core::OperationReturn& outcome) {
+        if (!outcome.HasAttribute(kDefaultsApplied)) return;
+        outcome.RemoveAttribute(kDefaultsApplied);
+        stays = Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
+        stays.SetAttributeFromString(kDefaultsApplied, "true");
+    });
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.array);
+    KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.controller);
+    if (stays.IsSuccess() && run.controller &&
+        KVTCOMMON::NoteCacheSizesLeft(
+            stays, readCacheBefore_, writeCacheBefore_,
+            run.controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_READ_KB),
+            run.controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_WRITE_KB)))
+        stays.SetAttributeFromString("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILURE");
+    return stays;
+}
+
+void CCreateOp::SayWhatStays(const Core::OperationReturn& stays) const {
+    if (stays.IsSuccess()) return;
+    printer.PrintLine(KVTSCL_PRIVATE::WrapText(CMFacade::WhatWasDone(stays).substr(1),
+                                               std::string(), KVTSCL_PRIVATE::kMessageWidth) +
+                      "\n");
 }
 
 void CCreateOp::ApplyCaching(Settings& run) {
@@ -206,7 +233,7 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     if (drive) run.logicalDrive = drive;
     if (!run.logicalDrive->HasOperation(kDriveOptions)) {
         printer.PrintOperationUnavailable(run.logicalDrive, kDriveOptions);
-        TakeBackLogicalDrive(run);
+        SayWhatStays(TakeBackLogicalDrive(run));
         return;
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
@@ -222,14 +249,14 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
 void CCreateOp::TakeBackAfterFailedStep(Settings& run, const std::string& number) {
     using namespace KVTSCL_PRIVATE;
     // The error of the step stands; the delete's own outcome is printed by it.
-    TakeBackLogicalDrive(run);
-    CreateDetail::ReenumerateDevice(run.controller);
+    Core::OperationReturn done = TakeBackLogicalDrive(run);
     const bool left = static_cast<bool>(CreateDetail::FindDeviceBelow(
         run.controller,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}, {"ATTR_NAME_DRIVE_NUMBER", number}}));
     if (!left && arrayMadeHere_) DeleteArrayMadeHere(arrayMadeHere_);
-    // Said as the operations say what a failed creation did (one text on both roads).
-    Core::OperationReturn done("ATTR_VALUE_STATUS_FAILURE");
+    // Said as the operations say what a failed creation did (one text on both roads), with the
+    // cache sizes that stay.
+    done.SetAttributeFromString("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILURE");
     done.SetAttributeFromString(
         left ? "ATTR_NAME_LOGICAL_DRIVES_CREATED" : "ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK", number);
     if (left && run.array && run.array->HasAttribute("ATTR_NAME_ARRAY_LABEL"))

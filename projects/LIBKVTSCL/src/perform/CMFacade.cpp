@@ -4,15 +4,25 @@
 
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
+#include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 
 std::string CMFacade::WhatWasDone(const Core::OperationReturn& outcome) {
     std::string text;
-    for (const std::string& line : KVTCOMMON::WhatAFailedWriteDid(outcome))
+    for (const std::string& line : KVTCOMMON::WhatAWriteDid(outcome))
         text += "\n" + KVTSCL_PRIVATE::FormatDisplayText(line);
     return text;
+}
+
+void CMFacade::PrintWhatWasDone(const Core::OperationReturn& outcome) const {
+    const std::string done = WhatWasDone(outcome);
+    if (!done.empty())
+        printer.PrintLine(
+            "\n" +
+            KVTSCL_PRIVATE::WrapText(done.substr(1), std::string(), KVTSCL_PRIVATE::kMessageWidth) +
+            "\n");
 }
 
 bool CMFacade::RefuseValue(const std::string& word, const std::string& value,
@@ -25,7 +35,10 @@ bool CMFacade::RefuseValue(const std::string& word, const std::string& value,
 }
 
 void CMFacade::PrintOperationReturn(Core::OperationReturn outcome, const std::string& more) const {
-    if (outcome.IsSuccess()) return;
+    if (outcome.IsSuccess()) {
+        PrintWhatWasDone(outcome);
+        return;
+    }
     // A run refused because another request changes the controller did nothing at all.
     if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",
                                 KVTCOMMON::kControllerBusyFailureReason)) {

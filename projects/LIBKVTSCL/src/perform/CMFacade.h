@@ -1,17 +1,20 @@
 // CMFacade: the command line's printing facade, a copy of the command's printer (same stream,
 // same enabled flag) through which outcomes and the shared functions' answers are printed.
 //
-// PrintOperationReturn(outcome) tells the user whether a performed operation worked: nothing for
-// a success (handlers print their own confirmations); for ATTR_VALUE_STATUS_COMMUNICATION_ERROR
+// PrintOperationReturn(outcome) tells the user whether a performed operation worked: for a
+// success (handlers print their own confirmations) only what it did besides what was asked
+// (PrintWhatWasDone: the controller's defaults set before its last logical drive went, a drive's
+// firmware), as a note of its own; for ATTR_VALUE_STATUS_COMMUNICATION_ERROR
 // the catalogue text of that status as the error; for a run refused because another request of
 // this process is changing the controller (ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY)
 // that reason's text; for any other status, or none, the generic "This command did not complete
 // properly. ..." error. Either error sets the command's code to 1 (also when printing is
 // disabled). What a failed write had done before it failed follows the error's first line, as
-// the pages name it (KVTCOMMON::WhatAFailedWriteDid, in the catalogue's words): the step that
+// the pages name it (KVTCOMMON::WhatAWriteDid, in the catalogue's words): the step that
 // went halfway, the logical drives made and deleted again or left.
 //
-// WhatWasDone(outcome): those lines, each behind a line feed; empty when there are none.
+// WhatWasDone(outcome): those lines (KVTCOMMON::WhatAWriteDid), each behind a line feed; empty
+// when there are none. PrintWhatWasDone prints them wrapped, between empty lines, when there are.
 //
 // RefuseValue(word, value, rules): a typed value the pages would refuse (KVTCOMMON::
 // BrokenTextRule) is refused here too, with the same reason in the catalogue's words: the error
@@ -43,6 +46,7 @@ public:
     void PrintOperationReturn(Core::OperationReturn outcome,
                               const std::string& more = std::string()) const;
     static std::string WhatWasDone(const Core::OperationReturn& outcome);
+    void PrintWhatWasDone(const Core::OperationReturn& outcome) const;
     bool RefuseValue(const std::string& word, const std::string& value,
                      const KVTCOMMON::TextValueRules& rules) const;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -14,11 +15,12 @@ bool CPerformOp::Perform(Common::shared_ptr<Core::Device> /*device*/,
     return false;
 }
 
-void CPerformOp::Run(Common::shared_ptr<Core::Device> device) {
+void CPerformOp::Run(Common::shared_ptr<Core::Device> device, const OutcomeNote& note) {
     Common::shared_ptr<Core::DeviceOperation> operation;
-    if (Perform(device, operation))
-        CMFacade(printer_).PrintOperationReturn(
-            KVTSCL_PRIVATE::PerformChosenOperation(device, operation));
+    if (!Perform(device, operation)) return;
+    Core::OperationReturn outcome = KVTSCL_PRIVATE::PerformChosenOperation(device, operation);
+    if (note) note(outcome);
+    CMFacade(printer_).PrintOperationReturn(outcome);
 }
 
 void CPerformOp::RunForTarget(const KVTSCL_PRIVATE::TargetEntry& entry) {
@@ -58,6 +60,14 @@ Core::OperationReturn PerformChosenOperation(
     const KVTCOMMON::PerformResult run = performer.Perform(request);
     // A lock the command held before stays held; one taken for this run only is freed.
     if (!heldBefore) KVTCOMMON::ReleaseControllerLock(controller);
+    // A step refused before it ran is followed by no reread of the frame's, while another request
+    // may just have changed the controller: it is read again, so the console shows what it holds.
+    // (An array made in this tree alone is kept by a reread: the create takes back its own.)
+    if (!run.ran && controller && controller->IsValid() &&
+        controller->HasAttribute("ATTR_NAME_CONTROLLER_NAME")) {
+        KVTCOMMON::DeferredReenumeratePredicate everything;
+        controller->Reenumerate(everything);
+    }
 
     using Outcome = KVTCOMMON::PerformResult::Outcome;
     using Kind = KVTCOMMON::OperationAvailability::Kind;

@@ -3,11 +3,13 @@
 // to its targets with Run (a device it holds) or RunForTarget (a target-list entry, left as it
 // is).
 //
-// Run(device): Perform (the derived class) decides what to do with the device and may hand back
-// one of the device's own operations, answering true; Run then performs it through
-// PerformChosenOperation and prints the outcome through a CMFacade copied from this object's
-// printer (nothing for a success). When Perform answers false nothing more happens: whatever it
-// printed stands. The base's Perform answers false and leaves the operation empty.
+// Run(device, note): Perform (the derived class) decides what to do with the device and may hand
+// back one of the device's own operations, answering true; Run then performs it through
+// PerformChosenOperation, lets note (when given) add to the outcome what the caller knows of it,
+// and prints the outcome through a CMFacade copied from this object's printer (for a success
+// only what it did besides what was asked). When Perform answers false nothing more happens:
+// whatever it printed stands, and note is not called. The base's Perform answers false and
+// leaves the operation empty.
 //
 // PerformChosenOperation(device, operation) is the one perform step of the command line: every
 // write it makes on a device goes through the shared perform frame (KVTCOMMON::OperationPerformer:
@@ -19,10 +21,14 @@
 // command held before the call stays held; one taken for the call is freed after it. It answers
 // the operation's result; ATTR_VALUE_STATUS_DEVICE_DELETED for a device gone; a failure (with
 // ATTR_NAME_OPERATION_FAILURE_REASON when the device gives one) when the operation is not offered
-// or the controller is locked by another process.
+// or the controller is locked by another process. A run refused before it reached the device
+// (not offered, the device gone or changed, the controller locked or busy) has the owning
+// controller read again.
 //
 // Objects are copyable; a copy shares the console stream. Thread-safety: the executor's thread.
 #pragma once
+
+#include <functional>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
@@ -45,7 +51,8 @@ public:
     virtual bool Perform(Common::shared_ptr<Core::Device> device,
                          Common::shared_ptr<Core::DeviceOperation>& operation);
 
-    void Run(Common::shared_ptr<Core::Device> device);
+    using OutcomeNote = std::function<void(Core::OperationReturn&)>;
+    void Run(Common::shared_ptr<Core::Device> device, const OutcomeNote& note = OutcomeNote());
     void RunForTarget(const KVTSCL_PRIVATE::TargetEntry& entry);
 
 protected:

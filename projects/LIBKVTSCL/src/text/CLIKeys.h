@@ -39,6 +39,8 @@ KVT_CLI_KEY(STR_CLI_WARNING_PREFIX)
 // A yes to a question whose target has gone, or is another device since it was asked: <0Device>.
 KVT_CLI_KEY(STR_CLI_QUESTION_TARGET_GONE)
 KVT_CLI_KEY(STR_CLI_QUESTION_TARGET_CHANGED)
+// A question declined because the session of the window that asked it ended.
+KVT_CLI_KEY(STR_CLI_QUESTION_SESSION_ENDED)
 KVT_CLI_KEY(STR_CLI_HELP_FOUND_HEADER)
 KVT_CLI_KEY(STR_CLI_HELP_SHOW_INTRODUCTION)
 KVT_CLI_KEY(STR_CLI_HELP_MODIFY_INTRODUCTION)

@@ -20,28 +20,25 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/WinErrors.h"
 
 namespace kvt_test {
 
-class BusyWaitHold final : public Platform::DeviceIo, public Platform::Clock {
+class BusyWaitHold final : public ForwardingDeviceIo, public Platform::Clock {
 public:
-    explicit BusyWaitHold(Platform::DeviceIo* io) : io_(io) {}
+    explicit BusyWaitHold(Platform::DeviceIo* io) : ForwardingDeviceIo(io) {}
 
-    Platform::OpenResult Open(const std::string& path, Platform::Access access) override {
-        return io_->Open(path, access);
-    }
-    void Close(Platform::Handle handle) override { io_->Close(handle); }
     bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                    void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
-        const bool answered = io_->IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        const bool answered =
+            ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
         if (!answered && error == Platform::kErrorBusy) t_metBusyDevice = true;
         return answered;
     }
-    void Pace(std::uint32_t milliseconds) override { io_->Pace(milliseconds); }
 
     void SleepMilliseconds(std::uint32_t milliseconds) override {
         if (t_metBusyDevice) {
@@ -71,7 +68,6 @@ public:
 private:
     static inline thread_local bool t_metBusyDevice = false;
 
-    Platform::DeviceIo* io_;
     Platform::FakeClock clock_;
     std::mutex mutex_;
     std::condition_variable changed_;

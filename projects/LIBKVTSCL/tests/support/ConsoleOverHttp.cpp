@@ -265,13 +265,11 @@ bool ConsoleOverHttp::ClaimSession(const std::string& window) {
 
 ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
                                                 const std::string& value,
-                                                std::uint32_t questionId) {
+                                                const std::string& questionId) {
     std::vector<std::pair<std::string, std::string>> pairs{{std::string(), value}};
     if (!window_.empty()) pairs.emplace_back("WN", window_);
     const bool answer = command != "BeginCLICommand";
-    if (answer)
-        pairs.emplace_back("QID",
-                           std::to_string(questionId == kLastQuestion ? questionId_ : questionId));
+    if (answer) pairs.emplace_back("QID", questionId == kLastQuestion ? questionId_ : questionId);
     const std::string body = RequestNamed(command, pairs);
     Reply reply;
     reply.result = std::atoi(MemberOf(body, "Result").c_str());
@@ -283,10 +281,9 @@ ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
                       reply.requestStatus == 0;
     reply.output = MemberOf(body, "OutputBuffer", file);
     reply.question = MemberOf(body, "ParamOut");
-    reply.questionId =
-        static_cast<std::uint32_t>(std::strtoul(MemberOf(body, "QuestionId").c_str(), nullptr, 10));
+    reply.questionId = MemberOf(body, "QuestionId");
     reply.body = body;
-    if (reply.questionId != 0) {
+    if (!reply.questionId.empty()) {
         questionId_ = reply.questionId;
         questionKind_ = reply.result;
     }
@@ -294,7 +291,8 @@ ConsoleOverHttp::Reply ConsoleOverHttp::Console(const std::string& command,
 }
 
 ConsoleOverHttp::Reply ConsoleOverHttp::Send(const std::string& command, const std::string& value,
-                                             const std::string& echo, std::uint32_t questionId) {
+                                             const std::string& echo,
+                                             const std::string& questionId) {
     Reply reply = Console(command, value, questionId);
     Record(echo, reply);
     return reply;
@@ -309,7 +307,11 @@ void ConsoleOverHttp::Record(const std::string& echo, const Reply& reply) {
 
 int ConsoleOverHttp::Type(const std::string& line) {
     Reply reply = Console("BeginCLICommand", line, kLastQuestion);
-    Record(KVTSCL_PRIVATE::MaskSecretValues(line), reply);
+    // The line as the page shows it: the server's echo of it (masked as the engine masks).
+    Record(reply.body.find("\"Echo\" : ") != std::string::npos
+               ? MemberOf(reply.body, "Echo")
+               : KVTSCL_PRIVATE::MaskSecretValues(line),
+           reply);
     while (!reply.question.empty()) {
         const bool password = reply.result == kPasswordQuestion;
         if (answers_.empty()) {

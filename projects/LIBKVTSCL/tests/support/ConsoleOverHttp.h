@@ -16,8 +16,9 @@
 // is answered with the next scripted answer through ContinueCLICommand, or declined through
 // AbortCLICommand when none is left (which fails the test), each carrying the question's number
 // back as "QID". The transcript gets, per request:
-//   > line                              (the line as typed, secret values as ********; for an
-//                                        answer the answer, all ******** for a password question)
+//   > line                              (the line as the reply's "Echo" gives it, secret values
+//                                        as ********; for an answer the answer, all ******** for
+//                                        a password question)
 //   the decoded OutputBuffer (its characters as UTF-8; a file's bytes as they are)
 //   [Result r ReturnCode c ParamOut p]  (and " RequestError key" for a refused request)
 // Send(command, value, echo, questionId) sends one console request (BeginCLICommand,
@@ -104,15 +105,16 @@ public:
         int returnCode = 0;
         std::string output;
         std::string question;
-        std::uint32_t questionId = 0;
+        std::string questionId;
         int requestStatus = 0;
         std::string requestError;
         // The reply's body as sent.
         std::string body;
     };
-    static constexpr std::uint32_t kLastQuestion = ~std::uint32_t{0};
+    // Stands for the number of the last question a reply handed out.
+    static constexpr char kLastQuestion[] = "(last)";
     Reply Send(const std::string& command, const std::string& value, const std::string& echo,
-               std::uint32_t questionId = kLastQuestion);
+               const std::string& questionId = kLastQuestion);
     void UseWindow(const std::string& window) { window_ = window; }
     bool ClaimSession(const std::string& window);
     sim::Machine& Machine();
@@ -125,7 +127,8 @@ public:
     static std::string EncodeValue(const std::string& text);
 
 private:
-    Reply Console(const std::string& command, const std::string& value, std::uint32_t questionId);
+    Reply Console(const std::string& command, const std::string& value,
+                  const std::string& questionId);
     void Record(const std::string& echo, const Reply& reply);
 
     struct State;
@@ -134,7 +137,7 @@ private:
     std::string transcript_;
     std::string window_;
     // The last question a reply handed out: its number and kind.
-    std::uint32_t questionId_ = 0;
+    std::string questionId_;
     int questionKind_ = 0;
 };
 

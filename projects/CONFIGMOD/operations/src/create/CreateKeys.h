@@ -55,6 +55,8 @@ KVT_CREATE_KEY(ATTR_NAME_CACHE_RATIO_READ_PERCENT)
 
 KVT_CREATE_KEY(ATTR_NAME_LOGICAL_DRIVES_CREATED)
 KVT_CREATE_KEY(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK)
+// A delete that set the controller's settings to their defaults before its last volume went.
+KVT_CREATE_KEY(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED)
 
 // Deleting logical drives and arrays, clearing configurations and RIS.
 KVT_CREATE_KEY(ATTR_NAME_CACHE_DESTROY_TYPE)

@@ -85,11 +85,20 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
             return result;
         }
     }
-    if (volumes == 1) result = ApplyDefaultControllerSettings(adapter, true);
+    const bool defaultsStep = volumes == 1;
+    if (defaultsStep) {
+        result = ApplyDefaultControllerSettings(adapter, true);
+        if (!result.IsSuccess())
+            Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS_SOME",
+                                 "STR_PARTLY_DONE_LOGICAL_DRIVES_KEPT");
+    }
     const std::uint16_t number = Schema::GetDriveNumber(drive);
     if (result.IsSuccess()) {
         array->ClearLogicalDriveBit(number);
         result = Schema::DeleteLogicalDrives(self, forced, false);
+        if (defaultsStep && !result.IsSuccess())
+            Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS",
+                                 "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED");
         if (result.IsSuccess()) {
             // The last deletable volume leaves nothing above it to move down.
             if (drive.GetAttributeString(ATTR_NAME_DRIVE_NUMBER) !=
@@ -113,6 +122,9 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
         BypassVolumeState bypass(number);
         ExecuteAndReport(bypass, &drive, result);
     }
+    // The defaults are said on success too: they are more than the delete that was asked.
+    if (defaultsStep && result.IsSuccess())
+        result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     return result;
 }
 
@@ -165,6 +177,8 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     }
     if (result.IsSuccess()) array.MarkConfigurationChanged();
     if (cacheArray) array.ApplyDefaultCacheRatio(result);
+    if (defaultsStep && result.IsSuccess())
+        result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     return result;
 }
 

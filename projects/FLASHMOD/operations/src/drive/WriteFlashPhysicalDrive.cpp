@@ -304,10 +304,34 @@ void WriteFlashPhysicalDrive::WaitUntilReadyIfAsked(SCSIDevice* transport) const
     clock.SleepMilliseconds(kReadyPollMilliseconds);
 }
 
+void WriteFlashPhysicalDrive::ReadFirmwareAfter(const Common::shared_ptr<Core::Device>& drive,
+                                                Core::OperationReturn& result) const {
+    if (!drive || !result.HasAttribute(ATTR_NAME_DRIVE_FIRMWARE_BEFORE)) return;
+    const std::string before = result.GetAttributeString(ATTR_NAME_DRIVE_FIRMWARE_BEFORE);
+    // A read that does not reach the drive publishes no revision: then it is not known.
+    drive->RemoveAttribute(ATTR_NAME_FIRMWARE_REVISION);
+    drive->Refresh();
+    const bool read = drive->HasAttribute(ATTR_NAME_FIRMWARE_REVISION);
+    const std::string after = Common::Trim(drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION));
+    const bool deferred = result.HasAttribute(ATTR_NAME_DRIVE_FIRMWARE_DEFERRED);
+    // A drive that runs the image reports its revision: one still reporting the revision it had
+    // did not take the image (cut short, damaged or not firmware at all), whatever the commands
+    // answered; one that cannot be read is not known to have taken it.
+    if (result.IsSuccess() && !deferred && (!read || after == before)) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        if (read)
+            result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
+        result.SetAttributeFromString(ATTR_NAME_DRIVE_FIRMWARE_BEFORE, before);
+    }
+    if (read) result.SetAttributeFromString(ATTR_NAME_DRIVE_FIRMWARE_AFTER, after);
+}
+
 Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& device) {
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
     Core::OperationReturn result = FlashSCSIOrATADrive(self, &device);
     WaitUntilReadyIfAsked(&device);
+    ReadFirmwareAfter(self, result);
     result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID,
                                   device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return result;
@@ -320,6 +344,7 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::NonQuorvexPhysicalD
             ? FlashNVMeDrive(self, &device)
             : FlashSCSIOrATADrive(self, &device);
     WaitUntilReadyIfAsked(&device);
+    ReadFirmwareAfter(self, result);
     result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID,
                                   device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return result;
@@ -419,18 +444,12 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
             ExecuteAndReport(activate, transport, result);
         }
     }
-    // Every mode but the deferred one runs the image at once, and a drive that runs it reports
-    // its revision: one still reporting the revision it had did not take the image (cut short,
-    // damaged or not firmware at all), whatever the commands answered.
-    const bool runsNow = transferMode != 14 || mode == kTwoStepMode;
-    if (result.IsSuccess() && runsNow && !revisionBefore.empty()) {
-        drive->Refresh();
-        if (Common::Trim(drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION)) ==
-            revisionBefore) {
-            result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-            result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                          ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
-        }
+    // Every mode but the deferred one runs the image at once: what the drive runs afterwards is
+    // read once it is ready again (ReadFirmwareAfter), whatever the commands answered.
+    if (!revisionBefore.empty()) {
+        result.SetAttributeFromString(ATTR_NAME_DRIVE_FIRMWARE_BEFORE, revisionBefore);
+        if (transferMode == 14 && mode != kTwoStepMode)
+            result.SetAttributeFromString(ATTR_NAME_DRIVE_FIRMWARE_DEFERRED, "true");
     }
     return finish();
 }

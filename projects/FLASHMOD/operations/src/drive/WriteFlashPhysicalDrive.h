@@ -17,6 +17,14 @@
 // parameter answers ATTR_VALUE_STATUS_ARGUMENT_MISSING naming it. The transfer stops at the first
 // failing command; the drive's ATTR_NAME_UNIQUE_ID is added to every result.
 //
+// Once a SCSI or ATA transfer has sent commands (and after the wait below), the drive is read
+// again and the result tells what it runs, whatever the commands answered:
+// ATTR_NAME_DRIVE_FIRMWARE_BEFORE (the revision it reported before), ATTR_NAME_DRIVE_FIRMWARE_AFTER
+// (the one it reports now; absent when the read did not reach it) and, for the deferred mode 14,
+// ATTR_NAME_DRIVE_FIRMWARE_DEFERRED. A flash that was to run the image at once and leaves the
+// drive reporting the revision it had fails with ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_
+// FIRMWARE (the drive did not take it); one whose drive cannot be read fails without a reason.
+//
 // With ATTR_NAME_WAIT_UNTIL_READY = ATTR_VALUE_WAIT_UNTIL_READY_TRUE the run ends by waiting for
 // the drive, whatever the flash answered: TEST UNIT READY (past the command cache) every 500 ms
 // of the platform clock until it answers or 30 s have passed, then 500 ms more; a drive without a
@@ -103,6 +111,11 @@ public:
 private:
     // The wait for the drive, when the caller asked for it.
     void WaitUntilReadyIfAsked(SCSIDevice* transport) const;
+    // After a SCSI or ATA transfer that sent commands: the drive read again, the revision it
+    // reports added to result (none when the read did not reach it), and a flash that was to
+    // run at once but left the revision as it was (or not known) made a failure.
+    void ReadFirmwareAfter(const Common::shared_ptr<Core::Device>& drive,
+                           Core::OperationReturn& result) const;
 };
 
 }  // namespace Operations

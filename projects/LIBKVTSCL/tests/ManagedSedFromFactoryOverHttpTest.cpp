@@ -1,0 +1,139 @@
+// Managed SED from factory state as a user types it at the console page, over HTTP on the
+// shipped machine projects/CONFIGMOD/operations/tests/configs/managedsed.json (slot 3: managed SED
+// offered, four Opal drives in factory state, CN0:1:5 secured by another controller; every drive's
+// PSID given): enabling, taking ownership, importing the foreign drive and reverting it with its
+// PSID, each checked in the simulated drives afterwards. And no secret a user types, however
+// mistyped, shows in any reply.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+constexpr char kFactoryMachine[] = "projects/CONFIGMOD/operations/tests/configs/managedsed.json";
+constexpr char kFactoryMasterKey[] = "Sed!Key2026x";
+// As the machine file gives them for CN0:1:5.
+constexpr char kFactoryForeignKey[] = "Old#Ctl-Key9";
+constexpr char kFactoryPsid[] = "PSID-CN0-1-5-E3";
+
+// dwDriveFeatureFlags of the simulated drive at that bay.
+std::uint32_t FactoryFlags(kvt_test::ConsoleOverHttp& console, const std::string& bay) {
+    std::uint32_t flags = 0;
+    console.Machine().Inspect([&](const sim::Hardware& hw) {
+        for (const auto& d : hw.controllers[0]->drives)
+            if (d->location == bay) flags = d->featureFlags;
+    });
+    return flags;
+}
+
+constexpr std::uint32_t kFactoryState = 1u << 9, kOwnedHere = 1u << 11, kForeign = 1u << 12,
+                        kLocked = 1u << 5;
+
+// Enable from factory state, take one drive, import the foreign one with its key and revert it
+// with its PSID: each write shows in the drive's state and in what the console shows next.
+TEST(ManagedSedFromFactoryOverHttp, TypedFromFactoryState) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kFactoryMachine);
+        const std::string ctrl = "ctrl slot=3 ";
+        // Not yet enabled: nothing can be taken.
+        EXPECT_EQ(1, console.Type(ctrl + "sedtakeownership drives=cn0:1:3"));
+        EXPECT_EQ(0, console.Type(ctrl + "enablesedencryption encryption=on masterkey=" +
+                                  kFactoryMasterKey + " masterkeyidentifier=sedkey01"));
+        bool enabled = false;
+        console.Machine().Inspect([&](const sim::Hardware& hw) {
+            const sim::ManagedSedState& m = hw.controllers[0]->managedSed;
+            std::uint8_t field[32] = {};
+            std::string(kFactoryMasterKey).copy(reinterpret_cast<char*>(field), sizeof field);
+            enabled = (m.mode & 0x01) != 0 && m.masterKey && m.masterKey->Matches(field, 32) &&
+                      m.masterKeyIdentifier == "sedkey01";
+        });
+        EXPECT_TRUE(enabled);
+        // The four drives in factory state and the foreign one, as the drives' details say.
+        EXPECT_EQ(0, console.Type(ctrl + "pd all show detail"));
+        EXPECT_EQ(4u, kvt_test::Occurrences(console.Transcript(),
+                                            "SED Ownership Status: Original Factory State\n"));
+        EXPECT_EQ(1u, kvt_test::Occurrences(console.Transcript(),
+                                            "SED Ownership Status: Foreign Owned\n"));
+
+        EXPECT_EQ(0, console.Type(ctrl + "sedtakeownership drives=cn0:1:3"));
+        EXPECT_EQ(kOwnedHere, FactoryFlags(console, "CN0:1:3") & (kOwnedHere | kFactoryState));
+        EXPECT_EQ(0, console.Type(ctrl + "pd cn0:1:3 show detail"));
+
+        EXPECT_EQ(0, console.Type(
+                         ctrl + "sedimport drives=cn0:1:5 foreignmasterkey=" + kFactoryForeignKey));
+        EXPECT_EQ(kOwnedHere, FactoryFlags(console, "CN0:1:5") & (kOwnedHere | kForeign | kLocked));
+        EXPECT_EQ(0, console.Type(ctrl + "pd cn0:1:5 sedreverttoofswithpsid psid=" + kFactoryPsid));
+        EXPECT_EQ(kFactoryState, FactoryFlags(console, "CN0:1:5") &
+                                     (kFactoryState | kOwnedHere | kForeign | kLocked));
+        EXPECT_EQ(0, console.Type(ctrl + "pd cn0:1:5 show detail"));
+
+        console.ExpectTranscript("managed-sed-from-factory");
+        for (const char* secret : {kFactoryMasterKey, kFactoryForeignKey, kFactoryPsid})
+            console.ExpectSecretNowhere(secret);
+    });
+}
+
+// Each secret typed as a user might mistype it: joined by ":" or another mark, its name
+// misspelt, its value a word of its own, on the target's side of the verb, on a setting. No
+// reply (its echo, output, question) holds it, in the case typed or as the line was lower-cased.
+TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kFactoryMachine);
+        const std::vector<std::string> secrets = {
+            "Rel6Colon-Zz", kFactoryMasterKey, kFactoryForeignKey, kFactoryPsid, "Blue-Whale-42"};
+        const std::vector<std::string> lines = {
+            "ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
+            "ctrl slot=3 login user=crypto PASSWORD;Rel6Colon-Zz",
+            "ctrl slot=3 login user=crypto pasword=Rel6Colon-Zz",
+            "ctrl slot=3 login user=crypto password Rel6Colon-Zz",
+            "ctrl slot=3 login user=crypto passwordRel6Colon-Zz",
+            "ctrl slot=3 show status password=Rel6Colon-Zz",
+            "ctrl slot=3 password:Rel6Colon-Zz show",
+            "set pasword=Rel6Colon-Zz",
+            std::string("ctrl slot=3 enablesedencryption encryption=on masterkey:") +
+                kFactoryMasterKey,
+            std::string("ctrl slot=3 enablesedencryption encryption=on mastrkey=") +
+                kFactoryMasterKey,
+            std::string("ctrl slot=3 modify masterkey=") + kFactoryMasterKey +
+                " newmasterky=" + kFactoryMasterKey,
+            std::string("ctrl slot=3 sedimport drives=all foreignmasterky=") + kFactoryForeignKey,
+            std::string("ctrl slot=3 sedimport drives=all fmk:") + kFactoryForeignKey,
+            std::string("ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid psid:") + kFactoryPsid,
+            std::string("ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid pisd=") + kFactoryPsid,
+            "ctrl slot=3 setrecoveryparams question=pet anwser=Blue-Whale-42",
+        };
+        for (const std::string& line : lines) {
+            SCOPED_TRACE(line);
+            const kvt_test::ConsoleOverHttp::Reply reply =
+                console.Send("BeginCLICommand", line, "(a mistyped secret)");
+            EXPECT_TRUE(reply.question.empty()) << reply.question;
+            for (const std::string& secret : secrets)
+                for (const std::string& form : {secret, Common::ToLower(secret)})
+                    EXPECT_EQ(std::string::npos, reply.body.find(form)) << reply.body;
+        }
+        // Typed again, into the transcript as the page shows it: the server's echo of each line.
+        for (const std::string& line : lines) console.Type(line);
+        EXPECT_NE(std::string::npos,
+                  console.Transcript().find("> ctrl slot=3 login user=crypto password:********\n"))
+            << console.Transcript();
+        EXPECT_NE(std::string::npos,
+                  console.Transcript().find("Syntax error at \"password:********\""))
+            << console.Transcript();
+        for (const std::string& secret : secrets) {
+            console.ExpectSecretNowhere(secret);
+            console.ExpectSecretNowhere(Common::ToLower(secret));
+        }
+    });
+}
+
+}  // namespace
