@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"
@@ -50,24 +51,18 @@ void SlotThreeAsksForAPassword(sim::Hardware& hw) {
 }
 
 // Throws out of the next I/O control once armed, as a failing back end might.
-class ThrowingDeviceIo final : public Platform::DeviceIo {
+class ThrowingDeviceIo final : public kvt_test::ForwardingDeviceIo {
 public:
-    explicit ThrowingDeviceIo(Platform::DeviceIo* io) : io_(io) {}
+    using ForwardingDeviceIo::ForwardingDeviceIo;
     void Arm() { armed_ = true; }
-    Platform::OpenResult Open(const std::string& path, Platform::Access access) override {
-        return io_->Open(path, access);
-    }
-    void Close(Platform::Handle handle) override { io_->Close(handle); }
-    void Pace(std::uint32_t milliseconds) override { io_->Pace(milliseconds); }
     bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                    void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
         if (armed_.exchange(false)) throw std::runtime_error("no device");
-        return io_->IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        return ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
     }
 
 private:
-    Platform::DeviceIo* io_;
     std::atomic<bool> armed_{false};
 };
 

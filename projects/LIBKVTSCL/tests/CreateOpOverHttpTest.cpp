@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/BootTargets.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
@@ -416,23 +417,19 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
 
 // Runs a change of the machine once, right after the first state-changing command went through:
 // the controller as another agent changed it meanwhile.
-class AfterFirstWrite final : public Platform::DeviceIo {
+class AfterFirstWrite final : public kvt_test::ForwardingDeviceIo {
 public:
-    explicit AfterFirstWrite(Platform::DeviceIo* io) : io_(io) {}
+    using ForwardingDeviceIo::ForwardingDeviceIo;
     void Arm(sim::Machine& machine, std::function<void(sim::Hardware&)> change) {
         machine_ = &machine;
         mark_ = machine.Log().Mark();
         change_ = std::move(change);
     }
-    Platform::OpenResult Open(const std::string& path, Platform::Access access) override {
-        return io_->Open(path, access);
-    }
-    void Close(Platform::Handle handle) override { io_->Close(handle); }
-    void Pace(std::uint32_t milliseconds) override { io_->Pace(milliseconds); }
     bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                    void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
-        const bool answered = io_->IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        const bool answered =
+            ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
         if (change_ && !machine_->Log().StateChangesSince(mark_).empty()) {
             machine_->Modify(change_);
             change_ = nullptr;
@@ -441,7 +438,6 @@ public:
     }
 
 private:
-    Platform::DeviceIo* io_;
     sim::Machine* machine_ = nullptr;
     std::uint64_t mark_ = 0;
     std::function<void(sim::Hardware&)> change_;
