@@ -37,7 +37,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using kvt_test::BmicWritesSince;
 using kvt_test::FindBelow;
 
@@ -327,10 +326,10 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         // A cache array made by the page, without a drive yet.
         KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
                                  int&, std::string&) {
-            const DevicePtr controller = kvt_test::ControllerInSlot("3");
+            const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
             for (const char* bay : {"3", "4"}) {
-                const DevicePtr ssd = FindBelow(
+                const Core::DevicePtr ssd = FindBelow(
                     controller,
                     {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}, {"ATTR_NAME_BAY", bay}});
                 EXPECT_TRUE(ssd) << bay;

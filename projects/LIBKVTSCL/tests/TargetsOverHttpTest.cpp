@@ -23,8 +23,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kRefusedMachine[] = "projects/LIBKVTSCL/tests/configs/refused-controllers.json";
 
 TEST(TargetsOverHttp, RefusedTargetsAndTheirMessages) {
@@ -113,7 +111,7 @@ TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
-        const Ptr controller = kvt_test::ControllerInSlot("3");
+        const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);
         const std::string lockName = KVTCOMMON::ControllerLockName(*controller);
         const std::uint64_t mark = console.Machine().Log().Mark();
