@@ -288,18 +288,18 @@ CommandLine Parse(int argc, char** argv) {
     line.passOn.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (const char* v = FlagValue(arg, "benchmark_filter")) {
-            line.filter = v;
-        } else if (const char* v = FlagValue(arg, "benchmark_format")) {
-            line.format = v;
-        } else if (const char* v = FlagValue(arg, "benchmark_out_format")) {
-            line.outFormat = v;
-        } else if (const char* v = FlagValue(arg, "benchmark_out")) {
-            line.outFile = v;
-        } else if (const char* v = FlagValue(arg, "benchmark_color")) {
-            line.color = v;
-        } else if (const char* v = FlagValue(arg, "benchmark_counters_tabular")) {
-            line.tabular = IsTrue(v);
+        if (const char* filter = FlagValue(arg, "benchmark_filter")) {
+            line.filter = filter;
+        } else if (const char* format = FlagValue(arg, "benchmark_format")) {
+            line.format = format;
+        } else if (const char* outFormat = FlagValue(arg, "benchmark_out_format")) {
+            line.outFormat = outFormat;
+        } else if (const char* outFile = FlagValue(arg, "benchmark_out")) {
+            line.outFile = outFile;
+        } else if (const char* color = FlagValue(arg, "benchmark_color")) {
+            line.color = color;
+        } else if (const char* tabular = FlagValue(arg, "benchmark_counters_tabular")) {
+            line.tabular = IsTrue(tabular);
         } else {
             if (FlagValue(arg, "benchmark_repetitions")) line.repetitions = true;
             line.passOn.push_back(arg);

@@ -286,10 +286,10 @@ void BM_ConsoleLine(benchmark::State& state) {
                 if (which == 3)
                     return library.Type(std::string("ctrl slot=2 modify rebuildpriority=") +
                                         (run % 2 ? "low" : "high"));
-                std::string drives;
+                std::string chosen;
                 for (std::size_t k = 0; k < 10; ++k)
-                    drives += (k ? "," : "") + free.at(static_cast<std::size_t>(run + 1) * 10 + k);
-                return library.Type("ctrl slot=2 create type=ld drives=" + drives +
+                    chosen += (k ? "," : "") + free.at(static_cast<std::size_t>(run + 1) * 10 + k);
+                return library.Type("ctrl slot=2 create type=ld drives=" + chosen +
                                     " raid=5 forced");
             },
             out);

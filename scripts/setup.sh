@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libe
           clang libclang-rt-14-dev lld
           # The installer plug-in's package databases (libmsi) and the tools that build and show them.
           libmsi-dev msitools
+          # Where each function ends, for the function-length check.
+          universal-ctags
           # Outside decoders the simulator's replies are checked with.
           sg3-utils hdparm gdisk fdisk
           # kvt's own window, and the whole-system tests: Chromium driven by playwright-core,

@@ -33,11 +33,11 @@ std::vector<std::string> DriveRowsOf(const KVTSAL::DetailsPage& page, const std:
 
 // A controller C below a root, with an array A holding the drive L of these attributes.
 struct DriveTree {
-    explicit DriveTree(Attributes drive, Attributes controllerAttributes = {})
+    explicit DriveTree(Attributes driveAttributes, Attributes controllerAttributes = {})
         : root(MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R")),
           controller(AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", controllerAttributes)),
           array(AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A", {{ATTR_NAME_ARRAY_LABEL, "A"}})),
-          drive(AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L", drive)) {}
+          drive(AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L", driveAttributes)) {}
     KVTSAL::DetailsPage Page(std::int32_t level = 3) const {
         return KVTSAL::BuildLogicalDriveDetails(drive, level);
     }

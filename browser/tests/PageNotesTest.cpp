@@ -18,6 +18,8 @@
 
 namespace pagenotes_test {
 
+namespace {
+
 using KVTSAL::OperationControl;
 using KVTSAL::OperationControlList;
 using KVTSAL::OperationDetails;
@@ -40,7 +42,7 @@ OperationControl MakeControl(const std::string& name, const Attributes& attribut
     return control;
 }
 
-OperationControlList ListOf(std::initializer_list<OperationControl> controls) {
+OperationControlList ControlListOf(std::initializer_list<OperationControl> controls) {
     OperationControlList list;
     for (const OperationControl& control : controls) list.PushBack(control);
     return list;
@@ -57,7 +59,7 @@ OperationControl Selector(int count, const std::string& min, const std::string& 
 }
 
 // Every note as "TYPE:line/line/...".
-Lines NotesOf(const OperationDetails& page) {
+Lines PageNotesOf(const OperationDetails& page) {
     Lines notes;
     for (const KVTSAL::OperationMessage& note : page.Notes) {
         std::string text = note.NoteType + ":";
@@ -95,7 +97,7 @@ protected:
     static Lines Notes(const std::string& id, const Ptr& device,
                        const OperationControlList& controls = {},
                        const CapabilityHandle& capability = CapabilityHandle()) {
-        return NotesOf(*Build(id, device, controls, capability));
+        return PageNotesOf(*Build(id, device, controls, capability));
     }
 
     Ptr top_;
@@ -187,7 +189,7 @@ TEST_F(PageNotes, DeletingALogicalDriveSaysWhetherItIsTheLastAndWhatIsLost) {
 TEST_F(PageNotes, PasswordLimitsGoIntoTheRulesNoteAsTheyAre) {
     const Ptr controller = Node(root_, "PN-PC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const OperationControlList controls =
-        ListOf({MakeControl("ATTR_NAME_NEW_PASSWORD", {{"MAXIMUM_VALUE", "16"}})});
+        ControlListOf({MakeControl("ATTR_NAME_NEW_PASSWORD", {{"MAXIMUM_VALUE", "16"}})});
     EXPECT_EQ((Lines{"NOTE:STR_NOTE_SET_ENCRYPTION_PASSWORD_1||16/HTML_BEGIN_UL/"
                      "STR_NOTE_SET_ENCRYPTION_PASSWORD_2/STR_NOTE_SET_ENCRYPTION_PASSWORD_3/"
                      "STR_NOTE_SET_ENCRYPTION_PASSWORD_4/STR_NOTE_SET_ENCRYPTION_PASSWORD_5/"
@@ -202,16 +204,16 @@ TEST_F(PageNotes, EncryptionSetupStatesTheKeyNameLimitsOfTheModesOnOffer) {
     OperationControl mode = MakeControl("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
     mode.AddValueWithChildren(
         "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE",
-        ListOf({MakeControl("ATTR_NAME_KEK_NAME",
-                            {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "32"}})}));
+        ControlListOf({MakeControl("ATTR_NAME_KEK_NAME",
+                                   {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "32"}})}));
     mode.AddValueWithChildren(
         "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE",
-        ListOf({MakeControl("ATTR_NAME_KEK_NAME",
-                            {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "64"}})}));
+        ControlListOf({MakeControl("ATTR_NAME_KEK_NAME",
+                                   {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "64"}})}));
     const OperationControlList controls =
-        ListOf({MakeControl("ATTR_NAME_ENCRYPTION_SETUP_TYPE", {},
-                            {"ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"}),
-                mode});
+        ControlListOf({MakeControl("ATTR_NAME_ENCRYPTION_SETUP_TYPE", {},
+                                   {"ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"}),
+                       mode});
     const std::string record = "NOTE:STR_NOTE_SET_ENCRYPTION_KEK_RECORD";
     const std::string remote = "NOTE:STR_NOTE_SET_ENCRYPTION_REMOTE_MANAGEMENT_MODE";
     struct Row {
@@ -251,7 +253,8 @@ TEST_F(PageNotes, AnIdWithoutARowLeavesNoNotes) {
     handler.Device = controller;
     OperationDetailsHandle page(new OperationDetails("OPERATION_WRITE_NOT_A_PAGE_FOR_TEST"));
     page->Notes.PushBack(KVTSAL::OperationMessage("NOTE", "STR_OLD"));
-    page->Controls = ListOf({MakeControl("ATTR_NAME_X", {{"CONTROL_TYPE", "Radio"}}, {"A", "B"})});
+    page->Controls =
+        ControlListOf({MakeControl("ATTR_NAME_X", {{"CONTROL_TYPE", "Radio"}}, {"A", "B"})});
     handler.GetMessages(page, CapabilityHandle());
     handler.SetControlValues(page);
     EXPECT_TRUE(page->Notes.Empty());
@@ -294,8 +297,8 @@ TEST_F(PageNotes, ExpandingByDriveGroupsNamesTheExactCount) {
         OperationControl type =
             MakeControl("ATTR_NAME_EXPAND_TYPE", {}, {"ATTR_VALUE_EXPAND_TYPE_ORIGINAL"});
         type.AddValueWithChildren("ATTR_VALUE_EXPAND_TYPE_ORIGINAL",
-                                  ListOf({Selector(8, min, max, inc)}));
-        return ListOf({type});
+                                  ControlListOf({Selector(8, min, max, inc)}));
+        return ControlListOf({type});
     };
     EXPECT_EQ((Lines{"NOTE:STR_NOTE_EXPAND_ARRAY",
                      "NOTE:STR_NOTE_EXPAND_ARRAY_NDPG_ONLY/STR_BREAK/STR_BREAK/"
@@ -321,11 +324,11 @@ TEST_F(PageNotes, ShrinkLimitsChooseTheRemovalLineForm) {
         OperationControl type = MakeControl("ATTR_NAME_TRANSFORMATION_TYPE", {},
                                             {"ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY_NDPG"});
         type.AddValueWithChildren("ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY_NDPG",
-                                  ListOf({Selector(6, limits[0], limits[1], limits[2])}));
+                                  ControlListOf({Selector(6, limits[0], limits[1], limits[2])}));
         // The only shrink type offered uses the plain drive family, whatever its kind.
         EXPECT_EQ(
             (Lines{"NOTE:STR_NOTE_REMOVED_DRIVES_WILL_BE_IN_TRANSIENT_STATE", "NOTE:" + line}),
-            Notes("OPERATION_WRITE_MANAGE_DATA_DRIVES", array, ListOf({type})));
+            Notes("OPERATION_WRITE_MANAGE_DATA_DRIVES", array, ControlListOf({type})));
     }
 }
 
@@ -400,9 +403,10 @@ TEST_F(PageNotes, ShrinkSelectorAsksForTheDrivesToRemove) {
     const Ptr array = Node(root_, "PN-SA", ATTR_VALUE_TYPE_ARRAY);
     OperationControl type =
         MakeControl("ATTR_NAME_SHRINK_TYPE", {}, {"ATTR_VALUE_SHRINK_TYPE_ORIGINAL"});
-    type.AddValueWithChildren("ATTR_VALUE_SHRINK_TYPE_ORIGINAL", ListOf({Selector(6, "2", "5")}));
+    type.AddValueWithChildren("ATTR_VALUE_SHRINK_TYPE_ORIGINAL",
+                              ControlListOf({Selector(6, "2", "5")}));
     const OperationDetailsHandle page =
-        Build("OPERATION_WRITE_SHRINK_ARRAY", array, ListOf({type}));
+        Build("OPERATION_WRITE_SHRINK_ARRAY", array, ControlListOf({type}));
     const OperationControl& selector = page->Controls[0].ValuesAndChildren[0].second[0];
     EXPECT_EQ("1", selector.GetOperationAttribute("MINIMUM_SELECTION"));
     EXPECT_EQ("4", selector.GetOperationAttribute("MAXIMUM_SELECTION"));
@@ -431,9 +435,11 @@ TEST_F(PageNotes, LatencySettingsFoldToThree) {
             {{"CURRENT_VALUE", current.empty() ? "" : p + current}, {"CURRENT_VALUE_INDEX", "5"}},
             {p + "DEFAULT", p + "LOW_250", p + "MIDDLE_100", p + "MIDDLE_50", p + "AGGRESSIVE_30",
              p + "AGGRESSIVE_10"});
-        profile.AddValueWithChildren("ATTR_VALUE_PERFORMANCE_PROFILE_CUSTOM", ListOf({latency}));
-        const OperationDetailsHandle page = Build(
-            "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS", controller, ListOf({profile}));
+        profile.AddValueWithChildren("ATTR_VALUE_PERFORMANCE_PROFILE_CUSTOM",
+                                     ControlListOf({latency}));
+        const OperationDetailsHandle page =
+            Build("OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS", controller,
+                  ControlListOf({profile}));
         const OperationControl& shown = page->Controls[0].ValuesAndChildren[0].second[0];
         EXPECT_EQ(p + folded.first, shown.GetCurrentValue());
         EXPECT_EQ(folded.second, shown.GetOperationAttribute("CURRENT_VALUE_INDEX"));
@@ -444,11 +450,12 @@ TEST_F(PageNotes, LatencySettingsFoldToThree) {
 
 TEST_F(PageNotes, RapidRebuildKeepsTheRebuildPriorityControl) {
     const auto page = [&](const Ptr& controller) {
-        return Build("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controller,
-                     ListOf({MakeControl("ATTR_NAME_REBUILD_PRIORITY", {{"CONTROL_TYPE", "Radio"}}),
-                             MakeControl("ATTR_NAME_EXPAND_PRIORITY", {{"CONTROL_TYPE", "Radio"}}),
-                             MakeControl("ATTR_NAME_CACHE_RATIO_READ_PERCENT",
-                                         {{"CONTROL_TYPE", "TextBox"}})}));
+        return Build(
+            "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controller,
+            ControlListOf({MakeControl("ATTR_NAME_REBUILD_PRIORITY", {{"CONTROL_TYPE", "Radio"}}),
+                           MakeControl("ATTR_NAME_EXPAND_PRIORITY", {{"CONTROL_TYPE", "Radio"}}),
+                           MakeControl("ATTR_NAME_CACHE_RATIO_READ_PERCENT",
+                                       {{"CONTROL_TYPE", "TextBox"}})}));
     };
     const OperationDetailsHandle rapid = page(
         Node(root_, "PN-R1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
@@ -473,8 +480,8 @@ TEST_F(PageNotes, TheKeyManagerPageOffersOnlyTheOtherMode) {
         SCOPED_TRACE(current);
         const OperationDetailsHandle page =
             Build("OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER", controller,
-                  ListOf({MakeControl("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED",
-                                      {{"CURRENT_VALUE", current}}, {on, off})}));
+                  ControlListOf({MakeControl("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED",
+                                             {{"CURRENT_VALUE", current}}, {on, off})}));
         const OperationControl& mode = page->Controls[0];
         EXPECT_EQ((std::vector<std::string>{other}),
                   std::vector<std::string>(mode.Values.begin(), mode.Values.end()));
@@ -514,5 +521,7 @@ TEST_F(PageNotes, RowsOfTheSelectedControllerReadItsAttributes) {
                   Notes("OPERATION_WRITE_SET_ENCRYPTION_ENCODE", controller));
     });
 }
+
+}  // namespace
 
 }  // namespace pagenotes_test

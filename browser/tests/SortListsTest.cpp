@@ -197,11 +197,11 @@ TEST_F(SortLists, DriveInterfaceFilters) {
              "ATTR_VALUE_INTERFACE_SATA [STR_NONE (none: STR_NONE=1)] [STR_ENCLOSURE (" +
              c + ": STR_NONE=1)]"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
         KVTSAL::DeviceFilter filter;
-        KVTSAL::BuildDriveInterfaceFilter(c.ids, filter);
-        EXPECT_EQ(c.expected, sortlisttext::FilterText(filter));
+        KVTSAL::BuildDriveInterfaceFilter(row.ids, filter);
+        EXPECT_EQ(row.expected, sortlisttext::FilterText(filter));
     }
 }
 

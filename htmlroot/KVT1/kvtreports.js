@@ -21,6 +21,7 @@
     async function startReport() {
         reportKind = byId('report-kind').value;
         reportButtons(false);
+        byId('report-progress').value = 0;
         byId('report-text').textContent = '';
         const reply = await command(reportKind, ['SDLClassAllDevices']);
         if (reply.RequestStatus !== 0) {
@@ -35,7 +36,10 @@
         const status = await command('GetReportGenerationStatus');
         const total = status.numDevicesTotal || 0;
         const done = status.numDevicesProcessed || 0;
-        byId('report-progress').value = total ? Math.round((100 * done) / total) : 0;
+        // The counts read 0 of 0 while the report's files are written: the bar keeps where it
+        // was then, and it never goes back during a run.
+        const bar = byId('report-progress');
+        if (total) bar.value = Math.max(bar.value, Math.min(100, Math.round((100 * done) / total)));
         const state = byId('report-state');
         if (status.isZORReportCancelled) {
             state.textContent = text('STR_REPORT_CANCELLED');
@@ -52,17 +56,43 @@
         }
     }
 
-    // The diagnostic report is shown rendered in the page, the SSD wear report as its table of
-    // drives (reportview.js); anything else as text.
+    // The diagnostic report is shown rendered in the page as it is read, the SSD wear report as
+    // its table of drives (reportview.js); anything else as text. The view holds data-loaded once
+    // it shows the whole report.
     async function viewReport() {
-        const reply = await raw('GetReportContentForDisplay', reportKind === 'BeginSSDReport' ? ['SSD'] : []);
-        const content = await reply.text();
+        const kind = reportKind;
         const view = byId('report-html');
-        const shown = /^\s*</.test(content) ? (KvtReportView.showHTML(view, content), true) : KvtReportView.showSSDWear(view, content, text);
+        const plain = byId('report-text');
+        delete view.dataset.loaded;
+        const reply = await raw('GetReportContentForDisplay', kind === 'BeginSSDReport' ? ['SSD'] : []);
+        const pieces = KvtReportView.replyText(reply);
+        // What comes before the first mark tells HTML from the other contents.
+        let head = '';
+        for (;;) {
+            const next = await pieces.next();
+            if (next.done) break;
+            head += next.value;
+            if (/\S/.test(head)) break;
+        }
+        if (/^\s*</.test(head)) {
+            view.hidden = false;
+            plain.hidden = true;
+            plain.textContent = '';
+            const rest = (async function* () {
+                yield head;
+                yield* pieces;
+            })();
+            if (await KvtReportView.streamHTML(view, rest)) view.dataset.loaded = kind;
+            return;
+        }
+        let content = head;
+        for await (const piece of pieces) content += piece;
+        const shown = KvtReportView.showSSDWear(view, content, text);
+        if (!shown) KvtReportView.clear(view);
         view.hidden = !shown;
-        byId('report-text').hidden = shown;
-        byId('report-text').textContent = shown ? '' : content;
-        if (shown) view.dataset.loaded = reportKind;
+        plain.hidden = shown;
+        plain.textContent = shown ? '' : content;
+        if (shown) view.dataset.loaded = kind;
     }
 
     function archiveName() {

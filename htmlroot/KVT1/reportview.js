@@ -3,8 +3,10 @@
 // attribute or handler, and before it is shown every element and attribute outside a short list
 // is dropped (a report holds device-supplied texts). Its links name their targets in data
 // attributes and are bound here; its ids move to data-report-id, so that they never meet the
-// page's own. The SSD wear report's data (the script that assigns SSDWearGaugeReportJSON) is read
-// as JSON, never run, and its drives are shown as one table.
+// page's own. A large report is shown as it is read (streamHTML): each of its top-level tables
+// as soon as the parser has closed it, in a section of its own that the page lays out only when
+// it comes near the visible part of the view. The SSD wear report's data (the script that assigns
+// SSDWearGaugeReportJSON) is read as JSON, never run, and its drives are shown as one table.
 'use strict';
 
 (function (root) {
@@ -19,26 +21,140 @@
     const WEAR_PREFIX = /^\s*var\s+SSDWearGaugeReportJSON\s*=/;
     const CONTROLLER_TYPES = new Set(['ArrayController', 'NonQuorvexController', 'HBA']);
 
-    // Copies what the list allows of a parsed node into the page's document; other elements
-    // leave their text.
-    function copyAllowed(node, into) {
+    // Cleans a parsed element's subtree in place: elements outside the list become their text
+    // (scripts and styles nothing), attributes outside it are dropped and an id moves to
+    // data-report-id. top itself must be an allowed element. Answers the icon placeholders found.
+    function cleanTree(top) {
+        const icons = [];
+        const after = (node) => {
+            for (let at = node; at && at !== top; at = at.parentElement) if (at.nextElementSibling) return at.nextElementSibling;
+            return null;
+        };
+        for (let node = top; node; ) {
+            if (!ELEMENTS.has(node.tagName)) {
+                const next = after(node);
+                if (node.tagName === 'SCRIPT' || node.tagName === 'STYLE') node.remove();
+                else node.replaceWith(node.ownerDocument.createTextNode(node.textContent));
+                node = next;
+                continue;
+            }
+            const attributes = node.attributes;
+            let id = null;
+            for (let i = attributes.length - 1; i >= 0; i--) {
+                const name = attributes[i].name;
+                if (ATTRIBUTES.has(name)) continue;
+                if (name === 'id') id = attributes[i].value;
+                node.removeAttribute(name);
+            }
+            if (id !== null) node.setAttribute('data-report-id', id);
+            if (node.tagName === 'SPAN' && node.hasAttribute('data-icon')) icons.push(node);
+            node = node.firstElementChild || after(node);
+        }
+        return icons;
+    }
+
+    function addIcons(placeholders) {
+        for (const placeholder of placeholders) {
+            const image = document.createElement('img');
+            image.src = ICONS[placeholder.getAttribute('data-icon')] || OTHER_ICON;
+            image.alt = '';
+            image.className = 'reportIconImage';
+            placeholder.appendChild(image);
+        }
+    }
+
+    function bindLinks(container) {
+        if (!container.dataset.bound) {
+            container.addEventListener('click', (event) => onLinkClick(container, event));
+            container.dataset.bound = 'true';
+        }
+    }
+
+    // Moves a parsed top-level node into the view: an element cleaned, in a section of its own;
+    // text as text; anything else not at all.
+    function showNode(container, node) {
         if (node.nodeType === 3) {
-            into.appendChild(document.createTextNode(node.nodeValue));
+            container.appendChild(document.createTextNode(node.nodeValue));
+        } else if (node.nodeType === 1 && !ELEMENTS.has(node.tagName)) {
+            if (node.tagName !== 'SCRIPT' && node.tagName !== 'STYLE') container.appendChild(document.createTextNode(node.textContent));
+        } else if (node.nodeType === 1) {
+            const icons = cleanTree(node);
+            const section = document.createElement('div');
+            section.className = 'reportSection';
+            section.appendChild(document.adoptNode(node));
+            addIcons(icons);
+            container.appendChild(section);
             return;
         }
-        if (node.nodeType !== 1) return;
-        if (!ELEMENTS.has(node.tagName)) {
-            if (node.tagName !== 'SCRIPT' && node.tagName !== 'STYLE') into.appendChild(document.createTextNode(node.textContent));
-            return;
+        node.remove();
+    }
+
+    // The view a container shows now: a newer one (or clear) ends an older streamHTML into it.
+    const VIEW = Symbol('report view');
+    function takeOver(container) {
+        const view = {};
+        container[VIEW] = view;
+        while (container.firstChild) container.removeChild(container.firstChild);
+        return view;
+    }
+    // How long the page's thread works at a stretch before it lets the page be drawn and used, and
+    // the most text it parses at once.
+    const SLICE_MS = 40;
+    const PART = 64 * 1024;
+
+    // Shows the diagnostic report's HTML fragment in container (emptied first) as it is read from
+    // pieces, an async iterable of its text: the pieces go through the page's parser into a
+    // document of their own, which runs no script and loads nothing, and each top-level node the
+    // parser has finished is moved into the view at once (the last one may still grow). The
+    // parser builds the same tree as from the whole text. Resolves to true when the whole
+    // fragment is shown, false when a newer view of the container took over (its pieces are
+    // then no longer read).
+    async function streamHTML(container, pieces) {
+        const view = takeOver(container);
+        bindLinks(container);
+        const parsed = document.implementation.createHTMLDocument('');
+        parsed.open();
+        parsed.write('<!DOCTYPE html><html><body>');
+        const moveFinished = (all) => {
+            const body = parsed.body;
+            while (body.firstChild && (all || body.firstChild !== body.lastChild)) showNode(container, body.firstChild);
+        };
+        let slice = performance.now();
+        for await (const piece of pieces) {
+            // A piece may hold megabytes: it is parsed in parts, so that no stretch of work is long.
+            for (let at = 0; at < piece.length; at += PART) {
+                if (container[VIEW] !== view) return false;
+                parsed.write(piece.length <= PART ? piece : piece.slice(at, at + PART));
+                moveFinished(false);
+                if (performance.now() - slice > SLICE_MS) {
+                    await new Promise((resolve) => setTimeout(resolve, 0));
+                    slice = performance.now();
+                }
+            }
         }
-        const copy = document.createElement(node.tagName.toLowerCase());
-        for (const attribute of Array.from(node.attributes)) {
-            const name = attribute.name.toLowerCase();
-            if (name === 'id') copy.setAttribute('data-report-id', attribute.value);
-            else if (ATTRIBUTES.has(name)) copy.setAttribute(name, attribute.value);
+        if (container[VIEW] !== view) return false;
+        parsed.close();
+        moveFinished(true);
+        return true;
+    }
+
+    // The text of a fetch reply's body as it arrives, piece by piece.
+    async function* replyText(reply) {
+        if (!reply.body) return;
+        const reader = reply.body.getReader();
+        const decoder = new TextDecoder();
+        try {
+            for (;;) {
+                const { done, value } = await reader.read();
+                if (done) break;
+                const piece = decoder.decode(value, { stream: true });
+                if (piece) yield piece;
+            }
+            const rest = decoder.decode();
+            if (rest) yield rest;
+        } finally {
+            reader.cancel().catch(() => {});
         }
-        for (const child of Array.from(node.childNodes)) copyAllowed(child, copy);
-        into.appendChild(copy);
     }
 
     function findById(scope, id) {
@@ -47,10 +163,16 @@
         return null;
     }
 
+    // Scrolls target to the top of the view, and once more after the next frame: the sections
+    // around it are laid out only when they come into view, which may move it.
     function scrollTo(container, target) {
         if (!target) return;
-        const top = target.getBoundingClientRect().top - container.getBoundingClientRect().top;
-        container.scrollTop += top;
+        const align = () => {
+            const top = target.getBoundingClientRect().top - container.getBoundingClientRect().top;
+            if (Math.abs(top) >= 1) container.scrollTop += top;
+        };
+        align();
+        requestAnimationFrame(() => requestAnimationFrame(align));
     }
 
     function onLinkClick(container, event) {
@@ -72,25 +194,6 @@
             if (row.getAttribute('data-report-id') === section) return scrollTo(container, row);
     }
 
-    // Shows the diagnostic report's HTML fragment in container (emptied first).
-    function showHTML(container, html) {
-        while (container.firstChild) container.removeChild(container.firstChild);
-        const parsed = new DOMParser().parseFromString('<!DOCTYPE html><html><body>' + html + '</body></html>', 'text/html');
-        const fragment = document.createDocumentFragment();
-        for (const child of Array.from(parsed.body.childNodes)) copyAllowed(child, fragment);
-        for (const placeholder of fragment.querySelectorAll('span[data-icon]')) {
-            const image = document.createElement('img');
-            image.src = ICONS[placeholder.getAttribute('data-icon')] || OTHER_ICON;
-            image.alt = '';
-            image.className = 'reportIconImage';
-            placeholder.appendChild(image);
-        }
-        container.appendChild(fragment);
-        if (!container.dataset.bound) {
-            container.addEventListener('click', (event) => onLinkClick(container, event));
-            container.dataset.bound = 'true';
-        }
-    }
 
     function lookup(list, id) {
         if (!Array.isArray(list)) return undefined;
@@ -156,7 +259,7 @@
     function showSSDWear(container, content, text) {
         const data = wearData(content);
         if (!data) return false;
-        while (container.firstChild) container.removeChild(container.firstChild);
+        takeOver(container);
         const table = document.createElement('table');
         table.className = 'grid ssd-wear';
         const head = document.createElement('tr');
@@ -188,7 +291,7 @@
         return true;
     }
 
-    const api = { showHTML, showSSDWear, wearData, wearDrives };
+    const api = { streamHTML, replyText, clear: takeOver, showSSDWear, wearData, wearDrives };
     if (typeof module !== 'undefined' && module.exports) module.exports = api;
     else root.KvtReportView = api;
 })(typeof window !== 'undefined' ? window : this);

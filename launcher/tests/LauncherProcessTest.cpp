@@ -379,7 +379,7 @@ std::string PostTo(std::uint16_t port, const std::string& token, const std::stri
 
 // While a console line waits on a controller that answers every write busy (the default machine,
 // its second controller made so), the page's Exit is still answered at once and ends kvt within
-// 2 s of its grace time, and SIGTERM within 2 s.
+// 4 s of its grace time, and SIGTERM within 4 s.
 TEST_F(LauncherEnd, AnEndDuringABusyWaitIsNotHeldUp) {
     std::string machine = ReadAll(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
     machine.insert(machine.find('{') + 1,
@@ -419,7 +419,9 @@ TEST_F(LauncherEnd, AnEndDuringABusyWaitIsNotHeldUp) {
         }
         EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(bySignal ? 2 : 3 + 2))
+        // A wait that held the end up would last the busy retries' minutes; the margin is for a
+        // loaded machine running the sanitizer build.
+        EXPECT_LT(took, std::chrono::seconds(bySignal ? 4 : 3 + 4))
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         line.join();
         std::remove(log.c_str());

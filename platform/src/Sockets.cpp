@@ -231,14 +231,15 @@ void CloseSocket(int socket) {
 }
 
 WaitResult WaitForReadable(int socket, int timeoutMs, int wakeEvent) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     pollfd fds[2] = {{socket, POLLIN, 0}, {wakeEvent, POLLIN, 0}};
     const nfds_t count = wakeEvent >= 0 ? 2 : 1;
     for (;;) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
             wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
         const int rc = poll(fds, count, wait);

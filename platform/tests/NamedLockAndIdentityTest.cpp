@@ -82,17 +82,20 @@ TEST_P(NamedLockRules, NamesThatAreNoFileNameHaveNoLock) {
     EXPECT_TRUE(lock_->TryAcquire("KVT.lock.")) << "the bare prefix is a name";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, NamedLockRules,
-    ::testing::Values(LockKind{"file",
-                               [](const std::string& directory) {
-                                   return std::unique_ptr<NamedLock>(new FileNamedLock(directory));
-                               }},
-                      LockKind{"memory",
-                               [](const std::string&) {
-                                   return std::unique_ptr<NamedLock>(new MemoryNamedLock());
-                               }}),
-    [](const ::testing::TestParamInfo<LockKind>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Kinds, NamedLockRules,
+                         ::testing::Values(LockKind{"file",
+                                                    [](const std::string& directory) {
+                                                        return std::unique_ptr<NamedLock>(
+                                                            new FileNamedLock(directory));
+                                                    }},
+                                           LockKind{"memory",
+                                                    [](const std::string&) {
+                                                        return std::unique_ptr<NamedLock>(
+                                                            new MemoryNamedLock());
+                                                    }}),
+                         [](const ::testing::TestParamInfo<LockKind>& tested) {
+                             return std::string(tested.param.label);
+                         });
 
 TEST(FileNamedLock, KeepsItsFileAndRefusesLinksAndMissingDirectories) {
     TempDirectory dir;

@@ -1,8 +1,9 @@
 // The diagnostic report where a user reads it, on the default machine: in kvt's report view
 // (under the page's strict content security policy) and from the unzipped archive, its
 // ZORReport.htm opened as a file; and the SSD wear report's view. Each page must show the device
-// sections with their styles and log no console error. Screenshots go to KVT_E2E_ARTIFACTS (the
-// build folder's e2e-artifacts/reportview).
+// sections with their styles and log no console error. Then the report of a thousand drives: its
+// progress never goes back, and its view shows the first page at once and fills as it is read.
+// Screenshots go to KVT_E2E_ARTIFACTS (the build folder's e2e-artifacts/reportview).
 'use strict';
 
 const test = require('node:test');
@@ -11,6 +12,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('./support');
+
+const LARGE_MACHINE = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'report-1000.json');
 
 support.requireTools();
 
@@ -35,14 +38,17 @@ async function screenshot(page, name) {
     await page.screenshot({ path: path.join(ARTIFACTS, name + '.png') });
 }
 
-// The rendered text of the first device table whose caption holds caption.
+// The rendered text of the first device table whose caption holds caption, scrolled into view
+// first as a reader would (kvt's view lays a section out only when it comes near the visible part).
 async function sectionText(page, scope, caption) {
     return page.evaluate(
-        ([root, wanted]) => {
+        async ([root, wanted]) => {
             const tables = document.querySelectorAll(root + ' table.dataTable');
             for (const table of tables) {
                 const title = table.querySelector('caption');
                 if (title && title.textContent.includes(wanted)) {
+                    table.scrollIntoView({ block: 'nearest' });
+                    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
                     const box = table.getBoundingClientRect();
                     return { text: table.innerText, height: box.height, width: box.width };
                 }
@@ -148,4 +154,65 @@ test('the reports as a user reads them', { timeout: 1500000 }, async (t) => {
         await screenshot(page, 'ssd-wear-view');
         assert.deepEqual(errors, []);
     });
+});
+
+// The page's own clock: Playwright's selector waits walk the whole document, which a report of a
+// thousand drives makes slow, so the page notes when things happen and the test reads the notes.
+test('the report of a thousand drives: progress that never goes back, a view that opens at once', { timeout: 1500000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + LARGE_MACHINE } });
+    const url = await kvt.startUrl();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    page.setDefaultTimeout(600000);
+    const errors = watchErrors(page);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="reports"]');
+    await page.evaluate(() => {
+        const bar = document.getElementById('report-progress');
+        window.progressSeen = [];
+        new MutationObserver(() => window.progressSeen.push(bar.value)).observe(bar, { attributes: true });
+    });
+    await runReport(page, 'BeginZORReport');
+    const progress = await page.evaluate(() => window.progressSeen);
+    assert.equal(progress[progress.length - 1], 100, progress.join(' '));
+    for (let i = 1; i < progress.length; i++) assert.ok(progress[i] >= progress[i - 1], 'the bar went back: ' + progress.join(' '));
+
+    await page.evaluate(() => {
+        const view = document.getElementById('report-html');
+        const notes = (window.viewNotes = {});
+        document.getElementById('report-view').addEventListener('click', () => (notes.clicked = performance.now()), { capture: true });
+        new MutationObserver(() => {
+            if (notes.shown || !view.querySelector('table.dataTable')) return;
+            notes.sectionsThen = view.childElementCount;
+            // Drawn in the frame after the table came in.
+            requestAnimationFrame(() => (notes.shown = performance.now()));
+        }).observe(view, { childList: true });
+    });
+    await page.click('#report-view');
+    await page.waitForFunction(() => document.getElementById('report-html').dataset.loaded === 'BeginZORReport', null, { polling: 500, timeout: 600000 });
+    const notes = await page.evaluate(() => Object.assign(window.viewNotes, { sections: document.getElementById('report-html').childElementCount }));
+    // About 43 s when the view waited for the whole report; the first page now comes with the
+    // reply's first bytes, the rest as they are read.
+    const firstPage = notes.shown - notes.clicked;
+    t.diagnostic('first page after ' + Math.round(firstPage) + ' ms, with ' + notes.sectionsThen + ' of ' + notes.sections + ' sections');
+    assert.ok(firstPage < 10000, 'the first page took ' + Math.round(firstPage) + ' ms');
+    assert.ok(notes.sectionsThen < notes.sections / 10, 'shown with ' + notes.sectionsThen + ' of ' + notes.sections + ' sections');
+    // The information table and a section for each of the 1,033 devices.
+    assert.equal(notes.sections, 1034);
+    // A link far down the report scrolls its section to the top of the view, though the sections
+    // before it were never laid out.
+    const link = '#report-html a.reportLink[data-section="Physical Drive Status"] >> nth=900';
+    const device = await page.getAttribute(link, 'data-device');
+    await page.click(link);
+    await support.waitFor('the section at the top of the view', () =>
+        page.evaluate((id) => {
+            const view = document.getElementById('report-html');
+            const table = Array.from(view.querySelectorAll('table[data-report-id]')).find((e) => e.getAttribute('data-report-id') === id);
+            const row = Array.from(table.querySelectorAll('tr.captionRow')).find((e) => e.getAttribute('data-report-id') === 'Physical Drive Status');
+            return view.scrollTop > 0 && Math.abs(row.getBoundingClientRect().top - view.getBoundingClientRect().top) < 2;
+        }, device)
+    , 30000, 250);
+    await screenshot(page, 'large-report-view');
+    assert.deepEqual(errors, []);
 });

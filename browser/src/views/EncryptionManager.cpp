@@ -117,7 +117,9 @@ void AddBootPasswordCells(const Rows& r, DashboardRow& row, bool standaloneFalse
                           : "OPERATION_WRITE_SET_ENCRYPTION_ENABLE_CONTROLLER_PASSWORD_SKIP");
 }
 
-void AddControllerEncryption(const Rows& r, Common::vector<DashboardSection>& dashboard) {
+// The controller's encryption settings: each a row with its state and the operation that
+// changes it.
+void AddControllerEncryptionSettings(const Rows& r, Common::vector<DashboardSection>& dashboard) {
     const bool oneButton =
         r.Is(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE, ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE);
     const char* standalone = ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED;
@@ -241,55 +243,64 @@ void AddControllerEncryption(const Rows& r, Common::vector<DashboardSection>& da
         DashboardAddRow(settings, row);
     }
     DashboardAddSection(dashboard, settings);
+}
 
-    if (!oneButton) {
-        DashboardSection login("STR_ENCRYPTION_LOGIN", "TABLE");
-        login.ColumnCount = 3;
-        const bool crypto =
-            r.Is(ATTR_NAME_ENCRYPTION_LOGIN_STATUS, ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO);
-        const bool user =
-            r.Is(ATTR_NAME_ENCRYPTION_LOGIN_STATUS, ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER);
-        {
-            DashboardRow row;
-            DashboardAddLabel(row, "STR_CRYPTO_PASSWORD");
-            DashboardAddStatus(row, "STR_SET", kOK);
-            if (user) {
-                DashboardAddEmpty(row, "ACTION");
-            } else {
-                r.Join(row, "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS",
-                       "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS_CRYPTO");
-                if (!crypto || r.Is(ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET,
-                                    ATTR_VALUE_ENCRYPTION_RECOVERY_PARAMS_SET_FALSE))
-                    r.Join(row, "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD");
-            }
-            DashboardAddRow(login, row);
+// Who is logged in, and the passwords and recovery parameters they may set.
+void AddControllerEncryptionLogin(const Rows& r, Common::vector<DashboardSection>& dashboard) {
+    DashboardSection login("STR_ENCRYPTION_LOGIN", "TABLE");
+    login.ColumnCount = 3;
+    const bool crypto =
+        r.Is(ATTR_NAME_ENCRYPTION_LOGIN_STATUS, ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO);
+    const bool user =
+        r.Is(ATTR_NAME_ENCRYPTION_LOGIN_STATUS, ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER);
+    {
+        DashboardRow row;
+        DashboardAddLabel(row, "STR_CRYPTO_PASSWORD");
+        DashboardAddStatus(row, "STR_SET", kOK);
+        if (user) {
+            DashboardAddEmpty(row, "ACTION");
+        } else {
+            r.Join(row, "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS",
+                   "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS_CRYPTO");
+            if (!crypto || r.Is(ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET,
+                                ATTR_VALUE_ENCRYPTION_RECOVERY_PARAMS_SET_FALSE))
+                r.Join(row, "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD");
         }
-        {
-            DashboardRow row;
-            DashboardAddLabel(row, ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET);
-            DashboardAddStatus(row, r.Text(ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET),
-                               r.Is(ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET,
-                                    ATTR_VALUE_ENCRYPTION_RECOVERY_PARAMS_SET_TRUE)
-                                   ? kOK
-                                   : kInformation);
-            r.Link(row, "OPERATION_WRITE_SET_ENCRYPTION_RECOVERY_PARAMS");
-            DashboardAddRow(login, row);
-        }
-        {
-            DashboardRow row;
-            DashboardAddLabel(row, "STR_USER_PASSWORD");
-            DashboardAddStatus(row, r.Text(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET),
-                               r.Is(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET,
-                                    ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_TRUE)
-                                   ? kOK
-                                   : kInformation);
-            r.Link(row, "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS",
-                   "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS_USER");
-            DashboardAddRow(login, row);
-        }
-        DashboardAddSection(dashboard, login);
+        DashboardAddRow(login, row);
     }
+    {
+        DashboardRow row;
+        DashboardAddLabel(row, ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET);
+        DashboardAddStatus(row, r.Text(ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET),
+                           r.Is(ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET,
+                                ATTR_VALUE_ENCRYPTION_RECOVERY_PARAMS_SET_TRUE)
+                               ? kOK
+                               : kInformation);
+        r.Link(row, "OPERATION_WRITE_SET_ENCRYPTION_RECOVERY_PARAMS");
+        DashboardAddRow(login, row);
+    }
+    {
+        DashboardRow row;
+        DashboardAddLabel(row, "STR_USER_PASSWORD");
+        DashboardAddStatus(row, r.Text(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET),
+                           r.Is(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET,
+                                ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_TRUE)
+                               ? kOK
+                               : kInformation);
+        r.Link(row, "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS",
+               "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS_USER");
+        DashboardAddRow(login, row);
+    }
+    DashboardAddSection(dashboard, login);
+}
 
+// The utilities: return to factory mode, a foreign key's import, a rescan of the keys.
+void AddControllerEncryptionUtilities(const Rows& r, Common::vector<DashboardSection>& dashboard) {
+    const char* standalone = ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED;
+    const bool standaloneTrue =
+        r.Is(standalone, ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE);
+    const bool standaloneFalse =
+        r.Is(standalone, ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE);
     DashboardSection utilities("STR_ENCRYPTION_UTILITIES", "TABLE");
     utilities.ColumnCount = 2;
     {
@@ -312,6 +323,13 @@ void AddControllerEncryption(const Rows& r, Common::vector<DashboardSection>& da
         DashboardAddRow(utilities, row);
     }
     DashboardAddSection(dashboard, utilities);
+}
+
+void AddControllerEncryption(const Rows& r, Common::vector<DashboardSection>& dashboard) {
+    AddControllerEncryptionSettings(r, dashboard);
+    if (!r.Is(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE, ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE))
+        AddControllerEncryptionLogin(r, dashboard);
+    AddControllerEncryptionUtilities(r, dashboard);
 }
 
 void AddManagedSED(const Rows& r, Common::vector<DashboardSection>& dashboard) {

@@ -383,6 +383,8 @@ DetailsSection BuildPhysicalDriveHeader(const DriveHandle& drive,
     return entry;
 }
 
+namespace {
+
 // The drive's identification LED as its controller reports it now (one maintenance read; a
 // controller that cannot tell adds no row).
 void AddIdentifyLedRow(const DriveHandle& drive, const DriveHandle& controller,
@@ -404,6 +406,8 @@ void AddIdentifyLedRow(const DriveHandle& drive, const DriveHandle& controller,
     AddRow(section, "STR_IDENTIFICATION_LED",
            on ? "STR_IDENTIFICATION_LED_BLINKING" : "STR_IDENTIFICATION_LED_OFF");
 }
+
+}  // namespace
 
 DetailsSection BuildPhysicalDriveMainSection(const DriveHandle& drive,
                                              const PhysicalDriveValues& values,

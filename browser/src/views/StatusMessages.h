@@ -49,11 +49,11 @@ using GroupedStatusMessages = Common::vector<Common::vector<Common::pair<int, st
 namespace KVTSAL_PRIVATE {
 
 struct _StatusMessage {
-    _StatusMessage(std::string text, std::string deviceId, std::int32_t severity, std::int32_t code)
+    _StatusMessage(std::string text, std::string device, std::int32_t level, std::int32_t number)
         : messageText(std::move(text)),
-          severity(severity),
-          code(code),
-          deviceId(std::move(deviceId)) {}
+          severity(level),
+          code(number),
+          deviceId(std::move(device)) {}
     std::string messageText;
     std::int32_t severity;
     std::int32_t code;

@@ -18,6 +18,9 @@ void Check(bool condition) {
 
 }  // namespace
 
+// libFuzzer's entry point, which it calls once for each input.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return -1;
     const std::string query(reinterpret_cast<const char*>(data), size);

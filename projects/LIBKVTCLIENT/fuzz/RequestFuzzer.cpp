@@ -33,6 +33,9 @@ void RequestLineFunctions(const std::string& line) {
 
 }  // namespace
 
+// libFuzzer's entry point, which it calls once for each input.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > MaxInput) return -1;
     const std::string input(reinterpret_cast<const char*>(data), size);

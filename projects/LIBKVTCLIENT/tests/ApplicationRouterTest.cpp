@@ -174,10 +174,10 @@ TEST_F(ApplicationRouterTest, ShippedTablesInGermanFallBackToEnglish) {
     EXPECT_EQ(german.Size(), english.Size());
     for (const auto& [key, text] : english) {
         const auto translated = germanMap.Find(key);
-        const auto served = german.Find(key);
-        ASSERT_NE(served, german.End()) << key;
-        EXPECT_EQ(served->second, translated != germanMap.End() ? translated->second : text) << key;
-        EXPECT_EQ(ParameterPlaces(served->second), ParameterPlaces(text)) << key;
+        const auto found = german.Find(key);
+        ASSERT_NE(found, german.End()) << key;
+        EXPECT_EQ(found->second, translated != germanMap.End() ? translated->second : text) << key;
+        EXPECT_EQ(ParameterPlaces(found->second), ParameterPlaces(text)) << key;
     }
     // A key of the German map that the English table lacks would never be served.
     for (const auto& [key, text] : germanMap) EXPECT_NE(english.Find(key), english.End()) << key;

@@ -22,7 +22,9 @@
 
 namespace cachehttptest {
 
-std::vector<std::string> ControllerIds(const std::string& reply) {
+namespace {
+
+std::vector<std::string> CachedControllerIds(const std::string& reply) {
     return kvt_test::ReplyDeviceIds(reply);
 }
 
@@ -34,7 +36,7 @@ protected:
 
 TEST_F(CacheOverHttp, AFlushAndDisableNoMenuOffersIsRefusedAndSendsNothing) {
     RunPage([&](kvt_test::PageClient& app) {
-        const std::vector<std::string> controllers = ControllerIds(
+        const std::vector<std::string> controllers = CachedControllerIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
         const std::string controller = controllers[0];
@@ -67,5 +69,7 @@ TEST_F(CacheOverHttp, AFlushAndDisableNoMenuOffersIsRefusedAndSendsNothing) {
         EXPECT_EQ(std::string::npos, details().find(disabledRow));
     });
 }
+
+}  // namespace
 
 }  // namespace cachehttptest

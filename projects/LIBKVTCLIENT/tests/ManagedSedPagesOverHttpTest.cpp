@@ -222,8 +222,9 @@ TEST_F(ManagedSedPagesOverHttp, EnableTakeImportRevertAndNoSecretInAnyReply) {
                  {std::string(kPagesMasterKey), std::string(kPagesAdapterPassword),
                   std::string(kPagesForeignKey), std::string("Old#Ctl-Key8"),
                   std::string(kPagesPsid), std::string("PSID-CN0-1-5-E4")})
-                for (const std::string& form : {secret, Common::ToLower(secret)})
-                    EXPECT_EQ(std::string::npos, reply.find(form)) << form << " in " << reply;
+                for (const std::string& spelling : {secret, Common::ToLower(secret)})
+                    EXPECT_EQ(std::string::npos, reply.find(spelling))
+                        << spelling << " in " << reply;
     });
 }
 

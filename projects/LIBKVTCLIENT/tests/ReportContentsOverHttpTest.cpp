@@ -208,8 +208,8 @@ TEST_F(LogicalDriveSectionsOverHttp, EachLogicalDriveHasItsConfigurationAndTheMi
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReportContentsOverHttp, ::testing::ValuesIn(kContentsCases),
-                         [](const ::testing::TestParamInfo<ContentsCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ContentsCase>& tested) {
+                             return std::string(tested.param.name);
                          });
 
 }  // namespace

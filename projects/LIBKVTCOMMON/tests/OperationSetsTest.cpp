@@ -264,14 +264,14 @@ TEST(OperationSets, FlashFirstRunsTheCoreOnceAndLeavesTheStorageModuleToDiscover
 // pair of the sets that a module declared is listed, the others are not.
 TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet) {
     InFreshProcess([] {
-        using Ptr = Common::shared_ptr<Core::Device>;
-        auto offers = [](const Ptr& device, const char* operation) {
+        using DeviceRef = Common::shared_ptr<Core::Device>;
+        auto offers = [](const DeviceRef& device, const char* operation) {
             device->CreateOperations();
             return device->HasOperation(operation);
         };
         // Write operations are evaluated for devices in a tree.
-        const Ptr root = Schema::ModRoot::Create();
-        const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl1"));
+        const DeviceRef root = Schema::ModRoot::Create();
+        const DeviceRef controller(new Schema::ArrayController("", 32, 128, "ctl1"));
         root->ReceiveDevice(controller);
         KVTCOMMON::RegisterWriteOperations();
         KVTCOMMON::RegisterDiagnosticOperations();
@@ -293,10 +293,10 @@ TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet)
         CommandCache::SetEnabled(true);
         CommandCache::AddDevice("");
         EXPECT_TRUE(offers(controller, OPERATION_WRITE_CACHE_SETTINGS));
-        const Ptr others[] = {Ptr(new Schema::LogicalDrive(0, "")),
-                              Ptr(new Schema::PhysicalDrive("", 0, 0, 0)),
-                              Ptr(new Schema::HostBusAdapter("hba1"))};
-        for (const Ptr& other : others) {
+        const DeviceRef others[] = {DeviceRef(new Schema::LogicalDrive(0, "")),
+                                    DeviceRef(new Schema::PhysicalDrive("", 0, 0, 0)),
+                                    DeviceRef(new Schema::HostBusAdapter("hba1"))};
+        for (const DeviceRef& other : others) {
             root->ReceiveDevice(other);
             EXPECT_FALSE(offers(other, OPERATION_WRITE_CACHE_SETTINGS))
                 << other->GetAttributeString(ATTR_NAME_TYPE);

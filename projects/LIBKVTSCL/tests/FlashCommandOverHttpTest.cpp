@@ -361,6 +361,11 @@ std::uint64_t MemoryFigure(const char* name) {
 void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+// How far the peak since ResetPeakMemory rose above before (0 when the work gave memory back).
+std::uint64_t PeakGrowthOver(std::uint64_t before) {
+    const std::uint64_t peak = MemoryFigure("VmHWM:");
+    return peak > before ? peak - before : 0;
+}
 
 // Freed blocks are held back by the address sanitizer's quarantine: not in a process that
 // measures its memory (set before the fresh process starts).
@@ -394,7 +399,7 @@ TEST(FlashCommandOverHttp, AnImageFlashesWithoutASecondCopy) {
         const std::uint64_t before = MemoryFigure("VmRSS:");
         ResetPeakMemory();
         EXPECT_EQ(console.Type("ctrl slot=3 flash file=sparse.bin"), 0);
-        const std::uint64_t grown = MemoryFigure("VmHWM:") - before;
+        const std::uint64_t grown = PeakGrowthOver(before);
         EXPECT_LT(grown, kPayload) << "grew by " << grown;
         console.Type("rescan");
         console.Type("ctrl slot=3 show ofaready");
@@ -442,7 +447,7 @@ TEST(FlashCommandOverHttp, ASegmentTableIsCheckedBeforeTheImageIsHeld) {
             const std::uint64_t before = MemoryFigure("VmRSS:");
             ResetPeakMemory();
             EXPECT_EQ(console.Type(line), 1);
-            const std::uint64_t grown = MemoryFigure("VmHWM:") - before;
+            const std::uint64_t grown = PeakGrowthOver(before);
             EXPECT_LT(grown, 2 * kFileBytes) << "grew by " << grown;
             EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
         }

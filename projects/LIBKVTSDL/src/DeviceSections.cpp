@@ -341,14 +341,59 @@ std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::Att
     return members;
 }
 
+namespace {
+
+// An HBA is relevant to the wear report when one of its other drives is a solid-state one.
+bool HbaHasSolidStateDrive(const SectionDevice& device) {
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(ATTR_NAME_TYPE,
+                        Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
+    Core::DeviceList drives;
+    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const SectionDevice& drive : drives)
+        if (IsSolidStateInterface(drive->GetAttributeString(ATTR_NAME_INTERFACE))) return true;
+    return false;
+}
+
+// A controller's children in report order: its arrays first, then the others by location.
+void OrderControllerChildren(std::vector<SectionDevice>& children) {
+    std::vector<SectionDevice> ordered;
+    std::vector<SectionDevice> rest;
+    for (const SectionDevice& child : children)
+        (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ? ordered : rest)
+            .push_back(child);
+    // An exchange sort that swaps whatever the port order does not put first, equal neighbours
+    // included, as the report always has; each child's location read once.
+    std::vector<std::pair<DriveLocation, SectionDevice>> located;
+    located.reserve(rest.size());
+    for (const SectionDevice& child : rest) located.emplace_back(DriveLocation(child), child);
+    const std::size_t n = located.size();
+    for (std::size_t pass = 1; pass < n; ++pass)
+        for (std::size_t k = 0; k + pass < n; ++k)
+            if (!IsDriveLocationBefore(located[k].first, located[k + 1].first))
+                std::swap(located[k], located[k + 1]);
+    for (auto& [location, child] : located) ordered.push_back(std::move(child));
+    children.swap(ordered);
+}
+
+}  // namespace
+
+// What one device's section holds while the report walks the tree: whether the run goes on, the
+// section's node (shown) and where the nodes below it go, and the jobs that render and hang it.
+struct CReportGenerator::DeviceVisit {
+    bool goOn = true;
+    bool shown = false;
+    PropertyHandle node;
+    PropertyHandle target;
+    std::vector<std::function<void()>> renders, links;
+};
+
 void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHandle& parent,
                                     bool thisOnlyFlag, bool ssdWearFlag) {
     if (!device) return;
-    bool goOn = true;
+    DeviceVisit visit;
+    visit.target = parent;
     bool topLevel = false;
-    PropertyHandle target = parent;
-    bool shown = false;
-    PropertyHandle node;
     const bool isRoot = device.Get() == rootDevice.Get();
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
 
@@ -365,19 +410,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                     IsSolidStateInterface(device->GetAttributeString(ATTR_NAME_INTERFACE));
                 container = false;
             } else if (type == ATTR_VALUE_TYPE_HBA) {
-                Core::DeviceFinder finder(device);
-                finder.AddAttribute(
-                    ATTR_NAME_TYPE,
-                    Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
-                Core::DeviceList drives;
-                finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
-                bool found = false;
-                for (const DeviceHandle& drive : drives)
-                    if (IsSolidStateInterface(drive->GetAttributeString(ATTR_NAME_INTERFACE))) {
-                        found = true;
-                        break;
-                    }
-                if (!found) relevant = container = false;
+                if (!HbaHasSolidStateDrive(device)) relevant = container = false;
             }
         }
 
@@ -390,173 +423,157 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 topLevelDone = 0;
                 topLevelTotal = CountReportDevices(device, std::string());
             }
-            goOn = ReportState(reached);
+            visit.goOn = ReportState(reached);
             if (inReport) ++reached;
         }
 
         const bool hasRead = device->HasOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO);
         const bool rendered =
-            goOn && inReport && (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || hasRead);
+            visit.goOn && inReport && (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || hasRead);
         if (rendered) {
-            std::vector<std::function<void()>> renders, links;
             SetCurrentDevice(device);
             stepText = DeviceDisplayName(device);
-            if (progress != nullptr) goOn = ReportState(reached);
+            if (progress != nullptr) visit.goOn = ReportState(reached);
             ++topLevelDone;
             bool wayB = false;
             if (hasRead && ssdWearFlag && !relevant) {
                 if (container) {
-                    node = MakeReportNode(ElementName(ATTR_NAME_DIAGNOSTIC_DATA));
+                    visit.node = MakeReportNode(ElementName(ATTR_NAME_DIAGNOSTIC_DATA));
                     if (device->HasAttribute(ATTR_NAME_TYPE))
-                        node->SetAttribute("deviceType",
-                                           ValueText(ATTR_NAME_TYPE, type, std::string()));
-                    SetDeviceHeader(node, device);
-                    shown = true;
-                    target = node;
+                        visit.node->SetAttribute("deviceType",
+                                                 ValueText(ATTR_NAME_TYPE, type, std::string()));
+                    SetDeviceHeader(visit.node, device);
+                    visit.shown = true;
+                    visit.target = visit.node;
                 }
             } else if (hasRead) {
                 wayB = true;
-                // The drives' structures are decoded by the job that renders them.
-                Operations::DecodingAside::Jobs decoding;
-                const Core::OperationReturn read = [&] {
-                    Operations::DecodingAside aside;
-                    Core::OperationReturn made = device->PerformOperation(
-                        device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
-                    decoding = aside.Take();
-                    return made;
-                }();
-                const auto composite =
-                    goOn ? FirstComposite(read) : Common::shared_ptr<Core::AttributeComposite>();
-                if (composite) {
-                    node = MakePropertyNode(composite, true);
-                    target = node;
-                    if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
-                        node->SetAttribute(
-                            "id", ValueText(std::string(),
-                                            device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                                            std::string()));
-                    const std::string slot = device->GetAttributeString(ATTR_NAME_SLOT);
-                    if (device->HasAttribute(ATTR_NAME_SLOT) && (slot == "0" || slot == "0b"))
-                        node->SetAttribute("isEmbedded", "True");
-                    // Named once after the read: the configuration step below shows the same.
-                    const std::string displayName = DeviceDisplayName(device);
-                    node->SetAttribute("marketingName", displayName);
-                    if (withPort && device->HasAttribute(ATTR_NAME_PORT))
-                        node->SetAttribute(
-                            "port",
-                            ValueText(ATTR_NAME_PORT, device->GetAttributeString(ATTR_NAME_PORT),
-                                      std::string()));
-                    const PropertyHandle errors = MakeReportNode("Errors");
-                    AddErrorMessages(device, errors);
-                    currentErrors = errors;
-                    // The structures are rendered in order behind the run (their trees go with
-                    // the job), while the run goes on with the next read.
-                    // What the meta values take from the device is read now, as the section
-                    // would have read it here.
-                    const MetaValueDevice facts = MetaValueDeviceOf(device);
-                    renders.push_back([node, errors, tree = composite, facts,
-                                       decoding = std::move(decoding)]() mutable {
-                        const bool decodedHere = !decoding.empty();
-                        for (const auto& decode : decoding) decode();
-                        decoding.clear();
-                        node->AdoptChild(errors);
-                        RenderChildren(tree, node, facts);
-                        // A tree filled mostly here is let go here too (see State::LinkInOrder).
-                        if (decodedHere) tree = {};
-                    });
-                    shown = true;
-
-                    if (goOn &&
-                        device->HasOperation(Operations::OPERATION_READ_CONFIGURATION_DATA)) {
-                        stepText = displayName + " (Getting Configuration Metadata)";
-                        if (progress != nullptr) goOn = ReportState(reached);
-                        const Core::OperationReturn configuration = device->PerformOperation(
-                            device->GetOperation(Operations::OPERATION_READ_CONFIGURATION_DATA));
-                        std::vector<Common::shared_ptr<Core::AttributeComposite>> trees;
-                        for (auto it = configuration.AttributesBegin();
-                             it != configuration.AttributesEnd(); ++it) {
-                            if (it->first != ATTR_NAME_DIAGNOSTIC_DATA) continue;
-                            const auto* tree =
-                                it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
-                            if (tree != nullptr && *tree) trees.push_back(*tree);
-                        }
-                        renders.push_back(
-                            [node, trees = std::move(trees), facts = MetaValueDeviceOf(device)] {
-                                for (const auto& tree : trees) RenderChildren(tree, node, facts);
-                            });
-                    }
-                }
+                ReadDeviceSection(device, withPort, visit);
             } else {
-                node = MakeReportNode(ElementName(ATTR_NAME_DIAGNOSTIC_DATA));
-                node->SetAttribute(
+                visit.node = MakeReportNode(ElementName(ATTR_NAME_DIAGNOSTIC_DATA));
+                visit.node->SetAttribute(
                     "deviceType",
                     ValueText(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, std::string()));
-                SetDeviceHeader(node, device);
+                SetDeviceHeader(visit.node, device);
                 const PropertyHandle errors = MakeReportNode("Errors");
                 AddErrorMessages(device, errors);
-                renders.push_back([node, errors] { node->AdoptChild(errors); });
+                visit.renders.push_back([node = visit.node, errors] { node->AdoptChild(errors); });
                 currentErrors = errors;
-                shown = true;
-                target = node;
+                visit.shown = true;
+                visit.target = visit.node;
             }
 
-            if (wayB && goOn &&
-                device->HasOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO)) {
-                const Core::OperationReturn extra = device->PerformOperation(
-                    device->GetOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO));
-                const auto members = WorkloadMembers(*device, extra.IsSuccess());
-                if (!members.empty()) {
-                    const PropertyHandle workload =
-                        MakeReportNode(ElementName(ATTR_NAME_STRUCTURE));
-                    workload->SetAttribute("id", "Workload Information");
-                    for (const auto& [label, value] : members)
-                        workload->AdoptChild(MakeWorkloadMember(label, value));
-                    links.push_back([target, workload] { target->AdoptChild(workload); });
-                }
-            }
-            if (goOn && shown) links.push_back([parent, node] { parent->AdoptChild(node); });
+            if (wayB && visit.goOn &&
+                device->HasOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO))
+                AddWorkloadSection(device, visit);
+            if (visit.goOn && visit.shown)
+                visit.links.push_back([parent, node = visit.node] { parent->AdoptChild(node); });
             // One job per device: its own node filled on any render thread, then hung in place
             // in device order.
-            if (!renders.empty() || !links.empty())
+            if (!visit.renders.empty() || !visit.links.empty())
                 Later(
-                    [renders = std::move(renders)] {
+                    [renders = std::move(visit.renders)] {
                         for (const auto& render : renders) render();
                     },
-                    [links = std::move(links)] {
+                    [links = std::move(visit.links)] {
                         for (const auto& link : links) link();
                     });
         }
     }
 
-    if (!thisOnlyFlag && goOn) {
-        const PropertyHandle below = shown ? node : parent;
+    if (!thisOnlyFlag && visit.goOn) {
+        const PropertyHandle below = visit.shown ? visit.node : parent;
         std::vector<DeviceHandle> children;
         for (const DeviceHandle& child : ReportChildren(device))
             if (child) children.push_back(child);
-        if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA) {
-            std::vector<DeviceHandle> ordered;
-            std::vector<DeviceHandle> rest;
-            for (const DeviceHandle& child : children)
-                (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ? ordered : rest)
-                    .push_back(child);
-            // An exchange sort that swaps whatever the port order does not put first, equal
-            // neighbours included, as the report always has; each child's location read once.
-            std::vector<std::pair<DriveLocation, DeviceHandle>> located;
-            located.reserve(rest.size());
-            for (const DeviceHandle& child : rest)
-                located.emplace_back(DriveLocation(child), child);
-            const std::size_t n = located.size();
-            for (std::size_t pass = 1; pass < n; ++pass)
-                for (std::size_t k = 0; k + pass < n; ++k)
-                    if (!IsDriveLocationBefore(located[k].first, located[k + 1].first))
-                        std::swap(located[k], located[k + 1]);
-            for (auto& [location, child] : located) ordered.push_back(std::move(child));
-            children.swap(ordered);
-        }
+        if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA)
+            OrderControllerChildren(children);
         for (const DeviceHandle& child : children) ReportDevice(child, below, false, ssdWearFlag);
     }
 
     if (!isRoot && topLevel && progress != nullptr) ReportState(reached);
+}
+
+// The device's diagnostic read, and its configuration data when it has some: read now, rendered
+// behind the run.
+void CReportGenerator::ReadDeviceSection(const DeviceHandle& device, bool withPort,
+                                         DeviceVisit& visit) {
+    // The drives' structures are decoded by the job that renders them.
+    Operations::DecodingAside::Jobs decoding;
+    const Core::OperationReturn read = [&] {
+        Operations::DecodingAside aside;
+        Core::OperationReturn made =
+            device->PerformOperation(device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
+        decoding = aside.Take();
+        return made;
+    }();
+    const auto composite =
+        visit.goOn ? FirstComposite(read) : Common::shared_ptr<Core::AttributeComposite>();
+    if (!composite) return;
+    const PropertyHandle node = MakePropertyNode(composite, true);
+    visit.node = node;
+    visit.target = node;
+    if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
+        node->SetAttribute("id",
+                           ValueText(std::string(), device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                     std::string()));
+    const std::string slot = device->GetAttributeString(ATTR_NAME_SLOT);
+    if (device->HasAttribute(ATTR_NAME_SLOT) && (slot == "0" || slot == "0b"))
+        node->SetAttribute("isEmbedded", "True");
+    // Named once after the read: the configuration step below shows the same.
+    const std::string displayName = DeviceDisplayName(device);
+    node->SetAttribute("marketingName", displayName);
+    if (withPort && device->HasAttribute(ATTR_NAME_PORT))
+        node->SetAttribute(
+            "port",
+            ValueText(ATTR_NAME_PORT, device->GetAttributeString(ATTR_NAME_PORT), std::string()));
+    const PropertyHandle errors = MakeReportNode("Errors");
+    AddErrorMessages(device, errors);
+    currentErrors = errors;
+    // The structures are rendered in order behind the run (their trees go with the job), while
+    // the run goes on with the next read.
+    // What the meta values take from the device is read now, as the section would have read it
+    // here.
+    const MetaValueDevice facts = MetaValueDeviceOf(device);
+    visit.renders.push_back(
+        [node, errors, tree = composite, facts, decoding = std::move(decoding)]() mutable {
+            const bool decodedHere = !decoding.empty();
+            for (const auto& decode : decoding) decode();
+            decoding.clear();
+            node->AdoptChild(errors);
+            RenderChildren(tree, node, facts);
+            // A tree filled mostly here is let go here too (see State::LinkInOrder).
+            if (decodedHere) tree = {};
+        });
+    visit.shown = true;
+
+    if (!visit.goOn || !device->HasOperation(Operations::OPERATION_READ_CONFIGURATION_DATA)) return;
+    stepText = displayName + " (Getting Configuration Metadata)";
+    if (progress != nullptr) visit.goOn = ReportState(reached);
+    const Core::OperationReturn configuration = device->PerformOperation(
+        device->GetOperation(Operations::OPERATION_READ_CONFIGURATION_DATA));
+    std::vector<Common::shared_ptr<Core::AttributeComposite>> trees;
+    for (auto it = configuration.AttributesBegin(); it != configuration.AttributesEnd(); ++it) {
+        if (it->first != ATTR_NAME_DIAGNOSTIC_DATA) continue;
+        const auto* tree = it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
+        if (tree != nullptr && *tree) trees.push_back(*tree);
+    }
+    visit.renders.push_back([node, trees = std::move(trees), facts = MetaValueDeviceOf(device)] {
+        for (const auto& tree : trees) RenderChildren(tree, node, facts);
+    });
+}
+
+// A drive's workload information, hung below its section.
+void CReportGenerator::AddWorkloadSection(const DeviceHandle& device, DeviceVisit& visit) {
+    const Core::OperationReturn extra = device->PerformOperation(
+        device->GetOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO));
+    const auto members = WorkloadMembers(*device, extra.IsSuccess());
+    if (members.empty()) return;
+    const PropertyHandle workload = MakeReportNode(ElementName(ATTR_NAME_STRUCTURE));
+    workload->SetAttribute("id", "Workload Information");
+    for (const auto& [label, value] : members)
+        workload->AdoptChild(MakeWorkloadMember(label, value));
+    visit.links.push_back([target = visit.target, workload] { target->AdoptChild(workload); });
 }
 
 }  // namespace KVTSDL_PRIVATE

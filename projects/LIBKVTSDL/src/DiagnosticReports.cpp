@@ -173,18 +173,18 @@ bool StartSSDWearReport(int, ReportDone done) {
 
 ReportStatus GetReportStatus() {
     ReportStatus status;
+    // The progress belongs to a run building its tree (also one cancelled meanwhile): once the
+    // tree is built, or the run has ended, the counts read 0 and the texts are empty.
+    const bool building = Engine::Globals().report.IsBuilding();
     status.state = Engine::Globals().report.State();
-    const bool building = status.state == 0 || status.state == 3;
     if (building) {
         const Engine::ReportProgress progress = Engine::Globals().report.GetProgress();
-        if (status.state == 0 || progress.devicesTotal != 0) {
-            status.currentDevice = progress.currentDevice;
-            status.currentTopLevelDevice = progress.currentTopLevelDevice;
-            status.controllerDevicesProcessed = progress.controllerDevicesProcessed;
-            status.controllerDevicesTotal = progress.controllerDevicesTotal;
-            status.devicesProcessed = progress.devicesProcessed;
-            status.devicesTotal = progress.devicesTotal;
-        }
+        status.currentDevice = progress.currentDevice;
+        status.currentTopLevelDevice = progress.currentTopLevelDevice;
+        status.controllerDevicesProcessed = progress.controllerDevicesProcessed;
+        status.controllerDevicesTotal = progress.controllerDevicesTotal;
+        status.devicesProcessed = progress.devicesProcessed;
+        status.devicesTotal = progress.devicesTotal;
     }
     return status;
 }

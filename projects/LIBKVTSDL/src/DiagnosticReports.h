@@ -15,7 +15,9 @@
 //   then never called). Without done the run waits for any run in progress, then runs on the
 //   caller's thread. An empty selection reports every top-level controller.
 // - GetReportStatus: state 0 building the report (progress filled), 1 writing the archive, 2 no
-//   run, 3 cancelled (ClearReportAllowed) until the next run starts.
+//   run, 3 cancelled (ClearReportAllowed) until the next run starts. The progress is filled only
+//   while the run builds its tree (state 0, or 3 before a cancelled run has built it); otherwise
+//   the counts are 0 and the texts empty.
 // - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text) and SaveReportArchive wait until no run
 //   is in progress. SaveReportArchive answers false (nothing written) without a whole archive.
 // - WriteRISEventLogs: the controllers' stored event logs of the current text report as JSON

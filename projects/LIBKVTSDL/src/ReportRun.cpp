@@ -35,9 +35,19 @@ bool IsTopLevel(const ReportDeviceHandle& device) {
     return parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT);
 }
 
-// Progress of a reenumeration visit: the whole tree recounted, reached passed as 0.
+// How often at most the progress of a reenumeration goes out while the tree's shape keeps
+// changing.
+constexpr std::chrono::milliseconds kRecountInterval{20};
+
+// Progress of a reenumeration visit: the whole tree recounted, reached passed as 0. A
+// reenumeration that changes the tree's shape all along (one that drops a child of each of a
+// thousand drives) would walk the whole tree at every visit: its progress then goes out at most
+// every kRecountInterval, each time with the whole tree counted.
 void ReportVisit(CReportGenerator& generator, const std::string& selection) {
     if (generator.progress == nullptr) return;
+    if (!generator.IsCountKept(generator.rootDevice, selection) &&
+        std::chrono::steady_clock::now() - generator.LastCountWalk() < kRecountInterval)
+        return;
     generator.total = generator.CountReportDevices(generator.rootDevice, selection);
     generator.ReportState(0);
 }
@@ -189,39 +199,50 @@ bool CReportGenerator::ReportState(int reachedValue) {
 int CReportGenerator::CountReportDevices(const DeviceHandle& device,
                                          const std::string& selection) const {
     if (!device) return 0;
+    if (IsCountKept(device, selection)) return countMemo_.count;
     const std::uint64_t shape = Core::TreeShapeChanges();
-    if (countMemo_.device == device.Get() && countMemo_.shape == shape &&
-        countMemo_.selection == selection)
-        return countMemo_.count;
-    const int count = CountDevicesBelow(device, selection);
+    int count = 0;
+    {
+        // Read under the tree mutex: a request may be reenumerating this tree meanwhile.
+        Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+            *device->GetTreeMutex());
+        count = CountDevicesBelow(*device, IsTopLevel(device), selection);
+    }
     countMemo_ = CountMemo{device.Get(), selection, shape, count};
+    lastCountWalk_ = std::chrono::steady_clock::now();
     return count;
 }
 
-int CReportGenerator::CountDevicesBelow(const DeviceHandle& device,
+bool CReportGenerator::IsCountKept(const DeviceHandle& device, const std::string& selection) const {
+    return device && countMemo_.device == device.Get() &&
+           countMemo_.shape == Core::TreeShapeChanges() && countMemo_.selection == selection;
+}
+
+int CReportGenerator::CountDevicesBelow(Core::Device& device, bool topLevel,
                                         const std::string& selection) const {
-    if (!device) return 0;
-    // Read under the tree mutex: a request may be reenumerating this tree meanwhile.
-    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
     // The type read in place: the reenumeration's progress counts the whole tree again after each
     // change of its shape.
-    const Core::AttributeValue* held = device->FindAttribute(ATTR_NAME_TYPE);
+    const Core::AttributeValue* held = device.FindAttribute(ATTR_NAME_TYPE);
     const std::string* heldType = held != nullptr ? held->Get<std::string>() : nullptr;
-    const std::string copied = heldType != nullptr ? std::string() : TypeOf(device);
+    const std::string copied =
+        heldType != nullptr ? std::string() : device.GetAttributeString(ATTR_NAME_TYPE);
     const std::string& type = heldType != nullptr ? *heldType : copied;
     int counted = IsReportType(type) ? 1 : 0;
     bool descend = true;
     // Top-level controllers and HBAs count only when selected (an HBA beside a selected
     // controller is not part of the report).
     if (counted == 1 && !selection.empty() &&
-        (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || IsTopLevel(device)) &&
-        !IsSelected(selection, device->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
+        (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || topLevel) &&
+        !IsSelected(selection, device.GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
         counted = 0;
         descend = false;
     }
-    if (descend)
-        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-            counted += CountDevicesBelow(*it, selection);
+    if (descend) {
+        // The children of the root are the top-level devices; the tree's mutex is held for all.
+        const bool childrenTopLevel = type == ATTR_VALUE_TYPE_MOD_ROOT;
+        for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
+            if (*it) counted += CountDevicesBelow(**it, childrenTopLevel, selection);
+    }
     return counted;
 }
 

@@ -73,6 +73,8 @@ public:
     bool RunReport(const std::string& selection, bool thisOnly, bool ssdWear, bool writeArchive,
                    bool ownThread, std::function<void()> done, const ReportDeviceHandle& root);
     int State() const;
+    // True while a run is building its tree (its progress is valid then).
+    bool IsBuilding() const { return running_ && !generated_; }
     void Cancel() { continueRun_ = false; }
     // Waits until no run is in progress.
     void WaitIdle();

@@ -276,11 +276,15 @@ bool ReportNameBefore(std::uint32_t a, std::uint32_t b) {
     return ReportNameTable().Before(a, b);
 }
 
+namespace {
+
 // The buffer a thread makes blocks in before they are copied to their place.
 std::string& PackingBuffer() {
     thread_local std::string packed;
     return packed;
 }
+
+}  // namespace
 
 std::string_view Property::Pack(const PackedEntry* entries, std::size_t count) {
     std::string& packed = PackingBuffer();

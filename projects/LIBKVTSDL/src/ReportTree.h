@@ -15,6 +15,7 @@
 // tree that became the current one is only read.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -386,6 +387,10 @@ public:
     // reenumeration's progress, which asks for it at every visit, walks the tree only after a
     // change.
     int CountReportDevices(const DeviceHandle& device, const std::string& selection) const;
+    // Whether CountReportDevices(device, selection) answers without a walk, and when its last walk
+    // ended.
+    bool IsCountKept(const DeviceHandle& device, const std::string& selection) const;
+    std::chrono::steady_clock::time_point LastCountWalk() const { return lastCountWalk_; }
     bool IsReportType(const std::string& type) const;
 
     ZORStateReporter* progress = nullptr;
@@ -412,7 +417,13 @@ public:
     Common::set<std::string> ssdContainerTypes;
 
 private:
-    int CountDevicesBelow(const DeviceHandle& device, const std::string& selection) const;
+    // ReportDevice's steps for a device whose section is rendered (DeviceSections.cpp).
+    struct DeviceVisit;
+    void ReadDeviceSection(const DeviceHandle& device, bool withPort, DeviceVisit& visit);
+    void AddWorkloadSection(const DeviceHandle& device, DeviceVisit& visit);
+    // device's report devices, with the tree mutex held; topLevel: device's parent is the root.
+    int CountDevicesBelow(Core::Device& device, bool topLevel, const std::string& selection) const;
+    mutable std::chrono::steady_clock::time_point lastCountWalk_;
     struct CountMemo {
         const Core::Device* device = nullptr;
         std::string selection;

@@ -494,11 +494,22 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(inReenumeration);
         KVTSDL::ClearReportAllowed();
-        EXPECT_EQ(3, KVTSDL::GetReportStatus().state);
+        // While it still builds its tree the cancelled run reads 3 with its progress; once it has
+        // ended, 3 with every count 0 and no texts.
+        const KVTSDL::ReportStatus building = KVTSDL::GetReportStatus();
+        EXPECT_EQ(3, building.state);
+        EXPECT_GT(building.devicesTotal, 0);
         hold = false;
         KVTSDL_PRIVATE::JoinReportThread();
         EXPECT_EQ(2, completions);
-        EXPECT_EQ(3, KVTSDL::GetReportStatus().state);
+        const KVTSDL::ReportStatus ended = KVTSDL::GetReportStatus();
+        EXPECT_EQ(3, ended.state);
+        EXPECT_EQ(0, ended.devicesTotal);
+        EXPECT_EQ(0, ended.devicesProcessed);
+        EXPECT_EQ(0, ended.controllerDevicesTotal);
+        EXPECT_EQ(0, ended.controllerDevicesProcessed);
+        EXPECT_EQ("", ended.currentDevice);
+        EXPECT_EQ("", ended.currentTopLevelDevice);
         KVTSDL_PRIVATE::SetReenumerationHook(nullptr);
         Common::OutputStreamToBuffer after;
         ASSERT_TRUE(KVTSDL::SaveReportArchive(after));
@@ -724,8 +735,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MemberRun{"status.json", false, "report-members-status.txt"},
                       MemberRun{"featurepages.json", false, "report-members-featurepages.txt"},
                       MemberRun{"ris.json", true, "report-members-ris-ssd-wear.txt"}),
-    [](const ::testing::TestParamInfo<MemberRun>& info) {
-        std::string name = info.param.golden;
+    [](const ::testing::TestParamInfo<MemberRun>& tested) {
+        std::string name = tested.param.golden;
         name = name.substr(15, name.size() - 19);  // between "report-members-" and ".txt"
         for (char& c : name)
             if (c == '-') c = '_';

@@ -1043,6 +1043,8 @@ std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
     return std::move(e.Bytes());
 }
 
+namespace {
+
 // An external array controller: vendor and product in the model field, its firmware, connector,
 // WWID and paths (each path present; the active one as configured).
 std::vector<std::uint8_t> EncodeIdentifyExternalController(const ReportedDevice& r) {
@@ -1130,6 +1132,8 @@ std::vector<std::uint8_t> EncodeIdentifySep(const std::string& vendor, const std
     e.Num("bMaxLinkRate", 0x0B, 0);
     return std::move(e.Bytes());
 }
+
+}  // namespace
 
 void EncodePaths(Encoder& e, const std::vector<DevicePath>& paths, std::uint8_t active,
                  bool numberedBoxFields) {

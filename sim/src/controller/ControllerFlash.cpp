@@ -81,11 +81,15 @@ struct CollectPlace {
     std::uint16_t& next;
 };
 
+namespace {
+
 CollectPlace CollectOf(BmicCall& call) {
     Controller::FlashState& f = call.controller.flash;
     if ((call.unit >> 8) == 1) return {f.componentCollected, f.componentCount, f.componentNext};
     return {f.collected, f.collectCount, f.collectNext};
 }
+
+}  // namespace
 
 void FreeCollectBuffer(BmicCall& call) {
     const CollectPlace f = CollectOf(call);
@@ -111,6 +115,8 @@ void CollectBuffer(BmicCall& call) {
     f.next = static_cast<std::uint16_t>(n + 1);
 }
 
+namespace {
+
 std::vector<std::uint8_t>* NvramPage(Controller& c, std::uint8_t id) {
     if (id != 1 && id != 4 && id != 5 && id != 8) return nullptr;
     std::vector<std::uint8_t>& page = c.nvramPages[id];
@@ -121,6 +127,8 @@ std::vector<std::uint8_t>* NvramPage(Controller& c, std::uint8_t id) {
     }
     return &page;
 }
+
+}  // namespace
 
 void NvramPassThrough(BmicCall& call) {
     const auto id = static_cast<std::uint8_t>(call.parameter >> 24);

@@ -223,20 +223,22 @@ struct PageValue {
     std::uint64_t value;
 };
 
-std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t wantPage,
-                                             std::uint8_t wantSub) {
-    struct Page {
-        std::uint8_t page, sub;
-        const char* structure;
-        std::vector<PageValue> values;
-    };
+// One feature page the firmware answers: its code and sub-page, its structure and the fields it
+// sets.
+struct FeaturePage {
+    std::uint8_t page, sub;
+    const char* structure;
+    std::vector<PageValue> values;
+};
+
+// The pages the controller's firmware answers, in the order it answers them.
+std::vector<FeaturePage> FeaturePagesOf(const Controller& c) {
     // Cache operations (bit 2) with a cache; a settable large-write bypass threshold (bit 3);
     // backup-power status (bit 4) with its backup.
     const std::uint8_t cacheFlags = static_cast<std::uint8_t>(
         (c.cacheMib != 0 ? 0x04 : 0x00) | (c.largeWriteBypassSupported ? 0x08 : 0x00) |
         (HasBackup(c) ? 0x10 : 0x00));
-    std::uint8_t allowed[16] = {};
-    std::vector<Page> pages = {
+    std::vector<FeaturePage> pages = {
         {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", cacheFlags}}},
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
         // Large volumes (bFlags bit 5); the clear-configuration command (bFlags bit 1) when it
@@ -349,6 +351,32 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
                          0x05,
                          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS",
                          {{"bFlags1", 0x01}}});
+    return pages;
+}
+
+// One page as the firmware encodes it, before the configuration's overrides shape it.
+std::vector<std::uint8_t> EncodeFeaturePage(const Controller& c, const FeaturePage& p) {
+    Encoder one(p.structure);
+    one.ElementNum("PageHeader", 0, "bPageCode", p.page);
+    one.ElementNum("PageHeader", 0, "bSubPageCode", p.sub);
+    one.ElementNum("PageHeader", 0, "wPageLength", one.Size() - 4);
+    for (const PageValue& v : p.values) one.Num(v.field, v.value);
+    if (p.page == 0x0E && p.sub == 0x07) {
+        // Each port's connector, at its connection number, allows what it is configured to
+        // (auto-detect, UBM (SAS/SATA), SGPIO and direct attach by default).
+        std::uint8_t allowed[16] = {};
+        for (std::size_t k = 0; k < c.ports.size(); ++k)
+            if (const std::uint8_t connection = c.ConnectionOf(k); connection < 16)
+                allowed[connection] = c.ports[k].allowedProtocols;
+        one.Raw("bAllowedProtocols", allowed, sizeof allowed);
+        one.Num("bLinkWidthSupport", c.linkWidthSupport);
+    }
+    return std::move(one.Bytes());
+}
+
+std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t wantPage,
+                                             std::uint8_t wantSub) {
+    const std::vector<FeaturePage> pages = FeaturePagesOf(c);
     Encoder all("SENSE_FEATURE");
     std::size_t at = 4;
     const std::size_t room = all.Size();
@@ -362,23 +390,9 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         at += page.size();
         return true;
     };
-    for (const Page& p : pages) {
+    for (const FeaturePage& p : pages) {
         if (!wanted(p.page, p.sub)) continue;
-        Encoder one(p.structure);
-        one.ElementNum("PageHeader", 0, "bPageCode", p.page);
-        one.ElementNum("PageHeader", 0, "bSubPageCode", p.sub);
-        one.ElementNum("PageHeader", 0, "wPageLength", one.Size() - 4);
-        for (const PageValue& v : p.values) one.Num(v.field, v.value);
-        if (p.page == 0x0E && p.sub == 0x07) {
-            // Each port's connector, at its connection number, allows what it is configured to
-            // (auto-detect, UBM (SAS/SATA), SGPIO and direct attach by default).
-            for (std::size_t k = 0; k < c.ports.size(); ++k)
-                if (const std::uint8_t at = c.ConnectionOf(k); at < 16)
-                    allowed[at] = c.ports[k].allowedProtocols;
-            one.Raw("bAllowedProtocols", allowed, sizeof allowed);
-            one.Num("bLinkWidthSupport", c.linkWidthSupport);
-        }
-        std::vector<std::uint8_t> bytes = std::move(one.Bytes());
+        std::vector<std::uint8_t> bytes = EncodeFeaturePage(c, p);
         if (!ShapeFeaturePage(c.overrides.FindPage(p.page, p.sub), p.page, p.sub, p.structure,
                               bytes))
             continue;
@@ -386,7 +400,7 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
     }
     // Pages that only the overrides answer, after the firmware's own.
     for (const FeaturePageOverride& o : c.overrides.featurePages) {
-        const bool own = std::any_of(pages.begin(), pages.end(), [&](const Page& p) {
+        const bool own = std::any_of(pages.begin(), pages.end(), [&](const FeaturePage& p) {
             return p.page == o.page && p.sub == o.subPage;
         });
         if (own || !wanted(o.page, o.subPage)) continue;

@@ -154,6 +154,8 @@ DiskProfile EnclosureProfile(const std::string& model, const std::string& serial
     return p;
 }
 
+namespace {
+
 // An external array controller: peripheral type 0Ch with its configured designators.
 DiskProfile ExternalControllerProfile(const ReportedDevice& r) {
     DiskProfile p;
@@ -176,8 +178,6 @@ DiskProfile ExternalControllerProfile(const ReportedDevice& r) {
     }
     return p;
 }
-
-namespace {
 
 constexpr std::uint8_t kModeSelect6 = 0x15;
 

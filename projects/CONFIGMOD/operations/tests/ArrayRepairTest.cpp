@@ -422,7 +422,7 @@ TEST_F(RepairOnMachine, ReenablingSendsTheCommandTheFlagsAskFor) {
         EXPECT_EQ(row.writes, Writes());
         Advance(std::chrono::seconds(60));
         EXPECT_EQ(ATTR_VALUE_STATUS_OK, LogicalDrive(4)->GetAttributeString(ATTR_NAME_STATUS));
-        OnLogicalDrive(4, [](sim::LogicalDrive& ld) { ld.mediaExchanged = 0; });
+        OnLogicalDrive(4, [](sim::LogicalDrive& drive) { drive.mediaExchanged = 0; });
     }
     // Neither flag: nothing to re-enable, and no success claimed.
     Reenumerate();

@@ -19,6 +19,8 @@
 
 namespace cachetest {
 
+namespace {
+
 using configtest::Ptr;
 using settingstest::Arguments;
 using settingstest::PageField;
@@ -701,5 +703,7 @@ TEST(AccelerationCapabilityAndFilter, OffersTheOtherModeOnSsdArrays) {
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_TO_HDD_ARRAYS,
               configtest::Reason(op.pFilterImpl()->Apply(array)));
 }
+
+}  // namespace
 
 }  // namespace cachetest

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_NO_DRIVES}),
-    [](const ::testing::TestParamInfo<CreateCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CreateCase>& tested) { return tested.param.name; });
 
 // The index of a controller's devices by id answers what a search below the controller answers,
 // also after the tree changed under it: a device whose id changed or that left the tree, and

@@ -174,18 +174,18 @@ TEST_F(PortSettings, AControllerWithoutMixedModeSwitchesAsAWhole) {
 // The availability filter on hand-built trees: each row changes one thing of an otherwise
 // available controller or port.
 TEST(PortModeFilter, TheFirstFailingConditionGivesTheReason) {
-    using Attributes = configtest::Attributes;
+    using PortAttributes = configtest::Attributes;
     struct Row {
         const char* name;
-        Attributes controller;
+        PortAttributes controller;
         bool onPort;
         std::string expected;
     };
-    const Attributes nonMixed = {
+    const PortAttributes nonMixed = {
         {ATTR_NAME_HBA_MODE_SUPPORTED, "ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE"},
         {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH},
         {ATTR_NAME_FIRMWARE_VERSION, "4.86"}};
-    auto with = [](Attributes a, const char* name, const char* value) {
+    auto with = [](PortAttributes a, const char* name, const char* value) {
         a[name] = value;
         return a;
     };

@@ -261,7 +261,8 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
 bool IsQuestionOpen() {
     SCLCommandExecutor& executor = Executor();
     std::lock_guard<std::mutex> lock(executor.mutex_);
-    return executor.phase_ == Phase::Asking;
+    // An answer or a decline handed over counts at once, before the executor thread takes it up.
+    return executor.phase_ == Phase::Asking && !executor.answerWaiting_;
 }
 
 bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) {

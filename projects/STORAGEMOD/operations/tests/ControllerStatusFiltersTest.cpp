@@ -124,7 +124,7 @@ TEST_F(StatusFilters, HbaModeAndMismatchedPortsOfLiveDrives) {
         Refused(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE, kHbaComment);
     const std::string ports =
         Refused(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_HAS_MISMATCHED_PORTS, kPortsComment);
-    constexpr char kMixed[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";
+    constexpr char kMixedSupported[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";
     drives_[0]->SetAttributeFromString(ATTR_NAME_DRIVE_PORTS_MATCH,
                                        "ATTR_VALUE_DRIVE_PORTS_MATCH_FALSE");
 
@@ -136,9 +136,9 @@ TEST_F(StatusFilters, HbaModeAndMismatchedPortsOfLiveDrives) {
                 {ATTR_NAME_HBA_MODE_ENABLED, "ATTR_VALUE_HBA_MODE_ENABLED_TRUE"}});
     EXPECT_EQ(hba, Apply(filter)) << "scheduled for the next reboot";
     Controller({{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA},
-                {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, kMixed}});
+                {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, kMixedSupported}});
     EXPECT_EQ(hba, Apply(filter)) << "HBA mode wins over the ports";
-    Controller({{ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, kMixed}});
+    Controller({{ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, kMixedSupported}});
     EXPECT_EQ(ports, Apply(filter));
     // The only mismatched drive has failed; a drive without the attribute matches.
     drives_[0]->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);

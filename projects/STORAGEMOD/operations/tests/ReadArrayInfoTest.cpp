@@ -67,8 +67,8 @@ protected:
         const Core::OperationReturn found = arrays.visit(Controller());
         ASSERT_TRUE(found.IsSuccess()) << found.GetAttributeString(ATTR_NAME_STATUS);
         for (Schema::Array* array : Arrays()) {
-            Operations::DiscoverLogicalDrive logicalDrives;
-            ASSERT_TRUE(logicalDrives.visit(*array).IsSuccess());
+            Operations::DiscoverLogicalDrive discover;
+            ASSERT_TRUE(discover.visit(*array).IsSuccess());
         }
     }
     Schema::ArrayController& Controller() {

@@ -25,12 +25,12 @@ constexpr bool P = true;
 constexpr bool R = false;
 
 // The module's declarations in registration order: (type, operation, prototype).
-struct Row {
+struct RegistrationRow {
     const char* type;
     const char* operation;
     bool prototype;
 };
-const Row kRows[] = {
+const RegistrationRow kRows[] = {
     {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_DISCOVER_ARRAY_CONTROLLERS", P},
     {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_DISCOVER_HOST_BUS_ADAPTERS", P},
     {"ATTR_VALUE_TYPE_MOD_ROOT", "OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY", R},
@@ -208,7 +208,7 @@ TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEvery
     ASSERT_EQ(95u, std::size(kRows));
     EXPECT_EQ(95u, STORAGEMOD::RegistrationRowCount());
     std::map<std::string, std::vector<std::string>> expected;
-    for (const Row& row : kRows) {
+    for (const RegistrationRow& row : kRows) {
         SCOPED_TRACE(std::string(row.type) + " " + row.operation);
         EXPECT_TRUE(DeviceOperationRegistration::IsDeclared(row.type, row.operation));
         std::vector<std::string>& list = expected[row.type];
@@ -231,7 +231,7 @@ TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEvery
 TEST_F(StorageRegistration, EveryClassHasItsNameKindAndActionMask) {
     ASSERT_EQ(61u, std::size(kClasses));
     std::set<std::string> registered;
-    for (const Row& row : kRows) registered.insert(row.operation);
+    for (const RegistrationRow& row : kRows) registered.insert(row.operation);
     EXPECT_EQ(61u, registered.size());
     for (const ClassRow& row : kClasses) {
         SCOPED_TRACE(row.operation);
@@ -248,7 +248,7 @@ TEST_F(StorageRegistration, EveryClassHasItsNameKindAndActionMask) {
 
 TEST_F(StorageRegistration, ASecondCallChangesNothing) {
     std::map<std::string, std::vector<Core::DeviceOperation*>> before;
-    for (const Row& row : kRows)
+    for (const RegistrationRow& row : kRows)
         if (auto* list = DeviceOperationRegistration::FindPrototypeList(row.type)) {
             before[row.type].clear();
             for (const auto& operation : *list) before[row.type].push_back(operation.Get());
@@ -311,7 +311,7 @@ const char* ArgumentAnswer(const std::string& operation, Core::Device& device) {
 TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDevices) {
     std::map<std::string, const ClassRow*> classes;
     for (const ClassRow& row : kClasses) classes[row.operation] = &row;
-    for (const Row& row : kRows) {
+    for (const RegistrationRow& row : kRows) {
         SCOPED_TRACE(std::string(row.type) + " " + row.operation);
         auto device = storagetest::MakeDevice(row.type);
         auto operation = DeviceOperationRegistration::CreateOperation(row.operation);

@@ -467,12 +467,12 @@ const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
             (at == size || key < attributes_[at].key_))
             return nullptr;
     }
-    const auto searched = [](const AttributeSource& source, std::string_view name,
-                             std::uint64_t key) __attribute__((noinline)) {
-        const EntryPlace place = source.LocateEntry(name, key);
+    const auto searched = [](const AttributeSource& source, std::string_view wanted,
+                             std::uint64_t wantedKey) __attribute__((noinline)) {
+        const EntryPlace place = source.LocateEntry(wanted, wantedKey);
         const AttributeValue* found = place.found ? &source.attributes_[place.at].second : nullptr;
         if (AttributeReadLog::AnyOpen()) [[unlikely]]
-            AttributeReadLog::NoteLookup(source, name, found);
+            AttributeReadLog::NoteLookup(source, wanted, found);
         return found;
     };
     return searched(*this, name, key);

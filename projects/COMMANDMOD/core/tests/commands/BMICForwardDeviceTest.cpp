@@ -20,7 +20,7 @@ using cmdtest::Bytes;
 
 // A cacheable controller read (the controller parameters, 64h, are never cached).
 struct SubsystemTrait : BmicTrait<0x66, 512> {};
-struct IdentifyTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
+struct ForwardIdentifyTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
 
 // Test-only device classes in the shape of the schema's: a controller that is its own BMIC
 // transport, an array and a drive that forward, and a shelf with no BMIC transport at all.
@@ -100,14 +100,14 @@ TEST_F(BMICForwardDeviceTest, TransferSizesLearnedBelowAreTheControllers) {
     // The probe through the drive learns 2048 bytes; the resend uses them.
     sys.Push(Answer::Data(WithLength(1024, 2048)));
     sys.Push(Answer::Data(WithLength(2048, 2048)));
-    SenseControllerCommand<IdentifyTrait> probed;
+    SenseControllerCommand<ForwardIdentifyTrait> probed;
     ASSERT_TRUE(probed.Execute(*drive));
-    EXPECT_EQ(2048u, controller->GetTransferSize(IdentifyTrait::kOpcode));
+    EXPECT_EQ(2048u, controller->GetTransferSize(ForwardIdentifyTrait::kOpcode));
 
     // Everyone below the controller, and the controller itself, sends the learned size at once.
     for (BMICDevice* sender :
          std::vector<BMICDevice*>{directDrive.Get(), array.Get(), controller.Get()}) {
-        SenseControllerCommand<IdentifyTrait> identify;
+        SenseControllerCommand<ForwardIdentifyTrait> identify;
         ASSERT_TRUE(identify.Execute(*sender));
         EXPECT_EQ(2048u, identify.GetBufferSize());
     }
@@ -140,7 +140,7 @@ void ExpectNoTransport(BMICDevice& device, cmdtest::ScriptedSysMod& sys) {
     EXPECT_EQ(0u, device.GetTransferSize(0x64));
     SenseControllerCommand<SubsystemTrait> parameters;
     EXPECT_FALSE(parameters.Execute(device));
-    SenseControllerCommand<IdentifyTrait> identify;
+    SenseControllerCommand<ForwardIdentifyTrait> identify;
     identify.SetRetryCount(0);
     EXPECT_FALSE(identify.Execute(device));
     EXPECT_TRUE(sys.Bmic().empty());

@@ -46,7 +46,7 @@ Runner Write(Args... args) {
     };
 }
 
-struct Row {
+struct CatalogueRow {
     const char* name;
     Runner run;
     std::uint8_t opcode;
@@ -61,8 +61,8 @@ struct Row {
 class BmicCatalogueTest : public cmdtest::CommandTest {
 protected:
     // Runs each row on a fresh controller (no transfer sizes learnt) and checks the one request.
-    void Check(const std::vector<Row>& rows) {
-        for (const Row& row : rows) {
+    void Check(const std::vector<CatalogueRow>& rows) {
+        for (const CatalogueRow& row : rows) {
             SCOPED_TRACE(row.name);
             ConcreteBMICDevice controller(cmdtest::Address("ctl"), 32, 128);
             const std::size_t before = sys.Bmic().size();
@@ -117,7 +117,7 @@ TEST(BmicTraits, SelfSizingReadsTakeTheirLengthFieldFromTheCatalogue) {
 
 TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
     // clang-format off
-    const std::vector<Row> rows = {
+    const std::vector<CatalogueRow> rows = {
         {"AcceptMediaExchangeTrait", Read<NoTransferLogicalDriveCommand<AcceptMediaExchangeTrait>>(kLd), 0xE0, kDirectionNone, 0, 0x0203, 0, false, false},
         {"BackplaneInfoTrait", Read<SenseControllerCommand<BackplaneInfoTrait>>(), 0x5C, kDirectionIn, 4096, 0, 0, false, false},
         {"BypassVolumeStateTrait", Read<NoTransferLogicalDriveCommand<BypassVolumeStateTrait>>(kLd), 0x52, kDirectionNone, 0, 0x0203, 0, false, false},
@@ -275,7 +275,7 @@ TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
 }
 
 TEST_F(BmicCatalogueTest, NamedCommandsFixTheirFields) {
-    std::vector<Row> rows = {
+    std::vector<CatalogueRow> rows = {
         {"GetPowerMode", Read<GetPowerMode>(), 0xEE, kDirectionIn, 17, 0, 1, false, false},
         {"GetDefaultPowerMode", Read<GetDefaultPowerMode>(), 0xEE, kDirectionIn, 1, 0, 3, false, false},
         {"SetSurvivalMode", Write<SetSurvivalMode>(), 0xEE, kDirectionOut, 1, 0, 2, false, false},
@@ -623,13 +623,13 @@ Bytes PmsReply(std::uint32_t version, std::uint32_t volumeOffset, std::uint32_t 
 }
 
 TEST_F(BmicCatalogueTest, SamplePmsDataLaysOutTheReplyByVersion) {
-    struct Row {
+    struct PmsRow {
         const char* name;
         std::uint32_t parameter;
         std::uint32_t version;
         std::uint32_t volumeOffset, physicalOffset, volumeStride, volumeLength, physicalLength;
     };
-    const Row rows[] = {
+    const PmsRow rows[] = {
         {"version 100", 0xC00, 100, 88, 88 + 40 * 64, 64, 32, 0},
         {"version 104", 0xC00, 104, 88, 88 + 40 * 64, 64, 56, 20},
         {"version 105 with record offsets", 0xC00, 105, 200, 3000, 64, 56, 20},
@@ -637,7 +637,7 @@ TEST_F(BmicCatalogueTest, SamplePmsDataLaysOutTheReplyByVersion) {
         {"version 108", 0xC00, 108, 200, 3000, 96, 84, 24},
         {"version 110", 0xD00, 110, 200, 3000, 320, 320, 28},
     };
-    for (const Row& row : rows) {
+    for (const PmsRow& row : rows) {
         SCOPED_TRACE(row.name);
         ConcreteBMICDevice controller(cmdtest::Address("ctl"), 40, 200);
         sys.Push(Answer::Data(PmsReply(row.version, 200, 3000)));

@@ -513,36 +513,96 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
 
 // ---- the visit ----
 
+// What the visit's phases share: the array and its controller, the request's settings read once,
+// the configuration being built and the numbers written.
+struct WriteCreateLogicalDrive::CreateRun {
+    CreateRun(Schema::Array& onArray, NewLdHandle handle, Schema::ArrayController& owner)
+        : array(onArray),
+          controllerHandle(std::move(handle)),
+          controller(&owner),
+          engine(&owner),
+          result(ATTR_VALUE_STATUS_SUCCESS) {}
+
+    Schema::Array& array;
+    const NewLdHandle controllerHandle;
+    Schema::ArrayController* const controller;
+    Encryption engine;
+    Core::OperationReturn result;
+    std::uint16_t blockSize = 512;
+    bool cacheSupported = false;
+    bool plaintext = false;
+    bool encrypting = false;
+    bool loggedInHere = false;
+    std::string raid;
+    Schema::DeviceHandleList volumes;
+    std::vector<std::uint16_t> numbers;
+    std::uint16_t number = 0;
+    LogicalDriveMap created;
+    ConfigBuffer config;
+    bool firstVolume = false;
+    std::uint16_t count = 1;
+    bool wipeModel = false;
+    bool hidden = false;
+    std::uint64_t alignment = 0;
+    std::vector<std::uint16_t> written;
+    bool lastWritten = false;
+    std::vector<std::uint16_t> takenBack;
+    // A take-back that deleted the controller's last volume set its settings to their defaults;
+    // a first volume whose controller settings were not all set to their defaults.
+    bool defaultsApplied = false;
+    std::optional<Core::OperationReturn> defaultsFailed;
+};
+
 Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const NewLdHandle controllerHandle = Schema::FindOwningController(array.GetSelf());
     auto* controller = dynamic_cast<Schema::ArrayController*>(controllerHandle.Get());
-    if (controller == nullptr) {
-        result = Core::OperationReturn::Failure();
-        return result;
-    }
-    Encryption engine(controller);
-    std::uint16_t blockSize = 512;
-    if (array.HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE))
-        blockSize =
-            Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
-    if (blockSize == 0) blockSize = 512;
-    const bool cacheSupported =
-        controller->IsAttributeTrue(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED) &&
-        !controller->AttributeEquals(ATTR_NAME_CACHE_STATUS,
-                                     ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED);
-    const bool plaintext = AttributeEquals(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
-                                           ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE);
-    const bool encrypting =
-        controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
-                                    ATTR_VALUE_ENCRYPTION_ENABLED_TRUE) &&
-        controller->AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
-                                    ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE);
-    bool loggedInHere = false;
+    if (controller == nullptr) return Core::OperationReturn::Failure();
+    CreateRun run(array, controllerHandle, *controller);
+    ReadRunSettings(run);
+    VerifyPlaintextLogin(run);
+    CheckRequestAgainstCapability(run);
+    ChooseNumbers(run);
+    if (run.result.IsSuccess() && SenseNumberFree(run, run.number, &run.config))
+        BuildConfiguration(run);
+    WriteVolumes(run);
+    if (isCachingVolume_ && run.result.IsSuccess()) BindCacheVolume(run);
+    if (isCachingVolume_ && !run.result.IsSuccess() && run.lastWritten) RemoveCacheVolume(run);
+    // The volumes of a request whose later step failed go again (all but those a plan without
+    // room for the next one left whole): the caller learns which went and which stayed.
+    if (!run.result.IsSuccess() && !run.written.empty() &&
+        !run.result.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                    ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED))
+        run.defaultsApplied =
+            TakeBackVolumes(run.controllerHandle, run.raid, run.written, run.takenBack);
+    if (run.result.IsSuccess()) FinishCreatedVolumes(run);
+    ReportVolumes(run);
+    if (run.loggedInHere) run.engine.Logout();
+    return run.result;
+}
 
-    // A plaintext volume is decided before anything is written: a current login, or a password
-    // verified now. The password leaves the request once it has been used.
-    if (plaintext && encrypting) {
+void WriteCreateLogicalDrive::ReadRunSettings(CreateRun& run) const {
+    Schema::Array& array = run.array;
+    if (array.HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE))
+        run.blockSize =
+            Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    if (run.blockSize == 0) run.blockSize = 512;
+    run.cacheSupported = run.controller->IsAttributeTrue(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED) &&
+                         !run.controller->AttributeEquals(
+                             ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED);
+    run.plaintext = AttributeEquals(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
+                                    ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE);
+    run.encrypting =
+        run.controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
+                                        ATTR_VALUE_ENCRYPTION_ENABLED_TRUE) &&
+        run.controller->AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                        ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE);
+}
+
+// A plaintext volume is decided before anything is written: a current login, or a password
+// verified now. The password leaves the request once it has been used.
+void WriteCreateLogicalDrive::VerifyPlaintextLogin(CreateRun& run) {
+    if (run.plaintext && run.encrypting) {
+        Encryption& engine = run.engine;
         const bool current = engine.IsLoggedIn() && engine.IsLoginCurrent();
         if (!current && HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD)) {
             std::string password = GetAttributeString(ATTR_NAME_ENCRYPTION_PASSWORD);
@@ -552,13 +612,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                                            ? Encryption::kCryptoOfficer
                                            : Encryption::kUser;
             if (engine.VerifyPassword(role, password))
-                loggedInHere = true;
+                run.loggedInHere = true;
             else
-                result = Core::OperationReturn::Failure(
+                run.result = Core::OperationReturn::Failure(
                     ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
             std::fill(password.begin(), password.end(), '\0');
         } else if (!current) {
-            result = Core::OperationReturn::Failure(
+            run.result = Core::OperationReturn::Failure(
                 engine.IsLoggedIn() ? ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT
                                     : ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
         }
@@ -571,23 +631,24 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             ++it;
         }
     }
+}
 
-    // The request against what the array offers: a level, stripe or geometry outside the tree
-    // would be written as the controller's leftovers. What the request leaves out takes the
-    // tree's defaults, as the pages show them. The array's tree is built once for both: nothing
-    // between the two uses changes what it is built from. A caching volume takes its defaults
-    // from its own tree.
+// The request against what the array offers: a level, stripe or geometry outside the tree would
+// be written as the controller's leftovers. What the request leaves out takes the tree's
+// defaults, as the pages show them. The array's tree is built once for both: nothing between the
+// two uses changes what it is built from. A caching volume takes its defaults from its own tree.
+void WriteCreateLogicalDrive::CheckRequestAgainstCapability(CreateRun& run) {
     NewLdCap tree;
-    if (result.IsSuccess()) {
+    if (run.result.IsSuccess()) {
         // A size given in blocks keeps the tree's KiB default from overriding it.
         const bool blocksOnly =
             HasAttribute(ATTR_NAME_USEABLE_BLOCKS) && !HasAttribute(ATTR_NAME_VOLUME_SIZE_KB);
         // So does a stripe given in blocks (a clone repeats the source volume's).
         const bool stripeBlocksOnly =
             HasAttribute(ATTR_NAME_STRIPE_SIZE) && !HasAttribute(ATTR_NAME_STRIPE_SIZE_KB);
-        tree = WriteCreateLogicalDrive::GetCapability(array.GetSelf());
+        tree = WriteCreateLogicalDrive::GetCapability(run.array.GetSelf());
         if (dynamic_cast<WriteCreateCachingLogicalDrive*>(this) != nullptr)
-            ApplyCapabilityDefaults(array.GetSelf());
+            ApplyCapabilityDefaults(run.array.GetSelf());
         else if (tree)
             ApplyCapabilityDefaults(*tree);
         const auto dropDefault = [this](const char* name) {
@@ -600,413 +661,446 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         if (blocksOnly) dropDefault(ATTR_NAME_VOLUME_SIZE_KB);
         if (stripeBlocksOnly) dropDefault(ATTR_NAME_STRIPE_SIZE_KB);
     }
-    std::string raid = GetAttributeString(ATTR_NAME_RAID);
-    if (result.IsSuccess()) {
-        // The array's own layouts, for a cache volume too: its caching tree names the data volume
-        // first, and its sizes are checked when the cache is made.
-        const NewLdCap level = tree ? tree->FindInstance(ATTR_NAME_RAID, raid) : NewLdCap();
-        if (!level) {
-            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_RAID);
-        } else if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
-                   GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0 &&
-                   !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE_KB),
-                                GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB))) {
-            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE_KB);
-        } else if (!HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) && HasAttribute(ATTR_NAME_STRIPE_SIZE) &&
-                   !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE),
-                                GetAttributeString(ATTR_NAME_STRIPE_SIZE))) {
-            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE);
-        } else if (HasAttribute(ATTR_NAME_SECTORS) &&
-                   GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors32 &&
-                   GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors63) {
-            result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_SECTORS);
-        } else if (HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
-            const NewLdCap groups = FindClassBelow(level, ATTR_NAME_PARITY_GROUP_COUNT);
-            if (groups && !OffersValue(groups, GetAttributeString(ATTR_NAME_PARITY_GROUP_COUNT)))
-                result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_PARITY_GROUP_COUNT);
+    run.raid = GetAttributeString(ATTR_NAME_RAID);
+    if (!run.result.IsSuccess()) return;
+    // The array's own layouts, for a cache volume too: its caching tree names the data volume
+    // first, and its sizes are checked when the cache is made.
+    const NewLdCap level = tree ? tree->FindInstance(ATTR_NAME_RAID, run.raid) : NewLdCap();
+    if (!level) {
+        run.result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_RAID);
+    } else if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
+               GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0 &&
+               !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE_KB),
+                            GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB))) {
+        run.result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE_KB);
+    } else if (!HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) && HasAttribute(ATTR_NAME_STRIPE_SIZE) &&
+               !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE),
+                            GetAttributeString(ATTR_NAME_STRIPE_SIZE))) {
+        run.result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_STRIPE_SIZE);
+    } else if (HasAttribute(ATTR_NAME_SECTORS) &&
+               GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors32 &&
+               GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors63) {
+        run.result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_SECTORS);
+    } else if (HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
+        const NewLdCap groups = FindClassBelow(level, ATTR_NAME_PARITY_GROUP_COUNT);
+        if (groups && !OffersValue(groups, GetAttributeString(ATTR_NAME_PARITY_GROUP_COUNT)))
+            run.result = Core::OperationReturn::ArgumentInvalid(ATTR_NAME_PARITY_GROUP_COUNT);
+    }
+}
+
+// The numbers in use, in order; the first free one is sensed empty before anything else.
+void WriteCreateLogicalDrive::ChooseNumbers(CreateRun& run) const {
+    run.volumes = Schema::FindLogicalDrives(run.controllerHandle);
+    SortDevices(run.volumes.Begin(), run.volumes.End(),
+                DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
+    CollectFreeDriveNumbers(run.volumes, run.numbers, 1);
+    run.number = run.numbers.empty() ? 0 : run.numbers.front();
+    run.created = LogicalDriveMap::CopyFrom(run.array.GetLogicalDriveMap());
+    run.created.Reset();
+    if (run.number < run.created.BitCapacity()) run.created.SetBit(run.number);
+}
+
+bool WriteCreateLogicalDrive::SenseNumberFree(CreateRun& run, std::uint16_t n,
+                                              ConfigBuffer* into) const {
+    NewLdSense sense(n);
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, &run.array, run.result)) return false;
+    if (Schema::Field::Read(sense.GetBytes(), sense.GetBufferSize(),
+                            Schema::Field::LogicalDriveConfig<"wAssignedDrives">()) != 0) {
+        run.result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+        return false;
+    }
+    if (into) *into = sense.GetBuffer();
+    return true;
+}
+
+// The first number's configuration from the request and the array, checked against the
+// controller's limits and security, the other numbers sensed free, the initialization flags set.
+void WriteCreateLogicalDrive::BuildConfiguration(CreateRun& run) {
+    const bool arrayEmpty = FillConfigurationLayout(run);
+    const std::uint64_t configured = SenseConfiguredVolumes(run);
+    if (isCachingVolume_)
+        PutConfigField<"bKVTScratchPadLogicalDriveProperty">(
+            run.config, GetConfigField<"bKVTScratchPadLogicalDriveProperty">(run.config) | 0x04);
+    std::string reason;
+    const std::uint64_t maximum = GetMaximumVolumeBlocks(run.array, *run.controller, run.raid);
+    bool ok = ValidateVolumeSize(run.config, *run.controller, run.count, configured, maximum,
+                                 run.blockSize, reason);
+    if (ok) ok = SetVolumePathAndSecurity(run, arrayEmpty);
+    if (!ok) {
+        run.result = Core::OperationReturn::Failure(reason.c_str());
+    } else {
+        // Every number is sensed free before the first is written.
+        CollectFreeDriveNumbers(run.volumes, run.numbers, run.count);
+        for (std::size_t i = 1; i < run.numbers.size() && run.result.IsSuccess(); ++i)
+            SenseNumberFree(run, run.numbers[i], nullptr);
+        if (run.numbers.size() < run.count && run.result.IsSuccess())
+            run.result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
+    }
+    if (run.result.IsSuccess()) SetInitializationFlags(run);
+}
+
+// Level, stripe, parity, the drive maps and where the data starts; true when the array held no
+// logical drive.
+bool WriteCreateLogicalDrive::FillConfigurationLayout(CreateRun& run) {
+    Schema::Array& array = run.array;
+    Schema::ArrayController& controller = *run.controller;
+    ConfigBuffer& config = run.config;
+    PutConfigField<"wCPCPort">(config, 2);
+    PutConfigField<"bDataDistributionMode">(config, 2);
+    PutConfigField<"bParityShiftFactor">(config, 4);
+    PutConfigField<"bParityDistributionMode">(config, 0);
+    PutConfigField<"bDriveTypeMixFlag">(config, 0);
+    if (controller.HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+        PutConfigField<"wPhysicalDrives">(
+            config,
+            Common::StringToUInt16(controller.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
+    PutConfigField<"wBlockSize">(config, run.blockSize);
+    std::uint64_t stripe = GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE);
+    if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
+        GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
+        stripe = GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) * 1024 / run.blockSize;
+    PutConfigField<"wDistributionBlocks">(config, stripe);
+    SetFaultTolerance(array, config, run.raid);
+    SetParityLayout(config, run.raid);
+    SetParityInitialization(array, config);
+    const bool arrayEmpty = array.GetLogicalDriveMap().IsEmpty();
+    if (arrayEmpty && !AreSparesAllowed(controller, config) &&
+        array.HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
+        // A RAID 0 volume cannot use the spares: they return to the unassigned drives.
+        if (const auto spares = array.GetAssociation(ASSOCIATION_SPARE_DRIVE)) {
+            for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
+                if (*it)
+                    (*it)->SetAttribute(ATTR_NAME_DRIVE_TYPE,
+                                        Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+            PhysicalDriveMap none = PhysicalDriveMap::CopyFrom(array.GetSpareDriveMap());
+            none.Reset();
+            array.SetSpareDriveMap(none);
+            array.RemoveAssociation(spares);
         }
     }
+    LogicalDriveConfigDataDriveMap dataMap(array);
+    dataMap.CopyForController(array, array.GetDataDriveMap());
+    dataMap.WriteToStructure(config);
+    if (controller.IsExtendedDriveMapSupported())
+        PutConfigField<"wOffsetToExtendedPhysicalDriveOrderList">(config, 0);
+    PutConfigField<"wAssignedDrives">(config, DataDriveCount(array));
+    if (AreSparesAllowed(controller, config)) {
+        LogicalDriveConfigSpareDriveMap spareMap(array);
+        spareMap.CopyForController(array, array.GetSpareDriveMap());
+        spareMap.WriteToStructure(config);
+    }
+    const std::uint64_t nextOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET))));
+    run.alignment = Common::ParseUInt64Value(array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
+    std::uint8_t exponent = 0;
+    if (nextOffset > 0 && run.blockSize == 512 && run.alignment / 512 >= 2)
+        for (std::uint64_t q = run.alignment / 512; q > 1; q /= 2) ++exponent;
+    PutConfigField<"bKVTScratchPadVolumeAlignExponent">(config, exponent);
+    PutDataOffset(controller, config, nextOffset);
+    return arrayEmpty;
+}
 
-    // The numbers in use, in order; the first free one is sensed empty before anything else.
-    Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(controllerHandle);
-    SortDevices(volumes.Begin(), volumes.End(),
-                DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
-    std::vector<std::uint16_t> numbers;
-    CollectFreeDriveNumbers(volumes, numbers, 1);
-    std::uint16_t number = numbers.empty() ? 0 : numbers.front();
-    LogicalDriveMap created = LogicalDriveMap::CopyFrom(array.GetLogicalDriveMap());
-    created.Reset();
-    if (number < created.BitCapacity()) created.SetBit(number);
-
-    ConfigBuffer config;
-    bool firstVolume = false;
-    std::uint16_t count = 1;
-    bool wipeModel = false;
-    bool hidden = false;
-    std::uint64_t alignment = 0;
-    auto sensedFree = [&](std::uint16_t n, ConfigBuffer* into) {
-        NewLdSense sense(n);
-        sense.SetBypassCache(true);
-        if (!ExecuteAndReport(sense, &array, result)) return false;
-        if (Schema::Field::Read(sense.GetBytes(), sense.GetBufferSize(),
-                                Schema::Field::LogicalDriveConfig<"wAssignedDrives">()) != 0) {
-            result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
-            return false;
-        }
-        if (into) *into = sense.GetBuffer();
-        return true;
-    };
-
-    if (result.IsSuccess() && sensedFree(number, &config)) {
-        PutConfigField<"wCPCPort">(config, 2);
-        PutConfigField<"bDataDistributionMode">(config, 2);
-        PutConfigField<"bParityShiftFactor">(config, 4);
-        PutConfigField<"bParityDistributionMode">(config, 0);
-        PutConfigField<"bDriveTypeMixFlag">(config, 0);
-        if (controller->HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_COUNT))
-            PutConfigField<"wPhysicalDrives">(
-                config, Common::StringToUInt16(
-                            controller->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
-        PutConfigField<"wBlockSize">(config, blockSize);
-        std::uint64_t stripe = GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE);
-        if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
-            GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
-            stripe = GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) * 1024 / blockSize;
-        PutConfigField<"wDistributionBlocks">(config, stripe);
-        SetFaultTolerance(array, config, raid);
-        SetParityLayout(config, raid);
-        SetParityInitialization(array, config);
-        const bool arrayEmpty = array.GetLogicalDriveMap().IsEmpty();
-        if (arrayEmpty && !AreSparesAllowed(*controller, config) &&
-            array.HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
-            // A RAID 0 volume cannot use the spares: they return to the unassigned drives.
-            if (const auto spares = array.GetAssociation(ASSOCIATION_SPARE_DRIVE)) {
-                for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
-                    if (*it)
-                        (*it)->SetAttribute(ATTR_NAME_DRIVE_TYPE,
-                                            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
-                PhysicalDriveMap none = PhysicalDriveMap::CopyFrom(array.GetSpareDriveMap());
-                none.Reset();
-                array.SetSpareDriveMap(none);
-                array.RemoveAssociation(spares);
-            }
-        }
-        LogicalDriveConfigDataDriveMap dataMap(array);
-        dataMap.CopyForController(array, array.GetDataDriveMap());
-        dataMap.WriteToStructure(config);
-        if (controller->IsExtendedDriveMapSupported())
-            PutConfigField<"wOffsetToExtendedPhysicalDriveOrderList">(config, 0);
-        PutConfigField<"wAssignedDrives">(config, DataDriveCount(array));
-        if (AreSparesAllowed(*controller, config)) {
-            LogicalDriveConfigSpareDriveMap spareMap(array);
-            spareMap.CopyForController(array, array.GetSpareDriveMap());
-            spareMap.WriteToStructure(config);
-        }
-        const std::uint64_t nextOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(
-            0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET))));
-        alignment = Common::ParseUInt64Value(array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
-        std::uint8_t exponent = 0;
-        if (nextOffset > 0 && blockSize == 512 && alignment / 512 >= 2)
-            for (std::uint64_t q = alignment / 512; q > 1; q /= 2) ++exponent;
-        PutConfigField<"bKVTScratchPadVolumeAlignExponent">(config, exponent);
-        PutDataOffset(*controller, config, nextOffset);
-
-        NewLdIdentifyController identify;
-        Core::OperationReturn identifyResult(ATTR_VALUE_STATUS_SUCCESS);
-        std::uint64_t configured = 0;
-        if (ExecuteAndReport(identify, &array, identifyResult)) {
+// The logical drives the controller holds now (0 when it cannot say); none makes this the
+// controller's first volume.
+std::uint64_t WriteCreateLogicalDrive::SenseConfiguredVolumes(CreateRun& run) const {
+    NewLdIdentifyController identify;
+    Core::OperationReturn identifyResult(ATTR_VALUE_STATUS_SUCCESS);
+    std::uint64_t configured = 0;
+    if (ExecuteAndReport(identify, &run.array, identifyResult)) {
+        configured =
+            Schema::Field::Read(identify.GetBytes(), identify.GetBufferSize(),
+                                Schema::Field::IdentifyController<"bConfiguredLogicalDrives">());
+        if (configured == 255)
             configured = Schema::Field::Read(
                 identify.GetBytes(), identify.GetBufferSize(),
-                Schema::Field::IdentifyController<"bConfiguredLogicalDrives">());
-            if (configured == 255)
-                configured = Schema::Field::Read(
-                    identify.GetBytes(), identify.GetBufferSize(),
-                    Schema::Field::IdentifyController<"wExtendedLogicalUnitCount">());
-            firstVolume = configured == 0;
-        }
-        if (isCachingVolume_)
-            PutConfigField<"bKVTScratchPadLogicalDriveProperty">(
-                config, GetConfigField<"bKVTScratchPadLogicalDriveProperty">(config) | 0x04);
-        std::string reason;
-        const std::uint64_t maximum = GetMaximumVolumeBlocks(array, *controller, raid);
-        bool ok =
-            ValidateVolumeSize(config, *controller, count, configured, maximum, blockSize, reason);
-
-        if (ok) {
-            if (IsAcceleratedIOPath(array)) {
-                const std::uint64_t bits =
-                    controller->IsAttributeTrue(ATTR_NAME_IO_ACCEL_ADVANCED_WRITES_SUPPORTED)
-                        ? 0x28
-                        : 0x08;
-                PutConfigField<"bMoreUnitFlags">(config,
-                                                 GetConfigField<"bMoreUnitFlags">(config) | bits);
-            }
-            // A cache volume follows the security of the volume it caches.
-            bool primarySecured = false;
-            if (isCachingVolume_ && HasAttribute(ATTR_NAME_PRIMARY_LUN_TO_CACHE)) {
-                const NewLdHandle primary =
-                    FirstBelow(controllerHandle, ATTR_NAME_UNIQUE_ID,
-                               GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
-                primarySecured = dynamic_cast<Schema::LogicalDrive*>(primary.Get()) != nullptr &&
-                                 primary->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
-            }
-            if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
-                const std::string sed = GetAttributeString(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE);
-                bool secured = false;
-                if (!arrayEmpty) {
-                    for (const NewLdHandle& volume : Schema::FindLogicalDrives(array.GetSelf()))
-                        if (volume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED)) {
-                            secured = true;
-                            break;
-                        }
-                    if (secured ? sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE
-                                : sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
-                        ok = false;
-                } else {
-                    secured =
-                        sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE || primarySecured;
-                }
-                if (secured)
-                    PutConfigField<"bConfigurationFlags">(
-                        config, GetConfigField<"bConfigurationFlags">(config) | 0x10);
-                if (controller->IsAttributeTrue(
-                        ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
-                    sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
-                    ok = false;
-            }
-        }
-        if (!ok) {
-            result = Core::OperationReturn::Failure(reason.c_str());
-        } else {
-            // Every number is sensed free before the first is written.
-            CollectFreeDriveNumbers(volumes, numbers, count);
-            for (std::size_t i = 1; i < numbers.size() && result.IsSuccess(); ++i)
-                sensedFree(numbers[i], nullptr);
-            if (numbers.size() < count && result.IsSuccess())
-                result = Core::OperationReturn::Failure(
-                    ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
-        }
-        if (result.IsSuccess()) {
-            if (count > 1 && GetConfigField<"bFastParityInitialization">(config) != 0 &&
-                !controller->AttributeEquals(ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                                             ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE))
-                PutConfigField<"bFastParityInitialization">(config, 0);
-            if (IsOverprovisioningOptimizationAllowed(array, controllerHandle) &&
-                HasAttribute(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED)) {
-                const std::uint64_t fast = GetConfigField<"bFastParityInitialization">(config);
-                PutConfigField<"bFastParityInitialization">(
-                    config, AttributeEquals(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED,
-                                            ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE)
-                                ? (fast | 0x02)
-                                : (fast & ~std::uint64_t{0x02}));
-            }
-            wipeModel = RequiresFirstBlocksWipe(*controller) &&
-                        GetConfigField<"bFastParityInitialization">(config) == 0 &&
-                        !isCachingVolume_;
-            hidden = isCachingVolume_ ||
-                     AttributeEquals(ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE);
-            const std::uint64_t bios = GetConfigField<"bBIOSDisableFlag">(config);
-            PutConfigField<"bBIOSDisableFlag">(
-                config, hidden || wipeModel ? (bios | 0x02) : (bios & ~std::uint64_t{0x02}));
-        }
+                Schema::Field::IdentifyController<"wExtendedLogicalUnitCount">());
+        run.firstVolume = configured == 0;
     }
+    return configured;
+}
 
-    const bool largeDrives = LargeDrivesSupported(*controller);
-    std::vector<std::uint16_t> written;
-    bool lastWritten = false;
-    for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count;
-         ++pass) {
-        number = numbers[pass];
-        PutConfigField<"dwSignature">(config, MakeConfigTimestamp(number));
-        Schema::LogicalDrive::InitLogicalDriveConfig(controllerHandle, array, config);
-        NewLdSet set(config, number);
+// The accelerated I/O path and the self-encrypting drives' security of the new volume; false
+// when the request's security cannot be had on this array.
+bool WriteCreateLogicalDrive::SetVolumePathAndSecurity(CreateRun& run, bool arrayEmpty) const {
+    Schema::ArrayController& controller = *run.controller;
+    ConfigBuffer& config = run.config;
+    if (IsAcceleratedIOPath(run.array)) {
+        const std::uint64_t bits =
+            controller.IsAttributeTrue(ATTR_NAME_IO_ACCEL_ADVANCED_WRITES_SUPPORTED) ? 0x28 : 0x08;
+        PutConfigField<"bMoreUnitFlags">(config, GetConfigField<"bMoreUnitFlags">(config) | bits);
+    }
+    // A cache volume follows the security of the volume it caches.
+    bool primarySecured = false;
+    if (isCachingVolume_ && HasAttribute(ATTR_NAME_PRIMARY_LUN_TO_CACHE)) {
+        const NewLdHandle primary = FirstBelow(run.controllerHandle, ATTR_NAME_UNIQUE_ID,
+                                               GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
+        primarySecured = dynamic_cast<Schema::LogicalDrive*>(primary.Get()) != nullptr &&
+                         primary->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
+    }
+    if (!controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) return true;
+    bool ok = true;
+    const std::string sed = GetAttributeString(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE);
+    bool secured = false;
+    if (!arrayEmpty) {
+        for (const NewLdHandle& volume : Schema::FindLogicalDrives(run.array.GetSelf()))
+            if (volume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED)) {
+                secured = true;
+                break;
+            }
+        if (secured ? sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE
+                    : sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
+            ok = false;
+    } else {
+        secured = sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE || primarySecured;
+    }
+    if (secured)
+        PutConfigField<"bConfigurationFlags">(config,
+                                              GetConfigField<"bConfigurationFlags">(config) | 0x10);
+    if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
+        sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
+        ok = false;
+    return ok;
+}
+
+// Parity initialization for several volumes and overprovisioning, whether the first blocks are
+// wiped, and whether the volume stays hidden from the boot firmware.
+void WriteCreateLogicalDrive::SetInitializationFlags(CreateRun& run) const {
+    Schema::ArrayController& controller = *run.controller;
+    ConfigBuffer& config = run.config;
+    if (run.count > 1 && GetConfigField<"bFastParityInitialization">(config) != 0 &&
+        !controller.AttributeEquals(ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                                    ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE))
+        PutConfigField<"bFastParityInitialization">(config, 0);
+    if (IsOverprovisioningOptimizationAllowed(run.array, run.controllerHandle) &&
+        HasAttribute(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED)) {
+        const std::uint64_t fast = GetConfigField<"bFastParityInitialization">(config);
+        PutConfigField<"bFastParityInitialization">(
+            config, AttributeEquals(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED,
+                                    ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE)
+                        ? (fast | 0x02)
+                        : (fast & ~std::uint64_t{0x02}));
+    }
+    run.wipeModel = RequiresFirstBlocksWipe(controller) &&
+                    GetConfigField<"bFastParityInitialization">(config) == 0 && !isCachingVolume_;
+    run.hidden = isCachingVolume_ ||
+                 AttributeEquals(ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE);
+    const std::uint64_t bios = GetConfigField<"bBIOSDisableFlag">(config);
+    PutConfigField<"bBIOSDisableFlag">(
+        config, run.hidden || run.wipeModel ? (bios | 0x02) : (bios & ~std::uint64_t{0x02}));
+}
+
+// One pass per number: the configuration written, rekeyed, cached and named, then read back for
+// its first blocks and the next volume's offset.
+void WriteCreateLogicalDrive::WriteVolumes(CreateRun& run) {
+    Schema::Array& array = run.array;
+    const bool largeDrives = LargeDrivesSupported(*run.controller);
+    for (std::size_t pass = 0;
+         pass < run.numbers.size() && run.result.IsSuccess() && pass < run.count; ++pass) {
+        run.number = run.numbers[pass];
+        PutConfigField<"dwSignature">(run.config, MakeConfigTimestamp(run.number));
+        Schema::LogicalDrive::InitLogicalDriveConfig(run.controllerHandle, array, run.config);
+        NewLdSet set(run.config, run.number);
         Core::OperationReturn setResult(ATTR_VALUE_STATUS_SUCCESS);
         if (!ExecuteAndReport(set, &array, setResult)) {
-            result = setResult;
-            result.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_FAILURE));
-            result.SetAttribute(
+            run.result = setResult;
+            run.result.SetAttribute(ATTR_NAME_STATUS,
+                                    Core::AttributeValue(ATTR_VALUE_STATUS_FAILURE));
+            run.result.SetAttribute(
                 ATTR_NAME_OPERATION_FAILURE_REASON,
                 Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR));
-            lastWritten = false;
+            run.lastWritten = false;
             break;
         }
-        lastWritten = true;
-        written.push_back(number);
-        if (record_.configuration.size() >= config.ByteSize())
-            std::memcpy(record_.configuration.data(), config.Bytes(), config.ByteSize());
-        if (plaintext && encrypting) engine.SendVolumeRekey(number, result);
-        if (cacheSupported && result.IsSuccess()) {
-            SetVolumeControllerCache(array, number, firstVolume, result);
-            if (!result.IsSuccess())
-                result =
+        run.lastWritten = true;
+        run.written.push_back(run.number);
+        if (record_.configuration.size() >= run.config.ByteSize())
+            std::memcpy(record_.configuration.data(), run.config.Bytes(), run.config.ByteSize());
+        if (run.plaintext && run.encrypting) run.engine.SendVolumeRekey(run.number, run.result);
+        if (run.cacheSupported && run.result.IsSuccess()) {
+            SetVolumeControllerCache(array, run.number, run.firstVolume, run.result);
+            if (!run.result.IsSuccess())
+                run.result =
                     Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
         }
         // The tree's default name is empty: the controller's usual name then.
         std::string name = GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
-        if (name.empty()) name = "Logical Drive " + std::to_string(number + 1u);
-        LabelLogicalDrive(array, number, name, result);
+        if (name.empty()) name = "Logical Drive " + std::to_string(run.number + 1u);
+        LabelLogicalDrive(array, run.number, name, run.result);
         // A step that failed keeps its own status: the volume goes again below.
-        NewLdSense sensed(number);
+        NewLdSense sensed(run.number);
         sensed.SetBypassCache(true);
-        if (!ExecuteAndReport(sensed, &array, result)) break;
+        if (!ExecuteAndReport(sensed, &array, run.result)) break;
         ConfigBuffer made = sensed.GetBuffer();
-        if (GetConfigField<"bFastParityInitialization">(made) == 0 && !isCachingVolume_) {
-            if (wipeModel) {
-                ClearFirstBlock(array, number, made);
-                Schema::LogicalDrive::ClearGptHeaders(array.GetSelf(), number);
-                if (!hidden) {
-                    PutConfigField<"bBIOSDisableFlag">(
-                        made, GetConfigField<"bBIOSDisableFlag">(made) & ~std::uint64_t{0x02});
-                    NewLdChange change(made, number);
-                    ExecuteAndReport(change, &array, result);
-                }
-            } else if (!StampDiskSignature(array, number, false, made)) {
-                // The drive is there, its first block without the signature it was given.
-                result = Core::OperationReturn::Failure(
-                    ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
-            }
-        }
-        if (result.IsSuccess() && pass + 1 < count && pass + 1 < numbers.size()) {
-            std::uint64_t offset = 0, perDrive = 0;
-            Schema::LogicalDrive::ResolveBlockCounts(largeDrives, made, offset, perDrive);
-            const std::uint64_t next = offset + perDrive;
-            if (numbers[pass + 1] < created.BitCapacity()) created.SetBit(numbers[pass + 1]);
-            if (HasSpaceForNextVolume(array, next, perDrive, alignment, blockSize)) {
-                const std::uint64_t align = std::max<std::uint64_t>(alignment / blockSize, 1);
-                PutDataOffset(*controller, config, (next + align - 1) / align * align);
-            } else {
-                result = Core::OperationReturn::Failure(
-                    ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
-            }
-        }
+        PrepareFirstBlocks(run, made);
+        if (run.result.IsSuccess() && pass + 1 < run.count && pass + 1 < run.numbers.size())
+            PlaceNextVolume(run, made, run.numbers[pass + 1], largeDrives);
     }
+}
 
-    if (isCachingVolume_ && result.IsSuccess()) {
-        std::uint16_t dataNumber = dataVolumeNumber_;
-        if (performedOnArray_) {
-            const NewLdHandle data = FirstBelow(controllerHandle, ATTR_NAME_UNIQUE_ID,
-                                                GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
-            if (data && data->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE) &&
-                data->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                      ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
-                !data->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                                       ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) &&
-                data->HasAttribute(ATTR_NAME_DRIVE_NUMBER))
-                dataNumber =
-                    Common::StringToUInt16(data->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
-            else
-                result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+// A volume without fast parity initialization gets its first blocks wiped (and is shown to the
+// boot firmware again unless hidden) or its disk signature stamped.
+void WriteCreateLogicalDrive::PrepareFirstBlocks(CreateRun& run, ConfigBuffer& made) const {
+    if (GetConfigField<"bFastParityInitialization">(made) != 0 || isCachingVolume_) return;
+    Schema::Array& array = run.array;
+    if (run.wipeModel) {
+        ClearFirstBlock(array, run.number, made);
+        Schema::LogicalDrive::ClearGptHeaders(array.GetSelf(), run.number);
+        if (!run.hidden) {
+            PutConfigField<"bBIOSDisableFlag">(
+                made, GetConfigField<"bBIOSDisableFlag">(made) & ~std::uint64_t{0x02});
+            NewLdChange change(made, run.number);
+            ExecuteAndReport(change, &array, run.result);
         }
-        if (result.IsSuccess() && cacheSupported)
-            CreateLumbrelCache(array, dataNumber, number, result);
+    } else if (!StampDiskSignature(array, run.number, false, made)) {
+        // The drive is there, its first block without the signature it was given.
+        run.result =
+            Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
     }
-    if (isCachingVolume_ && !result.IsSuccess() && lastWritten) {
-        // A cache volume without its cache is of no use: it goes again, quietly.
-        result = Core::OperationReturn::Failure();
-        Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
-        NewLdSense sense(number);
-        sense.SetBypassCache(true);
-        if (ExecuteAndReport(sense, &array, own)) {
-            ConfigBuffer removal = sense.GetBuffer();
-            PutConfigField<"wAssignedDrives">(removal, 0);
-            NewLdSet remove(removal, number);
-            ExecuteAndReport(remove, &array, own);
-        }
-        array.ClearLogicalDriveBit(number);
-        written.clear();
+}
+
+// The next volume starts after the one just made, aligned, when the array has room for it.
+void WriteCreateLogicalDrive::PlaceNextVolume(CreateRun& run, const ConfigBuffer& made,
+                                              std::uint16_t nextNumber, bool largeDrives) const {
+    std::uint64_t offset = 0, perDrive = 0;
+    Schema::LogicalDrive::ResolveBlockCounts(largeDrives, made, offset, perDrive);
+    const std::uint64_t next = offset + perDrive;
+    if (nextNumber < run.created.BitCapacity()) run.created.SetBit(nextNumber);
+    if (HasSpaceForNextVolume(run.array, next, perDrive, run.alignment, run.blockSize)) {
+        const std::uint64_t align = std::max<std::uint64_t>(run.alignment / run.blockSize, 1);
+        PutDataOffset(*run.controller, run.config, (next + align - 1) / align * align);
+    } else {
+        run.result = Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
     }
-    // The volumes of a request whose later step failed go again (all but those a plan without
-    // room for the next one left whole): the caller learns which went and which stayed.
-    std::vector<std::uint16_t> takenBack;
-    bool defaultsApplied = false;
-    std::optional<Core::OperationReturn> defaultsFailed;
-    if (!result.IsSuccess() && !written.empty() &&
-        !result.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED))
-        defaultsApplied = TakeBackVolumes(controllerHandle, raid, written, takenBack);
-    if (result.IsSuccess()) {
-        result.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
-        if (firstVolume) {
-            LogicalReenumeratePredicate logical;
-            Core::OperationReturn defaults(ATTR_VALUE_STATUS_SUCCESS);
-            bool reread = true;
-            const auto rereadAll = [&reread](const Core::OperationReturnList& reads) {
-                for (const Core::OperationReturn& read : reads) reread = reread && read.IsSuccess();
-            };
-            if (controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                            ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
-                rereadAll(controllerHandle->Refresh());
-                defaults = ApplyDefaultControllerSettings(controllerHandle, false);
-                controllerHandle->Reenumerate(logical);
-            } else {
-                rereadAll(controllerHandle->Reenumerate(logical));
-                defaults = ApplyDefaultControllerSettings(controllerHandle, false);
-            }
-            // A controller that was not read again offers none of its settings: skipped, they
-            // were not set to their defaults.
-            if (!reread && defaults.IsSuccess())
-                defaults = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-            // The volume is made; settings left halfway to their defaults are no success.
-            if (!defaults.IsSuccess()) defaultsFailed = defaults;
-            if (controller->IsAttributeTrue(
-                    ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
-                NewLdParametersSense sense;
-                Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
-                if (ExecuteAndReport(sense, controller, own)) {
-                    NewLdParametersSet::Buffer copy = sense.GetBuffer();
-                    Schema::Field::Write(
-                        copy.Bytes(), copy.ByteSize(),
-                        Schema::Field::ControllerParameters<"dwBigBlockCacheLineBypassLimit">(),
-                        kBigBlockBypassLimit);
-                    NewLdParametersSet send(copy);
-                    ExecuteAndReport(send, controller, own);
-                }
-            }
-        }
-        if (BusRescanSettings::AllowBusScans() &&
-            (!firstVolume || !BusRescanSettings::AllowDiscoveryBusScans()))
-            if (auto* scsi = dynamic_cast<SCSIDevice*>(controller)) scsi->RescanBus();
-        if (!firstVolume && AttributeEquals(ATTR_NAME_AUTO_REENUMERATE, "YES")) {
-            // The new volumes join the tree through a logical reread of the controller.
-            LogicalReenumeratePredicate logical;
+}
+
+// The cache volume made is bound to its data volume: the one numbered at the start, or on the
+// cache array the request's ATTR_NAME_PRIMARY_LUN_TO_CACHE.
+void WriteCreateLogicalDrive::BindCacheVolume(CreateRun& run) {
+    std::uint16_t dataNumber = dataVolumeNumber_;
+    if (performedOnArray_) {
+        const NewLdHandle data = FirstBelow(run.controllerHandle, ATTR_NAME_UNIQUE_ID,
+                                            GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
+        if (data && data->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE) &&
+            data->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                  ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
+            !data->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                   ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) &&
+            data->HasAttribute(ATTR_NAME_DRIVE_NUMBER))
+            dataNumber = Common::StringToUInt16(data->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
+        else
+            run.result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    }
+    if (run.result.IsSuccess() && run.cacheSupported)
+        CreateLumbrelCache(run.array, dataNumber, run.number, run.result);
+}
+
+// A cache volume without its cache is of no use: it goes again, quietly.
+void WriteCreateLogicalDrive::RemoveCacheVolume(CreateRun& run) const {
+    run.result = Core::OperationReturn::Failure();
+    Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+    NewLdSense sense(run.number);
+    sense.SetBypassCache(true);
+    if (ExecuteAndReport(sense, &run.array, own)) {
+        ConfigBuffer removal = sense.GetBuffer();
+        PutConfigField<"wAssignedDrives">(removal, 0);
+        NewLdSet remove(removal, run.number);
+        ExecuteAndReport(remove, &run.array, own);
+    }
+    run.array.ClearLogicalDriveBit(run.number);
+    run.written.clear();
+}
+
+// The controller's first volume brings its default settings; the new volumes reach the tree
+// and the bus.
+void WriteCreateLogicalDrive::FinishCreatedVolumes(CreateRun& run) const {
+    const NewLdHandle& controllerHandle = run.controllerHandle;
+    Schema::ArrayController* controller = run.controller;
+    run.result.SetAttribute(ATTR_NAME_DRIVE_NUMBER,
+                            Core::AttributeValue(std::to_string(run.number)));
+    if (run.firstVolume) {
+        LogicalReenumeratePredicate logical;
+        Core::OperationReturn defaults(ATTR_VALUE_STATUS_SUCCESS);
+        bool reread = true;
+        const auto rereadAll = [&reread](const Core::OperationReturnList& reads) {
+            for (const Core::OperationReturn& read : reads) reread = reread && read.IsSuccess();
+        };
+        if (controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                        ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
+            rereadAll(controllerHandle->Refresh());
+            defaults = ApplyDefaultControllerSettings(controllerHandle, false);
             controllerHandle->Reenumerate(logical);
+        } else {
+            rereadAll(controllerHandle->Reenumerate(logical));
+            defaults = ApplyDefaultControllerSettings(controllerHandle, false);
         }
-        if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED) &&
-            controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
-            ClearArrayBootVolumes(controllerHandle, array.GetSelf());
+        // A controller that was not read again offers none of its settings: skipped, they were
+        // not set to their defaults.
+        if (!reread && defaults.IsSuccess())
+            defaults = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        // The volume is made; settings left halfway to their defaults are no success.
+        if (!defaults.IsSuccess()) run.defaultsFailed = defaults;
+        if (controller->IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
+            NewLdParametersSense sense;
+            Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+            if (ExecuteAndReport(sense, controller, own)) {
+                NewLdParametersSet::Buffer copy = sense.GetBuffer();
+                Schema::Field::Write(
+                    copy.Bytes(), copy.ByteSize(),
+                    Schema::Field::ControllerParameters<"dwBigBlockCacheLineBypassLimit">(),
+                    kBigBlockBypassLimit);
+                NewLdParametersSet send(copy);
+                ExecuteAndReport(send, controller, own);
+            }
+        }
     }
+    if (BusRescanSettings::AllowBusScans() &&
+        (!run.firstVolume || !BusRescanSettings::AllowDiscoveryBusScans()))
+        if (auto* scsi = dynamic_cast<SCSIDevice*>(controller)) scsi->RescanBus();
+    if (!run.firstVolume && AttributeEquals(ATTR_NAME_AUTO_REENUMERATE, "YES")) {
+        // The new volumes join the tree through a logical reread of the controller.
+        LogicalReenumeratePredicate logical;
+        controllerHandle->Reenumerate(logical);
+    }
+    if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED) &&
+        controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
+        ClearArrayBootVolumes(controllerHandle, run.array.GetSelf());
+}
+
+// Volumes written before a failure that stay on the controller, and those taken back: the caller
+// learns which, and on which array.
+void WriteCreateLogicalDrive::ReportVolumes(CreateRun& run) const {
     const auto numbersText = [](const std::vector<std::uint16_t>& list) {
         std::string text;
         for (const std::uint16_t n : list) text += (text.empty() ? "" : ",") + std::to_string(n);
         return text;
     };
-    if (defaultsFailed) {
+    if (run.defaultsFailed) {
         // Numbered as users count them.
-        const std::string made = std::to_string((written.empty() ? number : written.back()) + 1);
-        result = *defaultsFailed;
-        Core::MarkPartlyDone(result, "STR_PARTLY_DONE_LOGICAL_DRIVE_CREATED|" + made,
+        const std::string made =
+            std::to_string((run.written.empty() ? run.number : run.written.back()) + 1);
+        run.result = *run.defaultsFailed;
+        Core::MarkPartlyDone(run.result, "STR_PARTLY_DONE_LOGICAL_DRIVE_CREATED|" + made,
                              "STR_PARTLY_DONE_CONTROLLER_DEFAULTS_NOT_ALL");
         // The volume is whole: nothing of it to take back or to name as left by a failure.
-        written.clear();
+        run.written.clear();
     }
-    if (!takenBack.empty())
-        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK,
-                            Core::AttributeValue(numbersText(takenBack)));
+    if (!run.takenBack.empty())
+        run.result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK,
+                                Core::AttributeValue(numbersText(run.takenBack)));
     // The controller's last volume gone again took its settings to their defaults: they stay.
-    if (defaultsApplied)
-        result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
-    // Volumes written before a failure that stay on the controller: the caller learns which, and
-    // on which array.
-    if (!written.empty()) {
-        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED,
-                            Core::AttributeValue(numbersText(written)));
-        if (array.HasAttribute(ATTR_NAME_ARRAY_LABEL))
-            result.SetAttribute(
+    if (run.defaultsApplied)
+        run.result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
+    if (!run.written.empty()) {
+        run.result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED,
+                                Core::AttributeValue(numbersText(run.written)));
+        if (run.array.HasAttribute(ATTR_NAME_ARRAY_LABEL))
+            run.result.SetAttribute(
                 ATTR_NAME_ARRAY_LABEL,
-                Core::AttributeValue(array.GetAttributeString(ATTR_NAME_ARRAY_LABEL)));
+                Core::AttributeValue(run.array.GetAttributeString(ATTR_NAME_ARRAY_LABEL)));
     }
-    if (loggedInHere) engine.Logout();
-    return result;
 }
 
 // ---- undo record ----

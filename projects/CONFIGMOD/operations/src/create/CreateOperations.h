@@ -428,6 +428,26 @@ protected:
     UndoRecord record_;
 
 private:
+    // The visit's phases, in the order it runs them, over the state they share.
+    struct CreateRun;
+    void ReadRunSettings(CreateRun& run) const;
+    void VerifyPlaintextLogin(CreateRun& run);
+    void CheckRequestAgainstCapability(CreateRun& run);
+    void ChooseNumbers(CreateRun& run) const;
+    bool SenseNumberFree(CreateRun& run, std::uint16_t number, ConfigBuffer* into) const;
+    void BuildConfiguration(CreateRun& run);
+    bool FillConfigurationLayout(CreateRun& run);
+    std::uint64_t SenseConfiguredVolumes(CreateRun& run) const;
+    bool SetVolumePathAndSecurity(CreateRun& run, bool arrayEmpty) const;
+    void SetInitializationFlags(CreateRun& run) const;
+    void WriteVolumes(CreateRun& run);
+    void PrepareFirstBlocks(CreateRun& run, ConfigBuffer& made) const;
+    void PlaceNextVolume(CreateRun& run, const ConfigBuffer& made, std::uint16_t nextNumber,
+                         bool largeDrives) const;
+    void BindCacheVolume(CreateRun& run);
+    void RemoveCacheVolume(CreateRun& run) const;
+    void FinishCreatedVolumes(CreateRun& run) const;
+    void ReportVolumes(CreateRun& run) const;
     // The volumes written (in order), the last first, each recorded and deleted through its own
     // delete operation once a logical reread of controller has put it in the tree; those deleted
     // move from written to takenBack (in order). Stops at the first that cannot go. True when a

@@ -14,6 +14,8 @@ namespace Operations {
 
 namespace BootRecordRepairDetail {
 
+namespace {
+
 constexpr char kVolumeShown[] = "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE";
 
 // The volume's visibility through its own operation; the outcome is the operation's.
@@ -24,6 +26,8 @@ Core::OperationReturn SetVolumeVisible(Schema::LogicalDrive& drive, bool visible
                                                          : ATTR_VALUE_VOLUME_VISIBLE_FALSE));
     return visibility.visit(drive);
 }
+
+}  // namespace
 
 }  // namespace BootRecordRepairDetail
 

@@ -175,6 +175,9 @@ WriteSetInjectFault::~WriteSetInjectFault() = default;
 Common::shared_ptr<Core::Filter> WriteSetInjectFault::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetInjectFaultFilter());
 }
+
+namespace {
+
 // A number to type in, its least value and default on the class, its default as the one value.
 Common::shared_ptr<Core::Capability> FaultNumberClass(const char* name, std::uint32_t value) {
     Common::shared_ptr<Core::Capability> numbers(new Core::CapabilityClass(
@@ -190,6 +193,8 @@ Common::shared_ptr<Core::Capability> FaultNumberClass(const char* name, std::uin
                      new Core::CapabilityInstance(Core::AttributeValue(text), false, false)));
     return numbers;
 }
+
+}  // namespace
 
 Common::shared_ptr<Core::Capability> WriteSetInjectFault::GetCapability(
     Common::shared_ptr<Core::Device>) {

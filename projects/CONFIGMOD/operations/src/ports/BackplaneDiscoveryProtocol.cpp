@@ -26,6 +26,8 @@ namespace Operations {
 
 namespace BackplaneDetail {
 
+namespace {
+
 using namespace Settings;
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
@@ -201,7 +203,8 @@ Common::shared_ptr<Core::Capability> ProtocolClass() {
     return NewClass(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL, ATTR_VALUE_INSTANCE_TYPE_STRING,
                     ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
-Common::shared_ptr<Core::Capability> Instance(const char* value, bool isDefault, bool current) {
+Common::shared_ptr<Core::Capability> BackplaneInstance(const char* value, bool isDefault,
+                                                       bool current) {
     return Common::shared_ptr<Core::Capability>(
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, current));
 }
@@ -223,13 +226,14 @@ Common::shared_ptr<Core::Capability> ControllerCapability(Schema::ArrayControlle
     for (const std::uint8_t code : {0, 1, 2, 6})
         if ((mask >> code) & 1u)
             Core::CapabilitySubscriber::AddCapability(
-                node, Instance(Row(code).value, code == 0, next == code));
+                node, BackplaneInstance(Row(code).value, code == 0, next == code));
     if ((mask >> kDirectAttach) & 1u) {
         const auto [phys, widths] = CommonLinkWidthSupport(controller);
         const std::uint16_t candidates[] = {static_cast<std::uint16_t>((widths & 4) ? phys / 4 : 0),
                                             static_cast<std::uint16_t>((widths & 2) ? phys / 2 : 0),
                                             static_cast<std::uint16_t>((widths & 1) ? phys : 0)};
-        const auto direct = Instance(Row(kDirectAttach).value, false, next == kDirectAttach);
+        const auto direct =
+            BackplaneInstance(Row(kDirectAttach).value, false, next == kDirectAttach);
         const auto targets = NewClass(ATTR_NAME_TARGET_COUNT, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                       ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         bool any = false;
@@ -244,7 +248,7 @@ Common::shared_ptr<Core::Capability> ControllerCapability(Schema::ArrayControlle
     return root;
 }
 
-Common::shared_ptr<Core::Capability> PortCapability(Core::Device& port) {
+Common::shared_ptr<Core::Capability> BackplanePortCapability(Core::Device& port) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const DevicePtr controller = Schema::FindOwningController(port.GetSelf());
     const auto conn = static_cast<std::uint8_t>(
@@ -267,7 +271,7 @@ Common::shared_ptr<Core::Capability> PortCapability(Core::Device& port) {
     for (const std::uint8_t code : {0, 2, 1, 5, 6, 7}) {
         const Protocol& p = Row(code);
         if (!offered(p)) continue;
-        const auto instance = Instance(p.value, first, next == p.value);
+        const auto instance = BackplaneInstance(p.value, first, next == p.value);
         first = false;
         if (code == kDirectAttach) {
             const std::uint16_t phys = Number16(port, ATTR_NAME_PORT_PHY_COUNT);
@@ -395,6 +399,8 @@ public:
     }
 };
 
+}  // namespace
+
 }  // namespace BackplaneDetail
 
 WriteSetBackplaneDiscoveryProtocol::WriteSetBackplaneDiscoveryProtocol()
@@ -414,7 +420,7 @@ Common::shared_ptr<Core::Capability> WriteSetBackplaneDiscoveryProtocol::GetCapa
         return controller ? BackplaneDetail::ControllerCapability(*controller)
                           : Common::shared_ptr<Core::Capability>(new Core::Capability());
     }
-    return BackplaneDetail::PortCapability(*device);
+    return BackplaneDetail::BackplanePortCapability(*device);
 }
 
 Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(Schema::Port& port) {

@@ -23,6 +23,8 @@ namespace Operations {
 
 namespace ManagementBusDetail {
 
+namespace {
+
 using InterfaceSettings::Choice;
 namespace Field = Schema::Field;
 
@@ -253,6 +255,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace ManagementBusDetail
 

@@ -17,6 +17,8 @@ namespace Operations {
 
 namespace ParameterSwitchDetail {
 
+namespace {
+
 using InterfaceSettings::Choice;
 
 constexpr Choice kRelaxedOrdering[] = {
@@ -59,6 +61,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace ParameterSwitchDetail
 

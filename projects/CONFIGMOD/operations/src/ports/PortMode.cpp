@@ -25,6 +25,8 @@ namespace Operations {
 
 namespace PortModeDetail {
 
+namespace {
+
 using namespace Settings;
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using StructureCatalogue::FieldPlace;
@@ -533,6 +535,8 @@ private:
         return false;
     }
 };
+
+}  // namespace
 
 }  // namespace PortModeDetail
 

@@ -18,6 +18,8 @@ namespace Operations {
 
 namespace PortRateDetail {
 
+namespace {
+
 using namespace Settings;
 namespace Place = Schema::Field;
 
@@ -117,8 +119,8 @@ public:
     WriteSetPCIePortPhyRateLimitFilter() : RateLimitFilter(kPcie) {}
 };
 
-Common::shared_ptr<Core::Capability> Capability(const Common::shared_ptr<Core::Device>& device,
-                                                const RateKind& kind) {
+Common::shared_ptr<Core::Capability> PhyRateCapability(
+    const Common::shared_ptr<Core::Device>& device, const RateKind& kind) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device) return root;
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
@@ -178,6 +180,8 @@ Core::OperationReturn SetPortRate(const Core::DeviceOperation& operation, Schema
     return result;
 }
 
+}  // namespace
+
 }  // namespace PortRateDetail
 
 // ---- WriteSetPortPhyRateLimit
@@ -191,7 +195,7 @@ Common::shared_ptr<Core::Filter> WriteSetPortPhyRateLimit::pFilterImpl() const {
 
 Common::shared_ptr<Core::Capability> WriteSetPortPhyRateLimit::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    return PortRateDetail::Capability(device, PortRateDetail::kSas);
+    return PortRateDetail::PhyRateCapability(device, PortRateDetail::kSas);
 }
 
 Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::Port& port) {
@@ -226,7 +230,7 @@ Common::shared_ptr<Core::Filter> WriteSetPCIePortPhyRateLimit::pFilterImpl() con
 
 Common::shared_ptr<Core::Capability> WriteSetPCIePortPhyRateLimit::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    return PortRateDetail::Capability(device, PortRateDetail::kPcie);
+    return PortRateDetail::PhyRateCapability(device, PortRateDetail::kPcie);
 }
 
 Core::OperationReturn WriteSetPCIePortPhyRateLimit::visit(Schema::Port& port) {

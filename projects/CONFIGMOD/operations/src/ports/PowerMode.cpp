@@ -19,6 +19,8 @@ namespace Operations {
 
 namespace PowerModeDetail {
 
+namespace {
+
 using InterfaceSettings::Choice;
 
 constexpr Choice kPowerModes[] = {
@@ -52,6 +54,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace PowerModeDetail
 

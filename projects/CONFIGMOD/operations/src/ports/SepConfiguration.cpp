@@ -17,6 +17,8 @@ namespace Operations {
 
 namespace SepConfigurationDetail {
 
+namespace {
+
 using InterfaceSettings::Choice;
 
 constexpr const char* kNvramModes[] = {
@@ -77,6 +79,8 @@ void SetUnlessEmpty(Schema::SEP& sep, const char* name, const std::string& text)
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         sep, Core::Attribute(name, Core::AttributeValue(text)), false);
 }
+
+}  // namespace
 
 }  // namespace SepConfigurationDetail
 

@@ -19,6 +19,8 @@ namespace Operations {
 
 namespace AdvancedParametersDetail {
 
+namespace {
+
 using namespace Settings;
 namespace Place = Schema::Field;
 
@@ -26,17 +28,17 @@ constexpr std::uint64_t kMaxMnpDelay = 1440;
 constexpr char kDefaultMnpDelay[] = "60";
 constexpr std::uint64_t kMaxCacheErrorHandling = 255;
 
-struct Choice {
+struct AdvancedChoice {
     const char* text;
     std::uint64_t code;
 };
-constexpr Choice kQueueDepths[] = {
+constexpr AdvancedChoice kQueueDepths[] = {
     {ATTR_VALUE_QUEUE_DEPTH_2, 2},   {ATTR_VALUE_QUEUE_DEPTH_4, 4},
     {ATTR_VALUE_QUEUE_DEPTH_8, 8},   {ATTR_VALUE_QUEUE_DEPTH_16, 16},
     {ATTR_VALUE_QUEUE_DEPTH_32, 32}, {ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, 0xFFFF},
 };
 constexpr std::uint64_t kAutomaticQueueDepth = 0xFFFF;
-constexpr Choice kLatencySettings[] = {
+constexpr AdvancedChoice kLatencySettings[] = {
     {ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_DEFAULT, 0},
     {ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_LOW_250, 1},
     {ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_100, 2},
@@ -45,7 +47,7 @@ constexpr Choice kLatencySettings[] = {
     {ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_10, 5},
 };
 // The offered sizes; a larger request (4096) is refused like any unlisted text.
-constexpr Choice kReadRequestSizes[] = {
+constexpr AdvancedChoice kReadRequestSizes[] = {
     {ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_USE_DEFAULT, 0},
     {ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_128, 1},
     {ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_256, 2},
@@ -55,8 +57,8 @@ constexpr Choice kReadRequestSizes[] = {
 };
 
 template <std::size_t N>
-std::optional<std::uint64_t> CodeOf(const Choice (&table)[N], const std::string& text) {
-    for (const Choice& row : table)
+std::optional<std::uint64_t> CodeOf(const AdvancedChoice (&table)[N], const std::string& text) {
+    for (const AdvancedChoice& row : table)
         if (text == row.text) return row.code;
     return std::nullopt;
 }
@@ -106,7 +108,7 @@ struct Switch {
 const StructureCatalogue::FieldPlace& ConfigurationFlags() {
     return Place::ControllerParameters<"bControllerConfigurationFlags">();
 }
-const StructureCatalogue::FieldPlace& DriveConfigurationFlags() {
+const StructureCatalogue::FieldPlace& AdvancedDriveConfigurationFlags() {
     return Place::ControllerParameters<"bDriveConfigurationFlags">();
 }
 const StructureCatalogue::FieldPlace& MoreNvramFlags() {
@@ -130,7 +132,7 @@ const Switch kLenientSwitchesAfterQueue[] = {
     // A set bit turns coalescing off.
     {ATTR_NAME_FIRMWARE_REQUEST_COALESCING, &ConfigurationFlags, 0x80,
      ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE, false},
-    {ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, &DriveConfigurationFlags, 0x40,
+    {ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS, &AdvancedDriveConfigurationFlags, 0x40,
      ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED, true},
 };
 
@@ -230,17 +232,18 @@ void AddTwoWay(const Common::shared_ptr<Core::Capability>& parent, const char* n
 
 template <std::size_t N>
 void AddTable(const Common::shared_ptr<Core::Capability>& parent, const char* name,
-              const Choice (&table)[N], const std::string& current, const char* defaultText) {
+              const AdvancedChoice (&table)[N], const std::string& current,
+              const char* defaultText) {
     const auto node =
         NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const Choice& row : table)
+    for (const AdvancedChoice& row : table)
         AddInstance(node, Core::AttributeValue(row.text), std::string(row.text) == defaultText,
                     current == row.text);
     Core::CapabilitySubscriber::AddCapability(parent, node);
 }
 
 // The queue depths in the order the capability offers them.
-constexpr Choice kOfferedQueueDepths[] = {
+constexpr AdvancedChoice kOfferedQueueDepths[] = {
     {ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, 0xFFFF},
     {ATTR_VALUE_QUEUE_DEPTH_32, 32},
     {ATTR_VALUE_QUEUE_DEPTH_16, 16},
@@ -295,6 +298,8 @@ Common::shared_ptr<Core::Capability> MakePerformanceProfileInstance(const char* 
                  preset.scheduler, ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_DEFAULT);
     return instance;
 }
+
+}  // namespace
 
 }  // namespace AdvancedParametersDetail
 
@@ -509,7 +514,7 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::Ge
                      ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         const std::uint64_t code =
             static_cast<std::uint8_t>(c.GetAttributeAsUInt16(ATTR_NAME_PCIE_MRRS_OVERRIDE));
-        for (const Choice& row : kReadRequestSizes)
+        for (const AdvancedChoice& row : kReadRequestSizes)
             AddInstance(node, Core::AttributeValue(row.text), row.code == code, row.code == code);
         Core::CapabilitySubscriber::AddCapability(root, node);
     }

@@ -22,6 +22,8 @@ namespace Operations {
 
 namespace ArrayAcceleratorDetail {
 
+namespace {
+
 using Ptr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 namespace Place = Schema::Field;
@@ -324,6 +326,100 @@ std::optional<std::uint16_t> DriveNumberOf(const Ptr& controller, const std::str
     return std::nullopt;
 }
 
+// The request's cache flags and accelerator drives, in the order given, into status and
+// enabled; true when it selects drives. A flag the firmware lacks, or a no-battery write cache
+// turned off while the read share does not cover the unbacked memory, sets result.
+bool ApplyCacheRequests(const Core::DeviceOperation& op, Schema::ArrayController& device,
+                        CacheStatusBuffer& status, CacheConfigStatusCacheDisabledMap& enabled,
+                        std::uint64_t total, unsigned shift, Core::OperationReturn& result) {
+    const Ptr controller = device.GetSelf();
+    const auto& readSize = Place::CacheConfigStatus<"wReadCacheSize">();
+    const auto& writeSize = Place::CacheConfigStatus<"wWriteCacheSize">();
+    const auto& flagsField = Place::CacheConfigStatus<"bCacheConfigurationFlags">();
+    const bool firmwareNoBattery =
+        device.AttributeEquals(ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                               ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
+    bool selection = false;
+    bool relativeStarted = false;
+    for (auto entry = op.AttributesBegin(); entry != op.AttributesEnd(); ++entry) {
+        const Core::DeviceOperation::EnAction action = entry->first;
+        const std::string& name = entry->second.first;
+        const std::string value = entry->second.second.ToString();
+        if (action == Core::DeviceOperation::ACTION_ABSOLUTE &&
+            name == ATTR_NAME_WAIT_FOR_CACHE_ROOM) {
+            if (!device.HasAttribute(ATTR_NAME_WAIT_FOR_CACHE_ROOM)) continue;
+            std::uint64_t flags = CacheValue(status, flagsField);
+            if (value == ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE) flags |= kWaitForCacheRoom;
+            if (value == ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE) flags &= ~kWaitForCacheRoom;
+            SetCacheValue(status, flagsField, flags);
+        } else if (action == Core::DeviceOperation::ACTION_ABSOLUTE &&
+                   name == ATTR_NAME_NO_BATTERY_WRITE_CACHE) {
+            if (!firmwareNoBattery) {
+                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                         ATTR_NAME_NO_BATTERY_WRITE_CACHE);
+                continue;
+            }
+            std::uint64_t flags = CacheValue(status, flagsField);
+            if (value == ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED) {
+                flags |= kNoBatteryWriteCache;
+            } else if (value == ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED) {
+                // Off only while the read share covers the memory no battery backs.
+                const std::uint64_t unbacked =
+                    CacheValue(status, Place::CacheConfigStatus<"wNonBatteryBackedMemorySize">());
+                const std::uint64_t read = CacheValue(status, readSize);
+                const std::uint64_t write = CacheValue(status, writeSize);
+                if (unbacked != total && (read << shift) < (unbacked << shift) &&
+                    (read != 0 || write != 0)) {
+                    result = Core::OperationReturn::WithReason(
+                        ATTR_VALUE_STATUS_FAILED,
+                        ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
+                    continue;
+                }
+                flags &= ~kNoBatteryWriteCache;
+            }
+            SetCacheValue(status, flagsField, flags);
+        } else if (name == ATTR_NAME_UNIQUE_ID) {
+            selection = true;
+            const auto number = DriveNumberOf(controller, value);
+            if ((action == Core::DeviceOperation::ACTION_RELATIVE_ON ||
+                 action == Core::DeviceOperation::ACTION_RELATIVE_OFF) &&
+                !relativeStarted) {
+                relativeStarted = true;
+                MarkAcceleratorEnabledDrives(controller, enabled, true);
+            }
+            if (!number) continue;
+            if (action == Core::DeviceOperation::ACTION_ABSOLUTE ||
+                action == Core::DeviceOperation::ACTION_RELATIVE_ON)
+                enabled.SetBit(*number);
+            else if (action == Core::DeviceOperation::ACTION_SECOND_GROUP ||
+                     action == Core::DeviceOperation::ACTION_RELATIVE_OFF)
+                enabled.ClearBit(*number);
+        }
+    }
+    return selection;
+}
+
+// A selection leaves cache volumes off the accelerator, the volumes they cache on it and
+// volumes that bypass it off.
+void ApplyVolumeRoles(const Ptr& controller, CacheConfigStatusCacheDisabledMap& enabled) {
+    for (const auto& drive : Schema::FindLogicalDrives(controller)) {
+        if (!drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
+        const std::uint16_t n = Schema::GetDriveNumber(*drive);
+        if (drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                   ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE))
+            enabled.ClearBit(n);
+        else if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                        ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+            enabled.SetBit(n);
+        else if (drive->HasAttribute(ATTR_NAME_ARRAY_ACCELERATOR) &&
+                 drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                                        ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS))
+            enabled.ClearBit(n);
+    }
+}
+
+}  // namespace
+
 }  // namespace ArrayAcceleratorDetail
 
 WriteManageArrayAccelerator::WriteManageArrayAccelerator() : Core::DeviceOperation(7) {}
@@ -398,75 +494,11 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     CacheConfigStatusCacheDisabledMap enabled(status);
     enabled.Reset();
     MarkAcceleratorEnabledDrives(controller, enabled, false);
-    bool selection = false;
-    bool relativeStarted = false;
-    for (auto entry = AttributesBegin(); entry != AttributesEnd(); ++entry) {
-        const EnAction action = entry->first;
-        const std::string& name = entry->second.first;
-        const std::string value = entry->second.second.ToString();
-        if (action == ACTION_ABSOLUTE && name == ATTR_NAME_WAIT_FOR_CACHE_ROOM) {
-            if (!device.HasAttribute(ATTR_NAME_WAIT_FOR_CACHE_ROOM)) continue;
-            std::uint64_t flags = CacheValue(status, flagsField);
-            if (value == ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE) flags |= kWaitForCacheRoom;
-            if (value == ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE) flags &= ~kWaitForCacheRoom;
-            SetCacheValue(status, flagsField, flags);
-        } else if (action == ACTION_ABSOLUTE && name == ATTR_NAME_NO_BATTERY_WRITE_CACHE) {
-            if (!firmwareNoBattery) {
-                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                         ATTR_NAME_NO_BATTERY_WRITE_CACHE);
-                continue;
-            }
-            std::uint64_t flags = CacheValue(status, flagsField);
-            if (value == ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED) {
-                flags |= kNoBatteryWriteCache;
-            } else if (value == ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED) {
-                // Off only while the read share covers the memory no battery backs.
-                const std::uint64_t unbacked =
-                    CacheValue(status, Place::CacheConfigStatus<"wNonBatteryBackedMemorySize">());
-                const std::uint64_t read = CacheValue(status, readSize);
-                const std::uint64_t write = CacheValue(status, writeSize);
-                if (unbacked != total && (read << shift) < (unbacked << shift) &&
-                    (read != 0 || write != 0)) {
-                    result = Core::OperationReturn::WithReason(
-                        ATTR_VALUE_STATUS_FAILED,
-                        ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
-                    continue;
-                }
-                flags &= ~kNoBatteryWriteCache;
-            }
-            SetCacheValue(status, flagsField, flags);
-        } else if (name == ATTR_NAME_UNIQUE_ID) {
-            selection = true;
-            const auto number = DriveNumberOf(controller, value);
-            if ((action == ACTION_RELATIVE_ON || action == ACTION_RELATIVE_OFF) &&
-                !relativeStarted) {
-                relativeStarted = true;
-                MarkAcceleratorEnabledDrives(controller, enabled, true);
-            }
-            if (!number) continue;
-            if (action == ACTION_ABSOLUTE || action == ACTION_RELATIVE_ON)
-                enabled.SetBit(*number);
-            else if (action == ACTION_SECOND_GROUP || action == ACTION_RELATIVE_OFF)
-                enabled.ClearBit(*number);
-        }
-    }
+    const bool selection = ApplyCacheRequests(*this, device, status, enabled, total, shift, result);
 
     bool writeMap = selection || splitRequested;
     if (selection) {
-        for (const auto& drive : Schema::FindLogicalDrives(controller)) {
-            if (!drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
-            const std::uint16_t n = Schema::GetDriveNumber(*drive);
-            if (drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                       ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE))
-                enabled.ClearBit(n);
-            else if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                                            ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
-                enabled.SetBit(n);
-            else if (drive->HasAttribute(ATTR_NAME_ARRAY_ACCELERATOR) &&
-                     drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                            ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS))
-                enabled.ClearBit(n);
-        }
+        ApplyVolumeRoles(controller, enabled);
     } else if (splitRequested) {
         MarkAcceleratorEnabledDrives(controller, enabled, true);
     }

@@ -27,6 +27,8 @@ namespace Operations {
 
 namespace BootVolumeDetail {
 
+namespace {
+
 using namespace Settings;
 using DevicePtr = Common::shared_ptr<Core::Device>;
 
@@ -240,6 +242,8 @@ Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation,
     SetThrough(drive, parameters, result);
     return result;
 }
+
+}  // namespace
 
 }  // namespace BootVolumeDetail
 

@@ -20,6 +20,8 @@ namespace Operations {
 
 namespace ControllerModesDetail {
 
+namespace {
+
 using namespace Settings;
 namespace Place = Schema::Field;
 
@@ -227,6 +229,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace ControllerModesDetail
 

@@ -15,6 +15,8 @@ namespace Operations {
 
 namespace ControllerParametersDetail {
 
+namespace {
+
 using namespace Settings;
 namespace Place = Schema::Field;
 
@@ -164,6 +166,8 @@ void AddDelayClass(const Common::shared_ptr<Core::Capability>& root, const char*
     }
     Core::CapabilitySubscriber::AddCapability(root, node);
 }
+
+}  // namespace
 
 }  // namespace ControllerParametersDetail
 

@@ -12,6 +12,8 @@ namespace Operations {
 
 namespace FlushDisableCacheDetail {
 
+namespace {
+
 using FlushSet = SetControllerCommand<FlushDisableCacheTrait>;
 
 class WriteFlushDisableCacheFilter : public Core::Filter {
@@ -28,6 +30,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace FlushDisableCacheDetail
 

@@ -24,6 +24,8 @@ namespace Operations {
 
 namespace LogicalDriveAccelerationDetail {
 
+namespace {
+
 using Ptr = Common::shared_ptr<Core::Device>;
 using AccelerationSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 using AccelerationSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
@@ -146,6 +148,8 @@ void PutBack(const Ptr& controller, Schema::ArrayController& transport,
     }
     if (cacheMap) SetArrayAcceleratorForDrives(controller, true, {});
 }
+
+}  // namespace
 
 }  // namespace LogicalDriveAccelerationDetail
 

@@ -17,6 +17,8 @@ namespace Operations {
 
 namespace LogicalDriveNameDetail {
 
+namespace {
+
 class WriteSetLogicalDriveNameFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -37,6 +39,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace LogicalDriveNameDetail
 

@@ -14,6 +14,8 @@ namespace Operations {
 
 namespace SpareRebuildDetail {
 
+namespace {
+
 constexpr std::uint64_t kPredictiveSpareRebuildBit = 0x80;
 
 const StructureCatalogue::FieldPlace& DriveConfigurationFlags() {
@@ -80,6 +82,8 @@ void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
     ExecuteAndReport(set, &controller, result);
 }
 
+}  // namespace
+
 }  // namespace SpareRebuildDetail
 
 void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationReturn& result,
@@ -102,6 +106,8 @@ void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationRet
 
 namespace SpareRebuildDetail {
 
+namespace {
+
 // From the sensed parameters to the mode asked for: the maps emptied before the controller leaves
 // the mode, filled after it has entered it. Nothing when the controller is in that mode already.
 void SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense, bool on,
@@ -115,6 +121,8 @@ void SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense,
         SetParameters(controller, sense, false, result);
     }
 }
+
+}  // namespace
 
 }  // namespace SpareRebuildDetail
 

@@ -20,6 +20,8 @@ namespace Operations {
 
 namespace RebuildModeDetail {
 
+namespace {
+
 using namespace Settings;
 namespace Place = Schema::Field;
 
@@ -42,6 +44,8 @@ public:
 Common::shared_ptr<Core::Filter> PassThroughAvailability() {
     return Common::shared_ptr<Core::Filter>(new PassThroughFilter(PassThroughFilter::Kind::Bmic));
 }
+
+}  // namespace
 
 }  // namespace RebuildModeDetail
 

@@ -17,6 +17,8 @@ namespace Operations {
 
 namespace SsdCachingDetail {
 
+namespace {
+
 using Ptr = Common::shared_ptr<Core::Device>;
 using PairConfigSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 
@@ -115,6 +117,8 @@ std::optional<std::uint8_t> PolicyArgument(const Core::DeviceOperation& op,
     result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_WRITE_POLICY);
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace SsdCachingDetail
 

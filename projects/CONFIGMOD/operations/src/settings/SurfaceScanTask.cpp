@@ -13,6 +13,8 @@ namespace Operations {
 
 namespace SurfaceScanTaskDetail {
 
+namespace {
+
 constexpr std::uint16_t kMaxTaskDelay = 300;  // tenths of a second
 constexpr std::uint16_t kDefaultTaskDelay = 30;
 constexpr std::uint8_t kTaskParallelScans = 1;
@@ -37,6 +39,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace SurfaceScanTaskDetail
 

@@ -20,6 +20,8 @@ namespace Operations {
 
 namespace SystemRomDetail {
 
+namespace {
+
 using ConfigFilterShape::Fail;
 
 constexpr char kControllerOrder[] = "ZKHORD";
@@ -94,6 +96,8 @@ public:
         return answer;
     }
 };
+
+}  // namespace
 
 }  // namespace SystemRomDetail
 

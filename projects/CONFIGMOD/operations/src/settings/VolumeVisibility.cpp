@@ -28,6 +28,8 @@ namespace Operations {
 
 namespace VolumeVisibilityDetail {
 
+namespace {
+
 using DevicePtr = Common::shared_ptr<Core::Device>;
 using VisibilitySense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 using VisibilitySet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
@@ -179,6 +181,8 @@ bool WriteHiddenBit(Schema::LogicalDrive& drive, bool hide, VisibilitySet::Buffe
     ExecuteAndReport(set, &drive, result);
     return true;
 }
+
+}  // namespace
 
 }  // namespace VolumeVisibilityDetail
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/create/BootVolumes.h"
@@ -167,35 +168,21 @@ Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
     return root;
 }
 
-Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    if (!HasAttribute(ATTR_NAME_TRANSFORMATION_TYPE))
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_TRANSFORMATION_TYPE);
-    const Common::list<std::string> ids = ChosenDriveIds(*this);
-    if (ids.Empty())
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
-    if (!result.IsSuccess()) return result;
-    const std::string type = GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
-    const ManageBranch branch = BranchOf(type);
-    const TransformDevice controller = Schema::FindOwningController(array);
-    std::set<std::string> offered;
-    // An unknown type, or one not offered now, names no transformation to carry out.
-    if (branch == ManageBranch::None || !controller ||
-        !OfferedDrivesFor(array, GetCapability(array), branch, type, offered)) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_TRANSFORMATION_TYPE);
-        return result;
-    }
+namespace {
 
-    const bool relocating = branch == ManageBranch::Move || branch == ManageBranch::Replace;
-    bool secured = array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
-    const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
-    PhysicalDriveMap chosen = transport ? PhysicalDriveMap(*transport) : PhysicalDriveMap(128);
-    const std::uint64_t required = RequiredDriveBlocks(array, relocating);
-    std::uint32_t alignment = array->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
-    std::string interface;
-    TransformDeviceList chosenDrives;
-    const PhysicalDriveMap& data = schemaArray.GetDataDriveMap();
+// The drives the request names, each one the offered choice holds; the first too small for the
+// array's data, or of a block size its alignment cannot take, ends the choice with a failure.
+struct ManageChoice {
+    explicit ManageChoice(PhysicalDriveMap initial) : map(std::move(initial)) {}
+    PhysicalDriveMap map;
+    TransformDeviceList drives;
+    std::string interface;  // the last drive's
+};
+
+void ChooseManagedDrives(const Common::list<std::string>& ids, const TransformDevice& controller,
+                         const std::set<std::string>& offered, const PhysicalDriveMap& data,
+                         std::uint64_t required, std::uint32_t& alignment, ManageChoice& choice,
+                         Core::OperationReturn& result) {
     for (const std::string& id : ids) {
         const TransformDevice drive = FindPhysicalDriveById(controller, id);
         // Only what the choice offers: another array's drive would be overwritten.
@@ -220,13 +207,78 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             break;
         }
-        if (!chosen.IsBitSet(index)) {
-            chosen.SetBit(index);
-            chosenDrives.PushBack(drive);
+        if (!choice.map.IsBitSet(index)) {
+            choice.map.SetBit(index);
+            choice.drives.PushBack(drive);
         }
-        interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
+        choice.interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
         if (tooSmall) break;
     }
+}
+
+// The array's logical drives move onto a new array of the chosen drives.
+Core::OperationReturn ReplaceManagedArray(Schema::Array& schemaArray,
+                                          const TransformDevice& controller,
+                                          const ManageChoice& choice, bool secured,
+                                          Core::OperationReturn& result) {
+    const TransformDevice array = schemaArray.GetSelf();
+    const TransformDevice target =
+        PublishNewArray(result, controller, choice.map, choice.interface, TransformDeviceList());
+    if (!target) return result;
+    if (target.Get() == array.Get()) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+        return result;
+    }
+    if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
+        if (auto* t = dynamic_cast<Schema::Array*>(target.Get())) t->MarkConfigurationChanged(true);
+        return Core::OperationReturn::Failure(
+            ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+    }
+    const bool targetSecured =
+        secured && !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                            ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE);
+    result = MoveLogicalDrivesOnto(array, target, targetSecured);
+    if (!result.IsSuccess()) return result;
+    schemaArray.MarkConfigurationChanged(true);
+    ReleaseDrivesFromBootVolumes(controller, choice.drives);
+    if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED) &&
+        controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
+        ClearArrayBootVolumesPerLogicalDrive(controller, target);
+    return result;
+}
+
+}  // namespace
+
+Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
+    const TransformDevice array = schemaArray.GetSelf();
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    if (!HasAttribute(ATTR_NAME_TRANSFORMATION_TYPE))
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_TRANSFORMATION_TYPE);
+    const Common::list<std::string> ids = ChosenDriveIds(*this);
+    if (ids.Empty())
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
+    if (!result.IsSuccess()) return result;
+    const std::string type = GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
+    const ManageBranch branch = BranchOf(type);
+    const TransformDevice controller = Schema::FindOwningController(array);
+    std::set<std::string> offered;
+    // An unknown type, or one not offered now, names no transformation to carry out.
+    if (branch == ManageBranch::None || !controller ||
+        !OfferedDrivesFor(array, GetCapability(array), branch, type, offered)) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_TRANSFORMATION_TYPE);
+        return result;
+    }
+
+    const bool relocating = branch == ManageBranch::Move || branch == ManageBranch::Replace;
+    bool secured = array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
+    const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
+    ManageChoice choice(transport ? PhysicalDriveMap(*transport) : PhysicalDriveMap(128));
+    PhysicalDriveMap& chosen = choice.map;
+    const TransformDeviceList& chosenDrives = choice.drives;
+    const std::uint64_t required = RequiredDriveBlocks(array, relocating);
+    std::uint32_t alignment = array->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
+    const PhysicalDriveMap& data = schemaArray.GetDataDriveMap();
+    ChooseManagedDrives(ids, controller, offered, data, required, alignment, choice, result);
     if (!result.IsSuccess()) return result;
     const std::uint64_t dataCount = data.CountSetBits();
     const std::uint64_t chosenCount = chosen.CountSetBits();
@@ -280,32 +332,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             plan->RemoveDataDrives(removed, groups, alignment);
             return plan->ApplyConfiguration(false, secured);
         }
-        case ManageBranch::Replace: {
-            const TransformDevice target =
-                PublishNewArray(result, controller, chosen, interface, TransformDeviceList());
-            if (!target) return result;
-            if (target.Get() == array.Get()) {
-                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
-                return result;
-            }
-            if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
-                if (auto* t = dynamic_cast<Schema::Array*>(target.Get()))
-                    t->MarkConfigurationChanged(true);
-                return Core::OperationReturn::Failure(
-                    ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
-            }
-            const bool targetSecured =
-                secured && !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
-                                                    ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE);
-            result = MoveLogicalDrivesOnto(array, target, targetSecured);
-            if (!result.IsSuccess()) return result;
-            schemaArray.MarkConfigurationChanged(true);
-            ReleaseDrivesFromBootVolumes(controller, chosenDrives);
-            if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED) &&
-                controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
-                ClearArrayBootVolumesPerLogicalDrive(controller, target);
-            return result;
-        }
+        case ManageBranch::Replace:
+            return ReplaceManagedArray(schemaArray, controller, choice, secured, result);
         case ManageBranch::Mirror: {
             if (chosenCount != dataCount)
                 return Core::OperationReturn::Failure(

@@ -436,15 +436,15 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     const DecodedLogicalDrives none;
     const DecodedLogicalDrives& before = last && mayKeep ? *last : none;
 
-    std::uint16_t found = 0;
+    std::uint16_t sensed = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();
-    for (std::uint32_t k = 0; k < maximum && found < configured && result.IsSuccess(); ++k) {
+    for (std::uint32_t k = 0; k < maximum && sensed < configured && result.IsSuccess(); ++k) {
         std::shared_ptr<const DecodedLogicalDrive> kept;
         const std::shared_ptr<const DecodedLogicalDrive> lastOne =
             k < before.size() ? before[k] : nullptr;
         if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, lastOne, kept,
                              result))
-            ++found;
+            ++sensed;
         if (mayKeep && kept) {
             if (now->size() <= k) now->resize(k + 1);
             (*now)[k] = std::move(kept);

@@ -413,8 +413,8 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
             auto* more = new Schema::PhysicalDrive(address, MultiActuatorDeviceNumber(index, l),
                                                    PhysicalDriveType::UnsupportedForRaid, l);
             more->SetDriveMapIndex(index);
-            const Common::shared_ptr<Core::Device> handle(more);
-            visited.ReceiveDevice(handle);
+            const Common::shared_ptr<Core::Device> moreHandle(more);
+            visited.ReceiveDevice(moreHandle);
             more->SetAttribute(ATTR_NAME_LUN_NUMBER, Core::AttributeValue(l));
             ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, l);
         }

@@ -261,6 +261,201 @@ bool IsArrayOneOf(const std::string& text, std::initializer_list<const char*> va
     return false;
 }
 
+// The block size the array's space is counted in, and its alignment in bytes and in blocks (0
+// when the alignment is below one block, and then nothing is rounded).
+struct ArraySpaceUnits {
+    std::uint64_t d = 512;
+    std::uint64_t alignBytes = 512;
+    std::uint64_t r = 1;
+};
+
+// What the walk over an array's logical drives found: their extents by offset and the flags
+// the array publishes from them.
+struct ArrayLayoutScan {
+    std::map<std::uint64_t, LayoutEntry> layout;
+    std::string faultTolerant, transforming;
+    std::uint64_t smallestAligned = 0;
+    std::uint64_t largestOffset = 0, largestBlocks = 0, largestNumber = 0;
+    bool unaligned = false, roaming = false, pathFailure = false;
+};
+
+// An array without logical drives: all of its space is free.
+void PublishEmptyArraySpace(Schema::Array& array, std::uint64_t d, std::uint64_t dataDrives) {
+    if (!array.HasAttribute(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) return;
+    const std::uint64_t total =
+        array.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t ris = array.GetAttributeAsUInt32(ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t l = total > ris ? total - ris : 0;
+    PublishText(array, ATTR_NAME_NEXT_DATA_OFFSET, "0");
+    PublishText(array, ATTR_NAME_FREE_BLOCKS, Common::UInt64ToString(l * dataDrives));
+    PublishArrayValue(array, ATTR_NAME_FREE_KB, Core::AttributeValue(dataDrives * d * l / 1024));
+    PublishArrayValue(array, ATTR_NAME_USED_KB, Core::AttributeValue(std::int32_t{0}));
+    PublishText(array, ATTR_NAME_PERCENT_USED, "0.00");
+    PublishText(array, ATTR_NAME_PERCENT_FREE, "100.00");
+}
+
+// One logical drive's status into flags and scan; false when it reported a failed status.
+bool ScanArrayDriveStatus(const std::string& text, SpaceFlags& flags, ArrayLayoutScan& scan) {
+    if (IsArrayOneOf(
+            text,
+            {ATTR_VALUE_STATUS_INTERIM_RECOVERY, ATTR_VALUE_STATUS_READY_FOR_RECOVERY,
+             ATTR_VALUE_STATUS_RECOVERING, ATTR_VALUE_STATUS_EXPANDING,
+             ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION, ATTR_VALUE_STATUS_ENCRYPTION_MIGRATION,
+             ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING, ATTR_VALUE_STATUS_VOLUME_ENCODE_REQUESTED,
+             ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEY_REQUESTED})) {
+        scan.transforming = ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+    } else if (text == ATTR_VALUE_STATUS_ERASE_IN_PROGRESS) {
+        flags.erasing = true;
+    } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_STATUS_SED_LOCKED,
+                                   ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF})) {
+        flags.logicalDriveFailed = true;
+        flags.failedStatus = text;
+        return false;
+    } else if (IsArrayOneOf(text,
+                            {ATTR_VALUE_STATUS_RPI_IN_PROGRESS, ATTR_VALUE_STATUS_RPI_QUEUED})) {
+        flags.initializing = true;
+    } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS,
+                                   ATTR_VALUE_STATUS_SED_QUAL_FAILED})) {
+        flags.sedQualification = true;
+    }
+    return true;
+}
+
+// One logical drive's configuration into scan: its extent, the alignment it asks for, and the
+// array's fault tolerance, roaming spares and accelerated path.
+template <typename Buffer>
+void ScanArrayDriveConfiguration(Schema::Array& array, const Buffer& buffer, std::uint64_t i,
+                                 const ArraySpaceUnits& units, bool large, bool ioBypass,
+                                 ArrayLayoutScan& scan) {
+    const std::uint64_t d = units.d;
+    if (kArrayFaultToleranceMode().Number(buffer) != 0)
+        scan.faultTolerant = ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+    std::uint64_t offset = 0, blocks = 0;
+    Schema::LogicalDrive::ResolveBlockCounts(large, buffer, offset, blocks);
+
+    // The volume alignment the configuration asks for; the exponent is bounded so that the shift
+    // stays inside 64 bits.
+    const std::uint64_t exponent = std::min<std::uint64_t>(kAlignExponent().Number(buffer) + 9, 62);
+    std::uint64_t alignment = std::max<std::uint64_t>(std::uint64_t{1} << exponent, d);
+    if (d != 0) {
+        if (offset % (alignment / d) != 0) alignment = d;
+        if (alignment < units.alignBytes && offset != 0 && units.r != 0 && offset % units.r != 0)
+            scan.unaligned = true;
+    }
+    if (offset != 0) {
+        const unsigned j = static_cast<unsigned>(std::countr_zero(offset));
+        if (j < kAlignedBlockBits) {
+            const std::uint64_t v = d << j;
+            if (scan.smallestAligned == 0)
+                scan.smallestAligned = v;
+            else if (v != 0)
+                scan.smallestAligned = std::min(scan.smallestAligned, v);
+        }
+    }
+    scan.layout[offset] = LayoutEntry{blocks, alignment};
+    if (offset >= scan.largestOffset) {
+        scan.largestOffset = offset;
+        scan.largestBlocks = blocks;
+        scan.largestNumber = i;
+    }
+    const std::uint64_t moreUnitFlags = kArrayMoreUnitFlags().Number(buffer);
+    if (moreUnitFlags & kRoamingSpareRebuild) scan.roaming = true;
+    if (ioBypass && (moreUnitFlags & kIoBypass)) array.SetAccelerationMode(1);
+}
+
+// The gap walk and the blocks in use: a space wider than the next logical drive's alignment
+// padding is a gap (published as soon as found).
+std::uint64_t WalkArrayGaps(Schema::Array& array, const ArrayLayoutScan& scan,
+                            const ArraySpaceUnits& units, std::uint64_t& largestGap) {
+    const std::uint64_t d = units.d;
+    std::uint64_t end = 0;
+    bool gaps = false;
+    for (const auto& [offset, entry] : scan.layout) {
+        if (offset != end) {
+            const std::uint64_t gap = offset - end;
+            const std::uint64_t padding = d != 0 ? entry.alignment / d - 1 : 0;
+            if (gap > padding) {
+                PublishText(array, ATTR_NAME_ARRAY_HAS_GAPS, ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                gaps = true;
+            }
+            largestGap = std::max(largestGap, gap);
+        }
+        end = offset + entry.blocks;
+        if (gaps) break;
+    }
+    std::uint64_t used = scan.largestOffset + scan.largestBlocks;
+    if (!gaps && d != 0) {
+        used = scan.layout.begin()->first;
+        for (const auto& [offset, entry] : scan.layout) {
+            std::uint64_t step = units.r;
+            if (entry.alignment > units.alignBytes && units.alignBytes != 0 &&
+                entry.alignment % units.alignBytes == 0)
+                step = entry.alignment / d;
+            used = RoundUp(used, step) + entry.blocks;
+        }
+        used = RoundUp(used, units.r);
+    }
+    return used;
+}
+
+// The array's capacities from the blocks in use; none without every drive's size.
+void PublishArrayCapacity(Schema::Array& array, bool driveDataMissing, std::uint64_t used,
+                          std::uint64_t d, std::uint64_t dataDrives) {
+    if (driveDataMissing) {
+        // No capacities without every drive's size: those of an earlier reading go.
+        for (const char* name : {ATTR_NAME_FREE_KB, ATTR_NAME_USED_KB, ATTR_NAME_TOTAL_KB})
+            array.RemoveAttribute(name);
+        PublishText(array, ATTR_NAME_FREE_BLOCKS, "0");
+        PublishText(array, ATTR_NAME_PERCENT_USED, "0");
+        PublishText(array, ATTR_NAME_PERCENT_FREE, "0");
+        return;
+    }
+    const std::uint64_t total =
+        array.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t ris = array.GetAttributeAsUInt32(ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t l = total > ris ? total - ris : 0;
+    const std::uint64_t freeBlocks = used < l ? dataDrives * (l - used) : 0;
+    const std::uint64_t totalKb = dataDrives * l * d / 1024;
+    const std::uint64_t freeKb = freeBlocks * d / 1024;
+    PublishText(array, ATTR_NAME_FREE_BLOCKS, Common::UInt64ToString(freeBlocks));
+    PublishArrayValue(array, ATTR_NAME_FREE_KB, Core::AttributeValue(freeKb));
+    PublishArrayValue(array, ATTR_NAME_USED_KB, Core::AttributeValue(totalKb - freeKb));
+    PublishArrayValue(array, ATTR_NAME_TOTAL_KB, Core::AttributeValue(totalKb));
+    if (l == 0) {
+        // No usable space: no share to speak of.
+        PublishText(array, ATTR_NAME_PERCENT_USED, "0");
+        PublishText(array, ATTR_NAME_PERCENT_FREE, "0");
+    } else {
+        double usedShare = static_cast<double>(used) / static_cast<double>(l) * 100.0;
+        if (freeKb < kSmallestUsefulFree * d / 1024) usedShare = 100.0;
+        PublishText(array, ATTR_NAME_PERCENT_USED, Percent(usedShare));
+        PublishText(array, ATTR_NAME_PERCENT_FREE, Percent(100.0 - usedShare));
+    }
+}
+
+// What the walk found, once every logical drive was read.
+void PublishArrayLayout(Schema::Array& array, const ArrayLayoutScan& scan,
+                        const ArraySpaceUnits& units, bool driveDataMissing,
+                        std::uint64_t dataDrives) {
+    std::uint64_t largestGap = 0;
+    const std::uint64_t used = WalkArrayGaps(array, scan, units, largestGap);
+    PublishText(array, ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, scan.faultTolerant);
+    PublishText(array, ATTR_NAME_IS_ARRAY_TRANSFORMING, scan.transforming);
+    PublishText(array, ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE,
+                Common::UInt64ToString(scan.largestNumber));
+    PublishText(array, ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                scan.unaligned ? ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE
+                               : ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_FALSE);
+    const std::uint64_t next = scan.largestOffset + scan.largestBlocks;
+    PublishText(array, ATTR_NAME_NEXT_DATA_OFFSET,
+                Common::UInt64ToString(units.d != 0 ? RoundUp(next, units.r) : next));
+    PublishText(array, ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE,
+                Common::UInt64ToString(scan.smallestAligned));
+    PublishArrayValue(array, ATTR_NAME_ALIGNMENT_LARGEST_GAP_BLOCKS,
+                      Core::AttributeValue(largestGap));
+    PublishArrayCapacity(array, driveDataMissing, used, units.d, dataDrives);
+}
+
 // The space pass; false when a member logical drive reported a failed status.
 bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, SpaceFlags& flags,
                                 Core::OperationReturn& result) {
@@ -270,14 +465,12 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                              ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES})
         array.RemoveAttribute(name);
 
-    std::uint64_t d = 512;
-    std::uint64_t alignBytes = 512;
+    ArraySpaceUnits units;
     if (!driveDataMissing) {
-        d = array.GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
-        Common::ParseUInt64(alignBytes, array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
+        units.d = array.GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
+        Common::ParseUInt64(units.alignBytes, array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
     }
-    // Alignment in blocks; 0 when the alignment is below one block, and then nothing is rounded.
-    const std::uint64_t r = d != 0 ? alignBytes / d : 1;
+    units.r = units.d != 0 ? units.alignBytes / units.d : 1;
     const Handle controller = ArrayControllerOf(array);
     const bool multiPath = ControllerEquals(controller, ATTR_NAME_MULTI_PATH_SUPPORTED,
                                             ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
@@ -285,26 +478,9 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
     const LogicalDriveMap& logicalDrives = array.GetLogicalDriveMap();
 
     if (logicalDrives.IsEmpty()) {
-        if (array.HasAttribute(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
-            const std::uint64_t total =
-                array.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-            const std::uint64_t ris =
-                array.GetAttributeAsUInt32(ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
-            const std::uint64_t l = total > ris ? total - ris : 0;
-            PublishText(array, ATTR_NAME_NEXT_DATA_OFFSET, "0");
-            PublishText(array, ATTR_NAME_FREE_BLOCKS, Common::UInt64ToString(l * dataDrives));
-            PublishArrayValue(array, ATTR_NAME_FREE_KB,
-                              Core::AttributeValue(dataDrives * d * l / 1024));
-            PublishArrayValue(array, ATTR_NAME_USED_KB, Core::AttributeValue(std::int32_t{0}));
-            PublishText(array, ATTR_NAME_PERCENT_USED, "0.00");
-            PublishText(array, ATTR_NAME_PERCENT_FREE, "100.00");
-        }
+        PublishEmptyArraySpace(array, units.d, dataDrives);
     } else {
-        std::map<std::uint64_t, LayoutEntry> layout;
-        std::string faultTolerant, transforming;
-        std::uint64_t smallestAligned = 0;
-        std::uint64_t largestOffset = 0, largestBlocks = 0, largestNumber = 0;
-        bool unaligned = false, roaming = false, pathFailure = false;
+        ArrayLayoutScan scan;
         array.SetAccelerationMode(0);
         array.RemoveAttribute(ATTR_NAME_SPARE_REBUILD_MODE);
         const bool ioBypass = ControllerEquals(controller, ATTR_NAME_IO_BYPASS_SUPPORTED,
@@ -319,158 +495,29 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
             const auto number = static_cast<std::uint16_t>(i);
             SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
             if (!ExecuteAndReport(status, &array, result)) break;
-            const std::string text = Schema::LogicalDrive::GetStatusText(status.GetBuffer());
-            if (IsArrayOneOf(
-                    text,
-                    {ATTR_VALUE_STATUS_INTERIM_RECOVERY, ATTR_VALUE_STATUS_READY_FOR_RECOVERY,
-                     ATTR_VALUE_STATUS_RECOVERING, ATTR_VALUE_STATUS_EXPANDING,
-                     ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION, ATTR_VALUE_STATUS_ENCRYPTION_MIGRATION,
-                     ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING,
-                     ATTR_VALUE_STATUS_VOLUME_ENCODE_REQUESTED,
-                     ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEY_REQUESTED})) {
-                transforming = ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
-            } else if (text == ATTR_VALUE_STATUS_ERASE_IN_PROGRESS) {
-                flags.erasing = true;
-            } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_STATUS_SED_LOCKED,
-                                           ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF})) {
-                flags.logicalDriveFailed = true;
-                flags.failedStatus = text;
+            if (!ScanArrayDriveStatus(Schema::LogicalDrive::GetStatusText(status.GetBuffer()),
+                                      flags, scan))
                 answer = false;
-            } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_RPI_IN_PROGRESS,
-                                           ATTR_VALUE_STATUS_RPI_QUEUED})) {
-                flags.initializing = true;
-            } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS,
-                                           ATTR_VALUE_STATUS_SED_QUAL_FAILED})) {
-                flags.sedQualification = true;
-            }
             if (multiPath &&
                 (kRedundantCablingFlags().Number(status.GetBuffer()) & kRedundantPathFailure))
-                pathFailure = true;
+                scan.pathFailure = true;
 
             SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
             if (!ExecuteAndReport(config, &array, result)) break;
-            const auto& buffer = config.GetBuffer();
-            if (kArrayFaultToleranceMode().Number(buffer) != 0)
-                faultTolerant = ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
-            std::uint64_t offset = 0, blocks = 0;
-            Schema::LogicalDrive::ResolveBlockCounts(large, buffer, offset, blocks);
-
-            // The volume alignment the configuration asks for; the exponent is bounded so that
-            // the shift stays inside 64 bits.
-            const std::uint64_t exponent =
-                std::min<std::uint64_t>(kAlignExponent().Number(buffer) + 9, 62);
-            std::uint64_t alignment = std::max<std::uint64_t>(std::uint64_t{1} << exponent, d);
-            if (d != 0) {
-                if (offset % (alignment / d) != 0) alignment = d;
-                if (alignment < alignBytes && offset != 0 && r != 0 && offset % r != 0)
-                    unaligned = true;
-            }
-            if (offset != 0) {
-                const unsigned j = static_cast<unsigned>(std::countr_zero(offset));
-                if (j < kAlignedBlockBits) {
-                    const std::uint64_t v = d << j;
-                    if (smallestAligned == 0)
-                        smallestAligned = v;
-                    else if (v != 0)
-                        smallestAligned = std::min(smallestAligned, v);
-                }
-            }
-            layout[offset] = LayoutEntry{blocks, alignment};
-            if (offset >= largestOffset) {
-                largestOffset = offset;
-                largestBlocks = blocks;
-                largestNumber = i;
-            }
-            const std::uint64_t moreUnitFlags = kArrayMoreUnitFlags().Number(buffer);
-            if (moreUnitFlags & kRoamingSpareRebuild) roaming = true;
-            if (ioBypass && (moreUnitFlags & kIoBypass)) array.SetAccelerationMode(1);
+            ScanArrayDriveConfiguration(array, config.GetBuffer(), i, units, large, ioBypass, scan);
         }
 
         if (multiPath)
             array.SetAttribute(
                 ATTR_NAME_MULTI_DOMAIN_STATUS,
-                Core::AttributeValue(pathFailure ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                 : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
-        array.SetAttribute(ATTR_NAME_SPARE_REBUILD_MODE,
-                           Core::AttributeValue(roaming ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
-                                                        : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED));
-        if (result.IsSuccess()) {
-            // Gap walk: a space wider than the next logical drive's alignment padding is a gap.
-            std::uint64_t end = 0, largestGap = 0;
-            bool gaps = false;
-            for (const auto& [offset, entry] : layout) {
-                if (offset != end) {
-                    const std::uint64_t gap = offset - end;
-                    const std::uint64_t padding = d != 0 ? entry.alignment / d - 1 : 0;
-                    if (gap > padding) {
-                        PublishText(array, ATTR_NAME_ARRAY_HAS_GAPS,
-                                    ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
-                        gaps = true;
-                    }
-                    largestGap = std::max(largestGap, gap);
-                }
-                end = offset + entry.blocks;
-                if (gaps) break;
-            }
-            std::uint64_t used = largestOffset + largestBlocks;
-            if (!gaps && d != 0) {
-                used = layout.begin()->first;
-                for (const auto& [offset, entry] : layout) {
-                    std::uint64_t step = r;
-                    if (entry.alignment > alignBytes && alignBytes != 0 &&
-                        entry.alignment % alignBytes == 0)
-                        step = entry.alignment / d;
-                    used = RoundUp(used, step) + entry.blocks;
-                }
-                used = RoundUp(used, r);
-            }
-            PublishText(array, ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
-            PublishText(array, ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
-            PublishText(array, ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE,
-                        Common::UInt64ToString(largestNumber));
-            PublishText(array, ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                        unaligned ? ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE
-                                  : ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_FALSE);
-            const std::uint64_t next = largestOffset + largestBlocks;
-            PublishText(array, ATTR_NAME_NEXT_DATA_OFFSET,
-                        Common::UInt64ToString(d != 0 ? RoundUp(next, r) : next));
-            PublishText(array, ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE,
-                        Common::UInt64ToString(smallestAligned));
-            PublishArrayValue(array, ATTR_NAME_ALIGNMENT_LARGEST_GAP_BLOCKS,
-                              Core::AttributeValue(largestGap));
-
-            if (driveDataMissing) {
-                // No capacities without every drive's size: those of an earlier reading go.
-                for (const char* name : {ATTR_NAME_FREE_KB, ATTR_NAME_USED_KB, ATTR_NAME_TOTAL_KB})
-                    array.RemoveAttribute(name);
-                PublishText(array, ATTR_NAME_FREE_BLOCKS, "0");
-                PublishText(array, ATTR_NAME_PERCENT_USED, "0");
-                PublishText(array, ATTR_NAME_PERCENT_FREE, "0");
-            } else {
-                const std::uint64_t total =
-                    array.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-                const std::uint64_t ris =
-                    array.GetAttributeAsUInt32(ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE);
-                const std::uint64_t l = total > ris ? total - ris : 0;
-                const std::uint64_t freeBlocks = used < l ? dataDrives * (l - used) : 0;
-                const std::uint64_t totalKb = dataDrives * l * d / 1024;
-                const std::uint64_t freeKb = freeBlocks * d / 1024;
-                PublishText(array, ATTR_NAME_FREE_BLOCKS, Common::UInt64ToString(freeBlocks));
-                PublishArrayValue(array, ATTR_NAME_FREE_KB, Core::AttributeValue(freeKb));
-                PublishArrayValue(array, ATTR_NAME_USED_KB, Core::AttributeValue(totalKb - freeKb));
-                PublishArrayValue(array, ATTR_NAME_TOTAL_KB, Core::AttributeValue(totalKb));
-                if (l == 0) {
-                    // No usable space: no share to speak of.
-                    PublishText(array, ATTR_NAME_PERCENT_USED, "0");
-                    PublishText(array, ATTR_NAME_PERCENT_FREE, "0");
-                } else {
-                    double usedShare = static_cast<double>(used) / static_cast<double>(l) * 100.0;
-                    if (freeKb < kSmallestUsefulFree * d / 1024) usedShare = 100.0;
-                    PublishText(array, ATTR_NAME_PERCENT_USED, Percent(usedShare));
-                    PublishText(array, ATTR_NAME_PERCENT_FREE, Percent(100.0 - usedShare));
-                }
-            }
-        }
+                Core::AttributeValue(scan.pathFailure ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                      : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
+        array.SetAttribute(
+            ATTR_NAME_SPARE_REBUILD_MODE,
+            Core::AttributeValue(scan.roaming ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
+                                              : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED));
+        if (result.IsSuccess())
+            PublishArrayLayout(array, scan, units, driveDataMissing, dataDrives);
     }
     PublishText(array, ATTR_NAME_ACCELERATION_MODE,
                 array.GetAccelerationMode() ? ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH

@@ -55,8 +55,8 @@ namespace Interface::SysMod::Command {
 
 // The control block of the CSMI queries, the signature choice and the last low-level status.
 struct CsmiIoctlContext {
-    explicit CsmiIoctlContext(bool makerSignature = false)
-        : makerSignature(makerSignature ? 1 : 0) {}
+    explicit CsmiIoctlContext(bool useMakerSignature = false)
+        : makerSignature(useMakerSignature ? 1 : 0) {}
     std::uint8_t buffer[208] = {};    // the last query's block (answer after the 28-byte header)
     std::uint8_t makerSignature = 0;  // 1: "ZKTCSMI" where allowed; 0: "CSMIALL"
     std::uint32_t status = 0;         // low-level status of the last operation
