@@ -14,7 +14,7 @@ import unittest
 
 PROGRAM = os.environ.get("KVT_BENCH_PROGRAM", "")
 LAUNCH = "^BM_LaunchToFirstAnswer/controllers:1/drives:200/"
-REPORT = "^BM_ReportRun/"
+REPORT = "^BM_ReportRun/earlier:0/"
 # The figures that do not depend on the machine's speed: what the simulator was sent and what the
 # first answer named.
 EXACT = ("listed", "launch_commands", "select_commands")
