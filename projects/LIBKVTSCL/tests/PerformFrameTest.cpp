@@ -287,7 +287,7 @@ TEST_F(PerformFrame, TheFrameTakesBusyAndNothingWrittenFromTheResult) {
     static_cast<void>(KVTCOMMON::TakeControllersWrittenElsewhere());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ptr controller(
+        const Core::DevicePtr controller(
             new AnsweringController(OperationPtr(new AnsweringOperation(c.result))));
         KVTCOMMON::PerformRequest request;
         request.device = controller;
