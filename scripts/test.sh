@@ -198,15 +198,17 @@ stage "setup"
 bash "$root/scripts/setup.sh"
 
 # The cheap checks first: a misformatted file, an upward include, a key without an English text,
-# a header a file uses without including it, two file-local helpers of one name in a target or a
-# product function over 150 lines that scripts/long-functions.txt does not name or a second copy
-# of a rule, a key or the device pointer's name fails before the build.
+# a header a file uses without including it, two file-local helpers of one name in a target, a
+# product function over 150 lines that scripts/long-functions.txt does not name, a second copy of
+# a rule, a key or the device pointer's name or a write performed outside the perform frame fails
+# before the build.
 # They run side by side; each one's output is shown once all have ended.
 stage "checks"
 checks=("bash scripts/format.sh --check" "python3 scripts/check-layers.py"
   "python3 scripts/check-keys.py" "python3 scripts/check-includes.py"
   "python3 scripts/check-file-locals.py" "python3 scripts/check-one-home.py"
-  "bash scripts/function-lengths.sh --check scripts/long-functions.txt")
+  "bash scripts/function-lengths.sh --check scripts/long-functions.txt"
+  "python3 scripts/check-write-performs.py")
 checks_dir=$(mktemp -d)
 check_pids=()
 for i in "${!checks[@]}"; do

@@ -28,7 +28,9 @@
 // Leaving a controller (another master device, ClearMasterDeviceSelection) deletes, while this
 // process holds the controller's lock, each of its arrays left without logical drives, but only
 // an array whose last logical-drive discovery in a reenumeration this manager started succeeded:
-// an array whose discovery failed shows no logical drives although it may hold data.
+// an array whose discovery failed shows no logical drives although it may hold data. Such an
+// array whose delete cannot run (another process holds the lock, the delete is refused) lives in
+// this tree alone, and its controller's next reenumeration drops it all the same.
 //
 // A change of its tables (an id naming another device, or none) or of the master device is noted
 // as a change of the tree (Core::NoteTreeChange): the pages' answers depend on them.

@@ -9,8 +9,8 @@
 //   otherwise, after the start-up barrier: .json and .zip run the command of the file name with
 //     the query's parameters (402 for a malformed query), .htm serves a page with tags.
 // After a command or page (and the proxy road) the exit event is kept up to date.
-// Runs under the server and router mutexes, one request at a time; the console's commands
-// (IsConsoleCommandPath) under their own lane's lock instead, beside the others.
+// Reads the road the request's route holds (RequestRoute, decided once as the request came); runs
+// holding what the request's lane holds (kLaneRows): the main lane's one request at a time.
 #pragma once
 
 #include <string>
@@ -20,19 +20,13 @@
 namespace KVTCLIENT_PRIVATE {
 
 // The HTTP status; the reply is written to the acceptor and committed.
-int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
-                            const std::string& requestText,
+int RouteApplicationRequest(const HTTPRequest& request,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
-// A command that needs nothing of the browser layer (the session's keep-alive), run on the
-// connection's thread without the server and router mutexes, so it answers while another request
-// waits on a device: false, and nothing written, in proxy mode (the remote instance answers it).
-bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
-                        KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status);
-
-// The URI path names one of the console's commands (".json"), outside proxy mode: it touches
-// nothing the router's other roads share and may run beside them.
-bool IsConsoleCommandPath(const std::string& path);
+// A command of the lane kAtOnce (the session's keep-alive, which needs nothing of the browser
+// layer), run on the connection's thread holding nothing, so that it answers while another
+// request waits on a device; the HTTP status.
+int RouteCommandAtOnce(const RequestRoute& route, KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
 // The token for the remote instance: the content (trimmed) of the file KVT_REMOTE_TOKEN_FILE
 // names, when it is a regular file of ours that only we may read or write; else empty.

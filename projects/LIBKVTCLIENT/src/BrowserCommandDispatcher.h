@@ -81,9 +81,6 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
 
 // A row of the command table takes the name.
 bool IsBrowserCommand(const std::string& command);
-// The name is one of the console's commands (Begin, Continue and AbortCLICommand): they reach the
-// command-line executor only, which serialises them itself.
-bool IsConsoleCommand(const std::string& command);
 
 // The report engine's completion callback: the generator is idle again.
 void ReportGeneratorDone();

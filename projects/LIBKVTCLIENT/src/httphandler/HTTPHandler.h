@@ -9,11 +9,11 @@
 // Files are opened beneath the root only and read whole through one descriptor. Every reply
 // carries "X-Content-Type-Options: nosniff" and "Referrer-Policy: no-referrer"; an HTML reply
 // also the Content-Security-Policy of the pages; none allows other origins.
-// The handler holds the server mutex for its whole run and the router mutex around the router;
-// the console's commands (their lane, LaneOf) hold the console lane's mutex instead, so a console
-// line waiting on a busy device holds up no page, and a page's request no console line. Files and
-// the keep-alive need neither: HandleAtOnce answers them on the connection's thread while the
-// handler may be waiting on a busy device.
+// Each request is classified once (Classify: its route, RequestRoute.h) and every step reads that.
+// The handler runs holding what its lane's row holds (kLaneRows, SocketServer.h), and takes the
+// router mutex around the router where the row says so; files and the keep-alive hold nothing:
+// HandleAtOnce answers them on the connection's thread while the handler may be waiting on a busy
+// device.
 #pragma once
 
 #include <ctime>
@@ -27,13 +27,11 @@ class HTTPHandler : public MethodHandler {
 public:
     explicit HTTPHandler(std::string applicationName)
         : applicationName_(std::move(applicationName)) {}
-    int HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                      RecursiveProcessMutex& serverMutex) override;
-    // A file of the HTML root, or the keep-alive command "KeepSession" (outside proxy mode),
-    // each passing the same checks as in HandleRequest.
+    void Classify(HTTPRequest& request) override;
+    int HandleRequest(HTTPRequest& request, HTTPResponse& response) override;
+    // A file of the HTML root, or a command of the lane kAtOnce (the keep-alive), each passing
+    // the same checks as in HandleRequest.
     bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) override;
-    // kConsoleLane for the console's commands (outside proxy mode), else kMainLane.
-    int LaneOf(const HTTPRequest& request) override;
     const std::string& GetApplicationName() const { return applicationName_; }
 
 private:

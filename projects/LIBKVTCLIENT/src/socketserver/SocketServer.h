@@ -8,17 +8,16 @@
 // closed), and requests pipelined on one connection are answered in order (KeepsConnection). Every
 // status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
-// Requests are handled in lanes (MethodHandler::LaneOf), one at a time in each lane and in the
-// order they came (RequestLanes), each on the thread of the connection it came on. The handler
-// holds the server mutex for the whole run of a request of the first lane; a request of another
-// lane (the console's, which waits on the command-line executor) takes a lock of its lane
-// instead, so a console line that waits on a busy device holds up none of the pages' requests,
-// and none of theirs a console line. A request the handler answers at once (a plain file, the
-// keep-alive) never waits for its lane or the server mutex. A connection's own records (the
-// request it reads) are its own: it fills them under a mutex of its own, never the server's, and
-// never around a socket call. The listener alone creates, joins and deletes connections. Its
-// owner stops it by signalling its wake event and joining its thread; the listener then shuts
-// down and joins every connection. Each connection closes its own socket.
+// Each request is classified once as it comes (MethodHandler::Classify) into its lane and handled
+// in it (RequestLanes), one at a time in each lane and in the order they came, each on the thread
+// of the connection it came on; kLaneRows says what a request of each lane holds (the main lane's
+// the server mutex, the console's nothing but its lane), so a console line that waits on a busy
+// device holds up none of the pages' requests, and none of theirs a console line. A request the
+// handler answers at once (a plain file, the keep-alive) never waits for a lane. A connection's
+// own records (the request it reads) are its own: it fills them under a mutex of its own, never
+// the server's, and never around a socket call. The listener alone creates, joins and deletes
+// connections. Its owner stops it by signalling its wake event and joining its thread; the listener
+// then shuts down and joins every connection. Each connection closes its own socket.
 #pragma once
 
 #include <array>
@@ -26,6 +25,7 @@
 #include <cstddef>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,35 +47,44 @@ enum HandlerResult {
     ReplyHeadOnly = 2,  // status and headers; no body
 };
 
-// The lanes requests are handled in (RequestLanes): the pages' and everything else's, and the
-// console's.
-inline constexpr int kMainLane = 0;
-inline constexpr int kConsoleLane = 1;
-inline constexpr int kLaneCount = 2;
+// What a request of each lane holds for the handler's run, besides its turn in the lane itself,
+// which is the lane's one lock (RequestLanes takes it, once): the one table of the server's locks.
+// Which request runs in which lane is the handler's Classify (HTTPHandler: a table of commands).
+struct LaneRow {
+    Lane lane;
+    bool serverMutex;  // the server mutex (recursive), for the handler's whole run
+    bool routerMutex;  // the router mutex, around the application router's call
+};
+inline constexpr LaneRow kLaneRows[] = {
+    // Beside everything: a plain file, the keep-alive, while another request waits on a device.
+    {Lane::kAtOnce, false, false},
+    // One at a time, in the order they came.
+    {Lane::kMain, true, true},
+    // One line at a time, in the order they came, beside the main lane's requests: a line that
+    // waits on a busy device holds up no page, a page's write no line.
+    {Lane::kConsole, false, false},
+};
+const LaneRow& LaneRowOf(Lane lane);
 
 class MethodHandler {
 public:
     virtual ~MethodHandler() = default;
-    // Fills response for request, holding serverMutex for the whole run of a request of the main
-    // lane (and the lock of its lane for another); answers a HandlerResult.
-    virtual int HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                              RecursiveProcessMutex& serverMutex) = 0;
-    // The lane request is handled in: kMainLane unless it shares nothing with the main lane's
-    // requests.
-    virtual int LaneOf(const HTTPRequest& request) {
-        (void)request;
-        return kMainLane;
-    }
-    // Fills response for a request that needs no shared state (a plain file, the session's
-    // keep-alive) on the connection's own thread, without the server mutex, so that it is
-    // answered while the handler waits on a device; false, touching nothing but the request's
-    // namesNoFile, for any other request, which HandleRequest handles in turn.
+    // Decides what the request is (request.route), once, as it comes; by default a request of the
+    // main lane.
+    virtual void Classify(HTTPRequest& request) { request.route.lane = Lane::kMain; }
+    // Fills response for a plain file or a request of the lane kAtOnce (the session's keep-alive)
+    // on the connection's own thread, holding nothing, so that it is answered while the handler
+    // waits on a device; false for any other request, which then runs in its lane (the main lane
+    // for a kAtOnce it declines). It may refine request.route with what it found at the path.
     virtual bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) {
         (void)request;
         (void)response;
         (void)result;
         return false;
     }
+    // Fills response for request, called holding its turn in its lane and what the lane's row
+    // holds; answers a HandlerResult.
+    virtual int HandleRequest(HTTPRequest& request, HTTPResponse& response) = 0;
 };
 
 // The waits and the connection limit of the server; tests shorten them.
@@ -98,9 +107,10 @@ const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
 std::string StatusLine(int status);
 
-// Runs the handler for every connection's requests, one request after the other in each lane and
-// in the order they came, on the thread of the connection that asks: a request that finds its
-// lane free runs at once, with no thread between it and its reply; one that finds the lane busy
+// Runs the handler for every connection's requests: classifies each once, answers it at once
+// when the handler can, and otherwise handles it in its lane, one request after the other in each
+// lane and in the order they came, on the thread of the connection that asks: a request that finds
+// its lane free runs at once, with no thread between it and its reply; one that finds the lane busy
 // waits in line, and the request before it hands the lane on as it ends. What a request allocates
 // then comes from its connection thread's allocator arena: clients at once keep an arena each at
 // its peak (a browser opens a handful of connections), and an ended thread's arena serves the
@@ -110,12 +120,12 @@ public:
     RequestLanes(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
     RequestLanes(const RequestLanes&) = delete;
     RequestLanes& operator=(const RequestLanes&) = delete;
-    // Handles the request in its lane once the requests before it there are done; answers the
+    // Classifies the request and handles it, holding what its lane's row says; answers the
     // HandlerResult.
     int Handle(HTTPRequest& request, HTTPResponse& response);
 
 private:
-    struct Lane {
+    struct Line {
         std::mutex mutex;
         bool busy = false;  // a request runs in the lane, or the lane is handed to the next
         // The requests in line, first come first; each is woken through its promise, which the
@@ -123,12 +133,12 @@ private:
         // after it may have gone.
         std::deque<std::promise<void>*> waiting;
     };
-    void Enter(Lane& lane);
-    void Leave(Lane& lane);
+    void Enter(Line& line);
+    void Leave(Line& line);
 
     Common::shared_ptr<MethodHandler> handler_;
     RecursiveProcessMutex* serverMutex_;
-    std::array<Lane, kLaneCount> lanes_;
+    std::array<Line, std::size(kLaneRows)> lines_;  // by lane (kAtOnce's unused)
 };
 
 // What a listener and a connection share: the handler, a socket and the running flag.

@@ -20,19 +20,18 @@
 //    ACTION_ABSOLUTE, then the extra values with ACTION_SECOND_GROUP, then the tagged values with
 //    their own action kinds; it runs on the device;
 // 7. ReenumerateAfter, always after a run (the result texts read the state after it; the default
-//    skips the reread where the run sent the controller nothing, see below);
+//    skips the reread where the run wrote its controller nothing, see below);
 // 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
 //    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
 //    when the status is the controller's decoded refusal of a command (the result carries its
 //    sense figures: the sense text names a field, not why), else its status when that is not
 //    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason; but
-//    kDeviceBusyFailureReason when an I/O control of the run ran out of its busy retries.
+//    kDeviceBusyFailureReason when the result says an I/O control of the run ran out of its busy
+//    retries (Core::DeviceStayedBusy).
 //
-// CheckOperationOffered decides once why an operation is not offered, for the page's build and
-// run and the console alike: the device's unavailable-operation record says why; reason
-// ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT on an array controller asks for the
-// encryption login first (never for the login itself); a logout on a controller that is not
-// logged in (ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN) is told apart.
+// CheckOperationOffered decides once whether an operation is offered, for the page's build and
+// run and the console alike: when not, the device's unavailable-operation record says why (what a
+// caller's own pages make of a reason, such as a login to give first, is theirs).
 //
 // CheckPickedDevice: a caller picks a device by its unique id and acts on it later, after
 // reenumerations that may re-letter devices (an array deleted, the next one takes its letter) or
@@ -47,18 +46,21 @@
 // The hooks' defaults are the command line's: the lock of the device's owning controller
 // (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
 // the owning controller reenumerated with everything below it (write operations evaluated when
-// first looked up) and noted as written outside the page's tree (WritesElsewhere.h); but not
-// reenumerated after an array created (OPERATION_WRITE_CREATE_ARRAY succeeded): that array lives
-// in this tree only and the controller was sent nothing, so a reread finds nothing new. The browser
-// layer replaces them with its device manager's. Values are never logged (they may carry
-// passwords).
+// first looked up) and noted as written outside the page's tree (WritesElsewhere.h); neither after
+// a run whose result says it wrote its controller nothing (Core::WroteNothing: an array made in
+// this tree alone, a check that only asks), where a reread finds nothing new. The browser layer
+// replaces them with its device manager's. Values are never logged (they may carry passwords).
 //
 // ControllerHold: a caller whose one request is several runs (a console line: its steps, their
 // take-back) holds the controllers its runs take for the whole request. While a hold lives on a
 // thread, each controller a Perform on that thread takes stays taken by the thread when the run
 // returns, until the hold ends: another thread's run for it is refused busy, nothing sent, and
 // the holder's next runs go on. Nobody waits for a held controller. A hold inside a hold on the
-// same thread keeps nothing of its own: the outer one keeps everything until it ends.
+// same thread keeps nothing of its own: the outer one keeps everything until it ends. Before the
+// outermost hold gives its controllers back, each array without a logical drive on a controller
+// where one of its runs succeeded writing nothing (an array made in the tree alone and never given
+// a logical drive) is dropped from that tree (ForgetArrayMadeInTreeAlone, the controller read
+// again): the controller never held it.
 //
 // Thread-safety: one Perform at a time per performer; the device model takes its own locks, and
 // one mutex guards the controllers in a run, held only to look at them. A hold belongs to the
@@ -92,22 +94,18 @@ using PerformValues = Common::vector<Common::pair<std::string, std::string>>;
 struct OperationAvailability {
     enum class Kind {
         Offered,
-        DeviceGone,         // no device (or, in Perform, one no longer valid)
-        DeviceChanged,      // the id or object is no longer the one the caller picked
-        NoRecord,           // not offered, and no record says why
-        LoginTimedOut,      // the controller's encryption login timed out: log in first
-        LogoutNotLoggedIn,  // a logout on a controller that is not logged in
-        Reason,             // the record's reason
+        DeviceGone,     // no device (or, in Perform, one no longer valid)
+        DeviceChanged,  // the id or object is no longer the one the caller picked
+        NoRecord,       // not offered, and no record says why
+        Reason,         // the record's reason
     };
     Kind kind = Kind::Offered;
     // The record's ATTR_NAME_UNAVAILABLE_REASON (empty without a record).
     std::string reason;
 };
 
-// pageId: the operation id the caller acts for (the login and logout cases read it).
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
-                                            const std::string& operationName,
-                                            const std::string& pageId);
+                                            const std::string& operationName);
 
 // The device as the caller picked it; empty id and 0: not checked; empty volumes: not compared.
 struct PickedDevice {
@@ -132,7 +130,6 @@ OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Dev
 struct PerformRequest {
     Common::shared_ptr<Core::Device> device;
     std::string operationName;
-    std::string pageId;
     PerformValues values;
     PerformValues extraValues;
     PickedDevice picked;
@@ -160,6 +157,11 @@ struct PerformResult {
     std::string failureReason;
 };
 
+// An array that holds no logical drive lives in its tree alone (the controller holds an array only
+// through its logical drives): marked so that the next reread of its controller drops it. True
+// when it is such an array (marked now).
+bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array);
+
 class ControllerHold {
 public:
     ControllerHold();
@@ -170,6 +172,8 @@ public:
 private:
     // The unique ids of the controllers kept (the outermost hold of its thread only).
     std::vector<std::string> kept_;
+    // The controllers on which a run of the hold wrote nothing and succeeded.
+    std::vector<Common::weak_ptr<Core::Device>> wroteNothingOn_;
     bool outermost_ = false;
 };
 

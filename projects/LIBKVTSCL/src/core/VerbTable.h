@@ -8,10 +8,9 @@
 // and the target resolver below the parser can read the rows; VerbTable.cpp, which holds the rows
 // and so reaches every handler, is the top of the module.
 //
-// Dispatch reads the rows of verbs (kCommand, kOpensCommand, kRefused); AddVerbRow puts a row in
-// front of them (tests: a verb with a handler of their own; the vocabulary keeps its words).
+// Dispatch reads the rows of verbs (kCommand, kOpensCommand, kRefused).
 //
-// Thread-safety: constant rows; rows are added before the executor runs and read on its thread.
+// Thread-safety: constant rows.
 #pragma once
 
 #include <span>
@@ -89,9 +88,8 @@ std::span<const VerbRow> VerbRows();
 // The row of the word, whatever its kind; null: none.
 const VerbRow* FindGrammarRow(std::string_view word);
 
-// The row the dispatcher runs for a verb: an added row first; null when the word is no verb.
+// The row the dispatcher runs for a verb; null when the word is no verb.
 const VerbRow* FindVerbRow(std::string_view verb);
-void AddVerbRow(const VerbRow& row);
 
 // The word ends a line's target words (a command word or "security").
 bool OpensCommand(std::string_view word);

@@ -20,9 +20,11 @@
 // "password:Abc", "password;Abc", "passwordAbc") of a secret parameter, of its short form in any
 // letter case, and of a name the engine does not know that is spelt nearly like one or holds
 // "pass", "pwd", "psid", "key", "answer" or "secret"; and the word after such a name written
-// without a value ("password Abc"), unless that is a word of the engine's. MaskSecretValues(line)
-// gives the line with each of them replaced by "********", for echoes, errors and logs;
-// SecretValues(line) the texts themselves, for the guard on a command's output (CommandRun.h).
+// without a value ("password Abc", "password = Abc"), unless that is a word of the engine's; a
+// value opened with "'" runs to its closing "'" across blanks. MaskSecretValues(line) gives the
+// line with each of them replaced by "********", for echoes, errors and logs; SecretValues(line)
+// the texts themselves (without their quotes, and each word of one that holds blanks too), for
+// the guard on a command's output (CommandRun.h).
 // TargetNamesGroup(line): the words before the first command verb of a normalised line contain
 // "all", "port=" or "status=" (a group of devices, not one).
 //

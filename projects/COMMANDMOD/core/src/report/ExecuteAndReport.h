@@ -16,12 +16,16 @@
 // _SCSI_ASCQ (decimal) when the device refused it, and ATTR_NAME_STATUS (the status tables' text
 // when they know the outcome, else ATTR_VALUE_STATUS_FAILURE); the answer is true only when that
 // text is ATTR_VALUE_STATUS_SUCCESS. A null device sends nothing and records a failure; so does a
-// transport that refuses the command without any status (no figures are recorded then).
+// transport that refuses the command without any status (no figures are recorded then). A command
+// whose I/O control ran out of its busy retries marks result as such (Core::MarkDeviceStayedBusy:
+// the frame that ran the operation tells it from other failures); NoteStayedBusy does the same
+// for a caller that reports a command's failure itself.
 // No retries of its own, nothing written to the logs.
 //
 // Thread-safety: none of its own; runs on the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -46,6 +50,10 @@ bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result);
 bool ReportNoTransport(Core::OperationReturn& result);
 
 }  // namespace ExecuteAndReportDetail
+
+// Marks result when lowLevelStatus, a command's transport status, says its I/O control stayed
+// busy past its retries (ERROR_BUSY, which the pass-through answers only then).
+void NoteStayedBusy(std::uint32_t lowLevelStatus, Core::OperationReturn& result);
 
 template <class Command, class Device>
 bool ExecuteAndReport(Command& command, Device* device, Core::OperationReturn& result) {
