@@ -4,7 +4,7 @@
 // calls. Stable only with a predicate true for equal elements (two false both ways are exchanged
 // every time they meet). The predicate is taken by value for the call.
 // SortRangeComparisons counts every call of the process (relaxed), the figure the list benchmarks
-// report.
+// report. Thread-safety: touches only its arguments and the counter.
 #pragma once
 
 #include <atomic>
